@@ -1,0 +1,33 @@
+#pragma once
+#include <pthread.h>
+
+// Recursive mutex: the owning thread may lock it again and must unlock it as
+// many times.
+class Mutex
+{
+public:
+    Mutex();
+    ~Mutex();
+    Mutex(const Mutex&) = delete;
+    Mutex& operator=(const Mutex&) = delete;
+
+    void Lock();
+    void Unlock();
+    bool TryLock();
+    // True only when another thread holds it: a successful try is undone at once.
+    bool IsLocked();
+
+    class AutoLock
+    {
+    public:
+        explicit AutoLock(Mutex& mutex) : m_Mutex(mutex) { m_Mutex.Lock(); }
+        ~AutoLock() { m_Mutex.Unlock(); }
+        AutoLock(const AutoLock&) = delete;
+        AutoLock& operator=(const AutoLock&) = delete;
+    private:
+        Mutex& m_Mutex;
+    };
+
+private:
+    pthread_mutex_t m_Mutex;
+};

@@ -1,0 +1,66 @@
+#pragma once
+// The central log: every error, warning and message of the engine goes
+// through LogMessage and reaches the script log callback and the console.
+#include <cstdarg>
+#include <string>
+
+enum LogType
+{
+    kLogTypeError = 0,
+    kLogTypeAssert = 1,
+    kLogTypeWarning = 2,
+    kLogTypeLog = 3,
+    kLogTypeException = 4,
+};
+
+// Mode bits callers pass.
+enum LogMode
+{
+    kLogModeError = 0x1,
+    kLogModeAssert = 0x2,
+    kLogModeLog = 0x4,
+    kLogModeGraphicsError = 0x11,
+    kLogModeAssemblyError = 0x44,
+    kLogModeWarning = 0x200,
+    kLogModeScriptError = 0x804,
+    kLogModeFatal = 0x8011,
+    kLogModeScriptLog = 0x4400,
+    kLogModeScriptWarning = 0x4200,
+    kLogModeScriptErrorLog = 0x4100,
+    kLogModeException = 0x20104,
+};
+
+LogType LogTypeForMode(int mode);
+
+void LogMessage(const char* message, int errorNum, const char* file, int line, int mode, int instanceID, int identifier);
+void LogMessageString(const std::string& message, int errorNum, const char* file, int line, int mode, int instanceID, int identifier);
+void LogMessageWithStackTrace(const char* message, const char* shortStackTrace, const char* fullStackTrace,
+                              int errorNum, const char* file, int line, int mode, int instanceID, int identifier);
+
+typedef void (*LogPreprocessCallback)(std::string& message, std::string& shortStackTrace, std::string& fullStackTrace,
+                                      int errorNum, std::string& file, int& line, int mode, int instanceID);
+void SetLogPreprocessCallback(LogPreprocessCallback hook);
+
+// The script runtime's side of the log: it implements this and installs it
+// through SetScriptLogCallback when scripts ask for a log callback.
+typedef void (*ScriptLogCallback)(const std::string& message, const std::string& stackTrace, LogType type);
+void SetScriptLogCallback(ScriptLogCallback callback, bool anyThread);
+
+void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatStringV(const char* format, va_list args);
+
+// Source path of the reporting code without its extension ("Runtime/Misc/Player").
+#ifdef ZORVA_SOURCE_PATH
+#define ZORVA_SOURCE_FILE ZORVA_SOURCE_PATH
+#else
+#define ZORVA_SOURCE_FILE __FILE__
+#endif
+
+#define ErrorString(msg) LogMessageString((msg), 0, ZORVA_SOURCE_FILE, __LINE__, kLogModeError, 0, 0)
+#define ErrorStringObject(msg, obj) LogMessageString((msg), 0, ZORVA_SOURCE_FILE, __LINE__, kLogModeError, (obj) ? (obj)->GetInstanceID() : 0, 0)
+#define WarningString(msg) LogMessageString((msg), 0, ZORVA_SOURCE_FILE, __LINE__, kLogModeWarning, 0, 0)
+#define WarningStringObject(msg, obj) LogMessageString((msg), 0, ZORVA_SOURCE_FILE, __LINE__, kLogModeWarning, (obj) ? (obj)->GetInstanceID() : 0, 0)
+#define LogString(msg) LogMessageString((msg), 0, ZORVA_SOURCE_FILE, __LINE__, kLogModeLog, 0, 0)
+// A failed internal check logs the text of its condition.
+#define ErrorIf(cond) do { if (cond) LogMessage(#cond, 0, ZORVA_SOURCE_FILE, __LINE__, kLogModeError, 0, 0); } while (0)
