@@ -1,0 +1,42 @@
+#pragma once
+// Axis-aligned boxes: AABB as center and half size, MinMaxAABB as corners
+// while a box is grown point by point.
+#include "Runtime/Math/Vector3.h"
+
+struct AABB
+{
+    Vector3f m_Center;
+    Vector3f m_Extent;
+
+    AABB() = default;
+    AABB(const Vector3f& center, const Vector3f& extent) : m_Center(center), m_Extent(extent) {}
+
+    Vector3f& GetCenter() { return m_Center; }
+    const Vector3f& GetCenter() const { return m_Center; }
+    Vector3f& GetExtent() { return m_Extent; }
+    const Vector3f& GetExtent() const { return m_Extent; }
+
+    Vector3f GetMin() const { return m_Center - m_Extent; }
+    Vector3f GetMax() const { return m_Center + m_Extent; }
+
+    static const char* GetTypeString() { return "AABB"; }
+
+    template<class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Center, "m_Center");
+        transfer.Transfer(m_Extent, "m_Extent");
+    }
+};
+
+struct MinMaxAABB
+{
+    Vector3f m_Min;
+    Vector3f m_Max;
+
+    MinMaxAABB() = default;
+    MinMaxAABB(const Vector3f& min, const Vector3f& max) : m_Min(min), m_Max(max) {}
+
+    const Vector3f& GetMin() const { return m_Min; }
+    const Vector3f& GetMax() const { return m_Max; }
+};
