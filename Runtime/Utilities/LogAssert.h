@@ -2,6 +2,7 @@
 // The central log: every error, warning and message of the engine goes
 // through LogMessage and reaches the script log callback and the console.
 #include <cstdarg>
+#include <cstdio>
 #include <string>
 
 enum LogType
@@ -45,6 +46,34 @@ void SetLogPreprocessCallback(LogPreprocessCallback hook);
 // through SetScriptLogCallback when scripts ask for a log callback.
 typedef void (*ScriptLogCallback)(const std::string& message, const std::string& stackTrace, LogType type);
 void SetScriptLogCallback(ScriptLogCallback callback, bool anyThread);
+
+ScriptLogCallback GetScriptLogCallback(bool* anyThread);
+
+// Everything the log core knows of one entry, as a test observer sees it.
+struct LogEntryInfo
+{
+    const char* message;
+    const char* shortStackTrace;
+    int errorNum;
+    const char* file;
+    int line;
+    int mode;
+    LogType type;
+    int instanceID;
+    int identifier;
+};
+struct LogObserver
+{
+    void (*callback)(void* userData, const LogEntryInfo& entry);
+    void* userData;
+};
+// Test-only: the observer sees every entry the core accepts, on the logging
+// thread, before the script log callback. Returns the previous observer; the
+// given one must stay alive until it is replaced.
+const LogObserver* SetLogObserverForTests(const LogObserver* observer);
+// Test-only: sends console output to the stream (null restores standard
+// output). Returns the previous stream.
+FILE* SetLogConsoleStreamForTests(FILE* stream);
 
 void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,31 @@
+#include "Runtime/Threads/ThreadSpecificValue.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+// Lines under which key failures have always been reported.
+static const int kCreateFailureLine = 15;
+static const int kDeleteFailureLine = 33;
+
+ThreadSpecificValue::ThreadSpecificValue()
+{
+    // No destructor: the values are plain words, nothing to free per thread.
+    int rc = pthread_key_create(&m_Key, NULL);
+    if (rc != 0)
+        LogMessage("rc != 0", 0, ZORVA_SOURCE_FILE, kCreateFailureLine, kLogModeError, 0, 0);
+}
+
+ThreadSpecificValue::~ThreadSpecificValue()
+{
+    int rc = pthread_key_delete(m_Key);
+    if (rc != 0)
+        LogMessage("rc != 0", 0, ZORVA_SOURCE_FILE, kDeleteFailureLine, kLogModeError, 0, 0);
+}
+
+void* ThreadSpecificValue::Get() const
+{
+    return pthread_getspecific(m_Key);
+}
+
+void ThreadSpecificValue::Set(void* value)
+{
+    pthread_setspecific(m_Key, value);
+}

@@ -1,0 +1,203 @@
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/ThreadSpecificValue.h"
+#include <atomic>
+
+// The log takes no lock: installing and reading the hooks are single atomic
+// word operations, and the re-entrancy guard is per thread.
+static std::atomic<LogPreprocessCallback> s_PreprocessHook(nullptr);
+static std::atomic<ScriptLogCallback> s_ScriptLogCallback(nullptr);
+static std::atomic<bool> s_ScriptLogAnyThread(false);
+static std::atomic<const LogObserver*> s_Observer(nullptr);
+// Null means standard output. Start-up failures print before any manager
+// exists and must still be seen, so the console is open from the first line.
+static std::atomic<FILE*> s_ConsoleStream(nullptr);
+
+// The re-entrancy guard holds 1 on a thread that is inside the log core.
+// Code logging during static initialisation or exit may run before the guard
+// exists or after it is gone; it then runs unguarded instead of touching a
+// dead key. Constant-initialised, so it is valid before any constructor runs.
+static bool s_GuardAlive = false;
+
+namespace
+{
+struct LogGuard
+{
+    ThreadSpecificValue inside;
+    LogGuard() { s_GuardAlive = true; }
+    ~LogGuard() { s_GuardAlive = false; }
+};
+}
+static LogGuard s_Guard;
+
+static bool IsInsideLog()
+{
+    return s_GuardAlive && s_Guard.inside.Get() != NULL;
+}
+
+static void SetInsideLog(bool inside)
+{
+    if (s_GuardAlive)
+        s_Guard.inside.Set(inside ? reinterpret_cast<void*>(1) : NULL);
+}
+
+// First rule that matches; bits 0x4, 0x400, 0x4000 and 0x8000 take part in none.
+LogType LogTypeForMode(int mode)
+{
+    if (mode & 0x20000)
+        return kLogTypeException;
+    if (mode & 0x2951) // 0x1, 0x10, 0x40, 0x100, 0x800, 0x2000
+        return kLogTypeError;
+    if (mode & 0x2)
+        return kLogTypeAssert;
+    if (mode & 0x1280) // 0x80, 0x200, 0x1000
+        return kLogTypeWarning;
+    return kLogTypeLog;
+}
+
+static FILE* ConsoleStream()
+{
+    FILE* stream = s_ConsoleStream.load();
+    return stream ? stream : stdout;
+}
+
+// One formatted write followed by a flush, so lines of different threads
+// stay whole.
+static void ConsolePrintV(const char* format, va_list args)
+{
+    FILE* stream = ConsoleStream();
+    vfprintf(stream, format, args);
+    fflush(stream);
+}
+
+void ConsolePrintf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    ConsolePrintV(format, args);
+    va_end(args);
+}
+
+void LogMessage(const char* message, int errorNum, const char* file, int line, int mode, int instanceID, int identifier)
+{
+    LogPreprocessCallback hook = s_PreprocessHook.load();
+    if (hook == nullptr)
+    {
+        LogMessageWithStackTrace(message, "", "", errorNum, file, line, mode, instanceID, identifier);
+        return;
+    }
+
+    // The hook may rewrite the file and line and fill the stack texts; its
+    // changes to the message copy are not used.
+    std::string messageCopy(message);
+    std::string shortStackTrace;
+    std::string fullStackTrace;
+    std::string fileString(file);
+    int hookLine = line;
+    hook(messageCopy, shortStackTrace, fullStackTrace, errorNum, fileString, hookLine, mode, instanceID);
+    LogMessageWithStackTrace(message, shortStackTrace.c_str(), fullStackTrace.c_str(), errorNum,
+                             fileString.c_str(), hookLine, mode, instanceID, identifier);
+}
+
+void LogMessageString(const std::string& message, int errorNum, const char* file, int line, int mode, int instanceID, int identifier)
+{
+    LogMessage(message.c_str(), errorNum, file, line, mode, instanceID, identifier);
+}
+
+void LogMessageWithStackTrace(const char* message, const char* shortStackTrace, const char* fullStackTrace,
+                              int errorNum, const char* file, int line, int mode, int instanceID, int identifier)
+{
+    // A log call from inside the log (the script callback, the console) is
+    // dropped entirely.
+    if (IsInsideLog())
+        return;
+
+    LogType type = LogTypeForMode(mode);
+    SetInsideLog(true);
+
+    if (shortStackTrace == NULL)
+        shortStackTrace = "";
+
+    if (const LogObserver* observer = s_Observer.load())
+    {
+        LogEntryInfo entry = { message, shortStackTrace, errorNum, file, line, mode, type, instanceID, identifier };
+        observer->callback(observer->userData, entry);
+    }
+
+    ScriptLogCallback callback = s_ScriptLogCallback.load();
+    if (callback != nullptr && (s_ScriptLogAnyThread.load() || IsMainThread()))
+        callback(message, shortStackTrace, type);
+
+    std::string consoleText(message);
+    if (fullStackTrace != NULL)
+    {
+        consoleText += '\n';
+        consoleText += fullStackTrace;
+    }
+
+    bool multiLine = consoleText.find('\n') != std::string::npos;
+    if (errorNum == 0)
+    {
+        if (multiLine)
+            ConsolePrintf("%s \n(Filename: %s Line: %li)\n\n", consoleText.c_str(), file, (long)line);
+        else
+            ConsolePrintf("%s (Filename: %s Line: %li)\n", consoleText.c_str(), file, (long)line);
+    }
+    else
+    {
+        if (multiLine)
+            ConsolePrintf("%s \n(Error: %li Filename: %s Line: %li)\n\n", consoleText.c_str(), (long)errorNum, file, (long)line);
+        else
+            ConsolePrintf("%s (Error: %li Filename: %s Line: %li)\n", consoleText.c_str(), (long)errorNum, file, (long)line);
+    }
+
+    SetInsideLog(false);
+}
+
+void SetLogPreprocessCallback(LogPreprocessCallback hook)
+{
+    s_PreprocessHook.store(hook);
+}
+
+void SetScriptLogCallback(ScriptLogCallback callback, bool anyThread)
+{
+    s_ScriptLogCallback.store(callback);
+    s_ScriptLogAnyThread.store(anyThread);
+}
+
+ScriptLogCallback GetScriptLogCallback(bool* anyThread)
+{
+    if (anyThread)
+        *anyThread = s_ScriptLogAnyThread.load();
+    return s_ScriptLogCallback.load();
+}
+
+const LogObserver* SetLogObserverForTests(const LogObserver* observer)
+{
+    return s_Observer.exchange(observer);
+}
+
+FILE* SetLogConsoleStreamForTests(FILE* stream)
+{
+    FILE* previous = s_ConsoleStream.exchange(stream);
+    return previous ? previous : stdout;
+}
+
+std::string FormatStringV(const char* format, va_list args)
+{
+    // Fixed stack buffer: no heap work beyond the result; longer text is cut.
+    char buffer[10240];
+    int written = vsnprintf(buffer, sizeof(buffer), format, args);
+    if (written < 0)
+        return std::string();
+    return std::string(buffer);
+}
+
+std::string FormatString(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string result = FormatStringV(format, args);
+    va_end(args);
+    return result;
+}
