@@ -40,3 +40,31 @@ struct MinMaxAABB
     const Vector3f& GetMin() const { return m_Min; }
     const Vector3f& GetMax() const { return m_Max; }
 };
+
+// The empty box: valid again after its first encapsulated point.
+inline MinMaxAABB MinMaxBoxInit()
+{
+    return MinMaxAABB(Vector3f::infinityVec, -Vector3f::infinityVec);
+}
+
+inline bool MinMaxBoxIsValid(const MinMaxAABB& box)
+{
+    return box.m_Min != Vector3f::infinityVec && box.m_Max != -Vector3f::infinityVec;
+}
+
+inline void MinMaxBoxEncapsulatePoint(MinMaxAABB& box, const Vector3f& p)
+{
+    box.m_Min = MinVector3(box.m_Min, p);
+    box.m_Max = MaxVector3(box.m_Max, p);
+}
+
+inline void MinMaxBoxEncapsulateAABB(MinMaxAABB& box, const AABB& aabb)
+{
+    MinMaxBoxEncapsulatePoint(box, aabb.m_Center + aabb.m_Extent);
+    MinMaxBoxEncapsulatePoint(box, aabb.m_Center - aabb.m_Extent);
+}
+
+inline AABB MinMaxBoxToAABB(const MinMaxAABB& box)
+{
+    return AABB((box.m_Max + box.m_Min) * 0.5f, (box.m_Max - box.m_Min) * 0.5f);
+}

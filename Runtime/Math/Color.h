@@ -51,3 +51,28 @@ struct ColorRGBA32
         std::memcpy(&r, &rgba, sizeof(rgba));
     }
 };
+
+inline ColorRGBAf ColorRGBA32ToRGBAf(const ColorRGBA32& c)
+{
+    // A true division, so 255 maps to exactly 1.
+    return ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
+}
+
+// Clamp to 0..1, scale, round half up. NaN clamps to 0: converting it to a
+// byte would be undefined.
+inline uint8_t NormalizedFloatToByte(float v)
+{
+    if (!(v >= 0.0f))
+        v = 0.0f;
+    else if (v > 1.0f)
+        v = 1.0f;
+    return static_cast<uint8_t>(v * 255.0f + 0.5f);
+}
+
+inline ColorRGBA32 ColorRGBAfToRGBA32(const ColorRGBAf& c)
+{
+    return ColorRGBA32(NormalizedFloatToByte(c.r), NormalizedFloatToByte(c.g), NormalizedFloatToByte(c.b), NormalizedFloatToByte(c.a));
+}
+
+// The zero default of colours.
+inline void ZeroFloat4(ColorRGBAf& c) { c.r = c.g = c.b = c.a = 0.0f; }

@@ -1,5 +1,6 @@
 #pragma once
 // Axis-aligned rectangle; (x, y) is the minimum corner.
+#include <algorithm>
 
 struct Rectf
 {
@@ -14,6 +15,26 @@ struct Rectf
     bool operator==(const Rectf& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
     bool operator!=(const Rectf& o) const { return !(*this == o); }
 
+    // Becomes the overlap with o; disjoint rectangles leave a zero-size
+    // rectangle at the larger minimum corner.
+    void Intersect(const Rectf& o)
+    {
+        float xMax = x + width;
+        float yMax = y + height;
+        float oxMax = o.x + o.width;
+        float oyMax = o.y + o.height;
+        x = std::max(x, o.x);
+        y = std::max(y, o.y);
+        xMax = std::min(xMax, oxMax);
+        yMax = std::min(yMax, oyMax);
+        width = xMax - x;
+        height = yMax - y;
+        if (width < 0.0f)
+            width = 0.0f;
+        if (height < 0.0f)
+            height = 0.0f;
+    }
+
     static const char* GetTypeString() { return "Rectf"; }
 
     template<class TransferFunction>
@@ -25,3 +46,6 @@ struct Rectf
         transfer.Transfer(height, "height");
     }
 };
+
+// The zero default of rectangles.
+inline void ZeroFloat4(Rectf& r) { r.x = r.y = r.width = r.height = 0.0f; }

@@ -115,3 +115,11 @@ void OrthoNormalizeVectors(Vector3f& u, Vector3f& v);
 void OrthoNormalizeThreeVectors(Vector3f& u, Vector3f& v, Vector3f& w);
 
 Vector3f MoveTowardsVector3(const Vector3f& current, const Vector3f& target, float maxDistance);
+
+// Spherical interpolation of direction and linear interpolation of length;
+// degenerate and (nearly) parallel inputs fall back to the plain lerp.
+Vector3f SlerpVector3(const Vector3f& a, const Vector3f& b, float t);
+
+// Turns current toward target by at most maxRadiansDelta while its length
+// moves toward target's by at most maxMagnitudeDelta.
+Vector3f RotateTowardsVector3(const Vector3f& current, const Vector3f& target, float maxRadiansDelta, float maxMagnitudeDelta);
