@@ -1,0 +1,93 @@
+#include "Runtime/Utilities/IntrusiveList.h"
+
+void IntrusiveListNode::RemoveFromList()
+{
+    if (!IsInList())
+        return;
+    m_Prev->m_Next = m_Next;
+    m_Next->m_Prev = m_Prev;
+    m_Prev = nullptr;
+    m_Next = nullptr;
+}
+
+IntrusiveList::IntrusiveList()
+{
+    m_Head.m_Prev = &m_Head;
+    m_Head.m_Next = &m_Head;
+}
+
+void IntrusiveList::InsertBefore(IntrusiveListNode& position, IntrusiveListNode& node)
+{
+    if (&position == &node)
+        return;
+    node.RemoveFromList();
+    node.m_Prev = position.m_Prev;
+    node.m_Next = &position;
+    position.m_Prev->m_Next = &node;
+    position.m_Prev = &node;
+}
+
+void IntrusiveList::AppendList(IntrusiveList& other)
+{
+    if (&other == this)
+        return;
+    while (!other.empty())
+        PushBack(*other.First());
+}
+
+void IntrusiveList::Clear()
+{
+    IntrusiveListNode* node = m_Head.m_Next;
+    while (node != &m_Head)
+    {
+        IntrusiveListNode* next = node->m_Next;
+        node->m_Prev = nullptr;
+        node->m_Next = nullptr;
+        node = next;
+    }
+    m_Head.m_Prev = &m_Head;
+    m_Head.m_Next = &m_Head;
+}
+
+void IntrusiveList::Swap(IntrusiveList& other)
+{
+    if (&other == this)
+        return;
+    IntrusiveListNode* headA = &m_Head;
+    IntrusiveListNode* headB = &other.m_Head;
+    const bool emptyA = empty();
+    const bool emptyB = other.empty();
+
+    IntrusiveListNode* firstA = headA->m_Next;
+    IntrusiveListNode* lastA = headA->m_Prev;
+    IntrusiveListNode* firstB = headB->m_Next;
+    IntrusiveListNode* lastB = headB->m_Prev;
+
+    if (emptyB)
+        headA->m_Next = headA->m_Prev = headA;
+    else
+    {
+        headA->m_Next = firstB;
+        headA->m_Prev = lastB;
+        firstB->m_Prev = headA;
+        lastB->m_Next = headA;
+    }
+
+    if (emptyA)
+        headB->m_Next = headB->m_Prev = headB;
+    else
+    {
+        headB->m_Next = firstA;
+        headB->m_Prev = lastA;
+        firstA->m_Prev = headB;
+        lastA->m_Next = headB;
+    }
+}
+
+size_t IntrusiveList::Count() const
+{
+    size_t count = 0;
+    for (const IntrusiveListNode* node = m_Head.m_Next; node != &m_Head; node = node->m_Next)
+        ++count;
+    return count;
+}

@@ -1,0 +1,67 @@
+#pragma once
+#include <cstddef>
+
+// Doubly linked list whose nodes live inside the objects they link: linking
+// and unlinking never allocate, and an object leaves its list in constant
+// time from wherever it is. A node in no list has both pointers null.
+class IntrusiveListNode
+{
+public:
+    IntrusiveListNode() {}
+    ~IntrusiveListNode() { RemoveFromList(); }
+    IntrusiveListNode(const IntrusiveListNode&) = delete;
+    IntrusiveListNode& operator=(const IntrusiveListNode&) = delete;
+
+    bool IsInList() const { return m_Prev != nullptr; }
+    void RemoveFromList();
+
+    IntrusiveListNode* GetPrev() const { return m_Prev; }
+    IntrusiveListNode* GetNext() const { return m_Next; }
+
+private:
+    friend class IntrusiveList;
+    IntrusiveListNode* m_Prev = nullptr;
+    IntrusiveListNode* m_Next = nullptr;
+};
+
+// A node that knows the object it is embedded in.
+template<class T>
+class ListNode : public IntrusiveListNode
+{
+public:
+    explicit ListNode(T* data = nullptr) : m_Data(data) {}
+    T* GetData() const { return m_Data; }
+    void SetData(T* data) { m_Data = data; }
+    ListNode* GetNextNode() const { return static_cast<ListNode*>(GetNext()); }
+private:
+    T* m_Data;
+};
+
+// Circular through its head, which is itself a node but not an element; an
+// empty list's head points to itself both ways.
+class IntrusiveList
+{
+public:
+    IntrusiveList();
+    ~IntrusiveList() { Clear(); }
+    IntrusiveList(const IntrusiveList&) = delete;
+    IntrusiveList& operator=(const IntrusiveList&) = delete;
+
+    bool empty() const { return m_Head.m_Next == &m_Head; }
+    IntrusiveListNode* First() const { return m_Head.m_Next; }
+    IntrusiveListNode* Last() const { return m_Head.m_Prev; }
+    // The head: iteration stops when it is reached.
+    const IntrusiveListNode* End() const { return &m_Head; }
+
+    void PushBack(IntrusiveListNode& node) { InsertBefore(m_Head, node); }
+    void PushFront(IntrusiveListNode& node) { InsertBefore(*m_Head.m_Next, node); }
+    static void InsertBefore(IntrusiveListNode& position, IntrusiveListNode& node);
+    // Moves every node of other, first to last, to the end of this list.
+    void AppendList(IntrusiveList& other);
+    void Clear();
+    void Swap(IntrusiveList& other);
+    size_t Count() const;
+
+private:
+    IntrusiveListNode m_Head;
+};
