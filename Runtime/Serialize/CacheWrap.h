@@ -1,0 +1,208 @@
+#pragma once
+// Serialized bytes are read and written through a CacheBase: a byte store
+// cut into fixed-size blocks that are locked one at a time. The stream
+// cursors CachedBlockReader and CachedBlockWriter copy inline while a field
+// lies in the current block and take a slow path across blocks.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CacheBase
+{
+public:
+    virtual ~CacheBase() {}
+    // Makes a block readable; *end - *begin is the block size, less for the
+    // last block and nothing for blocks past the end.
+    virtual void LockCacheBlock(size_t block, std::uint8_t** begin, std::uint8_t** end) = 0;
+    // Makes a block writable; read-only caches leave begin and end alone.
+    virtual void LockCacheBlockForWrite(size_t block, std::uint8_t** begin, std::uint8_t** end) = 0;
+    virtual void UnlockCacheBlock(size_t block) = 0;
+    // Ends writing at a length; read-only caches return false.
+    virtual bool SetFileLength(std::uint64_t length) = 0;
+    virtual std::uint64_t GetFileLength() const = 0;
+    // Copies bytes without going through the caller's block locks.
+    virtual void DirectRead(void* destination, std::uint64_t position, size_t length) = 0;
+    virtual size_t GetCacheBlockSize() const = 0;
+    // The name used in messages.
+    virtual std::string GetPathName() const = 0;
+};
+
+// Copies any byte range out of any cache, block by block. Bytes the cache
+// does not have are zeroed.
+void ReadFileCache(CacheBase& cache, void* destination, std::uint64_t position, size_t length);
+
+// A downloaded stream kept as a table of 102400-byte blocks; the table and
+// the blocks belong to the caller.
+class MemoryCacherReadBlocks : public CacheBase
+{
+public:
+    enum { kBlockSize = 102400 };
+
+    MemoryCacherReadBlocks(std::uint8_t** blocks, std::uint64_t length);
+
+    void LockCacheBlock(size_t block, std::uint8_t** begin, std::uint8_t** end) override;
+    void LockCacheBlockForWrite(size_t block, std::uint8_t** begin, std::uint8_t** end) override;
+    void UnlockCacheBlock(size_t block) override;
+    bool SetFileLength(std::uint64_t length) override;
+    std::uint64_t GetFileLength() const override { return m_Length; }
+    void DirectRead(void* destination, std::uint64_t position, size_t length) override;
+    size_t GetCacheBlockSize() const override { return kBlockSize; }
+    std::string GetPathName() const override { return "none"; }
+
+private:
+    std::uint8_t** m_Blocks;
+    std::uint64_t m_Length;
+};
+
+// A growable byte vector for in-memory copies; the vector belongs to the caller.
+class MemoryCacher : public CacheBase
+{
+public:
+    enum { kBlockSize = 256 };
+
+    explicit MemoryCacher(std::vector<std::uint8_t>& data);
+
+    void LockCacheBlock(size_t block, std::uint8_t** begin, std::uint8_t** end) override;
+    // Grows the vector to cover the block; blocks locked earlier move with it.
+    void LockCacheBlockForWrite(size_t block, std::uint8_t** begin, std::uint8_t** end) override;
+    void UnlockCacheBlock(size_t block) override;
+    bool SetFileLength(std::uint64_t length) override;
+    std::uint64_t GetFileLength() const override { return m_Length; }
+    void DirectRead(void* destination, std::uint64_t position, size_t length) override;
+    size_t GetCacheBlockSize() const override { return kBlockSize; }
+    std::string GetPathName() const override { return "MemoryStream"; }
+
+    int GetLockCount() const { return m_LockCount; }
+
+private:
+    std::vector<std::uint8_t>& m_Data;
+    std::uint64_t m_Length;
+    int m_LockCount;
+};
+
+// Reads a byte range [position, position + size) of a cache. The first read
+// or seek outside the range or the cache logs that the file is corrupted;
+// from then on reads yield zeros and seeks do nothing, and End() shows how
+// far the cursor really got. End() must be called before the cache goes.
+class CachedBlockReader
+{
+public:
+    CachedBlockReader();
+
+    void Init(CacheBase& cache, std::uint64_t position, std::uint64_t size);
+
+    void Read(void* destination, size_t n)
+    {
+        if (n <= static_cast<size_t>(m_BlockEnd - m_Position))
+        {
+            std::memcpy(destination, m_Position, n);
+            m_Position += n;
+        }
+        else
+        {
+            ReadSlow(destination, n);
+        }
+    }
+
+    void Skip(size_t n)
+    {
+        if (n <= static_cast<size_t>(m_BlockEnd - m_Position))
+            m_Position += n;
+        else
+            Seek(GetPosition() + n);
+    }
+
+    void Seek(std::uint64_t position);
+    std::uint64_t End();
+
+    std::uint64_t GetPosition() const
+    {
+        return static_cast<std::uint64_t>(m_Block) * m_BlockSize + static_cast<std::uint64_t>(m_Position - m_BlockBegin);
+    }
+    bool IsOutOfRange() const { return m_OutOfRange; }
+
+private:
+    static const size_t kNoBlock = static_cast<size_t>(-1);
+
+    void ReadSlow(void* destination, size_t n);
+    void ReadPiece(std::uint8_t* destination, std::uint64_t position, size_t n);
+    bool CheckRange(std::uint64_t position, std::uint64_t length);
+    void LockBlock(size_t block);
+
+    std::uint8_t* m_Position;
+    std::uint8_t* m_BlockBegin;
+    std::uint8_t* m_BlockEnd;
+    CacheBase* m_Cache;
+    size_t m_Block;
+    size_t m_BlockSize;
+    std::uint64_t m_RangeStart;
+    std::uint64_t m_RangeEnd;
+    bool m_OutOfRange;
+};
+
+// Writes a stream from position 0 into a writable cache.
+// CompleteWriting() must be called before the cache goes.
+class CachedBlockWriter
+{
+public:
+    CachedBlockWriter();
+
+    void Init(CacheBase& cache);
+
+    void Write(const void* source, size_t n)
+    {
+        if (n < static_cast<size_t>(m_BlockEnd - m_Position))
+        {
+            std::memcpy(m_Position, source, n);
+            m_Position += n;
+        }
+        else
+        {
+            WriteSlow(source, n);
+        }
+    }
+
+    std::uint64_t GetPosition() const
+    {
+        return static_cast<std::uint64_t>(m_Block) * m_Cache->GetCacheBlockSize() + static_cast<std::uint64_t>(m_Position - m_BlockBegin);
+    }
+
+    // Ends writing at the current position: the result of the cache's
+    // SetFileLength, and the final position when finalPosition is given.
+    bool CompleteWriting(std::uint64_t* finalPosition = NULL);
+
+private:
+    void WriteSlow(const void* source, size_t n);
+    void LockBlockForWrite(size_t block);
+
+    std::uint8_t* m_Position;
+    std::uint8_t* m_BlockBegin;
+    std::uint8_t* m_BlockEnd;
+    size_t m_Block;
+    CacheBase* m_Cache;
+};
+
+// Bulk data kept beside a serialized file. A streaming image keeps only its
+// path; the others hold the whole file in memory.
+class ResourceImage
+{
+public:
+    ResourceImage(const std::string& path, bool streaming);
+
+    const std::uint8_t* GetData() const { return m_Data.get(); }
+    std::uint64_t GetSize() const { return m_Size; }
+    const std::string& GetPath() const { return m_Path; }
+
+private:
+    std::unique_ptr<std::uint8_t[]> m_Data;
+    std::uint64_t m_Size;
+    std::string m_Path;
+};
+
+// Companion files of a serialized file at path P are P + "." + these names,
+// in slot order; the last one is streamed.
+enum { kResourceImageCount = 3 };
+extern const char* const kResourceImageExtensions[kResourceImageCount];
