@@ -42,7 +42,12 @@ bool IsMainThread()
     return IsCurrentThread(s_MainThreadID.load());
 }
 
-// ---- scheduling ----
+// ---- platform calls ----
+
+static int PlatformCreateThread(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg)
+{
+    return pthread_create(thread, attr, start, arg);
+}
 
 static int PlatformGetSchedParam(pthread_t thread, int* policy, sched_param* param)
 {
@@ -54,18 +59,19 @@ static int PlatformSetSchedParam(pthread_t thread, int policy, const sched_param
     return pthread_setschedparam(thread, policy, param);
 }
 
-static const ThreadSchedulingInterface kPlatformScheduling = {
+static const ThreadPlatformInterface kPlatformCalls = {
+    PlatformCreateThread,
     PlatformGetSchedParam,
     PlatformSetSchedParam,
     sched_get_priority_min,
     sched_get_priority_max,
 };
 
-static std::atomic<const ThreadSchedulingInterface*> s_Scheduling(&kPlatformScheduling);
+static std::atomic<const ThreadPlatformInterface*> s_Platform(&kPlatformCalls);
 
-void SetThreadSchedulingForTests(const ThreadSchedulingInterface* scheduling)
+void SetThreadPlatformForTests(const ThreadPlatformInterface* platform)
 {
-    s_Scheduling.store(scheduling ? scheduling : &kPlatformScheduling);
+    s_Platform.store(platform ? platform : &kPlatformCalls);
 }
 
 int Thread::PriorityForClass(int priorityClass, int lowest, int highest, int basePriority)
@@ -135,7 +141,7 @@ bool Thread::Run(EntryFunction entry, void* userData, unsigned int stackSize, in
             ErrorString(FormatString("pthread_attr_setstacksize(&attr, stackSize) failed: %d", rc));
     }
     pthread_t created;
-    int rc = pthread_create(&created, &attr, RunThreadWrapper, this);
+    int rc = s_Platform.load()->createThread(&created, &attr, RunThreadWrapper, this);
     pthread_attr_destroy(&attr);
     if (rc != 0)
     {
@@ -148,10 +154,10 @@ bool Thread::Run(EntryFunction entry, void* userData, unsigned int stackSize, in
     }
     m_Thread = created;
 
-    const ThreadSchedulingInterface* scheduling = s_Scheduling.load();
+    const ThreadPlatformInterface* platform = s_Platform.load();
     int outputPolicy;
     sched_param param;
-    if (scheduling->getSchedParam(m_Thread, &outputPolicy, &param) != 0)
+    if (platform->getSchedParam(m_Thread, &outputPolicy, &param) != 0)
         LogMessage("pthread_getschedparam(m_Thread, &outputPolicy, &param)", 0, ZORVA_SOURCE_FILE,
                    kGetBasePriorityFailureLine, kLogModeError, 0, 0);
     else
@@ -175,18 +181,18 @@ void Thread::SetPriority(int priorityClass)
 
 void Thread::ApplyPriority(int priorityClass)
 {
-    const ThreadSchedulingInterface* scheduling = s_Scheduling.load();
+    const ThreadPlatformInterface* platform = s_Platform.load();
     int policy;
     sched_param param;
-    if (scheduling->getSchedParam(m_Thread, &policy, &param) != 0)
+    if (platform->getSchedParam(m_Thread, &policy, &param) != 0)
     {
         LogMessage("pthread_getschedparam(m_Thread, &policy, &param)", 0, ZORVA_SOURCE_FILE,
                    kGetPolicyFailureLine, kLogModeError, 0, 0);
         return;
     }
-    param.sched_priority = PriorityForClass(priorityClass, scheduling->priorityMin(policy),
-                                            scheduling->priorityMax(policy), m_BasePriority);
-    if (scheduling->setSchedParam(m_Thread, policy, &param) != 0)
+    param.sched_priority = PriorityForClass(priorityClass, platform->priorityMin(policy),
+                                            platform->priorityMax(policy), m_BasePriority);
+    if (platform->setSchedParam(m_Thread, policy, &param) != 0)
         LogMessage("pthread_setschedparam(m_Thread, policy, &param)", 0, ZORVA_SOURCE_FILE,
                    kSetPolicyFailureLine, kLogModeError, 0, 0);
 }

@@ -27,18 +27,19 @@ enum ThreadPriority
     kHighPriority = 4,
 };
 
-// The scheduling calls a Thread makes, replaceable so that the priority
-// arithmetic can be exercised with a real range (the default policy here has
-// a single priority).
-struct ThreadSchedulingInterface
+// The platform calls a Thread makes, replaceable so that tests can make
+// them fail and can give the priority arithmetic a real range (the default
+// policy here has a single priority).
+struct ThreadPlatformInterface
 {
+    int (*createThread)(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg);
     int (*getSchedParam)(pthread_t thread, int* policy, sched_param* param);
     int (*setSchedParam)(pthread_t thread, int policy, const sched_param* param);
     int (*priorityMin)(int policy);
     int (*priorityMax)(int policy);
 };
 // Null restores the platform's calls. The interface must outlive its use.
-void SetThreadSchedulingForTests(const ThreadSchedulingInterface* scheduling);
+void SetThreadPlatformForTests(const ThreadPlatformInterface* platform);
 
 class Thread
 {

@@ -16,15 +16,18 @@ LogCapture::~LogCapture()
     SetLogConsoleStreamForTests(m_PreviousConsole);
     if (m_Console)
     {
-        // Hand the text on, so an enclosing capture (or the terminal) sees it.
-        std::string text;
+        // Hand the text on to an enclosing capture; the terminal is spared
+        // the entries a test provoked on purpose.
+        if (m_PreviousConsole != stdout)
         {
-            Mutex::AutoLock lock(m_Mutex);
-            m_ConsoleStart = 0;
+            {
+                Mutex::AutoLock lock(m_Mutex);
+                m_ConsoleStart = 0;
+            }
+            std::string text = ConsoleText();
+            fwrite(text.data(), 1, text.size(), m_PreviousConsole);
+            fflush(m_PreviousConsole);
         }
-        text = ConsoleText();
-        fputs(text.c_str(), m_PreviousConsole);
-        fflush(m_PreviousConsole);
         fclose(m_Console);
     }
 }

@@ -26,3 +26,22 @@ TEST(Mutex, IsLockedSeesAnotherThreadsHold)
     t2.join();
     EXPECT_FALSE(lockedSeen);
 }
+
+TEST(Mutex, AutoLockExcludesOtherThreads)
+{
+    Mutex m;
+    long counter = 0;
+    auto work = [&] {
+        for (int i = 0; i < 20000; ++i)
+        {
+            Mutex::AutoLock lock(m);
+            Mutex::AutoLock again(m); // recursive hold inside the section
+            ++counter;
+        }
+    };
+    std::thread a(work), b(work);
+    a.join();
+    b.join();
+    EXPECT_EQ(40000, counter);
+    EXPECT_FALSE(m.IsLocked());
+}
