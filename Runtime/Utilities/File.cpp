@@ -83,6 +83,19 @@ bool File::Open(const std::string& path, FilePermission mode, int flags)
     return m_File != NULL;
 }
 
+bool File::SeekTo(std::int64_t offset)
+{
+    if (offset == m_Position)
+        return true;
+    if (fseeko(m_File, offset, SEEK_SET) != 0)
+    {
+        m_Position = -1;
+        return false;
+    }
+    m_Position = offset;
+    return true;
+}
+
 size_t File::Read(std::int64_t offset, void* buffer, size_t length)
 {
     if (m_File == NULL)
@@ -90,15 +103,8 @@ size_t File::Read(std::int64_t offset, void* buffer, size_t length)
         LogFileError("Reading failed because the file was not opened", 376);
         return 0;
     }
-    if (offset != m_Position)
-    {
-        if (fseeko(m_File, offset, SEEK_SET) != 0)
-        {
-            m_Position = -1;
-            return 0;
-        }
-        m_Position = offset;
-    }
+    if (!SeekTo(offset))
+        return 0;
 
     size_t count = fread(buffer, 1, length, m_File);
     if (count < length && ferror(m_File))
@@ -120,15 +126,8 @@ bool File::Write(std::int64_t offset, const void* data, size_t length)
         LogFileError("Writing failed because the file was not opened", 449);
         return false;
     }
-    if (offset != m_Position)
-    {
-        if (fseeko(m_File, offset, SEEK_SET) != 0)
-        {
-            m_Position = -1;
-            return false;
-        }
-        m_Position = offset;
-    }
+    if (!SeekTo(offset))
+        return false;
     if (fwrite(data, 1, length, m_File) != length)
     {
         clearerr(m_File);

@@ -58,6 +58,9 @@ public:
     std::int64_t GetPosition() const { return m_Position; }
 
 private:
+    // Seeks only when the offset differs from the remembered position.
+    bool SeekTo(std::int64_t offset);
+
     std::int64_t m_Position;
     std::string m_Path;
     FILE* m_File;
