@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "Runtime/BaseClasses/EditorExtension.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Utilities/BaseAllocator.h"
+#include "Tests/Runtime/BaseClasses/ObjectModelTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+struct ExpectedClass
+{
+    int classID;
+    const char* name;
+    int baseClassID;
+    bool isAbstract;
+};
+
+// The engine's class table as the file format fixes it (ID, name, base, abstract).
+const ExpectedClass kExpectedClasses[] = {
+    { 0, "Object", -1, true }, { 1, "GameObject", 18, false }, { 2, "Component", 18, false },
+    { 3, "LevelGameManager", 9, true }, { 4, "Transform", 2, false }, { 5, "TimeManager", 6, false },
+    { 6, "GlobalGameManager", 9, true }, { 8, "Behaviour", 2, true }, { 9, "GameManager", 0, true },
+    { 11, "AudioManager", 6, false }, { 12, "ParticleAnimator", 2, false }, { 13, "InputManager", 6, false },
+    { 15, "EllipsoidParticleEmitter", 88, false }, { 17, "Pipeline", 2, false }, { 18, "EditorExtension", 0, false },
+    { 20, "Camera", 8, false }, { 21, "Material", 130, false }, { 23, "MeshRenderer", 25, false },
+    { 25, "Renderer", 2, true }, { 26, "ParticleRenderer", 25, false }, { 27, "Texture", 130, true },
+    { 28, "Texture2D", 27, false }, { 29, "Scene", 3, false }, { 30, "RenderManager", 6, false },
+    { 33, "MeshFilter", 2, false }, { 43, "Mesh", 130, false }, { 45, "Skybox", 8, false },
+    { 47, "QualitySettings", 6, false }, { 48, "Shader", 49, false }, { 49, "TextAsset", 130, false },
+    { 52, "NotificationManager", 6, false }, { 54, "Rigidbody", 2, false }, { 55, "PhysicsManager", 6, false },
+    { 56, "Collider", 2, true }, { 57, "Joint", 2, true }, { 59, "HingeJoint", 57, false },
+    { 64, "MeshCollider", 56, false }, { 65, "BoxCollider", 56, false }, { 71, "AnimationManager", 6, false },
+    { 74, "AnimationClip", 130, false }, { 75, "ConstantForce", 8, false }, { 76, "WorldParticleCollider", 2, false },
+    { 78, "TagManager", 6, false }, { 81, "AudioListener", 180, false }, { 82, "AudioSource", 180, false },
+    { 83, "AudioClip", 130, false }, { 84, "RenderTexture", 27, false }, { 87, "MeshParticleEmitter", 88, false },
+    { 88, "ParticleEmitter", 2, true }, { 89, "Cubemap", 28, false }, { 92, "GUILayer", 8, false },
+    { 94, "ScriptMapper", 6, false }, { 96, "TrailRenderer", 25, false }, { 98, "DelayedCallManager", 6, false },
+    { 102, "TextMesh", 2, false }, { 104, "RenderSettings", 3, false }, { 108, "Light", 8, false },
+    { 109, "CGProgram", 49, false }, { 111, "Animation", 8, false }, { 114, "MonoBehaviour", 8, false },
+    { 115, "MonoScript", 49, false }, { 116, "MonoManager", 6, false }, { 117, "Texture3D", 28, false },
+    { 119, "Projector", 8, false }, { 120, "LineRenderer", 25, false }, { 121, "Flare", 130, false },
+    { 122, "Halo", 8, false }, { 123, "LensFlare", 8, false }, { 124, "FlareLayer", 8, false },
+    { 125, "HaloLayer", 8, false }, { 127, "HaloManager", 3, false }, { 128, "Font", 130, false },
+    { 129, "PlayerSettings", 6, false }, { 130, "NamedObject", 18, true }, { 131, "GUITexture", 133, false },
+    { 132, "GUIText", 133, false }, { 133, "GUIElement", 8, true }, { 134, "PhysicMaterial", 130, false },
+    { 135, "SphereCollider", 56, false }, { 136, "CapsuleCollider", 56, false }, { 137, "SkinnedMeshRenderer", 25, false },
+    { 138, "FixedJoint", 57, false }, { 140, "RaycastCollider", 56, false }, { 141, "BuildSettings", 6, false },
+    { 142, "AssetBundle", 130, false }, { 143, "CharacterController", 56, false }, { 144, "CharacterJoint", 57, false },
+    { 145, "SpringJoint", 57, false }, { 146, "WheelCollider", 56, false }, { 147, "ResourceManager", 6, false },
+    { 148, "NetworkView", 8, false }, { 149, "NetworkManager", 6, false }, { 150, "PreloadData", 130, false },
+    { 153, "ConfigurableJoint", 57, false }, { 154, "TerrainCollider", 56, false }, { 155, "MasterServerInterface", 6, false },
+    { 156, "TerrainData", 130, false }, { 157, "LightmapSettings", 3, false }, { 164, "AudioReverbFilter", 181, false },
+    { 165, "AudioHighPassFilter", 181, false }, { 166, "AudioChorusFilter", 181, false }, { 167, "AudioReverbZone", 8, false },
+    { 168, "AudioEchoFilter", 181, false }, { 169, "AudioLowPassFilter", 181, false }, { 170, "AudioDistortionFilter", 181, false },
+    { 180, "AudioBehaviour", 8, true }, { 181, "AudioFilter", 8, true }, { 182, "WindZone", 8, false },
+    { 184, "SubstanceArchive", 130, false }, { 185, "ProceduralMaterial", 21, false }, { 186, "ProceduralTexture", 27, false },
+    { 192, "OcclusionArea", 2, false }, { 193, "Tree", 2, false },
+};
+
+// The classes this test program adds at IDs the table leaves free.
+const std::set<int> kTestClassIDs = { kTestComponentClassID, kTestDerivedComponentClassID,
+                                      kTestScriptComponentClassID, kTestManagerClassID };
+
+const ExpectedClass* FindExpected(int classID)
+{
+    for (const ExpectedClass& c : kExpectedClasses)
+        if (c.classID == classID)
+            return &c;
+    return nullptr;
+}
+
+// Whether the table (or the test classes) makes `derived` class `base` or one of its subclasses.
+bool ExpectedDerivation(int derived, int base)
+{
+    for (int id = derived; id != -1;)
+    {
+        if (id == base)
+            return true;
+        if (const ExpectedClass* c = FindExpected(id))
+            id = c->baseClassID;
+        else if (kTestClassIDs.count(id))
+            id = Object::BaseClassIDOf(id);
+        else
+            return false;
+    }
+    return false;
+}
+} // namespace
+
+TEST(ClassRegistry, EveryClassOfTheTableIsRegisteredAsTheTableGivesIt)
+{
+    ASSERT_EQ(113u, sizeof(kExpectedClasses) / sizeof(kExpectedClasses[0]));
+    for (const ExpectedClass& c : kExpectedClasses)
+    {
+        SCOPED_TRACE(c.name);
+        const ClassRecord* record = Object::FindClassRecord(c.classID);
+        ASSERT_NE(nullptr, record);
+        EXPECT_EQ(c.classID, record->classID);
+        EXPECT_EQ(c.name, record->className);
+        EXPECT_EQ(c.isAbstract, record->isAbstract);
+        if (c.baseClassID == -1)
+        {
+            EXPECT_EQ(nullptr, record->base);
+        }
+        else
+        {
+            ASSERT_NE(nullptr, record->base);
+            EXPECT_EQ(c.baseClassID, record->base->classID);
+        }
+        if (c.isAbstract)
+        {
+            EXPECT_EQ(nullptr, record->factory);
+        }
+        EXPECT_EQ(c.classID, Object::ClassIDOfName(c.name));
+        EXPECT_EQ(c.name, Object::ClassNameOfID(c.classID));
+    }
+
+    // Nothing else is registered.
+    for (int id = 0; id < Object::GetMaxClassID(); ++id)
+        if (Object::FindClassRecord(id) != nullptr)
+        {
+            EXPECT_TRUE(FindExpected(id) != nullptr || kTestClassIDs.count(id)) << id;
+        }
+    EXPECT_EQ(200, Object::GetMaxClassID());
+}
+
+TEST(ClassRegistry, BuiltClassesRecordTheirSizeAndProduceTheirOwnClass)
+{
+    struct Case { int classID; int size; };
+    const Case cases[] = {
+        { ClassID(GameObject), (int)sizeof(GameObject) },
+        { ClassID(Component), (int)sizeof(Component) },
+        { ClassID(EditorExtension), (int)sizeof(EditorExtension) },
+        { ClassID(NamedObject), (int)sizeof(NamedObject) },
+        { ClassID(TagManager), -1 },
+        { ClassID(NotificationManager), -1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(Object::ClassNameOfID(c.classID));
+        const ClassRecord* record = Object::FindClassRecord(c.classID);
+        ASSERT_NE(nullptr, record);
+        if (c.size >= 0)
+        {
+            EXPECT_EQ(c.size, record->size);
+        }
+        if (record->isAbstract)
+            continue;
+        Object* object = Object::ProduceObject(c.classID, 0, nullptr, kCreateObjectDefault);
+        ASSERT_NE(nullptr, object);
+        EXPECT_EQ(c.classID, object->GetClassID());
+        DestroySingleObject(object);
+    }
+}
+
+TEST(ClassRegistry, ClassesOfLaterSubsystemsAreRegisteredWithoutAFactory)
+{
+    // Their behaviour arrives with their subsystem; until then they cannot be produced.
+    for (int classID : std::vector<int>{ ClassID(Camera), ClassID(MonoBehaviour), ClassID(Behaviour), ClassID(Material) })
+    {
+        const ClassRecord* record = Object::FindClassRecord(classID);
+        ASSERT_NE(nullptr, record);
+        EXPECT_EQ(nullptr, record->factory);
+        EXPECT_EQ(0, record->size);
+        EXPECT_EQ(nullptr, Object::ProduceObject(classID, 0, nullptr, kCreateObjectDefault));
+    }
+}
+
+TEST(ClassRegistry, AnAttachedClassReplacesItsTableRegistration)
+{
+    // The test program attaches a transform stand-in the way an area attaches its class.
+    const ClassRecord* record = Object::FindClassRecord(ClassID(Transform));
+    ASSERT_NE(nullptr, record);
+    EXPECT_NE(nullptr, record->factory);
+    EXPECT_EQ((int)sizeof(TestTransform), record->size);
+    Object* transform = Object::ProduceObject(ClassID(Transform), 0, nullptr, kCreateObjectDefault);
+    ASSERT_NE(nullptr, transform);
+    EXPECT_TRUE(transform->IsDerivedFromClassID(ClassID(Component)));
+    DestroySingleObject(transform);
+}
+
+TEST(ClassRegistry, DerivationMatrixIsTheClosureOfTheTable)
+{
+    const int n = Object::GetMaxClassID();
+    for (int derived = -1; derived <= n; ++derived)
+        for (int base = -1; base <= n; ++base)
+        {
+            const bool registered = Object::FindClassRecord(derived) && Object::FindClassRecord(base) &&
+                derived >= 0 && base >= 0 && derived < n && base < n;
+            ASSERT_EQ(registered && ExpectedDerivation(derived, base), Object::IsClassDerivedFrom(derived, base))
+                << derived << " from " << base;
+        }
+}
+
+TEST(ClassRegistry, DerivationEdgeCases)
+{
+    EXPECT_FALSE(Object::IsClassDerivedFrom(1, 2));
+    EXPECT_TRUE(Object::IsClassDerivedFrom(114, 8));
+    EXPECT_TRUE(Object::IsClassDerivedFrom(114, 0));
+    // -1 stands for "no such object" and is no class.
+    EXPECT_FALSE(Object::IsClassDerivedFrom(-1, 0));
+    EXPECT_FALSE(Object::IsClassDerivedFrom(0, -1));
+    EXPECT_FALSE(Object::IsClassDerivedFrom(7, 7));
+    EXPECT_FALSE(Object::IsClassDerivedFrom(200, 0));
+    EXPECT_FALSE(Object::IsClassDerivedFrom(1000000, 0));
+}
+
+TEST(ClassRegistry, FindAllDerivedClasses)
+{
+    std::vector<int> concrete;
+    Object::FindAllDerivedClasses(ClassID(Collider), concrete, true);
+    EXPECT_EQ(std::vector<int>({ 64, 65, 135, 136, 140, 143, 146, 154 }), concrete);
+
+    std::vector<int> all;
+    Object::FindAllDerivedClasses(ClassID(Collider), all, false);
+    EXPECT_EQ(std::vector<int>({ 56, 64, 65, 135, 136, 140, 143, 146, 154 }), all);
+
+    std::vector<int> none;
+    Object::FindAllDerivedClasses(7, none, false);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(ClassRegistry, NameLookups)
+{
+    EXPECT_EQ(1, Object::ClassIDOfName("GameObject"));
+    EXPECT_EQ(-1, Object::ClassIDOfName("gameobject"));
+    EXPECT_EQ(-1, Object::ClassIDOfName("ZorvaEngine.GameObject"));
+    EXPECT_EQ(-1, Object::ClassIDOfName(nullptr));
+    EXPECT_EQ(56, Object::ClassIDOfNameString(std::string("Collider")));
+    EXPECT_EQ("", Object::ClassNameOfID(7));
+    EXPECT_EQ("", Object::ClassNameOfID(-1));
+    EXPECT_EQ(18, Object::BaseClassIDOf(1));
+    EXPECT_EQ(0, Object::BaseClassIDOf(0));
+    EXPECT_EQ(0, Object::BaseClassIDOf(7));
+}
+
+TEST(ClassRegistry, ProduceObjectRefusesWhatCannotBeMade)
+{
+    const int before = Object::FindAllDerivedObjectIDs(ClassID(Object), nullptr, false);
+    for (int classID : std::vector<int>{ 7, -1, 250, ClassID(Object), ClassID(NamedObject), ClassID(GameManager), ClassID(Collider) })
+        EXPECT_EQ(nullptr, Object::ProduceObject(classID, 0, nullptr, kCreateObjectDefault)) << classID;
+    EXPECT_EQ(before, Object::FindAllDerivedObjectIDs(ClassID(Object), nullptr, false));
+}
+
+TEST(ClassRegistry, ProduceObjectUsesTheDefaultAllocatorAndANewRunTimeID)
+{
+    GameObject* go = static_cast<GameObject*>(Object::ProduceObject(ClassID(GameObject), 0, nullptr, kCreateObjectDefault));
+    ASSERT_NE(nullptr, go);
+    EXPECT_EQ(static_cast<BaseAllocator*>(&GetDefaultAllocator()), go->GetAllocator());
+    EXPECT_LT(go->GetInstanceID(), 0);
+    EXPECT_EQ(0, go->GetInstanceID() % 2);
+    EXPECT_EQ(go, Object::FindInstanceInMemory(go->GetInstanceID()));
+    EXPECT_FALSE(go->IsPersistent());
+    EXPECT_EQ(0, go->GetHideFlags());
+    EXPECT_EQ(0, go->GetTemporaryFlags());
+    EXPECT_EQ(nullptr, go->GetManagedWrapper());
+    DestroySingleObject(go);
+}
+
+namespace
+{
+// Counts what goes through it, so the test sees the factory use it.
+class CountingAllocator : public ZorvaDefaultAllocator
+{
+public:
+    void* Allocate(size_t size) override { ++allocations; return ZorvaDefaultAllocator::Allocate(size); }
+    void Deallocate(void* p) override { ++deallocations; ZorvaDefaultAllocator::Deallocate(p); }
+    int allocations = 0;
+    int deallocations = 0;
+};
+}
+
+TEST(ClassRegistry, ObjectsReturnToTheAllocatorThatMadeThem)
+{
+    CountingAllocator allocator;
+    Object* object = Object::ProduceObject(ClassID(GameObject), 0, &allocator, kCreateObjectDefault);
+    ASSERT_NE(nullptr, object);
+    EXPECT_EQ(&allocator, object->GetAllocator());
+    EXPECT_EQ(1, allocator.allocations);
+    DestroySingleObject(object);
+    EXPECT_EQ(1, allocator.deallocations);
+}
+
+TEST(ClassRegistry, ProduceObjectRegistersByCreationMode)
+{
+    // Mode 0 registers under the given ID, mode 2 too (the caller holds the
+    // lock), mode 1 leaves the object for later registration.
+    Object* mode0 = Object::ProduceObject(ClassID(GameObject), 9002, nullptr, kCreateObjectDefault);
+    EXPECT_EQ(mode0, Object::FindInstanceInMemory(9002));
+
+    Object::LockInstanceIDMap();
+    Object* mode2 = Object::ProduceObject(ClassID(GameObject), 9004, nullptr, kCreateObjectDefaultNoLock);
+    Object::UnlockInstanceIDMap();
+    EXPECT_EQ(mode2, Object::FindInstanceInMemory(9004));
+
+    Object* mode1 = Object::ProduceObject(ClassID(GameObject), 9006, nullptr, kCreateObjectFromNonMainThread);
+    EXPECT_EQ(9006, mode1->GetInstanceID());
+    EXPECT_EQ(nullptr, Object::FindInstanceInMemory(9006));
+    Object::RegisterInstanceID(mode1);
+    EXPECT_EQ(mode1, Object::FindInstanceInMemory(9006));
+
+    for (Object* o : { mode0, mode1, mode2 })
+        DestroySingleObject(o);
+}
+
+TEST(ClassRegistry, RegisteringCallbacksTwiceLogsAndKeepsTheLaterOnes)
+{
+    static int calls = 0;
+    struct Local { static void Register() { ++calls; EditorExtension::RegisterClass(); } };
+    {
+        LogCapture capture;
+        Object::RegisterClassCallbacks(ClassID(EditorExtension), &Local::Register, nullptr, nullptr);
+        ASSERT_EQ(1u, capture.Count());
+        const CapturedLogEntry entry = capture.Entries()[0];
+        EXPECT_EQ("ClassID: 18 is already registered. ClassID's have to be unique", entry.message);
+        EXPECT_EQ(0x8011, entry.mode);
+        EXPECT_EQ("Runtime/BaseClasses/BaseObject", entry.file);
+        EXPECT_EQ(934, entry.line);
+    }
+    // A second pass over the callbacks runs the later one; records stay as they were.
+    Object::InitializeAllClasses();
+    EXPECT_EQ(1, calls);
+    EXPECT_EQ(18, Object::BaseClassIDOf(ClassID(GameObject)));
+    EXPECT_TRUE(Object::IsClassDerivedFrom(ClassID(GameObject), ClassID(EditorExtension)));
+
+    LogCapture restore;
+    Object::RegisterClassCallbacks(ClassID(EditorExtension), &EditorExtension::RegisterClass, nullptr, nullptr);
+}
+
+TEST(ClassRegistry, TooSmallMaximumIsReportedAndTheMatrixBuiltAnyway)
+{
+    Object::SetMaxClassID(100);
+    {
+        LogCapture capture;
+        Object::InitializeAllClasses();
+        ASSERT_EQ(1u, capture.Count());
+        const CapturedLogEntry entry = capture.Entries()[0];
+        EXPECT_EQ("ms_MaxClassID < (--gRTTI.end ())->first + 1", entry.message);
+        EXPECT_EQ(753, entry.line);
+        EXPECT_EQ(kLogModeError, entry.mode);
+    }
+    EXPECT_TRUE(Object::IsClassDerivedFrom(64, 56));
+    EXPECT_FALSE(Object::IsClassDerivedFrom(114, 8));
+
+    Object::SetMaxClassID(Object::kPlayerMaxClassID);
+    Object::InitializeAllClasses();
+    EXPECT_TRUE(Object::IsClassDerivedFrom(114, 8));
+}
