@@ -116,6 +116,7 @@ Thread::~Thread()
 void* Thread::RunThreadWrapper(void* self)
 {
     Thread* thread = static_cast<Thread*>(self);
+    thread->m_StartGate.WaitForSignal();
     void* result = thread->m_EntryPoint(thread->m_UserData);
     thread->m_Running.store(false);
     // The joining thread reads the flag; everything the entry wrote must be
@@ -169,6 +170,7 @@ bool Thread::Run(EntryFunction entry, void* userData, unsigned int stackSize, in
     // its base priority, which is the normal class.
     if (m_Priority != kNormalPriority)
         ApplyPriority(m_Priority);
+    m_StartGate.Signal();
     return true;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "Runtime/Threads/Semaphore.h"
 #include <atomic>
 #include <ctime>
 #include <pthread.h>
@@ -86,4 +87,7 @@ private:
     std::atomic<bool> m_Running;
     std::atomic<bool> m_QuitRequested;
     int m_Priority;
+    // Holds the new thread back until Run has read and set its scheduling:
+    // a short entry could otherwise end before, and the calls would fail.
+    Semaphore m_StartGate;
 };

@@ -1,6 +1,7 @@
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
 #include "Tests/Support/LogCapture.h"
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -45,6 +46,10 @@ struct FakeScheduling
     static int setResult;
     static int createResult;
     static std::vector<int> setPriorities;
+    // When set, every read of the scheduling waits a little and notes
+    // whether the entry has begun meanwhile.
+    static std::atomic<bool>* entryStarted;
+    static bool entrySeenByRead;
 
     static int Create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg)
     {
@@ -56,6 +61,11 @@ struct FakeScheduling
     {
         if (getResult != 0)
             return getResult;
+        if (entryStarted)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            entrySeenByRead = entrySeenByRead || entryStarted->load();
+        }
         *policy = 7;
         param->sched_priority = 31;
         return 0;
@@ -73,6 +83,8 @@ int FakeScheduling::getResult = 0;
 int FakeScheduling::setResult = 0;
 int FakeScheduling::createResult = 0;
 std::vector<int> FakeScheduling::setPriorities;
+std::atomic<bool>* FakeScheduling::entryStarted = NULL;
+bool FakeScheduling::entrySeenByRead = false;
 
 const ThreadPlatformInterface kFakePlatform = {
     FakeScheduling::Create, FakeScheduling::Get, FakeScheduling::Set, FakeScheduling::Min, FakeScheduling::Max,
@@ -87,6 +99,8 @@ protected:
         FakeScheduling::setResult = 0;
         FakeScheduling::createResult = 0;
         FakeScheduling::setPriorities.clear();
+        FakeScheduling::entryStarted = NULL;
+        FakeScheduling::entrySeenByRead = false;
         SetThreadPlatformForTests(&kFakePlatform);
     }
     void TearDown() override { SetThreadPlatformForTests(NULL); }
@@ -128,6 +142,21 @@ TEST(Thread, RunsTheEntryWithItsDataAndJoinsCleanly)
     }
     EXPECT_EQ(21, work.output);
     EXPECT_EQ(0u, capture.Count());
+}
+
+TEST(Thread, UnusableStackSizeIsReportedAndTheDefaultStackUsed)
+{
+    LogCapture capture;
+    bool ran = false;
+    Thread thread;
+    ASSERT_TRUE(thread.Run([](void* data) -> void* {
+        *static_cast<bool*>(data) = true;
+        return NULL;
+    }, &ran, 1, -1));
+    thread.WaitForExit(false);
+    EXPECT_TRUE(ran);
+    ASSERT_EQ(1u, capture.Count());
+    EXPECT_TRUE(capture.Contains("pthread_attr_setstacksize"));
 }
 
 TEST(Thread, WaitForExitWithQuitStopsAPollingThread)
@@ -270,6 +299,25 @@ TEST_F(ThreadWithFakePlatform, PriorityChangesOfARunningThreadAreApplied)
     thread.SetPriority(kLowestPriority);
     EXPECT_EQ(std::vector<int>({23, 31, 15}), FakeScheduling::setPriorities);
     Finish(thread);
+    EXPECT_EQ(0u, capture.Count());
+}
+
+TEST_F(ThreadWithFakePlatform, EntryStartsOnlyAfterRunHasSetTheScheduling)
+{
+    // A short entry must not end before Run reads and sets its scheduling.
+    std::atomic<bool> started(false);
+    FakeScheduling::entryStarted = &started;
+    LogCapture capture;
+    Thread thread;
+    thread.SetPriority(kHighPriority);
+    ASSERT_TRUE(thread.Run([](void* data) -> void* {
+        static_cast<std::atomic<bool>*>(data)->store(true);
+        return NULL;
+    }, &started, 0, -1));
+    thread.WaitForExit(false);
+    EXPECT_TRUE(started.load());
+    EXPECT_FALSE(FakeScheduling::entrySeenByRead);
+    EXPECT_EQ(std::vector<int>({47}), FakeScheduling::setPriorities);
     EXPECT_EQ(0u, capture.Count());
 }
 
