@@ -133,6 +133,7 @@ bool Thread::Run(EntryFunction entry, void* userData, unsigned int stackSize, in
     m_Running.store(true);
     m_BasePriority = 0;
 
+    const ThreadPlatformInterface* platform = s_Platform.load();
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     if (stackSize != 0)
@@ -142,7 +143,7 @@ bool Thread::Run(EntryFunction entry, void* userData, unsigned int stackSize, in
             ErrorString(FormatString("pthread_attr_setstacksize(&attr, stackSize) failed: %d", rc));
     }
     pthread_t created;
-    int rc = s_Platform.load()->createThread(&created, &attr, RunThreadWrapper, this);
+    int rc = platform->createThread(&created, &attr, RunThreadWrapper, this);
     pthread_attr_destroy(&attr);
     if (rc != 0)
     {
@@ -155,7 +156,6 @@ bool Thread::Run(EntryFunction entry, void* userData, unsigned int stackSize, in
     }
     m_Thread = created;
 
-    const ThreadPlatformInterface* platform = s_Platform.load();
     int outputPolicy;
     sched_param param;
     if (platform->getSchedParam(m_Thread, &outputPolicy, &param) != 0)

@@ -45,8 +45,10 @@ void SetLogPreprocessCallback(LogPreprocessCallback hook);
 // The script runtime's side of the log: it implements this and installs it
 // through SetScriptLogCallback when scripts ask for a log callback.
 typedef void (*ScriptLogCallback)(const std::string& message, const std::string& stackTrace, LogType type);
+// Null removes it. Without anyThread it is called for entries of the main
+// thread only (see SetMainThreadID); otherwise on whichever thread logs.
 void SetScriptLogCallback(ScriptLogCallback callback, bool anyThread);
-
+// The installed callback (or null), and its any-thread flag when asked for.
 ScriptLogCallback GetScriptLogCallback(bool* anyThread);
 
 // Everything the log core knows of one entry, as a test observer sees it.
