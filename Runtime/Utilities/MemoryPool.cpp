@@ -1,0 +1,80 @@
+#include "Runtime/Utilities/MemoryPool.h"
+
+#include <cstdlib>
+
+#include "Runtime/Utilities/LogAssert.h"
+
+// A free element stores the next free element's address in its first word, so
+// every element must hold an aligned pointer.
+static uint32_t ElementSizeFor(uint32_t requested)
+{
+    const uint64_t word = sizeof(void*);
+    if (requested < word)
+        return word;
+    uint64_t rounded = (requested + word - 1) / word * word;
+    return rounded > UINT32_MAX ? static_cast<uint32_t>(UINT32_MAX / word * word) : static_cast<uint32_t>(rounded);
+}
+
+MemoryPool::MemoryPool(bool /*threadSafe*/, const char* /*name*/, uint32_t elementSize, uint32_t bubbleSize)
+    : m_ElementSize(ElementSizeFor(elementSize))
+    , m_BubbleSize(bubbleSize < m_ElementSize ? m_ElementSize : bubbleSize)
+    , m_ElementsPerBubble(m_BubbleSize / m_ElementSize)
+    , m_HeadOfFreeList(nullptr)
+{
+    AllocNewBubble();
+}
+
+MemoryPool::~MemoryPool()
+{
+    for (void* bubble : m_Bubbles)
+        std::free(bubble);
+}
+
+void MemoryPool::AllocNewBubble()
+{
+    char* bubble = static_cast<char*>(std::malloc(m_BubbleSize));
+    if (bubble == nullptr)
+    {
+        ErrorString("out of memory!");
+        return;
+    }
+    m_Bubbles.push_back(bubble);
+
+    // Link the elements in address order; the last one continues with
+    // whatever was free before.
+    char* element = bubble;
+    for (uint32_t i = 1; i < m_ElementsPerBubble; ++i)
+    {
+        char* next = element + m_ElementSize;
+        *reinterpret_cast<void**>(element) = next;
+        element = next;
+    }
+    *reinterpret_cast<void**>(element) = m_HeadOfFreeList;
+    m_HeadOfFreeList = bubble;
+}
+
+void* MemoryPool::Allocate(size_t size)
+{
+    if (size > m_ElementSize)
+    {
+        ErrorString("requested larger amount than block size!");
+        return nullptr;
+    }
+    if (m_HeadOfFreeList == nullptr)
+    {
+        AllocNewBubble();
+        if (m_HeadOfFreeList == nullptr)
+            return nullptr;
+    }
+    void* result = m_HeadOfFreeList;
+    m_HeadOfFreeList = *static_cast<void**>(result);
+    return result;
+}
+
+void MemoryPool::Deallocate(void* p)
+{
+    if (p == nullptr)
+        return;
+    *static_cast<void**>(p) = m_HeadOfFreeList;
+    m_HeadOfFreeList = p;
+}
