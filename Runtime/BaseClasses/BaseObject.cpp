@@ -140,7 +140,9 @@ Object::~Object()
     }
     if (m_WrapperHandle != 0)
         SetManagedWrapper(nullptr);
-    m_InstanceID = 0;
+    // Left in the released memory for code that still holds the pointer; a
+    // plain store would be dropped as dead at the end of the object's life.
+    *const_cast<volatile int*>(&m_InstanceID) = 0;
 }
 
 void Object::PostLoad(int) {}

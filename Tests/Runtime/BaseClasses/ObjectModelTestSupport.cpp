@@ -122,6 +122,13 @@ GameObject* NewGameObject(const char* name)
     return go;
 }
 
+void ReadGameObjectReference(Component& component, GameObject* go)
+{
+    RecordingTransfer read(RecordingTransfer::kReading);
+    read.inputReferences["m_GameObject"] = go ? go->GetInstanceID() : 0;
+    component.Transfer(read);
+}
+
 void DestroyGameObjectAndComponents(GameObject* go)
 {
     if (go == nullptr)

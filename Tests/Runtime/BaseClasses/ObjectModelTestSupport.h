@@ -114,6 +114,8 @@ template<class T> T* AddNew(GameObject& go)
     go.AddComponentInternal(component);
     return component;
 }
+// Gives a component the game-object reference a file would.
+void ReadGameObjectReference(Component& component, GameObject* go);
 // Destroys the game object's components and then the game object.
 void DestroyGameObjectAndComponents(GameObject* go);
 
@@ -185,6 +187,7 @@ public:
     std::map<std::string, std::string> inputStrings;
     std::map<std::string, std::vector<std::string> > inputStringLists;
     std::map<std::string, std::vector<std::pair<int, int> > > inputComponents;
+    std::map<std::string, int> inputReferences;
     // Remapping: old instance ID -> new.
     std::map<int, int> remap;
     // Writing: the string fields as visited.
@@ -203,6 +206,8 @@ public:
     template<class T> void Transfer(PPtr<T>& value, const char* name, int metaFlags = 0)
     {
         Record(name, "PPtr", metaFlags);
+        if (IsReading())
+            value.SetInstanceID(inputReferences[name]);
         RemapReference(value);
     }
 
