@@ -10,40 +10,34 @@ XorshiftRandom& GetScriptingRandom()
     return s_Random;
 }
 
-XorshiftRandom& GetParticleAnimatorRandom()
-{
-    static XorshiftRandom s_Random(kParticleAnimatorRandomSeed);
-    return s_Random;
-}
-
-XorshiftRandom& GetEllipsoidParticleEmitterRandom()
-{
-    static XorshiftRandom s_Random(kEllipsoidParticleEmitterRandomSeed);
-    return s_Random;
-}
-
-XorshiftRandom& GetMeshParticleEmitterRandom()
-{
-    static XorshiftRandom s_Random(kMeshParticleEmitterRandomSeed);
-    return s_Random;
-}
-
-XorshiftRandom& GetParticleEmitterRandom()
-{
-    static XorshiftRandom s_Random(kParticleEmitterRandomSeed);
-    return s_Random;
-}
-
-void ReseedParticleRandomGenerators()
-{
-    GetParticleAnimatorRandom().SetSeed(kParticleAnimatorRandomSeed);
-    GetEllipsoidParticleEmitterRandom().SetSeed(kEllipsoidParticleEmitterRandomSeed);
-    GetMeshParticleEmitterRandom().SetSeed(kMeshParticleEmitterRandomSeed);
-    GetParticleEmitterRandom().SetSeed(kParticleEmitterRandomSeed);
-}
-
 namespace
 {
+enum
+{
+    kAnimator,
+    kEllipsoidEmitter,
+    kMeshEmitter,
+    kEmitter,
+    kParticleGeneratorCount,
+};
+const uint32_t kParticleSeeds[kParticleGeneratorCount] = {
+    kParticleAnimatorRandomSeed,
+    kEllipsoidParticleEmitterRandomSeed,
+    kMeshParticleEmitterRandomSeed,
+    kParticleEmitterRandomSeed,
+};
+
+XorshiftRandom& ParticleGenerator(int which)
+{
+    static XorshiftRandom s_Generators[kParticleGeneratorCount] = {
+        XorshiftRandom(kParticleSeeds[kAnimator]),
+        XorshiftRandom(kParticleSeeds[kEllipsoidEmitter]),
+        XorshiftRandom(kParticleSeeds[kMeshEmitter]),
+        XorshiftRandom(kParticleSeeds[kEmitter]),
+    };
+    return s_Generators[which];
+}
+
 // Takes the start-up time seed during static initialization rather than at
 // the first script draw.
 struct SeedAtStartup
@@ -51,10 +45,33 @@ struct SeedAtStartup
     SeedAtStartup()
     {
         GetScriptingRandom();
-        GetParticleAnimatorRandom();
-        GetEllipsoidParticleEmitterRandom();
-        GetMeshParticleEmitterRandom();
-        GetParticleEmitterRandom();
+        ParticleGenerator(kAnimator);
     }
 } s_SeedAtStartup;
+}
+
+XorshiftRandom& GetParticleAnimatorRandom()
+{
+    return ParticleGenerator(kAnimator);
+}
+
+XorshiftRandom& GetEllipsoidParticleEmitterRandom()
+{
+    return ParticleGenerator(kEllipsoidEmitter);
+}
+
+XorshiftRandom& GetMeshParticleEmitterRandom()
+{
+    return ParticleGenerator(kMeshEmitter);
+}
+
+XorshiftRandom& GetParticleEmitterRandom()
+{
+    return ParticleGenerator(kEmitter);
+}
+
+void ReseedParticleRandomGenerators()
+{
+    for (int i = 0; i < kParticleGeneratorCount; ++i)
+        ParticleGenerator(i).SetSeed(kParticleSeeds[i]);
 }
