@@ -37,20 +37,24 @@ void BM_MallocFree(benchmark::State& state)
 }
 BENCHMARK(BM_MallocFree)->Unit(benchmark::kMillisecond);
 
+void AllocateAndFreeAll(MemoryPool& pool, std::vector<void*>& pointers)
+{
+    for (int i = 0; i < kAllocations; ++i)
+    {
+        pointers[i] = pool.AllocateElement();
+        Touch(pointers[i]);
+    }
+    for (int i = 0; i < kAllocations; ++i)
+        pool.Deallocate(pointers[i]);
+}
+
+// One pool for the whole run: after the first round its bubbles are reused.
 void BM_MemoryPool(benchmark::State& state)
 {
     std::vector<void*> pointers(kAllocations);
     MemoryPool pool(false, "benchmark", kElementSize, 32768);
     for (auto _ : state)
-    {
-        for (int i = 0; i < kAllocations; ++i)
-        {
-            pointers[i] = pool.AllocateElement();
-            Touch(pointers[i]);
-        }
-        for (int i = 0; i < kAllocations; ++i)
-            pool.Deallocate(pointers[i]);
-    }
+        AllocateAndFreeAll(pool, pointers);
     state.SetItemsProcessed(state.iterations() * kAllocations);
 }
 BENCHMARK(BM_MemoryPool)->Unit(benchmark::kMillisecond);
@@ -62,13 +66,7 @@ void BM_MemoryPoolFresh(benchmark::State& state)
     for (auto _ : state)
     {
         MemoryPool pool(false, "benchmark", kElementSize, 32768);
-        for (int i = 0; i < kAllocations; ++i)
-        {
-            pointers[i] = pool.AllocateElement();
-            Touch(pointers[i]);
-        }
-        for (int i = 0; i < kAllocations; ++i)
-            pool.Deallocate(pointers[i]);
+        AllocateAndFreeAll(pool, pointers);
     }
     state.SetItemsProcessed(state.iterations() * kAllocations);
 }

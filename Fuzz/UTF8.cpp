@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Utilities/UTF8.h"
+#include "Tests/Runtime/Utilities/UnicodeEncoding.h"
 
 namespace
 {
@@ -17,30 +18,6 @@ void Check(bool condition)
 {
     if (!condition)
         std::abort();
-}
-
-void AppendUTF8(std::string& out, uint32_t cp)
-{
-    if (cp < 0x80)
-        out += char(cp);
-    else if (cp < 0x800)
-    {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    }
-    else if (cp < 0x10000)
-    {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-    else
-    {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
 }
 
 // How many bytes follow a lead byte, by the converter's own table.
