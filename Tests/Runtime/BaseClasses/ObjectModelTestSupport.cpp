@@ -22,6 +22,8 @@ std::vector<HandledMessage>& HandledMessages()
     return messages;
 }
 
+void (*gOnDidAddComponentHook)(Object* receiver) = nullptr;
+
 namespace
 {
 void Handle(const char* handler, Object* receiver, int messageIndex, MessageData& data)
@@ -31,7 +33,12 @@ void Handle(const char* handler, Object* receiver, int messageIndex, MessageData
 
 void TestComponentOnTransformChanged(Object* r, int i, MessageData& d) { Handle("TestComponent.OnTransformChanged", r, i, d); }
 void TestComponentOnLayersChanged(Object* r, int i, MessageData& d) { Handle("TestComponent.OnLayersChanged", r, i, d); }
-void TestComponentOnDidAddComponent(Object* r, int i, MessageData& d) { Handle("TestComponent.OnDidAddComponent", r, i, d); }
+void TestComponentOnDidAddComponent(Object* r, int i, MessageData& d)
+{
+    Handle("TestComponent.OnDidAddComponent", r, i, d);
+    if (gOnDidAddComponentHook)
+        gOnDidAddComponentHook(r);
+}
 void DerivedOnLayersChanged(Object* r, int i, MessageData& d) { Handle("TestDerivedComponent.OnLayersChanged", r, i, d); }
 void ScriptGenericHandler(Object* r, int i, MessageData& d) { Handle("Script", r, i, d); }
 bool ScriptCanHandle(Object* r, int, MessageData&) { return static_cast<TestScriptComponent*>(r)->answers; }

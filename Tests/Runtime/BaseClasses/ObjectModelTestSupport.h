@@ -103,6 +103,8 @@ struct HandledMessage
     intptr_t payload;
 };
 std::vector<HandledMessage>& HandledMessages();
+// Runs inside TestComponent's "OnDidAddComponent" handler when set.
+extern void (*gOnDidAddComponentHook)(Object* receiver);
 
 // Production shortcuts: a game object and components with run-time IDs.
 GameObject* NewGameObject(const char* name = "Test");
