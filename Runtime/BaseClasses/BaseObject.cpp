@@ -105,8 +105,17 @@ const int kMinimumRunTimeInstanceID = -10000;
 
 bool gDestroyImmediateForbidden = false;
 
+// The map's empty and deleted keys must never be looked up or inserted; no
+// object is ever named by them (or by 0).
+bool IsReservedInstanceID(int instanceID)
+{
+    return instanceID == 0 || instanceID == kEmptyInstanceID || instanceID == kDeletedInstanceID;
+}
+
 void InsertIntoMap(Object* object)
 {
+    if (IsReservedInstanceID(object->GetInstanceID()))
+        return;
     // Inserting a present key keeps the existing entry.
     gInstanceIDToObject->insert(std::make_pair(object->GetInstanceID(), object));
 }
@@ -132,7 +141,7 @@ Object::~Object()
 {
     // The caller holds the map lock. Only this object's own entry goes: an ID
     // registered twice keeps the object that was registered first.
-    if (m_InstanceID != 0)
+    if (!IsReservedInstanceID(m_InstanceID))
     {
         InstanceIDToObjectMap::iterator it = gInstanceIDToObject->find(m_InstanceID);
         if (it != gInstanceIDToObject->end() && it->second == this)
@@ -474,6 +483,8 @@ void Object::SetMinimumRunTimeInstanceID()
 
 Object* Object::FindInstanceInMemory(int instanceID)
 {
+    if (IsReservedInstanceID(instanceID))
+        return nullptr;
     InstanceIDToObjectMap::const_iterator it = gInstanceIDToObject->find(instanceID);
     return it == gInstanceIDToObject->end() ? nullptr : it->second;
 }

@@ -167,11 +167,20 @@ void GameObject::RemoveComponentAtIndex(int index)
 
 int GameObject::GetComponentIndex(const Component* component) const
 {
+    if (component == nullptr)
+        return -1;
+    // Entries not resolved yet are compared by instance ID.
     for (size_t i = 0; i < m_Component.size(); ++i)
-        if (m_Component[i].second.GetPointerIfResolved() == component ||
-            (!m_Component[i].second.IsResolved() && component && m_Component[i].second.GetInstanceID() == component->GetInstanceID()))
+        if (m_Component[i].second.GetInstanceID() == component->GetInstanceID())
             return (int)i;
     return -1;
+}
+
+void GameObject::RefreshComponentClassIDs()
+{
+    for (ComponentPair& entry : m_Component)
+        if (Component* component = entry.second.Resolve())
+            entry.first = component->GetClassID();
 }
 
 Component* GameObject::QueryComponentByClassID(int classID)
@@ -260,14 +269,12 @@ void GameObject::CheckConsistency()
     for (ComponentPair& entry : m_Component)
         entry.second.Resolve();
 
-    // 3. Keep what belongs here. The class ID read from the file is replaced by
-    // the component's own: dispatch trusts it.
+    // 3. Keep what belongs here.
     for (size_t i = 0; i < m_Component.size();)
     {
         Component* component = m_Component[i].second.GetPointerIfResolved();
         if (component != nullptr && component->GetGameObjectPtr() == this)
         {
-            m_Component[i].first = component->GetClassID();
             ++i;
             continue;
         }
@@ -280,6 +287,9 @@ void GameObject::CheckConsistency()
             LogGameObjectError("Failed to load component (" + Object::ClassNameOfID(m_Component[i].first) + ")! Removing it!", 379, this);
         m_Component.erase(m_Component.begin() + i);
     }
+
+    // The class IDs read from the file give way to the components' own: dispatch trusts them.
+    RefreshComponentClassIDs();
 
     // 4. Every game object has a transform.
     bool hasTransform = false;

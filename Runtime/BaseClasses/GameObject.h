@@ -54,6 +54,10 @@ public:
     Component* QueryComponentByClassID(int classID);
     template<class T> T* QueryComponent() { return static_cast<T*>(QueryComponentByClassID(T::kClassID)); }
     int CountDerivedComponents(int classID) const;
+    // Sets each entry's class ID from its component. Message dispatch and
+    // component queries trust the entries, so a list that came from serialized
+    // data (loading, cloning) is refreshed before use.
+    void RefreshComponentClassIDs();
 
     // --- Layer and tag
     unsigned GetLayer() const { return m_Layer; }

@@ -326,3 +326,15 @@ TEST(ManagedWrapper, WeakenAndRestore)
     EXPECT_TRUE(scripting.handles.empty());
     DestroySingleObject(go);
 }
+
+TEST(InstanceIDs, TheMapsReservedKeysNameNothing)
+{
+    // -1 and -2 mark empty and deleted buckets; an object claiming them stays out of the map.
+    Object* claimsDeleted = Object::ProduceObject(ClassID(GameObject), -2, nullptr, kCreateObjectDefault);
+    GameObject* go = NewGameObject();
+    for (int id : { 0, -1, -2 })
+        EXPECT_EQ(nullptr, Object::FindInstanceInMemory(id)) << id;
+    EXPECT_EQ(go, Object::FindInstanceInMemory(go->GetInstanceID()));
+    DestroySingleObject(claimsDeleted);
+    DestroySingleObject(go);
+}
