@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Utilities/BaseAllocator.h"
+#include "Runtime/Utilities/MemoryPool.h"
 #include "Tests/Runtime/BaseClasses/ObjectModelTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -349,4 +350,15 @@ TEST(ClassRegistry, TooSmallMaximumIsReportedAndTheMatrixBuiltAnyway)
     Object::SetMaxClassID(Object::kPlayerMaxClassID);
     Object::InitializeAllClasses();
     EXPECT_TRUE(Object::IsClassDerivedFrom(114, 8));
+}
+
+TEST(MemPoolAllocPool, OneSharedPoolOfListNodes)
+{
+    MemoryPool& pool = GetMemPoolAllocPool();
+    EXPECT_EQ(&pool, &GetMemPoolAllocPool());
+    EXPECT_EQ(32768u, pool.GetBubbleSize());
+    EXPECT_GE(pool.GetElementSize(), 3 * sizeof(void*));
+    void* node = pool.AllocateElement();
+    ASSERT_NE(nullptr, node);
+    pool.Deallocate(node);
 }
