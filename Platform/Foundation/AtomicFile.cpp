@@ -1,0 +1,186 @@
+#include "Platform/Foundation/AtomicFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static AtomicWriteHook s_AtomicWriteHook = NULL;
+
+void SetAtomicWriteHookForTests(AtomicWriteHook hook)
+{
+    s_AtomicWriteHook = hook;
+}
+
+static std::string Failure(const char* what, const std::string& path, int errorNumber)
+{
+    return std::string(what) + " " + path + ": " + std::strerror(errorNumber);
+}
+
+static std::string ParentFolder(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+static bool CreateFolders(const std::string& folder, std::string* error)
+{
+    struct stat info;
+    if (stat(folder.c_str(), &info) == 0)
+    {
+        if (S_ISDIR(info.st_mode))
+            return true;
+        *error = Failure("cannot create folder", folder, ENOTDIR);
+        return false;
+    }
+    std::string parent = ParentFolder(folder);
+    if (parent != folder && !CreateFolders(parent, error))
+        return false;
+    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+    {
+        *error = Failure("cannot create folder", folder, errno);
+        return false;
+    }
+    return true;
+}
+
+static bool WriteAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// The rename is only durable once the folder's entry is on disk.
+static bool SyncFolder(const std::string& folder, std::string* error)
+{
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        *error = Failure("cannot open folder", folder, errno);
+        return false;
+    }
+    bool ok = fsync(fd) == 0;
+    if (!ok)
+        *error = Failure("cannot flush folder", folder, errno);
+    close(fd);
+    return ok;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error)
+{
+    std::string ignored;
+    if (error == NULL)
+        error = &ignored;
+
+    std::string folder = ParentFolder(path);
+    if (!CreateFolders(folder, error))
+        return false;
+
+    std::string temporary = path + ".tmp";
+    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+    {
+        *error = Failure("cannot create", temporary, errno);
+        return false;
+    }
+    if (!WriteAll(fd, bytes))
+    {
+        *error = Failure("cannot write", temporary, errno);
+        close(fd);
+        unlink(temporary.c_str());
+        return false;
+    }
+    if (fsync(fd) != 0)
+    {
+        *error = Failure("cannot flush", temporary, errno);
+        close(fd);
+        unlink(temporary.c_str());
+        return false;
+    }
+    if (close(fd) != 0)
+    {
+        *error = Failure("cannot close", temporary, errno);
+        unlink(temporary.c_str());
+        return false;
+    }
+
+    if (s_AtomicWriteHook != NULL)
+        s_AtomicWriteHook();
+
+    if (rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        *error = Failure("cannot replace", path, errno);
+        unlink(temporary.c_str());
+        return false;
+    }
+    return SyncFolder(folder, error);
+}
+
+ReadFileResult ReadWholeFile(const std::string& path, std::string* bytes, std::string* error)
+{
+    std::string ignored;
+    if (error == NULL)
+        error = &ignored;
+
+    // Non-blocking, so a pipe left at the path cannot hang the open.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+    {
+        // A file where a folder should be means there is no store either.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return kReadFileMissing;
+        *error = Failure("cannot open", path, errno);
+        return kReadFileFailed;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+    {
+        *error = Failure("cannot read", path, errno);
+        close(fd);
+        return kReadFileFailed;
+    }
+    if (!S_ISREG(info.st_mode))
+    {
+        *error = Failure("cannot read", path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+        close(fd);
+        return kReadFileFailed;
+    }
+
+    // Read to the end rather than trusting the size: the file may change.
+    std::string contents;
+    char buffer[65536];
+    for (;;)
+    {
+        ssize_t got = read(fd, buffer, sizeof(buffer));
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            *error = Failure("cannot read", path, errno);
+            close(fd);
+            return kReadFileFailed;
+        }
+        if (got == 0)
+            break;
+        contents.append(buffer, static_cast<size_t>(got));
+    }
+    close(fd);
+    bytes->swap(contents);
+    return kReadFileOK;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The simulated handheld's settings: where its home and application bundle
+// are, which language it prefers, what network it sees and who it says it
+// is. The player sets them from its command line and device script before
+// the engine starts; the stand-ins for the system interfaces read them.
+//
+// Defaults: home is the folder "home" inside the working folder, the bundle
+// is the working folder, the bundle identifier "com.zorva.game", language
+// "en", a local network, and an "iPhone3,1" named "Simulated Device" with
+// system "iPhone OS" 4.3. A relative folder is taken relative to the working
+// folder when it is set; an empty home means the device has no user folders.
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class SimulatedDevice
+{
+public:
+    static SimulatedDevice& Get();
+
+    SimulatedDevice();
+
+    void SetHomeFolder(const std::string& folder);
+    std::string GetHomeFolder() const;
+    void SetBundleFolder(const std::string& folder);
+    std::string GetBundleFolder() const;
+    // The identifier names the user-defaults store file, so it must be a
+    // plain file name (letters, digits, '.', '-', '_'; not "." or "..").
+    // Anything else is refused and the old value kept.
+    bool SetBundleIdentifier(const std::string& identifier);
+    std::string GetBundleIdentifier() const;
+
+    // The first entry of the device's preferred-language list ("en",
+    // "pt-PT", ...); empty means the list is empty.
+    void SetLanguage(const std::string& language);
+    std::string GetLanguage() const;
+
+    // What a reachability query answers: whether it answers at all, and its
+    // flags (see Platform/Foundation/Reachability.h).
+    void SetReachabilityAnswers(bool answers);
+    bool GetReachabilityAnswers() const;
+    void SetReachabilityFlags(uint32_t flags);
+    uint32_t GetReachabilityFlags() const;
+
+    // The hardware machine name ("iPhone3,1") and the identity strings.
+    void SetMachine(const std::string& machine);
+    std::string GetMachine() const;
+    void SetModel(const std::string& model);
+    std::string GetModel() const;
+    void SetDeviceName(const std::string& name);
+    std::string GetDeviceName() const;
+    void SetSystemName(const std::string& name);
+    std::string GetSystemName() const;
+    void SetSystemVersion(const std::string& version);
+    std::string GetSystemVersion() const;
+    void SetUniqueIdentifier(const std::string& identifier);
+    std::string GetUniqueIdentifier() const;
+
+private:
+    mutable std::mutex m_Mutex;
+    std::string m_HomeFolder;
+    std::string m_BundleFolder;
+    std::string m_BundleIdentifier;
+    std::string m_Language;
+    bool m_ReachabilityAnswers;
+    uint32_t m_ReachabilityFlags;
+    std::string m_Machine;
+    std::string m_Model;
+    std::string m_DeviceName;
+    std::string m_SystemName;
+    std::string m_SystemVersion;
+    std::string m_UniqueIdentifier;
+};

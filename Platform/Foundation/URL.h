@@ -1,0 +1,22 @@
+#pragma once
+// A URL made from text. Making one fails (no URL) for text that is not a
+// well-formed URL reference: empty text, characters outside the URL
+// character set (blanks, control and non-ASCII bytes, '"', '<', '>', '\\',
+// '^', '`', '{', '|', '}'), a '%' not followed by two hex digits, more than
+// one '#', or a scheme that does not start with a letter.
+#include <string>
+
+class URL
+{
+public:
+    // Returns false and leaves url alone when text is not a URL.
+    static bool FromString(const std::string& text, URL* url);
+
+    const std::string& GetAbsoluteString() const { return m_Text; }
+    // The part before the first ':' when that part is a scheme; else empty.
+    const std::string& GetScheme() const { return m_Scheme; }
+
+private:
+    std::string m_Text;
+    std::string m_Scheme;
+};

@@ -1,0 +1,443 @@
+#include "Platform/Foundation/UserDefaults.h"
+
+#include "Platform/Foundation/AtomicFile.h"
+#include "Platform/Foundation/SimulatedDevice.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+static const char kStoreMagic[4] = { 'Z', 'U', 'D', 'F' };
+static const uint32_t kStoreVersion = 1;
+// The smallest entry: empty key, type code and a 4-byte float.
+static const size_t kSmallestEntrySize = 4 + 1 + 4;
+
+// DefaultsValue
+
+DefaultsValue::DefaultsValue(char typeCode)
+    : m_TypeCode(typeCode)
+    , m_Integer(0)
+    , m_Double(0.0)
+{
+    m_TypeText[0] = typeCode;
+    m_TypeText[1] = '\0';
+}
+
+bool DefaultsValue::IsIntegerTypeCode(char typeCode)
+{
+    return typeCode != '\0' && std::strchr("cCsSiIlLqQ", typeCode) != NULL;
+}
+
+bool DefaultsValue::IsNumberTypeCode(char typeCode)
+{
+    return IsIntegerTypeCode(typeCode) || typeCode == 'f' || typeCode == 'd';
+}
+
+DefaultsValue DefaultsValue::Integer(char typeCode, long long value)
+{
+    DefaultsValue result(IsIntegerTypeCode(typeCode) ? typeCode : 'q');
+    result.m_Integer = value;
+    return result;
+}
+
+DefaultsValue DefaultsValue::Float(float value)
+{
+    DefaultsValue result('f');
+    result.m_Double = value;
+    return result;
+}
+
+DefaultsValue DefaultsValue::Double(double value)
+{
+    DefaultsValue result('d');
+    result.m_Double = value;
+    return result;
+}
+
+DefaultsValue DefaultsValue::String(const std::string& text)
+{
+    DefaultsValue result('@');
+    result.m_Text = text;
+    return result;
+}
+
+long long DefaultsValue::LongLongValue() const
+{
+    if (IsString())
+        return 0;
+    if (IsIntegerTypeCode(m_TypeCode))
+        return m_Integer;
+    return static_cast<long long>(m_Double);
+}
+
+int DefaultsValue::IntValue() const
+{
+    return static_cast<int>(LongLongValue());
+}
+
+double DefaultsValue::DoubleValue() const
+{
+    if (IsString())
+        return 0.0;
+    if (IsIntegerTypeCode(m_TypeCode))
+        return static_cast<double>(m_Integer);
+    return m_Double;
+}
+
+float DefaultsValue::FloatValue() const
+{
+    return static_cast<float>(DoubleValue());
+}
+
+bool DefaultsValue::operator==(const DefaultsValue& other) const
+{
+    if (m_TypeCode != other.m_TypeCode)
+        return false;
+    if (IsString())
+        return m_Text == other.m_Text;
+    if (IsIntegerTypeCode(m_TypeCode))
+        return m_Integer == other.m_Integer;
+    return std::memcmp(&m_Double, &other.m_Double, sizeof(m_Double)) == 0;
+}
+
+// Store encoding
+
+static void PutUInt32(std::string& out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+static void PutUInt64(std::string& out, uint64_t value)
+{
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+static void PutBytes(std::string& out, const std::string& bytes)
+{
+    PutUInt32(out, static_cast<uint32_t>(bytes.size()));
+    out += bytes;
+}
+
+std::string EncodeUserDefaultsStore(const DefaultsDictionary& values)
+{
+    std::string out(kStoreMagic, sizeof(kStoreMagic));
+    PutUInt32(out, kStoreVersion);
+    PutUInt32(out, static_cast<uint32_t>(values.size()));
+    for (const auto& entry : values)
+    {
+        const DefaultsValue& value = entry.second;
+        PutBytes(out, entry.first);
+        out.push_back(value.GetTypeCode());
+        if (value.IsString())
+        {
+            PutBytes(out, value.GetUTF8String());
+        }
+        else if (value.GetTypeCode() == 'f')
+        {
+            float f = value.FloatValue();
+            uint32_t bits;
+            std::memcpy(&bits, &f, sizeof(bits));
+            PutUInt32(out, bits);
+        }
+        else if (value.GetTypeCode() == 'd')
+        {
+            double d = value.DoubleValue();
+            uint64_t bits;
+            std::memcpy(&bits, &d, sizeof(bits));
+            PutUInt64(out, bits);
+        }
+        else
+        {
+            PutUInt64(out, static_cast<uint64_t>(value.LongLongValue()));
+        }
+    }
+    return out;
+}
+
+namespace
+{
+// Reads the store's fields, refusing anything past the end of the bytes.
+class StoreReader
+{
+public:
+    explicit StoreReader(const std::string& bytes)
+        : m_Bytes(bytes)
+        , m_Offset(0)
+    {
+    }
+
+    size_t Remaining() const { return m_Bytes.size() - m_Offset; }
+    size_t Offset() const { return m_Offset; }
+
+    bool ReadUInt32(uint32_t* value)
+    {
+        if (Remaining() < 4)
+            return false;
+        uint32_t result = 0;
+        for (int i = 0; i < 4; ++i)
+            result |= static_cast<uint32_t>(static_cast<unsigned char>(m_Bytes[m_Offset + i])) << (8 * i);
+        m_Offset += 4;
+        *value = result;
+        return true;
+    }
+
+    bool ReadUInt64(uint64_t* value)
+    {
+        if (Remaining() < 8)
+            return false;
+        uint64_t result = 0;
+        for (int i = 0; i < 8; ++i)
+            result |= static_cast<uint64_t>(static_cast<unsigned char>(m_Bytes[m_Offset + i])) << (8 * i);
+        m_Offset += 8;
+        *value = result;
+        return true;
+    }
+
+    bool ReadByte(char* value)
+    {
+        if (Remaining() < 1)
+            return false;
+        *value = m_Bytes[m_Offset++];
+        return true;
+    }
+
+    // A length-prefixed run of bytes; the length is checked before copying.
+    bool ReadBytes(std::string* value)
+    {
+        uint32_t length;
+        if (!ReadUInt32(&length) || length > Remaining())
+            return false;
+        value->assign(m_Bytes, m_Offset, length);
+        m_Offset += length;
+        return true;
+    }
+
+private:
+    const std::string& m_Bytes;
+    size_t m_Offset;
+};
+}
+
+static bool DecodeFailure(std::string* error, const std::string& what, size_t offset)
+{
+    if (error != NULL)
+        *error = what + " at byte " + std::to_string(offset);
+    return false;
+}
+
+static bool ReadValue(StoreReader& reader, char typeCode, DefaultsValue* value)
+{
+    if (typeCode == '@')
+    {
+        std::string text;
+        if (!reader.ReadBytes(&text))
+            return false;
+        *value = DefaultsValue::String(text);
+        return true;
+    }
+    if (typeCode == 'f')
+    {
+        uint32_t bits;
+        if (!reader.ReadUInt32(&bits))
+            return false;
+        float f;
+        std::memcpy(&f, &bits, sizeof(f));
+        *value = DefaultsValue::Float(f);
+        return true;
+    }
+    uint64_t bits;
+    if (!reader.ReadUInt64(&bits))
+        return false;
+    if (typeCode == 'd')
+    {
+        double d;
+        std::memcpy(&d, &bits, sizeof(d));
+        *value = DefaultsValue::Double(d);
+    }
+    else
+    {
+        *value = DefaultsValue::Integer(typeCode, static_cast<long long>(bits));
+    }
+    return true;
+}
+
+bool DecodeUserDefaultsStore(const std::string& bytes, DefaultsDictionary* values, std::string* error)
+{
+    if (bytes.size() < sizeof(kStoreMagic) || std::memcmp(bytes.data(), kStoreMagic, sizeof(kStoreMagic)) != 0)
+        return DecodeFailure(error, "not a user defaults store", 0);
+
+    StoreReader reader(bytes);
+    uint32_t skipped;
+    reader.ReadUInt32(&skipped);
+    uint32_t version, count;
+    if (!reader.ReadUInt32(&version))
+        return DecodeFailure(error, "truncated header", reader.Offset());
+    if (version != kStoreVersion)
+        return DecodeFailure(error, "unsupported version " + std::to_string(version), 4);
+    if (!reader.ReadUInt32(&count))
+        return DecodeFailure(error, "truncated header", reader.Offset());
+    if (count > reader.Remaining() / kSmallestEntrySize)
+        return DecodeFailure(error, "entry count " + std::to_string(count) + " exceeds the file", 8);
+
+    DefaultsDictionary result;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        size_t start = reader.Offset();
+        std::string key;
+        char typeCode;
+        if (!reader.ReadBytes(&key) || !reader.ReadByte(&typeCode))
+            return DecodeFailure(error, "truncated entry", start);
+        if (typeCode != '@' && !DefaultsValue::IsNumberTypeCode(typeCode))
+            return DecodeFailure(error, "unknown value type", reader.Offset() - 1);
+        DefaultsValue value = DefaultsValue::String(std::string());
+        if (!ReadValue(reader, typeCode, &value))
+            return DecodeFailure(error, "truncated value", start);
+        if (!result.emplace(key, value).second)
+            return DecodeFailure(error, "repeated key", start);
+    }
+    if (reader.Remaining() != 0)
+        return DecodeFailure(error, "unexpected bytes after the last entry", reader.Offset());
+
+    values->swap(result);
+    return true;
+}
+
+// UserDefaults
+
+std::string UserDefaults::UserDefaultsStorePath()
+{
+    SimulatedDevice& device = SimulatedDevice::Get();
+    std::string home = device.GetHomeFolder();
+    if (home.empty())
+        return std::string();
+    if (home[home.size() - 1] != '/')
+        home += '/';
+    return home + "Library/Preferences/" + device.GetBundleIdentifier() + ".prefs";
+}
+
+static std::mutex s_StandardMutex;
+static std::unique_ptr<UserDefaults> s_Standard;
+
+UserDefaults& UserDefaults::Standard()
+{
+    std::lock_guard<std::mutex> lock(s_StandardMutex);
+    if (!s_Standard)
+        s_Standard.reset(new UserDefaults(UserDefaultsStorePath()));
+    return *s_Standard;
+}
+
+void ResetStandardUserDefaultsForTests()
+{
+    std::lock_guard<std::mutex> lock(s_StandardMutex);
+    s_Standard.reset();
+}
+
+UserDefaults::UserDefaults(const std::string& storePath)
+    : m_StorePath(storePath)
+    , m_Loaded(false)
+    , m_Changed(false)
+{
+}
+
+void UserDefaults::LoadIfNeeded()
+{
+    if (m_Loaded)
+        return;
+    m_Loaded = true;
+    // Without a home the defaults live in memory only.
+    if (m_StorePath.empty())
+        return;
+
+    std::string bytes, error;
+    ReadFileResult result = ReadWholeFile(m_StorePath, &bytes, &error);
+    if (result == kReadFileMissing)
+        return;
+    if (result == kReadFileOK && DecodeUserDefaultsStore(bytes, &m_Values, &error))
+        return;
+    m_Values.clear();
+    ErrorString(FormatString("User defaults could not be read from %s (%s); starting with empty defaults.",
+                             m_StorePath.c_str(), error.c_str()));
+}
+
+bool UserDefaults::ValueForKey(const std::string& key, DefaultsValue* value)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    LoadIfNeeded();
+    DefaultsDictionary::const_iterator found = m_Values.find(key);
+    if (found == m_Values.end())
+        return false;
+    if (value != NULL)
+        *value = found->second;
+    return true;
+}
+
+void UserDefaults::SetObject(const std::string& key, const DefaultsValue& value)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    LoadIfNeeded();
+    DefaultsDictionary::iterator found = m_Values.find(key);
+    if (found == m_Values.end())
+        m_Values.emplace(key, value);
+    else
+        found->second = value;
+    m_Changed = true;
+}
+
+void UserDefaults::SetInteger(const std::string& key, long long value)
+{
+    SetObject(key, DefaultsValue::Integer('q', value));
+}
+
+void UserDefaults::SetFloat(const std::string& key, float value)
+{
+    SetObject(key, DefaultsValue::Float(value));
+}
+
+void UserDefaults::RemoveObjectForKey(const std::string& key)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    LoadIfNeeded();
+    if (m_Values.erase(key) != 0)
+        m_Changed = true;
+}
+
+DefaultsDictionary UserDefaults::DictionaryRepresentation()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    LoadIfNeeded();
+    return m_Values;
+}
+
+bool UserDefaults::Synchronize()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    LoadIfNeeded();
+    if (!m_Changed)
+        return true;
+    if (m_StorePath.empty())
+    {
+        ErrorString("User defaults cannot be saved: the device has no home folder.");
+        return false;
+    }
+
+    std::string error;
+    if (!WriteFileAtomically(m_StorePath, EncodeUserDefaultsStore(m_Values), &error))
+    {
+        ErrorString(FormatString("User defaults could not be saved to %s (%s).", m_StorePath.c_str(), error.c_str()));
+        return false;
+    }
+    m_Changed = false;
+    return true;
+}
+
+std::vector<std::string> PreferredLanguages()
+{
+    std::vector<std::string> languages;
+    std::string language = SimulatedDevice::Get().GetLanguage();
+    if (!language.empty())
+        languages.push_back(language);
+    return languages;
+}
