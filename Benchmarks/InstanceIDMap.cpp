@@ -44,57 +44,32 @@ Objects& GetObjects()
     return objects;
 }
 
-void BM_InstanceIDMapHit(benchmark::State& state)
+// Looks every ID of the list up in turn, round and round.
+template<class Find>
+void LookUp(benchmark::State& state, const std::vector<int>& ids, Find find)
 {
-    const std::vector<int>& ids = GetObjects().ids;
     size_t i = 0;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(Object::FindInstanceInMemory(ids[i]));
+        benchmark::DoNotOptimize(find(ids[i]));
         if (++i == ids.size())
             i = 0;
     }
 }
+
+Object* FindInBareMap(int id)
+{
+    const google::dense_hash_map<int, Object*>& bare = GetObjects().bare;
+    auto it = bare.find(id);
+    return it == bare.end() ? nullptr : it->second;
+}
+
+void BM_InstanceIDMapHit(benchmark::State& state) { LookUp(state, GetObjects().ids, &Object::FindInstanceInMemory); }
+void BM_InstanceIDMapMiss(benchmark::State& state) { LookUp(state, GetObjects().missingIDs, &Object::FindInstanceInMemory); }
+void BM_BareDenseHashMapHit(benchmark::State& state) { LookUp(state, GetObjects().ids, &FindInBareMap); }
+void BM_BareDenseHashMapMiss(benchmark::State& state) { LookUp(state, GetObjects().missingIDs, &FindInBareMap); }
 BENCHMARK(BM_InstanceIDMapHit);
-
-void BM_InstanceIDMapMiss(benchmark::State& state)
-{
-    const std::vector<int>& ids = GetObjects().missingIDs;
-    size_t i = 0;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(Object::FindInstanceInMemory(ids[i]));
-        if (++i == ids.size())
-            i = 0;
-    }
-}
 BENCHMARK(BM_InstanceIDMapMiss);
-
-void BM_BareDenseHashMapHit(benchmark::State& state)
-{
-    Objects& objects = GetObjects();
-    size_t i = 0;
-    for (auto _ : state)
-    {
-        auto it = objects.bare.find(objects.ids[i]);
-        benchmark::DoNotOptimize(it == objects.bare.end() ? nullptr : it->second);
-        if (++i == objects.ids.size())
-            i = 0;
-    }
-}
 BENCHMARK(BM_BareDenseHashMapHit);
-
-void BM_BareDenseHashMapMiss(benchmark::State& state)
-{
-    Objects& objects = GetObjects();
-    size_t i = 0;
-    for (auto _ : state)
-    {
-        auto it = objects.bare.find(objects.missingIDs[i]);
-        benchmark::DoNotOptimize(it == objects.bare.end() ? nullptr : it->second);
-        if (++i == objects.missingIDs.size())
-            i = 0;
-    }
-}
 BENCHMARK(BM_BareDenseHashMapMiss);
 } // namespace

@@ -62,6 +62,24 @@ const std::string& EmptyString()
     return empty;
 }
 
+// Runs one kind of class callback for every class that has it, by class ID.
+void RunClassCallbacks(ClassCallback* ClassCallbacks::*kind)
+{
+    std::vector<ClassCallbacks>& table = GetClassCallbacks();
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].*kind)
+            (table[i].*kind)();
+}
+
+// Whether the class of `derived` is the class of `base` or derives from it.
+bool RecordDerivesFrom(const ClassRecord* derived, const ClassRecord* base)
+{
+    for (const ClassRecord* r = derived; r != nullptr; r = r->base)
+        if (r == base)
+            return true;
+    return false;
+}
+
 // ------------------------------------------------------------ instance IDs
 
 // Robert Jenkins' 32-bit integer hash; the map masks it to its bucket count.
@@ -266,10 +284,7 @@ void Object::CallRegisterClassCallback(int classID)
 void Object::InitializeAllClasses()
 {
     // 1. Registration callbacks by class ID; bases register on demand.
-    std::vector<ClassCallbacks>& table = GetClassCallbacks();
-    for (size_t i = 0; i < table.size(); ++i)
-        if (table[i].registerClass)
-            table[i].registerClass();
+    RunClassCallbacks(&ClassCallbacks::registerClass);
 
     // 2. The matrix size.
     RTTIMap& rtti = GetRTTI();
@@ -294,15 +309,7 @@ void Object::InitializeAllClasses()
         for (uint32_t l = 0; l < n; ++l)
         {
             const ClassRecord* base = FindClassRecord((int)l);
-            bool isDerived = false;
-            if (base != nullptr)
-                for (const ClassRecord* r = derived; r != nullptr; r = r->base)
-                    if (r == base)
-                    {
-                        isDerived = true;
-                        break;
-                    }
-            gDerivationMatrix.set(k * n + l, isDerived);
+            gDerivationMatrix.set(k * n + l, base != nullptr && RecordDerivesFrom(derived, base));
         }
     }
     ms_DerivationWords = gDerivationMatrix.words();
@@ -311,19 +318,13 @@ void Object::InitializeAllClasses()
 
 void Object::CallInitializeClassCallbacks()
 {
-    std::vector<ClassCallbacks>& table = GetClassCallbacks();
-    for (size_t i = 0; i < table.size(); ++i)
-        if (table[i].initializeClass)
-            table[i].initializeClass();
+    RunClassCallbacks(&ClassCallbacks::initializeClass);
 }
 
 void Object::CallCleanupClassCallbacks()
 {
-    std::vector<ClassCallbacks>& table = GetClassCallbacks();
-    for (size_t i = 0; i < table.size(); ++i)
-        if (table[i].cleanupClass)
-            table[i].cleanupClass();
-    std::vector<ClassCallbacks>().swap(table);
+    RunClassCallbacks(&ClassCallbacks::cleanupClass);
+    std::vector<ClassCallbacks>().swap(GetClassCallbacks());
 }
 
 void Object::RegisterClass(int classID, int baseClassID, const std::string& name, int size,
@@ -393,12 +394,8 @@ void Object::FindAllDerivedClasses(int classID, std::vector<int>& out, bool only
         const ClassRecord& record = entry.second;
         if (onlyNonAbstract && record.isAbstract)
             continue;
-        for (const ClassRecord* r = &record; r != nullptr; r = r->base)
-            if (r == base)
-            {
-                out.push_back(record.classID);
-                break;
-            }
+        if (RecordDerivesFrom(&record, base))
+            out.push_back(record.classID);
     }
 }
 

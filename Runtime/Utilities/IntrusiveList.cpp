@@ -49,39 +49,27 @@ void IntrusiveList::Clear()
     m_Head.m_Next = &m_Head;
 }
 
+void IntrusiveList::LinkHead(IntrusiveListNode* head, IntrusiveListNode* first, IntrusiveListNode* last)
+{
+    head->m_Next = first;
+    head->m_Prev = last;
+    first->m_Prev = head;
+    last->m_Next = head;
+}
+
 void IntrusiveList::Swap(IntrusiveList& other)
 {
     if (&other == this)
         return;
     IntrusiveListNode* headA = &m_Head;
     IntrusiveListNode* headB = &other.m_Head;
-    const bool emptyA = empty();
-    const bool emptyB = other.empty();
-
-    IntrusiveListNode* firstA = headA->m_Next;
-    IntrusiveListNode* lastA = headA->m_Prev;
-    IntrusiveListNode* firstB = headB->m_Next;
-    IntrusiveListNode* lastB = headB->m_Prev;
-
-    if (emptyB)
-        headA->m_Next = headA->m_Prev = headA;
-    else
-    {
-        headA->m_Next = firstB;
-        headA->m_Prev = lastB;
-        firstB->m_Prev = headA;
-        lastB->m_Next = headA;
-    }
-
-    if (emptyA)
-        headB->m_Next = headB->m_Prev = headB;
-    else
-    {
-        headB->m_Next = firstA;
-        headB->m_Prev = lastA;
-        firstA->m_Prev = headB;
-        lastA->m_Next = headB;
-    }
+    // An empty side's head points to itself.
+    IntrusiveListNode* firstA = empty() ? headB : headA->m_Next;
+    IntrusiveListNode* lastA = empty() ? headB : headA->m_Prev;
+    IntrusiveListNode* firstB = other.empty() ? headA : headB->m_Next;
+    IntrusiveListNode* lastB = other.empty() ? headA : headB->m_Prev;
+    LinkHead(headA, firstB, lastB);
+    LinkHead(headB, firstA, lastA);
 }
 
 size_t IntrusiveList::Count() const

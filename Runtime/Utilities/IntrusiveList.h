@@ -63,5 +63,8 @@ public:
     size_t Count() const;
 
 private:
+    // Links the nodes first..last (or the head itself) in around the head.
+    static void LinkHead(IntrusiveListNode* head, IntrusiveListNode* first, IntrusiveListNode* last);
+
     IntrusiveListNode m_Head;
 };

@@ -315,12 +315,8 @@ TEST(ClassRegistry, RegisteringCallbacksTwiceLogsAndKeepsTheLaterOnes)
     {
         LogCapture capture;
         Object::RegisterClassCallbacks(ClassID(EditorExtension), &Local::Register, nullptr, nullptr);
-        ASSERT_EQ(1u, capture.Count());
-        const CapturedLogEntry entry = capture.Entries()[0];
-        EXPECT_EQ("ClassID: 18 is already registered. ClassID's have to be unique", entry.message);
-        EXPECT_EQ(0x8011, entry.mode);
-        EXPECT_EQ("Runtime/BaseClasses/BaseObject", entry.file);
-        EXPECT_EQ(934, entry.line);
+        ExpectLogEntries(capture, "Runtime/BaseClasses/BaseObject", kLogModeFatal,
+                         { { "ClassID: 18 is already registered. ClassID's have to be unique", 934 } });
     }
     // A second pass over the callbacks runs the later one; records stay as they were.
     Object::InitializeAllClasses();
@@ -338,11 +334,8 @@ TEST(ClassRegistry, TooSmallMaximumIsReportedAndTheMatrixBuiltAnyway)
     {
         LogCapture capture;
         Object::InitializeAllClasses();
-        ASSERT_EQ(1u, capture.Count());
-        const CapturedLogEntry entry = capture.Entries()[0];
-        EXPECT_EQ("ms_MaxClassID < (--gRTTI.end ())->first + 1", entry.message);
-        EXPECT_EQ(753, entry.line);
-        EXPECT_EQ(kLogModeError, entry.mode);
+        ExpectLogEntries(capture, "Runtime/BaseClasses/BaseObject", kLogModeError,
+                         { { "ms_MaxClassID < (--gRTTI.end ())->first + 1", 753 } });
     }
     EXPECT_TRUE(Object::IsClassDerivedFrom(64, 56));
     EXPECT_FALSE(Object::IsClassDerivedFrom(114, 8));

@@ -186,12 +186,8 @@ TEST_F(GameObjectTest, LayerMustBeBelow32)
     LogCapture capture;
     go->SetLayer(32);
     EXPECT_EQ(31u, go->GetLayer());
-    ASSERT_EQ(1u, capture.Count());
-    const CapturedLogEntry entry = capture.Entries()[0];
-    EXPECT_EQ("A game object can only be in one layer. The layer needs to be in the range [0...31]", entry.message);
-    EXPECT_EQ("Runtime/BaseClasses/GameObject", entry.file);
-    EXPECT_EQ(412, entry.line);
-    EXPECT_EQ(kLogModeError, entry.mode);
+    ExpectLogEntries(capture, "Runtime/BaseClasses/GameObject", kLogModeError,
+                     { { "A game object can only be in one layer. The layer needs to be in the range [0...31]", 412 } });
     EXPECT_EQ(1u, HandledMessages().size());
 }
 
@@ -327,20 +323,13 @@ TEST_F(GameObjectTest, CheckConsistencyRepairsTheComponentList)
 
     LogCapture capture;
     go->CheckConsistency();
-    const std::vector<CapturedLogEntry> entries = capture.Entries();
-    ASSERT_EQ(3u, entries.size());
-    EXPECT_EQ("Component TestComponent could not be loaded when loading game object. Cleaning up!", entries[0].message);
-    EXPECT_EQ(343, entries[0].line);
-    EXPECT_EQ(go->GetInstanceID(), entries[0].instanceID);
-    EXPECT_EQ("Failed to load component (TestComponent)! Removing it!", entries[1].message);
-    EXPECT_EQ(374, entries[1].line);
-    EXPECT_EQ("Failed to load component (TestDerivedComponent)! Removing it!", entries[2].message);
-    EXPECT_EQ(379, entries[2].line);
-    for (const CapturedLogEntry& e : entries)
-    {
-        EXPECT_EQ("Runtime/BaseClasses/GameObject", e.file);
-        EXPECT_EQ(kLogModeError, e.mode);
-    }
+    ExpectLogEntries(capture, "Runtime/BaseClasses/GameObject", kLogModeError, {
+        { "Component TestComponent could not be loaded when loading game object. Cleaning up!", 343 },
+        { "Failed to load component (TestComponent)! Removing it!", 374 },
+        { "Failed to load component (TestDerivedComponent)! Removing it!", 379 },
+    });
+    for (const CapturedLogEntry& e : capture.Entries())
+        EXPECT_EQ(go->GetInstanceID(), e.instanceID);
 
     ASSERT_EQ(2, go->GetComponentCount());
     EXPECT_EQ(transform, go->GetComponentPtrAtIndex(0));
@@ -359,9 +348,8 @@ TEST_F(GameObjectTest, CheckConsistencyAddsAMissingTransform)
 
     LogCapture capture;
     go->CheckConsistency();
-    ASSERT_EQ(1u, capture.Count());
-    EXPECT_EQ("Transform component could not be found on game object. Adding one!", capture.Entries()[0].message);
-    EXPECT_EQ(396, capture.Entries()[0].line);
+    ExpectLogEntries(capture, "Runtime/BaseClasses/GameObject", kLogModeError,
+                     { { "Transform component could not be found on game object. Adding one!", 396 } });
     EXPECT_EQ(go->GetInstanceID(), capture.Entries()[0].instanceID);
 
     ASSERT_EQ(2, go->GetComponentCount());

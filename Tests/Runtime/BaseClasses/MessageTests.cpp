@@ -153,19 +153,9 @@ TEST(MessageIdentifiers, ConflictingDefinitionsAreReportedAndTheFirstWins)
     handler.InitializeMessageIdentifiers(local.list);
 
     const std::string conflict = "There are conflicting definitions of the message: OnShared. The parameter of one message has to be the same across all definitions of that message.";
-    const std::vector<CapturedLogEntry> entries = capture.Entries();
-    ASSERT_EQ(3u, entries.size());
-    EXPECT_EQ(conflict, entries[0].message);
-    EXPECT_EQ(55, entries[0].line);
-    EXPECT_EQ(conflict, entries[1].message);
-    EXPECT_EQ(63, entries[1].line);
-    EXPECT_EQ("There are conflicting options of the message: OnShared", entries[2].message);
-    EXPECT_EQ(70, entries[2].line);
-    for (const CapturedLogEntry& e : entries)
-    {
-        EXPECT_EQ("Runtime/BaseClasses/MessageIdentifier", e.file);
-        EXPECT_EQ(kLogModeError, e.mode);
-    }
+    ExpectLogEntries(capture, "Runtime/BaseClasses/MessageIdentifier", kLogModeError, {
+        { conflict, 55 }, { conflict, 63 }, { "There are conflicting options of the message: OnShared", 70 },
+    });
 
     ASSERT_EQ(2, handler.GetMessageCount());
     EXPECT_EQ(0, handler.GetMessage(1).parameterType);
@@ -247,13 +237,10 @@ TEST_F(HandlerTablesTest, AMismatchingParameterTypeIsReportedAndNotDelivered)
             continue;
         }
         // Reported for the class and for its subclass, which inherits the handler.
-        const std::vector<CapturedLogEntry> entries = capture.Entries();
-        ASSERT_EQ(2u, entries.size());
-        EXPECT_EQ("The message: OnTriggerEnter in the class with classID: 196 uses a parameter type that is different from the message's parameter type: 100000 != 56.", entries[0].message);
-        EXPECT_EQ("Runtime/BaseClasses/MessageHandler", entries[0].file);
-        EXPECT_EQ(153, entries[0].line);
-        EXPECT_EQ(kLogModeError, entries[0].mode);
-        EXPECT_NE(std::string::npos, entries[1].message.find("classID: 197"));
+        ExpectLogEntries(capture, "Runtime/BaseClasses/MessageHandler", kLogModeError, {
+            { "The message: OnTriggerEnter in the class with classID: 196 uses a parameter type that is different from the message's parameter type: 100000 != 56.", 153 },
+            { "The message: OnTriggerEnter in the class with classID: 197 uses a parameter type that is different from the message's parameter type: 100000 != 56.", 153 },
+        });
     }
 }
 

@@ -148,6 +148,20 @@ void DestroyGameObjectAndComponents(GameObject* go)
     DestroySingleObject(go);
 }
 
+void ExpectLogEntries(const LogCapture& capture, const char* file, int mode, const std::vector<ExpectedLogEntry>& expected)
+{
+    const std::vector<CapturedLogEntry> entries = capture.Entries();
+    ASSERT_EQ(expected.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        SCOPED_TRACE(expected[i].message);
+        EXPECT_EQ(expected[i].message, entries[i].message);
+        EXPECT_EQ(expected[i].line, entries[i].line);
+        EXPECT_EQ(file, entries[i].file);
+        EXPECT_EQ(mode, entries[i].mode);
+    }
+}
+
 // ------------------------------------------------------------------ scripting
 
 uint32_t RecordingScriptingInterface::NewPinnedHandle(ScriptingObjectPtr object)

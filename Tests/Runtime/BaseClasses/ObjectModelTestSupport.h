@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/PersistentManagerInterface.h"
 #include "Runtime/BaseClasses/ScriptingInterface.h"
+#include "Tests/Support/LogCapture.h"
 
 // Class IDs the class table leaves free.
 enum
@@ -120,6 +121,15 @@ template<class T> T* AddNew(GameObject& go)
 void ReadGameObjectReference(Component& component, GameObject* go);
 // Destroys the game object's components and then the game object.
 void DestroyGameObjectAndComponents(GameObject* go);
+
+// Checks the captured log entries, in order: their messages and lines, all
+// from one source file with one mode.
+struct ExpectedLogEntry
+{
+    std::string message;
+    int line;
+};
+void ExpectLogEntries(const LogCapture& capture, const char* file, int mode, const std::vector<ExpectedLogEntry>& expected);
 
 // A script runtime that hands out numbered handles and records every call.
 class RecordingScriptingInterface : public ScriptingInterface

@@ -56,11 +56,7 @@ TEST_F(TagsTest, BuiltInLayers)
     {
         LogCapture capture;
         EXPECT_EQ("", LayerToString(outside));
-        ASSERT_EQ(1u, capture.Count());
-        EXPECT_EQ("Layer index out of bounds", capture.Entries()[0].message);
-        EXPECT_EQ("Runtime/BaseClasses/Tags", capture.Entries()[0].file);
-        EXPECT_EQ(136, capture.Entries()[0].line);
-        EXPECT_EQ(kLogModeError, capture.Entries()[0].mode);
+        ExpectLogEntries(capture, "Runtime/BaseClasses/Tags", kLogModeError, { { "Layer index out of bounds", 136 } });
     }
 }
 
@@ -71,21 +67,12 @@ TEST_F(TagsTest, DuplicateRegistrationsAreLoggedAndTheFirstStays)
     RegisterTag(6, "Hero");
     RegisterLayer(9, "Water");
     RegisterLayer(4, "Lava");
-    const std::vector<CapturedLogEntry> entries = capture.Entries();
-    ASSERT_EQ(4u, entries.size());
-    EXPECT_EQ("Default GameObject Tag: Player already registered", entries[0].message);
-    EXPECT_EQ(53, entries[0].line);
-    EXPECT_EQ("Default GameObject Tag for name: Hero already registered", entries[1].message);
-    EXPECT_EQ(56, entries[1].line);
-    EXPECT_EQ("Default GameObject BitMask: Water already registered", entries[2].message);
-    EXPECT_EQ(155, entries[2].line);
-    EXPECT_EQ("Default GameObject BitMask for name: Lava already registered", entries[3].message);
-    EXPECT_EQ(160, entries[3].line);
-    for (const CapturedLogEntry& e : entries)
-    {
-        EXPECT_EQ(kLogModeLog, e.mode);
-        EXPECT_EQ("Runtime/BaseClasses/Tags", e.file);
-    }
+    ExpectLogEntries(capture, "Runtime/BaseClasses/Tags", kLogModeLog, {
+        { "Default GameObject Tag: Player already registered", 53 },
+        { "Default GameObject Tag for name: Hero already registered", 56 },
+        { "Default GameObject BitMask: Water already registered", 155 },
+        { "Default GameObject BitMask for name: Lava already registered", 160 },
+    });
 
     EXPECT_EQ(6, StringToTag("Player"));
     EXPECT_EQ("Player", TagToString(6));
