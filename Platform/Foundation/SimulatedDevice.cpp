@@ -1,33 +1,7 @@
 #include "Platform/Foundation/SimulatedDevice.h"
 
 #include "Platform/Foundation/Reachability.h"
-
-#include <cerrno>
-#include <unistd.h>
-
-#include <vector>
-
-static std::string WorkingFolder()
-{
-    std::vector<char> buffer(4096);
-    while (getcwd(buffer.data(), buffer.size()) == NULL)
-    {
-        if (errno != ERANGE)
-            return std::string();
-        buffer.resize(buffer.size() * 2);
-    }
-    return std::string(buffer.data());
-}
-
-static std::string FromWorkingFolder(const std::string& folder)
-{
-    if (folder.empty() || folder[0] == '/')
-        return folder;
-    std::string base = WorkingFolder();
-    if (base.empty() || base[base.size() - 1] != '/')
-        base += '/';
-    return base + folder;
-}
+#include "Runtime/Utilities/ApplicationFolders.h"
 
 static bool IsPlainFileName(const std::string& name)
 {
@@ -49,9 +23,7 @@ SimulatedDevice& SimulatedDevice::Get()
 }
 
 SimulatedDevice::SimulatedDevice()
-    : m_HomeFolder(FromWorkingFolder("home"))
-    , m_BundleFolder(WorkingFolder())
-    , m_BundleIdentifier("com.zorva.game")
+    : m_BundleIdentifier("com.zorva.game")
     , m_Language("en")
     , m_ReachabilityAnswers(true)
     , m_ReachabilityFlags(kNetworkReachabilityFlagsReachable)
@@ -64,89 +36,68 @@ SimulatedDevice::SimulatedDevice()
 {
 }
 
-#define SIMULATED_DEVICE_STRING(Name, field)                              \
-    void SimulatedDevice::Set##Name(const std::string& value)            \
-    {                                                                     \
-        std::lock_guard<std::mutex> lock(m_Mutex);                       \
-        field = value;                                                    \
-    }                                                                     \
-    std::string SimulatedDevice::Get##Name() const                       \
-    {                                                                     \
-        std::lock_guard<std::mutex> lock(m_Mutex);                       \
-        return field;                                                     \
-    }
+template <typename T>
+void SimulatedDevice::Store(T& field, const T& value)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    field = value;
+}
 
-SIMULATED_DEVICE_STRING(Language, m_Language)
-SIMULATED_DEVICE_STRING(Machine, m_Machine)
-SIMULATED_DEVICE_STRING(Model, m_Model)
-SIMULATED_DEVICE_STRING(DeviceName, m_DeviceName)
-SIMULATED_DEVICE_STRING(SystemName, m_SystemName)
-SIMULATED_DEVICE_STRING(SystemVersion, m_SystemVersion)
-SIMULATED_DEVICE_STRING(UniqueIdentifier, m_UniqueIdentifier)
-
-#undef SIMULATED_DEVICE_STRING
+template <typename T>
+T SimulatedDevice::Load(const T& field) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return field;
+}
 
 void SimulatedDevice::SetHomeFolder(const std::string& folder)
 {
-    std::string resolved = FromWorkingFolder(folder);
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_HomeFolder = resolved;
+    SetDeviceHomeFolder(folder);
 }
 
 std::string SimulatedDevice::GetHomeFolder() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_HomeFolder;
+    return GetDeviceHomeFolder();
 }
 
 void SimulatedDevice::SetBundleFolder(const std::string& folder)
 {
-    std::string resolved = FromWorkingFolder(folder);
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_BundleFolder = resolved;
+    SetApplicationBundleFolder(folder);
 }
 
 std::string SimulatedDevice::GetBundleFolder() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_BundleFolder;
+    return GetApplicationBundleFolder();
 }
 
 bool SimulatedDevice::SetBundleIdentifier(const std::string& identifier)
 {
     if (!IsPlainFileName(identifier))
         return false;
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_BundleIdentifier = identifier;
+    Store(m_BundleIdentifier, identifier);
     return true;
 }
 
-std::string SimulatedDevice::GetBundleIdentifier() const
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_BundleIdentifier;
-}
-
-void SimulatedDevice::SetReachabilityAnswers(bool answers)
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_ReachabilityAnswers = answers;
-}
-
-bool SimulatedDevice::GetReachabilityAnswers() const
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_ReachabilityAnswers;
-}
-
-void SimulatedDevice::SetReachabilityFlags(uint32_t flags)
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    m_ReachabilityFlags = flags;
-}
-
-uint32_t SimulatedDevice::GetReachabilityFlags() const
-{
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    return m_ReachabilityFlags;
-}
+std::string SimulatedDevice::GetBundleIdentifier() const { return Load(m_BundleIdentifier); }
+void SimulatedDevice::SetLanguage(const std::string& language) { Store(m_Language, language); }
+std::string SimulatedDevice::GetLanguage() const { return Load(m_Language); }
+void SimulatedDevice::SetReachabilityAnswers(bool answers) { Store(m_ReachabilityAnswers, answers); }
+bool SimulatedDevice::GetReachabilityAnswers() const { return Load(m_ReachabilityAnswers); }
+void SimulatedDevice::SetReachabilityFlags(uint32_t flags) { Store(m_ReachabilityFlags, flags); }
+uint32_t SimulatedDevice::GetReachabilityFlags() const { return Load(m_ReachabilityFlags); }
+void SimulatedDevice::SetMachine(const std::string& machine) { Store(m_Machine, machine); }
+std::string SimulatedDevice::GetMachine() const { return Load(m_Machine); }
+void SimulatedDevice::SetModel(const std::string& model) { Store(m_Model, model); }
+std::string SimulatedDevice::GetModel() const { return Load(m_Model); }
+void SimulatedDevice::SetDeviceName(const std::string& name) { Store(m_DeviceName, name); }
+std::string SimulatedDevice::GetDeviceName() const { return Load(m_DeviceName); }
+void SimulatedDevice::SetSystemName(const std::string& name) { Store(m_SystemName, name); }
+std::string SimulatedDevice::GetSystemName() const { return Load(m_SystemName); }
+void SimulatedDevice::SetSystemVersion(const std::string& version) { Store(m_SystemVersion, version); }
+std::string SimulatedDevice::GetSystemVersion() const { return Load(m_SystemVersion); }
+void SimulatedDevice::SetUniqueIdentifier(const std::string& identifier) { Store(m_UniqueIdentifier, identifier); }
+std::string SimulatedDevice::GetUniqueIdentifier() const { return Load(m_UniqueIdentifier); }

@@ -4,11 +4,14 @@
 // is. The player sets them from its command line and device script before
 // the engine starts; the stand-ins for the system interfaces read them.
 //
-// Defaults: home is the folder "home" inside the working folder, the bundle
-// is the working folder, the bundle identifier "com.zorva.game", language
-// "en", a local network, and an "iPhone3,1" named "Simulated Device" with
-// system "iPhone OS" 4.3. A relative folder is taken relative to the working
+// The home and bundle folders are the ones the engine's folder helpers keep
+// (Runtime/Utilities/ApplicationFolders), so there is one setting for both:
+// home defaults to the folder "home" inside the working folder, the bundle
+// to the working folder; a relative folder is taken relative to the working
 // folder when it is set; an empty home means the device has no user folders.
+// Other defaults: bundle identifier "com.zorva.game", language "en", a local
+// network, and an "iPhone3,1" named "Simulated Device" with system
+// "iPhone OS" 4.3.
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -17,8 +20,6 @@ class SimulatedDevice
 {
 public:
     static SimulatedDevice& Get();
-
-    SimulatedDevice();
 
     void SetHomeFolder(const std::string& folder);
     std::string GetHomeFolder() const;
@@ -57,9 +58,14 @@ public:
     std::string GetUniqueIdentifier() const;
 
 private:
+    SimulatedDevice();
+
+    template <typename T>
+    void Store(T& field, const T& value);
+    template <typename T>
+    T Load(const T& field) const;
+
     mutable std::mutex m_Mutex;
-    std::string m_HomeFolder;
-    std::string m_BundleFolder;
     std::string m_BundleIdentifier;
     std::string m_Language;
     bool m_ReachabilityAnswers;

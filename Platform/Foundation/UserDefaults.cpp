@@ -103,16 +103,21 @@ bool DefaultsValue::operator==(const DefaultsValue& other) const
 
 // Store encoding
 
+template <typename T>
+static void PutLittleEndian(std::string& out, T value)
+{
+    for (size_t i = 0; i < sizeof(T); ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
 static void PutUInt32(std::string& out, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    PutLittleEndian(out, value);
 }
 
 static void PutUInt64(std::string& out, uint64_t value)
 {
-    for (int i = 0; i < 8; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    PutLittleEndian(out, value);
 }
 
 static void PutBytes(std::string& out, const std::string& bytes)
@@ -172,29 +177,21 @@ public:
     size_t Remaining() const { return m_Bytes.size() - m_Offset; }
     size_t Offset() const { return m_Offset; }
 
-    bool ReadUInt32(uint32_t* value)
+    template <typename T>
+    bool ReadLittleEndian(T* value)
     {
-        if (Remaining() < 4)
+        if (Remaining() < sizeof(T))
             return false;
-        uint32_t result = 0;
-        for (int i = 0; i < 4; ++i)
-            result |= static_cast<uint32_t>(static_cast<unsigned char>(m_Bytes[m_Offset + i])) << (8 * i);
-        m_Offset += 4;
+        T result = 0;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            result |= static_cast<T>(static_cast<unsigned char>(m_Bytes[m_Offset + i])) << (8 * i);
+        m_Offset += sizeof(T);
         *value = result;
         return true;
     }
 
-    bool ReadUInt64(uint64_t* value)
-    {
-        if (Remaining() < 8)
-            return false;
-        uint64_t result = 0;
-        for (int i = 0; i < 8; ++i)
-            result |= static_cast<uint64_t>(static_cast<unsigned char>(m_Bytes[m_Offset + i])) << (8 * i);
-        m_Offset += 8;
-        *value = result;
-        return true;
-    }
+    bool ReadUInt32(uint32_t* value) { return ReadLittleEndian(value); }
+    bool ReadUInt64(uint64_t* value) { return ReadLittleEndian(value); }
 
     bool ReadByte(char* value)
     {

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/StringCompare.h"
 #include "Platform/Foundation/SystemControl.h"
 #include "Platform/Foundation/URL.h"
+#include "Runtime/Utilities/ApplicationFolders.h"
 #include "Tests/Support/SimulatedDeviceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -109,16 +110,20 @@ TEST(SearchPaths, UserFoldersLieUnderTheDeviceHome)
     EXPECT_TRUE(SearchPathForDirectoriesInDomains(kCachesDirectory, kUserDomainMask, false).empty());
 }
 
-TEST(SimulatedDevice, RelativeFoldersAreTakenFromTheWorkingFolder)
+TEST(SimulatedDevice, FoldersAreTheEngineDeviceFolders)
 {
     char cwd[4096];
     ASSERT_NE(nullptr, getcwd(cwd, sizeof(cwd)));
-    SimulatedDevice device;
+    ScopedDeviceHome home;
+    SimulatedDevice& device = SimulatedDevice::Get();
     device.SetHomeFolder("device/home");
-    EXPECT_EQ(std::string(cwd) + "/device/home", device.GetHomeFolder());
+    EXPECT_EQ(std::string(cwd) + "/device/home", device.GetHomeFolder()) << "relative to the working folder";
+    EXPECT_EQ(device.GetHomeFolder(), GetDeviceHomeFolder()) << "one setting for the device and the engine";
+
+    std::string previousBundle = device.GetBundleFolder();
     device.SetBundleFolder("/games/bundle");
-    EXPECT_EQ("/games/bundle", device.GetBundleFolder());
-    EXPECT_EQ(std::string(cwd) + "/home", SimulatedDevice().GetHomeFolder()) << "the default home";
+    EXPECT_EQ("/games/bundle", GetApplicationBundleFolder());
+    device.SetBundleFolder(previousBundle);
 }
 
 TEST(Bundle, MainBundleIsTheDeviceBundleFolder)

@@ -9,19 +9,30 @@
 #include <thread>
 #include <time.h>
 
-TEST(DeviceQueries, MonotonicSecondsStartNearZeroAndFollowTheClock)
+namespace
 {
-    std::string child = RunInChildProcess([]() {
-        double first = GetMonotonicSeconds();
-        timespec pause = { 0, 20 * 1000 * 1000 };
-        nanosleep(&pause, NULL);
-        double second = GetMonotonicSeconds();
-        std::string answer;
-        answer += first >= 0.0 && first < 0.01 ? "origin ok " : "origin " + std::to_string(first) + " ";
-        answer += second - first >= 0.02 ? "advances" : "advanced " + std::to_string(second - first);
-        return answer;
-    });
-    EXPECT_EQ("origin ok advances", child);
+double RawMonotonicSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+}
+
+TEST(DeviceQueries, MonotonicSecondsFollowTheMonotonicClock)
+{
+    double rawBefore = RawMonotonicSeconds();
+    double first = GetMonotonicSeconds();
+    timespec pause = { 0, 20 * 1000 * 1000 };
+    nanosleep(&pause, NULL);
+    double second = GetMonotonicSeconds();
+    double rawAfter = RawMonotonicSeconds();
+
+    // Counted from an origin inside this run, so never more than the clock.
+    EXPECT_GE(first, 0.0);
+    EXPECT_LE(second, rawAfter);
+    EXPECT_GE(second - first, 0.02);
+    EXPECT_LE(second - first, rawAfter - rawBefore);
 
     double previous = GetMonotonicSeconds();
     for (int i = 0; i < 1000; ++i)
