@@ -43,32 +43,18 @@ inline Eigen::Quaternionf ToEigen(const Quaternionf& q) { return Eigen::Quaterni
 
 // Eigen's default storage is column-major as well, but the copy goes element by
 // element so the test does not rely on that.
-inline Eigen::Matrix4f ToEigen(const Matrix4x4f& m)
+template<int N, class Matrix>
+Eigen::Matrix<float, N, N> ToEigenSquare(const Matrix& m)
 {
-    Eigen::Matrix4f e;
-    for (int r = 0; r < 4; r++)
-        for (int c = 0; c < 4; c++)
+    Eigen::Matrix<float, N, N> e;
+    for (int r = 0; r < N; r++)
+        for (int c = 0; c < N; c++)
             e(r, c) = m.Get(r, c);
     return e;
 }
 
-inline Eigen::Matrix3f ToEigen(const Matrix3x3f& m)
-{
-    Eigen::Matrix3f e;
-    for (int r = 0; r < 3; r++)
-        for (int c = 0; c < 3; c++)
-            e(r, c) = m.Get(r, c);
-    return e;
-}
-
-inline Matrix4x4f FromEigen(const Eigen::Matrix4f& e)
-{
-    Matrix4x4f m;
-    for (int r = 0; r < 4; r++)
-        for (int c = 0; c < 4; c++)
-            m.Get(r, c) = e(r, c);
-    return m;
-}
+inline Eigen::Matrix4f ToEigen(const Matrix4x4f& m) { return ToEigenSquare<4>(m); }
+inline Eigen::Matrix3f ToEigen(const Matrix3x3f& m) { return ToEigenSquare<3>(m); }
 
 #define EXPECT_VECTOR3_NEAR(expected, actual, tolerance)   \
     do                                                     \
