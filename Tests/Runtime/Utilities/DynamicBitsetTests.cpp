@@ -38,7 +38,9 @@ TEST(DynamicBitset, ResizeKeepsBitsAndFillsNewOnes)
             EXPECT_EQ(i < c.from ? i % 3 == 0 : c.fill, bits.test(i)) << i;
         // The unused high bits of the last word stay clear.
         if (c.to % 32 != 0)
+        {
             EXPECT_EQ(0u, bits.words()[bits.num_words() - 1] >> (c.to % 32));
+        }
     }
 }
 
