@@ -135,47 +135,38 @@ void AppendBatchGeometry(uint8_t*& vertexWrite, uint16_t*& indexWrite, int& base
     for (int v = 0; v < vertexCount; ++v)
     {
         uint8_t* out = vertexWrite + size_t(v) * outputStride;
+        const auto element = [&](int c) { return src[c] + size_t(v) * srcStride[c]; };
+        const auto read3 = [&](int c) { Vector3f r; std::memcpy(&r, element(c), sizeof(r)); return r; };
+        const auto write = [&](const void* data, size_t size) { std::memcpy(out, data, size); out += size; };
+
         if (src[kShaderChannelVertex])
         {
-            Vector3f p;
-            std::memcpy(&p, src[kShaderChannelVertex] + size_t(v) * srcStride[kShaderChannelVertex], sizeof(p));
-            const Vector3f result = matrix.MultiplyPoint3(p);
-            std::memcpy(out, &result, sizeof(result));
-            out += sizeof(result);
+            const Vector3f p = matrix.MultiplyPoint3(read3(kShaderChannelVertex));
+            write(&p, sizeof(p));
         }
         if (src[kShaderChannelNormal])
         {
             // Not renormalised: scaled objects keep scaled normals, as unbatched.
-            Vector3f n;
-            std::memcpy(&n, src[kShaderChannelNormal] + size_t(v) * srcStride[kShaderChannelNormal], sizeof(n));
-            const Vector3f result = matrix.MultiplyVector3(n);
-            std::memcpy(out, &result, sizeof(result));
-            out += sizeof(result);
+            const Vector3f n = matrix.MultiplyVector3(read3(kShaderChannelNormal));
+            write(&n, sizeof(n));
         }
         if (src[kShaderChannelColor])
         {
-            const uint8_t* c = src[kShaderChannelColor] + size_t(v) * srcStride[kShaderChannelColor];
-            out[0] = swapColor ? c[2] : c[0];
-            out[1] = c[1];
-            out[2] = swapColor ? c[0] : c[2];
-            out[3] = c[3];
-            out += 4;
+            const uint8_t* c = element(kShaderChannelColor);
+            const uint8_t color[4] = {swapColor ? c[2] : c[0], c[1], swapColor ? c[0] : c[2], c[3]};
+            write(color, sizeof(color));
         }
-        for (int c = kShaderChannelTexCoord0; c <= kShaderChannelTexCoord1; ++c)
-        {
-            if (!src[c])
-                continue;
-            std::memcpy(out, src[c] + size_t(v) * srcStride[c], 8);
-            out += 8;
-        }
+        if (src[kShaderChannelTexCoord0])
+            write(element(kShaderChannelTexCoord0), 8);
+        if (src[kShaderChannelTexCoord1])
+            write(element(kShaderChannelTexCoord1), 8);
         if (src[kShaderChannelTangent])
         {
-            float t[4];
-            std::memcpy(t, src[kShaderChannelTangent] + size_t(v) * srcStride[kShaderChannelTangent], sizeof(t));
-            const Vector3f result = matrix.MultiplyVector3(Vector3f(t[0], t[1], t[2]));
-            const float tangent[4] = {result.x, result.y, result.z, t[3]};
-            std::memcpy(out, tangent, sizeof(tangent));
-            out += sizeof(tangent);
+            float w;
+            std::memcpy(&w, element(kShaderChannelTangent) + 12, sizeof(w));
+            const Vector3f t = matrix.MultiplyVector3(read3(kShaderChannelTangent));
+            const float tangent[4] = {t.x, t.y, t.z, w};
+            write(tangent, sizeof(tangent));
         }
     }
 

@@ -27,11 +27,6 @@ const char* GetShaderPropertyName(int propertyID);
 // new registry).
 void ClearShaderPropertyNames();
 
-inline bool IsBuiltinShaderProperty(int propertyID)
-{
-    return propertyID != kShaderPropertyNone && (propertyID & kShaderPropBuiltinKindMask) != 0;
-}
-
 // A property ID as saved material properties store it: by its name.
 struct FastPropertyName
 {

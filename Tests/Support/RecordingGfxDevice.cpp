@@ -551,20 +551,25 @@ DynamicVBO& RecordingGfxDevice::GetDynamicVBO()
     return m_DynamicVBO;
 }
 
-RenderSurfaceHandle RecordingGfxDevice::CreateRenderColorSurface(TextureID textureID, int width, int height, int format,
-                                                                 bool isPowerOfTwo, bool isCube, bool mipMaps, int& outBytes)
+RenderSurfaceHandle RecordingGfxDevice::MakeSurface(TextureID textureID, int width, int height, int format, bool isColor, int bytes)
 {
-    Record(FormatString("CreateRenderColorSurface(%u,%d,%d,%d,%d,%d,%d)", textureID, width, height, format,
-                        int(isPowerOfTwo), int(isCube), int(mipMaps)));
     RecordingRenderSurface* surface = new RecordingRenderSurface();
     surface->textureID = textureID;
     surface->width = width;
     surface->height = height;
     surface->format = format;
-    surface->isColor = true;
-    outBytes = width * height * 4;
-    frameStats.renderTextureBytes += outBytes;
+    surface->isColor = isColor;
+    frameStats.renderTextureBytes += bytes;
     return surface;
+}
+
+RenderSurfaceHandle RecordingGfxDevice::CreateRenderColorSurface(TextureID textureID, int width, int height, int format,
+                                                                 bool isPowerOfTwo, bool isCube, bool mipMaps, int& outBytes)
+{
+    Record(FormatString("CreateRenderColorSurface(%u,%d,%d,%d,%d,%d,%d)", textureID, width, height, format,
+                        int(isPowerOfTwo), int(isCube), int(mipMaps)));
+    outBytes = width * height * 4;
+    return MakeSurface(textureID, width, height, format, true, outBytes);
 }
 
 RenderSurfaceHandle RecordingGfxDevice::CreateRenderDepthSurface(TextureID textureID, int width, int height, int depthFormat,
@@ -572,15 +577,8 @@ RenderSurfaceHandle RecordingGfxDevice::CreateRenderDepthSurface(TextureID textu
 {
     Record(FormatString("CreateRenderDepthSurface(%u,%d,%d,%d,%d,%d)", textureID, width, height, depthFormat,
                         int(isPowerOfTwo), int(shadowMap)));
-    RecordingRenderSurface* surface = new RecordingRenderSurface();
-    surface->textureID = textureID;
-    surface->width = width;
-    surface->height = height;
-    surface->format = depthFormat;
-    surface->isColor = false;
     outBytes = depthFormat == kDepthFormatNone ? 0 : width * height * (depthFormat == kDepthFormat16 ? 2 : 4);
-    frameStats.renderTextureBytes += outBytes;
-    return surface;
+    return MakeSurface(textureID, width, height, depthFormat, false, outBytes);
 }
 
 void RecordingGfxDevice::DestroyRenderSurface(RenderSurfaceHandle& surface, int bytes)

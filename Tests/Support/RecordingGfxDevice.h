@@ -222,6 +222,8 @@ public:
     int GetDefaultRenderTextureFormat() const override;
 
 private:
+    RenderSurfaceHandle MakeSurface(TextureID textureID, int width, int height, int format, bool isColor, int bytes);
+
     mutable std::vector<std::string> m_Calls;
     Matrix4x4f m_World;
     Matrix4x4f m_View;

@@ -53,7 +53,6 @@ TEST_F(ShaderPropertyNamesTests, BuiltinNamesTakeTheirTableIndexAndKindBits)
     {
         EXPECT_EQ(c.expectedID, GetShaderPropertyID(c.name)) << c.name;
         EXPECT_STREQ(c.nameBack, GetShaderPropertyName(c.expectedID)) << c.name;
-        EXPECT_TRUE(IsBuiltinShaderProperty(c.expectedID)) << c.name;
     }
     // None of them advanced the counter.
     EXPECT_EQ(0, GetShaderPropertyID("_FirstOwnName"));
@@ -63,7 +62,6 @@ TEST_F(ShaderPropertyNamesTests, PerDrawMatricesAreOrdinaryProperties)
 {
     // The per-draw matrices are bound by the device, not through property IDs.
     EXPECT_EQ(0, GetShaderPropertyID("_glesNormalMatrix"));
-    EXPECT_FALSE(IsBuiltinShaderProperty(0));
 }
 
 TEST_F(ShaderPropertyNamesTests, UnissuedIDsReadAsNoninit)
