@@ -1,0 +1,366 @@
+#include "Platform/GL/GLContext.h"
+
+#include "Platform/GL/GLFunctions.h"
+#include "Platform/GL/GLPresentedFrames.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace
+{
+// OpenGL ES 3 names, for contexts that have separate read framebuffers.
+const GLenum kGLReadFramebuffer = 0x8CA8;
+const GLenum kGLReadFramebufferBinding = 0x8CAA;
+
+bool HasWord(const char* list, const char* word)
+{
+    if (list == nullptr || word == nullptr || *word == '\0')
+        return false;
+    size_t length = std::strlen(word);
+    for (const char* p = list; (p = std::strstr(p, word)) != nullptr; p += length)
+    {
+        bool startsWord = p == list || p[-1] == ' ';
+        bool endsWord = p[length] == '\0' || p[length] == ' ';
+        if (startsWord && endsWord)
+            return true;
+    }
+    return false;
+}
+
+// The process's one EGL display: the surfaceless platform when the system
+// has it (no window system needed), else the default display, whose
+// contexts then each get a 1 x 1 pbuffer to be current with.
+struct EGLDisplayState
+{
+    EGLDisplay display = EGL_NO_DISPLAY;
+    bool surfacelessContexts = false;
+};
+
+EGLDisplay OpenSurfacelessDisplay()
+{
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (!HasWord(clientExtensions, "EGL_MESA_platform_surfaceless"))
+        return EGL_NO_DISPLAY;
+
+    typedef EGLDisplay (*GetPlatformDisplay)(EGLenum, void*, const EGLAttrib*);
+    typedef EGLDisplay (*GetPlatformDisplayEXT)(EGLenum, void*, const EGLint*);
+    EGLDisplay display = EGL_NO_DISPLAY;
+    if (GetPlatformDisplay get = reinterpret_cast<GetPlatformDisplay>(eglGetProcAddress("eglGetPlatformDisplay")))
+        display = get(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    else if (GetPlatformDisplayEXT getEXT = reinterpret_cast<GetPlatformDisplayEXT>(eglGetProcAddress("eglGetPlatformDisplayEXT")))
+        display = getEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (display == EGL_NO_DISPLAY)
+        return EGL_NO_DISPLAY;
+    if (!eglInitialize(display, nullptr, nullptr))
+        return EGL_NO_DISPLAY;
+    return display;
+}
+
+EGLDisplayState OpenDisplay()
+{
+    EGLDisplayState state;
+    state.display = OpenSurfacelessDisplay();
+    if (state.display == EGL_NO_DISPLAY)
+    {
+        EGLDisplay display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+        if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr))
+            state.display = display;
+    }
+    if (state.display != EGL_NO_DISPLAY)
+        state.surfacelessContexts = HasWord(eglQueryString(state.display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
+    return state;
+}
+
+const EGLDisplayState& GetDisplay()
+{
+    static const EGLDisplayState state = OpenDisplay();
+    return state;
+}
+
+thread_local GLContext* s_CurrentContext = nullptr;
+
+// The framebuffer-object calls of a context's API: core in ES 2.0, the OES
+// extension in ES 1.1. The enumerations are the same in both.
+struct FramebufferCalls
+{
+    void(GL_APIENTRY* bindFramebuffer)(GLenum, GLuint);
+    void(GL_APIENTRY* genFramebuffers)(GLsizei, GLuint*);
+    void(GL_APIENTRY* framebufferRenderbuffer)(GLenum, GLenum, GLenum, GLuint);
+    GLenum(GL_APIENTRY* checkFramebufferStatus)(GLenum);
+    void(GL_APIENTRY* renderbufferStorage)(GLenum, GLenum, GLsizei, GLsizei);
+    void(GL_APIENTRY* getRenderbufferParameteriv)(GLenum, GLenum, GLint*);
+};
+
+FramebufferCalls GetFramebufferCalls(int api)
+{
+    const GLFunctions& gl = GetSystemGLFunctions();
+    if (api == kGLContextAPIOpenGLES1)
+        return {gl.glBindFramebufferOES, gl.glGenFramebuffersOES, gl.glFramebufferRenderbufferOES,
+                gl.glCheckFramebufferStatusOES, gl.glRenderbufferStorageOES, gl.glGetRenderbufferParameterivOES};
+    return {gl.glBindFramebuffer, gl.glGenFramebuffers, gl.glFramebufferRenderbuffer,
+            gl.glCheckFramebufferStatus, gl.glRenderbufferStorage, gl.glGetRenderbufferParameteriv};
+}
+
+bool HasAllFramebufferCalls(const FramebufferCalls& calls)
+{
+    return calls.bindFramebuffer && calls.genFramebuffers && calls.framebufferRenderbuffer &&
+           calls.checkFramebufferStatus && calls.renderbufferStorage && calls.getRenderbufferParameteriv;
+}
+
+// "OpenGL ES 3.2 Mesa ..." -> 3; the ES 1.1 form "OpenGL ES-CM 1.1" -> 1.
+int ParseMajorVersion(const char* version)
+{
+    if (version == nullptr)
+        return 0;
+    const char* p = version;
+    while (*p != '\0' && (*p < '0' || *p > '9'))
+        ++p;
+    return std::atoi(p);
+}
+} // namespace
+
+struct GLContext::Impl
+{
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    EGLSurface surface = EGL_NO_SURFACE;
+    FramebufferCalls framebufferCalls = {};
+    // Known once the context has been current.
+    bool queried = false;
+    bool hasFramebufferObjects = false;
+    bool hasRGBA8 = false;
+    bool hasReadFramebufferTarget = false;
+    GLint maxRenderbufferSize = 0;
+    // The framebuffer presenting reads through; made on first present.
+    GLuint readFramebuffer = 0;
+
+    struct LayerStorage
+    {
+        uint64_t layer;
+        bool opaque;
+    };
+    // Renderbuffer name -> the layer whose storage it holds.
+    std::map<GLuint, LayerStorage> layerStorage;
+
+    void QueryContext(int api);
+};
+
+void GLContext::Impl::QueryContext(int api)
+{
+    if (queried)
+        return;
+    queried = true;
+    const GLFunctions& gl = GetSystemGLFunctions();
+    if (gl.glGetString == nullptr || gl.glGetIntegerv == nullptr)
+        return;
+    const char* extensions = reinterpret_cast<const char*>(gl.glGetString(GL_EXTENSIONS));
+    int major = ParseMajorVersion(reinterpret_cast<const char*>(gl.glGetString(GL_VERSION)));
+    hasFramebufferObjects = HasAllFramebufferCalls(framebufferCalls) &&
+                            (api == kGLContextAPIOpenGLES2 || HasWord(extensions, "GL_OES_framebuffer_object"));
+    hasRGBA8 = major >= 3 || HasWord(extensions, "GL_OES_rgb8_rgba8");
+    hasReadFramebufferTarget = api == kGLContextAPIOpenGLES2 && major >= 3;
+    if (hasFramebufferObjects)
+        gl.glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbufferSize);
+}
+
+std::unique_ptr<GLContext> GLContext::Create(int api)
+{
+    if (api != kGLContextAPIOpenGLES1 && api != kGLContextAPIOpenGLES2)
+        return nullptr;
+    const EGLDisplayState& display = GetDisplay();
+    if (display.display == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_ES_API))
+        return nullptr;
+
+    const EGLint configAttributes[] = {
+        EGL_RENDERABLE_TYPE, api == kGLContextAPIOpenGLES2 ? EGL_OPENGL_ES2_BIT : EGL_OPENGL_ES_BIT,
+        EGL_SURFACE_TYPE, EGL_PBUFFER_BIT,
+        EGL_NONE,
+    };
+    EGLConfig config = nullptr;
+    EGLint configCount = 0;
+    if (!eglChooseConfig(display.display, configAttributes, &config, 1, &configCount) || configCount < 1)
+        return nullptr;
+
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, api, EGL_NONE};
+    EGLContext context = eglCreateContext(display.display, config, EGL_NO_CONTEXT, contextAttributes);
+    if (context == EGL_NO_CONTEXT)
+        return nullptr;
+
+    EGLSurface surface = EGL_NO_SURFACE;
+    if (!display.surfacelessContexts)
+    {
+        const EGLint pbufferAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+        surface = eglCreatePbufferSurface(display.display, config, pbufferAttributes);
+        if (surface == EGL_NO_SURFACE)
+        {
+            eglDestroyContext(display.display, context);
+            return nullptr;
+        }
+    }
+
+    std::unique_ptr<Impl> impl(new Impl);
+    impl->display = display.display;
+    impl->context = context;
+    impl->surface = surface;
+    impl->framebufferCalls = GetFramebufferCalls(api);
+    BindSystemGLFunctions();
+    return std::unique_ptr<GLContext>(new GLContext(api, std::move(impl)));
+}
+
+GLContext::GLContext(int api, std::unique_ptr<Impl> impl)
+    : m_API(api)
+    , m_Impl(std::move(impl))
+{
+}
+
+GLContext::~GLContext()
+{
+    if (s_CurrentContext == this)
+        SetCurrent(nullptr);
+    if (m_Impl->surface != EGL_NO_SURFACE)
+        eglDestroySurface(m_Impl->display, m_Impl->surface);
+    eglDestroyContext(m_Impl->display, m_Impl->context);
+}
+
+bool GLContext::SetCurrent(GLContext* context)
+{
+    const EGLDisplayState& display = GetDisplay();
+    if (display.display == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_ES_API))
+        return false;
+    bool made;
+    if (context == nullptr)
+        made = eglMakeCurrent(display.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    else
+        made = eglMakeCurrent(display.display, context->m_Impl->surface, context->m_Impl->surface, context->m_Impl->context);
+    if (!made)
+        return false;
+    s_CurrentContext = context;
+    if (context != nullptr)
+        context->m_Impl->QueryContext(context->m_API);
+    return true;
+}
+
+GLContext* GLContext::GetCurrent()
+{
+    return s_CurrentContext;
+}
+
+bool GLContext::RenderbufferStorageFromDrawable(GLenum target, const GLDrawableLayer* layer)
+{
+    if (s_CurrentContext != this || target != GL_RENDERBUFFER || layer == nullptr)
+        return false;
+    Impl& impl = *m_Impl;
+    if (!impl.hasFramebufferObjects)
+        return false;
+    const GLFunctions& gl = GetSystemGLFunctions();
+
+    GLint renderbuffer = 0;
+    gl.glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
+    if (renderbuffer == 0)
+        return false;
+
+    // Checked here rather than left to GL, so a refusal leaves no GL error
+    // behind for the engine's own error checks to find.
+    int width = layer->GetPixelWidth();
+    int height = layer->GetPixelHeight();
+    if (width <= 0 || height <= 0 || width > impl.maxRenderbufferSize || height > impl.maxRenderbufferSize)
+        return false;
+    GLenum format;
+    if (layer->GetColorFormat() == kGLDrawableColorFormatRGB565)
+        format = GL_RGB565;
+    else if (impl.hasRGBA8)
+        format = GL_RGBA8_OES;
+    else
+        return false;
+
+    impl.framebufferCalls.renderbufferStorage(GL_RENDERBUFFER, format, width, height);
+    GLint storedWidth = 0;
+    GLint storedHeight = 0;
+    impl.framebufferCalls.getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &storedWidth);
+    impl.framebufferCalls.getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &storedHeight);
+    if (storedWidth != width || storedHeight != height)
+        return false;
+
+    // A layer shows one renderbuffer at a time: the newest storage taken from it.
+    for (auto it = impl.layerStorage.begin(); it != impl.layerStorage.end();)
+    {
+        if (it->second.layer == layer->GetIdentifier())
+            it = impl.layerStorage.erase(it);
+        else
+            ++it;
+    }
+    impl.layerStorage[static_cast<GLuint>(renderbuffer)] = {layer->GetIdentifier(), layer->IsOpaque()};
+    return true;
+}
+
+bool GLContext::PresentRenderbuffer(GLenum target)
+{
+    if (s_CurrentContext != this || target != GL_RENDERBUFFER)
+        return false;
+    Impl& impl = *m_Impl;
+    if (!impl.hasFramebufferObjects)
+        return false;
+    const GLFunctions& gl = GetSystemGLFunctions();
+    const FramebufferCalls& fbo = impl.framebufferCalls;
+
+    GLint renderbuffer = 0;
+    gl.glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
+    auto storage = impl.layerStorage.find(static_cast<GLuint>(renderbuffer));
+    if (renderbuffer == 0 || storage == impl.layerStorage.end())
+        return false;
+    GLint width = 0;
+    GLint height = 0;
+    fbo.getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+    fbo.getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+    if (width <= 0 || height <= 0)
+        return false;
+
+    // Read through a framebuffer of our own, bound only for the read, so the
+    // engine's bindings (and the state it caches) stay as they were.
+    GLenum readTarget = impl.hasReadFramebufferTarget ? kGLReadFramebuffer : GL_FRAMEBUFFER;
+    GLint previousFramebuffer = 0;
+    gl.glGetIntegerv(impl.hasReadFramebufferTarget ? kGLReadFramebufferBinding : GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    GLint previousPackAlignment = 4;
+    gl.glGetIntegerv(GL_PACK_ALIGNMENT, &previousPackAlignment);
+
+    if (impl.readFramebuffer == 0)
+        fbo.genFramebuffers(1, &impl.readFramebuffer);
+    fbo.bindFramebuffer(readTarget, impl.readFramebuffer);
+    fbo.framebufferRenderbuffer(readTarget, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer));
+    bool complete = fbo.checkFramebufferStatus(readTarget) == GL_FRAMEBUFFER_COMPLETE;
+
+    size_t rowBytes = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> bottomUp;
+    if (complete)
+    {
+        bottomUp.resize(rowBytes * static_cast<size_t>(height));
+        gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+        gl.glPixelStorei(GL_PACK_ALIGNMENT, previousPackAlignment);
+    }
+    fbo.framebufferRenderbuffer(readTarget, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+    fbo.bindFramebuffer(readTarget, static_cast<GLuint>(previousFramebuffer));
+    if (!complete)
+        return false;
+
+    GLPresentedFrame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.pixels.resize(bottomUp.size());
+    for (GLint row = 0; row < height; ++row)
+        std::memcpy(&frame.pixels[static_cast<size_t>(row) * rowBytes],
+                    &bottomUp[static_cast<size_t>(height - 1 - row) * rowBytes], rowBytes);
+    if (storage->second.opaque)
+    {
+        for (size_t i = 3; i < frame.pixels.size(); i += 4)
+            frame.pixels[i] = 255;
+    }
+    PublishPresentedFrame(std::move(frame));
+    return true;
+}
