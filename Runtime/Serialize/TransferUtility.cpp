@@ -1,0 +1,147 @@
+#include "Runtime/Serialize/TransferUtility.h"
+
+#include <algorithm>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/PersistentManagerInterface.h"
+#include "Runtime/Serialize/CacheWrap.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+const int kWriteErrorLine = 188;
+const int kReadErrorLine = 216;
+
+// Whether the ID names an object stored in a file: a loaded object says so
+// itself, an unloaded one only exists for the persistent manager.
+bool HasFileIdentity(int instanceID)
+{
+    if (instanceID == 0)
+        return false;
+    if (Object* object = Object::FindInstanceInMemory(instanceID))
+        return object->IsPersistent();
+    PersistentManagerInterface* persistent = GetPersistentManagerInterface();
+    return persistent != nullptr && persistent->CanLoadObject(instanceID);
+}
+}
+
+int IDCollectorFunctor::GenerateInstanceID(int oldInstanceID, int metaFlags)
+{
+    if ((metaFlags & kCollectReferenceMask) == 0)
+        return oldInstanceID;
+    Object* object = Object::FindOrLoadObject(oldInstanceID);
+    if (object == nullptr)
+        return oldInstanceID;
+    if (!m_IDs.insert(oldInstanceID).second)
+        return oldInstanceID;
+    ReferenceRemapTransfer transfer(this, 0, false);
+    object->TransferRemap(transfer);
+    return oldInstanceID;
+}
+
+int RemapFunctorVectorMap::GenerateInstanceID(int oldInstanceID, int metaFlags)
+{
+    if ((metaFlags & kClearReferenceMask) != 0 && (m_Flags & kRemapHonourClearMask) != 0)
+        return 0;
+    if ((metaFlags & kKeepReferenceMask) != 0)
+        return oldInstanceID;
+
+    const InstanceIDRemapPair* end = m_Table + m_Count;
+    const InstanceIDRemapPair* found = std::lower_bound(m_Table, end, oldInstanceID,
+        [](const InstanceIDRemapPair& entry, int id) { return entry.first < id; });
+    if (found != end && found->first == oldInstanceID)
+        return found->second;
+
+    if ((metaFlags & kClearReferenceOutsideTableMask) != 0)
+        return 0;
+    if ((m_Flags & kRemapClearUnstoredReferences) == 0)
+        return oldInstanceID;
+    // An object that was neither copied nor stored in a file is cut off; an asset stays referenced.
+    return HasFileIdentity(oldInstanceID) ? oldInstanceID : 0;
+}
+
+void WriteObjectToVector(Object& object, std::vector<uint8_t>& data, int options, LocalIdentifierMapper* mapper)
+{
+    data.clear();
+    MemoryCacher cache(data);
+    BinaryStreamWriter writer(options, mapper);
+    writer.Init(cache);
+    object.TransferWrite(writer);
+    std::uint64_t position = 0;
+    const bool completed = writer.CompleteWriting(&position);
+    if (!completed || position != data.size())
+        LogMessage("Error while writing serialized data.", 0, ZORVA_SOURCE_FILE, kWriteErrorLine, kLogModeError, 0, 0);
+}
+
+void ReadObjectFromVector(Object& object, std::vector<uint8_t>& data, int options)
+{
+    MemoryCacher cache(data);
+    BinaryStreamReader reader(options);
+    reader.Init(cache, 0, data.size());
+    object.TransferRead(reader);
+    const std::uint64_t position = reader.End();
+    // A read that ran out of the bytes is as wrong as one that went beyond them.
+    if (position > data.size() || reader.IsOutOfRange())
+        LogMessage("Error while reading serialized data.", 0, ZORVA_SOURCE_FILE, kReadErrorLine, kLogModeError, 0, 0);
+}
+
+void CopySerializedState(Object& source, Object& destination)
+{
+    std::vector<uint8_t> data;
+    WriteObjectToVector(source, data, 0);
+    ReadObjectFromVector(destination, data, 0);
+    destination.ClearForReload();
+    destination.PostLoad(4);
+}
+
+void RemapObjectReferences(Object& object, const InstanceIDRemapPair* table, size_t count, int functorFlags)
+{
+    RemapFunctorVectorMap functor(table, count, functorFlags);
+    ReferenceRemapTransfer transfer(&functor, 0, true);
+    object.TransferRemap(transfer);
+}
+
+void RemapObjectReferences(Object& object, const std::vector<InstanceIDRemapPair>& table, int functorFlags)
+{
+    RemapObjectReferences(object, table.data(), table.size(), functorFlags);
+}
+
+void CollectReferences(Object& object, std::set<int>& ids)
+{
+    IDCollectorFunctor collector(ids);
+    collector.GenerateInstanceID(object.GetInstanceID(), kCollectReferenceMask);
+}
+
+void GenerateTypeTree(Object& object, TypeTree& tree, int options)
+{
+    tree.Clear();
+    const ClassRecord* record = Object::FindClassRecord(object.GetClassID());
+    const size_t size = record != nullptr && record->size > 0 ? static_cast<size_t>(record->size) : 0;
+    TypeTreeBuilder builder(tree, options, &object, size);
+    object.TransferTypeTree(builder);
+}
+
+const TypeTree* FindTypeTreeByPath(const TypeTree& tree, const std::string& path)
+{
+    const TypeTree* node = &tree;
+    size_t position = 0;
+    for (;;)
+    {
+        const size_t dot = path.find('.', position);
+        const size_t end = dot == std::string::npos ? path.size() : dot;
+        const TypeTree* match = nullptr;
+        for (const TypeTree& child : node->m_Children)
+        {
+            if (child.m_Name.size() == end - position && child.m_Name.compare(0, std::string::npos, path, position, end - position) == 0)
+            {
+                match = &child;
+                break;
+            }
+        }
+        if (match == nullptr || dot == std::string::npos)
+            return match;
+        node = match;
+        position = dot + 1;
+    }
+}
