@@ -1,0 +1,195 @@
+#include "Runtime/GameCode/CallDelayed.h"
+
+#include <utility>
+#include <vector>
+
+#include "Runtime/Input/TimeManager.h"
+
+IMPLEMENT_CLASS(DelayedCallManager, nullptr, nullptr)
+IMPLEMENT_OBJECT_SERIALIZE(DelayedCallManager)
+
+namespace
+{
+void RunCleanup(const DelayedCallRecord& record)
+{
+    if (record.cleanup != nullptr && record.userData != nullptr)
+        record.cleanup(record.userData);
+}
+
+int InstanceIDOf(const Object* object)
+{
+    return object ? object->GetInstanceID() : 0;
+}
+}
+
+DelayedCallManager& GetDelayedCallManager()
+{
+    return static_cast<DelayedCallManager&>(GetManagerFromContext(ManagerContext::kDelayedCallManager));
+}
+
+DelayedCallManager* GetDelayedCallManagerPtr()
+{
+    return static_cast<DelayedCallManager*>(GetManagerPtrFromContext(ManagerContext::kDelayedCallManager));
+}
+
+DelayedCallManager::DelayedCallManager(BaseAllocator* allocator, int mode)
+    : GlobalGameManager(allocator, mode)
+    , m_NextIterator(m_CallObjects.end())
+    , m_TimeStamp(0)
+{
+}
+
+DelayedCallManager::~DelayedCallManager()
+{
+    ClearAll();
+}
+
+void DelayedCallManager::CallDelayed(DelayedCall* call, Object* object, float delay, void* userData,
+                                     float repeatRate, CleanupUserData* cleanup, int mode)
+{
+    const TimeManager& time = GetTimeManager();
+    DelayedCallRecord record;
+    // 1.
+    if (delay == 0.0f)
+        delay = -1.0f;
+    record.time = (float)time.GetCurTime() + delay;
+    // 2.
+    record.frame = (mode & kWaitForNextFrame) ? time.GetFrameCount() + 1 : -1;
+    // 3.
+    record.repeatRate = repeatRate;
+    record.repeat = repeatRate != 0.0f;
+    record.userData = userData;
+    record.call = call;
+    record.cleanup = cleanup;
+    record.objectInstanceID = InstanceIDOf(object);
+    record.mode = mode;
+    record.timeStamp = m_TimeStamp;
+    // 4. A multiset inserts after the records of the same due time.
+    m_CallObjects.insert(record);
+}
+
+void DelayedCallManager::Remove(Container::iterator it)
+{
+    if (m_NextIterator == it)
+        ++m_NextIterator;
+    m_CallObjects.erase(it);
+}
+
+template<class Match>
+void DelayedCallManager::CancelMatching(int instanceID, const Match& match)
+{
+    std::vector<DelayedCallRecord> removed;
+    for (Container::iterator it = m_CallObjects.begin(); it != m_CallObjects.end();)
+    {
+        Container::iterator current = it++;
+        if (current->objectInstanceID != instanceID || !match(*current))
+            continue;
+        removed.push_back(*current);
+        Remove(current);
+    }
+    for (const DelayedCallRecord& record : removed)
+        RunCleanup(record);
+}
+
+void DelayedCallManager::CancelCallDelayed(Object* object, DelayedCall* call, ShouldCancelCall* compare, void* userData)
+{
+    CancelMatching(InstanceIDOf(object), [=](const DelayedCallRecord& record) {
+        return record.call == call && (compare == nullptr || compare(record.userData, userData));
+    });
+}
+
+void DelayedCallManager::CancelCallDelayedEither(Object* object, DelayedCall* callA, DelayedCall* callB)
+{
+    CancelMatching(InstanceIDOf(object), [=](const DelayedCallRecord& record) {
+        return record.call == callA || record.call == callB;
+    });
+}
+
+void DelayedCallManager::CancelAllCallDelayed(Object* object)
+{
+    CancelMatching(InstanceIDOf(object), [](const DelayedCallRecord&) { return true; });
+}
+
+bool DelayedCallManager::HasDelayedCall(Object* object, DelayedCall* call, ShouldCancelCall* compare, void* userData) const
+{
+    const int instanceID = InstanceIDOf(object);
+    for (const DelayedCallRecord& record : m_CallObjects)
+        if (record.objectInstanceID == instanceID && record.call == call &&
+            (compare == nullptr || compare(record.userData, userData)))
+            return true;
+    return false;
+}
+
+void DelayedCallManager::Update(int modeMask)
+{
+    // 1.
+    const TimeManager& timeManager = GetTimeManager();
+    const float now = (float)timeManager.GetCurTime();
+    const int frame = timeManager.GetFrameCount();
+    ++m_TimeStamp;
+
+    // 2. A due time that compares unordered with now also ends the pass.
+    Container::iterator it = m_CallObjects.begin();
+    while (it != m_CallObjects.end() && it->time <= now)
+    {
+        // 2.1
+        m_NextIterator = it;
+        ++m_NextIterator;
+
+        // 2.2 Scheduled during this pass, not for this pass, or held to a later frame.
+        const DelayedCallRecord& record = *it;
+        if ((record.mode & modeMask) == 0 || record.timeStamp == m_TimeStamp || frame < record.frame)
+        {
+            it = m_NextIterator;
+            continue;
+        }
+
+        // 2.3
+        Object* object = PPtr<Object>::FromInstanceID(record.objectInstanceID).Dereference();
+        DelayedCallRecord call = record;
+        if (object == nullptr)
+        {
+            Remove(it);
+            RunCleanup(call);
+        }
+        else if (call.repeat)
+        {
+            // 2.4 The copy keeps the pass stamp. When the rate no longer moves
+            // the due time on (a large time absorbs a tiny rate), the copy waits
+            // for the next pass; it could otherwise keep landing after the
+            // cursor and the pass would never end.
+            DelayedCallRecord next = call;
+            next.time += next.repeatRate;
+            if (call.mode & kWaitForNextFrame)
+                next.frame = frame + 1;
+            if (!(next.time > call.time))
+                next.timeStamp = m_TimeStamp;
+            m_CallObjects.insert(next);
+            Remove(it);
+            call.call(object, call.userData);
+        }
+        else
+        {
+            // 2.5
+            Remove(it);
+            call.call(object, call.userData);
+            RunCleanup(call);
+        }
+
+        // 2.6
+        it = m_NextIterator;
+    }
+    // A pass started from a callback has moved the cursor; the outer pass
+    // then simply ends.
+    m_NextIterator = m_CallObjects.end();
+}
+
+void DelayedCallManager::ClearAll()
+{
+    // Taken out first: a cleanup may schedule or cancel calls.
+    Container pending;
+    pending.swap(m_CallObjects);
+    m_NextIterator = m_CallObjects.end();
+    for (const DelayedCallRecord& record : pending)
+        RunCleanup(record);
+}
