@@ -2,18 +2,15 @@
 
 #include "Runtime/Utilities/BlockArena.h"
 
-namespace
-{
-BaseAllocator* GetFlagStackAllocator()
+BaseAllocator* GetFrameScratchAllocator()
 {
     static TemporaryAllocator allocator(&GetFrameArena());
     return &allocator;
 }
-}
 
 ReferenceRemapTransfer::ReferenceRemapTransfer(GenerateIDFunctor* functor, int options, bool writeBack)
     : m_Functor(functor)
-    , m_FlagStack(BaseAllocatorAdapter<int>(GetFlagStackAllocator()))
+    , m_FlagStack(BaseAllocatorAdapter<int>(GetFrameScratchAllocator()))
     , m_CurrentFlags(0)
     , m_Options(options)
     , m_WriteBack(writeBack)

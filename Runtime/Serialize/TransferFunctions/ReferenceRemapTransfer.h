@@ -6,6 +6,10 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 
+// Scratch memory of the current frame (the main thread's frame arena),
+// released when the frame ends.
+BaseAllocator* GetFrameScratchAllocator();
+
 class GenerateIDFunctor
 {
 public:
