@@ -47,7 +47,7 @@ public:
     void SetUp() override
     {
         SetMainThreadID(GetCurrentThreadID());
-        SetTimeManagerClock(&kVirtualClock);
+        InstallVirtualClock();
         RegisterAllClasses();
         if (m_RegisterTestClasses)
             m_RegisterTestClasses();
@@ -77,6 +77,11 @@ bool AddSceneTestEnvironment(RegisterTestClassesFunction registerTestClasses)
 VirtualClock& GetVirtualClock()
 {
     return gClockState;
+}
+
+void InstallVirtualClock()
+{
+    SetTimeManagerClock(&kVirtualClock);
 }
 
 void ResetVirtualTime()

@@ -26,6 +26,8 @@ struct VirtualClock
     double slept = 0.0;
 };
 VirtualClock& GetVirtualClock();
+// Makes the time manager read the virtual clock (the environment does so itself).
+void InstallVirtualClock();
 // Fresh clock values, then a time reset: game time 0, frame 0.
 void ResetVirtualTime();
 // Runs frames of the time manager until the game time is exactly t (t must
