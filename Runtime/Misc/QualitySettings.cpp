@@ -165,24 +165,24 @@ void QualitySettings::SetPixelLightCount(int count)
     Current().pixelLightCount = count;
 }
 
-void QualitySettings::SetAntiAliasing(int samples)
+void QualitySettings::SetDisplayField(int QualitySetting::*field, int value)
 {
     QualitySetting& current = Current();
-    const int before = current.antiAliasing;
-    current.antiAliasing = samples;
+    const int before = current.*field;
+    current.*field = value;
     CheckConsistency();
-    if (current.antiAliasing != before)
+    if (current.*field != before)
         RequestCurrentResolution();
+}
+
+void QualitySettings::SetAntiAliasing(int samples)
+{
+    SetDisplayField(&QualitySetting::antiAliasing, samples);
 }
 
 void QualitySettings::SetVSyncCount(int count)
 {
-    QualitySetting& current = Current();
-    const int before = current.vSyncCount;
-    current.vSyncCount = count;
-    CheckConsistency();
-    if (current.vSyncCount != before)
-        RequestCurrentResolution();
+    SetDisplayField(&QualitySetting::vSyncCount, count);
 }
 
 void QualitySettings::SetSoftVegetation(bool soft)

@@ -135,6 +135,9 @@ private:
     QualitySetting& Current() { return m_QualitySettings[GetCurrentIndex()]; }
     // The screen set up again with its current resolution.
     void RequestCurrentResolution();
+    // A field the display is set up with: stored, checked, and the screen set
+    // up again when the kept value changed.
+    void SetDisplayField(int QualitySetting::*field, int value);
 
     int m_DefaultStandaloneQuality;
     int m_DefaultWebPlayerQuality;

@@ -161,10 +161,5 @@ TEST(ParseNumericVersion, Table)
 
 TEST(BuildSettings, IsTheManagerOfSlotEleven)
 {
-    ASSERT_EQ(nullptr, GetBuildSettingsPtr());
-    ObjectHolder<BuildSettings> settings = NewObject<BuildSettings>();
-    SetManagerInContext(ManagerContext::kBuildSettings, settings.get());
-    EXPECT_EQ(settings.get(), &GetBuildSettings());
-    settings.reset();
-    EXPECT_EQ(nullptr, GetBuildSettingsPtr());
+    ExpectManagerOfSlot<BuildSettings>(ManagerContext::kBuildSettings, &GetBuildSettingsPtr, &GetBuildSettings);
 }

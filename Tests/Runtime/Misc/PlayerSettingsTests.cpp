@@ -247,11 +247,5 @@ TEST(PlayerSettings, AutorotationIndexOutOfRangeIsAnErrorAndAnswersFalse)
 
 TEST(PlayerSettings, IsTheManagerOfSlotZero)
 {
-    ASSERT_EQ(nullptr, GetPlayerSettingsPtr());
-    ObjectHolder<PlayerSettings> settings = NewObject<PlayerSettings>();
-    SetManagerInContext(ManagerContext::kPlayerSettings, settings.get());
-    EXPECT_EQ(settings.get(), GetPlayerSettingsPtr());
-    EXPECT_EQ(settings.get(), &GetPlayerSettings());
-    settings.reset();
-    EXPECT_EQ(nullptr, GetPlayerSettingsPtr());
+    ExpectManagerOfSlot<PlayerSettings>(ManagerContext::kPlayerSettings, &GetPlayerSettingsPtr, &GetPlayerSettings);
 }

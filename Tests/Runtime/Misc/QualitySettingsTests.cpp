@@ -342,10 +342,5 @@ TEST_F(QualitySettingsTest, AntiAliasingAndVSyncSettersSetTheScreenUpAgainOnlyOn
 
 TEST_F(QualitySettingsTest, IsTheManagerOfSlotThirteen)
 {
-    ASSERT_EQ(nullptr, GetQualitySettingsPtr());
-    ObjectHolder<QualitySettings> settings = NewObject<QualitySettings>();
-    SetManagerInContext(ManagerContext::kQualitySettings, settings.get());
-    EXPECT_EQ(settings.get(), &GetQualitySettings());
-    settings.reset();
-    EXPECT_EQ(nullptr, GetQualitySettingsPtr());
+    ExpectManagerOfSlot<QualitySettings>(ManagerContext::kQualitySettings, &GetQualitySettingsPtr, &GetQualitySettings);
 }

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameManager.h"
 
 typedef std::vector<uint8_t> Bytes;
 
@@ -21,6 +24,20 @@ template<class T> using ObjectHolder = std::unique_ptr<T, ObjectDestroyer>;
 template<class T> ObjectHolder<T> NewObject()
 {
     return ObjectHolder<T>(Object::Produce<T>());
+}
+
+// A settings manager is found through its context slot while it is there
+// and no longer once it is destroyed.
+template<class T>
+void ExpectManagerOfSlot(int slot, T* (*getPointer)(), T& (*get)())
+{
+    ASSERT_EQ(nullptr, getPointer());
+    ObjectHolder<T> manager = NewObject<T>();
+    SetManagerInContext(slot, manager.get());
+    EXPECT_EQ(manager.get(), getPointer());
+    EXPECT_EQ(manager.get(), &get());
+    manager.reset();
+    EXPECT_EQ(nullptr, getPointer());
 }
 
 // The object's fields as the binary writer stores them.
