@@ -92,10 +92,17 @@ void BaseBehaviourManager::IntegrateLists()
         it->second.first->AppendList(*it->second.second);
 }
 
-void BehaviourManager::Update() { CommonUpdate<&Behaviour::Update>(); }
-void FixedBehaviourManager::Update() { CommonUpdate<&Behaviour::FixedUpdate>(); }
-void LateBehaviourManager::Update() { CommonUpdate<&Behaviour::LateUpdate>(); }
-void UpdateManager::Update() { CommonUpdate<&Behaviour::Update>(); }
+namespace
+{
+struct UpdatePhase { static void Call(Behaviour& behaviour) { behaviour.Update(); } };
+struct FixedUpdatePhase { static void Call(Behaviour& behaviour) { behaviour.FixedUpdate(); } };
+struct LateUpdatePhase { static void Call(Behaviour& behaviour) { behaviour.LateUpdate(); } };
+}
+
+void BehaviourManager::Update() { CommonUpdate<UpdatePhase>(); }
+void FixedBehaviourManager::Update() { CommonUpdate<FixedUpdatePhase>(); }
+void LateBehaviourManager::Update() { CommonUpdate<LateUpdatePhase>(); }
+void UpdateManager::Update() { CommonUpdate<UpdatePhase>(); }
 
 BaseBehaviourManager* GetBehaviourManager() { return gBehaviourManager; }
 BaseBehaviourManager* GetFixedBehaviourManager() { return gFixedBehaviourManager; }

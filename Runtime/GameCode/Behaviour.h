@@ -78,7 +78,8 @@ protected:
     typedef std::pair<IntrusiveList*, IntrusiveList*> Lists;
     typedef std::map<int, Lists> ExecutionOrderMap;
 
-    template<void (Behaviour::*Phase)()> void CommonUpdate();
+    // Phase::Call(behaviour) runs the phase's operation.
+    template<class Phase> void CommonUpdate();
 
 private:
     void IntegrateLists();
@@ -121,7 +122,7 @@ BaseBehaviourManager* GetUpdateManager();
 void CreateBehaviourManagers();
 void DestroyBehaviourManagers();
 
-template<void (Behaviour::*Phase)()>
+template<class Phase>
 void BaseBehaviourManager::CommonUpdate()
 {
     IntegrateLists();
@@ -140,7 +141,7 @@ void BaseBehaviourManager::CommonUpdate()
             BehaviourListNode* current = static_cast<BehaviourListNode*>(local.First());
             active.PushBack(*current);
             // The node is not touched after the call: the behaviour may be gone.
-            (current->GetData()->*Phase)();
+            Phase::Call(*current->GetData());
         }
     }
 }
