@@ -141,7 +141,9 @@ bool AddRequiredComponent(GameObject& go, int classID, Object* script)
     std::string error;
     if (CheckRequiredComponentIsConcrete(go, classID, &error) && AddComponent(go, classID, script, &error) != nullptr)
         return true;
-    LogError(error, &go, __LINE__);
+    // An empty text: a requirement of the requirement failed and was logged.
+    if (!error.empty())
+        LogError(error, &go, __LINE__);
     return false;
 }
 
@@ -641,7 +643,8 @@ bool DestroyObjectImmediateChecked(Object* object, bool force)
         std::string error;
         if (!force && !CanRemoveComponent(component, &error))
         {
-            LogError(error, object, __LINE__);
+            if (!error.empty())
+                LogError(error, object, __LINE__);
             return false;
         }
         // 3.5 Scripts run here and may destroy the component themselves.
