@@ -1,0 +1,121 @@
+// Internal calls of the application as a whole.
+#include <csignal>
+#include <cstdlib>
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/ApplicationFolders.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+const int kPlatformIPhonePlayer = 8;
+const int kExternalCallLine = 239;
+const int kFatalErrorLine = 301;
+
+// The central log's managed callback: hands every entry to
+// Application.CallLogCallback. A handler registered for every thread is also
+// called on threads that never attached to the runtime; they are attached
+// for the call.
+void ForwardLogToScripts(const std::string& message, const std::string& stackTrace, LogType type)
+{
+    MonoManager* manager = GetMonoManagerIfExists();
+    MonoMethod* callback = manager ? manager->GetCommonClasses().callLogCallback : nullptr;
+    if (callback == nullptr)
+        return;
+    MonoThread* attached = nullptr;
+    if (mono_domain_get() == nullptr)
+        attached = mono_thread_attach(mono_get_root_domain());
+    int managedType = type;
+    void* args[] = { CreateScriptingStringFromStd(message), CreateScriptingStringFromStd(stackTrace), &managedType };
+    CallScriptingMethod(callback, args);
+    if (attached != nullptr)
+        mono_thread_detach(attached);
+}
+}
+
+extern "C" float ZorvaEngine_Application_GetStreamProgressForLevelByName(MonoString*)
+{
+    return 1.0f;
+}
+
+extern "C" int ZorvaEngine_Application_get_streamedBytes()
+{
+    return 0;
+}
+
+extern "C" MonoBoolean ZorvaEngine_Application_get_isPlaying()
+{
+    return IsWorldPlaying();
+}
+
+extern "C" MonoBoolean ZorvaEngine_Application_get_isEditor()
+{
+    return false;
+}
+
+extern "C" MonoBoolean ZorvaEngine_Application_get_isWebPlayer()
+{
+    return false;
+}
+
+extern "C" int ZorvaEngine_Application_get_platform()
+{
+    return kPlatformIPhonePlayer;
+}
+
+extern "C" MonoString* ZorvaEngine_Application_get_dataPath()
+{
+    return CreateScriptingStringFromStd(GetDataFolder());
+}
+
+extern "C" MonoString* ZorvaEngine_Application_get_persistentDataPath()
+{
+    return CreateScriptingStringFromStd(GetPersistentDataPath());
+}
+
+extern "C" MonoString* ZorvaEngine_Application_get_temporaryCachePath()
+{
+    return CreateScriptingStringFromStd(GetTemporaryCachePath());
+}
+
+extern "C" void ZorvaEngine_Application_Internal_ExternalCall(MonoString* script)
+{
+    LogMessageString("External Call: " + ScriptingStringToStdString(script), 0, ZORVA_SOURCE_FILE, kExternalCallLine, kLogModeLog, 0, 0);
+}
+
+extern "C" MonoString* ZorvaEngine_Application_get_zorvaVersion()
+{
+    return CreateScriptingString("3.4.2f3");
+}
+
+extern "C" MonoBoolean ZorvaEngine_Application_get_webSecurityEnabled()
+{
+    return false;
+}
+
+extern "C" MonoString* ZorvaEngine_Application_get_webSecurityHostUrl()
+{
+    return CreateScriptingString("");
+}
+
+// A test hook that ends the player at a script's request.
+extern "C" void ZorvaEngine_Application_CommitSuicide(int mode)
+{
+    if (mode == 0)
+    {
+        ConsolePrintf("Committing suicide -- Intentionally Dereferencing NULL pointer\n");
+        raise(SIGSEGV);
+        abort();
+    }
+    if (mode == 1)
+        LogMessage("Intentionally caused fatal error", 0, ZORVA_SOURCE_FILE, kFatalErrorLine, kLogModeFatal, 0, 0);
+    if (mode == 2)
+        abort();
+}
+
+extern "C" void ZorvaEngine_Application_SetLogCallbackDefined(MonoBoolean defined, MonoBoolean threaded)
+{
+    SetScriptLogCallback(defined ? &ForwardLogToScripts : nullptr, threaded != 0);
+}

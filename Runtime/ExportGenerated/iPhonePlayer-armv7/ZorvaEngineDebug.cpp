@@ -1,0 +1,24 @@
+// Internal calls of the scripts' log.
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+const int kLogLine = 34;
+}
+
+extern "C" void ZorvaEngine_Debug_Break()
+{
+}
+
+extern "C" void ZorvaEngine_Debug_DebugBreak()
+{
+}
+
+extern "C" void ZorvaEngine_Debug_Internal_Log(int level, MonoString* message, MonoObject* context)
+{
+    const int mode = level == 0 ? kLogModeScriptLog : level == 1 ? kLogModeScriptWarning : kLogModeScriptErrorLog;
+    // The context's instance ID is taken as it is, without resolving the object.
+    const int instanceID = context ? GetScriptingWrapperInstanceID(context) : 0;
+    LogMessageString(ScriptingStringToStdString(message), 0, ZORVA_SOURCE_FILE, kLogLine, mode, instanceID, 0);
+}

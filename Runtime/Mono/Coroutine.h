@@ -1,0 +1,46 @@
+#pragma once
+// One running coroutine: a script enumerator stepped by the engine, owned by
+// the behaviour that started it and kept alive by reference counting. Every
+// resumption is a delayed call of the behaviour.
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Utilities/IntrusiveList.h"
+
+class MonoBehaviour;
+class Object;
+
+struct Coroutine
+{
+    Coroutine();
+    ~Coroutine();
+    Coroutine(const Coroutine&) = delete;
+    Coroutine& operator=(const Coroutine&) = delete;
+
+    MonoObject* m_CoroutineEnumerator;
+    // Pinned: keeps the enumerator alive while the record exists.
+    uint32_t m_CoroutineEnumeratorGCHandle;
+    // Null when the script passed the enumerator itself.
+    MonoMethod* m_CoroutineMethod;
+    MonoMethod* m_MoveNext;
+    MonoMethod* m_Current;
+    // Null once the coroutine was stopped.
+    MonoBehaviour* m_Behaviour;
+    int m_RefCount;
+    // A managed Coroutine object points at this record.
+    bool m_IsReferencedByMono;
+    bool m_DoneRunning;
+    // The coroutine that waits for this one, and the one this one waits for.
+    Coroutine* m_ContinueWhenFinished;
+    Coroutine* m_WaitingFor;
+    ListNode<Coroutine> m_CoroutineListNode;
+};
+
+// Runs one step: MoveNext, then the yielded value decides the resumption.
+void StepCoroutine(Coroutine* coroutine);
+// The continuation every scheduler is given.
+void ContinueCoroutine(Object* behaviour, void* coroutine);
+// Drops one reference (the clean-up every scheduler is given).
+void ReleaseCoroutine(void* coroutine);
+// The managed Coroutine object was finalized; runs on the main thread.
+void ReleaseCoroutineFromManaged(void* coroutine);
+// The number of coroutine records alive, for leak checks.
+int GetLiveCoroutineCount();

@@ -1,0 +1,605 @@
+#include "Runtime/Mono/MonoBehaviour.h"
+
+#include <cstring>
+
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+IMPLEMENT_CLASS(MonoBehaviour, &MonoBehaviour::InitializeClass, nullptr)
+IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
+
+bool ScriptMethodNameLess::operator()(const char* a, const char* b) const
+{
+    return strcmp(a, b) < 0;
+}
+
+// Messages about this behaviour name it as their object.
+#define LogForBehaviour(message, mode) LogMessageString((message), 0, ZORVA_SOURCE_FILE, __LINE__, (mode), GetInstanceID(), 0)
+
+namespace
+{
+// Delayed-call modes and delays of the first Awake and Start: the pass
+// before the fixed steps and the frame-update passes, ahead of everything
+// scheduled at the same time.
+const int kFirstCallMode = DelayedCallManager::kRunFixedFrameRate | DelayedCallManager::kRunDynamicFrameRate |
+                           DelayedCallManager::kRunStartupFrame;
+const float kAwakeDelay = -1000.0f;
+const float kStartDelay = -10.0f;
+
+void DelayedAwake(Object* object, void*)
+{
+    static_cast<MonoBehaviour*>(object)->CallAwakeIfNeeded();
+}
+
+void DelayedStart(Object* object, void*)
+{
+    static_cast<MonoBehaviour*>(object)->CallStartIfNeeded();
+}
+
+void HandleScriptMessage(Object* receiver, int messageIndex, MessageData& data)
+{
+    static_cast<MonoBehaviour*>(receiver)->HandleMessage(messageIndex, data);
+}
+
+bool CanHandleScriptMessage(Object* receiver, int messageIndex, MessageData&)
+{
+    return static_cast<MonoBehaviour*>(receiver)->WillHandleMessage(messageIndex);
+}
+
+bool IsScriptableObjectType(int scriptType)
+{
+    return scriptType == MonoScript::kScriptTypeScriptableObjectDerived ||
+           scriptType == MonoScript::kScriptTypeEditorScriptableObjectDerived;
+}
+
+int ParameterCount(MonoMethod* method)
+{
+    return (int)mono_signature_get_param_count(mono_method_signature(method));
+}
+
+// Converts the native collision of a physics message; installed by the physics bindings.
+CollisionToScriptingConverter gCollisionConverter = nullptr;
+}
+
+void SetCollisionToScriptingConverter(CollisionToScriptingConverter converter)
+{
+    gCollisionConverter = converter;
+}
+
+Object* NewMonoBehaviour(BaseAllocator* allocator)
+{
+    return ProduceClassInstance<MonoBehaviour>(allocator, kCreateObjectDefault);
+}
+
+void MonoBehaviour::InitializeClass()
+{
+    RegisterAllMessagesHandler(ClassID(MonoBehaviour), &HandleScriptMessage, &CanHandleScriptMessage);
+}
+
+MonoBehaviour::MonoBehaviour(BaseAllocator* allocator, int mode)
+    : Behaviour(allocator, mode)
+    , m_ScriptClass(nullptr)
+    , m_Methods(nullptr)
+    , m_DirectEntries(nullptr)
+    , m_MethodMap(nullptr)
+    , m_UpdateNode(this)
+    , m_FixedUpdateNode(this)
+    , m_LateUpdateNode(this)
+    , m_ScriptType(MonoScript::kNotInitialized)
+    , m_DidAwake(false)
+    , m_DidStart(false)
+    , m_IsDestroying(false)
+    , m_UseGUILayout(true)
+{
+}
+
+MonoBehaviour::~MonoBehaviour()
+{
+    {
+        Object::AutoLockInstanceIDMap lock;
+        ReleaseInstance();
+        StopAllCoroutines();
+    }
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+    m_ActiveCoroutines.Clear();
+}
+
+// ---------------------------------------------------------------- script and instance
+
+MonoObject* MonoBehaviour::GetInstance() const
+{
+    return reinterpret_cast<MonoObject*>(GetManagedWrapper());
+}
+
+bool MonoBehaviour::IsInstanceBound() const
+{
+    MonoObject* instance = GetInstance();
+    return instance != nullptr && GetScriptingWrapperCachedPtr(instance) != nullptr;
+}
+
+void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, MonoObject* instance)
+{
+    if (script == m_Script)
+    {
+        if (script.IsNull() && IsWorldPlaying())
+            LogForBehaviour("The referenced script on this Behaviour is missing!", kLogModeWarning);
+        return;
+    }
+    m_Script = script;
+    const bool wasAdded = IsAddedToManager();
+    if (wasAdded)
+        RemoveFromManager();
+    Bind(instance);
+    if (wasAdded)
+        AddToManager();
+}
+
+void MonoBehaviour::Bind(MonoObject* instance)
+{
+    ReleaseInstance();
+
+    MonoScript* script = m_Script.Dereference();
+    MonoClass* klass = script ? script->GetClass() : nullptr;
+    const int scriptType = script ? script->GetScriptType() : MonoScript::kNotInitialized;
+
+    if (IsWorldPlaying())
+    {
+        std::string warning;
+        if (script == nullptr)
+            warning = "The referenced script on this Behaviour is missing!";
+        else if (scriptType == MonoScript::kScriptTypeClassNotFound)
+            warning = FormatString("The class defined in script file named '%s' does not match the file name!", script->GetName());
+        else if (scriptType == MonoScript::kScriptTypeNothingDerived)
+            warning = "The class defined in the script is not derived from MonoBehaviour or ScriptableObject!";
+        else if (scriptType == MonoScript::kScriptTypeClassIsAbstract)
+            warning = FormatString("The class in script file named '%s' is abstract. Change script to be not abstract!",
+                                   script->GetScriptClassName().c_str());
+        else if (scriptType == MonoScript::kNotInitialized)
+            warning = FormatString("The class in script file named '%s' is not yet initialized!", script->GetScriptClassName().c_str());
+        if (!warning.empty())
+        {
+            LogForBehaviour(warning, kLogModeWarning);
+            return;
+        }
+    }
+    if (script == nullptr)
+        return;
+
+    m_ScriptType = scriptType;
+    if (scriptType != MonoScript::kScriptTypeMonoBehaviourDerived && !IsScriptableObjectType(scriptType))
+        return;
+    if (klass == nullptr)
+        return;
+
+    m_ScriptClass = klass;
+    if (instance != nullptr)
+    {
+        BindScriptingWrapper(instance, this);
+    }
+    else
+    {
+        instance = mono_object_new(mono_domain_get(), klass);
+        BindScriptingWrapper(instance, this);
+        MonoObject* exception = nullptr;
+        RunDefaultConstructor(instance, &exception);
+        if (exception != nullptr)
+            LogScriptingException(exception, GetInstanceID(), "");
+    }
+
+    m_Methods = &script->GetMethods();
+    m_DirectEntries = &script->GetDirectEntries();
+    m_MethodMap = &script->GetMethodMap();
+}
+
+void MonoBehaviour::ReleaseInstance()
+{
+    if (MonoObject* instance = GetInstance())
+    {
+        SetScriptingWrapperFields(instance, 0, nullptr);
+        SetManagedWrapper(nullptr);
+    }
+    m_ScriptClass = nullptr;
+    m_Methods = nullptr;
+    m_DirectEntries = nullptr;
+    m_MethodMap = nullptr;
+    m_ScriptType = MonoScript::kNotInitialized;
+}
+
+std::string MonoBehaviour::GetScriptClassName() const
+{
+    MonoScript* script = m_Script.Dereference();
+    return script ? script->GetScriptClassName() : std::string();
+}
+
+std::string MonoBehaviour::GetScriptFullClassName() const
+{
+    MonoScript* script = m_Script.Dereference();
+    return script ? script->GetFullClassName() : std::string();
+}
+
+const char* MonoBehaviour::GetName() const
+{
+    GameObject* go = GetGameObjectPtr();
+    return go ? go->GetName() : m_Name.c_str();
+}
+
+void MonoBehaviour::SetName(const char* name)
+{
+    if (GameObject* go = GetGameObjectPtr())
+        go->SetName(name);
+    else
+        m_Name = name ? name : "";
+}
+
+void MonoBehaviour::ResetToContentDefaults()
+{
+    Super::ResetToContentDefaults();
+    if (!IsWorldPlaying())
+        CallMethodByNameWithoutArguments("Reset");
+}
+
+int MonoBehaviour::GetSupportedMessages()
+{
+    if (GetInstance() == nullptr || m_MethodMap == nullptr)
+        return 0;
+    int mask = 0;
+    if (FindMethod("OnCollisionEnter") || FindMethod("OnCollisionExit"))
+        mask |= 1 << 1;
+    if (FindMethod("OnCollisionStay"))
+        mask |= 1 << 0;
+    if (FindMethod("OnWillRenderObject"))
+        mask |= 1 << 4;
+    return mask;
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void MonoBehaviour::PostLoad(int mode)
+{
+    if (GameObject* go = GetGameObjectPtr())
+        go->UpdateMessageMask();
+    Super::PostLoad(mode);
+
+    if (IsInstanceBound() && !m_DidAwake && IsActive())
+    {
+        if (mode & (4 | 8))
+            CallAwakeIfNeeded();
+        else
+            GetDelayedCallManager().CallDelayed(&DelayedAwake, this, kAwakeDelay, nullptr, 0.0f, nullptr, kFirstCallMode);
+    }
+
+    if (!m_DidAwake && IsInstanceBound() && IsScriptableObjectType(m_ScriptType))
+    {
+        m_DidAwake = true;
+        CallMethodIgnoringActive(GetMethod(kOnEnable));
+        if (IsInstanceBound())
+            CallMethodIgnoringActive(GetMethod(kAwake));
+    }
+
+    if ((mode & 1) == 0 && IsInstanceBound() && GetMethod(kValidateProperties) &&
+        (m_ScriptType != MonoScript::kScriptTypeMonoBehaviourDerived || GetGameObjectPtr() != nullptr))
+        CallMethodIgnoringActive(GetMethod(kValidateProperties));
+}
+
+void MonoBehaviour::CallAwakeIfNeeded()
+{
+    if (m_DidAwake || GetInstance() == nullptr || !IsActive())
+        return;
+    m_DidAwake = true;
+    CallMethod(kAwake);
+}
+
+void MonoBehaviour::CallStartIfNeeded()
+{
+    if (m_DidStart)
+        return;
+    m_DidStart = true;
+    if (MonoMethod* main = GetMethod(kCoroutineMain))
+        CallMethodWithOptionalArgument(main, GetDirectEntry(kCoroutineMain), nullptr);
+    if (!IsInstanceBound())
+        return;
+    if (MonoMethod* start = GetMethod(kCoroutineStart))
+        CallMethodWithOptionalArgument(start, GetDirectEntry(kCoroutineStart), nullptr);
+}
+
+void MonoBehaviour::AddToManager()
+{
+    if (GetInstance() == nullptr)
+        return;
+    MonoScript* script = m_Script.Dereference();
+    const int executionOrder = script ? script->GetExecutionOrder() : 0;
+
+    if ((IsInstanceBound() && GetMethod(kCoroutineStart)) || GetMethod(kCoroutineMain))
+        GetDelayedCallManager().CallDelayed(&DelayedStart, this, kStartDelay, nullptr, 0.0f, nullptr, kFirstCallMode);
+
+    if (!IsInstanceBound())
+        return;
+    if (GetMethod(kUpdate))
+        GetBehaviourManager()->AddBehaviour(m_UpdateNode, executionOrder);
+    if (GetMethod(kFixedUpdate))
+        GetFixedBehaviourManager()->AddBehaviour(m_FixedUpdateNode, executionOrder);
+    if (GetMethod(kLateUpdate))
+        GetLateBehaviourManager()->AddBehaviour(m_LateUpdateNode, executionOrder);
+
+    // The render manager's OnRenderObject list, the cameras' image filters and
+    // the GUI manager's script list are joined by those areas when they are linked.
+
+    if (GetMethod(kOnEnable))
+    {
+        CallAwakeIfNeeded();
+        if (!IsInstanceBound() || !GetEnabled())
+            return;
+        CallMethod(kOnEnable);
+    }
+}
+
+void MonoBehaviour::RemoveFromManager()
+{
+    m_UpdateNode.RemoveFromList();
+    m_FixedUpdateNode.RemoveFromList();
+    m_LateUpdateNode.RemoveFromList();
+
+    if (IsInstanceBound() && m_DidAwake)
+    {
+        CallMethodIgnoringActive(GetMethod(kOnDisable));
+        if (IsInstanceBound())
+            CallMethodIgnoringActive(GetMethod(kOnDisableInternal));
+    }
+
+    if (IsInstanceBound() && (GetMethod(kCoroutineStart) || GetMethod(kCoroutineMain)))
+        GetDelayedCallManager().CancelCallDelayed(this, &DelayedStart, nullptr, nullptr);
+}
+
+void MonoBehaviour::WillDestroyComponent()
+{
+    if (m_IsDestroying)
+    {
+        LogForBehaviour("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour", kLogModeError);
+        return;
+    }
+    m_IsDestroying = true;
+    Super::WillDestroyComponent();
+
+    if (GetInstance() == nullptr || !m_DidAwake)
+        return;
+    if (IsScriptableObjectType(m_ScriptType))
+    {
+        CallMethodIgnoringActive(GetMethod(kOnDisable));
+        if (IsInstanceBound())
+            CallMethodIgnoringActive(GetMethod(kOnDisableInternal));
+    }
+    if (IsInstanceBound())
+        CallMethodIgnoringActive(GetMethod(kOnDestroy));
+}
+
+void MonoBehaviour::Deactivate(int mode)
+{
+    if (mode != 1)
+        StopAllCoroutines();
+    Super::Deactivate(mode);
+}
+
+void MonoBehaviour::Update()
+{
+    if (GetInstance() == nullptr)
+        return;
+    CallStartIfNeeded();
+    CallMethod(kUpdate);
+}
+
+void MonoBehaviour::FixedUpdate()
+{
+    if (GetInstance() == nullptr)
+        return;
+    CallStartIfNeeded();
+    CallMethod(kFixedUpdate);
+}
+
+void MonoBehaviour::LateUpdate()
+{
+    if (GetInstance() == nullptr)
+        return;
+    CallStartIfNeeded();
+    CallMethod(kLateUpdate);
+}
+
+bool MonoBehaviour::CallDisableForUnload()
+{
+    if (GetInstance() == nullptr || m_Script.Dereference() == nullptr)
+        return true;
+    if (IsScriptableObjectType(m_ScriptType))
+    {
+        CallMethodIgnoringActive(GetMethod(kOnDisable));
+        if (IsInstanceBound())
+            CallMethodIgnoringActive(GetMethod(kOnDisableInternal));
+    }
+    return IsInstanceBound();
+}
+
+// ---------------------------------------------------------------- script calls
+
+MonoMethod* MonoBehaviour::FindMethod(const char* name) const
+{
+    if (GetInstance() == nullptr || m_MethodMap == nullptr)
+        return nullptr;
+    ScriptMethodMap::const_iterator it = m_MethodMap->find(name);
+    return it != m_MethodMap->end() ? it->second : nullptr;
+}
+
+MonoMethod* MonoBehaviour::GetMethod(int index) const
+{
+    if (m_Methods == nullptr || index < 0 || (size_t)index >= m_Methods->size())
+        return nullptr;
+    return (*m_Methods)[index];
+}
+
+void* MonoBehaviour::GetDirectEntry(int index) const
+{
+    if (m_DirectEntries == nullptr || index < 0 || (size_t)index >= m_DirectEntries->size())
+        return nullptr;
+    return (*m_DirectEntries)[index];
+}
+
+void MonoBehaviour::InvokeWithoutArguments(MonoMethod* method)
+{
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method, GetInstance(), nullptr, &exception);
+    if (exception != nullptr)
+        LogScriptingException(exception, GetInstanceID(), "");
+}
+
+void MonoBehaviour::CallMethod(int index)
+{
+    MonoMethod* method = GetMethod(index);
+    if (method == nullptr || !IsActive() || !IsInstanceBound())
+        return;
+    InvokeWithoutArguments(method);
+}
+
+void MonoBehaviour::CallMethodIgnoringActive(MonoMethod* method)
+{
+    if (method == nullptr || !IsInstanceBound())
+        return;
+    InvokeWithoutArguments(method);
+}
+
+bool MonoBehaviour::CallMethodByNameWithoutArguments(const char* name)
+{
+    MonoMethod* method = m_ScriptClass ? FindMethodWithoutParameters(m_ScriptClass, name) : nullptr;
+    if (method == nullptr)
+        return false;
+    CallMethodIgnoringActive(method);
+    return true;
+}
+
+Coroutine* MonoBehaviour::CallMethodWithOptionalArgument(MonoMethod* method, void*, MonoObject* argument)
+{
+    MonoObject* instance = GetInstance();
+    MonoObject* exception = nullptr;
+    MonoObject* result = nullptr;
+    const int parameterCount = ParameterCount(method);
+    if (parameterCount == 0)
+    {
+        result = mono_runtime_invoke(method, instance, nullptr, &exception);
+    }
+    else if (argument == nullptr || parameterCount != 1)
+    {
+        const char* name = mono_method_get_name(method);
+        std::string message = FormatString("Failed to call function %s of class %s\n", name, GetScriptClassName().c_str());
+        if (argument == nullptr)
+            message += FormatString("Calling function %s with no parameters but the function requires %d.", name, parameterCount);
+        else
+            message += FormatString("Calling function %s with 1 parameter but the function requires %d.", name, parameterCount);
+        LogForBehaviour(message, kLogModeError);
+        return nullptr;
+    }
+    else
+    {
+        void* iterator = nullptr;
+        MonoType* parameterType = mono_signature_get_params(mono_method_signature(method), &iterator);
+        ScriptArgument prepared = PrepareScriptArgument(parameterType, argument, true);
+        if (prepared.kind == ScriptArgument::kDirect)
+        {
+            void* args[] = { prepared.pointer };
+            result = mono_runtime_invoke(method, instance, args, &exception);
+        }
+        else if (MonoMethod* invokeMember = GetMonoManager().GetCommonClasses().invokeMember)
+        {
+            void* args[] = { instance, CreateScriptingString(mono_method_get_name(method)), argument };
+            result = mono_runtime_invoke(invokeMember, nullptr, args, &exception);
+        }
+    }
+
+    if (exception != nullptr)
+    {
+        LogScriptingException(exception, GetInstanceID(), "");
+        return nullptr;
+    }
+    if (result != nullptr)
+        return CreateCoroutine(result, method);
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- messages
+
+bool MonoBehaviour::WillHandleMessage(int messageIndex) const
+{
+    return GetInstance() != nullptr && GetMethod(kMessageMethodsStart + messageIndex) != nullptr;
+}
+
+void MonoBehaviour::HandleMessage(int messageIndex, MessageData& data)
+{
+    MonoMethod* method = GetMethod(kMessageMethodsStart + messageIndex);
+    if (GetInstance() == nullptr || method == nullptr)
+        return;
+    const MessageIdentifier& message = GetMessageHandler().GetMessage(messageIndex);
+    if (!GetEnabled() && message.HasOption(MessageIdentifier::kDontSendToDisabled))
+        return;
+
+    MonoObject* exception = nullptr;
+    MonoObject* result = nullptr;
+    if (ParameterCount(method) == 0)
+    {
+        result = mono_runtime_invoke(method, GetInstance(), nullptr, &exception);
+    }
+    else
+    {
+        void* iterator = nullptr;
+        MonoType* parameterType = mono_signature_get_params(mono_method_signature(method), &iterator);
+        const int parameterCode = mono_type_get_type(parameterType);
+        // Primitive values go by address, in the width the parameter has.
+        int32_t intValue = data.GetInt();
+        MonoBoolean boolValue = data.GetBool() ? 1 : 0;
+        float floatValue = data.GetFloat();
+        void* argument = nullptr;
+        if (data.type == MessageIdentifier::kIntParameter || (parameterCode >= MONO_TYPE_BOOLEAN && parameterCode <= MONO_TYPE_R8))
+        {
+            if (data.type == MessageIdentifier::kBoolParameter)
+                argument = &boolValue;
+            else if (data.type == MessageIdentifier::kFloatParameter)
+                argument = &floatValue;
+            else
+                argument = &intValue;
+        }
+        else if (data.type == MessageIdentifier::kCollisionParameter)
+        {
+            argument = gCollisionConverter ? gCollisionConverter(data.GetPointer()) : nullptr;
+        }
+        else if (data.type == MessageIdentifier::kControllerColliderHitParameter)
+        {
+            MonoObject* hit = static_cast<MonoObject*>(data.GetPointer());
+            MonoClass* parameterClass = mono_class_from_mono_type(parameterType);
+            if (hit == nullptr || !ScriptingClassIsSubclassOf(mono_object_get_class(hit), parameterClass))
+            {
+                LogForBehaviour(FormatString("%s couldn't be called because the expected parameter %s doesn't match %s.",
+                                             mono_method_get_name(method), hit ? mono_class_get_name(mono_object_get_class(hit)) : "null",
+                                             mono_class_get_name(parameterClass)),
+                                kLogModeError);
+                return;
+            }
+            argument = hit;
+        }
+        else
+        {
+            argument = ObjectToScriptingWrapper(data.GetObject<Object>());
+        }
+        void* args[] = { argument };
+        result = mono_runtime_invoke(method, GetInstance(), args, &exception);
+    }
+
+    if (exception != nullptr)
+    {
+        LogScriptingException(exception, GetInstanceID(), "");
+        return;
+    }
+    if (result != nullptr)
+        CreateCoroutine(result, method);
+}

@@ -1,0 +1,175 @@
+#pragma once
+// The component that carries one script instance: it binds itself to the
+// class of its script asset, creates the managed instance, joins the
+// behaviour update lists and turns engine events into calls of the script's
+// cached methods. A behaviour whose script derives from ScriptableObject
+// lives without a game object and only sees Awake, OnEnable, OnDisable and
+// OnDestroy.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Utilities/IntrusiveList.h"
+
+class MonoScript;
+struct Coroutine;
+
+// The per-class method table, shared by every behaviour of one script.
+typedef std::vector<MonoMethod*> ScriptMethodTable;
+typedef std::vector<void*> ScriptDirectEntries;
+struct ScriptMethodNameLess
+{
+    bool operator()(const char* a, const char* b) const;
+};
+typedef std::map<const char*, MonoMethod*, ScriptMethodNameLess> ScriptMethodMap;
+
+class MonoBehaviour : public Behaviour
+{
+    DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    // Entries of the method table; entry kMessageMethodsStart + i belongs to
+    // the message of index i.
+    enum
+    {
+        kUpdate = 0,
+        kLateUpdate = 1,
+        kFixedUpdate = 2,
+        kAwake = 3,
+        kStart = 4,
+        kMain = 5,
+        kRenderObject = 6,
+        kOnEnable = 7,
+        kOnDisable = 8,
+        kOnDisableInternal = 9,
+        kCoroutineStart = 10,
+        kCoroutineMain = 11,
+        kRenderImageFilter = 12,
+        kDrawGizmos = 13,
+        kGUI = 14,
+        kValidateProperties = 15,
+        kSerializeNetView = 16,
+        kNetworkInstantiate = 17,
+        kOnDestroy = 18,
+        kMessageMethodsStart = 19,
+    };
+
+    MonoBehaviour(BaseAllocator* allocator, int mode);
+    // Releases the instance and stops every coroutine under the instance-ID map lock.
+    ~MonoBehaviour() override;
+
+    void PostLoad(int mode) override;
+    void ResetToContentDefaults() override;
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    bool IsScriptedObject() const override { return true; }
+    int GetSupportedMessages() override;
+    // OnDestroy (and, for scriptable objects, OnDisable).
+    void WillDestroyComponent() override;
+    // Stops every coroutine unless the mode is 1.
+    void Deactivate(int mode) override;
+    void Update() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // --- Script and instance
+    void SetScript(const PPtr<MonoScript>& script, MonoObject* instance = nullptr);
+    PPtr<MonoScript> GetScript() const { return m_Script; }
+    void Bind(MonoObject* instance);
+    void ReleaseInstance();
+    // The managed instance, or null.
+    MonoObject* GetInstance() const;
+    // The instance exists and still points back at this behaviour.
+    bool IsInstanceBound() const;
+    int GetScriptType() const { return m_ScriptType; }
+    MonoClass* GetClass() const { return m_ScriptClass; }
+    std::string GetScriptClassName() const;
+    std::string GetScriptFullClassName() const;
+    bool GetUseGUILayout() const { return m_UseGUILayout; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+
+    // --- Script calls
+    MonoMethod* FindMethod(const char* name) const;
+    MonoMethod* GetMethod(int index) const;
+    void* GetDirectEntry(int index) const;
+    // The table entry without arguments, when set and the game object is active.
+    void CallMethod(int index);
+    void CallMethodIgnoringActive(MonoMethod* method);
+    bool CallMethodByNameWithoutArguments(const char* name);
+    // The general call: at most one argument, converted as the parameter
+    // takes it. Returns the coroutine when the method returned an enumerator.
+    Coroutine* CallMethodWithOptionalArgument(MonoMethod* method, void* directEntry, MonoObject* argument);
+    void CallAwakeIfNeeded();
+    void CallStartIfNeeded();
+    // Before a scriptable object is unloaded; whether the instance is still bound.
+    bool CallDisableForUnload();
+    void HandleMessage(int messageIndex, MessageData& data);
+    bool WillHandleMessage(int messageIndex) const;
+
+    // --- Coroutines
+    // A coroutine over the object a script method returned; null when it
+    // finished in its first step or cannot be started.
+    Coroutine* CreateCoroutine(MonoObject* returnedObject, MonoMethod* producingMethod);
+    Coroutine* StartCoroutineByName(const char* name, MonoObject* argument);
+    MonoObject* StartCoroutineManaged(const char* name, MonoObject* argument);
+    MonoObject* StartCoroutineFromEnumerator(MonoObject* enumerator);
+    void StopCoroutine(const char* name);
+    void StopAllCoroutines();
+    IntrusiveList& GetActiveCoroutines() { return m_ActiveCoroutines; }
+
+    // --- Timed calls by name
+    // A repeat rate must be 0 (a single call) or above 0.00001.
+    static bool IsValidInvokeRepeatRate(float repeatRate) { return repeatRate == 0.0f || repeatRate > 0.00001f; }
+    // An invalid rate raises ZorvaException.
+    void InvokeRepeating(const char* methodName, float time, float repeatRate);
+    void CancelInvoke(const char* methodName);
+    void CancelAllInvokes();
+    bool IsInvoking(const char* methodName) const;
+    bool IsInvokingAny() const;
+
+    static void InitializeClass();
+
+    template<class TransferFunction> void Transfer(TransferFunction& transfer);
+
+private:
+    // Invokes without arguments; an exception is logged.
+    void InvokeWithoutArguments(MonoMethod* method);
+    // The coroutine list's records are stepped and released by the coroutine runner.
+    friend void StepCoroutine(Coroutine* coroutine);
+
+    PPtr<MonoScript> m_Script;
+    std::string m_Name;
+    MonoClass* m_ScriptClass;
+    const ScriptMethodTable* m_Methods;
+    const ScriptDirectEntries* m_DirectEntries;
+    const ScriptMethodMap* m_MethodMap;
+    IntrusiveList m_ActiveCoroutines;
+    BehaviourListNode m_UpdateNode;
+    BehaviourListNode m_FixedUpdateNode;
+    BehaviourListNode m_LateUpdateNode;
+    int m_ScriptType;
+    bool m_DidAwake;
+    bool m_DidStart;
+    bool m_IsDestroying;
+    bool m_UseGUILayout;
+};
+
+// Turns a physics message's native collision into the managed Collision a
+// script's OnCollision method takes; installed by the physics bindings.
+typedef MonoObject* (*CollisionToScriptingConverter)(void* nativeCollision);
+void SetCollisionToScriptingConverter(CollisionToScriptingConverter converter);
+
+// The factory of class 114.
+Object* NewMonoBehaviour(BaseAllocator* allocator);
+
+template<class TransferFunction>
+void MonoBehaviour::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Script, "m_Script");
+    transfer.Transfer(m_Name, "m_Name");
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The native side of the managed calls that work on behaviours and scripts
+// as a whole: messages by name, component and object queries by managed
+// type, managed object equality and ScriptableObject instances.
+#include <string>
+
+#include "Runtime/Mono/MonoIncludes.h"
+
+class GameObject;
+class MonoScript;
+
+// Messages by name to the script behaviours of game objects; true when any
+// behaviour had the method. Nothing reaches an inactive game object.
+bool SendScriptMessage(GameObject& gameObject, const char* name, MonoObject* argument);
+// The game object, then each ancestor, nearest first.
+bool SendScriptMessageUpwards(GameObject& gameObject, const char* name, MonoObject* argument);
+// The game object, then every descendant, depth first, children in order.
+bool BroadcastScriptMessage(GameObject& gameObject, const char* name, MonoObject* argument);
+
+MonoObject* GetComponentByScriptingType(GameObject& gameObject, MonoReflectionType* type);
+// In component order; the element class is the requested one when typed,
+// else the managed Component.
+MonoArray* GetComponentsByScriptingType(GameObject& gameObject, MonoReflectionType* type, bool typed);
+
+// Equality of managed engine objects: a null reference and a handle whose
+// native object is gone both count as null.
+bool CompareBaseObjects(MonoObject* a, MonoObject* b);
+
+// Modes of FindAllObjectsOfType.
+enum
+{
+    kFindObjectsIncludingAssets = 0,
+    kFindSceneObjects = 1,
+    kFindAllObjects = 2,
+};
+MonoArray* FindAllObjectsOfType(MonoReflectionType* type, int mode);
+
+MonoScript* FindScriptForScriptableObjectClass(MonoClass* klass);
+MonoObject* CreateScriptableObjectFromType(MonoReflectionType* type);
+MonoObject* CreateScriptableObjectFromName(const std::string& className);
+// Called by the managed ScriptableObject constructor.
+void ScriptableObjectConstructed(MonoObject* instance);

@@ -1,0 +1,221 @@
+#pragma once
+// The script runtime host: start-up and shutdown of the embedded runtime, the
+// script assemblies, the binding of engine class IDs to managed classes, the
+// managed classes and methods the engine needs by name, and calls of managed
+// methods.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Mono/MonoIncludes.h"
+
+class MonoScript;
+
+// The managed classes and static methods the engine looks up by name once
+// after the assemblies load; all null while no engine assembly is loaded.
+struct CommonScriptingClasses
+{
+    MonoClass* monoBehaviour;
+    MonoClass* component;
+    MonoClass* scriptableObject;
+    MonoClass* vector2;
+    MonoClass* vector3;
+    MonoClass* vector4;
+    MonoClass* rect;
+    MonoClass* quaternion;
+    MonoClass* matrix4x4;
+    MonoClass* resolution;
+    MonoClass* particle;
+    MonoClass* color;
+    MonoClass* color32;
+    MonoClass* raycastHit;
+    MonoClass* animationState;
+    MonoClass* collider;
+    MonoClass* camera;
+    MonoClass* renderTexture;
+    MonoClass* layerMask;
+    MonoClass* serializeField;
+    MonoClass* enumClass;
+    MonoClass* iEnumerator;
+    MonoClass* uInt16;
+    MonoClass* uInt32;
+    MonoClass* int16;
+    MonoClass* int32;
+    MonoClass* byteClass;
+    MonoClass* string;
+    MonoClass* floatSingle;
+    MonoClass* floatDouble;
+    MonoClass* waitForSeconds;
+    MonoClass* waitForFixedUpdate;
+    MonoClass* waitForEndOfFrame;
+    MonoClass* www;
+    MonoClass* iPhoneKeyboard;
+    MonoClass* mesh;
+    MonoClass* coroutine;
+    MonoClass* collision;
+    MonoClass* contactPoint;
+    MonoClass* controllerColliderHit;
+    MonoClass* event;
+    MonoClass* engineObject;
+    MonoClass* hideInInspector;
+    MonoClass* serializePrivateVariables;
+    MonoClass* rpc;
+    MonoClass* hostData;
+    MonoClass* bitStream;
+    MonoClass* networkPlayer;
+    MonoClass* networkViewID;
+    MonoClass* networkMessageInfo;
+    MonoClass* guiStyle;
+    MonoClass* animationCurve;
+    MonoClass* boneWeight;
+    MonoMethod* invokeMember;
+    MonoMethod* invokeStatic;
+    MonoMethod* getRequiredComponents;
+    MonoMethod* checkIsEditorScript;
+    MonoMethod* extractStackTrace;
+    MonoMethod* extractStringFromException;
+    MonoMethod* postprocessStacktrace;
+    MonoMethod* beginGUI;
+    MonoMethod* endGUI;
+    MonoMethod* beginWindows;
+    MonoMethod* beginTabControlSearch;
+    MonoMethod* endTabControlSearch;
+    MonoMethod* getKeyboardControl;
+    MonoMethod* setKeyboardControl;
+    MonoMethod* endWindows;
+    MonoMethod* cullAllTerrains;
+    MonoMethod* cullAllTerrainsShadowCaster;
+    MonoMethod* callLogCallback;
+    MonoClass* detailPrototype;
+    MonoClass* treePrototype;
+    MonoClass* treeInstance;
+    MonoClass* splatPrototype;
+    MonoClass* animationEvent;
+    MonoClass* assetBundleRequest;
+    MonoClass* assetBundleCreateRequest;
+    MonoClass* asyncOperation;
+    MonoClass* cacheIndex;
+    MonoClass* cachedFile;
+    MonoClass* keyframe;
+    MonoClass* idList;
+    MonoClass* eventCopy;
+    MonoClass* proceduralPropertyDescription;
+};
+
+class MonoManager : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(MonoManager, GlobalGameManager)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    // Indexes of m_AssemblyNames.
+    enum
+    {
+        kEngineAssembly = 0,
+        // Named in the list but never loaded by the player.
+        kEditorAssembly = 1,
+        kFirstScriptAssembly = 2,
+    };
+    // Results of ReloadAssemblies.
+    enum
+    {
+        kAssembliesLoaded = 0,
+        kSomeAssemblyFailed = 1,
+        kEngineAssemblyMissing = 2,
+    };
+    // Bit i requests the assembly of name index i.
+    typedef std::vector<bool> AssemblyMask;
+    // Ordered by instance ID.
+    typedef std::set<PPtr<MonoScript> > ScriptSet;
+
+    MonoManager(BaseAllocator* allocator, int mode);
+    ~MonoManager() override;
+
+    // Loads every assembly whose file is in the data folder's "Managed" folder.
+    void PostLoad(int mode) override;
+
+    int ReloadAssemblies(const AssemblyMask& assemblies);
+
+    // The managed class bound to an engine class ID (null for unbound IDs).
+    MonoClass* GetCommonClass(int classID) const;
+    const CommonScriptingClasses& GetCommonClasses() const { return m_CommonClasses; }
+    // The engine's managed API assembly, or null.
+    MonoImage* GetEngineImage() const { return m_AssemblyImages.empty() ? nullptr : m_AssemblyImages[kEngineAssembly]; }
+
+    // The first class of that name in the loaded images, in index order.
+    MonoClass* FindClassInAssemblies(const char* nameSpace, const char* name) const;
+    // A class of the engine namespace in the engine image; a missing class
+    // that is not optional is reported.
+    MonoClass* FindEngineClass(const char* name, bool optional = false) const;
+    MonoMethod* FindEngineMethod(const char* className, const char* methodName) const;
+    MonoMethod* FindEngineMethodChecked(const char* className, const char* methodName) const;
+    MonoClass* FindClassByAssemblyName(const std::string& className, const std::string& nameSpace, const std::string& assemblyName) const;
+    // -1 when the image is not one of the script assemblies.
+    int GetAssemblyIndexFromImage(MonoImage* image) const;
+    std::string GetAssemblyPath(int index) const;
+
+    const std::vector<std::string>& GetAssemblyNames() const { return m_AssemblyNames; }
+    // The data builder names the assemblies of a bundle.
+    void SetAssemblyNames(const std::vector<std::string>& names) { m_AssemblyNames = names; }
+
+    ScriptSet& GetScripts() { return m_Scripts; }
+
+    template<class TransferFunction> void Transfer(TransferFunction& transfer);
+
+private:
+    void LoadAssemblies(const AssemblyMask& assemblies);
+    // Empty when image is null.
+    void RebuildClassIDTable(MonoImage* image);
+    void PublishClassIDTables();
+    void LookupCommonClassesAndMethods();
+    void ClearCommonClasses();
+
+    ScriptSet m_Scripts;
+    std::vector<std::string> m_AssemblyNames;
+    std::vector<MonoImage*> m_AssemblyImages;
+    std::vector<MonoClass*> m_ClassIDToClass;
+    std::vector<MonoVTable*> m_ClassIDToVTable;
+    CommonScriptingClasses m_CommonClasses;
+};
+
+MonoManager& GetMonoManager();
+MonoManager* GetMonoManagerIfExists();
+
+// Starts the runtime with the search paths (the first one is also the
+// runtime's assembly folder) and registers every internal call. False when
+// the root domain could not be made.
+bool InitializeMonoRuntime(const std::vector<std::string>& paths, const std::string& configDir);
+void CleanupMonoRuntime();
+
+// The managed class bound to an engine class ID, through the tables the
+// manager publishes; null when none is bound or no manager exists.
+MonoClass* GetScriptingClassForClassID(int classID);
+// A new, unconstructed object of the managed class bound to the class ID.
+MonoObject* NewScriptingObjectForClassID(int classID);
+
+// Tries the engine, editor and internal editor namespaces in turn.
+MonoMethod* FindEngineOrEditorMethod(const char* className, const char* methodName);
+
+// Static calls; an exception is logged and null returned.
+MonoObject* CallScriptingMethodWithException(MonoMethod* method, void** args, MonoObject** exception);
+MonoObject* CallScriptingMethod(MonoMethod* method, void** args);
+MonoObject* CallStaticMethodByName(const char* className, const char* methodName, void** args, MonoObject** exception);
+MonoObject* CallStaticMethodByName(const char* className, const char* methodName, void** args);
+
+// Calls a method with at most one argument, converting it or letting the
+// managed binder convert it; errors name the context object.
+MonoObject* CallMethodWithOneArgument(MonoClass* klass, MonoObject* instance, MonoMethod* method, MonoObject* argument, Object* contextObject);
+MonoObject* CallMethodByName(MonoObject* instance, const char* methodName, MonoObject* argument, Object* contextObject);
+
+// A new object of the class constructed with the native record's address;
+// returns a GC handle to it (0 on failure).
+uint32_t CreateManagedObjectWithNativePointer(void* nativeRecord, MonoClass* klass);
+
+template<class TransferFunction>
+void MonoManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_Scripts, "m_Scripts");
+    transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
+}

@@ -1,0 +1,164 @@
+using System;
+using ZorvaEngine;
+
+public class Finder : MonoBehaviour
+{
+    public void Count()
+    {
+        Trace.Add("Receivers:" + FindObjectsOfType(typeof(Receiver)).Length);
+        Trace.Add("Finders:" + FindObjectsOfType(typeof(Finder)).Length);
+        Trace.Add("Behaviours:" + FindObjectsOfTypeIncludingAssets(typeof(MonoBehaviour)).Length);
+        ZorvaEngine.Object first = FindObjectOfType(typeof(Finder));
+        Trace.Add("First:" + (first == this));
+        Trace.Add("None:" + (FindObjectOfType(typeof(SecondReceiver)) == null));
+    }
+
+    public void Compare()
+    {
+        MonoBehaviour unbound = new Receiver();
+        Trace.Add("unbound==null:" + (unbound == null));
+        Trace.Add("this==null:" + (this == null));
+        Trace.Add("equals-string:" + Equals("text"));
+        Trace.Add("bool:" + (this ? "true" : "false"));
+        try { unbound.Invoke("Count", 1f); }
+        catch (NullReferenceException) { Trace.Add("unbound invoke raised"); }
+    }
+
+    public void Describe()
+    {
+        Trace.Add(ToString());
+        Trace.Add("name:" + name);
+        Trace.Add("id:" + (GetInstanceID() == GetHashCode()));
+    }
+
+    public void BadType()
+    {
+        ZorvaEngine.Object[] found = FindObjectsOfType(typeof(string));
+        Trace.Add("bad:" + (found == null ? "null" : "array"));
+    }
+}
+
+public class Settings : ScriptableObject
+{
+    public int value = 5;
+    void OnEnable() { Trace.Add("Settings.OnEnable"); }
+    void Awake() { Trace.Add("Settings.Awake"); }
+    void OnDisable() { Trace.Add("Settings.OnDisable"); }
+    void OnDestroy() { Trace.Add("Settings.OnDestroy"); }
+}
+
+public class SettingsMaker : MonoBehaviour
+{
+    public static Settings s_Made;
+
+    public void MakeGeneric()
+    {
+        s_Made = ScriptableObject.CreateInstance<Settings>();
+        Trace.Add("made:" + (s_Made != null) + ":" + s_Made.value);
+    }
+
+    public void MakeByName()
+    {
+        ScriptableObject made = ScriptableObject.CreateInstance("Settings");
+        Trace.Add("byname:" + (made != null));
+        Trace.Add("missing:" + (ScriptableObject.CreateInstance("NoSuchSettings") == null));
+        Trace.Add("notscriptable:" + (ScriptableObject.CreateInstance("Receiver") == null));
+    }
+
+    public void MakeWithNew()
+    {
+        Settings made = new Settings();
+        Trace.Add("new:" + (made != null) + ":" + made.value);
+    }
+}
+
+public class Invoker : MonoBehaviour
+{
+    void Hit() { Trace.Add("Hit"); }
+    void hit() { Trace.Add("lower hit"); }
+    void Tick() { Trace.Add("Tick"); }
+    void WithParameter(int x) { Trace.Add("WithParameter"); }
+
+    public void Schedule(string what)
+    {
+        if (what == "once") Invoke("Hit", 0f);
+        if (what == "later") Invoke("Hit", 0.1f);
+        if (what == "repeat") InvokeRepeating("Tick", 0f, 0.05f);
+        if (what == "rate0") InvokeRepeating("Hit", 0f, 0f);
+        if (what == "missing") Invoke("NoSuchMethod", 0f);
+        if (what == "parameter") Invoke("WithParameter", 0f);
+    }
+
+    public void TryRate(float rate)
+    {
+        try
+        {
+            InvokeRepeating("Tick", 0f, rate);
+            Trace.Add("accepted");
+        }
+        catch (ZorvaException e)
+        {
+            Trace.Add("raised:" + e.Message);
+        }
+    }
+
+    public void Query()
+    {
+        Trace.Add("IsInvoking(Hit):" + IsInvoking("Hit"));
+        Trace.Add("IsInvoking(hit):" + IsInvoking("hit"));
+        Trace.Add("IsInvoking():" + IsInvoking());
+    }
+
+    public void CancelName(string name)
+    {
+        CancelInvoke(name);
+    }
+
+    public void CancelAll()
+    {
+        CancelInvoke();
+    }
+}
+
+public class Logger : MonoBehaviour
+{
+    public void LogAll()
+    {
+        Debug.Log("plain");
+        Debug.LogWarn("careful");
+        Debug.LogError("broken");
+        Debug.Log("with context", this);
+        Debug.Log(null);
+        try { Debug.LogWarn(null); }
+        catch (NullReferenceException) { Trace.Add("LogWarn(null) raised"); }
+    }
+
+    public void InstallHandler(bool threaded)
+    {
+        if (threaded)
+            Application.SetLogHandlerThreaded(Handler);
+        else
+            Application.SetLogHandler(Handler);
+    }
+
+    public void RemoveHandler()
+    {
+        Application.SetLogHandler(null);
+    }
+
+    static void Handler(string message, string stackTrace, LogType type)
+    {
+        Trace.Add("handler:" + message + "/" + stackTrace + "/" + (int)type);
+    }
+
+    public void WriteConsole()
+    {
+        Console.Write("ab");
+        Console.Write('c');
+    }
+
+    public void Raise()
+    {
+        throw new ZorvaException("raised by script");
+    }
+}

@@ -1,0 +1,20 @@
+using System.Collections.Generic;
+
+// What the test scripts did, in order; the native test host reads it back.
+public static class Trace
+{
+    static List<string> s_Events = new List<string>();
+
+    public static void Add(string what)
+    {
+        s_Events.Add(what);
+    }
+
+    // The events so far joined by "|", and a fresh start.
+    public static string Take()
+    {
+        string result = string.Join("|", s_Events.ToArray());
+        s_Events.Clear();
+        return result;
+    }
+}

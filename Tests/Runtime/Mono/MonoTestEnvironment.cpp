@@ -1,0 +1,293 @@
+#include "Tests/Runtime/Mono/MonoTestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <unistd.h>
+
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/ApplicationFolders.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+std::string gBundleFolder;
+std::string gDataFolder;
+std::map<std::string, MonoScript*> gScripts;
+
+void LinkInto(const std::string& folder, const std::string& source)
+{
+    const std::string target = AppendPathName(folder, LastPathComponent(source));
+    ASSERT_EQ(0, symlink(source.c_str(), target.c_str())) << source;
+}
+
+void BuildTestBundle()
+{
+    char pattern[] = "/tmp/zorva-mono-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    gBundleFolder = pattern;
+    gDataFolder = AppendPathName(gBundleFolder, "Data");
+    const std::string managed = AppendPathName(gDataFolder, "Managed");
+    ASSERT_TRUE(CreateDirectoryRecursive(managed));
+    for (const char* name : { "mscorlib.dll", "System.dll", "Mono.Security.dll", "ZorvaEngine.dll", "ZorvaEngine.dll.mdb" })
+        LinkInto(managed, AppendPathName(ZORVA_MANAGED_BUILD_DIR, name));
+    for (const char* name : { "TestScripts.dll", "TestScripts.dll.mdb" })
+        LinkInto(managed, AppendPathName(ZORVA_MANAGED_TEST_BUILD_DIR, name));
+}
+
+class MonoTestEnvironment : public ::testing::Environment
+{
+public:
+    explicit MonoTestEnvironment(bool withManager) : m_WithManager(withManager) {}
+
+    void SetUp() override
+    {
+        BuildTestBundle();
+        SetApplicationBundleFolder(gBundleFolder);
+        SetCurrentDirectory(gDataFolder);
+        GetTimeManager().SetFixedDeltaTime((float)kFrameStep);
+
+        const std::string managed = AppendPathName(gDataFolder, "Managed");
+        ASSERT_TRUE(InitializeMonoRuntime({ managed }, managed));
+        if (!m_WithManager)
+            return;
+
+        MonoManager* manager = Object::Produce<MonoManager>();
+        manager->SetAssemblyNames({ "ZorvaEngine.dll", "ZorvaEditor.dll", "TestScripts.dll" });
+        // The engine assembly lacks the classes of areas not built yet; their
+        // lookups report themselves here and nowhere else.
+        LogCapture quiet;
+        manager->PostLoad(0);
+        ASSERT_NE(nullptr, manager->GetEngineImage());
+    }
+
+    void TearDown() override
+    {
+        CleanupMonoRuntime();
+        DeleteFileOrDirectory(gBundleFolder);
+    }
+
+private:
+    bool m_WithManager;
+};
+
+// Reads objects the way a level file gives them: the game object active with
+// its component list, each component pointing back at it, the behaviour's script.
+struct SceneReadTransfer
+{
+    bool IsReading() const { return true; }
+    bool IsWriting() const { return false; }
+    void SetVersion(int) {}
+    void Align() {}
+    void Transfer(std::vector<std::pair<int, PPtr<Component> > >& value, const char*, int = 0) { value = components; }
+    void Transfer(uint8_t& value, const char* name, int = 0)
+    {
+        if (strcmp(name, "m_IsActive") == 0)
+            value = 1;
+    }
+    void Transfer(PPtr<GameObject>& value, const char*, int = 0) { value.SetInstanceID(gameObjectID); }
+    void Transfer(PPtr<MonoScript>& value, const char*, int = 0) { value.SetInstanceID(scriptID); }
+    template<class T> void Transfer(T&, const char*, int = 0) {}
+
+    std::vector<std::pair<int, PPtr<Component> > > components;
+    int gameObjectID = 0;
+    int scriptID = 0;
+};
+}
+
+bool AddMonoTestEnvironment(bool withManager)
+{
+    // Every test file of a program asks; the first one sets it up.
+    static bool added = false;
+    if (added)
+        return true;
+    added = true;
+    AddSceneTestEnvironment(nullptr);
+    ::testing::AddGlobalTestEnvironment(new MonoTestEnvironment(withManager));
+    return true;
+}
+
+MonoBehaviour* LoadTestScript(const char* className, GameObject*& gameObject)
+{
+    gameObject = NewGameObject(className);
+    Transform* transform = Object::Produce<Transform>();
+    transform->Reset();
+    MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+    behaviour->Reset();
+
+    SceneReadTransfer read;
+    read.components.push_back(std::make_pair((int)ClassID(Transform), PPtr<Component>(transform)));
+    read.components.push_back(std::make_pair((int)ClassID(MonoBehaviour), PPtr<Component>(behaviour)));
+    read.gameObjectID = gameObject->GetInstanceID();
+    read.scriptID = GetTestScript(className)->GetInstanceID();
+    gameObject->Transfer(read);
+    transform->Transfer(read);
+    behaviour->Transfer(read);
+    behaviour->Bind(nullptr);
+
+    gameObject->PostLoad(0);
+    transform->PostLoad(0);
+    behaviour->PostLoad(0);
+    return behaviour;
+}
+
+const std::string& GetTestBundleFolder()
+{
+    return gBundleFolder;
+}
+
+const std::string& GetTestDataFolder()
+{
+    return gDataFolder;
+}
+
+std::string TestScriptSourcePath(const char* fileName)
+{
+    return AppendPathName(ZORVA_MANAGED_TEST_SOURCE_DIR, fileName);
+}
+
+MonoScript* GetTestScript(const char* className)
+{
+    MonoScript*& script = gScripts[className];
+    if (script == nullptr)
+    {
+        MonoClass* klass = GetMonoManager().FindClassInAssemblies("", className);
+        EXPECT_NE(nullptr, klass) << className;
+        if (klass == nullptr)
+            return nullptr;
+        script = CreateMonoScriptForClass(klass);
+    }
+    return script;
+}
+
+GameObject* NewActiveGameObject(const char* name)
+{
+    GameObject* go = NewGameObject(name);
+    go->AddComponentInternal(Object::Produce<Transform>());
+    go->Activate();
+    return go;
+}
+
+MonoBehaviour* AddTestScript(GameObject& gameObject, const char* className)
+{
+    MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+    behaviour->Reset();
+    behaviour->SetScript(PPtr<MonoScript>(GetTestScript(className)));
+    gameObject.AddComponentInternal(behaviour);
+    return behaviour;
+}
+
+void DestroyTestGameObject(GameObject*& gameObject)
+{
+    if (gameObject == nullptr)
+        return;
+    gameObject->WillDestroyGameObject();
+    DestroyGameObjectAndComponents(gameObject);
+    gameObject = nullptr;
+}
+
+namespace
+{
+MonoMethod* TraceMethod(const char* name)
+{
+    MonoClass* trace = GetMonoManager().FindClassInAssemblies("", "Trace");
+    return trace ? mono_class_get_method_from_name(trace, name, -1) : nullptr;
+}
+}
+
+std::string TakeTrace()
+{
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(TraceMethod("Take"), nullptr, nullptr, &exception);
+    return ScriptingStringToStdString(reinterpret_cast<MonoString*>(result));
+}
+
+void AddTraceMark(const std::string& mark)
+{
+    void* args[] = { CreateScriptingStringFromStd(mark) };
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(TraceMethod("Add"), nullptr, args, &exception);
+}
+
+namespace
+{
+int gFrame = 0;
+}
+
+void ResetScriptTime()
+{
+    GetDelayedCallManager().ClearAll();
+    ResetVirtualTime();
+    TimeManager& time = GetTimeManager();
+    time.SetFixedDeltaTime((float)kFrameStep);
+    // The fixed clock catches up now, so that every frame takes one fixed step.
+    while (time.StepFixedTime())
+    {
+    }
+    gFrame = 0;
+    TakeTrace();
+}
+
+void RunFrame()
+{
+    TimeManager& time = GetTimeManager();
+    DelayedCallManager& calls = GetDelayedCallManager();
+    ++gFrame;
+    AdvanceGameTimeTo(time.GetCurTime() + kFrameStep);
+    AddTraceMark("#" + std::to_string(gFrame));
+    calls.Update(DelayedCallManager::kRunStartupFrame);
+    while (time.StepFixedTime())
+    {
+        GetFixedBehaviourManager()->Update();
+        calls.Update(DelayedCallManager::kRunFixedFrameRate);
+    }
+    GetBehaviourManager()->Update();
+    calls.Update(DelayedCallManager::kRunDynamicFrameRate);
+    GetLateBehaviourManager()->Update();
+    calls.Update(DelayedCallManager::kRunDynamicFrameRate);
+    AddTraceMark("eof");
+    calls.Update(DelayedCallManager::kEndOfFrame);
+    RunQueuedFinalizerReleases();
+}
+
+void RunFrames(int count)
+{
+    for (int i = 0; i < count; ++i)
+        RunFrame();
+}
+
+void CallScript(MonoBehaviour& behaviour, const char* methodName, MonoObject* argument)
+{
+    MonoMethod* method = behaviour.FindMethod(methodName);
+    ASSERT_NE(nullptr, method) << methodName;
+    behaviour.CallMethodWithOptionalArgument(method, nullptr, argument);
+}
+
+MonoObject* BoxInt(int value)
+{
+    return mono_value_box(mono_domain_get(), mono_get_int32_class(), &value);
+}
+
+MonoObject* BoxFloat(float value)
+{
+    return mono_value_box(mono_domain_get(), mono_get_single_class(), &value);
+}
+
+MonoObject* BoxDouble(double value)
+{
+    return mono_value_box(mono_domain_get(), mono_get_double_class(), &value);
+}
+
+MonoObject* BoxBool(bool value)
+{
+    MonoBoolean managed = value;
+    return mono_value_box(mono_domain_get(), mono_get_boolean_class(), &managed);
+}

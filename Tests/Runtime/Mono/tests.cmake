@@ -1,0 +1,19 @@
+# Script tests: the scene start-up, the runtime on a temporary bundle, and
+# the C# test scripts of Tests/Managed built against the engine assembly.
+include(${CMAKE_SOURCE_DIR}/managed/ZorvaManaged.cmake)
+if(NOT TARGET zorva_managed_test_scripts)
+  file(GLOB test_script_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Tests/Managed/*.cs)
+  zorva_add_managed_assembly(zorva_managed_test_scripts ${ZORVA_MANAGED_TEST_OUTPUT_DIR}/TestScripts.dll
+    SOURCES ${test_script_sources}
+    REFERENCES ${ZORVA_ENGINE_ASSEMBLY})
+  add_dependencies(zorva_managed_test_scripts zorva_managed_engine)
+endif()
+if(NOT "${TEST_TARGET}" STREQUAL "test_Runtime_Mono")
+  target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Runtime/Mono/MonoTestEnvironment.cpp)
+endif()
+target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Runtime/GameCode/SceneTestEnvironment.cpp)
+add_dependencies(${TEST_TARGET} zorva_managed_test_scripts)
+target_compile_definitions(${TEST_TARGET} PRIVATE
+  ZORVA_MANAGED_BUILD_DIR="${ZORVA_MANAGED_OUTPUT_DIR}"
+  ZORVA_MANAGED_TEST_BUILD_DIR="${ZORVA_MANAGED_TEST_OUTPUT_DIR}"
+  ZORVA_MANAGED_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}/Tests/Managed")

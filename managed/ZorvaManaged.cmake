@@ -1,0 +1,57 @@
+# The script runtime and the managed assemblies. Included by the area.cmake
+# of every area that talks to the runtime; the first inclusion defines
+# everything, later ones only link.
+#
+#   zorva_mono                     interface target: embedding headers and the
+#                                  Boehm-collector runtime library
+#   zorva_managed_engine           builds Data/Managed/ZorvaEngine.dll and puts
+#                                  the class-library assemblies the runtime
+#                                  needs beside it
+#   zorva_add_managed_assembly()   builds a script assembly against it
+if(NOT TARGET zorva_mono)
+  find_path(ZORVA_MONO_INCLUDE_DIR mono/jit/jit.h PATHS /usr/include/mono-2.0 REQUIRED)
+  find_library(ZORVA_MONO_LIBRARY monoboehm-2.0 REQUIRED)
+  find_program(ZORVA_MCS mcs REQUIRED)
+  # The class-library assemblies the bundle carries beside the engine's.
+  find_path(ZORVA_MONO_CLASS_LIBRARY_DIR mscorlib.dll PATHS /usr/lib/mono/4.5 REQUIRED NO_DEFAULT_PATH)
+
+  add_library(zorva_mono INTERFACE)
+  target_include_directories(zorva_mono SYSTEM INTERFACE ${ZORVA_MONO_INCLUDE_DIR})
+  target_link_libraries(zorva_mono INTERFACE ${ZORVA_MONO_LIBRARY})
+
+  set(ZORVA_MANAGED_OUTPUT_DIR ${CMAKE_BINARY_DIR}/Data/Managed CACHE INTERNAL "")
+  set(ZORVA_MANAGED_TEST_OUTPUT_DIR ${CMAKE_BINARY_DIR}/Tests/Managed CACHE INTERNAL "")
+  set(ZORVA_ENGINE_ASSEMBLY ${ZORVA_MANAGED_OUTPUT_DIR}/ZorvaEngine.dll CACHE INTERNAL "")
+
+  # One assembly from C# sources; -debug writes the symbol file beside it,
+  # which gives managed stack traces their file and line.
+  function(zorva_add_managed_assembly target output)
+    cmake_parse_arguments(ARG "" "" "SOURCES;REFERENCES;DEPENDS" ${ARGN})
+    set(refs "")
+    foreach(r ${ARG_REFERENCES})
+      list(APPEND refs "-r:${r}")
+    endforeach()
+    get_filename_component(outdir ${output} DIRECTORY)
+    add_custom_command(OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
+      COMMAND ${ZORVA_MCS} -nologo -target:library -debug -warn:4 -out:${output} ${refs} ${ARG_SOURCES}
+      DEPENDS ${ARG_SOURCES} ${ARG_REFERENCES} ${ARG_DEPENDS}
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+      COMMENT "Compiling managed assembly ${output}"
+      VERBATIM)
+    add_custom_target(${target} ALL DEPENDS ${output})
+  endfunction()
+
+  file(GLOB ZORVA_ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/managed/ZorvaEngine/*.cs)
+  set(class_library "")
+  foreach(name mscorlib.dll System.dll Mono.Security.dll)
+    add_custom_command(OUTPUT ${ZORVA_MANAGED_OUTPUT_DIR}/${name}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZORVA_MONO_CLASS_LIBRARY_DIR}/${name} ${ZORVA_MANAGED_OUTPUT_DIR}/${name}
+      DEPENDS ${ZORVA_MONO_CLASS_LIBRARY_DIR}/${name}
+      VERBATIM)
+    list(APPEND class_library ${ZORVA_MANAGED_OUTPUT_DIR}/${name})
+  endforeach()
+  zorva_add_managed_assembly(zorva_managed_engine ${ZORVA_ENGINE_ASSEMBLY}
+    SOURCES ${ZORVA_ENGINE_SOURCES}
+    DEPENDS ${class_library})
+endif()
