@@ -1,11 +1,17 @@
 #include "Platform/Shell/Device.h"
 
 #include "Platform/Foundation/SimulatedDevice.h"
+#include "Platform/Shell/SharedApplication.h"
 
 Device& Device::Current()
 {
     static Device device;
     return device;
+}
+
+Device::Device()
+    : m_PhysicalOrientation(kDeviceOrientationPortrait), m_NotificationRequests(0)
+{
 }
 
 std::string Device::GetUniqueIdentifier() const
@@ -31,4 +37,53 @@ std::string Device::GetModel() const
 std::string Device::GetName() const
 {
     return SimulatedDevice::Get().GetDeviceName();
+}
+
+int Device::GetOrientation() const
+{
+    return IsGeneratingOrientationNotifications() ? m_PhysicalOrientation : kDeviceOrientationUnknown;
+}
+
+void Device::BeginGeneratingOrientationNotifications()
+{
+    ++m_NotificationRequests;
+}
+
+void Device::EndGeneratingOrientationNotifications()
+{
+    if (m_NotificationRequests > 0)
+        --m_NotificationRequests;
+}
+
+int Device::AddOrientationObserver(OrientationObserver observer)
+{
+    return m_Observers.Add(std::move(observer));
+}
+
+void Device::RemoveOrientationObserver(int identifier)
+{
+    m_Observers.Remove(identifier);
+}
+
+void Device::PostOrientationDidChangeNotification()
+{
+    SharedApplication::Get().AutorotateToDeviceOrientation(GetOrientation());
+    m_Observers.Notify(*this);
+}
+
+void Device::SetPhysicalOrientation(int orientation)
+{
+    if (orientation < kDeviceOrientationPortrait || orientation > kDeviceOrientationFaceDown ||
+        orientation == m_PhysicalOrientation)
+        return;
+    m_PhysicalOrientation = orientation;
+    if (IsGeneratingOrientationNotifications())
+        PostOrientationDidChangeNotification();
+}
+
+void Device::ResetOrientation()
+{
+    m_PhysicalOrientation = kDeviceOrientationPortrait;
+    m_NotificationRequests = 0;
+    m_Observers.Clear();
 }

@@ -1,0 +1,232 @@
+#include "Platform/Shell/RunLoop.h"
+
+#include "Platform/Shell/DisplayLink.h"
+#include "Platform/Shell/Screen.h"
+#include "Platform/Shell/DeviceClock.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+const char* const kRunLoopDefaultMode = "kDefaultRunLoopMode";
+
+// Static initialisation runs on the thread the process started on.
+static const std::thread::id s_MainThread = std::this_thread::get_id();
+
+RunLoop& RunLoop::Main()
+{
+    static RunLoop loop;
+    return loop;
+}
+
+RunLoop& RunLoop::Current()
+{
+    if (std::this_thread::get_id() == s_MainThread)
+        return Main();
+    thread_local RunLoop loop;
+    return loop;
+}
+
+RunLoop::RunLoop()
+    : m_Running(false), m_StopRequested(false), m_StopCount(0)
+{
+}
+
+RunLoop::~RunLoop()
+{
+    // Display links outlive nothing they cannot reach: forget this loop in each.
+    std::vector<DisplayLinkEntry> links;
+    links.swap(m_DisplayLinks);
+    for (const DisplayLinkEntry& entry : links)
+        entry.link->ForgetRunLoop(this);
+}
+
+void RunLoop::Perform(const std::string& mode, std::function<void()> work)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Sources.push_back(Source{mode, std::move(work)});
+    }
+    m_SourceArrived.notify_all();
+}
+
+void RunLoop::PerformAndWait(std::function<void()> work)
+{
+    if (this == &Current())
+    {
+        work();
+        return;
+    }
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    Perform(kRunLoopDefaultMode, [&]() {
+        work();
+        std::lock_guard<std::mutex> lock(doneMutex);
+        done = true;
+        doneChanged.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(doneMutex);
+    doneChanged.wait(lock, [&]() { return done; });
+}
+
+size_t RunLoop::GetPendingSourceCount(const std::string& mode) const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return std::count_if(m_Sources.begin(), m_Sources.end(), [&](const Source& source) { return source.mode == mode; });
+}
+
+bool RunLoop::TakeSource(const std::string& mode, std::function<void()>* work)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    for (auto it = m_Sources.begin(); it != m_Sources.end(); ++it)
+    {
+        if (it->mode != mode)
+            continue;
+        *work = std::move(it->work);
+        m_Sources.erase(it);
+        return true;
+    }
+    return false;
+}
+
+RunLoopRunResult RunLoop::RunInMode(const std::string& mode, double seconds, bool returnAfterSourceHandled)
+{
+    const uint64_t stopCountAtStart = m_StopCount.load();
+    const size_t pendingAtStart = GetPendingSourceCount(mode);
+    const bool modeHasDisplayLink = std::any_of(m_DisplayLinks.begin(), m_DisplayLinks.end(),
+        [&](const DisplayLinkEntry& entry) { return entry.mode == mode; });
+    if (pendingAtStart == 0 && !modeHasDisplayLink && seconds <= 0.0)
+        return kRunLoopRunFinished;
+
+    const bool realtime = DeviceClock::Get().GetMode() == kDeviceClockRealtime;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(seconds, 0.0));
+    // Virtual time does not pass inside a run: only what was pending is handled.
+    size_t budget = pendingAtStart;
+    for (;;)
+    {
+        std::function<void()> work;
+        const bool mayTake = realtime || budget > 0;
+        if (mayTake && TakeSource(mode, &work))
+        {
+            if (budget > 0)
+                --budget;
+            work();
+            if (m_StopCount.load() != stopCountAtStart)
+                return kRunLoopRunStopped;
+            if (returnAfterSourceHandled)
+                return kRunLoopRunHandledSource;
+            continue;
+        }
+        if (!realtime)
+            return kRunLoopRunTimedOut;
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        const bool arrived = m_SourceArrived.wait_until(lock, deadline, [&]() {
+            return std::any_of(m_Sources.begin(), m_Sources.end(), [&](const Source& source) { return source.mode == mode; }) ||
+                m_StopCount.load() != stopCountAtStart;
+        });
+        if (m_StopCount.load() != stopCountAtStart)
+            return kRunLoopRunStopped;
+        if (!arrived)
+            return kRunLoopRunTimedOut;
+    }
+}
+
+static double NextRefreshTime(double now)
+{
+    // now * rate is a whole number at a refresh, give or take rounding.
+    const double rate = Screen::kRefreshRate;
+    const double index = std::floor(now * rate + 1e-6) + 1.0;
+    return index / rate;
+}
+
+void RunLoop::WaitForRefresh(double time)
+{
+    DeviceClock& clock = DeviceClock::Get();
+    if (clock.GetMode() == kDeviceClockVirtual)
+    {
+        clock.AdvanceTo(time);
+        return;
+    }
+    // On the wall clock, sources performed from other threads are handled as
+    // they come while waiting for the refresh.
+    while (!m_StopRequested.load())
+    {
+        const double wait = time - clock.Now();
+        if (wait <= 0.0)
+            return;
+        RunInMode(kRunLoopDefaultMode, wait, true);
+    }
+}
+
+void RunLoop::Refresh(double time)
+{
+    m_RefreshObservers.Notify(time);
+
+    std::vector<DisplayLinkEntry> links = m_DisplayLinks;
+    for (const DisplayLinkEntry& entry : links)
+    {
+        if (entry.mode != kRunLoopDefaultMode)
+            continue;
+        // A target may have removed a later link (or itself) meanwhile.
+        const bool stillAdded = std::any_of(m_DisplayLinks.begin(), m_DisplayLinks.end(),
+            [&](const DisplayLinkEntry& current) { return current.link == entry.link && current.mode == entry.mode; });
+        if (stillAdded)
+            entry.link->OnRefresh(time);
+    }
+
+    RunInMode(kRunLoopDefaultMode, 0.0, false);
+}
+
+void RunLoop::Run()
+{
+    m_Running = true;
+    m_StopRequested = false;
+    DeviceClock& clock = DeviceClock::Get();
+    while (!m_StopRequested.load())
+    {
+        const double time = NextRefreshTime(clock.Now());
+        WaitForRefresh(time);
+        if (m_StopRequested.load())
+            break;
+        Refresh(time);
+    }
+    m_Running = false;
+}
+
+void RunLoop::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_StopRequested = true;
+        ++m_StopCount;
+    }
+    m_SourceArrived.notify_all();
+}
+
+int RunLoop::AddRefreshObserver(std::function<void(double time)> observer)
+{
+    return m_RefreshObservers.Add(std::move(observer));
+}
+
+void RunLoop::RemoveRefreshObserver(int identifier)
+{
+    m_RefreshObservers.Remove(identifier);
+}
+
+void RunLoop::AddDisplayLink(DisplayLink* link, const std::string& mode)
+{
+    for (const DisplayLinkEntry& entry : m_DisplayLinks)
+    {
+        if (entry.link == link && entry.mode == mode)
+            return;
+    }
+    m_DisplayLinks.push_back(DisplayLinkEntry{link, mode});
+}
+
+void RunLoop::RemoveDisplayLink(DisplayLink* link)
+{
+    m_DisplayLinks.erase(std::remove_if(m_DisplayLinks.begin(), m_DisplayLinks.end(),
+        [&](const DisplayLinkEntry& entry) { return entry.link == link; }), m_DisplayLinks.end());
+}

@@ -1,0 +1,42 @@
+#pragma once
+// A view controller: manages one view and answers the system's questions
+// about turning it. When the device turns (Device.h), the application asks
+// the controller of the key window's first subview whether its interface may
+// turn to the new orientation; on yes, it calls WillRotate, turns and resizes
+// the view to fill the screen in that orientation, sets the status-bar
+// orientation, then calls DidRotate (SharedApplication.h). Main thread only.
+#include <memory>
+
+class View;
+
+class ViewController
+{
+public:
+    ViewController();
+    virtual ~ViewController();
+    ViewController(const ViewController&) = delete;
+    ViewController& operator=(const ViewController&) = delete;
+
+    // The controller keeps its view alive; a view has at most one controller.
+    void SetView(const std::shared_ptr<View>& view);
+    View* GetView() const { return m_View.get(); }
+
+    void SetWantsFullScreenLayout(bool wants) { m_WantsFullScreenLayout = wants; }
+    bool GetWantsFullScreenLayout() const { return m_WantsFullScreenLayout; }
+
+    // The orientation (1-4) the view is laid out for; 1 at first.
+    int GetInterfaceOrientation() const { return m_InterfaceOrientation; }
+
+    // By default only portrait.
+    virtual bool ShouldAutorotateToInterfaceOrientation(int orientation);
+    virtual void WillRotateToInterfaceOrientation(int orientation, double duration);
+    virtual void DidRotateFromInterfaceOrientation(int fromOrientation);
+
+private:
+    friend class View;
+    friend class SharedApplication;
+
+    std::shared_ptr<View> m_View;
+    bool m_WantsFullScreenLayout;
+    int m_InterfaceOrientation;
+};
