@@ -1,0 +1,1352 @@
+#include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#include "Platform/GL/GLFunctions.h"
+#include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
+#include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
+#include "Runtime/GfxDevice/GLES20/GpuProgramsGLES20.h"
+#include "Runtime/GfxDevice/GLES20/ShaderGeneratorGLES20.h"
+#include "Runtime/GfxDevice/GLES20/VBOGLES20.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+GLES20DeviceCaps gGLES20Caps = {true, false, false, false};
+
+namespace
+{
+GfxDeviceGLES20* gGLES20Device = nullptr;
+
+const GLenum kBlendModes[kBlendCount] = {
+    GL_ZERO, GL_ONE, GL_DST_COLOR, GL_SRC_COLOR, GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA,
+    GL_ONE_MINUS_SRC_COLOR, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA_SATURATE, GL_ONE_MINUS_SRC_ALPHA,
+};
+// Disabled maps to GL_NEVER, which the depth setter takes as "test off".
+const GLenum kCompareFunctions[kFuncCount] = {
+    GL_NEVER, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS,
+};
+const GLenum kStencilOps[kStencilOpCount] = {
+    GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP,
+};
+const GLint kMipMinFilters[] = {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR};
+
+template<size_t N>
+GLenum Translate(const GLenum (&table)[N], int value, GLenum fallback)
+{
+    return value >= 0 && static_cast<size_t>(value) < N ? table[value] : fallback;
+}
+
+void SetVector(Vector4f& v, float x, float y, float z, float w)
+{
+    v = Vector4f(x, y, z, w);
+}
+
+void SetVector(Vector4f& v, const float c[4])
+{
+    v = Vector4f(c[0], c[1], c[2], c[3]);
+}
+
+const char* GLStringOr(GLenum name, const char* fallback)
+{
+    const GLubyte* text = gGL.glGetString(name);
+    return text != nullptr ? reinterpret_cast<const char*>(text) : fallback;
+}
+
+GLint GetInteger(GLenum name, GLint fallback)
+{
+    GLint value = fallback;
+    gGL.glGetIntegerv(name, &value);
+    return value;
+}
+
+// Whether a colour texture of the format and type can be rendered to.
+bool TestRenderTextureFormats(bool& rgb565, bool& argb4444, bool& argb1555)
+{
+    const GLint previousFramebuffer = GetInteger(GL_FRAMEBUFFER_BINDING, 0);
+    const GLint previousRenderbuffer = GetInteger(GL_RENDERBUFFER_BINDING, 0);
+    GLuint framebuffer = 0, renderbuffer = 0, texture = 0;
+    gGL.glGenFramebuffers(1, &framebuffer);
+    gGL.glGenRenderbuffers(1, &renderbuffer);
+    gGL.glGenTextures(1, &texture);
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gGL.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    gGL.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, 8, 8);
+
+    struct Candidate
+    {
+        GLenum format;
+        GLenum type;
+        bool* result;
+    };
+    const Candidate candidates[] = {
+        {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, &rgb565},
+        {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, &argb4444},
+        {GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, &argb1555},
+    };
+    for (const Candidate& candidate : candidates)
+    {
+        gGL.glBindTexture(GL_TEXTURE_2D, texture);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gGL.glTexImage2D(GL_TEXTURE_2D, 0, candidate.format, 8, 8, 0, candidate.format, candidate.type, nullptr);
+        gGL.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        gGL.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffer);
+        *candidate.result = gGL.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+
+    gGL.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    gGL.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, previousFramebuffer);
+    gGL.glBindRenderbuffer(GL_RENDERBUFFER, previousRenderbuffer);
+    gGL.glDeleteTextures(1, &texture);
+    gGL.glDeleteRenderbuffers(1, &renderbuffer);
+    gGL.glDeleteFramebuffers(1, &framebuffer);
+    return true;
+}
+} // namespace
+
+void ProbeGLES20Capabilities()
+{
+    GraphicsCaps& caps = gGraphicsCaps;
+
+    // 1: strings.
+    caps.rendererString = GLStringOr(GL_RENDERER, "OpenGLES2.0");
+    caps.vendorString = GLStringOr(GL_VENDOR, "POWERVR");
+    caps.fixedVersionString = GLStringOr(GL_VERSION, "OpenGL ES 2.0");
+    caps.driverVersionString = caps.fixedVersionString;
+    caps.vendorID = 0;
+    caps.rendererID = 0;
+    ConsolePrintf("Renderer: %s\n", caps.rendererString.c_str());
+    ConsolePrintf("Vendor:   %s\n", caps.vendorString.c_str());
+    ConsolePrintf("Version:  %s\n", caps.fixedVersionString.c_str());
+    const GLubyte* extensionText = gGL.glGetString(GL_EXTENSIONS);
+    const char* extensions = reinterpret_cast<const char*>(extensionText);
+    ConsolePrintf("%s\n", extensions != nullptr ? extensions : "glGetString(GL_EXTENSIONS) - failure");
+    auto has = [extensions](const char* name) { return IsWordInList(extensions, name); };
+
+    // 2: fixed values.
+    caps.shaderCaps = 30;
+    caps.maxLights = kGLES20MaxLights;
+    caps.hasCubeTextures = true;
+    caps.has3DTextures = false;
+    caps.hasRenderToTexture = true;
+    caps.hasRenderTextureMipmaps = false;
+
+    // 3-5: filtering, units, sizes.
+    caps.hasAnisoFilter = has("GL_EXT_texture_filter_anisotropic");
+    if (caps.hasAnisoFilter)
+    {
+        GLfloat aniso = 1.0f;
+        gGL.glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &aniso);
+        caps.maxAnisoLevel = static_cast<int>(aniso);
+    }
+    else
+    {
+        caps.maxAnisoLevel = 1;
+    }
+    caps.maxTextureUnits = std::clamp<int>(GetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 1), 1, kMaxSupportedTextureUnits);
+    caps.maxTexCoords = caps.maxTextureUnits;
+    caps.maxTextureSize = GetInteger(GL_MAX_TEXTURE_SIZE, caps.maxTextureSize);
+    caps.maxCubeMapSize = GetInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE, caps.maxCubeMapSize);
+    caps.maxRenderTextureSize = GetInteger(GL_MAX_RENDERBUFFER_SIZE, caps.maxRenderTextureSize);
+
+    // 6-8
+    caps.hasMipLevelBias = has("GL_EXT_texture_lod_bias");
+    caps.hasMipMaxLevel = has("GL_APPLE_texture_max_level");
+    caps.hasMultiSample = has("GL_APPLE_framebuffer_multisample");
+    caps.npotSupport = (has("GL_OES_texture_npot") || has("GL_ARB_texture_non_power_of_two")) ? 2 : 1;
+    caps.hasStencilInDepthTexture = has("GL_OES_packed_depth_stencil");
+    gGLES20Caps.hasTwoSidedStencil = caps.hasStencilInDepthTexture;
+
+    // 9: texture formats (numbers of the texture format table).
+    caps.supportsTextureFormat[5] = false;  // ARGB32
+    caps.supportsTextureFormat[8] = false;
+    caps.supportsTextureFormat[9] = false;
+    const bool s3tc = has("GL_EXT_texture_compression_s3tc");
+    caps.supportsTextureFormat[10] = s3tc || has("GL_EXT_texture_compression_dxt1");
+    caps.supportsTextureFormat[11] = s3tc;
+    caps.supportsTextureFormat[12] = s3tc;
+    const bool pvrtc = has("GL_IMG_texture_compression_pvrtc");
+    for (int format = 30; format <= 33; ++format)
+        caps.supportsTextureFormat[format] = pvrtc;
+    caps.supportsTextureFormat[34] = has("GL_OES_compressed_ETC1_RGB8_texture");
+    const bool atc = has("GL_AMD_compressed_ATC_texture") || has("GL_ATI_texture_compression_atitc");
+    caps.supportsTextureFormat[35] = atc;
+    caps.supportsTextureFormat[36] = atc;
+
+    // 10: render-texture formats.
+    caps.supportsRenderTextureFormat[kRTFormatARGB32] = true;
+    bool rgb565 = false, argb4444 = false, argb1555 = false;
+    TestRenderTextureFormats(rgb565, argb4444, argb1555);
+    caps.supportsRenderTextureFormat[kRTFormatRGB565] = rgb565;
+    caps.supportsRenderTextureFormat[kRTFormatARGB4444] = argb4444;
+    caps.supportsRenderTextureFormat[kRTFormatARGB1555] = argb1555;
+    caps.supportsRenderTextureFormat[kRTFormatDepth] = has("GL_OES_depth_texture") || has("GL_GOOGLE_depth_texture");
+    caps.supportsRenderTextureFormat[2] = false;
+    caps.supportsRenderTextureFormat[kRTFormatShadowMap] = false;
+
+    // 11: the ES 2.0 block.
+    gGLES20Caps.hasGLSL = true;
+    caps.gles20.maxVertexAttributes = GetInteger(GL_MAX_VERTEX_ATTRIBS, 16);
+    caps.gles20.hasDepth24 = has("GL_OES_depth24");
+    caps.gles20.hasVertexArrayObject = has("GL_OES_vertex_array_object");
+    caps.gles20.hasMapbuffer = has("GL_OES_mapbuffer");
+    gGLES20Caps.needsFullColorMask = GetDeviceGeneration() == kiPad2Gen && IsSystemVersionInRange("4.3", "5.0");
+    caps.gles20.isPowerVR = caps.rendererString.find("PowerVR") != std::string::npos;
+    gGLES20Caps.hasElementIndexUint = has("GL_OES_element_index_uint");
+}
+
+GfxDevice* CreateGfxDeviceGLES20()
+{
+    ProbeGLES20Capabilities();
+    return new GfxDeviceGLES20();
+}
+
+GfxDeviceGLES20* GetGLES20Device()
+{
+    return gGLES20Device;
+}
+
+void UseGLES20Program(unsigned int program)
+{
+    if (gGLES20Device != nullptr)
+        gGLES20Device->UseProgram(program);
+    else
+        gGL.glUseProgram(program);
+}
+
+void GLES20TextureUnitState::Invalidate()
+{
+    textureID = kGLES20Unset;
+    dimension = 0;
+    colorCombiner = 0xFFFFFFFFu;
+    alphaCombiner = 0xFFFFFFFFu;
+    for (float& c : constantColor)
+        c = -1.0f;
+    texGen = kGLES20Unset;
+    matrix = IdentityMatrix4x4;
+    bias = 1000000.0f;
+    identityMatrix = true;
+    texGenFromPosition = false;
+    texGenFromNormal = false;
+}
+
+GLES20StateCache::GLES20StateCache()
+    : framebuffer(0)
+{
+    Invalidate();
+}
+
+void GLES20StateCache::Invalidate()
+{
+    depthFunc = kGLES20Unset;
+    depthWrite = kGLES20Unset;
+    blending = kGLES20Unset;
+    srcBlend = destBlend = srcBlendAlpha = destBlendAlpha = kGLES20Unset;
+    alphaFunc = kGLES20Unset;
+    alphaValue = -1.0f;
+    culling = kGLES20Unset;
+    appBackfaceMode = false;
+    userBackfaceMode = false;
+    normalization = kGLES20Unset;
+    scissor = kGLES20Unset;
+    lighting = false;
+    separateSpecular = false;
+    for (int i = 0; i < 4; ++i)
+    {
+        matDiffuse[i] = matAmbient[i] = matSpecular[i] = matEmissive[i] = -1.0f;
+        color[i] = -1.0f;
+    }
+    matShininess = -1.0f;
+    colorMaterial = kGLES20Unset;
+    offsetFactor = offsetUnits = -1000.0f;
+    colorWriteMask = kGLES20Unset;
+    for (GLES20TextureUnitState& unit : textures)
+        unit.Invalidate();
+    textureCount = 0;
+    activeTextureUnit = kGLES20Unset;
+    texGenPositionMask = 0;
+    texGenNormalMask = 0;
+    vertexLightCount = 0;
+    for (int& type : lightTypes)
+        type = kLightDirectional;
+    currentProgram = kGLES20Unset;
+}
+
+GfxDeviceGLES20::GfxDeviceGLES20()
+    : m_Fog()
+    , m_World(IdentityMatrix4x4)
+    , m_View(IdentityMatrix4x4)
+    , m_Proj(IdentityMatrix4x4)
+    , m_DeviceProj(IdentityMatrix4x4)
+    , m_WorldView(IdentityMatrix4x4)
+    , m_MatrixDirty(7)
+    , m_Viewport{0, 0, 0, 0}
+    , m_Scissor{0, 0, 0, 0}
+    , m_VertexProgram(nullptr)
+    , m_Props(nullptr)
+    , m_CurrBlendState(nullptr)
+    , m_CurrDepthState(nullptr)
+    , m_CurrStencilState(nullptr)
+    , m_CurrRasterState(nullptr)
+    , m_CurrStencilRef(-1)
+    , m_ImmediateQuadIndices(new uint16_t[kImmediateQuadCount * 6])
+    , m_DynamicVBO(nullptr)
+    , m_HasVertexColorArray(true)
+    , m_RedundantUseProgram(0)
+    , m_ActiveColorSurface(nullptr)
+    , m_ActiveDepthSurface(nullptr)
+{
+    ConsolePrintf("Creating OpenGLES2.0 graphics device\n");
+    gGLES20Device = this;
+    SetGlslProgramFactory(&CreateGlslGpuProgramGLES20);
+    FillQuadIndices(m_ImmediateQuadIndices, kImmediateQuadCount);
+    InvalidateState();
+    ResetFrameStats(frameStats);
+    renderer = kGfxRendererOpenGLES20;
+    usesOpenGLConventions = true;
+    usesHalfTexelOffset = false;
+    m_CurrBlendState = nullptr;
+    m_CurrDepthState = nullptr;
+    m_CurrStencilState = nullptr;
+    m_CurrRasterState = nullptr;
+}
+
+GfxDeviceGLES20::~GfxDeviceGLES20()
+{
+    delete m_DynamicVBO;
+    delete[] m_ImmediateQuadIndices;
+    if (gGLES20Device == this)
+    {
+        gGLES20Device = nullptr;
+        SetGlslProgramFactory(nullptr);
+    }
+}
+
+void GfxDeviceGLES20::InvalidateState()
+{
+    // 1
+    m_Fog.fogMode = kGLES20Unset;
+    for (float& c : m_Fog.color)
+        c = -1.0f;
+    m_Fog.start = m_Fog.end = m_Fog.density = -1.0f;
+
+    // 2
+    m_State.Invalidate();
+    gGL.glFrontFace(GL_CW);
+    delete m_DynamicVBO;
+    m_DynamicVBO = nullptr;
+    m_HasVertexColorArray = true;
+    std::fill(m_Viewport, m_Viewport + 4, 0);
+    std::fill(m_Scissor, m_Scissor + 4, 0);
+    m_VertexProgram = nullptr;
+    m_Props = nullptr;
+    ResetVertexAttributes();
+    // After foreign GL use no state object is known to be in force.
+    m_CurrBlendState = nullptr;
+    m_CurrDepthState = nullptr;
+    m_CurrStencilState = nullptr;
+    m_CurrRasterState = nullptr;
+    m_CurrStencilRef = -1;
+
+    // 3
+    m_World = m_View = m_Proj = m_DeviceProj = m_WorldView = IdentityMatrix4x4;
+    m_MatrixDirty = 7;
+
+    // 4
+    Vector4f* vectors = builtinParamValues.vectors;
+    for (int i = kShaderVecFFMatEmission; i <= kShaderVecFFMatShininess; ++i)
+        SetVector(vectors[i], 1, 1, 1, 1);
+    for (int i = kShaderVecFFAlphaTestRef; i <= kShaderVecFFFogParams; ++i)
+        SetVector(vectors[i], 0, 0, 0, 0);
+    SetVector(vectors[kShaderVecFFColor], 1, 1, 1, 1);
+    for (int i = 0; i < kMaxSupportedTextureUnits; ++i)
+        SetVector(vectors[kShaderVecFFTextureEnvColor0 + i], 0, 0, 0, 0);
+}
+
+void GfxDeviceGLES20::Clear(uint32_t clearFlags, const float color[4], float depth, int stencil)
+{
+    GLbitfield buffers = 0;
+    if ((clearFlags & kGfxClearColor) && !(m_ActiveColorSurface != nullptr && IsDepthRTFormat(m_ActiveColorSurface->format)))
+    {
+        if (m_State.colorWriteMask != kColorWriteAll)
+        {
+            gGL.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            m_State.colorWriteMask = kColorWriteAll;
+            m_CurrBlendState = nullptr;
+        }
+        gGL.glClearColor(color[0], color[1], color[2], color[3]);
+        buffers |= GL_COLOR_BUFFER_BIT;
+    }
+    if (clearFlags & kGfxClearDepth)
+    {
+        gGL.glDepthMask(GL_TRUE);
+        m_State.depthWrite = GL_TRUE;
+        m_CurrDepthState = nullptr;
+        gGL.glClearDepthf(depth);
+        buffers |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (clearFlags & kGfxClearStencil)
+    {
+        gGL.glClearStencil(stencil);
+        buffers |= GL_STENCIL_BUFFER_BIT;
+    }
+    gGL.glClear(buffers);
+}
+
+DeviceDepthState* GfxDeviceGLES20::CreateDepthState(const GfxDepthState& state)
+{
+    return m_DepthStates.FindOrCreate(state, [](DeviceDepthStateGLES20& s) {
+        s.depthFunc = Translate(kCompareFunctions, s.sourceState.depthFunc, GL_ALWAYS);
+    });
+}
+
+DeviceStencilState* GfxDeviceGLES20::CreateStencilState(const GfxStencilState& state)
+{
+    return m_StencilStates.FindOrCreate(state, [](DeviceStencilStateGLES20& s) {
+        const GfxStencilState& d = s.sourceState;
+        s.stencilFuncFront = Translate(kCompareFunctions, d.stencilFuncFront, GL_ALWAYS);
+        s.stencilFailOpFront = Translate(kStencilOps, d.stencilFailOpFront, GL_KEEP);
+        s.depthFailOpFront = Translate(kStencilOps, d.depthFailOpFront, GL_KEEP);
+        s.depthPassOpFront = Translate(kStencilOps, d.stencilPassOpFront, GL_KEEP);
+        s.stencilFuncBack = Translate(kCompareFunctions, d.stencilFuncBack, GL_ALWAYS);
+        s.stencilFailOpBack = Translate(kStencilOps, d.stencilFailOpBack, GL_KEEP);
+        s.depthFailOpBack = Translate(kStencilOps, d.depthFailOpBack, GL_KEEP);
+        s.depthPassOpBack = Translate(kStencilOps, d.stencilPassOpBack, GL_KEEP);
+    });
+}
+
+void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRef)
+{
+    if (state == m_CurrBlendState && alphaRef == m_State.alphaValue)
+        return;
+    m_CurrBlendState = state;
+    if (state == nullptr)
+        return;
+    const GfxBlendState& desc = state->sourceState;
+    const GLenum src = Translate(kBlendModes, desc.srcBlend, GL_ONE);
+    const GLenum dst = Translate(kBlendModes, desc.dstBlend, GL_ZERO);
+    const GLenum srcAlpha = Translate(kBlendModes, desc.srcBlendAlpha, GL_ONE);
+    const GLenum dstAlpha = Translate(kBlendModes, desc.dstBlendAlpha, GL_ZERO);
+    const bool passThrough = src == GL_ONE && dst == GL_ZERO && srcAlpha == GL_ONE && dstAlpha == GL_ZERO;
+
+    int mask = static_cast<int>(desc.renderTargetWriteMask);
+    if (m_ActiveColorSurface != nullptr && IsDepthRTFormat(m_ActiveColorSurface->format))
+    {
+        mask = 0;
+    }
+    else if (mask != 0 && mask != kColorWriteAll && gGLES20Caps.needsFullColorMask && !passThrough)
+    {
+        const GLES20PlatformHooks& platform = GetGLES20PlatformHooks();
+        if (platform.isMultisampledOffscreenTarget != nullptr && platform.isMultisampledOffscreenTarget(m_State.framebuffer))
+            mask = kColorWriteAll;
+    }
+    if (mask != m_State.colorWriteMask)
+    {
+        gGL.glColorMask((mask & kColorWriteR) != 0, (mask & kColorWriteG) != 0, (mask & kColorWriteB) != 0,
+                        (mask & kColorWriteA) != 0);
+        m_State.colorWriteMask = mask;
+    }
+
+    if (passThrough)
+    {
+        if (m_State.blending != 0)
+        {
+            gGL.glDisable(GL_BLEND);
+            m_State.blending = 0;
+        }
+    }
+    else
+    {
+        if (static_cast<int>(src) != m_State.srcBlend || static_cast<int>(dst) != m_State.destBlend ||
+            static_cast<int>(srcAlpha) != m_State.srcBlendAlpha || static_cast<int>(dstAlpha) != m_State.destBlendAlpha)
+        {
+            gGL.glBlendFuncSeparate(src, dst, srcAlpha, dstAlpha);
+            m_State.srcBlend = src;
+            m_State.destBlend = dst;
+            m_State.srcBlendAlpha = srcAlpha;
+            m_State.destBlendAlpha = dstAlpha;
+        }
+        if (m_State.blending != 1)
+        {
+            gGL.glEnable(GL_BLEND);
+            m_State.blending = 1;
+        }
+    }
+
+    // The alpha test is done by the programs; only its values are kept.
+    int alphaFunc = desc.alphaTest;
+    if (gGraphicsCaps.gles20.isPowerVR && alphaFunc == kFuncGreater && alphaRef <= 0.01f)
+        alphaFunc = kFuncDisabled;
+    m_State.alphaFunc = alphaFunc;
+    m_State.alphaValue = alphaRef;
+}
+
+void GfxDeviceGLES20::SetRasterState(const DeviceRasterState* state)
+{
+    m_CurrRasterState = state;
+    if (state == nullptr)
+        return;
+    const GfxRasterState& desc = state->sourceState;
+    if (desc.cullMode != m_State.culling)
+    {
+        switch (desc.cullMode)
+        {
+        case kCullFront:
+            gGL.glCullFace(GL_FRONT);
+            gGL.glEnable(GL_CULL_FACE);
+            break;
+        case kCullBack:
+            gGL.glCullFace(GL_BACK);
+            gGL.glEnable(GL_CULL_FACE);
+            break;
+        default:
+            gGL.glDisable(GL_CULL_FACE);
+            break;
+        }
+        m_State.culling = desc.cullMode;
+    }
+    const float factor = desc.slopeScaledDepthBias;
+    const float units = static_cast<float>(desc.depthBias);
+    if (factor != m_State.offsetFactor || units != m_State.offsetUnits)
+    {
+        gGL.glPolygonOffset(factor, units);
+        if (factor == 0.0f && units == 0.0f)
+            gGL.glDisable(GL_POLYGON_OFFSET_FILL);
+        else
+            gGL.glEnable(GL_POLYGON_OFFSET_FILL);
+        m_State.offsetFactor = factor;
+        m_State.offsetUnits = units;
+    }
+}
+
+void GfxDeviceGLES20::SetDepthState(const DeviceDepthState* state)
+{
+    if (state == m_CurrDepthState)
+        return;
+    m_CurrDepthState = state;
+    if (state == nullptr)
+        return;
+    const DeviceDepthStateGLES20& gles = *static_cast<const DeviceDepthStateGLES20*>(state);
+    if (static_cast<int>(gles.depthFunc) != m_State.depthFunc)
+    {
+        // "Never" is kept as "off", as stored shaders expect.
+        if (gles.depthFunc == GL_NEVER)
+        {
+            gGL.glDisable(GL_DEPTH_TEST);
+        }
+        else
+        {
+            gGL.glDepthFunc(gles.depthFunc);
+            gGL.glEnable(GL_DEPTH_TEST);
+        }
+        m_State.depthFunc = gles.depthFunc;
+    }
+    const int write = gles.sourceState.depthWrite ? GL_TRUE : GL_FALSE;
+    if (write != m_State.depthWrite)
+    {
+        gGL.glDepthMask(static_cast<GLboolean>(write));
+        m_State.depthWrite = write;
+    }
+}
+
+void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stencilRef)
+{
+    if (state == m_CurrStencilState && stencilRef == m_CurrStencilRef)
+        return;
+    m_CurrStencilState = state;
+    if (state == nullptr)
+        return;
+    const DeviceStencilStateGLES20& gles = *static_cast<const DeviceStencilStateGLES20*>(state);
+    const GfxStencilState& desc = gles.sourceState;
+    if (desc.stencilEnable)
+        gGL.glEnable(GL_STENCIL_TEST);
+    else
+        gGL.glDisable(GL_STENCIL_TEST);
+    if (gGLES20Caps.hasTwoSidedStencil)
+    {
+        gGL.glStencilFuncSeparate(GL_FRONT, gles.stencilFuncFront, stencilRef, desc.readMask);
+        gGL.glStencilOpSeparate(GL_FRONT, gles.stencilFailOpFront, gles.depthFailOpFront, gles.depthPassOpFront);
+        gGL.glStencilFuncSeparate(GL_BACK, gles.stencilFuncBack, stencilRef, desc.readMask);
+        gGL.glStencilOpSeparate(GL_BACK, gles.stencilFailOpBack, gles.depthFailOpBack, gles.depthPassOpBack);
+    }
+    else
+    {
+        gGL.glStencilFunc(gles.stencilFuncFront, stencilRef, desc.readMask);
+        gGL.glStencilOp(gles.stencilFailOpFront, gles.depthFailOpFront, gles.depthPassOpFront);
+    }
+    gGL.glStencilMask(desc.writeMask);
+    m_CurrStencilRef = stencilRef;
+}
+
+void GfxDeviceGLES20::SetUserFrontFaceFlip(bool flip)
+{
+    if (flip == m_State.userBackfaceMode)
+        return;
+    m_State.userBackfaceMode = flip;
+    gGL.glFrontFace(m_State.userBackfaceMode == m_State.appBackfaceMode ? GL_CW : GL_CCW);
+}
+
+void GfxDeviceGLES20::SetNormalizationAndFrontFace(NormalizationMode mode, bool backface)
+{
+    m_State.normalization = mode;
+    if (backface == m_State.appBackfaceMode)
+        return;
+    m_State.appBackfaceMode = backface;
+    gGL.glFrontFace(m_State.userBackfaceMode == m_State.appBackfaceMode ? GL_CW : GL_CCW);
+}
+
+void GfxDeviceGLES20::SetWorldMatrix(const float matrix[16])
+{
+    std::memcpy(m_World.GetPtr(), matrix, sizeof(float) * 16);
+    m_MatrixDirty |= 1;
+}
+
+void GfxDeviceGLES20::SetViewMatrix(const float matrix[16])
+{
+    std::memcpy(m_View.GetPtr(), matrix, sizeof(float) * 16);
+    m_MatrixDirty |= 2;
+    SetWorldMatrix(IdentityMatrix4x4.GetPtr());
+}
+
+void GfxDeviceGLES20::SetProjectionMatrix(const float matrix[16])
+{
+    std::memcpy(m_Proj.GetPtr(), matrix, sizeof(float) * 16);
+    std::memcpy(m_DeviceProj.GetPtr(), matrix, sizeof(float) * 16);
+    m_MatrixDirty |= 4;
+}
+
+const Matrix4x4f& GfxDeviceGLES20::GetWorldViewMatrixRef() const
+{
+    if (m_MatrixDirty & 3)
+    {
+        MultiplyMatrices4x4(&m_View, &m_World, &m_WorldView);
+        m_MatrixDirty &= ~3u;
+    }
+    return m_WorldView;
+}
+
+void GfxDeviceGLES20::GetWorldViewMatrix(float outMatrix[16]) const
+{
+    std::memcpy(outMatrix, GetWorldViewMatrixRef().GetPtr(), sizeof(float) * 16);
+}
+
+void GfxDeviceGLES20::SetFixedFunctionLighting(bool on, bool separateSpecular, ColorMaterialMode colorMaterial)
+{
+    m_State.lighting = on;
+    m_State.separateSpecular = separateSpecular;
+    m_State.colorMaterial = colorMaterial;
+}
+
+void GfxDeviceGLES20::SetMaterialColors(const float ambient[4], const float diffuse[4], const float specular[4],
+                                        const float emissive[4], float shininess)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        m_State.matAmbient[i] = ambient[i];
+        m_State.matSpecular[i] = specular[i];
+        m_State.matEmissive[i] = emissive[i];
+    }
+    m_State.matAmbient[3] = m_State.matSpecular[3] = m_State.matEmissive[3] = 1.0f;
+    std::memcpy(m_State.matDiffuse, diffuse, sizeof(float) * 4);
+    m_State.matShininess = std::clamp(shininess, 0.0f, 1.0f) * 128.0f;
+}
+
+void GfxDeviceGLES20::SetColor(const float color[4])
+{
+    std::memcpy(m_State.color, color, sizeof(float) * 4);
+    SetImmediateColor(color);
+}
+
+void GfxDeviceGLES20::SetViewport(int x, int y, int width, int height)
+{
+    m_Viewport[0] = x;
+    m_Viewport[1] = y;
+    m_Viewport[2] = width;
+    m_Viewport[3] = height;
+    gGL.glViewport(x, y, width, height);
+}
+
+void GfxDeviceGLES20::GetViewport(int outRect[4]) const
+{
+    std::copy(m_Viewport, m_Viewport + 4, outRect);
+}
+
+void GfxDeviceGLES20::SetScissorRect(int x, int y, int width, int height)
+{
+    if (m_State.scissor != 1)
+    {
+        gGL.glEnable(GL_SCISSOR_TEST);
+        m_State.scissor = 1;
+    }
+    m_Scissor[0] = x;
+    m_Scissor[1] = y;
+    m_Scissor[2] = width;
+    m_Scissor[3] = height;
+    gGL.glScissor(x, y, width, height);
+}
+
+void GfxDeviceGLES20::DisableScissor()
+{
+    if (m_State.scissor == 1)
+    {
+        gGL.glDisable(GL_SCISSOR_TEST);
+        m_State.scissor = 0;
+    }
+}
+
+bool GfxDeviceGLES20::IsScissorEnabled() const
+{
+    return m_State.scissor == 1;
+}
+
+void GfxDeviceGLES20::GetScissorRect(int outRect[4]) const
+{
+    std::copy(m_Scissor, m_Scissor + 4, outRect);
+}
+
+TextureCombiners* GfxDeviceGLES20::CreateTextureCombiners(int count, const TextureStage* stages, const Vorlex::PropertySheet*,
+                                                          bool, bool)
+{
+    // Texture coordinates of unit i come in through attribute 3 + i.
+    if (count + 3 >= gGraphicsCaps.gles20.maxVertexAttributes)
+        return nullptr;
+    return new TextureCombiners{count, stages};
+}
+
+void GfxDeviceGLES20::DeleteTextureCombiners(TextureCombiners*& combiners)
+{
+    delete combiners;
+    combiners = nullptr;
+}
+
+void GfxDeviceGLES20::SetTextureCombiners(TextureCombiners* combiners, const Vorlex::PropertySheet* props)
+{
+    const int count = std::min(combiners->count, std::min(gGraphicsCaps.maxTextureUnits, static_cast<int>(kMaxSupportedTextureUnits)));
+    m_State.textureCount = count;
+    const GLES20ShaderLibraryHooks& hooks = GetGLES20ShaderLibraryHooks();
+    for (int unit = 0; unit < count; ++unit)
+    {
+        if (hooks.applyTextureStage == nullptr)
+            continue;
+        GLES20StageBinding binding;
+        binding.colorCombiner = m_State.textures[unit].colorCombiner;
+        binding.alphaCombiner = m_State.textures[unit].alphaCombiner;
+        std::memcpy(binding.constantColor, m_State.textures[unit].constantColor, sizeof(binding.constantColor));
+        hooks.applyTextureStage(*this, combiners->stages, unit, props, unit, binding);
+        GLES20TextureUnitState& state = m_State.textures[unit];
+        std::memcpy(state.constantColor, binding.constantColor, sizeof(state.constantColor));
+        state.colorCombiner = binding.colorCombiner;
+        state.alphaCombiner = binding.alphaCombiner;
+    }
+    for (int unit = count; unit < gGraphicsCaps.maxTextureUnits && unit < kMaxSupportedTextureUnits; ++unit)
+    {
+        m_State.texGenPositionMask &= ~(1u << unit);
+        m_State.texGenNormalMask &= ~(1u << unit);
+    }
+    // Fixed-function drawing follows.
+    m_VertexProgram = nullptr;
+    if (m_State.activeTextureUnit != 0)
+    {
+        gGL.glActiveTexture(GL_TEXTURE0);
+        m_State.activeTextureUnit = 0;
+    }
+}
+
+void GfxDeviceGLES20::UpdateTexGenMasks(int unit)
+{
+    const uint32_t bit = 1u << unit;
+    const GLES20TextureUnitState& state = m_State.textures[unit];
+    m_State.texGenPositionMask = state.texGenFromPosition ? (m_State.texGenPositionMask | bit) : (m_State.texGenPositionMask & ~bit);
+    m_State.texGenNormalMask = state.texGenFromNormal ? (m_State.texGenNormalMask | bit) : (m_State.texGenNormalMask & ~bit);
+}
+
+void GfxDeviceGLES20::SetTexture(int unit, TextureID texture, int dimension)
+{
+    if (unit < 0 || unit >= kMaxSupportedTextureUnits)
+        return;
+    if (m_State.activeTextureUnit != unit)
+    {
+        gGL.glActiveTexture(GL_TEXTURE0 + unit);
+        m_State.activeTextureUnit = unit;
+    }
+    GLES20TextureUnitState& state = m_State.textures[unit];
+    if (unit < m_State.textureCount && state.textureID == static_cast<int>(texture))
+    {
+        frameStats.redundantStateChanges[kGfxStatTextureBinds]++;
+        return;
+    }
+    if (dimension == kTexDim2D)
+        gGL.glBindTexture(GL_TEXTURE_2D, texture);
+    else if (dimension == kTexDimCUBE)
+        gGL.glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
+    frameStats.stateChanges[kGfxStatTextureBinds]++;
+    if (m_State.textureCount < unit + 1)
+        m_State.textureCount = unit + 1;
+    state.textureID = static_cast<int>(texture);
+    state.dimension = dimension;
+    if (state.texGen == kGLES20Unset)
+        state.texGen = kTexGenNone;
+    UpdateTexGenMasks(unit);
+}
+
+void GfxDeviceGLES20::SetTextureParams(TextureID texture, int dimension, TextureFilterMode filter, TextureWrapMode wrap,
+                                       int anisoLevel, bool hasMipMap)
+{
+    SetTexture(0, texture, dimension);
+    const GLenum target = dimension == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    if (gGraphicsCaps.hasAnisoFilter)
+        gGL.glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, static_cast<float>(std::min(anisoLevel, gGraphicsCaps.maxAnisoLevel)));
+    const GLint wrapMode = wrap == kTexWrapClamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    gGL.glTexParameteri(target, GL_TEXTURE_WRAP_S, wrapMode);
+    gGL.glTexParameteri(target, GL_TEXTURE_WRAP_T, wrapMode);
+    if (!hasMipMap && filter == kTexFilterTrilinear)
+    {
+        gGL.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gGL.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        return;
+    }
+    gGL.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, filter == kTexFilterNearest ? GL_NEAREST : GL_LINEAR);
+    GLint minFilter = filter == kTexFilterNearest ? GL_NEAREST : GL_LINEAR;
+    if (hasMipMap && filter >= kTexFilterNearest && filter <= kTexFilterTrilinear)
+        minFilter = kMipMinFilters[filter];
+    gGL.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
+}
+
+void GfxDeviceGLES20::SetTextureBias(int unit, float bias)
+{
+    if (unit >= 0 && unit < kMaxSupportedTextureUnits)
+        m_State.textures[unit].bias = bias;
+}
+
+void GfxDeviceGLES20::SetTextureTransform(int unit, int, TexGenMode texGen, bool identity, const float matrix[16])
+{
+    if (unit < 0 || unit >= kMaxSupportedTextureUnits)
+        return;
+    GLES20TextureUnitState& state = m_State.textures[unit];
+    state.texGen = texGen;
+    state.texGenFromNormal = texGen == kTexGenSphereMap || texGen == kTexGenCubeReflect || texGen == kTexGenCubeNormal;
+    state.texGenFromPosition = texGen == kTexGenObject || texGen == kTexGenEyeLinear;
+    if (identity || matrix == nullptr)
+        state.matrix = IdentityMatrix4x4;
+    else
+        std::memcpy(state.matrix.GetPtr(), matrix, sizeof(float) * 16);
+    state.identityMatrix = identity;
+    UpdateTexGenMasks(unit);
+}
+
+void GfxDeviceGLES20::SetGpuPrograms(GpuProgram* vertex, GpuProgram*, const Vorlex::PropertySheet* props)
+{
+    m_VertexProgram = (vertex != nullptr && vertex->GetType() == kGpuProgramGLSL) ? static_cast<GlslGpuProgramGLES20*>(vertex) : nullptr;
+    m_Props = props;
+}
+
+void GfxDeviceGLES20::DisableLights(int startLight)
+{
+    const int count = std::clamp(startLight, 0, std::min(gGraphicsCaps.maxLights, static_cast<int>(kGLES20MaxLights)));
+    m_State.vertexLightCount = count;
+    for (int i = count; i < kGLES20MaxLights; ++i)
+    {
+        SetVector(builtinParamValues.vectors[kShaderVecLightColor0 + i], 0, 0, 0, 0);
+        SetVector(builtinParamValues.vectors[kShaderVecLightPosition0 + i], 0, 0, 1, 0);
+    }
+}
+
+void GfxDeviceGLES20::SetLight(int light, const GfxVertexLight& data)
+{
+    if (light < 0 || light >= kGLES20MaxLights)
+        return;
+    m_State.lightTypes[light] = data.type;
+    Vector4f* vectors = builtinParamValues.vectors;
+
+    // Eye space: the view transform current at the time of the call.
+    if (data.spotAngle > 0.0f)
+    {
+        const Vector3f d = m_View.MultiplyVector3(Vector3f(data.spotDirection[0], data.spotDirection[1], data.spotDirection[2]));
+        SetVector(vectors[kShaderVecLightSpotDirection0 + light], -d.x, -d.y, -d.z, 0);
+    }
+    else
+    {
+        SetVector(vectors[kShaderVecLightSpotDirection0 + light], 0, 0, 1, 0);
+    }
+    if (data.type == kLightDirectional)
+    {
+        const Vector3f d = m_View.MultiplyVector3(Vector3f(data.position[0], data.position[1], data.position[2]));
+        SetVector(vectors[kShaderVecLightPosition0 + light], -d.x, -d.y, -d.z, 0);
+    }
+    else
+    {
+        const Vector3f p = m_View.MultiplyPoint3(Vector3f(data.position[0], data.position[1], data.position[2]));
+        SetVector(vectors[kShaderVecLightPosition0 + light], p.x, p.y, p.z, 1);
+    }
+    SetVector(vectors[kShaderVecLightColor0 + light], data.color);
+
+    Vector4f& atten = vectors[kShaderVecLightAtten0 + light];
+    if (data.spotAngle > 0.0f)
+    {
+        const float a = data.spotAngle / 360.0f * 2.0f * static_cast<float>(M_PI);
+        const float outer = std::cos(a * 0.5f);
+        const float difference = std::cos(a * 0.25f) - outer;
+        atten.x = outer;
+        atten.y = difference != 0.0f ? 1.0f / difference : 1.0f;
+    }
+    else
+    {
+        atten.x = -1.0f;
+        atten.y = 1.0f;
+    }
+    atten.z = data.quadraticAttenuation;
+    atten.w = 0.0f;
+}
+
+void GfxDeviceGLES20::SetAmbient(const float ambient[4])
+{
+    std::memcpy(m_State.ambient, ambient, sizeof(float) * 4);
+    SetVector(builtinParamValues.vectors[kShaderVecLightModelAmbient], ambient);
+}
+
+void GfxDeviceGLES20::EnableFog(const GfxFogParams& fog)
+{
+    m_Fog = fog;
+}
+
+void GfxDeviceGLES20::DisableFog()
+{
+    if (m_Fog.fogMode != kFogDisabled)
+    {
+        m_Fog.fogMode = kFogDisabled;
+        m_Fog.density = 0.0f;
+    }
+}
+
+VBO* GfxDeviceGLES20::CreateVBO()
+{
+    return new GLES2VBO(*this);
+}
+
+void GfxDeviceGLES20::DeleteVBO(VBO* vbo)
+{
+    delete vbo;
+}
+
+DynamicVBO& GfxDeviceGLES20::GetDynamicVBO()
+{
+    if (m_DynamicVBO == nullptr)
+        m_DynamicVBO = new DynamicGLES2VBO(*this);
+    return *m_DynamicVBO;
+}
+
+void GfxDeviceGLES20::EnsureFramebuffer()
+{
+    if (m_State.framebuffer == 0 && gGraphicsCaps.hasRenderToTexture)
+        gGL.glGenFramebuffers(1, &m_State.framebuffer);
+}
+
+// Render surfaces and texture uploads belong to the texture and
+// render-target code, which this device does not have yet: no surface can
+// be made, so the screen stays the only target.
+RenderSurfaceHandle GfxDeviceGLES20::CreateRenderColorSurface(TextureID, int, int, int, bool, bool, bool, int& outBytes)
+{
+    EnsureFramebuffer();
+    outBytes = 0;
+    return nullptr;
+}
+
+RenderSurfaceHandle GfxDeviceGLES20::CreateRenderDepthSurface(TextureID, int, int, int, bool, bool, int& outBytes)
+{
+    EnsureFramebuffer();
+    outBytes = 0;
+    return nullptr;
+}
+
+void GfxDeviceGLES20::DestroyRenderSurface(RenderSurfaceHandle& surface, int bytes)
+{
+    if (surface == nullptr)
+        return;
+    RenderSurfaceGLES20* gles = static_cast<RenderSurfaceGLES20*>(surface);
+    if (gles == m_ActiveColorSurface)
+        m_ActiveColorSurface = nullptr;
+    if (gles == m_ActiveDepthSurface)
+        m_ActiveDepthSurface = nullptr;
+    if (gles->buffer != 0)
+        gGL.glDeleteRenderbuffers(1, &gles->buffer);
+    delete gles;
+    surface = nullptr;
+    frameStats.renderTextureBytes -= bytes;
+    InvalidateState();
+}
+
+bool GfxDeviceGLES20::SetRenderTargets(RenderSurfaceHandle color, RenderSurfaceHandle depth, int)
+{
+    EnsureFramebuffer();
+    RenderSurfaceGLES20* newColor = static_cast<RenderSurfaceGLES20*>(color);
+    RenderSurfaceGLES20* newDepth = static_cast<RenderSurfaceGLES20*>(depth);
+    if (newColor == m_ActiveColorSurface && newDepth == m_ActiveDepthSurface)
+        return false;
+    m_ActiveColorSurface = newColor;
+    m_ActiveDepthSurface = newDepth;
+    frameStats.stateChanges[kGfxStatRenderTargetChanges]++;
+    // The write mask depends on the target.
+    m_CurrBlendState = nullptr;
+    return true;
+}
+
+void GfxDeviceGLES20::UploadTexture2D(TextureID, int, const uint8_t*, int, int, int, int, uint8_t, int, int)
+{
+}
+
+void GfxDeviceGLES20::UploadTextureSubData2D(TextureID, const uint8_t*, int, int, int, int, int, int)
+{
+}
+
+void GfxDeviceGLES20::UploadTextureCube(TextureID, const uint8_t*, int, int, int, int, uint8_t)
+{
+}
+
+void GfxDeviceGLES20::UploadTexture3D(TextureID, const uint8_t*, int, int, int, int, int, uint8_t)
+{
+    ErrorString("3D textures are not supported by OpenGLES!");
+}
+
+bool GfxDeviceGLES20::IsTextureValid(TextureID texture) const
+{
+    return gGL.glIsTexture(texture) == GL_TRUE;
+}
+
+void GfxDeviceGLES20::DeleteTexture(TextureID texture)
+{
+    gGL.glDeleteTextures(1, &texture);
+    for (int unit = 0; unit < kMaxSupportedTextureUnits; ++unit)
+    {
+        if (m_State.textures[unit].textureID != static_cast<int>(texture))
+            continue;
+        m_State.textures[unit].Invalidate();
+        UpdateTexGenMasks(unit);
+    }
+}
+
+void GfxDeviceGLES20::ReportFrameStats()
+{
+    const GLES20PlatformHooks& platform = GetGLES20PlatformHooks();
+    if (platform.publishFrameStats != nullptr)
+        platform.publishFrameStats(frameStats);
+}
+
+void GfxDeviceGLES20::FinishRendering()
+{
+    gGL.glFinish();
+}
+
+void GfxDeviceGLES20::ImmediateEnd()
+{
+    std::vector<ImmediateVertexData>& vertices = m_Immediate.vertices;
+    if (vertices.empty())
+        return;
+    static_assert(sizeof(ImmediateVertexData) == 92, "immediate vertices are 92-byte records");
+    const GLsizei stride = sizeof(ImmediateVertexData);
+    const uint8_t* base = reinterpret_cast<const uint8_t*>(vertices.data());
+
+    gGL.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    gGL.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(ImmediateVertexData, vertex));
+    gGL.glEnableVertexAttribArray(0);
+    gGL.glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, base + offsetof(ImmediateVertexData, normal));
+    gGL.glEnableVertexAttribArray(2);
+    gGL.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, base + offsetof(ImmediateVertexData, color));
+    gGL.glEnableVertexAttribArray(1);
+    for (int unit = 0; unit < gGraphicsCaps.maxTextureUnits && unit < kMaxSupportedTextureUnits; ++unit)
+    {
+        if (3 + unit >= gGraphicsCaps.gles20.maxVertexAttributes)
+            continue;
+        gGL.glVertexAttribPointer(3 + unit, 2, GL_FLOAT, GL_FALSE, stride, base + offsetof(ImmediateVertexData, texCoords) + 8 * unit);
+        gGL.glEnableVertexAttribArray(3 + unit);
+    }
+    // Every immediate vertex carries its colour.
+    SetVertexColorArrayPresent(true);
+    BeforeDrawCall(true);
+
+    const GLsizei count = static_cast<GLsizei>(vertices.size());
+    int primitives = 0;
+    int triangles = 0;
+    const uint64_t start = GetGfxTimerTicks();
+    switch (m_Immediate.mode)
+    {
+    case kImmediateTriangles:
+        gGL.glDrawArrays(GL_TRIANGLES, 0, count);
+        primitives = triangles = count / 3;
+        break;
+    case kImmediateTriangleStrip:
+        gGL.glDrawArrays(GL_TRIANGLE_STRIP, 0, count);
+        primitives = triangles = std::max(count - 2, 0);
+        break;
+    case kImmediateQuads:
+        gGL.glDrawElements(GL_TRIANGLES, count / 2 * 3, GL_UNSIGNED_SHORT, m_ImmediateQuadIndices);
+        primitives = triangles = count / 2;
+        break;
+    case kImmediateLines:
+        gGL.glDrawArrays(GL_LINES, 0, count);
+        primitives = count / 2;
+        break;
+    }
+    RecordDrawCall(frameStats, triangles, count, primitives, GetGfxTimerTicks() - start);
+    ResetVertexAttributes();
+    vertices.clear();
+}
+
+bool GfxDeviceGLES20::ReadbackPixels(int x, int y, int width, int height, uint8_t* dest)
+{
+    gGL.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, dest);
+    return true;
+}
+
+bool GfxDeviceGLES20::ReadbackImage(ImageReference&, int, int, int, int, int, int)
+{
+    // Reading into images of texture formats comes with the texture code.
+    return false;
+}
+
+void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int)
+{
+    EnsureFramebuffer();
+}
+
+void GfxDeviceGLES20::ComputeTextureMatrix(int unit, Matrix4x4f& out) const
+{
+    if (unit >= m_State.textureCount)
+    {
+        out = IdentityMatrix4x4;
+        return;
+    }
+    const GLES20TextureUnitState& state = m_State.textures[unit];
+    const Matrix4x4f& worldView = GetWorldViewMatrixRef();
+    switch (state.texGen)
+    {
+    case kTexGenNone:
+    case kTexGenObject:
+        out = state.identityMatrix ? IdentityMatrix4x4 : state.matrix;
+        break;
+    case kTexGenEyeLinear:
+        MultiplyMatrices4x4(&state.matrix, &worldView, &out);
+        break;
+    case kTexGenSphereMap:
+    {
+        // Eye-space normals from -1..1 to texture space 0..1.
+        const float length = Magnitude(worldView.GetAxisX());
+        const float s = length != 0.0f ? 0.5f / length : 0.0f;
+        Matrix4x4f scaleOffset;
+        scaleOffset.SetScale(Vector3f(s, s, 0.0f));
+        scaleOffset.SetPosition(Vector3f(0.5f, 0.5f, 0.0f));
+        Matrix4x4f rotation = worldView;
+        rotation.SetPosition(Vector3f(0, 0, 0));
+        Matrix4x4f temp;
+        MultiplyMatrices4x4(&state.matrix, &scaleOffset, &temp);
+        MultiplyMatrices4x4(&temp, &rotation, &out);
+        break;
+    }
+    case kTexGenCubeReflect:
+    case kTexGenCubeNormal:
+    {
+        const float length = Magnitude(m_World.GetAxisX());
+        const float inverse = length != 0.0f ? 1.0f / length : 0.0f;
+        out = worldView;
+        for (int column = 0; column < 3; ++column)
+            for (int row = 0; row < 3; ++row)
+                out.Get(row, column) *= inverse;
+        out.SetPosition(Vector3f(0, 0, 0));
+        break;
+    }
+    default:
+        ErrorString(FormatString("Unknown TexGen mode %d", state.texGen));
+        out = IdentityMatrix4x4;
+        break;
+    }
+}
+
+void GfxDeviceGLES20::UploadBuiltinMatrices(const BuiltinMatrixParamTable& table)
+{
+    const BuiltinMatrixParam* params = table.params;
+    const Matrix4x4f& worldView = GetWorldViewMatrixRef();
+    const bool rescale = m_State.normalization == kNormalizationScale;
+    const float scale = builtinParamValues.vectors[40].w;  // "zorva_Scale"
+    Matrix4x4f m;
+
+    if (params[kShaderInstanceMatMVP].location != -1)
+    {
+        MultiplyMatrices4x4(&m_Proj, &worldView, &m);
+        gGL.glUniformMatrix4fv(params[kShaderInstanceMatMVP].location, 1, GL_FALSE, m.GetPtr());
+    }
+    if (params[kShaderInstanceMatMV].location != -1)
+        gGL.glUniformMatrix4fv(params[kShaderInstanceMatMV].location, 1, GL_FALSE, worldView.GetPtr());
+    if (params[kShaderInstanceMatM].location != -1)
+        gGL.glUniformMatrix4fv(params[kShaderInstanceMatM].location, 1, GL_FALSE, m_World.GetPtr());
+    if (params[kShaderInstanceMatP].location != -1)
+        gGL.glUniformMatrix4fv(params[kShaderInstanceMatP].location, 1, GL_FALSE, m_Proj.GetPtr());
+    if (params[kShaderInstanceMatInvM].location != -1)
+    {
+        InvertAffineMatrix(m_World, m);
+        if (rescale)
+            for (int column = 0; column < 3; ++column)
+                for (int row = 0; row < 3; ++row)
+                    m.Get(row, column) *= scale;
+        gGL.glUniformMatrix4fv(params[kShaderInstanceMatInvM].location, 1, GL_FALSE, m.GetPtr());
+    }
+    if (params[kShaderInstanceMatTransMV].location != -1)
+    {
+        m = worldView;
+        m.Transpose();
+        gGL.glUniformMatrix4fv(params[kShaderInstanceMatTransMV].location, 1, GL_FALSE, m.GetPtr());
+    }
+    if (params[kShaderInstanceMatInvTransMV].location != -1)
+    {
+        InvertAffineMatrix(worldView, m);
+        m.Transpose();
+        gGL.glUniformMatrix4fv(params[kShaderInstanceMatInvTransMV].location, 1, GL_FALSE, m.GetPtr());
+    }
+    if (params[kShaderInstanceMatNormalMatrix].location != -1)
+    {
+        float normal[9];
+        for (int column = 0; column < 3; ++column)
+            for (int row = 0; row < 3; ++row)
+                normal[column * 3 + row] = worldView.Get(row, column) * (rescale ? scale : 1.0f);
+        gGL.glUniformMatrix3fv(params[kShaderInstanceMatNormalMatrix].location, 1, GL_FALSE, normal);
+    }
+    for (int unit = 0; unit < kMaxSupportedTextureUnits; ++unit)
+    {
+        const int location = params[kShaderInstanceMatTexture0 + unit].location;
+        if (location == -1)
+            continue;
+        ComputeTextureMatrix(unit, m);
+        gGL.glUniformMatrix4fv(location, 1, GL_FALSE, m.GetPtr());
+    }
+}
+
+void GfxDeviceGLES20::BeforeDrawCall(bool)
+{
+    // 1
+    GetWorldViewMatrixRef();
+    Vector4f* vectors = builtinParamValues.vectors;
+
+    // 2
+    if (m_State.lighting)
+    {
+        SetVector(vectors[kShaderVecFFMatEmission], m_State.matEmissive);
+        SetVector(vectors[kShaderVecFFMatAmbient], m_State.matAmbient);
+        SetVector(vectors[kShaderVecFFMatDiffuse], m_State.matDiffuse);
+        SetVector(vectors[kShaderVecFFMatSpecular], m_State.matSpecular);
+        const float shininess = m_State.matShininess;
+        SetVector(vectors[kShaderVecFFMatShininess], shininess, shininess, shininess, shininess);
+    }
+
+    // 3
+    if (m_Fog.fogMode >= kFogLinear)
+    {
+        SetVector(vectors[kShaderVecFFFogColor], m_Fog.color);
+        float params[4];
+        ComputeGLES20FogParams(m_Fog, params);
+        SetVector(vectors[kShaderVecFFFogParams], params);
+    }
+
+    // 4
+    const float alphaRef = m_State.alphaValue;
+    SetVector(vectors[kShaderVecFFAlphaTestRef], alphaRef, alphaRef, alphaRef, alphaRef);
+
+    // 5
+    const BuiltinMatrixParamTable* table = nullptr;
+    if (m_VertexProgram == nullptr)
+    {
+        SetVector(vectors[kShaderVecFFColor], m_State.color);
+        for (int unit = 0; unit < m_State.textureCount; ++unit)
+            SetVector(vectors[kShaderVecFFTextureEnvColor0 + unit], m_State.textures[unit].constantColor);
+        const FFProgramKeyGLES20 key = BuildFFProgramKey(m_State, m_HasVertexColorArray, m_Fog.fogMode);
+        FFProgramGLES20* program = GetFFProgram(key);
+        ApplyFFProgramParameters(*this, program->program, program->params, m_Props);
+        table = &program->params.builtinMatrixTable;
+    }
+    else
+    {
+        const int variant = ApplyGlslProgram(*this, *m_VertexProgram, m_Props);
+        table = &m_VertexProgram->GetVariantParams(variant).builtinMatrixTable;
+    }
+    for (const BuiltinMatrixParamTable*& inUse : builtinMatrixTable.inUse)
+        inUse = table;
+
+    // 6, 7
+    UploadBuiltinMatrices(*table);
+}
+
+bool GfxDeviceGLES20::IsTexGenFromPosition(int unit) const
+{
+    if (unit < 0 || unit >= m_State.textureCount || m_VertexProgram != nullptr)
+        return false;
+    const int texGen = m_State.textures[unit].texGen;
+    return texGen == kTexGenObject || texGen == kTexGenEyeLinear;
+}
+
+bool GfxDeviceGLES20::IsTexGenFromNormal(int unit) const
+{
+    if (unit < 0 || unit >= m_State.textureCount || m_VertexProgram != nullptr)
+        return false;
+    const int texGen = m_State.textures[unit].texGen;
+    return texGen == kTexGenSphereMap || texGen == kTexGenCubeReflect || texGen == kTexGenCubeNormal;
+}
+
+bool GfxDeviceGLES20::AnyTexGenFromPosition() const
+{
+    return m_State.texGenPositionMask != 0 && m_VertexProgram == nullptr;
+}
+
+bool GfxDeviceGLES20::AnyTexGenFromNormal() const
+{
+    return m_State.texGenNormalMask != 0 && m_VertexProgram == nullptr;
+}
+
+void GfxDeviceGLES20::ReloadResources()
+{
+    // Textures, shaders and render textures rebuild themselves through
+    // their own code; the device owns the buffers and generated programs.
+    RecreateAllVBOs();
+    ClearFFPrograms();
+    InvalidateState();
+}
+
+int GfxDeviceGLES20::GetDefaultRenderTextureFormat() const
+{
+    int format = kRTFormatARGB32;
+    if (m_ActiveColorSurface != nullptr)
+    {
+        format = m_ActiveColorSurface->format;
+    }
+    else
+    {
+        GLint internalFormat = 0;
+        gGL.glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &internalFormat);
+        switch (internalFormat)
+        {
+        case GL_RGBA4: format = kRTFormatARGB4444; break;
+        case GL_RGB5_A1: format = kRTFormatARGB1555; break;
+        case GL_RGB565: format = kRTFormatRGB565; break;
+        default: format = kRTFormatARGB32; break;
+        }
+    }
+    if (format < 0 || format >= kRenderTextureFormatCount || !gGraphicsCaps.supportsRenderTextureFormat[format])
+        return kRTFormatARGB32;
+    return format;
+}
+
+void GfxDeviceGLES20::UseProgram(unsigned int program)
+{
+    if (static_cast<int>(program) != m_State.currentProgram)
+    {
+        gGL.glUseProgram(program);
+        m_State.currentProgram = static_cast<int>(program);
+    }
+    else
+    {
+        m_RedundantUseProgram++;
+    }
+}
