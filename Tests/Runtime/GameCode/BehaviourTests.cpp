@@ -60,28 +60,28 @@ protected:
     std::map<GameObject*, int> m_IDs;
 };
 
-// Records the fields a Transfer template visits.
-struct FieldRecorder
-{
-    std::vector<std::pair<std::string, int> > fields;
-    std::vector<size_t> alignAfter;
-    bool IsReading() const { return false; }
-    template<class T> void Transfer(T&, const char* name, int metaFlags = 0) { fields.push_back({ name, metaFlags }); }
-    void Align() { alignAfter.push_back(fields.size()); }
-};
-
 TEST_F(BehaviourTest, SerializesEnabledAfterTheGameObjectAsAnAlignedByte)
 {
     TestBehaviour behaviour(&GetDefaultAllocator(), 0);
-    FieldRecorder recorder;
-    behaviour.Transfer(recorder);
-    ASSERT_EQ(2u, recorder.fields.size());
-    EXPECT_EQ("m_GameObject", recorder.fields[0].first);
-    EXPECT_EQ("m_Enabled", recorder.fields[1].first);
-    EXPECT_EQ(0x101, recorder.fields[1].second);
-    EXPECT_EQ(std::vector<size_t>{ 2 }, recorder.alignAfter);
     EXPECT_TRUE(behaviour.GetEnabled());
     EXPECT_FALSE(behaviour.IsAddedToManager());
+    const std::vector<SerializedField> fields = SerializedFields(behaviour);
+    ASSERT_EQ(2u, fields.size());
+    EXPECT_EQ("m_GameObject", fields[0].name);
+    EXPECT_EQ("PPtr<GameObject>", fields[0].type);
+    EXPECT_EQ("m_Enabled", fields[1].name);
+    EXPECT_EQ("bool", fields[1].type);
+    EXPECT_EQ(0x101u, fields[1].metaFlags);
+    EXPECT_TRUE(fields[1].alignedAfter);
+
+    // A reference is two words; the byte is padded to four.
+    behaviour.SetEnabled(false);
+    const std::vector<uint8_t> bytes = WriteObject(behaviour);
+    ASSERT_EQ(12u, bytes.size());
+    EXPECT_EQ(0, bytes[8]);
+    TestBehaviour read(&GetDefaultAllocator(), 0);
+    ASSERT_TRUE(ReadObject(read, bytes));
+    EXPECT_FALSE(read.GetEnabled());
 }
 
 // Registration follows "active and enabled", calling the class only on a change.

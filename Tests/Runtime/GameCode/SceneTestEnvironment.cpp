@@ -7,6 +7,9 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Serialize/CacheWrap.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Threads/Thread.h"
 
 namespace
@@ -122,4 +125,55 @@ void DestroyGameObjectAndComponents(GameObject* go)
     for (Object* component : components)
         DestroySingleObject(component);
     DestroySingleObject(go);
+}
+
+std::vector<SerializedField> SerializedFields(Object& object, const std::string& path)
+{
+    TypeTree root;
+    TypeTreeBuilder builder(root, 0);
+    object.TransferTypeTree(builder);
+    // The builder fills the root itself as the "Base" node.
+    const TypeTree* node = &root;
+    size_t start = 0;
+    while (!path.empty() && start <= path.size() && node != nullptr)
+    {
+        const size_t slash = path.find('/', start);
+        const std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const TypeTree* next = nullptr;
+        for (const TypeTree& child : node->m_Children)
+            if (child.m_Name == name)
+                next = &child;
+        node = next;
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    std::vector<SerializedField> fields;
+    if (node == nullptr)
+        return fields;
+    const uint32_t alignBits = kAlignBytesFlag | kAnyChildUsesAlignBytesFlag;
+    for (const TypeTree& child : node->m_Children)
+        fields.push_back({ child.m_Name, child.m_Type, child.m_MetaFlag & ~alignBits, (child.m_MetaFlag & kAlignBytesFlag) != 0 });
+    return fields;
+}
+
+std::vector<uint8_t> WriteObject(Object& object)
+{
+    std::vector<uint8_t> bytes;
+    MemoryCacher cache(bytes);
+    BinaryStreamWriter writer(0);
+    writer.Init(cache);
+    object.TransferWrite(writer);
+    writer.CompleteWriting();
+    return bytes;
+}
+
+bool ReadObject(Object& object, const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> copy = bytes;
+    MemoryCacher cache(copy);
+    BinaryStreamReader reader(0);
+    reader.Init(cache, 0, copy.size());
+    object.TransferRead(reader);
+    return reader.End() == bytes.size();
 }

@@ -3,6 +3,11 @@
 // the notification, time and delayed-call managers), run once per test
 // program, and a virtual clock for the time manager. Test programs of the
 // scene areas share it through their tests.cmake.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Input/TimeManager.h"
@@ -38,3 +43,19 @@ void AdvanceGameTimeTo(double t);
 GameObject* NewGameObject(const char* name = "Test");
 // Destroys the game object's components and then the game object.
 void DestroyGameObjectAndComponents(GameObject* go);
+
+// --- The object's serialized form, through the engine's transfer functors
+struct SerializedField
+{
+    std::string name;
+    std::string type;
+    // The meta flags given to the field, without the alignment bits.
+    uint32_t metaFlags;
+    bool alignedAfter;
+};
+// The fields of the object's "Base" node; `path` names nested nodes down
+// from there ("m_Children/Array").
+std::vector<SerializedField> SerializedFields(Object& object, const std::string& path = "");
+std::vector<uint8_t> WriteObject(Object& object);
+// Reads the bytes into the object; false when they were not used up exactly.
+bool ReadObject(Object& object, const std::vector<uint8_t>& bytes);

@@ -43,20 +43,26 @@ protected:
     std::unique_ptr<TimeManager> m_Time;
 };
 
-struct FieldRecorder
-{
-    std::vector<std::pair<std::string, int> > fields;
-    bool IsReading() const { return false; }
-    template<class T> void Transfer(T&, const char* name, int metaFlags = 0) { fields.push_back({ name, metaFlags }); }
-};
-
 TEST_F(TimeManagerTest, SerializesItsThreeSettingsInOrder)
 {
-    FieldRecorder recorder;
-    Time().Transfer(recorder);
-    const std::vector<std::pair<std::string, int> > expected = {
-        { "Fixed Timestep", 2048 }, { "Maximum Allowed Timestep", 2048 }, { "m_TimeScale", 2048 } };
-    EXPECT_EQ(expected, recorder.fields);
+    const std::vector<SerializedField> fields = SerializedFields(Time());
+    ASSERT_EQ(3u, fields.size());
+    const char* const names[] = { "Fixed Timestep", "Maximum Allowed Timestep", "m_TimeScale" };
+    for (size_t i = 0; i < fields.size(); ++i)
+    {
+        EXPECT_EQ(names[i], fields[i].name);
+        EXPECT_EQ("float", fields[i].type);
+        EXPECT_EQ(2048u, fields[i].metaFlags);
+    }
+
+    Time().SetFixedDeltaTime(0.05f);
+    Time().SetMaximumDeltaTime(0.5f);
+    Time().SetTimeScale(2.0f);
+    TimeManager read(&GetDefaultAllocator(), 0);
+    ASSERT_TRUE(ReadObject(read, WriteObject(Time())));
+    EXPECT_EQ(0.05f, read.GetFixedDeltaTime());
+    EXPECT_EQ(0.5f, read.GetMaximumDeltaTime());
+    EXPECT_EQ(2.0f, read.GetTimeScale());
 }
 
 TEST_F(TimeManagerTest, StartsResetWithTheDefaults)

@@ -110,6 +110,45 @@ TEST_F(TransformTest, SerializesLocalValuesChildrenAndFatherInOrder)
     EXPECT_EQ(12, middle->GetScaleKind());
 }
 
+TEST_F(TransformTest, SerializedLayoutAndValueRoundTrip)
+{
+    Transform* t = NewTransform("Saved");
+    const std::vector<SerializedField> fields = SerializedFields(*t);
+    struct Expected
+    {
+        const char* name;
+        const char* type;
+        uint32_t metaFlags;
+    };
+    const Expected expected[] = {
+        { "m_GameObject", "PPtr<GameObject>", 0x10061 }, { "m_LocalRotation", "Quaternionf", 0x800 },
+        { "m_LocalPosition", "Vector3f", 0x800 },        { "m_LocalScale", "Vector3f", 0x800 },
+        { "m_Children", "vector", 0x10061 },            { "m_Father", "PPtr<Transform>", 0x10081 },
+    };
+    ASSERT_EQ(sizeof(expected) / sizeof(expected[0]), fields.size());
+    for (size_t i = 0; i < fields.size(); ++i)
+    {
+        EXPECT_EQ(expected[i].name, fields[i].name);
+        EXPECT_EQ(expected[i].type, fields[i].type);
+        // The value types may add flags of their own.
+        EXPECT_EQ(expected[i].metaFlags, fields[i].metaFlags & expected[i].metaFlags) << fields[i].name;
+    }
+    const std::vector<SerializedField> element = SerializedFields(*t, "m_Children/Array");
+    ASSERT_EQ(2u, element.size());
+    EXPECT_EQ("size", element[0].name);
+    EXPECT_EQ("PPtr<Transform>", element[1].type);
+
+    const Quaternionf rotation = AxisAngleToQuaternion(Vector3f::zAxis, 0.5f);
+    t->SetLocalTRS(Vector3f(1, 2, 3), rotation, Vector3f(2, -2, 2));
+    Transform* copy = NewTransform("Copy");
+    ASSERT_TRUE(ReadObject(*copy, WriteObject(*t)));
+    EXPECT_EQ(Vector3f(1, 2, 3), copy->GetLocalPosition());
+    EXPECT_EQ(rotation, copy->GetLocalRotation());
+    EXPECT_EQ(Vector3f(2, -2, 2), copy->GetLocalScale());
+    // The scale kind is recomputed after reading.
+    EXPECT_EQ(12, copy->GetScaleKind());
+}
+
 TEST(TransformScaleKind, ClassifiesTheLocalScale)
 {
     struct Case
