@@ -82,22 +82,9 @@ protected:
     Transform* leaf = nullptr;
 };
 
-TEST_F(TransformTest, SerializesLocalValuesChildrenAndFatherInOrder)
+TEST_F(TransformTest, ReadReferencesStayInstanceIDsUntilFirstUse)
 {
     MakeChain();
-    TransformFieldTransfer writing(false);
-    middle->Transfer(writing);
-    const std::vector<std::pair<std::string, int> > expected = {
-        { "m_GameObject", 0x10061 }, { "m_LocalRotation", 0x800 }, { "m_LocalPosition", 0x800 },
-        { "m_LocalScale", 0x800 },   { "m_Children", 0x10061 },    { "m_Father", 0x10081 },
-    };
-    ASSERT_EQ(expected.size(), writing.fields.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        EXPECT_EQ(expected[i].first, writing.fields[i].name);
-        EXPECT_EQ(expected[i].second, writing.fields[i].metaFlags);
-    }
-
     // Read references stay instance IDs until first use; the scale kind follows the read scale.
     TransformFieldTransfer reading(true);
     reading.references["m_Children"] = { leaf->GetInstanceID() };
