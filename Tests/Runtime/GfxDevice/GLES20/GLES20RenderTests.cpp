@@ -121,9 +121,16 @@ protected:
     void SetUp() override
     {
         GLES20DeviceFixture::SetUp();
-        if (m_Device == nullptr)
-            return;
+        if (m_Device != nullptr)
+            ResetState();
+    }
+
+    // The state every case starts from: no blending, depth and culling off,
+    // no lighting, no fog, no texture stages, identity transforms.
+    void ResetState()
+    {
         GfxDevice& device = Device();
+        device.InvalidateState();
         device.SetViewport(0, 0, m_Surface->Width(), m_Surface->Height());
         SetIdentityTransforms(device);
         GfxDepthState depth;
@@ -134,6 +141,9 @@ protected:
         device.SetRasterState(device.CreateRasterState(GfxRasterState()));
         device.SetFixedFunctionLighting(false, false, kColorMatDisabled);
         device.DisableFog();
+        device.DisableLights(0);
+        const float black[4] = {0, 0, 0, 0};
+        device.SetAmbient(black);
         ClearTo(0, 0, 0, 0);
     }
 
@@ -298,4 +308,334 @@ TEST_F(GLES20Render, IndexedMeshBufferDrawsWithEveryIndexSize)
         Device().DeleteVBO(vbo);
     }
     gGLES20Caps.hasElementIndexUint = driverHasUint;
+}
+
+namespace
+{
+const float kVertexColor[4] = {0.5f, 1.0f, 1.0f, 1.0f};
+const float kConstant[4] = {0.25f, 0.5f, 0.75f, 0.5f};
+const RGBA kTexel = {255, 128, 0, 255};
+
+enum
+{
+    kSrcPrevious = 0,
+    kSrcTexture = 1,
+    kSrcConstant = 2,
+    kSrcPrimary = 3,
+};
+
+// The operation byte of a three-argument form with the third argument's
+// alpha taken from the constant colour.
+int ThreeArgument(int form)
+{
+    return 0x80 | (form << 5) | (1 << 2) | kSrcConstant;
+}
+
+GfxVertexLight DirectionalLight(float r, float g, float b)
+{
+    GfxVertexLight light = {};
+    light.position[2] = -1.0f;  // pointing into the screen, at the quad's normal
+    light.color[0] = r;
+    light.color[1] = g;
+    light.color[2] = b;
+    light.color[3] = 1.0f;
+    light.spotAngle = -1.0f;
+    light.type = kLightDirectional;
+    return light;
+}
+
+GfxVertexLight PointLight(float r, float g, float b, float spotAngle)
+{
+    GfxVertexLight light = DirectionalLight(r, g, b);
+    light.position[0] = 0.0f;
+    light.position[1] = 0.0f;
+    light.position[2] = 10.0f;
+    light.position[3] = 1.0f;
+    light.spotDirection[2] = -1.0f;
+    light.spotAngle = spotAngle;
+    light.type = spotAngle > 0.0f ? kLightSpot : kLightPoint;
+    return light;
+}
+
+void SetMaterial(GfxDevice& device, const float diffuse[4], const float ambient[4], const float specular[4],
+                 const float emission[4])
+{
+    device.SetMaterialColors(ambient, diffuse, specular, emission, 0.5f);
+}
+
+RGBA Mix(RGBA a, RGBA b, float t)
+{
+    auto mix = [t](int x, int y) { return static_cast<int>(x + (y - x) * t + 0.5f); };
+    return {mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
+}
+} // namespace
+
+// Each case sets fixed-function state, draws a full-screen quad of vertex
+// colour (0.5, 1, 1, 1) with a texture of colour (1, 0.5, 0, 1) where it
+// has a stage, and looks at the centre pixel.
+TEST_F(GLES20Render, GeneratedProgramsRenderTheirFixedFunctionState)
+{
+    const unsigned int texture = Texture2D(2, 2, std::vector<uint8_t>(16, 0));
+    {
+        std::vector<uint8_t> texels;
+        for (int i = 0; i < 4; ++i)
+            texels.insert(texels.end(), {255, 128, 0, 255});
+        gGL.glBindTexture(GL_TEXTURE_2D, texture);
+        gGL.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    }
+    const uint8_t blue[4] = {0, 0, 255, 255};
+    const unsigned int cube = MakeCubeTexture(blue);
+    m_Textures.push_back(cube);
+
+    const float black[4] = {0, 0, 0, 1};
+    const float white[4] = {1, 1, 1, 1};
+    auto stage = [&](uint32_t color, uint32_t alpha, TexGenMode texGen = kTexGenNone, int dimension = kTexDim2D) {
+        TestTextureStage s = {dimension == kTexDimCUBE ? cube : texture, dimension, texGen, color, alpha,
+                              {kConstant[0], kConstant[1], kConstant[2], kConstant[3]}, nullptr};
+        return s;
+    };
+    const uint32_t modulate = CombinerWord(kCombinerModulate, kSrcTexture, 0, kSrcPrimary, 0);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void(GfxDevice&)> setup;
+        RGBA expected;
+        uint32_t mask;  // channels beyond position and colour
+    };
+    std::vector<TestTextureStage> stages(1);
+    auto useStage = [&](GfxDevice&, TestTextureStage s) {
+        stages[0] = s;
+        SetStages(stages.data(), 1);
+    };
+    const Case cases[] = {
+        {"lighting off: vertex colour", [](GfxDevice&) {}, {128, 255, 255, 255}, 0},
+        {"texture times vertex colour",
+         [&](GfxDevice& d) { useStage(d, stage(modulate, modulate)); }, {128, 128, 0, 255}, kChannelMaskTexCoord0},
+        {"texture replaces",
+         [&](GfxDevice& d) { const uint32_t w = CombinerWord(kCombinerReplace, kSrcTexture, 0); useStage(d, stage(w, w)); },
+         kTexel, kChannelMaskTexCoord0},
+        {"constant colour",
+         [&](GfxDevice& d) { const uint32_t w = CombinerWord(kCombinerReplace, kSrcConstant, 0); useStage(d, stage(w, w)); },
+         {64, 128, 191, 128}, kChannelMaskTexCoord0},
+        {"add",
+         [&](GfxDevice& d) { const uint32_t w = CombinerWord(kCombinerAdd, kSrcTexture, 0, kSrcConstant, 0); useStage(d, stage(w, w)); },
+         {255, 255, 191, 255}, kChannelMaskTexCoord0},
+        {"add signed",
+         [&](GfxDevice& d) { const uint32_t w = CombinerWord(kCombinerAddSigned, kSrcTexture, 0, kSrcConstant, 0); useStage(d, stage(w, w)); },
+         {191, 128, 64, 255}, kChannelMaskTexCoord0},
+        {"subtract",
+         [&](GfxDevice& d) { const uint32_t w = CombinerWord(kCombinerSubtract, kSrcTexture, 0, kSrcConstant, 0); useStage(d, stage(w, w)); },
+         {191, 0, 0, 128}, kChannelMaskTexCoord0},
+        {"one minus operand",
+         [&](GfxDevice& d) { const uint32_t w = CombinerWord(kCombinerReplace, kSrcTexture, 2); useStage(d, stage(w, w)); },
+         {0, 127, 255, 0}, kChannelMaskTexCoord0},
+        {"interpolate by the constant alpha",
+         [&](GfxDevice& d) { const uint32_t w = CombinerWord(ThreeArgument(0), kSrcTexture, 0, kSrcPrimary, 0); useStage(d, stage(w, w)); },
+         {191, 191, 128, 255}, kChannelMaskTexCoord0},
+        {"multiply-add",
+         [&](GfxDevice& d) { const uint32_t w = CombinerWord(ThreeArgument(1), kSrcTexture, 0, kSrcConstant, 0); useStage(d, stage(w, w)); },
+         {191, 191, 191, 255}, kChannelMaskTexCoord0},
+        {"dot3",
+         [&](GfxDevice& d) {
+             const uint32_t w = CombinerWord(kCombinerDot3, kSrcTexture, 0, kSrcConstant, 0);
+             TestTextureStage s = stage(w, w);
+             s.constantColor[0] = 0.75f;
+             s.constantColor[2] = 0.5f;
+             useStage(d, s);
+         },
+         {128, 128, 128, 255}, kChannelMaskTexCoord0},
+        {"scale 2",
+         [&](GfxDevice& d) { const uint32_t w = CombinerWord(kCombinerModulate, kSrcTexture, 0, kSrcPrimary, 0, 2); useStage(d, stage(w, w)); },
+         {255, 255, 0, 255}, kChannelMaskTexCoord0},
+        {"separate alpha word",
+         [&](GfxDevice& d) {
+             useStage(d, stage(CombinerWord(kCombinerReplace, kSrcTexture, 0), CombinerWord(kCombinerReplace, kSrcConstant, 1)));
+         },
+         {255, 128, 0, 128}, kChannelMaskTexCoord0},
+        {"lighting with no lights: emission and ambient",
+         [&](GfxDevice& d) {
+             const float ambient[4] = {1, 0.5f, 0, 1}, emission[4] = {0, 0, 0.1f, 1}, light[4] = {0.2f, 0.2f, 0.2f, 1};
+             d.SetFixedFunctionLighting(true, false, kColorMatDisabled);
+             SetMaterial(d, white, ambient, black, emission);
+             d.SetAmbient(light);
+         },
+         {51, 26, 26, 255}, kChannelMaskNormal},
+        {"one directional light",
+         [&](GfxDevice& d) {
+             const float diffuse[4] = {1, 0.5f, 0.25f, 1};
+             d.SetFixedFunctionLighting(true, false, kColorMatDisabled);
+             SetMaterial(d, diffuse, black, black, black);
+             d.SetLight(0, DirectionalLight(0.5f, 0.5f, 1));
+             d.DisableLights(1);
+         },
+         {128, 64, 64, 255}, kChannelMaskNormal},
+        {"two directional lights",
+         [&](GfxDevice& d) {
+             d.SetFixedFunctionLighting(true, false, kColorMatDisabled);
+             SetMaterial(d, white, black, black, black);
+             d.SetLight(0, DirectionalLight(0.25f, 0.25f, 0.25f));
+             d.SetLight(1, DirectionalLight(0.25f, 0, 0.25f));
+             d.DisableLights(2);
+         },
+         {128, 64, 128, 255}, kChannelMaskNormal},
+        {"two point lights take four light blocks",
+         [&](GfxDevice& d) {
+             d.SetFixedFunctionLighting(true, false, kColorMatDisabled);
+             SetMaterial(d, white, black, black, black);
+             d.SetLight(0, PointLight(0.25f, 0, 0, -1));
+             d.SetLight(1, PointLight(0, 0.25f, 0, -1));
+             d.DisableLights(2);
+         },
+         {64, 64, 0, 255}, kChannelMaskNormal},
+        {"four lights with a spot",
+         [&](GfxDevice& d) {
+             d.SetFixedFunctionLighting(true, false, kColorMatDisabled);
+             SetMaterial(d, white, black, black, black);
+             d.SetLight(0, DirectionalLight(0.2f, 0.2f, 0.2f));
+             d.SetLight(1, DirectionalLight(0.2f, 0.2f, 0.2f));
+             d.SetLight(2, PointLight(0.2f, 0.2f, 0.2f, -1));
+             d.SetLight(3, PointLight(0.2f, 0.2f, 0.2f, 90));
+             d.DisableLights(4);
+         },
+         {204, 204, 204, 255}, kChannelMaskNormal},
+        {"specular",
+         [&](GfxDevice& d) {
+             const float diffuse[4] = {0.25f, 0.25f, 0.25f, 1}, specular[4] = {0.5f, 0, 0, 1};
+             d.SetFixedFunctionLighting(true, true, kColorMatDisabled);
+             SetMaterial(d, diffuse, black, specular, black);
+             d.SetLight(0, DirectionalLight(1, 1, 1));
+             d.DisableLights(1);
+         },
+         {191, 64, 64, 255}, kChannelMaskNormal},
+        {"ambient and diffuse from the vertex colour",
+         [&](GfxDevice& d) {
+             d.SetFixedFunctionLighting(true, false, kColorMatAmbientAndDiffuse);
+             SetMaterial(d, black, black, black, black);
+             d.SetLight(0, DirectionalLight(1, 1, 1));
+             d.DisableLights(1);
+         },
+         {128, 255, 255, 255}, kChannelMaskNormal},
+        {"emission from the vertex colour",
+         [&](GfxDevice& d) {
+             d.SetFixedFunctionLighting(true, false, kColorMatEmission);
+             SetMaterial(d, white, black, black, black);
+             d.DisableLights(0);
+         },
+         {128, 255, 255, 255}, kChannelMaskNormal},
+        {"sphere map",
+         [&](GfxDevice& d) { const uint32_t w = CombinerWord(kCombinerReplace, kSrcTexture, 0); useStage(d, stage(w, w, kTexGenSphereMap)); },
+         kTexel, kChannelMaskNormal},
+        {"cube reflect",
+         [&](GfxDevice& d) {
+             const uint32_t w = CombinerWord(kCombinerReplace, kSrcTexture, 0);
+             useStage(d, stage(w, w, kTexGenCubeReflect, kTexDimCUBE));
+         },
+         {0, 0, 255, 255}, kChannelMaskNormal},
+        {"cube normal",
+         [&](GfxDevice& d) {
+             const uint32_t w = CombinerWord(kCombinerReplace, kSrcTexture, 0);
+             useStage(d, stage(w, w, kTexGenCubeNormal, kTexDimCUBE));
+         },
+         {0, 0, 255, 255}, kChannelMaskNormal},
+        {"alpha test rejects",
+         [&](GfxDevice& d) {
+             GfxBlendState blend;
+             blend.alphaTest = kFuncGreater;
+             d.SetBlendState(d.CreateBlendState(blend), 1.5f);
+         },
+         {0, 0, 0, 0}, 0},
+        {"alpha test passes",
+         [&](GfxDevice& d) {
+             GfxBlendState blend;
+             blend.alphaTest = kFuncLEqual;
+             d.SetBlendState(d.CreateBlendState(blend), 1.0f);
+         },
+         {128, 255, 255, 255}, 0},
+        {"alpha test never counts as off",
+         [&](GfxDevice& d) {
+             GfxBlendState blend;
+             blend.alphaTest = kFuncNever;
+             d.SetBlendState(d.CreateBlendState(blend), 0.5f);
+         },
+         {128, 255, 255, 255}, 0},
+    };
+
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        ResetState();
+        c.setup(Device());
+        const uint32_t mask = kChannelMaskVertex | kChannelMaskColor | c.mask;
+        DrawDynamicQuads(Device(), Quad(-1, -1, 1, 1, 0, kVertexColor), mask, DirectChannels(mask));
+        EXPECT_TRUE(PixelNear(Center(), c.expected, 3));
+        EXPECT_EQ(log.ConsoleText().find("GLSL info log"), std::string::npos) << log.ConsoleText();
+        EXPECT_EQ(log.Count(), 0u);
+        if (m_Combiners != nullptr)
+            Device().DeleteTextureCombiners(m_Combiners);
+    }
+}
+
+TEST_F(GLES20Render, GeneratedTexGenFromPositionsPlacesTheTexture)
+{
+    // Left texel red, right texel green; the texture matrix maps -1..1 to 0..1.
+    const unsigned int texture = Texture2D(2, 1, {255, 0, 0, 255, 0, 255, 0, 255});
+    Matrix4x4f scaleOffset;
+    scaleOffset.SetScale(Vector3f(0.5f, 0.5f, 1.0f));
+    scaleOffset.SetPosition(Vector3f(0.5f, 0.5f, 0.0f));
+    const uint32_t replace = CombinerWord(kCombinerReplace, kSrcTexture, 0);
+    for (TexGenMode mode : {kTexGenEyeLinear, kTexGenObject})
+    {
+        SCOPED_TRACE(mode);
+        LogCapture log;
+        ResetState();
+        TestTextureStage s = {texture, kTexDim2D, mode, replace, replace, {0, 0, 0, 0}, scaleOffset.GetPtr()};
+        SetStages(&s, 1);
+        EXPECT_TRUE(Device().AnyTexGenFromPosition());
+        DrawDynamicQuads(Device(), Quad(-1, -1, 1, 1, 0, kWhite), kChannelMaskVertex, DirectChannels(0));
+        EXPECT_TRUE(PixelNear(m_Surface->Pixel(4, 16), {255, 0, 0, 255}));
+        EXPECT_TRUE(PixelNear(m_Surface->Pixel(28, 16), {0, 255, 0, 255}));
+        EXPECT_EQ(log.Count(), 0u);
+        Device().DeleteTextureCombiners(m_Combiners);
+    }
+}
+
+TEST_F(GLES20Render, FogTakesTheEyeDistanceOfEachVertex)
+{
+    // An orthographic view of a full-screen quad 5 units away: every corner
+    // is sqrt(27) from the eye.
+    Matrix4x4f ortho;
+    ortho.SetOrtho(-1, 1, -1, 1, 0.1f, 100);
+    const float distance = std::sqrt(27.0f);
+    const RGBA green = {0, 255, 0, 255};
+    const RGBA fogColor = {0, 0, 255, 255};
+    struct Case
+    {
+        const char* name;
+        int mode;
+        float start, end, density;
+        float visibility;  // how much of the quad's own colour stays
+    };
+    const Case cases[] = {
+        {"linear", kFogLinear, 0, 10, 0, (10 - distance) / 10},
+        {"linear with start at end", kFogLinear, 3, 3, 0, 0},
+        {"exponential", kFogExp, 0, 0, 0.1f, std::exp(-0.1f * distance)},
+        {"exponential squared", kFogExp2, 0, 0, 0.1f, std::exp(-0.01f * distance * distance)},
+        {"exponential without density", kFogExp, 0, 0, 0, 1},
+    };
+    const float greenColor[4] = {0, 1, 0, 1};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        ResetState();
+        Device().SetProjectionMatrix(ortho.GetPtr());
+        GfxFogParams fog = {c.mode, {0, 0, 1, 1}, c.start, c.end, c.density};
+        Device().EnableFog(fog);
+        DrawDynamicQuads(Device(), Quad(-1, -1, 1, 1, -5, greenColor), kChannelMaskVertex | kChannelMaskColor,
+                         DirectChannels(kChannelMaskColor));
+        EXPECT_TRUE(PixelNear(Center(), Mix(fogColor, green, c.visibility), 3));
+        EXPECT_EQ(log.Count(), 0u);
+    }
 }
