@@ -201,6 +201,60 @@ void ProbeGLES20Capabilities()
     gGLES20Caps.hasElementIndexUint = has("GL_OES_element_index_uint");
 }
 
+FFProgramKeyGLES20 BuildFFProgramKey(const GLES20StateCache& state, bool hasVertexColorArray, int fogMode)
+{
+    FFProgramKeyGLES20 key;
+    key.unitCount = state.textureCount;
+    for (int i = 0; i < state.textureCount && i < kMaxSupportedTextureUnits; ++i)
+    {
+        const GLES20TextureUnitState& unit = state.textures[i];
+        key.colorCombiner[i] = unit.colorCombiner;
+        key.alphaCombiner[i] = unit.alphaCombiner;
+        key.isCube[i] = unit.dimension == kTexDimCUBE;
+        key.texGen[i] = unit.texGen;
+    }
+
+    key.lighting = state.lighting;
+    if (state.lighting)
+    {
+        key.specular = state.separateSpecular;
+        int count = state.vertexLightCount;
+        bool onlyDirectional = true;
+        for (int i = 0; i < count && i < kGLES20MaxLights; ++i)
+            if (state.lightTypes[i] != kLightDirectional)
+                onlyDirectional = false;
+        // Mixed lights all go through the spot-light path; four of them keep
+        // the number of distinct programs small.
+        if (!onlyDirectional)
+            count = (count + 3) / 4 * 4;
+        key.onlyDirectional = onlyDirectional;
+        key.lightCount = static_cast<uint8_t>(count);
+    }
+
+    key.fogMode = fogMode > kFogDisabled ? static_cast<uint8_t>(fogMode) : 0;
+    // Never counts as off, as stored shaders expect.
+    const int alpha = state.alphaFunc;
+    key.alphaTest = (alpha == kGLES20Unset || alpha == kFuncDisabled || alpha == kFuncNever || alpha == kFuncAlways)
+        ? 0 : static_cast<uint8_t>(alpha);
+    key.useConstantColor = !hasVertexColorArray;
+
+    switch (state.colorMaterial)
+    {
+    case kColorMatDisabled:
+        break;
+    case kColorMatEmission:
+        key.emissionFromVertex = 1;
+        break;
+    case kColorMatAmbientAndDiffuse:
+        key.ambientDiffuseFromVertex = 1;
+        break;
+    default:
+        ErrorString("Unsupported color material mode");
+        break;
+    }
+    return key;
+}
+
 GfxDevice* CreateGfxDeviceGLES20()
 {
     ProbeGLES20Capabilities();
