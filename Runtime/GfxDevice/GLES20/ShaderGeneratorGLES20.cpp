@@ -3,6 +3,7 @@
 #include <map>
 
 #include "Platform/GL/GLFunctions.h"
+#include "Runtime/GfxDevice/GLES20/GLES20StateCache.h"
 #include "Runtime/GfxDevice/GLES20/GpuProgramsGLES20.h"
 #include "Runtime/Utilities/LogAssert.h"
 
