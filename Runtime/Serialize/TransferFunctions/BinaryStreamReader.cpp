@@ -39,13 +39,6 @@ void BinaryStreamReader::ReadBytes(void* destination, size_t n)
     Align();
 }
 
-void BinaryStreamReader::Align()
-{
-    const size_t padding = static_cast<size_t>((4 - (m_Cache.GetPosition() & 3)) & 3);
-    if (padding != 0)
-        m_Cache.Skip(padding);
-}
-
 void BinaryStreamReader::TransferTypelessData(std::uint32_t n, void* destination)
 {
     if (n == 0)
@@ -69,36 +62,11 @@ void BinaryStreamReader::Transfer(TypelessData& data, const char*, int)
     TransferTypelessData(size, data.data());
 }
 
-std::uint32_t BinaryStreamReader::ReadArraySize()
-{
-    std::int32_t size = 0;
-    m_Cache.Read(&size, sizeof(size));
-    const std::uint64_t position = m_Cache.GetPosition();
-    const std::uint64_t left = position < m_RangeEnd ? m_RangeEnd - position : 0;
-    if (size < 0 || static_cast<std::uint64_t>(size) > left)
-    {
-        MarkCorrupted();
-        return 0;
-    }
-    return static_cast<std::uint32_t>(size);
-}
-
 void BinaryStreamReader::MarkCorrupted()
 {
     // A seek past the range makes the block reader log the corruption
     // message and read zeros from here on.
     m_Cache.Seek(m_RangeEnd == UINT64_MAX ? m_RangeEnd : m_RangeEnd + 1);
-}
-
-int BinaryStreamReader::ReadReference()
-{
-    std::int32_t fileID = 0;
-    std::int32_t pathID = 0;
-    m_Cache.Read(&fileID, sizeof(fileID));
-    m_Cache.Read(&pathID, sizeof(pathID));
-    if ((m_Options & kReadWriteFromSerializedFile) != 0)
-        return LocalIdentifierToInstanceID(fileID, pathID);
-    return fileID;
 }
 
 const std::uint8_t* BinaryStreamReader::GetResourceImageData(std::uint32_t offset, std::uint32_t size)

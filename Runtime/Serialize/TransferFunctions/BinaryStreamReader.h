@@ -9,6 +9,12 @@
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
+template<size_t size> struct UnsignedOfSize;
+template<> struct UnsignedOfSize<1> { typedef std::uint8_t Type; };
+template<> struct UnsignedOfSize<2> { typedef std::uint16_t Type; };
+template<> struct UnsignedOfSize<4> { typedef std::uint32_t Type; };
+template<> struct UnsignedOfSize<8> { typedef std::uint64_t Type; };
+
 class BinaryStreamReader
 {
 public:
@@ -40,7 +46,12 @@ public:
     void ReadBytes(void* destination, size_t n);
     void Skip(size_t n) { m_Cache.Skip(n); }
     // Moves to the next multiple of 4.
-    void Align();
+    void Align()
+    {
+        const size_t padding = static_cast<size_t>((4 - (m_Cache.GetPosition() & 3)) & 3);
+        if (padding != 0)
+            m_Cache.Skip(padding);
+    }
     void SetVersion(int) {}
 
     // n bytes into the destination, or skipped when there is none; then Align. Nothing for 0.
@@ -51,13 +62,41 @@ public:
     // With a pending image: reads "ri_size" and "ri_offset" and names the image's path.
     bool ReadStreamingInfo(std::uint32_t& offset, std::uint32_t& size, std::string& path);
 
-    template<class T> void Transfer(T& data, const char*, int = 0) { SerializeTraits<T>::Transfer(data, *this); }
+    template<class T> void Transfer(T& data, const char*, int = 0)
+    {
+        // A plain record's stream bytes are its memory bytes.
+        if constexpr (SerializeTraits<T>::kIsPlainRecord && !SerializeTraits<T>::kIsBasicType)
+            m_Cache.Read(&data, sizeof(T));
+        else
+            SerializeTraits<T>::Transfer(data, *this);
+    }
 
-    template<class T> void Transfer(PPtr<T>& data, const char*, int = 0) { data.SetInstanceID(ReadReference()); }
+    template<class T> void Transfer(PPtr<T>& data, const char*, int = 0)
+    {
+        // "m_FileID" then "m_PathID", taken as one little-endian word pair.
+        std::uint64_t identifier;
+        m_Cache.Read(&identifier, sizeof(identifier));
+        const std::int32_t fileID = static_cast<std::int32_t>(static_cast<std::uint32_t>(identifier));
+        const std::int32_t pathID = static_cast<std::int32_t>(static_cast<std::uint32_t>(identifier >> 32));
+        if ((m_Options & kReadWriteFromSerializedFile) == 0)
+            data.SetInstanceID(fileID);
+        else
+            // A null path ID is a null reference whatever the file.
+            data.SetInstanceID(pathID == 0 ? 0 : LocalIdentifierToInstanceID(fileID, pathID));
+    }
 
     void Transfer(TypelessData& data, const char*, int = 0);
 
-    template<class T> void TransferBasicData(T& data) { m_Cache.Read(&data, sizeof(T)); }
+    template<class T> void TransferBasicData(T& data)
+    {
+        // The bytes go through an integer of the field's size and a typed
+        // store, which cannot alias the cursor: it stays in a register
+        // across consecutive fields.
+        typedef typename UnsignedOfSize<sizeof(T)>::Type Bits;
+        Bits bits;
+        m_Cache.Read(&bits, sizeof(T));
+        data = __builtin_bit_cast(T, bits);
+    }
     void TransferBasicData(bool& data)
     {
         std::uint8_t byte;
@@ -118,9 +157,18 @@ private:
     // The "size" of an array or string. A count below 0 or above the bytes
     // left in the range cannot be real: the range is reported corrupted, the
     // rest reads as zeros and the container comes out empty.
-    std::uint32_t ReadArraySize();
+    std::uint32_t ReadArraySize()
+    {
+        std::int32_t size = 0;
+        m_Cache.Read(&size, sizeof(size));
+        const std::uint64_t position = m_Cache.GetPosition();
+        const std::uint64_t left = position < m_RangeEnd ? m_RangeEnd - position : 0;
+        if (size >= 0 && static_cast<std::uint64_t>(size) <= left)
+            return static_cast<std::uint32_t>(size);
+        MarkCorrupted();
+        return 0;
+    }
     void MarkCorrupted();
-    int ReadReference();
     // Checks [offset, offset + bytes) against the pending image and clears it.
     const std::uint8_t* TakeResourceImageRange(std::uint32_t offset, std::uint64_t bytes);
 

@@ -40,7 +40,14 @@ public:
     void Align();
     void SetVersion(int) {}
 
-    template<class T> void Transfer(T& data, const char*, int = 0) { SerializeTraits<T>::Transfer(data, *this); }
+    template<class T> void Transfer(T& data, const char*, int = 0)
+    {
+        // A plain record's memory bytes are its stream bytes.
+        if constexpr (SerializeTraits<T>::kIsPlainRecord && !SerializeTraits<T>::kIsBasicType)
+            m_Cache.Write(&data, sizeof(T));
+        else
+            SerializeTraits<T>::Transfer(data, *this);
+    }
 
     template<class T> void Transfer(PPtr<T>& data, const char*, int = 0) { WriteReference(data.GetInstanceID()); }
 

@@ -8,6 +8,8 @@
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Threads/Thread.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(SerializeTestObject)
@@ -49,6 +51,12 @@ void TablePersistentManager::InstanceIDToLocalIdentifier(int instanceID, int& fi
 
 namespace
 {
+// Classes reached only through their factories, pulled into the program.
+__attribute__((used)) ClassCallback* const kLinkedTestClasses[] = {
+    &Transform::RegisterClass,
+    &TextAsset::RegisterClass,
+};
+
 bool WalkNode(const TypeTree& node, const std::vector<uint8_t>& bytes, size_t& position, const std::string& path,
               std::vector<WalkedField>* fields)
 {
