@@ -18,17 +18,9 @@ const int kStaleTouchLine = 235;
 const float kMinGyroUpdateInterval = 1.0f / 60.0f;
 const float kMaxGyroUpdateInterval = 1.0f;
 
-struct TouchSlot
+// The script's touch record, then what the table keeps to age it.
+struct TouchSlot : TouchRecord
 {
-    // The first eight fields are the script's touch record.
-    int32_t fingerId;
-    float positionX;
-    float positionY;
-    float deltaX;
-    float deltaY;
-    float deltaTime;
-    int32_t tapCount;
-    int32_t phase;
     const Touch* nativeTouch;
     uint32_t lastUpdateFrame;
     float timestamp;
@@ -438,14 +430,7 @@ bool GetTouch(int index, TouchRecord& touch)
             continue;
         if (active == index)
         {
-            touch.fingerId = slot.fingerId;
-            touch.positionX = slot.positionX;
-            touch.positionY = slot.positionY;
-            touch.deltaX = slot.deltaX;
-            touch.deltaY = slot.deltaY;
-            touch.deltaTime = slot.deltaTime;
-            touch.tapCount = slot.tapCount;
-            touch.phase = slot.phase;
+            touch = slot;
             return true;
         }
         ++active;

@@ -307,40 +307,32 @@ float InputManager::GetAxisRaw(const std::string& name) const
     return result;
 }
 
-bool InputManager::GetButton(const std::string& name) const
+bool InputManager::AnyButtonOfAxes(const std::string& name, KeyQuery query, bool keyAxesOnly) const
 {
     for (const InputAxis& axis : m_Axes)
     {
-        if (axis.m_Name == name &&
-            (GetKey(axis.m_PositiveButton) || GetKey(axis.m_NegativeButton) ||
-             GetKey(axis.m_AltPositiveButton) || GetKey(axis.m_AltNegativeButton)))
+        if (axis.m_Name != name || (keyAxesOnly && axis.m_Type != InputAxis::kKeyOrMouseButton))
+            continue;
+        if ((this->*query)(axis.m_PositiveButton) || (this->*query)(axis.m_NegativeButton) ||
+            (this->*query)(axis.m_AltPositiveButton) || (this->*query)(axis.m_AltNegativeButton))
             return true;
     }
     return false;
+}
+
+bool InputManager::GetButton(const std::string& name) const
+{
+    return AnyButtonOfAxes(name, &InputManager::GetKey, false);
 }
 
 bool InputManager::GetButtonDown(const std::string& name) const
 {
-    for (const InputAxis& axis : m_Axes)
-    {
-        if (axis.m_Name == name && axis.m_Type == InputAxis::kKeyOrMouseButton &&
-            (GetKeyDown(axis.m_PositiveButton) || GetKeyDown(axis.m_NegativeButton) ||
-             GetKeyDown(axis.m_AltPositiveButton) || GetKeyDown(axis.m_AltNegativeButton)))
-            return true;
-    }
-    return false;
+    return AnyButtonOfAxes(name, &InputManager::GetKeyDown, true);
 }
 
 bool InputManager::GetButtonUp(const std::string& name) const
 {
-    for (const InputAxis& axis : m_Axes)
-    {
-        if (axis.m_Name == name && axis.m_Type == InputAxis::kKeyOrMouseButton &&
-            (GetKeyUp(axis.m_PositiveButton) || GetKeyUp(axis.m_NegativeButton) ||
-             GetKeyUp(axis.m_AltPositiveButton) || GetKeyUp(axis.m_AltNegativeButton)))
-            return true;
-    }
-    return false;
+    return AnyButtonOfAxes(name, &InputManager::GetKeyUp, true);
 }
 
 float InputManager::GetJoystickAxis(int joystick, int axis) const

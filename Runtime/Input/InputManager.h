@@ -149,6 +149,9 @@ public:
     void SetShouldQuit(bool quit) { m_ShouldQuit = quit; }
 
 private:
+    typedef bool (InputManager::*KeyQuery)(int key) const;
+    // Whether the query holds for one of the four buttons of an axis of that name.
+    bool AnyButtonOfAxes(const std::string& name, KeyQuery query, bool keyAxesOnly) const;
     void InstallDefaultAxes();
 
     std::vector<InputAxis> m_Axes;
