@@ -102,12 +102,14 @@ RunLoopRunResult RunLoop::RunInMode(const std::string& mode, double seconds, boo
 
     const bool realtime = DeviceClock::Get().GetMode() == kDeviceClockRealtime;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(std::max(seconds, 0.0));
-    // Virtual time does not pass inside a run: only what was pending is handled.
+    // What was pending is handled in any case; on the wall clock, sources that
+    // come later are handled until the deadline. Virtual time does not pass
+    // inside a run, so nothing comes later.
     size_t budget = pendingAtStart;
     for (;;)
     {
         std::function<void()> work;
-        const bool mayTake = realtime || budget > 0;
+        const bool mayTake = budget > 0 || (realtime && std::chrono::steady_clock::now() < deadline);
         if (mayTake && TakeSource(mode, &work))
         {
             if (budget > 0)
@@ -119,7 +121,7 @@ RunLoopRunResult RunLoop::RunInMode(const std::string& mode, double seconds, boo
                 return kRunLoopRunHandledSource;
             continue;
         }
-        if (!realtime)
+        if (!realtime || std::chrono::steady_clock::now() >= deadline)
             return kRunLoopRunTimedOut;
         std::unique_lock<std::mutex> lock(m_Mutex);
         const bool arrived = m_SourceArrived.wait_until(lock, deadline, [&]() {

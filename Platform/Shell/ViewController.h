@@ -1,10 +1,12 @@
 #pragma once
 // A view controller: manages one view and answers the system's questions
-// about turning it. When the device turns (Device.h), the application asks
-// the controller of the key window's first subview whether its interface may
-// turn to the new orientation; on yes, it calls WillRotate, turns and resizes
-// the view to fill the screen in that orientation, sets the status-bar
-// orientation, then calls DidRotate (SharedApplication.h). Main thread only.
+// about turning it. At each orientation notification of the device
+// (Device.h) the application asks the controller of the key window's first
+// subview whether its interface may turn to the device's orientation; on yes,
+// when its view is laid out for another orientation, it calls WillRotate,
+// turns the view and resizes it to fill the screen in that orientation, sets
+// the status-bar orientation, then calls DidRotate (SharedApplication.h).
+// Main thread only.
 #include <memory>
 
 class View;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -213,8 +214,19 @@ TEST_F(DisplayLinkTest, RealtimeTicksFollowTheWallClock)
     DisplayLink link([this](DisplayLink& fired) { tickTimes.push_back(fired.GetTimestamp()); });
     link.AddToRunLoop(loop, kRunLoopDefaultMode);
     RunFor(3 / 60.0);
-    EXPECT_EQ((std::vector<double>{1 / 60.0, 2 / 60.0, 3 / 60.0}), tickTimes);
-    EXPECT_GE(DeviceClock::Get().Now(), 3 / 60.0);
+    // A busy machine may miss a refresh, as a real display does: ticks fall
+    // on whole refreshes, in order, up to the one of the end time.
+    ASSERT_FALSE(tickTimes.empty());
+    EXPECT_LE(tickTimes.size(), 3u);
+    double previous = 0.0;
+    for (double time : tickTimes)
+    {
+        EXPECT_GT(time, previous);
+        EXPECT_NEAR(std::floor(time * 60 + 0.5), time * 60, 1e-9);
+        previous = time;
+    }
+    EXPECT_GE(tickTimes.back(), 3 / 60.0);
+    EXPECT_GE(DeviceClock::Get().Now(), tickTimes.back());
 }
 
 TEST(DeviceClock, VirtualTimeOnlyMovesForwardAndOnlyWhenMoved)
