@@ -155,6 +155,15 @@ template<> struct SerializeTraits<ColorRGBA32> : ValueSerializeTraits<ColorRGBA3
     }
 };
 
+// A 32-bit mask (of layers, for one): "BitField", version 2, holding "m_Bits".
+struct BitField
+{
+    uint32_t m_Bits = 0;
+    static const char* GetTypeString() { return "BitField"; }
+    template<class TransferFunction> void Transfer(TransferFunction& transfer) { transfer.Transfer(m_Bits, "m_Bits", 1); }
+};
+template<> struct SerializeTraits<BitField> : ValueSerializeTraits<BitField, 2> {};
+
 // ---------------------------------------------------------------- references
 
 template<class T>

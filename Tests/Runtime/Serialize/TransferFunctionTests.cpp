@@ -104,6 +104,7 @@ TEST(BinaryStreamWriter, WritesEachFieldFamilyByteExact)
           Concat({ FloatBytes(1), FloatBytes(2), FloatBytes(3), FloatBytes(4) }) },
         { "bounds are centre then extent", [] { AABB b(Vector3f(1, 2, 3), Vector3f(4, 5, 6)); return Write(b); },
           Concat({ FloatBytes(1), FloatBytes(2), FloatBytes(3), FloatBytes(4), FloatBytes(5), FloatBytes(6) }) },
+        { "bit field is one word", [] { BitField b; b.m_Bits = 0x80000001u; return Write(b); }, Word(0x80000001u) },
         { "quaternion", [] { Quaternionf q(1, 2, 3, 4); return Write(q); },
           Concat({ FloatBytes(1), FloatBytes(2), FloatBytes(3), FloatBytes(4) }) },
         { "vector of Vector3f is 12 bytes an element", [] {

@@ -164,6 +164,21 @@ TEST(TypeTreeBuilder, NoIndexNodesUnderTheSkipOption)
     EXPECT_FALSE(skip.HasTypelessData());
 }
 
+TEST(TypeTreeBuilder, BitFieldIsAVersion2Word)
+{
+    BitField mask;
+    TypeTree tree;
+    TypeTreeBuilder builder(tree, 0);
+    builder.Transfer(mask, "m_CullingMask");
+    EXPECT_EQ(tree.m_Type, "BitField");
+    EXPECT_EQ(tree.m_Version, 2);
+    EXPECT_EQ(tree.m_ByteSize, 4);
+    ASSERT_EQ(tree.m_Children.size(), 1u);
+    EXPECT_EQ(tree.m_Children.front().m_Name, "m_Bits");
+    EXPECT_EQ(tree.m_Children.front().m_Type, "UInt32");
+    EXPECT_EQ(tree.m_Children.front().m_MetaFlag, 1u);
+}
+
 TEST_F(TypeTreeTest, FindByPath)
 {
     struct PathCase
