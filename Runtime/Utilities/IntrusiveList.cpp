@@ -1,30 +1,9 @@
 #include "Runtime/Utilities/IntrusiveList.h"
 
-void IntrusiveListNode::RemoveFromList()
-{
-    if (!IsInList())
-        return;
-    m_Prev->m_Next = m_Next;
-    m_Next->m_Prev = m_Prev;
-    m_Prev = nullptr;
-    m_Next = nullptr;
-}
-
 IntrusiveList::IntrusiveList()
 {
     m_Head.m_Prev = &m_Head;
     m_Head.m_Next = &m_Head;
-}
-
-void IntrusiveList::InsertBefore(IntrusiveListNode& position, IntrusiveListNode& node)
-{
-    if (&position == &node)
-        return;
-    node.RemoveFromList();
-    node.m_Prev = position.m_Prev;
-    node.m_Next = &position;
-    position.m_Prev->m_Next = &node;
-    position.m_Prev = &node;
 }
 
 void IntrusiveList::AppendList(IntrusiveList& other)

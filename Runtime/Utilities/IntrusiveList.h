@@ -13,7 +13,16 @@ public:
     IntrusiveListNode& operator=(const IntrusiveListNode&) = delete;
 
     bool IsInList() const { return m_Prev != nullptr; }
-    void RemoveFromList();
+    // Inline: the behaviour update passes unlink and relink nodes on every call.
+    void RemoveFromList()
+    {
+        if (!IsInList())
+            return;
+        m_Prev->m_Next = m_Next;
+        m_Next->m_Prev = m_Prev;
+        m_Prev = nullptr;
+        m_Next = nullptr;
+    }
 
     IntrusiveListNode* GetPrev() const { return m_Prev; }
     IntrusiveListNode* GetNext() const { return m_Next; }
@@ -55,7 +64,16 @@ public:
 
     void PushBack(IntrusiveListNode& node) { InsertBefore(m_Head, node); }
     void PushFront(IntrusiveListNode& node) { InsertBefore(*m_Head.m_Next, node); }
-    static void InsertBefore(IntrusiveListNode& position, IntrusiveListNode& node);
+    static void InsertBefore(IntrusiveListNode& position, IntrusiveListNode& node)
+    {
+        if (&position == &node)
+            return;
+        node.RemoveFromList();
+        node.m_Prev = position.m_Prev;
+        node.m_Next = &position;
+        position.m_Prev->m_Next = &node;
+        position.m_Prev = &node;
+    }
     // Moves every node of other, first to last, to the end of this list.
     void AppendList(IntrusiveList& other);
     void Clear();
