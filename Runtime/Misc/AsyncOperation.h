@@ -1,0 +1,43 @@
+#pragma once
+// Base of every queued loading operation: a reference count, and the
+// completion and cleanup callbacks of the coroutine waiting on it.
+#include <cstdint>
+
+#include "Runtime/Threads/Mutex.h"
+
+class Object;
+
+class AsyncOperation
+{
+public:
+    typedef void CompletionCallback(Object* waitingObject, void* userData);
+    typedef void CleanupCallback(void* userData);
+
+    // The creator holds the first reference.
+    AsyncOperation();
+    virtual ~AsyncOperation();
+    AsyncOperation(const AsyncOperation&) = delete;
+    AsyncOperation& operator=(const AsyncOperation&) = delete;
+
+    void Retain();
+    // The last release deletes the operation.
+    void Release();
+    std::uint32_t GetRetainCount();
+
+    void SetCompletionCallback(CompletionCallback* completion, Object* waitingObject, void* userData,
+                               CleanupCallback* cleanup);
+    bool HasCompletionCallback() const { return m_CompletionCallback != nullptr; }
+    // With a completion callback: calls it when the waiting object still
+    // exists, then the cleanup in any case, and forgets the callback.
+    void InvokeCompletionCallback();
+    // With a completion callback: the cleanup only, and the callback is forgotten.
+    void CancelCompletionCallback();
+
+private:
+    std::uint32_t m_RefCount;
+    Mutex m_RefCountMutex;
+    CompletionCallback* m_CompletionCallback;
+    CleanupCallback* m_CleanupCallback;
+    void* m_UserData;
+    int m_WaitingObject;
+};

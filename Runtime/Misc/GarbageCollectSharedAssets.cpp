@@ -1,0 +1,256 @@
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
+
+#include <vector>
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/LoadingScriptingInterface.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/TransferFunctions/ReferenceRemapTransfer.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+const int kKeepAliveHideFlag = 4;
+const int kFollowReferencesTransferFlags = 0x2002000;
+const int kMarkingGameObjectBugLine = 537;
+
+bool HasFlag(const Object& object, int flag)
+{
+    return (object.GetTemporaryFlags() & flag) != 0;
+}
+
+void AddFlags(Object& object, int flags)
+{
+    object.SetTemporaryFlags(object.GetTemporaryFlags() | flags);
+}
+
+bool IsScriptBehaviour(const Object& object)
+{
+    return object.GetClassID() == ClassID(MonoBehaviour);
+}
+
+// The reference visitor of the pass: it marks what it is shown and keeps the
+// objects whose own references are still to be followed.
+class GarbageCollector : public GenerateIDFunctor
+{
+public:
+    virtual void VisitReference(int instanceID)
+    {
+        if (instanceID == 0)
+            return;
+        // An unloaded asset stays unloaded: only objects in memory count.
+        Object* object = Object::FindInstanceInMemory(instanceID);
+        if (object == nullptr || HasFlag(*object, kGCReached))
+            return;
+        Mark(*object);
+    }
+
+    int GenerateInstanceID(int oldInstanceID, int) override
+    {
+        VisitReference(oldInstanceID);
+        return oldInstanceID;
+    }
+
+    void Mark(Object& object)
+    {
+        if (object.SkipReferenceCollection())
+        {
+            AddFlags(object, kGCReached | kGCProcessed);
+            return;
+        }
+        AddFlags(object, kGCReached);
+        m_Pending.push_back(&object);
+    }
+
+    void Follow(const std::vector<Object*>& roots, bool expandGameObjects)
+    {
+        for (Object* root : roots)
+        {
+            if (expandGameObjects && root->GetClassID() == ClassID(GameObject) && !root->IsPersistent())
+            {
+                GameObject& go = *static_cast<GameObject*>(root);
+                AddFlags(go, kGCReached | kGCProcessed);
+                for (int i = 0; i < go.GetComponentCount(); ++i)
+                {
+                    Object* component = go.GetComponentPtrAtIndex(i);
+                    if (component == nullptr || HasFlag(*component, kGCReached))
+                        continue;
+                    // A scene transform leads only to other scene objects, which are roots themselves.
+                    if (go.GetComponentClassIDAtIndex(i) == ClassID(Transform))
+                        AddFlags(*component, kGCReached | kGCProcessed);
+                    else
+                        Mark(*component);
+                }
+            }
+            else if (!HasFlag(*root, kGCReached))
+            {
+                Mark(*root);
+            }
+        }
+
+        ReferenceRemapTransfer transfer(this, kFollowReferencesTransferFlags, false);
+        while (!m_Pending.empty())
+        {
+            Object* object = m_Pending.back();
+            m_Pending.pop_back();
+            if (object == nullptr)
+                continue;
+            object->TransferRemap(transfer);
+            AddFlags(*object, kGCReached | kGCProcessed);
+        }
+    }
+
+private:
+    std::vector<Object*> m_Pending;
+};
+
+int CountLoadedObjects()
+{
+    return Object::FindAllDerivedObjects(ClassID(Object), nullptr, false);
+}
+} // namespace
+
+void GarbageCollectSharedAssets(bool collectScriptReferences)
+{
+    // 1.
+    std::vector<Object*> objects;
+    const int objectsBefore = CountLoadedObjects();
+    Object::FindAllDerivedObjects(ClassID(Object), &objects, false);
+
+    // 2.
+    std::vector<Object*> roots;
+    std::vector<Object*> wrapped;
+    std::vector<GameObject*> gameObjects;
+    for (Object* object : objects)
+    {
+        object->SetTemporaryFlags(0);
+        if (object->GetManagedWrapper() != nullptr)
+            wrapped.push_back(object);
+        const int classID = object->GetClassID();
+        const bool keptAlive = (object->GetHideFlags() & kKeepAliveHideFlag) != 0;
+        if (classID == ClassID(GameObject))
+        {
+            gameObjects.push_back(static_cast<GameObject*>(object));
+            if (!object->IsPersistent() || keptAlive)
+                roots.push_back(object);
+        }
+        else if (classID == ClassID(AssetBundle) || keptAlive)
+        {
+            roots.push_back(object);
+        }
+    }
+
+    // 3.
+    ManagerContext& context = GetManagerContext();
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+        if (context.m_Managers[slot] != nullptr)
+            roots.push_back(context.m_Managers[slot]);
+
+    // 4.
+    GarbageCollector collector;
+    collector.Follow(roots, true);
+
+    // 5. Script objects reachable only from scripts survive the script
+    // collection; their wrappers show which.
+    std::vector<Object*> weakened;
+    for (Object* object : wrapped)
+        if (!(IsScriptBehaviour(*object) && HasFlag(*object, kGCProcessed)))
+            weakened.push_back(object);
+    for (Object* object : weakened)
+        object->WeakenWrapperHandle();
+    LoadingScriptingInterface& scripting = GetLoadingScriptingInterface();
+    scripting.CollectGarbage();
+
+    // 6.
+    for (Object* object : weakened)
+    {
+        const bool alive = object->RestoreStrongWrapperHandle();
+        if (alive && collectScriptReferences && !HasFlag(*object, kGCReached))
+            collector.Mark(*object);
+        if (IsScriptBehaviour(*object) && object->GetManagedWrapper() == nullptr)
+            AddFlags(*object, kGCScriptLost);
+    }
+
+    // 7.
+    collector.Follow(std::vector<Object*>(), false);
+
+    // 8.
+    Object::AutoLockInstanceIDMap mapLock;
+
+    // 9.
+    for (GameObject* go : gameObjects)
+        if (!HasFlag(*go, kGCProcessed))
+            DeleteGameObjectAndComponentsUnchecked(*go);
+
+    // 10.
+    std::vector<int> unloadList;
+    std::vector<int> behaviourList;
+    std::vector<int> reloadList;
+    objects.clear();
+    Object::FindAllDerivedObjects(ClassID(Object), &objects, false);
+    for (Object* object : objects)
+    {
+        if (!IsScriptBehaviour(*object))
+        {
+            if (HasFlag(*object, kGCProcessed))
+                continue;
+            if (object->GetClassID() == ClassID(GameObject))
+                LogMessageString("Marking game object for unloading BUG", 0, ZORVA_SOURCE_FILE, kMarkingGameObjectBugLine,
+                                 kLogModeError, object->GetInstanceID(), 0);
+            else
+                unloadList.push_back(object->GetInstanceID());
+            continue;
+        }
+        Component& behaviour = *static_cast<Component*>(object);
+        if (behaviour.GetGameObjectPtr() == nullptr && !HasFlag(behaviour, kGCProcessed))
+        {
+            behaviourList.push_back(behaviour.GetInstanceID());
+        }
+        else if (HasFlag(behaviour, kGCScriptLost))
+        {
+            if (behaviour.GetGameObjectPtr() != nullptr)
+                scripting.ReleaseScriptInstance(behaviour);
+            reloadList.push_back(behaviour.GetInstanceID());
+        }
+    }
+
+    // 11.
+    for (int id : behaviourList)
+    {
+        Object* behaviour = Object::FindInstanceInMemory(id);
+        if (behaviour != nullptr && scripting.PrepareBehaviourForUnload(*behaviour))
+            Object::DeleteWithAllocator(behaviour);
+    }
+
+    // 12.
+    for (int id : reloadList)
+    {
+        Object* object = PPtr<Object>::FromInstanceID(id).Dereference();
+        if (object == nullptr)
+            continue;
+        if (static_cast<Component*>(object)->GetGameObjectPtr() == nullptr)
+            Object::DeleteWithAllocator(object);
+        else if (PersistentManager* persistent = GetPersistentManagerPtr())
+            persistent->ReloadFromDisk(object);
+    }
+
+    // 13.
+    for (int id : unloadList)
+    {
+        Object* object = Object::FindInstanceInMemory(id);
+        if (object == nullptr || HasFlag(*object, kGCProcessed) || (object->GetHideFlags() & kKeepAliveHideFlag) != 0)
+            continue;
+        Object::DeleteWithAllocator(object);
+    }
+
+    // 14.
+    const int objectsNow = CountLoadedObjects();
+    ConsolePrintf("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n",
+                  objectsBefore - objectsNow, objectsNow);
+
+    // 15.
+    if (PersistentManager* persistent = GetPersistentManagerPtr())
+        persistent->UnloadUnusedStreams();
+}

@@ -1,0 +1,452 @@
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+
+#include <map>
+
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Misc/LoadingScriptingInterface.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+EngineLoadingHooks gEngineLoadingHooks = {};
+bool gEngineGraphicsInitialized = false;
+
+// The five managers the graphics device needs, in reading order.
+const int kSettingsManagerSlots[] = {
+    ManagerContext::kPlayerSettings, ManagerContext::kInputManager, ManagerContext::kBuildSettings,
+    ManagerContext::kRenderManager, ManagerContext::kQualitySettings,
+};
+const int kGlobalManagerCount = ManagerContext::kFirstLevelManager;
+const char* const kMainDataPath = "mainData";
+
+Object* DereferenceLocalID(const std::string& path, int localID)
+{
+    return PPtr<Object>::FromInstanceID(GetPersistentManager().PathAndLocalIDToInstanceID(path, localID)).Dereference();
+}
+
+GameManager* GetGameManagerInSlot(int slot)
+{
+    return static_cast<GameManager*>(GetManagerPtrFromContext(slot));
+}
+
+// Every loaded manager (class GameManager), in instance-ID order.
+std::vector<Object*> LoadedManagers()
+{
+    std::vector<Object*> managers;
+    Object::FindAllDerivedObjects(ClassID(GameManager), &managers, true);
+    return managers;
+}
+
+void DestroyLevelManagers()
+{
+    std::vector<Object*> levelManagers;
+    ManagerContext& context = GetManagerContext();
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+        if (context.m_Managers[slot] != nullptr && context.m_Managers[slot]->IsDerivedFromClassID(ClassID(LevelGameManager)))
+            levelManagers.push_back(context.m_Managers[slot]);
+    for (Object* manager : levelManagers)
+        DestroyObjectImmediateChecked(manager);
+}
+
+void UnloadLevelStreamUnlessKept(const std::string& path)
+{
+    PersistentManager& persistent = GetPersistentManager();
+    if (!persistent.IsStreamLoaded(path))
+        persistent.UnloadStream(path);
+}
+
+// The physics manager's post-load and the delayed calls that wait for a level.
+void RunLevelLoadedCalls()
+{
+    if (GameManager* physics = GetGameManagerInSlot(ManagerContext::kPhysicsManager))
+        physics->PostLoad(0);
+    if (DelayedCallManager* delayed = GetDelayedCallManagerPtr())
+        delayed->Update(16);
+}
+
+void ReapplyQualityLevel()
+{
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->ApplySettings(-1, false);
+}
+
+// IDs of every loaded object that passes the test.
+template<class Predicate>
+std::vector<int> LoadedObjectIDs(int classID, Predicate test)
+{
+    std::vector<Object*> objects;
+    Object::FindAllDerivedObjects(classID, &objects, true);
+    std::vector<int> ids;
+    for (Object* object : objects)
+        if (test(*object))
+            ids.push_back(object->GetInstanceID());
+    return ids;
+}
+
+bool KeptAlive(const Object& object)
+{
+    return (object.GetHideFlags() & 4) != 0;
+}
+} // namespace
+
+EngineLoadingHooks& GetEngineLoadingHooks()
+{
+    return gEngineLoadingHooks;
+}
+
+// ------------------------------------------------------------ initialization
+
+bool InitializeEngine()
+{
+    // 1.
+    SetMainThreadID(GetCurrentThreadID());
+    // 2.
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    GetMessageHandler().InitializeMessageIdentifiers();
+    // 3.
+    GetManagerContext().InitializeClassIDs();
+    RegisterDefaultTagsAndLayers();
+    // 4.
+    CallLoadingHook(gEngineLoadingHooks.createRenderBufferManager);
+    CreateScreenManager();
+    CallLoadingHook(gEngineLoadingHooks.createGUIGlobals);
+    return true;
+}
+
+std::string PreloadSettingsManagers(const std::string& path)
+{
+    ManagerContext& context = GetManagerContext();
+    for (int slot : kSettingsManagerSlots)
+    {
+        Object* manager = DereferenceLocalID(path, slot + 1);
+        if (manager == nullptr || !manager->IsDerivedFromClassID(context.m_ManagerClassIDs[slot]))
+            return FormatString("Could not preload global game manager #%i", slot);
+        SetManagerInContext(slot, manager);
+    }
+    return std::string();
+}
+
+bool InitializeEngineGraphics()
+{
+    if (gEngineGraphicsInitialized)
+        return true;
+    gEngineGraphicsInitialized = true;
+    CallLoadingHook(gEngineLoadingHooks.createJobScheduler);
+    CallLoadingHook(gEngineLoadingHooks.setupShaderGlobals);
+    Object::CallInitializeClassCallbacks();
+    GetMessageHandler().BuildHandlerTables();
+    GetBuiltinResourceManager().InitializeResources();
+    CallLoadingHook(gEngineLoadingHooks.createInternalDefaultShader);
+    return true;
+}
+
+std::string PlayerLoadGlobalManagers(const std::string& path)
+{
+    ManagerContext& context = GetManagerContext();
+    PersistentManager& persistent = GetPersistentManager();
+    // 1.
+    for (int slot = 0; slot < kGlobalManagerCount; ++slot)
+    {
+        const int expected = context.m_ManagerClassIDs[slot];
+        if (expected == -1)
+        {
+            SetManagerInContext(slot, nullptr);
+            continue;
+        }
+        // -1 (no object there) or any unregistered class ID means the file
+        // has no manager for the slot.
+        const int classID = persistent.GetSerializedClassID(path, slot + 1);
+        const bool fileHasManager = Object::FindClassRecord(classID) != nullptr &&
+                                    Object::IsClassDerivedFrom(classID, ClassID(GlobalGameManager));
+        if (fileHasManager)
+        {
+            Object* manager = DereferenceLocalID(path, slot + 1);
+            if (manager == nullptr || !manager->IsDerivedFromClassID(expected))
+                return FormatString("Could not load global game manager #%i\n", slot);
+            SetManagerInContext(slot, manager);
+        }
+        else
+        {
+            SetManagerInContext(slot, CreateDefaultManager(expected));
+        }
+    }
+    // 2.
+    const std::string problems = CheckManagerContext();
+    if (!problems.empty())
+        return FormatString("PlayerLoadGlobalManagers: %s\n", problems.c_str());
+    // 3.
+    persistent.ReserveInstanceIDSpace();
+    return std::string();
+}
+
+Object* CreateDefaultManager(int classID)
+{
+    Object* manager = Object::ProduceObject(classID, 0, nullptr, kCreateObjectDefault);
+    if (manager == nullptr)
+        return nullptr;
+    manager->Reset();
+    manager->PostLoad(0);
+    manager->SetName(Object::ClassNameOfID(classID).c_str());
+    return manager;
+}
+
+// ------------------------------------------------------------ manager context
+
+void CollectManagersIntoContext(const std::vector<int>& managers)
+{
+    // 1.
+    for (int id : managers)
+        if (PPtr<GameManager>::FromInstanceID(id).Dereference() == nullptr)
+            LogMessage("manager == NULL", 0, ZORVA_SOURCE_FILE, kManagerNullLine, kLogModeError, 0, 0);
+
+    // 2.
+    std::map<int, std::vector<Object*> > byClass;
+    for (Object* manager : LoadedManagers())
+        byClass[manager->GetClassID()].push_back(manager);
+
+    // 3.
+    ManagerContext& context = GetManagerContext();
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+    {
+        const int expected = context.m_ManagerClassIDs[slot];
+        if (expected == -1)
+            continue;
+        SetManagerInContext(slot, nullptr);
+        std::map<int, std::vector<Object*> >::const_iterator found = byClass.find(expected);
+        if (found == byClass.end())
+        {
+            SetManagerInContext(slot, CreateDefaultManager(expected));
+            continue;
+        }
+        if (found->second.size() > 1)
+            LogMessageString("Multiple managers are loaded of type: " + Object::ClassNameOfID(expected), 0, ZORVA_SOURCE_FILE,
+                             kMultipleManagersLine, kLogModeError, 0, 0);
+        SetManagerInContext(slot, found->second.front());
+    }
+}
+
+std::string CheckManagerContext()
+{
+    ManagerContext& context = GetManagerContext();
+    const std::vector<Object*> managers = LoadedManagers();
+    std::string result;
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+    {
+        const int expected = context.m_ManagerClassIDs[slot];
+        if (expected == -1)
+            continue;
+        SetManagerInContext(slot, nullptr);
+        Object* only = nullptr;
+        int count = 0;
+        for (Object* manager : managers)
+            if (manager->IsDerivedFromClassID(expected))
+            {
+                only = manager;
+                ++count;
+            }
+        if (count == 1)
+            SetManagerInContext(slot, only);
+        if (slot >= kGlobalManagerCount)
+            continue;
+        if (count > 1)
+            result += " Too many instances of " + Object::ClassNameOfID(expected);
+        else if (count == 0)
+            result += " Missing " + Object::ClassNameOfID(expected);
+    }
+    return result;
+}
+
+// ------------------------------------------------------------ level loads
+
+void DestroySceneObjects()
+{
+    // 1.
+    CallLoadingHook(gEngineLoadingHooks.flushCuller);
+    // 2.
+    const std::vector<int> scene =
+        LoadedObjectIDs(ClassID(GameObject), [](const Object& o) { return !o.IsPersistent() && !KeptAlive(o); });
+    for (int id : scene)
+        if (Object* go = Object::FindInstanceInMemory(id))
+            DestroyObjectImmediateChecked(go);
+    // 3.
+    DestroyLevelManagers();
+    // 4.
+    if (GameManager* physics = GetGameManagerInSlot(ManagerContext::kPhysicsManager))
+        physics->PhysicsOperationA();
+}
+
+void FinishLevelLoad(const std::string& levelPath, const std::vector<int>& managers)
+{
+    ResetPlatformInputAxes();
+    CollectManagersIntoContext(managers);
+    GetPersistentManager().IntegrateAllThreadedObjects();
+    UnloadLevelStreamUnlessKept(levelPath);
+    CheckManagerContext();
+    GarbageCollectSharedAssets(true);
+    ResetAfterLevelLoad();
+    ReapplyQualityLevel();
+}
+
+void FinishFirstLevelLoad(const std::vector<int>& managers)
+{
+    // 1.
+    ResetPlatformInputAxes();
+    DestroyLevelManagers();
+    // 2.
+    CollectManagersIntoContext(managers);
+    GetPersistentManager().IntegrateAllThreadedObjects();
+    // 3.
+    UnloadLevelStreamUnlessKept(kMainDataPath);
+    // 4.
+    RunLevelLoadedCalls();
+    // 5.
+    ReapplyQualityLevel();
+}
+
+void FinishAdditiveLevelLoad(const std::string& levelPath, const std::vector<int>& levelObjects)
+{
+    // 1. The level's lightmaps join the scene's, after those already there.
+    Object* added = nullptr;
+    for (int id : levelObjects)
+    {
+        Object* object = Object::FindInstanceInMemory(id);
+        if (object != nullptr && object->GetClassID() == ClassID(LightmapSettings))
+        {
+            added = object;
+            break;
+        }
+    }
+    const EngineLoadingHooks& hooks = gEngineLoadingHooks;
+    if (added != nullptr && hooks.getLightmapCount != nullptr && hooks.getLightmapCount(*added) > 0)
+    {
+        Object* current = GetManagerPtrFromContext(ManagerContext::kLightmapSettings);
+        const int offset = current != nullptr && current != added ? hooks.getLightmapCount(*current) : 0;
+        if (offset > 0)
+        {
+            Object* terrainScript = FindBuiltinScript("Terrain");
+            ComponentScriptingInterface& scripting = GetComponentScriptingInterface();
+            for (int id : levelObjects)
+            {
+                Object* object = Object::FindInstanceInMemory(id);
+                if (object == nullptr)
+                    continue;
+                if (object->IsDerivedFromClassID(ClassID(Renderer)) && hooks.shiftRendererLightmapIndex != nullptr)
+                {
+                    hooks.shiftRendererLightmapIndex(*object, offset);
+                }
+                else if (object->GetClassID() == ClassID(MonoBehaviour) && terrainScript != nullptr &&
+                         scripting.GetBehaviourScript(*static_cast<Component*>(object)) == terrainScript)
+                {
+                    MessageData data;
+                    data.SetInt(offset);
+                    static_cast<Component*>(object)->SendMessageToGameObject(kShiftLightmapIndex, data);
+                }
+            }
+        }
+        if (current != nullptr && current != added && hooks.appendLightmaps != nullptr)
+            hooks.appendLightmaps(*current, *added);
+    }
+    if (added != nullptr)
+        DestroyObjectImmediateChecked(added);
+    // 2.
+    UnloadLevelStreamUnlessKept(levelPath);
+}
+
+void ResetAfterLevelLoad()
+{
+    CallLoadingHook(gEngineLoadingHooks.flushTextMeshCache);
+    CallLoadingHook(gEngineLoadingHooks.releaseTemporaryRenderTextures);
+    if (GfxDevice* device = GetGfxDevicePtr())
+        device->InvalidateState();
+    GetLoadingScriptingInterface().CollectGarbage();
+    CallLoadingHook(gEngineLoadingHooks.updateParticlesAndQueuedRenderers);
+    RunLevelLoadedCalls();
+}
+
+// ------------------------------------------------------------ shutdown
+
+void CleanupAllObjects()
+{
+    // 1. Scene objects: those not kept alive first, then the rest.
+    const std::vector<int> scene =
+        LoadedObjectIDs(ClassID(GameObject), [](const Object& o) { return !o.IsPersistent() && !KeptAlive(o); });
+    for (int id : scene)
+        if (Object* go = Object::FindInstanceInMemory(id))
+            DestroyObjectImmediateChecked(go);
+    const std::vector<int> rest = LoadedObjectIDs(ClassID(GameObject), [](const Object& o) { return !o.IsPersistent(); });
+    for (int id : rest)
+        if (Object* go = Object::FindInstanceInMemory(id))
+            DestroyObjectImmediateChecked(go);
+
+    // 2.
+    CallLoadingHook(gEngineLoadingHooks.destroyPendingRendererObject);
+    Object::AutoLockInstanceIDMap mapLock;
+    CallLoadingHook(gEngineLoadingHooks.flushTextMeshCache);
+    CallLoadingHook(gEngineLoadingHooks.clearRenderBufferCaches);
+    CallLoadingHook(gEngineLoadingHooks.resetShaderStateCache);
+
+    // 3.
+    const auto notManager = [](const Object& o) { return !o.IsDerivedFromClassID(ClassID(GameManager)); };
+    for (int id : LoadedObjectIDs(ClassID(Object), [&](const Object& o) { return notManager(o) && !KeptAlive(o); }))
+        Object::DeleteWithAllocator(Object::FindInstanceInMemory(id));
+    for (int id : LoadedObjectIDs(ClassID(Object), notManager))
+        Object::DeleteWithAllocator(Object::FindInstanceInMemory(id));
+
+    // 4. Slot 0, the player settings, stays to the end.
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    for (int slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
+    {
+        Object* manager = GetManagerPtrFromContext(slot);
+        if (manager == nullptr)
+            continue;
+        if (persistent != nullptr)
+            persistent->ForgetPersistentObject(manager->GetInstanceID(), 0);
+        Object::DeleteWithAllocator(manager);
+        SetManagerInContext(slot, nullptr);
+    }
+
+    // 5.
+    std::vector<Object*> materials;
+    Object::FindAllDerivedObjects(ClassID(Material), &materials, false);
+    if (gEngineLoadingHooks.releaseMaterialShaderState != nullptr)
+        for (Object* material : materials)
+            gEngineLoadingHooks.releaseMaterialShaderState(*material);
+    for (int id : LoadedObjectIDs(ClassID(Object), [](const Object&) { return true; }))
+        Object::DeleteWithAllocator(Object::FindInstanceInMemory(id));
+    // 6. The map lock goes with the scope.
+}
+
+void CleanupEngine()
+{
+    CallLoadingHook(gEngineLoadingHooks.flushTextMeshCache);
+    CleanupAllObjects();
+    MessageIdentifier::CleanupRegisteredMessages();
+    Object::CallCleanupClassCallbacks();
+    CallLoadingHook(gEngineLoadingHooks.releaseShaderGlobals);
+    CallLoadingHook(gEngineLoadingHooks.deleteRenderBufferManager);
+    CallLoadingHook(gEngineLoadingHooks.deleteGUIGlobals);
+    CallLoadingHook(gEngineLoadingHooks.destroyJobScheduler);
+    CallLoadingHook(gEngineLoadingHooks.clearGUIClipStack);
+    DestroyScreenManager();
+}
+
+Object* FindBuiltinScript(const std::string& name)
+{
+    return GetBuiltinResourceManager().GetResource(ClassID(MonoScript), name);
+}
