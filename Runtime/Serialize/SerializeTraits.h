@@ -255,19 +255,23 @@ struct SerializeTraits<std::pair<First, Second> >
     }
 };
 
-template<class Key, class Value, class Compare, class A>
-struct SerializeTraits<std::map<Key, Value, Compare, A> >
+// Ordered maps (a multimap may derive its traits from this too): a "map"
+// whose "data" elements are pairs.
+template<class Map>
+struct MapSerializeTraits
 {
-    typedef std::map<Key, Value, Compare, A> Map;
     static const char* GetTypeString() { return "map"; }
     static constexpr bool kIsBasicType = false;
-    static constexpr bool kMightContainReferences =
-        SerializeTraits<Key>::kMightContainReferences || SerializeTraits<Value>::kMightContainReferences;
+    static constexpr bool kMightContainReferences = SerializeTraits<typename Map::key_type>::kMightContainReferences ||
+                                                    SerializeTraits<typename Map::mapped_type>::kMightContainReferences;
     static constexpr bool kIsPlainRecord = false;
     static constexpr int kVersion = 1;
     static constexpr int kNodeFlags = 0;
     template<class TransferFunction> static void Transfer(Map& data, TransferFunction& transfer) { transfer.TransferSTLStyleMap(data); }
 };
+
+template<class Key, class Value, class Compare, class A>
+struct SerializeTraits<std::map<Key, Value, Compare, A> > : MapSerializeTraits<std::map<Key, Value, Compare, A> > {};
 
 template<class T, class Compare, class A>
 struct SerializeTraits<std::set<T, Compare, A> >

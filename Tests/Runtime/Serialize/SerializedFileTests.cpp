@@ -519,6 +519,18 @@ TEST(SerializedFileObjects, SizeMismatchesAreReportedAndTheObjectKept)
     DestroySingleObject(source);
 }
 
+// Writes the file, opens it and reads its object of file ID 1 into a new object.
+Object* WriteOpenAndReadFirst(SerializedFileWriter& writer)
+{
+    Bytes bytes;
+    EXPECT_TRUE(writer.WriteToVector(bytes));
+    SerializedFile file;
+    EXPECT_TRUE(Open(bytes, file).ok);
+    Object* object = nullptr;
+    file.ReadObject(1, 0, kCreateObjectDefault, false, object);
+    return object;
+}
+
 TEST(SerializedFileObjects, CorruptArrayLengthsReadEmptyAndAreReported)
 {
     SerializeTestObject* source = NewTestObject<SerializeTestObject>("Corrupt");
@@ -530,14 +542,9 @@ TEST(SerializedFileObjects, CorruptArrayLengthsReadEmptyAndAreReported)
     PutLittleEndian(data, 0, 0x7FFFFFF0);
     SerializedFileWriter writer;
     writer.AddObjectData(1, kSerializeTestObjectClassID, data);
-    Bytes bytes;
-    ASSERT_TRUE(writer.WriteToVector(bytes));
-    SerializedFile file;
-    ASSERT_TRUE(Open(bytes, file).ok);
 
     LogCapture log;
-    Object* object = nullptr;
-    file.ReadObject(1, 0, kCreateObjectDefault, false, object);
+    Object* object = WriteOpenAndReadFirst(writer);
     ASSERT_NE(object, nullptr);
     SerializeTestObject* read = static_cast<SerializeTestObject*>(object);
     EXPECT_STREQ(read->GetName(), "");
@@ -556,14 +563,9 @@ TEST(SerializedFileObjects, SwappedFilesLeaveObjectsAsConstructed)
     SerializedFileWriter writer;
     writer.SetBigEndian(true);
     writer.AddObject(1, *source);
-    Bytes bytes;
-    ASSERT_TRUE(writer.WriteToVector(bytes));
-    SerializedFile file;
-    ASSERT_TRUE(Open(bytes, file).ok);
 
     LogCapture log;
-    Object* object = nullptr;
-    file.ReadObject(1, 0, kCreateObjectDefault, false, object);
+    Object* object = WriteOpenAndReadFirst(writer);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(static_cast<SerializeTestObject*>(object)->m_Int, 0);
     EXPECT_TRUE(log.Contains("(Read 0 bytes"));
