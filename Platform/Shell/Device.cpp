@@ -5,8 +5,9 @@
 
 Device& Device::Current()
 {
-    static Device device;
-    return device;
+    // Never destroyed: code running at exit may still reach it.
+    static Device* device = new Device();
+    return *device;
 }
 
 Device::Device()

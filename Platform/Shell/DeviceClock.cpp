@@ -5,8 +5,9 @@
 
 DeviceClock& DeviceClock::Get()
 {
-    static DeviceClock clock;
-    return clock;
+    // Never destroyed: other threads may still read it at exit.
+    static DeviceClock* clock = new DeviceClock();
+    return *clock;
 }
 
 DeviceClock::DeviceClock()

@@ -2,8 +2,9 @@
 
 PendingDeviceInput& PendingDeviceInput::Get()
 {
-    static PendingDeviceInput input;
-    return input;
+    // Never destroyed: other threads may still reach it at exit.
+    static PendingDeviceInput* input = new PendingDeviceInput();
+    return *input;
 }
 
 template <typename T>

@@ -16,8 +16,9 @@ static const std::thread::id s_MainThread = std::this_thread::get_id();
 
 RunLoop& RunLoop::Main()
 {
-    static RunLoop loop;
-    return loop;
+    // Never destroyed: other threads may still perform sources on it at exit.
+    static RunLoop* loop = new RunLoop();
+    return *loop;
 }
 
 RunLoop& RunLoop::Current()

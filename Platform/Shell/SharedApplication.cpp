@@ -16,8 +16,9 @@ static void ExitAsTheSystemDoes()
 
 SharedApplication& SharedApplication::Get()
 {
-    static SharedApplication application;
-    return application;
+    // Never destroyed: other threads and code running at exit may still reach it.
+    static SharedApplication* application = new SharedApplication();
+    return *application;
 }
 
 SharedApplication::SharedApplication()

@@ -13,8 +13,6 @@
 
 namespace
 {
-const char* const kNotificationNames[] = {"launched", "active", "resign", "background", "foreground", "memory", "terminate"};
-
 class RecordingDelegate : public ApplicationDelegate
 {
 public:
@@ -43,7 +41,7 @@ protected:
     int Observe(const std::string& name)
     {
         return application.AddObserver([this, name](ApplicationNotification notification) {
-            trace.push_back(name + " " + kNotificationNames[notification]);
+            trace.push_back(name + " " + NotificationName(notification));
         });
     }
 

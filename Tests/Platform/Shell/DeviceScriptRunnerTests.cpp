@@ -19,8 +19,6 @@
 
 namespace
 {
-const char* const kNotificationNames[] = {"launched", "active", "resign", "background", "foreground", "memory", "terminate"};
-
 class RecordingSensorFeed : public DeviceSensorFeed
 {
 public:
@@ -54,7 +52,7 @@ public:
         m_Link([this](DisplayLink& link) { Tick(link); })
     {
         SharedApplication::Get().AddObserver([this](ApplicationNotification notification) {
-            trace.push_back(kNotificationNames[notification]);
+            trace.push_back(NotificationName(notification));
         });
         Device::Current().BeginGeneratingOrientationNotifications();
         Device::Current().AddOrientationObserver([this](Device& device) {

@@ -10,6 +10,12 @@
 
 static const char* const kPhaseNames[] = {"began", "moved", "stationary", "ended", "cancelled"};
 
+const char* NotificationName(ApplicationNotification notification)
+{
+    static const char* const kNames[] = {"launched", "active", "resign", "background", "foreground", "memory", "terminate"};
+    return kNames[notification];
+}
+
 static void ResetDevice()
 {
     SharedApplication::Get().ResetLifecycle();

@@ -1,6 +1,7 @@
 #pragma once
 // What the shell tests share: the simulated device put back to a new
 // process's state, and a view that writes down what its touch handlers get.
+#include "Platform/Shell/SharedApplication.h"
 #include "Platform/Shell/View.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,9 @@ protected:
 
     int terminations = 0;
 };
+
+// "launched", "active", "resign", "background", "foreground", "memory", "terminate".
+const char* NotificationName(ApplicationNotification notification);
 
 // Each handler call becomes one line per touch:
 // "<handler> <phase> (x, y) from (px, py) taps N at T all=K".
