@@ -14,6 +14,8 @@ if(NOT TARGET zorva_mono)
   find_program(ZORVA_MCS mcs REQUIRED)
   # The class-library assemblies the bundle carries beside the engine's.
   find_path(ZORVA_MONO_CLASS_LIBRARY_DIR mscorlib.dll PATHS /usr/lib/mono/4.5 REQUIRED NO_DEFAULT_PATH)
+  # The class libraries' native helpers, named by the runtime configuration.
+  find_library(ZORVA_MONO_NATIVE_LIBRARY mono-native REQUIRED)
 
   add_library(zorva_mono INTERFACE)
   target_include_directories(zorva_mono SYSTEM INTERFACE ${ZORVA_MONO_INCLUDE_DIR})
@@ -51,6 +53,7 @@ if(NOT TARGET zorva_mono)
       VERBATIM)
     list(APPEND class_library ${ZORVA_MANAGED_OUTPUT_DIR}/${name})
   endforeach()
+  configure_file(${CMAKE_SOURCE_DIR}/managed/mono-config.in ${ZORVA_MANAGED_OUTPUT_DIR}/mono/config @ONLY)
   zorva_add_managed_assembly(zorva_managed_engine ${ZORVA_ENGINE_ASSEMBLY}
     SOURCES ${ZORVA_ENGINE_SOURCES}
     DEPENDS ${class_library})

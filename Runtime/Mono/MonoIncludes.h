@@ -11,6 +11,7 @@
 #include <mono/metadata/exception.h>
 #include <mono/metadata/image.h>
 #include <mono/metadata/loader.h>
+#include <mono/metadata/mono-config.h>
 #include <mono/metadata/metadata.h>
 #include <mono/metadata/mono-debug.h>
 #include <mono/metadata/mono-gc.h>

@@ -188,6 +188,8 @@ bool InitializeMonoRuntime(const std::vector<std::string>& paths, const std::str
         ConsolePrintf("Mono path[%d] = '%s'\n", (int)i, paths[i].c_str());
 
     mono_set_dirs(paths.empty() ? nullptr : paths[0].c_str(), configDir.c_str());
+    // The configuration folder's "mono/config" maps the class libraries' native helpers.
+    mono_config_parse(nullptr);
 
     std::string joined;
     for (size_t i = 0; i < paths.size(); ++i)

@@ -19,14 +19,12 @@ public class SecondReceiver : MonoBehaviour
     void Ping() { Trace.Add("S.Ping"); }
 }
 
-// Destroying receivers while a message is delivered.
+// Its log line lets the test host change the scene while a message is delivered.
 public class RemovesOthers : MonoBehaviour
 {
-    public static ZorvaEngine.Object s_Victim;
     void Ping()
     {
         Trace.Add("Remover.Ping");
-        if (s_Victim != null)
-            Trace.Add("victim alive");
+        Debug.Log("change the scene");
     }
 }

@@ -83,7 +83,7 @@ public class Invoker : MonoBehaviour
     {
         if (what == "once") Invoke("Hit", 0f);
         if (what == "later") Invoke("Hit", 0.1f);
-        if (what == "repeat") InvokeRepeating("Tick", 0f, 0.05f);
+        if (what == "repeat") InvokeRepeating("Tick", 0.01f, 0.05f);
         if (what == "rate0") InvokeRepeating("Hit", 0f, 0f);
         if (what == "missing") Invoke("NoSuchMethod", 0f);
         if (what == "parameter") Invoke("WithParameter", 0f);

@@ -39,6 +39,9 @@ void BuildTestBundle()
     ASSERT_TRUE(CreateDirectoryRecursive(managed));
     for (const char* name : { "mscorlib.dll", "System.dll", "Mono.Security.dll", "ZorvaEngine.dll", "ZorvaEngine.dll.mdb" })
         LinkInto(managed, AppendPathName(ZORVA_MANAGED_BUILD_DIR, name));
+    const std::string config = AppendPathName(managed, "mono");
+    ASSERT_TRUE(CreateDirectory(config));
+    LinkInto(config, AppendPathName(ZORVA_MANAGED_BUILD_DIR, "mono/config"));
     for (const char* name : { "TestScripts.dll", "TestScripts.dll.mdb" })
         LinkInto(managed, AppendPathName(ZORVA_MANAGED_TEST_BUILD_DIR, name));
 }
@@ -264,6 +267,20 @@ void RunFrames(int count)
         RunFrame();
 }
 
+void CollectGarbageAndRunReleases()
+{
+    MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
+    MonoMethod* collect = mono_class_get_method_from_name(gc, "Collect", 0);
+    MonoMethod* waitForFinalizers = mono_class_get_method_from_name(gc, "WaitForPendingFinalizers", 0);
+    for (int i = 0; i < 3; ++i)
+    {
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(collect, nullptr, nullptr, &exception);
+        mono_runtime_invoke(waitForFinalizers, nullptr, nullptr, &exception);
+    }
+    RunQueuedFinalizerReleases();
+}
+
 void CallScript(MonoBehaviour& behaviour, const char* methodName, MonoObject* argument)
 {
     MonoMethod* method = behaviour.FindMethod(methodName);
@@ -290,4 +307,9 @@ MonoObject* BoxBool(bool value)
 {
     MonoBoolean managed = value;
     return mono_value_box(mono_domain_get(), mono_get_boolean_class(), &managed);
+}
+
+MonoObject* BoxString(const char* text)
+{
+    return reinterpret_cast<MonoObject*>(CreateScriptingString(text));
 }

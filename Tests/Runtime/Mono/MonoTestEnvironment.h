@@ -46,9 +46,13 @@ void RunFrame();
 void RunFrames(int count);
 const double kFrameStep = 1.0 / 32.0;
 
+// A full collection with its finalizers run, then the releases they queued.
+void CollectGarbageAndRunReleases();
+
 // Calls a script method by name with at most one argument.
 void CallScript(MonoBehaviour& behaviour, const char* methodName, MonoObject* argument = nullptr);
 MonoObject* BoxInt(int value);
 MonoObject* BoxFloat(float value);
 MonoObject* BoxDouble(double value);
 MonoObject* BoxBool(bool value);
+MonoObject* BoxString(const char* text);

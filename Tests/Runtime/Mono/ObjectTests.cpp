@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/Mono/MonoExportUtility.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Threads/Thread.h"
+#include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
+#include "Tests/Runtime/Mono/MonoTestEnvironment.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+const bool gEnvironment = AddMonoTestEnvironment();
+
+class ObjectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetScriptTime();
+        m_GameObject = NewActiveGameObject("Scene");
+    }
+    void TearDown() override
+    {
+        DestroyTestGameObject(m_GameObject);
+        DestroyTestGameObject(m_Other);
+        TakeTrace();
+    }
+    GameObject* m_GameObject = nullptr;
+    GameObject* m_Other = nullptr;
+};
+
+TEST_F(ObjectTest, FindObjectsOfTypeFindsActiveSceneScriptsByTheirClass)
+{
+    MonoBehaviour* finder = AddTestScript(*m_GameObject, "Finder");
+    AddTestScript(*m_GameObject, "Receiver");
+    m_Other = NewActiveGameObject("Other");
+    AddTestScript(*m_Other, "Receiver");
+    CallScript(*finder, "Count");
+    EXPECT_EQ("Receivers:2|Finders:1|Behaviours:3|First:True|None:True", TakeTrace());
+
+    // Scene searches leave out inactive game objects; the search with assets does not.
+    m_Other->Deactivate(0);
+    CallScript(*finder, "Count");
+    EXPECT_EQ("Receivers:1|Finders:1|Behaviours:3|First:True|None:True", TakeTrace());
+}
+
+TEST_F(ObjectTest, FindObjectsOfTypeOfATypeThatIsNoEngineObjectIsReported)
+{
+    MonoBehaviour* finder = AddTestScript(*m_GameObject, "Finder");
+    LogCapture log;
+    CallScript(*finder, "BadType");
+    EXPECT_EQ("bad:null", TakeTrace());
+    EXPECT_TRUE(log.Contains("FindAllObjectsOfType: The type has to be derived from ZorvaEngine.Object. Type is String."));
+    log.Clear();
+    EXPECT_EQ(nullptr, FindAllObjectsOfType(nullptr, kFindSceneObjects));
+    EXPECT_TRUE(log.Contains("FindAllObjectsOfType: Invalid Type"));
+}
+
+TEST_F(ObjectTest, UnboundAndDestroyedObjectsCompareEqualToNull)
+{
+    MonoBehaviour* finder = AddTestScript(*m_GameObject, "Finder");
+    CallScript(*finder, "Compare");
+    EXPECT_EQ("unbound==null:True|this==null:False|equals-string:False|bool:true|unbound invoke raised", TakeTrace());
+
+    m_Other = NewActiveGameObject("Other");
+    MonoObject* first = AddTestScript(*m_Other, "Receiver")->GetInstance();
+    MonoObject* second = AddTestScript(*m_Other, "Counter")->GetInstance();
+    MonoObject* alive = finder->GetInstance();
+    EXPECT_FALSE(CompareBaseObjects(first, nullptr));
+    EXPECT_FALSE(CompareBaseObjects(first, second));
+    EXPECT_TRUE(CompareBaseObjects(alive, alive));
+    DestroyTestGameObject(m_Other);
+    EXPECT_TRUE(CompareBaseObjects(first, nullptr));
+    EXPECT_TRUE(CompareBaseObjects(first, second));
+    EXPECT_FALSE(CompareBaseObjects(first, alive));
+}
+
+TEST_F(ObjectTest, ToStringNamesTheObjectAndItsClass)
+{
+    MonoBehaviour* finder = AddTestScript(*m_GameObject, "Finder");
+    CallScript(*finder, "Describe");
+    EXPECT_EQ("Scene (Finder)|name:Scene|id:True", TakeTrace());
+}
+
+TEST_F(ObjectTest, ScriptableObjectsAreCreatedAwakeAndWithoutAGameObject)
+{
+    MonoBehaviour* maker = AddTestScript(*m_GameObject, "SettingsMaker");
+    GetTestScript("Settings");
+    CallScript(*maker, "MakeGeneric");
+    EXPECT_EQ("Settings.OnEnable|Settings.Awake|made:True:5", TakeTrace());
+
+    LogCapture log;
+    CallScript(*maker, "MakeByName");
+    EXPECT_EQ("Settings.OnEnable|Settings.Awake|byname:True|missing:True|notscriptable:True", TakeTrace());
+    EXPECT_TRUE(log.Contains("Instance of NoSuchSettings couldn't be created because there is no script with that name."));
+    EXPECT_TRUE(log.Contains("Instance of Receiver couldn't be created. The the script class needs to derive from ScriptableObject."));
+
+    log.Clear();
+    CallScript(*maker, "MakeWithNew");
+    EXPECT_EQ("Settings.OnEnable|Settings.Awake|new:True:5", TakeTrace());
+    std::vector<CapturedLogEntry> entries = log.Entries();
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ("Settings must be instantiated using the ScriptableObject.CreateInstance method instead of new Settings.", entries[0].message);
+    EXPECT_EQ(kLogModeWarning, entries[0].mode);
+
+    // Destroyed like any object: OnDisable and OnDestroy.
+    std::vector<Object*> behaviours;
+    Object::FindAllDerivedObjects(ClassID(MonoBehaviour), &behaviours, false);
+    for (Object* object : behaviours)
+    {
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
+        if (behaviour->GetScriptType() != MonoScript::kScriptTypeScriptableObjectDerived)
+            continue;
+        EXPECT_EQ(nullptr, behaviour->GetGameObjectPtr());
+        behaviour->WillDestroyComponent();
+        DestroySingleObject(behaviour);
+    }
+    EXPECT_EQ("Settings.OnDisable|Settings.OnDestroy|Settings.OnDisable|Settings.OnDestroy|Settings.OnDisable|Settings.OnDestroy",
+              TakeTrace());
+}
+
+TEST_F(ObjectTest, DebugLogReachesTheCentralLogWithTheScriptModes)
+{
+    MonoBehaviour* logger = AddTestScript(*m_GameObject, "Logger");
+    LogCapture log;
+    CallScript(*logger, "LogAll");
+    EXPECT_EQ("LogWarn(null) raised", TakeTrace());
+    struct Expected
+    {
+        const char* message;
+        int mode;
+        LogType type;
+        int instanceID;
+    };
+    const Expected expected[] = {
+        { "plain", kLogModeScriptLog, kLogTypeLog, 0 },
+        { "careful", kLogModeScriptWarning, kLogTypeWarning, 0 },
+        { "broken", kLogModeScriptErrorLog, kLogTypeError, 0 },
+        { "with context", kLogModeScriptLog, kLogTypeLog, logger->GetInstanceID() },
+        { "Null", kLogModeScriptLog, kLogTypeLog, 0 },
+    };
+    std::vector<CapturedLogEntry> entries = log.Entries();
+    ASSERT_EQ(sizeof(expected) / sizeof(expected[0]), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        SCOPED_TRACE(expected[i].message);
+        EXPECT_EQ(expected[i].message, entries[i].message);
+        EXPECT_EQ(expected[i].mode, entries[i].mode);
+        EXPECT_EQ(expected[i].type, entries[i].type);
+        EXPECT_EQ(expected[i].instanceID, entries[i].instanceID);
+        EXPECT_EQ("Runtime/ExportGenerated/iPhonePlayer-armv7/ZorvaEngineDebug", entries[i].file);
+        EXPECT_EQ(34, entries[i].line);
+    }
+}
+
+TEST_F(ObjectTest, TheManagedLogHandlerSeesEveryMessageOnTheThreadsItIsRegisteredFor)
+{
+    MonoBehaviour* logger = AddTestScript(*m_GameObject, "Logger");
+    LogCapture quiet;
+    CallScript(*logger, "InstallHandler", BoxBool(false));
+    LogString("engine line");
+    Thread worker;
+    ASSERT_TRUE(worker.Run([](void*) -> void* { LogString("worker line"); return nullptr; }, nullptr, 0, -1));
+    worker.WaitForExit(false);
+    EXPECT_EQ("handler:engine line//3", TakeTrace());
+
+    CallScript(*logger, "InstallHandler", BoxBool(true));
+    ASSERT_TRUE(worker.Run([](void*) -> void* { LogString("worker line"); return nullptr; }, nullptr, 0, -1));
+    worker.WaitForExit(false);
+    EXPECT_EQ("handler:worker line//3", TakeTrace());
+
+    CallScript(*logger, "RemoveHandler");
+    LogString("after removal");
+    EXPECT_EQ("", TakeTrace());
+    EXPECT_EQ(nullptr, GetScriptLogCallback(nullptr));
+}
+
+TEST_F(ObjectTest, ScriptExceptionsCarryTheirTypeAndMessage)
+{
+    MonoBehaviour* logger = AddTestScript(*m_GameObject, "Logger");
+    LogCapture log;
+    CallScript(*logger, "Raise");
+    std::vector<CapturedLogEntry> entries = log.Entries();
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ("ZorvaException: raised by script", entries[0].message);
+    EXPECT_EQ(kLogModeException, entries[0].mode);
+    EXPECT_EQ(TestScriptSourcePath("ObjectScripts.cs"), entries[0].file);
+}
+
+TEST_F(ObjectTest, ConsoleWritesOfScriptsGoToTheEngineConsoleUnchanged)
+{
+    MonoBehaviour* logger = AddTestScript(*m_GameObject, "Logger");
+    LogCapture log;
+    CallScript(*logger, "WriteConsole");
+    EXPECT_EQ("abc", log.ConsoleText());
+    EXPECT_EQ(0u, log.Count());
+}
+}
