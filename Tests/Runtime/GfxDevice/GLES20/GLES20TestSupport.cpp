@@ -145,3 +145,35 @@ void SetIdentityTransforms(GfxDevice& device)
     device.SetProjectionMatrix(IdentityMatrix4x4.GetPtr());
     device.SetViewMatrix(IdentityMatrix4x4.GetPtr());
 }
+
+void GLES20RecordingFixture::MakeDevice(const char* renderer, const char* extensions, int vertexAttributes)
+{
+    m_Recorder.reset(new GLCallRecorder(GLCallRecorder::kStandalone));
+    m_Recorder->FakeString(GL_RENDERER, renderer);
+    m_Recorder->FakeString(GL_VENDOR, "Vendor");
+    m_Recorder->FakeString(GL_VERSION, "OpenGL ES 2.0 Fake");
+    m_Recorder->FakeString(GL_EXTENSIONS, extensions);
+    m_Recorder->FakeInteger(GL_MAX_VERTEX_ATTRIBS, {vertexAttributes});
+    m_Recorder->FakeInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, {8});
+    m_Recorder->FakeFloat(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, {4.0f});
+    LogCapture quiet;
+    m_Device.reset(static_cast<GfxDeviceGLES20*>(CreateGfxDeviceGLES20()));
+    SetGfxDevice(m_Device.get());
+    m_Recorder->Clear();
+}
+
+void GLES20RecordingFixture::TearDown()
+{
+    ClearFFPrograms();
+    SetGfxDevice(nullptr);
+    m_Device.reset();
+    m_Recorder.reset();
+    gGLES20Caps.needsFullColorMask = false;
+}
+
+Calls GLES20RecordingFixture::Take()
+{
+    Calls calls = m_Recorder->CallTexts();
+    m_Recorder->Clear();
+    return calls;
+}

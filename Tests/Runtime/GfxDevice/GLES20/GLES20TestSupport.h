@@ -4,6 +4,7 @@
 // stages that the test hooks bind in place of the shader library.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "Runtime/GfxDevice/GLES20/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
+#include "Tests/Support/GLCallRecorder.h"
 
 struct RGBA
 {
@@ -101,3 +103,27 @@ ChannelAssigns DirectChannels(uint32_t channelMask);
 
 // Identity matrices everywhere, so positions are clip-space coordinates.
 void SetIdentityTransforms(GfxDevice& device);
+
+using Calls = std::vector<std::string>;
+
+template <typename... Args>
+std::string Call(const char* name, Args... args)
+{
+    return GLCallRecorder::CallText(name, args...);
+}
+
+// A device made on a driver that answers every call itself, with the given
+// renderer and extension strings; the calls it makes are recorded.
+class GLES20RecordingFixture : public ::testing::Test
+{
+protected:
+    void MakeDevice(const char* renderer = "Software Rasterizer", const char* extensions = "GL_OES_element_index_uint",
+                    int vertexAttributes = 16);
+    void TearDown() override;
+    // The calls since the last look, and forget them.
+    Calls Take();
+    GfxDeviceGLES20& Device() { return *m_Device; }
+
+    std::unique_ptr<GLCallRecorder> m_Recorder;
+    std::unique_ptr<GfxDeviceGLES20> m_Device;
+};

@@ -17,58 +17,7 @@
 
 namespace
 {
-using Calls = std::vector<std::string>;
-
-template <typename... Args>
-std::string Call(const char* name, Args... args)
-{
-    return GLCallRecorder::CallText(name, args...);
-}
-
-// A device made on a driver that answers every call itself, with the given
-// renderer and extension strings.
-class GLES20StateTest : public ::testing::Test
-{
-protected:
-    void MakeDevice(const char* renderer = "Software Rasterizer", const char* extensions = "GL_OES_element_index_uint",
-                    int vertexAttributes = 16)
-    {
-        m_Recorder.reset(new GLCallRecorder(GLCallRecorder::kStandalone));
-        m_Recorder->FakeString(GL_RENDERER, renderer);
-        m_Recorder->FakeString(GL_VENDOR, "Vendor");
-        m_Recorder->FakeString(GL_VERSION, "OpenGL ES 2.0 Fake");
-        m_Recorder->FakeString(GL_EXTENSIONS, extensions);
-        m_Recorder->FakeInteger(GL_MAX_VERTEX_ATTRIBS, {vertexAttributes});
-        m_Recorder->FakeInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, {8});
-        m_Recorder->FakeFloat(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, {4.0f});
-        LogCapture quiet;
-        m_Device.reset(static_cast<GfxDeviceGLES20*>(CreateGfxDeviceGLES20()));
-        SetGfxDevice(m_Device.get());
-        m_Recorder->Clear();
-    }
-
-    void TearDown() override
-    {
-        ClearFFPrograms();
-        SetGfxDevice(nullptr);
-        m_Device.reset();
-        m_Recorder.reset();
-        gGLES20Caps.needsFullColorMask = false;
-    }
-
-    // The calls since the last look, and forget them.
-    Calls Take()
-    {
-        Calls calls = m_Recorder->CallTexts();
-        m_Recorder->Clear();
-        return calls;
-    }
-
-    GfxDeviceGLES20& Device() { return *m_Device; }
-
-    std::unique_ptr<GLCallRecorder> m_Recorder;
-    std::unique_ptr<GfxDeviceGLES20> m_Device;
-};
+using GLES20StateTest = GLES20RecordingFixture;
 
 GfxBlendState AlphaBlend()
 {
