@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/BaseClasses/PersistentManagerInterface.h"
 #include "Runtime/Serialize/CacheWrap.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -13,16 +13,12 @@ namespace
 const int kWriteErrorLine = 188;
 const int kReadErrorLine = 216;
 
-// Whether the ID names an object stored in a file: a loaded object says so
-// itself, an unloaded one only exists for the persistent manager.
+// Whether the ID names an object stored in a file: the persistent manager
+// knows a path for it. Without a persistent manager no object has one.
 bool HasFileIdentity(int instanceID)
 {
-    if (instanceID == 0)
-        return false;
-    if (Object* object = Object::FindInstanceInMemory(instanceID))
-        return object->IsPersistent();
-    PersistentManagerInterface* persistent = GetPersistentManagerInterface();
-    return persistent != nullptr && persistent->CanLoadObject(instanceID);
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    return persistent != nullptr && !persistent->InstanceIDToPathName(instanceID).empty();
 }
 }
 

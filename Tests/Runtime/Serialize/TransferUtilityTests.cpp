@@ -1,3 +1,4 @@
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
@@ -117,35 +118,30 @@ protected:
         clone = NewTestObject<SerializeTestObject>("Clone");
         outside = NewTestObject<SerializeTestObject>("Outside");
         asset = NewTestObject<SerializeTestObject>("Asset");
-        asset->SetIsPersistent(true);
         table = { { source->GetInstanceID(), clone->GetInstanceID() } };
         std::sort(table.begin(), table.end());
-        manager.stored.insert(kUnloadedStoredID);
     }
     void TearDown() override
     {
         for (Object* o : std::vector<Object*>{ component, source, clone, outside, asset })
-        {
-            o->SetIsPersistent(false);
             DestroySingleObject(o);
-        }
     }
 
-    static constexpr int kUnloadedStoredID = 5000;
     SerializeTestComponent* component = nullptr;
     SerializeTestObject* source = nullptr;
     SerializeTestObject* clone = nullptr;
     SerializeTestObject* outside = nullptr;
     SerializeTestObject* asset = nullptr;
     std::vector<InstanceIDRemapPair> table;
-    TablePersistentManager manager;
 };
 
 TEST_F(RemapTest, FollowsTheFieldFlagsAndTheFunctorFlags)
 {
-    ScopedTablePersistentManager installed(&manager);
+    // A stored asset has a path in the persistent manager, loaded or not.
+    PathNamePersistentManager manager(0, 2);
+    const int storedAsset = manager.PathAndLocalIDToInstanceID("assets/shared.assets", 7);
     enum Field { kPlain, kKept, kCleared, kInsideOnly };
-    enum Who { kSource, kClone, kOutside, kAsset, kUnloadedStored };
+    enum Who { kSource, kClone, kOutside, kAsset, kStoredAsset };
     struct RemapCase
     {
         const char* name;
@@ -158,8 +154,8 @@ TEST_F(RemapTest, FollowsTheFieldFlagsAndTheFunctorFlags)
     const RemapCase cases[] = {
         { "a copied source becomes its clone", kPlain, kSource, 1, kClone },
         { "an unstored outside object is cut off under flag 1", kPlain, kOutside, 1, Who(kNull) },
-        { "an asset stays referenced under flag 1", kPlain, kAsset, 1, kAsset },
-        { "an unloaded stored object stays referenced", kPlain, kUnloadedStored, 1, kUnloadedStored },
+        { "a stored asset stays referenced under flag 1", kPlain, kStoredAsset, 1, kStoredAsset },
+        { "an object without a file is cut off under flag 1", kPlain, kAsset, 1, Who(kNull) },
         { "without flag 1 outside objects stay", kPlain, kOutside, 6, kOutside },
         { "0x2 keeps even a replaceable reference", kKept, kSource, 6, kSource },
         { "0x4 clears when the functor has 0x4", kCleared, kAsset, 6, Who(kNull) },
@@ -167,14 +163,14 @@ TEST_F(RemapTest, FollowsTheFieldFlagsAndTheFunctorFlags)
         { "0x80 clears outside the table", kInsideOnly, kAsset, 6, Who(kNull) },
         { "0x80 still follows the table", kInsideOnly, kSource, 6, kClone },
     };
-    auto idOf = [this](int who) {
+    auto idOf = [&](int who) {
         switch (who)
         {
         case kSource: return source->GetInstanceID();
         case kClone: return clone->GetInstanceID();
         case kOutside: return outside->GetInstanceID();
         case kAsset: return asset->GetInstanceID();
-        case kUnloadedStored: return int(kUnloadedStoredID);
+        case kStoredAsset: return storedAsset;
         default: return 0;
         }
     };
