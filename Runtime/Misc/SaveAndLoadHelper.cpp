@@ -251,17 +251,24 @@ std::string CheckManagerContext()
         const int expected = context.m_ManagerClassIDs[slot];
         if (expected == -1)
             continue;
+        Object* previous = context.m_Managers[slot];
         SetManagerInContext(slot, nullptr);
         Object* only = nullptr;
         int count = 0;
+        bool previousFound = false;
         for (Object* manager : managers)
             if (manager->IsDerivedFromClassID(expected))
             {
                 only = manager;
                 ++count;
+                previousFound = previousFound || manager == previous;
             }
         if (count == 1)
             SetManagerInContext(slot, only);
+        // Among duplicates the one chosen when the managers were collected
+        // keeps its slot: a level with two of a kind still has one in use.
+        else if (count > 1 && previousFound)
+            SetManagerInContext(slot, previous);
         if (slot >= kGlobalManagerCount)
             continue;
         if (count > 1)

@@ -198,6 +198,7 @@ GameObject& FixtureFile::AddGameObject(int localID, const char* name, const std:
         m_Writer.AddObject(entry.first, *entry.second);
         m_Objects.push_back(entry.second);
     }
+    go.Activate();
     return go;
 }
 
@@ -261,6 +262,18 @@ void WriteMainData(const std::string& path, const std::vector<int>& missingSlots
 }
 
 // ------------------------------------------------------------ fixture
+
+GameObject* NewGameObjectForTests(const char* name)
+{
+    GameObject* go = Object::Produce<GameObject>();
+    go->Reset();
+    go->SetName(name);
+    Transform* transform = Object::Produce<Transform>();
+    transform->Reset();
+    go->AddComponentInternal(transform);
+    go->Activate();
+    return go;
+}
 
 void DeleteAllObjects()
 {

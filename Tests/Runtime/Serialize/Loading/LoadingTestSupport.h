@@ -168,6 +168,8 @@ protected:
     void TearDown() override;
 };
 
+// An active run-time game object with a transform.
+GameObject* NewGameObjectForTests(const char* name);
 // Deletes every loaded object and empties the manager context.
 void DeleteAllObjects();
 // Pumps the preload manager until the operation is done (at most ~10 s).

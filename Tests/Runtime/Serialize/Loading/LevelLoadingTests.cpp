@@ -1,0 +1,317 @@
+#include <climits>
+
+#include "Tests/Runtime/Serialize/Loading/LoadingTestSupport.h"
+
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/PlayerLevelState.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+// A scene game object with a transform and a test component pointing at target.
+GameObject& AddSceneObject(FixtureFile& file, int localID, const char* name, int targetID)
+{
+    Transform* transform = Object::Produce<Transform>();
+    transform->Reset();
+    LoadingTestComponent* component = Object::Produce<LoadingTestComponent>();
+    component->m_Target.SetInstanceID(targetID);
+    return file.AddGameObject(localID, name, { { localID + 1, transform }, { localID + 2, component } });
+}
+
+// "sharedassets<n>.assets": PreloadData (1) naming "Shared<n>" (2), and "Loose<n>" (3).
+void WriteSharedAssets(int n)
+{
+    FixtureFile file;
+    PreloadData& preload = file.Add<PreloadData>(1, "");
+    LoadingTestAsset& shared = file.Add<LoadingTestAsset>(2, "");
+    shared.SetName(FormatString("Shared%d", n).c_str());
+    file.Add<LoadingTestAsset>(3, "").SetName(FormatString("Loose%d", n).c_str());
+    preload.m_Assets.push_back(PPtr<Object>(&shared));
+    file.Write(FormatString("sharedassets%d.assets", n));
+}
+
+int gLevelNumber = 0;
+
+// The scene of a level: a render-settings manager, then "Player<n>" whose
+// component refers to "Shared<n>".
+void WriteLevelPart(FixtureFile& file)
+{
+    file.Add<StandInRenderSettings>(50, "");
+    AddSceneObject(file, 100, FormatString("Player%d", gLevelNumber).c_str(),
+                   file.ExternalReference(FormatString("sharedassets%d.assets", gLevelNumber), 2));
+}
+
+void WriteLevel(int n)
+{
+    gLevelNumber = n;
+    WriteSharedAssets(n);
+    FixtureFile file;
+    WriteLevelPart(file);
+    file.Write(FormatString("level%d", n));
+}
+
+class LevelLoadingTest : public LoadingTest
+{
+protected:
+    // Start-up: the global managers and the first level from "mainData".
+    void StartWithFirstLevel()
+    {
+        gLevelNumber = 0;
+        WriteSharedAssets(0);
+        WriteMainData("mainData", {}, &WriteLevelPart);
+        ASSERT_EQ("", PlayerLoadGlobalManagers("mainData"));
+        ResetLevelState(0);
+        PreloadLevelOperation* first = PreloadLevelOperation::Create("mainData", "sharedassets0.assets", 0, 2, true);
+        GetPreloadManager().UpdateForFrame();
+        EXPECT_TRUE(first->IsDone());
+        first->Release();
+    }
+
+    void Load(const std::string& level, const std::string& assets, int index, int mode)
+    {
+        PreloadLevelOperation* operation = PreloadLevelOperation::Create(level, assets, index, mode, false);
+        EXPECT_TRUE(PumpUntilDone(*operation));
+        EXPECT_FLOAT_EQ(1.0f, operation->GetProgress());
+        operation->Release();
+    }
+
+    LoadingTestComponent* ComponentOf(const char* gameObjectName)
+    {
+        GameObject* go = static_cast<GameObject*>(FindLoadedByName(ClassID(GameObject), gameObjectName));
+        return go ? go->QueryComponent<LoadingTestComponent>() : nullptr;
+    }
+};
+}
+
+TEST_F(LevelLoadingTest, GlobalManagersComeFromMainDataAndIdentitiesMoveUp)
+{
+    WriteMainData("mainData", {});
+    ASSERT_EQ("", PreloadSettingsManagers("mainData"));
+    ManagerContext& context = GetManagerContext();
+    for (int slot : { 0, 1, 11, 6, 13 })
+        ASSERT_NE(nullptr, context.m_Managers[slot]) << slot;
+
+    ASSERT_EQ("", PlayerLoadGlobalManagers("mainData"));
+    for (int slot = 0; slot < ManagerContext::kFirstLevelManager; ++slot)
+    {
+        ASSERT_NE(nullptr, context.m_Managers[slot]) << slot;
+        EXPECT_EQ(context.m_ManagerClassIDs[slot], context.m_Managers[slot]->GetClassID());
+        EXPECT_TRUE(context.m_Managers[slot]->IsPersistent()) << slot;
+    }
+    EXPECT_GE(GetPersistentManager().PathAndLocalIDToInstanceID("later.assets", 1), 10002);
+    EXPECT_LE(Object::Produce<LoadingTestAsset>()->GetInstanceID(), -10002);
+}
+
+TEST_F(LevelLoadingTest, ASlotWithoutAManagerInTheFileGetsADefaultOne)
+{
+    struct Case
+    {
+        const char* what;
+        bool assetInstead;
+    };
+    for (const Case& c : { Case{ "nothing at local ID 8", false }, Case{ "an asset at local ID 8", true } })
+    {
+        SCOPED_TRACE(c.what);
+        DeleteAllObjects();
+        const std::string path = c.assetInstead ? "mainDataAsset" : "mainDataMissing";
+        if (c.assetInstead)
+            WriteMainData(path, { ManagerContext::kTimeManager }, [](FixtureFile& file) { file.Add<LoadingTestAsset>(8); });
+        else
+            WriteMainData(path, { ManagerContext::kTimeManager });
+        ASSERT_EQ("", PlayerLoadGlobalManagers(path));
+        Object* time = GetManagerPtrFromContext(ManagerContext::kTimeManager);
+        ASSERT_NE(nullptr, time);
+        EXPECT_EQ(ClassID(TimeManager), time->GetClassID());
+        EXPECT_LT(time->GetInstanceID(), 0);
+        EXPECT_EQ(std::string("TimeManager"), time->GetName());
+        EXPECT_EQ(time, GetTimeManagerPtr());
+    }
+}
+
+TEST_F(LevelLoadingTest, AMistypedOrDuplicatedManagerStopsTheLoadWithItsText)
+{
+    WriteMainData("mainDataWrong", { ManagerContext::kInputManager }, [](FixtureFile& file) {
+        file.Add<StandInAudioManager>(2);
+    });
+    EXPECT_EQ("Could not load global game manager #1\n", PlayerLoadGlobalManagers("mainDataWrong"));
+    EXPECT_EQ("Could not preload global game manager #1", PreloadSettingsManagers("mainDataWrong"));
+
+    DeleteAllObjects();
+    WriteMainData("mainData", {});
+    Object::Produce<StandInAudioManager>();
+    EXPECT_EQ("PlayerLoadGlobalManagers:  Too many instances of AudioManager\n", PlayerLoadGlobalManagers("mainData"));
+}
+
+TEST_F(LevelLoadingTest, TheFirstLevelComesFromMainDataWithItsSharedAssets)
+{
+    StartWithFirstLevel();
+    LoadingTestComponent* player = ComponentOf("Player0");
+    ASSERT_NE(nullptr, player);
+    Object* shared = Object::FindInstanceInMemory(player->m_Target.GetInstanceID());
+    ASSERT_NE(nullptr, shared);
+    EXPECT_EQ(std::string("Shared0"), shared->GetName());
+    EXPECT_EQ(std::vector<int>({ 3 }), static_cast<LoadingTestAsset*>(shared)->postLoadModes);
+    EXPECT_NE(nullptr, FindLoadedByName(kLoadingTestAssetClassID, "Loose0"));
+    Object* renderSettings = GetManagerPtrFromContext(ManagerContext::kRenderSettings);
+    ASSERT_NE(nullptr, renderSettings);
+    EXPECT_EQ(ClassID(RenderSettings), renderSettings->GetClassID());
+    // The scene took one stretch of IDs and has no stored identity.
+    EXPECT_FALSE(player->IsPersistent());
+    EXPECT_FALSE(GetPersistentManager().IsStreamOpen("mainData"));
+    EXPECT_TRUE(LevelWasLoadedMessages().empty());
+}
+
+TEST_F(LevelLoadingTest, ASingleLevelLoadReplacesTheSceneButKeepsWhatWasKept)
+{
+    StartWithFirstLevel();
+    GameObject* keeper = NewGameObjectForTests("Keeper");
+    LoadingTestComponent* keeperComponent = Object::Produce<LoadingTestComponent>();
+    keeper->AddComponentInternal(keeperComponent);
+    keeperComponent->m_Target = ComponentOf("Player0")->m_Target;
+    DontDestroyOnLoad(keeper);
+    GameObject* doomed = NewGameObjectForTests("Doomed");
+    const int doomedID = doomed->GetInstanceID();
+    Object* oldRenderSettings = GetManagerPtrFromContext(ManagerContext::kRenderSettings);
+    const int oldRenderSettingsID = oldRenderSettings->GetInstanceID();
+
+    WriteLevel(1);
+    LogCapture capture;
+    Load("level1", "sharedassets1.assets", 1, 0);
+
+    EXPECT_EQ(nullptr, Object::FindInstanceInMemory(doomedID));
+    EXPECT_EQ(nullptr, FindLoadedByName(ClassID(GameObject), "Player0"));
+    EXPECT_EQ(nullptr, Object::FindInstanceInMemory(oldRenderSettingsID));
+    ASSERT_EQ(keeper, FindLoadedByName(ClassID(GameObject), "Keeper"));
+    EXPECT_TRUE(keeper->IsActive());
+    EXPECT_EQ(0, keeper->GetHideFlags());
+    LoadingTestComponent* player = ComponentOf("Player1");
+    ASSERT_NE(nullptr, player);
+    EXPECT_EQ(1, GetLoadedLevel());
+    EXPECT_NE(nullptr, GetManagerPtrFromContext(ManagerContext::kRenderSettings));
+
+    // The kept object's asset survives the unloading; what nothing uses goes.
+    EXPECT_NE(nullptr, FindLoadedByName(kLoadingTestAssetClassID, "Shared0"));
+    EXPECT_EQ(nullptr, FindLoadedByName(kLoadingTestAssetClassID, "Loose0"));
+    EXPECT_TRUE(capture.ConsoleText().find("unused Assets to reduce memory usage") != std::string::npos);
+
+    std::set<std::pair<int, int> > messages(LevelWasLoadedMessages().begin(), LevelWasLoadedMessages().end());
+    const std::set<std::pair<int, int> > expected = { { keeperComponent->GetInstanceID(), 1 }, { player->GetInstanceID(), 1 } };
+    EXPECT_EQ(expected, messages);
+    EXPECT_FALSE(GetPersistentManager().IsStreamOpen("level1"));
+}
+
+TEST_F(LevelLoadingTest, AnAdditiveLoadAddsTheSceneWithoutItsManagersOrMessages)
+{
+    StartWithFirstLevel();
+    const int renderSettings = CountLoaded(ClassID(RenderSettings));
+    WriteLevel(2);
+    Load("level2", "sharedassets2.assets", 2, 1);
+    EXPECT_NE(nullptr, ComponentOf("Player0"));
+    EXPECT_NE(nullptr, ComponentOf("Player2"));
+    EXPECT_EQ(renderSettings, CountLoaded(ClassID(RenderSettings)));
+    EXPECT_TRUE(LevelWasLoadedMessages().empty());
+    EXPECT_EQ(0, GetLoadedLevel());
+}
+
+TEST_F(LevelLoadingTest, DuplicateLevelManagersAreReportedOnceAndTheFirstWins)
+{
+    StartWithFirstLevel();
+    WriteSharedAssets(3);
+    {
+        FixtureFile file;
+        file.Add<StandInRenderSettings>(50, "");
+        file.Add<StandInRenderSettings>(51, "");
+        AddSceneObject(file, 100, "Player3", 0);
+        file.Write("level3");
+    }
+    const int previous = GetManagerPtrFromContext(ManagerContext::kRenderSettings)->GetInstanceID();
+    LogCapture capture;
+    Load("level3", "sharedassets3.assets", 3, 0);
+    EXPECT_EQ(nullptr, Object::FindInstanceInMemory(previous));
+    EXPECT_EQ(1u, capture.CountContaining("Multiple managers are loaded of type: RenderSettings"));
+    // The first of the level's two (the lower preallocated ID) holds the
+    // slot; the unused duplicate is unloaded with the other unused objects.
+    Object* slot = GetManagerPtrFromContext(ManagerContext::kRenderSettings);
+    ASSERT_NE(nullptr, slot);
+    EXPECT_EQ(1, CountLoaded(ClassID(RenderSettings)));
+    EXPECT_EQ(Object::FindInstanceInMemory(slot->GetInstanceID() + 2), nullptr);
+}
+
+TEST_F(LevelLoadingTest, ALevelFromABundleStaysOpenAfterItsLoad)
+{
+    StartWithFirstLevel();
+    WriteLevel(4);
+    std::string bytes;
+    ASSERT_TRUE(ReadFileToString(bytes, AppendPathName(FixtureFolder(), "level4")));
+    std::vector<uint8_t> block(bytes.begin(), bytes.end());
+    uint8_t* blocks[] = { block.data() };
+    ASSERT_TRUE(GetPersistentManager().LoadMemoryStream("BuildPlayer-Bundled", blocks, block.size(), 0));
+    Load("BuildPlayer-Bundled", "sharedassets4.assets", -1, 0);
+    EXPECT_NE(nullptr, ComponentOf("Player4"));
+    EXPECT_TRUE(GetPersistentManager().IsStreamOpen("BuildPlayer-Bundled"));
+}
+
+TEST_F(LevelLoadingTest, LocalIDsThatDoNotFitOneRangeDoNotCollideWithOtherFiles)
+{
+    StartWithFirstLevel();
+    WriteSharedAssets(5);
+    {
+        FixtureFile file;
+        AddSceneObject(file, -40, "Negative", 0);
+        AddSceneObject(file, INT_MAX / 2, "Huge", 0);
+        file.Write("level5");
+    }
+    Load("level5", "sharedassets5.assets", 5, 1);
+    GameObject* negative = static_cast<GameObject*>(FindLoadedByName(ClassID(GameObject), "Negative"));
+    GameObject* huge = static_cast<GameObject*>(FindLoadedByName(ClassID(GameObject), "Huge"));
+    ASSERT_NE(nullptr, negative);
+    ASSERT_NE(nullptr, huge);
+    EXPECT_GT(negative->GetInstanceID(), 0);
+    EXPECT_GT(huge->GetInstanceID(), 0);
+    EXPECT_EQ(negative, negative->QueryComponent<Transform>()->GetGameObjectPtr());
+    // Every object kept a stored identity, and new identities come after them.
+    PersistentManager& pm = GetPersistentManager();
+    EXPECT_TRUE(pm.GetRemapper().IsKnown(huge->GetInstanceID()));
+    const int next = pm.PathAndLocalIDToInstanceID("elsewhere.assets", 1);
+    EXPECT_GT(next, negative->GetInstanceID());
+    EXPECT_GT(next, huge->GetInstanceID());
+}
+
+TEST_F(LevelLoadingTest, ACorruptLevelLoadsWhatItCanAndReports)
+{
+    StartWithFirstLevel();
+    WriteSharedAssets(6);
+    {
+        FixtureFile file;
+        // A class the player does not know, a class without a factory here,
+        // and bytes too short for a game object.
+        file.AddRawObject(60, 195, { 1, 2, 3, 4 });
+        file.AddRawObject(61, ClassID(Camera), { 0, 0, 0, 0 });
+        file.AddRawObject(62, ClassID(GameObject), { 9, 0, 0, 0, 1 });
+        AddSceneObject(file, 100, "Survivor", file.ExternalReference("sharedassets6.assets", 77));
+        file.Write("level6");
+    }
+    LogCapture capture;
+    Load("level6", "sharedassets6.assets", 6, 0);
+    LoadingTestComponent* survivor = ComponentOf("Survivor");
+    ASSERT_NE(nullptr, survivor);
+    EXPECT_EQ(nullptr, survivor->m_Target.Dereference());
+    EXPECT_TRUE(capture.Contains("The file is corrupted") || capture.Contains("Mismatched serialization") ||
+                capture.Contains("corrupted"));
+}
+
+TEST_F(LevelLoadingTest, CleanupAllObjectsLeavesNothingLoaded)
+{
+    StartWithFirstLevel();
+    Object::Produce<LoadingTestAsset>()->SetHideFlags(4);
+    CleanupAllObjects();
+    EXPECT_EQ(0, CountLoaded(ClassID(Object)));
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+        EXPECT_EQ(nullptr, GetManagerPtrFromContext(slot)) << slot;
+}
