@@ -1,0 +1,68 @@
+#include "Runtime/Misc/PlayerLoop.h"
+
+#include <cstdlib>
+
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/Player.h"
+
+namespace
+{
+PlayerLoopNeighbours gNeighbours = {};
+PlayerShutdownHooks gShutdown = {};
+}
+
+PlayerLoopNeighbours SetPlayerLoopNeighbours(const PlayerLoopNeighbours& neighbours)
+{
+    const PlayerLoopNeighbours previous = gNeighbours;
+    gNeighbours = neighbours;
+    return previous;
+}
+
+const PlayerLoopNeighbours& GetPlayerLoopNeighbours()
+{
+    return gNeighbours;
+}
+
+PlayerShutdownHooks SetPlayerShutdownHooks(const PlayerShutdownHooks& hooks)
+{
+    const PlayerShutdownHooks previous = gShutdown;
+    gShutdown = hooks;
+    return previous;
+}
+
+void RunPlayerLoopStep()
+{
+    if (GetPlayerPause() != kPlayerRunning)
+        return;
+    PlayerLoop(false, true);
+    if (GetInputManager().ShouldQuit())
+    {
+        QuitPlayer();
+        if (gShutdown.exitProcess != nullptr)
+            gShutdown.exitProcess(0);
+        else
+            std::exit(0);
+    }
+}
+
+void UpdateInputStep()
+{
+    if (GetPlayerPause() != kPlayerRunning)
+        return;
+    UpdateGyroValues();
+    UpdatePlatformInput();
+}
+
+void SetApplicationPaused(bool paused)
+{
+    SetPlayerPause(paused ? kPlayerPausedFocusLost : kPlayerRunning);
+    PlayerPrefs::Save();
+}
+
+void QuitPlayer()
+{
+    if (gShutdown.playerCleanup != nullptr)
+        gShutdown.playerCleanup(true);
+}

@@ -1,0 +1,469 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Utilities/BlockArena.h"
+#include "Tests/Runtime/GameCode/GameCodeTestSupport.h"
+#include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/RecordingGfxDevice.h"
+
+namespace
+{
+typedef std::vector<std::string> Trace;
+
+void TraceEvent(const std::string& what) { BehaviourEvents().push_back(what); }
+
+// The device's frame operations go into the same trace as everything else.
+class TracingDevice : public RecordingGfxDevice
+{
+public:
+    void BeginFrame() override { TraceEvent("BeginFrame"); }
+    void EndFrame() override { TraceEvent("EndFrame"); }
+    void ReportFrameStats() override
+    {
+        TraceEvent("Present");
+        presentedDrawCalls.push_back(frameStats.draws.calls);
+    }
+    bool IsValidState() const override { return valid; }
+
+    bool valid = true;
+    std::vector<int> presentedDrawCalls;
+};
+
+// Hooks that record their own name, and room for one test action.
+void (*gHookAction)(const char* hook) = nullptr;
+void Hook(const char* name)
+{
+    TraceEvent(name);
+    if (gHookAction != nullptr)
+        gHookAction(name);
+}
+#define RECORDING_HOOK(name) void name() { Hook(#name); }
+RECORDING_HOOK(updateWebStreams)
+RECORDING_HOOK(preloadUpdateForFrame)
+RECORDING_HOOK(collectRenderBuffers)
+RECORDING_HOOK(textAndGUIHousekeeping)
+RECORDING_HOOK(physicsUpdateWhileTimeStopped)
+RECORDING_HOOK(physicsBeginFixedSteps)
+RECORDING_HOOK(audioFixedUpdate)
+RECORDING_HOOK(animationFixedUpdate)
+RECORDING_HOOK(physicsFixedStep)
+RECORDING_HOOK(physicsEndFixedSteps)
+RECORDING_HOOK(deliverGUIInputEvents)
+RECORDING_HOOK(animationUpdate)
+RECORDING_HOOK(physicsFrameUpdate)
+RECORDING_HOOK(networkUpdate)
+RECORDING_HOOK(masterServerUpdate)
+RECORDING_HOOK(audioUpdate)
+RECORDING_HOOK(updateParticleEmitters)
+RECORDING_HOOK(physicsBeforeRender)
+RECORDING_HOOK(updateQueuedRenderers)
+RECORDING_HOOK(updateSkinnedMeshes)
+RECORDING_HOOK(renderOffscreenCameras)
+RECORDING_HOOK(renderScreenCameras)
+RECORDING_HOOK(guiRepaint)
+RECORDING_HOOK(sceneEndOfFrame)
+#undef RECORDING_HOOK
+void sceneUpdate(int) { Hook("sceneUpdate"); }
+void setAudioPause(bool paused) { TraceEvent(paused ? "audioPause" : "audioResume"); }
+
+std::vector<int> gSceneFrames;
+void RecordSceneFrame(int frame)
+{
+    gSceneFrames.push_back(frame);
+    Hook("sceneUpdate");
+}
+
+const PlayerLoopNeighbours kRecordingNeighbours = {
+    &updateWebStreams, &preloadUpdateForFrame, &sceneUpdate, &collectRenderBuffers, &textAndGUIHousekeeping,
+    &physicsUpdateWhileTimeStopped, &physicsBeginFixedSteps, &audioFixedUpdate, &animationFixedUpdate,
+    &physicsFixedStep, &physicsEndFixedSteps, &deliverGUIInputEvents, &animationUpdate, &physicsFrameUpdate,
+    &networkUpdate, &masterServerUpdate, &audioUpdate, &updateParticleEmitters, &physicsBeforeRender,
+    &updateQueuedRenderers, &updateSkinnedMeshes, &renderOffscreenCameras, &renderScreenCameras, &guiRepaint,
+    &sceneEndOfFrame, &setAudioPause,
+};
+
+// A delayed call of one mode that records its pass and schedules itself again.
+void RecordDelayedCall(Object* object, void* userData)
+{
+    const int mode = (int)(intptr_t)userData;
+    TraceEvent("Delayed" + std::to_string(mode));
+    GetDelayedCallManager().CallDelayed(&RecordDelayedCall, object, 0.0f, userData, 0.0f, nullptr, mode);
+}
+
+int gCleanups = 0;
+int gExitCode = -1;
+void RecordCleanup(bool unloadScripts)
+{
+    ++gCleanups;
+    TraceEvent(unloadScripts ? "PlayerCleanup(unload)" : "PlayerCleanup");
+}
+void RecordExit(int code)
+{
+    gExitCode = code;
+    TraceEvent("exit");
+}
+
+class PlayerLoopTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        CreateScreenManager();
+        InputManager* input = Object::Produce<InputManager>();
+        input->Reset();
+        SetManagerInContext(ManagerContext::kInputManager, input);
+        SetManagerInContext(ManagerContext::kBuildSettings, Object::Produce<BuildSettings>());
+    }
+
+    void SetUp() override
+    {
+        ResetPlayerStateForTests();
+        ResetVirtualTime();
+        GetTimeManager().SetFixedDeltaTime(0.02f);
+        GetDelayedCallManager().ClearAll();
+        GetInputManager().ResetInputState();
+        GetInputManager().SetShouldQuit(false);
+        GetInputManager().SetTextFieldInput(false);
+        m_PreviousNeighbours = SetPlayerLoopNeighbours(kRecordingNeighbours);
+        m_PreviousShutdown = SetPlayerShutdownHooks({ &RecordCleanup, &RecordExit });
+        gHookAction = nullptr;
+        gCleanups = 0;
+        gExitCode = -1;
+        gSceneFrames.clear();
+
+        m_Holder = NewGameObject("Holder");
+        m_Behaviour = Object::Produce<TestBehaviour>();
+        m_Behaviour->label = "B";
+        m_Holder->AddComponentInternal(m_Behaviour);
+        m_Holder->Activate();
+        BehaviourEvents().clear();
+    }
+
+    void TearDown() override
+    {
+        GetDelayedCallManager().ClearAll();
+        DestroyGameObjectAndComponents(m_Holder);
+        SetPlayerLoopNeighbours(m_PreviousNeighbours);
+        SetPlayerShutdownHooks(m_PreviousShutdown);
+        gHookAction = nullptr;
+        BehaviourEvents().clear();
+    }
+
+    void ScheduleDelayedCalls()
+    {
+        for (int mode : { DelayedCallManager::kRunStartupFrame, DelayedCallManager::kRunFixedFrameRate,
+                          DelayedCallManager::kRunDynamicFrameRate, DelayedCallManager::kEndOfFrame })
+            GetDelayedCallManager().CallDelayed(&RecordDelayedCall, m_Holder, 0.0f, (void*)(intptr_t)mode, 0.0f,
+                                                nullptr, mode);
+    }
+
+    // Moves the device clock on so that the next frame's dynamic time lies
+    // steps fixed steps (and a little) ahead of the fixed clock.
+    void PrepareFixedSteps(int steps)
+    {
+        const TimeManager& time = GetTimeManager();
+        const double gap = time.GetDynamicTime().curFrameTime - time.GetFixedTime();
+        GetVirtualClock().now += steps * 0.02 - gap + 0.005;
+    }
+
+    // A first frame (nothing to present yet), then the traced one.
+    Trace SecondFrame(int fixedSteps)
+    {
+        PlayerLoop(false, true);
+        ScheduleDelayedCalls();
+        PrepareFixedSteps(fixedSteps);
+        BehaviourEvents().clear();
+        PlayerLoop(false, true);
+        Trace trace = BehaviourEvents();
+        BehaviourEvents().clear();
+        return trace;
+    }
+
+    TracingDevice m_Device;
+    ScopedGfxDevice m_ScopedDevice{ m_Device };
+    GameObject* m_Holder = nullptr;
+    TestBehaviour* m_Behaviour = nullptr;
+    PlayerLoopNeighbours m_PreviousNeighbours;
+    PlayerShutdownHooks m_PreviousShutdown;
+};
+
+const Trace kFrameStart = { "Present", "BeginFrame", "updateWebStreams", "preloadUpdateForFrame", "sceneUpdate",
+                            "collectRenderBuffers", "textAndGUIHousekeeping", "Delayed4" };
+const Trace kFixedStep = { "audioFixedUpdate", "B.FixedUpdate", "animationFixedUpdate", "physicsFixedStep", "Delayed1" };
+const Trace kFrameMiddle = { "physicsEndFixedSteps", "deliverGUIInputEvents", "B.Update", "Delayed2", "animationUpdate",
+                             "physicsFrameUpdate", "networkUpdate", "masterServerUpdate", "B.LateUpdate", "Delayed2",
+                             "audioUpdate", "updateParticleEmitters" };
+const Trace kRendering = { "renderOffscreenCameras", "renderScreenCameras", "guiRepaint", "Delayed32", "sceneEndOfFrame" };
+
+Trace Join(std::initializer_list<Trace> parts)
+{
+    Trace all;
+    for (const Trace& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+TEST_F(PlayerLoopTest, OneFrameRunsEveryPhaseInOrderWithThreeFixedSteps)
+{
+    const Trace trace = SecondFrame(3);
+    const Trace expected = Join({ kFrameStart, { "physicsBeginFixedSteps" }, kFixedStep, kFixedStep, kFixedStep,
+                                  kFrameMiddle, { "physicsBeforeRender", "updateQueuedRenderers", "updateSkinnedMeshes" },
+                                  kRendering, { "EndFrame" } });
+    EXPECT_EQ(expected, trace);
+    EXPECT_EQ(3, GetPlayerFrameStats().fixedSteps);
+    EXPECT_EQ(2, GetGlobalFrameCounter());
+}
+
+TEST_F(PlayerLoopTest, AStoppedClockRunsNoFixedStepButStillUpdates)
+{
+    PlayerLoop(false, true);
+    ScheduleDelayedCalls();
+    GetTimeManager().SetTimeScale(0.0f);
+    GetVirtualClock().now += 0.1;
+    BehaviourEvents().clear();
+    PlayerLoop(false, true);
+    const Trace expected = Join({ kFrameStart, { "physicsUpdateWhileTimeStopped" }, kFrameMiddle,
+                                  { "physicsBeforeRender", "updateQueuedRenderers", "updateSkinnedMeshes" }, kRendering,
+                                  { "EndFrame" } });
+    EXPECT_EQ(expected, BehaviourEvents());
+    EXPECT_EQ(0, GetPlayerFrameStats().fixedSteps);
+}
+
+TEST_F(PlayerLoopTest, ALostDeviceSkipsAllRenderingWithAWarning)
+{
+    m_Device.valid = false;
+    LogCapture log;
+    const Trace trace = SecondFrame(1);
+    const Trace expected = Join({ kFrameStart, { "physicsBeginFixedSteps" }, kFixedStep, kFrameMiddle,
+                                  { "updateQueuedRenderers", "EndFrame" } });
+    EXPECT_EQ(expected, trace);
+    std::vector<CapturedLogEntry> entries = log.Entries();
+    ASSERT_EQ(2u, entries.size());  // one for each frame
+    EXPECT_EQ("Skipped rendering frame because GfxDevice is in invalid state (device lost)", entries[1].message);
+    EXPECT_EQ("Runtime/Misc/Player", entries[1].file);
+    EXPECT_EQ(1466, entries[1].line);
+    EXPECT_EQ(kLogModeWarning, entries[1].mode);
+}
+
+TEST_F(PlayerLoopTest, BatchModeRunsOnlyTheEndOfFrameCallsAndPresentsNothing)
+{
+    PlayerLoop(true, true);
+    ScheduleDelayedCalls();
+    BehaviourEvents().clear();
+    PlayerLoop(true, true);
+    const Trace& trace = BehaviourEvents();
+    ASSERT_GE(trace.size(), 3u);
+    EXPECT_EQ("BeginFrame", trace.front());
+    EXPECT_EQ((Trace{ "updateSkinnedMeshes", "Delayed32", "EndFrame" }), Trace(trace.end() - 3, trace.end()));
+}
+
+// Each frame shows what the previous call rendered, then clears the counters.
+TEST_F(PlayerLoopTest, TheFrameIsPresentedAtTheStartOfTheNextLoop)
+{
+    PlayerLoop(false, true);
+    EXPECT_EQ("BeginFrame", BehaviourEvents().front());
+    EXPECT_TRUE(m_Device.presentedDrawCalls.empty());
+
+    m_Device.frameStats.draws.calls = 5;
+    BehaviourEvents().clear();
+    PlayerLoop(false, true);
+    EXPECT_EQ("Present", BehaviourEvents().front());
+    EXPECT_EQ(std::vector<int>{ 5 }, m_Device.presentedDrawCalls);
+    EXPECT_EQ(0, m_Device.frameStats.draws.calls);
+}
+
+TEST_F(PlayerLoopTest, TheFrameArenaIsEmptiedEveryFrame)
+{
+    gHookAction = [](const char* hook) {
+        if (std::string(hook) == "sceneUpdate")
+            for (int i = 0; i < 3; ++i)
+                GetFrameArena().Allocate(kFrameArenaBlockSize / 2, 16);
+    };
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        PlayerLoop(false, true);
+        EXPECT_EQ(1u, GetFrameArena().GetBlockCount());
+        EXPECT_EQ(0u, GetFrameArena().GetLastBlockUsed());
+    }
+}
+
+TEST_F(PlayerLoopTest, TheSceneSeesTheLow16BitsOfItsFrameCounter)
+{
+    PlayerLoopNeighbours neighbours = kRecordingNeighbours;
+    neighbours.sceneUpdate = &RecordSceneFrame;
+    SetPlayerLoopNeighbours(neighbours);
+    TimeManager& time = GetTimeManager();
+    while ((time.GetSceneFrameCount() & 0xFFFF) != 0xFFFF)
+        time.IncreaseSceneFrameCount();
+    PlayerLoop(false, true);
+    PlayerLoop(false, true);
+    EXPECT_EQ((std::vector<int>{ 0xFFFF, 0 }), gSceneFrames);
+}
+
+TEST_F(PlayerLoopTest, ARecursiveCallIsRefusedAndTheOuterFrameGoesOn)
+{
+    gHookAction = [](const char* hook) {
+        if (std::string(hook) == "audioUpdate")
+            PlayerLoop(false, true);
+    };
+    LogCapture log;
+    EXPECT_TRUE(PlayerLoop(false, true));
+    std::vector<CapturedLogEntry> entries = log.Entries();
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ("PlayerLoop called recursively!", entries[0].message);
+    EXPECT_EQ("Runtime/Misc/Player", entries[0].file);
+    EXPECT_EQ(1137, entries[0].line);
+    EXPECT_EQ(kLogModeError, entries[0].mode);
+    EXPECT_EQ(1, std::count(BehaviourEvents().begin(), BehaviourEvents().end(), "BeginFrame"));
+    EXPECT_EQ("EndFrame", BehaviourEvents().back());
+    // The guard is cleared again.
+    gHookAction = nullptr;
+    log.Clear();
+    PlayerLoop(false, true);
+    EXPECT_EQ(0u, log.Count());
+}
+
+TEST_F(PlayerLoopTest, InputEndsTheFrameAndATextFieldFocusResetsIt)
+{
+    InputManager& input = GetInputManager();
+    gHookAction = [](const char* hook) {
+        if (std::string(hook) == "deliverGUIInputEvents")
+            GetInputManager().SetKeyState('a', true);
+    };
+    PlayerLoop(false, true);
+    // Only this frame's press is cleared; the key stays held.
+    EXPECT_TRUE(input.GetKey('a'));
+    EXPECT_FALSE(input.GetKeyDown('a'));
+
+    // Focused during the frame: the press that did it is not game input.
+    gHookAction = [](const char* hook) {
+        if (std::string(hook) == "guiRepaint")
+            GetInputManager().SetTextFieldInput(true);
+    };
+    PlayerLoop(false, true);
+    EXPECT_FALSE(input.GetKey('a'));
+
+    // Already focused at the start of the frame: nothing is reset.
+    input.SetKeyState('b', true);
+    PlayerLoop(false, true);
+    EXPECT_TRUE(input.GetKey('b'));
+}
+
+TEST_F(PlayerLoopTest, ThePendingResolutionRequestIsAppliedAtTheEndOfTheFrame)
+{
+    ScreenManager& screen = GetScreenManager();
+    screen.SetSize(320, 480);
+    screen.RequestResolution(640, 960, true, 60);
+    gHookAction = [](const char* hook) {
+        if (std::string(hook) == "sceneEndOfFrame")
+        {
+            EXPECT_EQ(320, GetScreenManager().GetWidth());
+        }
+    };
+    PlayerLoop(false, true);
+    EXPECT_EQ(640, screen.GetWidth());
+    EXPECT_EQ(960, screen.GetHeight());
+}
+
+TEST_F(PlayerLoopTest, TargetFrameRateFollowsTheVSyncCount)
+{
+    QualitySettings* quality = Object::Produce<QualitySettings>();
+    quality->Reset();
+    SetManagerInContext(ManagerContext::kQualitySettings, quality);
+    struct Case
+    {
+        int target;
+        int vSyncCount;
+        int expected;
+    };
+    const Case cases[] = {
+        { -1, 0, 1000 }, { 30, 0, 30 }, { 5000, 0, 1000 }, { -1, 1, 60 }, { -1, 2, 30 }, { 10, 2, 30 },
+    };
+    for (const Case& c : cases)
+    {
+        SetTargetFrameRate(c.target);
+        quality->SetVSyncCount(c.vSyncCount);
+        EXPECT_EQ(c.expected, CalculateTargetFrameRate()) << c.target << " " << c.vSyncCount;
+    }
+    SetManagerInContext(ManagerContext::kQualitySettings, nullptr);
+    DestroySingleObject(quality);
+    SetTargetFrameRate(-1);
+    EXPECT_EQ(1000, CalculateTargetFrameRate());
+}
+
+TEST_F(PlayerLoopTest, PauseStatesChangeOnlyAsAllowed)
+{
+    struct Step
+    {
+        int value;
+        int state;
+        Trace trace;
+    };
+    const Step steps[] = {
+        { 0, 0, {} },                // already running
+        { 1, 1, { "audioPause" } },  // paused without notice
+        { 2, 2, { "audioPause" } },
+        { 1, 2, {} },                // a quiet pause does not replace a focus loss
+        { 0, 0, { "audioResume" } },
+        { 2, 2, { "audioPause" } },
+        { 2, 2, {} },
+    };
+    for (const Step& step : steps)
+    {
+        BehaviourEvents().clear();
+        SetPlayerPause(step.value);
+        EXPECT_EQ(step.state, GetPlayerPause()) << step.value;
+        EXPECT_EQ(step.trace, BehaviourEvents()) << step.value;
+    }
+    EXPECT_FALSE(GetScreenManager().GetAllowCursorLock());
+    SetPlayerPause(0);
+}
+
+TEST_F(PlayerLoopTest, WhilePausedTheFrameAndInputStepsDoNothing)
+{
+    SetApplicationPaused(true);
+    BehaviourEvents().clear();
+    GetInputManager().SetShouldQuit(true);
+    RunPlayerLoopStep();
+    UpdateInputStep();
+    EXPECT_TRUE(BehaviourEvents().empty());
+    EXPECT_EQ(0, GetGlobalFrameCounter());
+    EXPECT_EQ(0, gCleanups);
+
+    GetInputManager().SetShouldQuit(false);
+    SetApplicationPaused(false);
+    RunPlayerLoopStep();
+    EXPECT_EQ(1, GetGlobalFrameCounter());
+}
+
+TEST_F(PlayerLoopTest, AScriptQuitRunsTheShutdownAfterTheFrameAndExitsWithZero)
+{
+    RunPlayerLoopStep();
+    EXPECT_EQ(0, gCleanups);
+    gHookAction = [](const char* hook) {
+        if (std::string(hook) == "audioUpdate")
+            GetInputManager().SetShouldQuit(true);
+    };
+    BehaviourEvents().clear();
+    RunPlayerLoopStep();
+    const Trace& trace = BehaviourEvents();
+    ASSERT_GE(trace.size(), 3u);
+    EXPECT_EQ((Trace{ "EndFrame", "PlayerCleanup(unload)", "exit" }), Trace(trace.end() - 3, trace.end()));
+    EXPECT_EQ(1, gCleanups);
+    EXPECT_EQ(0, gExitCode);
+}
+}
