@@ -18,6 +18,7 @@
 #include <mono/metadata/object.h>
 #include <mono/metadata/reflection.h>
 #include <mono/metadata/threads.h>
+#include <mono/metadata/tokentype.h>
 
 // Exported by the runtime but left out of its installed headers.
 extern "C" {

@@ -20,6 +20,7 @@
 namespace
 {
 std::string gBundleFolder;
+std::string gStartupConsole;
 std::string gDataFolder;
 std::map<std::string, MonoScript*> gScripts;
 
@@ -59,7 +60,11 @@ public:
         GetTimeManager().SetFixedDeltaTime((float)kFrameStep);
 
         const std::string managed = AppendPathName(gDataFolder, "Managed");
-        ASSERT_TRUE(InitializeMonoRuntime({ managed }, managed));
+        {
+            LogCapture startup;
+            ASSERT_TRUE(InitializeMonoRuntime({ managed }, managed));
+            gStartupConsole = startup.ConsoleText();
+        }
         if (!m_WithManager)
             return;
 
@@ -140,6 +145,11 @@ MonoBehaviour* LoadTestScript(const char* className, GameObject*& gameObject)
     transform->PostLoad(0);
     behaviour->PostLoad(0);
     return behaviour;
+}
+
+const std::string& GetStartupConsoleText()
+{
+    return gStartupConsole;
 }
 
 const std::string& GetTestBundleFolder()

@@ -14,6 +14,9 @@
 // the manager the program makes its own managers.
 bool AddMonoTestEnvironment(bool withManager = true);
 
+// What the runtime's start-up printed on the console.
+const std::string& GetStartupConsoleText();
+
 // The temporary bundle and its data folder (the base folder of relative paths).
 const std::string& GetTestBundleFolder();
 const std::string& GetTestDataFolder();

@@ -1,0 +1,1 @@
+include(${CMAKE_SOURCE_DIR}/Tests/Runtime/Mono/tests.cmake)

@@ -1,0 +1,368 @@
+#include <gtest/gtest.h>
+#include <atomic>
+#include <cstdint>
+
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Threads/Thread.h"
+#include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
+#include "Tests/Runtime/Mono/MonoTestEnvironment.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+const bool gEnvironment = AddMonoTestEnvironment();
+
+// ---------------------------------------------------------------- the probe's internal calls
+
+void ProbeRaise(int which, MonoString* text)
+{
+    char buffer[256];
+    snprintf(buffer, sizeof(buffer), "%s", ScriptingStringToStdString(text).c_str());
+    switch (which)
+    {
+    case 0: RaiseNullReferenceException();
+    case 1: TagNameToIDChecked(text); return;
+    case 2: RaiseIndexOutOfRangeException("index %s", buffer);
+    case 3: RaiseZorvaException("zorva %s", buffer);
+    case 4: RaiseSecurityException("security %s", buffer);
+    default: RaiseNullReferenceExceptionFormat("null %s", buffer);
+    }
+}
+
+MonoString* ProbeRoundTrip(MonoString* text)
+{
+    return CreateScriptingStringFromStd(ScriptingStringToStdString(text));
+}
+
+MonoMethod* ProbeMethod(const char* name)
+{
+    static bool registered = false;
+    if (!registered)
+    {
+        mono_add_internal_call("ScriptingProbe::Raise", reinterpret_cast<const void*>(&ProbeRaise));
+        mono_add_internal_call("ScriptingProbe::RoundTrip", reinterpret_cast<const void*>(&ProbeRoundTrip));
+        registered = true;
+    }
+    MonoClass* probe = GetMonoManager().FindClassInAssemblies("", "ScriptingProbe");
+    return mono_class_get_method_from_name(probe, name, -1);
+}
+
+MonoObject* CallProbe(const char* name, void** args = nullptr)
+{
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(ProbeMethod(name), nullptr, args, &exception);
+    EXPECT_EQ(nullptr, exception);
+    return result;
+}
+
+std::string ProbeString(const char* name, void** args = nullptr)
+{
+    return ScriptingStringToStdString(reinterpret_cast<MonoString*>(CallProbe(name, args)));
+}
+
+MonoClass* TestClass(const char* name)
+{
+    return GetMonoManager().FindClassInAssemblies("", name);
+}
+
+// ---------------------------------------------------------------- strings
+
+TEST(ScriptingStringTest, StringsCrossAsTheirUTF8)
+{
+    const std::string cases[] = {
+        "",
+        "short ascii",
+        std::string(256, 'a'),
+        std::string(300, 'b'),
+        "h\xc3\xa9llo",
+        "\xe2\x82\xac and \xf0\x9f\x98\x80",
+    };
+    for (const std::string& text : cases)
+    {
+        SCOPED_TRACE(text);
+        MonoString* managed = CreateScriptingStringFromStd(text);
+        EXPECT_EQ(text, ScriptingStringToStdString(managed));
+        void* args[] = { managed };
+        EXPECT_EQ(text, ProbeString("RoundTrip", args));
+    }
+}
+
+TEST(ScriptingStringTest, NullsBecomeEmptyStrings)
+{
+    EXPECT_EQ("", ScriptingStringToStdString(nullptr));
+    MonoString* empty = CreateScriptingString(nullptr);
+    ASSERT_NE(nullptr, empty);
+    EXPECT_EQ(0, mono_string_length(empty));
+    void* args[] = { nullptr };
+    EXPECT_EQ("", ProbeString("RoundTrip", args));
+    EXPECT_EQ("abc", ScriptingStringToStdString(CreateScriptingStringFromBytes("abcdef", 3)));
+}
+
+TEST(ScriptingStringTest, NarrowingStopsAtTheFirstNonAsciiUnit)
+{
+    const mono_unichar2 ascii[] = { 'o', 'k', 127 };
+    const mono_unichar2 accented[] = { 'o', 0xE9, 'k' };
+    char out[3];
+    EXPECT_TRUE(NarrowAsciiUTF16(out, ascii, 3));
+    EXPECT_EQ(std::string("ok\x7f", 3), std::string(out, 3));
+    EXPECT_FALSE(NarrowAsciiUTF16(out, accented, 3));
+}
+
+// ---------------------------------------------------------------- arrays and types
+
+TEST(ScriptingArrayTest, ArraysAreCopiesOfTheirData)
+{
+    const int32_t values[] = { 4, 5, 6 };
+    MonoArray* array = CreateScriptingArrayFromData(values, 3, mono_get_int32_class());
+    ASSERT_EQ(3, GetScriptingArrayLength(array));
+    EXPECT_EQ(6, GetScriptingArrayElement<int32_t>(array, 2));
+    EXPECT_EQ(0, GetScriptingArrayLength(CreateScriptingArrayFromData(nullptr, 3, mono_get_int32_class())));
+    EXPECT_EQ(0, GetScriptingArrayLengthOrZero(nullptr));
+
+    MonoArray* grid = CreateScripting2DArray(2, 3, mono_get_single_class());
+    EXPECT_EQ(6, GetScriptingArrayLength(grid));
+    EXPECT_EQ(2, mono_class_get_rank(mono_object_get_class(reinterpret_cast<MonoObject*>(grid))));
+    MonoArray* cube = CreateScripting3DArray(2, 2, 2, mono_get_byte_class());
+    EXPECT_EQ(8, GetScriptingArrayLength(cube));
+}
+
+TEST(ScriptingTypeTest, ManagedClassesMapToTheirEngineClassIDs)
+{
+    struct Case
+    {
+        MonoClass* klass;
+        int classID;
+    };
+    const Case cases[] = {
+        { TestClass("Settings"), ClassID(MonoBehaviour) },
+        { TestClass("LifeCycle"), ClassID(MonoBehaviour) },
+        { GetMonoManager().GetCommonClasses().component, ClassID(Component) },
+        { GetMonoManager().GetCommonClasses().engineObject, ClassID(Object) },
+        { TestClass("PlainClass"), -1 },
+        { nullptr, -1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.classID);
+        EXPECT_EQ(c.classID, GetClassIDForScriptingClass(c.klass));
+    }
+    EXPECT_TRUE(IsEngineScriptingClass(GetMonoManager().GetCommonClasses().component));
+    EXPECT_FALSE(IsEngineScriptingClass(GetMonoManager().GetCommonClasses().monoBehaviour));
+    EXPECT_FALSE(IsEngineScriptingClass(TestClass("LifeCycle")));
+    EXPECT_EQ(nullptr, ScriptingTypeToClass(nullptr));
+    MonoReflectionType* type = mono_type_get_object(mono_domain_get(), mono_class_get_type(TestClass("LifeCycle")));
+    EXPECT_EQ(TestClass("LifeCycle"), ScriptingTypeToClass(type));
+}
+
+TEST(ScriptingTypeTest, ListItemsFieldOnlyForCoreLibraryLists)
+{
+    MonoObject* list = CallProbe("MakeList");
+    MonoType* listType = mono_class_get_type(mono_object_get_class(list));
+    MonoClassField* items = GetListItemsField(mono_type_get_type(listType), listType);
+    ASSERT_NE(nullptr, items);
+    EXPECT_STREQ("_items", mono_field_get_name(items));
+    MonoType* plain = mono_class_get_type(TestClass("PlainClass"));
+    EXPECT_EQ(nullptr, GetListItemsField(mono_type_get_type(plain), plain));
+}
+
+// ---------------------------------------------------------------- wrappers
+
+class ScriptingWrapperTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { DestroyTestGameObject(m_GameObject); }
+    GameObject* m_GameObject = nullptr;
+};
+
+TEST_F(ScriptingWrapperTest, AnEngineObjectHasOneWrapper)
+{
+    m_GameObject = NewActiveGameObject("Wrapped");
+    MonoObject* wrapper = ObjectToScriptingWrapper(m_GameObject);
+    ASSERT_NE(nullptr, wrapper);
+    EXPECT_EQ(wrapper, ObjectToScriptingWrapper(m_GameObject));
+    EXPECT_EQ(m_GameObject->GetInstanceID(), GetScriptingWrapperInstanceID(wrapper));
+    EXPECT_EQ(m_GameObject, GetScriptingWrapperCachedPtr(wrapper));
+    EXPECT_EQ(GetMonoManager().GetCommonClasses().engineObject, mono_object_get_class(wrapper));
+    EXPECT_EQ(nullptr, ObjectToScriptingWrapper(nullptr));
+    EXPECT_EQ(wrapper, InstanceIDToScriptingWrapper(m_GameObject->GetInstanceID()));
+    EXPECT_EQ(nullptr, InstanceIDToScriptingWrapper(0));
+
+    MonoBehaviour* unbound = Object::Produce<MonoBehaviour>();
+    EXPECT_EQ(nullptr, ObjectToScriptingWrapper(unbound));
+    DestroySingleObject(unbound);
+}
+
+TEST_F(ScriptingWrapperTest, WrappersResolveByPointerThenByInstanceID)
+{
+    m_GameObject = NewActiveGameObject("Resolved");
+    MonoObject* wrapper = ObjectToScriptingWrapper(m_GameObject);
+    EXPECT_EQ(m_GameObject, ScriptingWrapperToObject(wrapper, ClassID(GameObject)));
+    // Without the cached pointer the instance ID is resolved and the class tested.
+    SetScriptingWrapperFields(wrapper, m_GameObject->GetInstanceID(), nullptr);
+    EXPECT_EQ(m_GameObject, ScriptingWrapperToObject(wrapper, ClassID(GameObject)));
+    EXPECT_EQ(nullptr, ScriptingWrapperToObject(wrapper, ClassID(Component)));
+    SetScriptingWrapperFields(wrapper, m_GameObject->GetInstanceID(), m_GameObject);
+    EXPECT_EQ(nullptr, ScriptingWrapperToObject(nullptr, ClassID(Object)));
+
+    // Destroying the object clears the pointer: the wrapper resolves to nothing.
+    DestroyTestGameObject(m_GameObject);
+    EXPECT_EQ(nullptr, GetScriptingWrapperCachedPtr(wrapper));
+    EXPECT_EQ(nullptr, ScriptingWrapperToObject(wrapper, ClassID(Object)));
+}
+
+TEST_F(ScriptingWrapperTest, TwoThreadsBindingOneObjectShareTheFirstWrapper)
+{
+    m_GameObject = NewGameObject("Contended");
+    struct Race
+    {
+        GameObject* object;
+        MonoObject* candidates[2];
+        MonoObject* results[2];
+        std::atomic<int> ready;
+    };
+    static Race race;
+    race.object = m_GameObject;
+    race.ready = 0;
+    uint32_t handles[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        race.candidates[i] = NewScriptingObjectForClassID(ClassID(GameObject));
+        handles[i] = mono_gchandle_new(race.candidates[i], true);
+    }
+    static const int kIndexes[2] = { 0, 1 };
+    Thread threads[2];
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(threads[i].Run([](void* data) -> void* {
+            const int index = *static_cast<const int*>(data);
+            MonoThread* attached = mono_thread_attach(mono_get_root_domain());
+            ++race.ready;
+            while (race.ready < 2)
+            {
+            }
+            race.results[index] = BindScriptingWrapper(race.candidates[index], race.object);
+            mono_thread_detach(attached);
+            return nullptr;
+        }, const_cast<int*>(&kIndexes[i]), 0, -1));
+    for (Thread& thread : threads)
+        thread.WaitForExit(false);
+    EXPECT_EQ(race.results[0], race.results[1]);
+    EXPECT_EQ(reinterpret_cast<MonoObject*>(m_GameObject->GetManagedWrapper()), race.results[0]);
+    for (uint32_t handle : handles)
+        mono_gchandle_free(handle);
+}
+
+TEST(ScriptingTrackedRecordTest, ARecordIsShownAsOneManagedObject)
+{
+    TrackedScriptingRecord record = { 0 };
+    MonoClass* klass = TestClass("PlainClass");
+    MonoObject* first = GetOrCreateTrackedScriptingObject(&record, klass);
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(first, GetOrCreateTrackedScriptingObject(&record, klass));
+    EXPECT_EQ(&record, ScriptingObjectFirstField(first));
+    EXPECT_EQ(nullptr, GetOrCreateTrackedScriptingObject(nullptr, klass));
+    mono_gchandle_free(record.gcHandle);
+}
+
+// ---------------------------------------------------------------- exceptions
+
+TEST(ScriptingExceptionTest, RaisesReachTheCallingScriptWithTheirMessages)
+{
+    struct Case
+    {
+        int which;
+        const char* text;
+        const char* caught;
+    };
+    const Case cases[] = {
+        { 0, "", "System.NullReferenceException:" },
+        { 1, "Nope", "ZorvaEngine.ZorvaException:Tag: Nope is not defined!" },
+        { 2, "7", "System.IndexOutOfRangeException:index 7" },
+        { 3, "here", "ZorvaEngine.ZorvaException:zorva here" },
+        { 4, "web", "System.Security.SecurityException:security web" },
+        { 5, "list", "System.NullReferenceException:null list" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.caught);
+        void* args[] = { const_cast<int*>(&c.which), CreateScriptingString(c.text) };
+        EXPECT_EQ(c.caught, ProbeString("RaiseAndCatch", args));
+    }
+    // A defined tag raises nothing.
+    int tagCase = 1;
+    void* args[] = { &tagCase, CreateScriptingString("Player") };
+    EXPECT_EQ("not raised", ProbeString("RaiseAndCatch", args));
+}
+
+TEST(ScriptingExceptionTest, EngineExceptionsCarryTheirResultCode)
+{
+    EXPECT_EQ("80004003|80004003|80004003|80131501", ProbeString("HResults"));
+}
+
+TEST(ScriptingExceptionTest, LoggedExceptionsNameTheInnermostExceptionAndKeepBothTraces)
+{
+    LogCapture log;
+    LogScriptingException(CallProbe("Nested"), 0, "prefix: ");
+    LogScriptingException(CallProbe("WithoutMessage"), 0, "");
+    std::vector<CapturedLogEntry> entries = log.Entries();
+    ASSERT_EQ(2u, entries.size());
+    EXPECT_EQ("prefix: ArgumentException: inner", entries[0].message);
+    EXPECT_NE(std::string::npos, entries[0].stackTrace.find("Rethrow as InvalidOperationException: outer\n"));
+    EXPECT_EQ(TestScriptSourcePath("ScriptingProbe.cs"), entries[0].file);
+    EXPECT_EQ("SpacedException", entries[1].message);
+}
+
+TEST(ScriptingStackTraceTest, PostprocessingRewritesFramesForTheLog)
+{
+    const std::string folder = GetTestDataFolder() + "/";
+    struct Case
+    {
+        std::string raw;
+        std::string processed;
+    };
+    const Case cases[] = {
+        { "", "" },
+        { "\n\n  \n", "" },
+        { "  at Game.Player.Hit () [0x00012] in " + folder + "Scripts\\Player.cs:31 ",
+          "Game.Player.Hit () (at Scripts/Player.cs:31)\n" },
+        // A run of library frames keeps its last frame, cut before its offset.
+        { "System.A.B () [0x00001] in <abc>:0\nSystem.C.D () [0x00002] in <abc>:0\nGame.E.F () [0x00003] in /x/E.cs:4\n",
+          "System.C.D ()\nGame.E.F () (at /x/E.cs:4)\n" },
+        { "  at (wrapper managed-to-native) System.Object:Call ()\n  at Game.G.H () [0x00000] in G.cs:1", "Game.G.H () (at G.cs:1)\n" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.raw);
+        std::string processed;
+        ASSERT_TRUE(PostprocessStackTrace(c.raw.c_str(), processed));
+        EXPECT_EQ(c.processed, processed);
+    }
+}
+
+TEST(ScriptingStackTraceTest, TheLocationIsTheFirstProjectFrame)
+{
+    struct Case
+    {
+        const char* trace;
+        const char* file;
+        int line;
+    };
+    const Case cases[] = {
+        { "A.B () (at Scripts/Player.cs:31)\n", "Scripts/Player.cs", 31 },
+        { "A.B () (at /data/Scripts/Player.cs:7)\n", "/data/Scripts/Player.cs", 7 },
+        // Outside the data folder: the first later relative location wins.
+        { "A.B () (at /usr/src/Lib.cs:3)\nC.D () (at Scripts/Game.cs:12)\n", "Scripts/Game.cs", 12 },
+        { "A.B () (at /usr/src/Lib.cs:3)\nC.D () (at /usr/src/Other.cs:5)\n", "/usr/src/Lib.cs", 3 },
+        { "A.B ()\n", "", -1 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.trace);
+        std::string file;
+        int line = 0;
+        ExtractStackTraceLocation(c.trace, "/data", file, line);
+        EXPECT_EQ(c.file, file);
+        EXPECT_EQ(c.line, line);
+    }
+}
+}
