@@ -1,0 +1,205 @@
+// Draw calls per second for a frame of 1000 small meshes through the ES 2.0
+// device, against the same GL calls issued directly (goal: the device costs
+// less than 1.3 times the direct calls). Runs on the software renderer into
+// a 32 x 32 framebuffer, so rasterisation stays small beside the calls.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "Platform/GL/GLContext.h"
+#include "Platform/GL/GLDrawableLayer.h"
+#include "Platform/GL/GLFunctions.h"
+#include "Runtime/GfxDevice/GLES20/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/GLES20/ShaderGeneratorGLES20.h"
+#include "Runtime/GfxDevice/GLES20/VBOGLES20.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+
+namespace
+{
+const int kDrawsPerFrame = 1000;
+
+// The context, its framebuffer, the device and the meshes, made once.
+struct Scene
+{
+    std::unique_ptr<GLContext> context;
+    GfxDeviceGLES20* device = nullptr;
+    std::vector<VBO*> meshes;
+    std::vector<Matrix4x4f> worlds;
+    ChannelAssigns channels;
+    std::vector<float> positions;
+    std::vector<uint8_t> colors;
+    std::vector<uint16_t> indices;
+    bool ready = false;
+
+    Scene()
+    {
+        context = GLContext::Create(kGLContextAPIOpenGLES2);
+        if (!context || !GLContext::SetCurrent(context.get()))
+            return;
+        GLDrawableLayer layer(32, 32, 1);
+        GLuint framebuffer = 0, color = 0;
+        gGL.glGenFramebuffers(1, &framebuffer);
+        gGL.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gGL.glGenRenderbuffers(1, &color);
+        gGL.glBindRenderbuffer(GL_RENDERBUFFER, color);
+        if (!context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &layer))
+            return;
+        gGL.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+
+        device = static_cast<GfxDeviceGLES20*>(CreateGfxDeviceGLES20());
+        SetGfxDevice(device);
+
+        // A quad of one pixel's size.
+        const float size = 1.0f / 16;
+        positions = {0, 0, 0, size, 0, 0, size, size, 0, 0, size, 0};
+        colors.assign(16, 255);
+        indices = {0, 1, 2, 0, 2, 3};
+        VertexBufferData data;
+        data.channel[kShaderChannelVertex] = positions.data();
+        data.channel[kShaderChannelColor] = colors.data();
+        data.vertexCount = 4;
+        data.indices = indices.data();
+        data.indexCount = 6;
+        for (int i = 0; i < kDrawsPerFrame; ++i)
+        {
+            VBO* vbo = device->CreateVBO();
+            vbo->UpdateVertexData(data);
+            vbo->UpdateIndexData(data);
+            meshes.push_back(vbo);
+            Matrix4x4f world;
+            world.SetTranslate(Vector3f((i % 32) / 16.0f - 1, (i / 32 % 32) / 16.0f - 1, 0));
+            worlds.push_back(world);
+        }
+        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+        channels.Bind(kShaderChannelColor, kVertexCompColor);
+        ready = true;
+    }
+
+    // Each run starts from known state: another run may have used GL behind
+    // the device's back.
+    void PrepareDevice()
+    {
+        device->InvalidateState();
+        device->SetViewport(0, 0, 32, 32);
+        device->SetProjectionMatrix(IdentityMatrix4x4.GetPtr());
+        device->SetViewMatrix(IdentityMatrix4x4.GetPtr());
+        device->SetFixedFunctionLighting(false, false, kColorMatDisabled);
+        device->SetBlendState(device->CreateBlendState(GfxBlendState()), 0);
+    }
+};
+
+Scene& GetScene()
+{
+    static Scene* scene = new Scene();  // lives as long as the process, like the GL objects it holds
+    return *scene;
+}
+
+// The fastest of the repetitions: other work on the machine only slows runs down.
+double MinOf(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
+
+void SetDrawRate(benchmark::State& state)
+{
+    state.counters["draws_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kDrawsPerFrame, benchmark::Counter::kIsRate);
+}
+
+void BM_FrameThroughDevice(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    if (!scene.ready)
+    {
+        state.SkipWithError("no OpenGL ES 2.0 context");
+        return;
+    }
+    scene.PrepareDevice();
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kDrawsPerFrame; ++i)
+        {
+            scene.device->SetWorldMatrix(scene.worlds[i].GetPtr());
+            scene.meshes[i]->DrawVBO(&scene.channels, 0, 6, false, 2, 0, 4, 0);
+        }
+        gGL.glFinish();
+    }
+    SetDrawRate(state);
+}
+BENCHMARK(BM_FrameThroughDevice)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", MinOf);
+
+// The calls the device makes for each of these draws, made by hand: the
+// generated program bound once, and per draw the mesh's buffers and
+// attributes (or its vertex array object), the matrix and the draw.
+void BM_FrameDirect(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    if (!scene.ready)
+    {
+        state.SkipWithError("no OpenGL ES 2.0 context");
+        return;
+    }
+    // The same program the device generated for this state.
+    scene.PrepareDevice();
+    scene.device->BeforeDrawCall(false);
+    const GLuint program = static_cast<GLuint>(scene.device->GetState().currentProgram);
+    gGL.glUseProgram(program);
+    const GLint mvp = gGL.glGetUniformLocation(program, "glstate_matrix_mvp");
+    const bool vao = gGraphicsCaps.gles20.hasVertexArrayObject;
+    std::vector<GLuint> arrays(kDrawsPerFrame, 0);
+    for (int i = 0; i < kDrawsPerFrame; ++i)
+    {
+        const GLES2VBO& mesh = *static_cast<GLES2VBO*>(scene.meshes[i]);
+        if (vao)
+        {
+            gGL.glGenVertexArraysOES(1, &arrays[i]);
+            gGL.glBindVertexArrayOES(arrays[i]);
+        }
+        gGL.glBindBuffer(GL_ARRAY_BUFFER, mesh.GetVertexBufferName(0));
+        gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.GetIndexBufferName());
+        gGL.glEnableVertexAttribArray(0);
+        gGL.glEnableVertexAttribArray(1);
+        gGL.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(32));
+        gGL.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 16, reinterpret_cast<const void*>(44));
+    }
+    if (vao)
+        gGL.glBindVertexArrayOES(0);
+
+    const Matrix4x4f& view = IdentityMatrix4x4;
+    const Matrix4x4f& projection = IdentityMatrix4x4;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kDrawsPerFrame; ++i)
+        {
+            if (vao)
+            {
+                gGL.glBindVertexArrayOES(arrays[i]);
+            }
+            else
+            {
+                const GLES2VBO& mesh = *static_cast<GLES2VBO*>(scene.meshes[i]);
+                gGL.glBindBuffer(GL_ARRAY_BUFFER, mesh.GetVertexBufferName(0));
+                gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.GetIndexBufferName());
+                gGL.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(32));
+                gGL.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 16, reinterpret_cast<const void*>(44));
+            }
+            Matrix4x4f worldView, matrix;
+            MultiplyMatrices4x4(&view, &scene.worlds[i], &worldView);
+            MultiplyMatrices4x4(&projection, &worldView, &matrix);
+            gGL.glUniformMatrix4fv(mvp, 1, GL_FALSE, matrix.GetPtr());
+            gGL.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+            if (vao)
+                gGL.glBindVertexArrayOES(0);
+        }
+        gGL.glFinish();
+    }
+    gGL.glDeleteVertexArraysOES(kDrawsPerFrame, arrays.data());
+    SetDrawRate(state);
+}
+BENCHMARK(BM_FrameDirect)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", MinOf);
+} // namespace
