@@ -639,3 +639,60 @@ TEST_F(GLES20Render, FogTakesTheEyeDistanceOfEachVertex)
         EXPECT_EQ(log.Count(), 0u);
     }
 }
+
+TEST_F(GLES20Render, ImmediateQuadsAndTrianglesDrawFromClientMemory)
+{
+    GfxDevice& device = Device();
+    const float red[4] = {1, 0, 0, 1};
+    device.SetColor(red);
+    device.ImmediateBegin(kImmediateQuads);
+    device.ImmediateVertex(-1, -1, 0);
+    device.ImmediateVertex(0, -1, 0);
+    device.ImmediateVertex(0, 1, 0);
+    device.ImmediateVertex(-1, 1, 0);
+    device.ImmediateEnd();
+    device.ImmediateColor(0, 1, 0, 1);
+    device.ImmediateBegin(kImmediateTriangles);
+    device.ImmediateVertex(0, -1, 0);
+    device.ImmediateVertex(1, -1, 0);
+    device.ImmediateVertex(1, 1, 0);
+    device.ImmediateEnd();
+    EXPECT_TRUE(PixelNear(m_Surface->Pixel(8, 16), {255, 0, 0, 255}));
+    EXPECT_TRUE(PixelNear(m_Surface->Pixel(30, 4), {0, 255, 0, 255}));
+    EXPECT_TRUE(PixelNear(m_Surface->Pixel(18, 28), {0, 0, 0, 0}));
+    EXPECT_EQ(device.frameStats.draws.calls, 2);
+    EXPECT_EQ(device.frameStats.draws.triangles, 3);
+    EXPECT_EQ(GetEnabledVertexAttributeMask(), 0u);
+    EXPECT_TRUE(device.GetImmediateData().vertices.empty());
+}
+
+TEST_F(GLES20Render, ReloadResourcesRebuildsBuffersAndPrograms)
+{
+    GfxDevice& device = Device();
+    const float blue[4] = {0, 0, 1, 1};
+    DrawDynamicQuads(device, Quad(-1, -1, 1, 1, 0, blue), kChannelMaskVertex | kChannelMaskColor, DirectChannels(kChannelMaskColor));
+    EXPECT_GT(GetFFProgramCacheSizes().programs, 0u);
+    std::vector<float> positions = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0};
+    std::vector<uint16_t> indices = {0, 1, 2, 0, 2, 3};
+    VertexBufferData data;
+    data.channel[kShaderChannelVertex] = positions.data();
+    data.vertexCount = 4;
+    data.indices = indices.data();
+    data.indexCount = 6;
+    GLES2VBO* vbo = static_cast<GLES2VBO*>(device.CreateVBO());
+    vbo->UpdateVertexData(data);
+    vbo->UpdateIndexData(data);
+    vbo->ReleaseBuffers();
+    ASSERT_TRUE(vbo->IsVertexBufferLost());
+
+    device.ReloadResources();
+    EXPECT_EQ(GetFFProgramCacheSizes().programs, 0u);
+    EXPECT_FALSE(vbo->IsVertexBufferLost());
+    ResetState();
+    const float white[4] = {1, 1, 1, 1};
+    device.SetColor(white);
+    const ChannelAssigns channels = DirectChannels(0);
+    vbo->DrawVBO(&channels, 0, 6, false, 2, 0, 4, 0);
+    EXPECT_TRUE(PixelNear(Center(), {255, 255, 255, 255}));
+    device.DeleteVBO(vbo);
+}
