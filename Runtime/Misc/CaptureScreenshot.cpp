@@ -1,0 +1,100 @@
+#include "Runtime/Misc/CaptureScreenshot.h"
+
+#include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Image/PNGWriter.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace
+{
+bool s_Requested = false;
+std::string s_RequestedPath;
+CaptureScreenshotHooks s_Hooks = {};
+
+// 32-bit RGBA pixels, rows bottom-up as read back from the framebuffer.
+struct ScreenshotImage
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+// Drops the alpha byte of every pixel, in place: 24-bit RGB at the same size.
+void ConvertToRGB(ScreenshotImage& image)
+{
+    size_t count = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    for (size_t i = 0; i < count; ++i)
+    {
+        image.pixels[i * 3 + 0] = image.pixels[i * 4 + 0];
+        image.pixels[i * 3 + 1] = image.pixels[i * 4 + 1];
+        image.pixels[i * 3 + 2] = image.pixels[i * 4 + 2];
+    }
+    image.pixels.resize(count * 3);
+}
+
+bool StoreScreenshot(ScreenshotImage& image, const std::string& path)
+{
+    ConvertToRGB(image);
+    PNGImageView view;
+    view.pixels = image.pixels.data();
+    view.width = image.width;
+    view.height = image.height;
+    view.format = kPNGPixelRGB8;
+    // The file is top-down; the rows were read bottom-up.
+    view.rowOrder = kPNGRowsBottomFirst;
+    return WritePNGFile(view, path);
+}
+} // namespace
+
+CaptureScreenshotHooks SetCaptureScreenshotHooks(const CaptureScreenshotHooks& hooks)
+{
+    CaptureScreenshotHooks previous = s_Hooks;
+    s_Hooks = hooks;
+    return previous;
+}
+
+void QueueScreenshot(const std::string& fileName)
+{
+    s_RequestedPath = AppendPathName(GetDocumentsPath(), fileName);
+    s_Requested = true;
+}
+
+bool IsScreenshotRequested()
+{
+    return s_Requested;
+}
+
+const std::string& GetRequestedScreenshotPath()
+{
+    return s_RequestedPath;
+}
+
+void CaptureScreenshotNow()
+{
+    if (!s_Requested)
+        return;
+
+    Rectf window = s_Hooks.getWindowRect != nullptr ? s_Hooks.getWindowRect() : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    int x = static_cast<int>(window.x);
+    int y = static_cast<int>(window.y);
+    int width = static_cast<int>(window.width);
+    int height = static_cast<int>(window.height);
+
+    ScreenshotImage image;
+    image.width = width > 0 ? width : 0;
+    image.height = height > 0 ? height : 0;
+    image.pixels.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
+
+    GfxDevice* device = GetGfxDevicePtr();
+    if (device == nullptr || !device->ReadbackPixels(x, y, image.width, image.height, image.pixels.data()))
+        ErrorString("Failed to capture screen shot");
+    else if (!StoreScreenshot(image, s_RequestedPath))
+        ErrorString("Failed to store screen shot");
+
+    s_Requested = false;
+    s_RequestedPath.clear();
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Screenshots asked for by scripts: a request only names the file; the
+// picture is taken from the frame just drawn when the next frame is
+// presented, and stored as an 8-bit RGB PNG (top row first) in the
+// application's Documents folder. Main thread only.
+#include "Runtime/Math/Rect.h"
+
+#include <string>
+
+// The screen area to read back: the render manager's window rectangle. The
+// render area installs it at start-up; null reads an empty rectangle.
+struct CaptureScreenshotHooks
+{
+    Rectf (*getWindowRect)();
+};
+// Returns the previous hooks.
+CaptureScreenshotHooks SetCaptureScreenshotHooks(const CaptureScreenshotHooks& hooks);
+
+// The file name is joined to the Documents folder; a new request replaces a
+// pending one.
+void QueueScreenshot(const std::string& fileName);
+bool IsScreenshotRequested();
+// The pending request's absolute path; empty without one.
+const std::string& GetRequestedScreenshotPath();
+// Takes the picture from the bound framebuffer and clears the request;
+// nothing without a pending request.
+void CaptureScreenshotNow();
