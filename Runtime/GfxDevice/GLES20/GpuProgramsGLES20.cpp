@@ -222,8 +222,33 @@ void UploadParameterValues(GfxDeviceGLES20& device, const GpuProgramParameters& 
     }
 }
 
-// Registers one uniform (or one array element) by its GL type.
-void AddUniformParam(GpuProgramParameters& params, GLint location, GLenum type, const char* name, int& textureCount)
+struct ActiveVariable
+{
+    char name[1024];
+    GLint size;
+    GLenum type;
+};
+
+// Calls visit with each active uniform (or attribute) of a linked program.
+template<class Visit>
+void ForEachActiveVariable(GLuint program, bool attributes, Visit visit)
+{
+    GLint count = 0;
+    gGL.glGetProgramiv(program, attributes ? GL_ACTIVE_ATTRIBUTES : GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; ++i)
+    {
+        ActiveVariable variable = {};
+        GLsizei length = 0;
+        (attributes ? gGL.glGetActiveAttrib : gGL.glGetActiveUniform)(program, i, sizeof(variable.name), &length,
+                                                                         &variable.size, &variable.type, variable.name);
+        variable.name[sizeof(variable.name) - 1] = '\0';
+        visit(variable);
+    }
+}
+
+// Registers one uniform (or one array element) by its GL type; samplers
+// only where the program binds its own textures (textureCount given).
+void AddUniformParam(GpuProgramParameters& params, GLint location, GLenum type, const char* name, int* textureCount)
 {
     switch (type)
     {
@@ -235,9 +260,11 @@ void AddUniformParam(GpuProgramParameters& params, GLint location, GLenum type, 
     case GL_FLOAT_MAT3: params.AddMatrixParam(location, name, 3, 3); break;
     case GL_SAMPLER_2D:
     case GL_SAMPLER_CUBE:
-        gGL.glUniform1i(location, textureCount);
-        params.AddTextureParam(textureCount, name, type == GL_SAMPLER_2D ? kTexDim2D : kTexDimCUBE);
-        ++textureCount;
+        if (textureCount == nullptr)
+            break;
+        gGL.glUniform1i(location, *textureCount);
+        params.AddTextureParam(*textureCount, name, type == GL_SAMPLER_2D ? kTexDim2D : kTexDimCUBE);
+        ++*textureCount;
         break;
     default:
         break;
@@ -248,27 +275,19 @@ void AddUniformParam(GpuProgramParameters& params, GLint location, GLenum type, 
 void InspectUniforms(GLuint program, GpuProgramParameters& params)
 {
     UseGLES20Program(program);
-    GLint count = 0;
-    gGL.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
     int textureCount = 0;
-    for (GLint i = 0; i < count; ++i)
-    {
-        char name[1024] = {0};
-        GLsizei length = 0;
-        GLint size = 0;
-        GLenum type = 0;
-        gGL.glGetActiveUniform(program, i, sizeof(name), &length, &size, &type, name);
+    ForEachActiveVariable(program, false, [&](ActiveVariable& uniform) {
+        const char* name = uniform.name;
         if (std::strcmp(name, kFogParamsUniform) == 0 || std::strcmp(name, kFogColorUniform) == 0 || StartsWith(name, "gl_"))
-            continue;
-
+            return;
+        GLint size = uniform.size;
         if (size < 2)
         {
             const GLESBuiltinUniform* builtin = LookupBuiltinUniform(name);
             const GLint location = gGL.glGetUniformLocation(program, name);
-            AddUniformParam(params, location, type, builtin != nullptr ? builtin->engineName : name, textureCount);
-            continue;
+            AddUniformParam(params, location, uniform.type, builtin != nullptr ? builtin->engineName : name, &textureCount);
+            return;
         }
-
         if (size > 99)
         {
             ErrorString("GLSL: array sizes larger than 99 not supported");
@@ -281,9 +300,19 @@ void InspectUniforms(GLuint program, GpuProgramParameters& params)
         {
             const std::string element = base + "[" + std::to_string(k) + "]";
             const GLint location = gGL.glGetUniformLocation(program, element.c_str());
-            AddUniformParam(params, location, type, (base + std::to_string(k)).c_str(), textureCount);
+            AddUniformParam(params, location, uniform.type, (base + std::to_string(k)).c_str(), &textureCount);
         }
-    }
+    });
+}
+
+bool AttachAndLink(GLuint program, GLuint vertexShader, GLuint fragmentShader)
+{
+    gGL.glAttachShader(program, vertexShader);
+    gGL.glAttachShader(program, fragmentShader);
+    gGL.glLinkProgram(program);
+    GLint status = 0;
+    gGL.glGetProgramiv(program, GL_LINK_STATUS, &status);
+    return status != 0;
 }
 
 bool HasGLSL()
@@ -394,12 +423,7 @@ unsigned int LinkFFProgram(unsigned int vertexShader, unsigned int fragmentShade
     for (const GLESAttribute& attribute : kGLESAttributes)
         if (attribute.location >= 0 && attribute.location < MaxVertexAttributes())
             gGL.glBindAttribLocation(program, attribute.location, attribute.name);
-    gGL.glAttachShader(program, vertexShader);
-    gGL.glAttachShader(program, fragmentShader);
-    gGL.glLinkProgram(program);
-    GLint status = 0;
-    gGL.glGetProgramiv(program, GL_LINK_STATUS, &status);
-    if (status == 0)
+    if (!AttachAndLink(program, vertexShader, fragmentShader))
     {
         PrintGLSLInfoLog(program, kGLSLInfoLogProgram);
         gGL.glDeleteProgram(program);
@@ -414,29 +438,11 @@ unsigned int LinkFFProgram(unsigned int vertexShader, unsigned int fragmentShade
         if (location != -1)
             gGL.glUniform1i(location, unit);
     }
-    GLint count = 0;
-    gGL.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-    for (GLint i = 0; i < count; ++i)
-    {
-        char name[1024] = {0};
-        GLsizei length = 0;
-        GLint size = 0;
-        GLenum type = 0;
-        gGL.glGetActiveUniform(program, i, sizeof(name), &length, &size, &type, name);
-        const GLESBuiltinUniform* builtin = LookupBuiltinUniform(name);
-        const char* registered = builtin != nullptr ? builtin->engineName : name;
-        const GLint location = gGL.glGetUniformLocation(program, name);
-        switch (type)
-        {
-        case GL_FLOAT: params.AddVectorParam(location, 1, registered); break;
-        case GL_FLOAT_VEC2: params.AddVectorParam(location, 2, registered); break;
-        case GL_FLOAT_VEC3: params.AddVectorParam(location, 3, registered); break;
-        case GL_FLOAT_VEC4: params.AddVectorParam(location, 4, registered); break;
-        case GL_FLOAT_MAT4: params.AddMatrixParam(location, registered, 4, 4); break;
-        case GL_FLOAT_MAT3: params.AddMatrixParam(location, registered, 3, 3); break;
-        default: break;
-        }
-    }
+    ForEachActiveVariable(program, false, [&](ActiveVariable& uniform) {
+        const GLESBuiltinUniform* builtin = LookupBuiltinUniform(uniform.name);
+        const GLint location = gGL.glGetUniformLocation(program, uniform.name);
+        AddUniformParam(params, location, uniform.type, builtin != nullptr ? builtin->engineName : uniform.name, nullptr);
+    });
     return program;
 }
 
@@ -620,12 +626,7 @@ bool GlslGpuProgramGLES20::Build(const std::string& source)
         return false;
 
     // 5
-    gGL.glAttachShader(variant.program, variant.vertexShader);
-    gGL.glAttachShader(variant.program, variant.fragmentShader);
-    gGL.glLinkProgram(variant.program);
-    GLint status = 0;
-    gGL.glGetProgramiv(variant.program, GL_LINK_STATUS, &status);
-    if (status == 0)
+    if (!AttachAndLink(variant.program, variant.vertexShader, variant.fragmentShader))
     {
         PrintGLSLInfoLog(variant.program, kGLSLInfoLogProgram);
         std::vector<char> text(vertexText.size() + fragmentText.size() + 1024, '\0');
@@ -663,25 +664,12 @@ bool GlslGpuProgramGLES20::BuildFogVariant(int fogMode)
 
     // The variant reads its inputs where variant 0 does.
     const GLuint base = m_Variants[0].program;
-    GLint attributes = 0;
-    gGL.glGetProgramiv(base, GL_ACTIVE_ATTRIBUTES, &attributes);
-    for (GLint i = 0; i < attributes; ++i)
-    {
-        char name[1024] = {0};
-        GLsizei length = 0;
-        GLint size = 0;
-        GLenum type = 0;
-        gGL.glGetActiveAttrib(base, i, sizeof(name), &length, &size, &type, name);
-        const GLint location = gGL.glGetAttribLocation(base, name);
+    ForEachActiveVariable(base, true, [&](ActiveVariable& attribute) {
+        const GLint location = gGL.glGetAttribLocation(base, attribute.name);
         if (location >= 0)
-            gGL.glBindAttribLocation(variant.program, location, name);
-    }
-    gGL.glAttachShader(variant.program, variant.vertexShader);
-    gGL.glAttachShader(variant.program, variant.fragmentShader);
-    gGL.glLinkProgram(variant.program);
-    GLint status = 0;
-    gGL.glGetProgramiv(variant.program, GL_LINK_STATUS, &status);
-    if (status == 0)
+            gGL.glBindAttribLocation(variant.program, location, attribute.name);
+    });
+    if (!AttachAndLink(variant.program, variant.vertexShader, variant.fragmentShader))
     {
         DeleteVariant(variant);
         return false;

@@ -13,6 +13,21 @@ namespace
 {
 const uint32_t kModulateTexturePrimary = CombinerWord(kCombinerModulate, 1, 0, 3, 0);
 
+// What every lit vertex program declares.
+const std::string kLightingDeclarations =
+    "struct LightModelParameters {\n"
+    "    vec4 ambient;\n"
+    "};\n"
+    "struct MaterialParameters {\n"
+    "    vec4 emission;\n"
+    "    vec4 ambient;\n"
+    "    vec4 diffuse;\n"
+    "    vec4 specular;\n"
+    "    float shininess;\n"
+    "};\n"
+    "uniform LightModelParameters _glesLightModel;\n"
+    "uniform MaterialParameters _glesFrontMaterial;\n";
+
 FFProgramKeyGLES20 UnlitKey()
 {
     return FFProgramKeyGLES20();
@@ -119,18 +134,7 @@ TEST(ShaderGeneratorGLES20, LitProgramWithOneDirectionalLightSpecularAndVertexMa
               "attribute mediump vec3 _glesNormal;\n"
               "attribute lowp vec4 _glesColor;\n"
               "varying lowp vec4 v_color;\n"
-              "struct LightModelParameters {\n"
-              "    vec4 ambient;\n"
-              "};\n"
-              "struct MaterialParameters {\n"
-              "    vec4 emission;\n"
-              "    vec4 ambient;\n"
-              "    vec4 diffuse;\n"
-              "    vec4 specular;\n"
-              "    float shininess;\n"
-              "};\n"
-              "uniform LightModelParameters _glesLightModel;\n"
-              "uniform MaterialParameters _glesFrontMaterial;\n"
+              + kLightingDeclarations +
               "struct LightSourceParameters {\n"
               "    vec4 diffuse;\n"
               "    vec4 position;\n"
@@ -216,18 +220,7 @@ TEST(ShaderGeneratorGLES20, CubeReflectAndObjectLinearUnitsWithExponentialSquare
               "attribute highp vec4 _glesMultiTexCoord1;\n"
               "varying highp vec4 v_texGenObjCoord1;\n"
               "uniform highp mat4 glstate_matrix_texture1;\n"
-              "struct LightModelParameters {\n"
-              "    vec4 ambient;\n"
-              "};\n"
-              "struct MaterialParameters {\n"
-              "    vec4 emission;\n"
-              "    vec4 ambient;\n"
-              "    vec4 diffuse;\n"
-              "    vec4 specular;\n"
-              "    float shininess;\n"
-              "};\n"
-              "uniform LightModelParameters _glesLightModel;\n"
-              "uniform MaterialParameters _glesFrontMaterial;\n"
+              + kLightingDeclarations +
               "\nvoid main()\n"
               "{\n"
               "    gl_Position = glstate_matrix_mvp * _glesVertex;\n"
