@@ -1,0 +1,100 @@
+#pragma once
+// The hand-written text form of a bundle: which serialized files it holds,
+// the objects of each (class, optional name and local ID) and the field
+// values that differ from the class's defaults.
+//
+//     # a comment runs to the end of the line
+//     file "mainData"
+//     object PlayerSettings
+//       companyName = "Example"
+//     object GameObject name=Camera
+//       m_Name = "Main Camera"
+//       m_Component = [ (4, @Camera.Transform) ]
+//     object Transform name=Camera.Transform id=20
+//       m_GameObject = @Camera
+//       m_LocalPosition = (0, 1, -10)
+//
+// One statement a line; a value whose brackets are still open goes on over
+// the next lines. A later `file` line with a name already used adds to that
+// file. Field paths name serialized fields, with `.` into records and
+// `[i]` into existing array elements; a name that is not an identifier is
+// quoted ("Override IPod Music"). Values: numbers, "strings" with the
+// escapes \" \\ \n and \t, true/false, (tuples) for records, [arrays],
+// @name references to objects anywhere in the bundle (@"quoted name" too)
+// and null.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DescribedValue
+{
+    enum Kind
+    {
+        kNumber,
+        kString,
+        kBool,
+        kNull,
+        kReference,
+        kTuple,
+        kArray,
+    };
+    Kind kind = kNull;
+    // Numbers keep their text until the field's type is known; strings their
+    // unescaped contents; references the object name.
+    std::string text;
+    bool boolean = false;
+    std::vector<DescribedValue> items;
+    int line = 0;
+};
+
+struct FieldPathStep
+{
+    std::string field;
+    // Array element indices that follow the field name, in order.
+    std::vector<int64_t> indices;
+};
+
+struct FieldAssignment
+{
+    std::vector<FieldPathStep> path;
+    // The path as written, for messages.
+    std::string pathText;
+    DescribedValue value;
+    int line = 0;
+};
+
+struct ObjectDescription
+{
+    std::string className;
+    // Empty when nothing refers to the object.
+    std::string name;
+    // 0: the builder chooses.
+    int64_t localID = 0;
+    std::vector<FieldAssignment> fields;
+    std::string sourceName;
+    int line = 0;
+};
+
+struct FileDescription
+{
+    // A file name inside the bundle's Data folder ("mainData", "level0").
+    std::string path;
+    std::vector<ObjectDescription> objects;
+    std::string sourceName;
+    int line = 0;
+};
+
+struct BundleDescription
+{
+    std::vector<FileDescription> files;
+};
+
+// Adds the statements of one description text to the bundle. sourceName is
+// what messages call the text. On failure *error is "<source>:<line>: <reason>".
+bool ParseBundleDescription(const std::string& text, const std::string& sourceName, BundleDescription& bundle,
+                            std::string* error);
+// The same for a description file; sourceName is its path.
+bool ParseBundleDescriptionFile(const std::string& path, BundleDescription& bundle, std::string* error);
+
+// "<source>:<line>: <reason>".
+std::string DescriptionError(const std::string& sourceName, int line, const std::string& reason);

@@ -1,0 +1,50 @@
+#pragma once
+// Writes the serialized files of a bundle from its description, through the
+// engine's own classes: every object is produced by the class registry and
+// reset, its type tree and default bytes come from the engine's transfer
+// functors, the described fields replace single values in those bytes, and
+// the result must read back through the engine's reader before it is kept.
+//
+// Local IDs: an object's id= when it has one; otherwise, in "mainData", a
+// global manager takes its manager-context slot + 1 and every other object
+// the next free ID from 18 on, and in other files the next free ID from 1
+// on, in the order written. A file lists its level managers before the
+// objects of its scene, since the loader takes what follows the first
+// scene object as scene.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Tools/DataBuilder/BundleDescription.h"
+
+struct BuiltObject
+{
+    std::string name;
+    int32_t localID = 0;
+    int classID = -1;
+};
+
+struct BuiltFile
+{
+    std::string path;
+    std::vector<uint8_t> bytes;
+    // In the order the description lists them.
+    std::vector<BuiltObject> objects;
+};
+
+// What a program without the engine's start-up needs before building: the
+// class registry, the manager context's classes, the message tables and the
+// default tags and layers. Does nothing when the registry already exists
+// (a test program that started the engine its own way).
+void InitializeDataBuilderEngine();
+
+// The files of the bundle, in the order the description names them. On
+// failure *error is "<source>:<line>: <reason>" and files is empty.
+bool BuildBundleFiles(const BundleDescription& bundle, std::vector<BuiltFile>& files, std::string* error);
+
+// Builds every file first, then writes them to outDir/Data/<name>.
+bool BuildBundle(const BundleDescription& bundle, const std::string& outDir, std::string* error);
+
+// Copies the script assemblies (*.dll, with their *.dll.mdb symbol files)
+// of assemblyDir into outDir/Data/Managed.
+bool CopyManagedAssemblies(const std::string& assemblyDir, const std::string& outDir, std::string* error);

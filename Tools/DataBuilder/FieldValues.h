@@ -1,0 +1,54 @@
+#pragma once
+// An object's serialized bytes held as a tree shaped like its type tree, so
+// that described values can replace single fields: the bytes are decoded
+// along the tree, fields are set by path, and the tree is encoded again
+// with the alignment the tree records.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Tools/DataBuilder/BundleDescription.h"
+
+class TypeTree;
+
+struct FieldValue
+{
+    const TypeTree* type = nullptr;
+    // A basic field's bytes, little-endian.
+    std::vector<uint8_t> bytes;
+    // A record's members in visiting order, or an array's elements.
+    std::vector<FieldValue> children;
+};
+
+// Follows the tree over the bytes; false when they do not have its shape
+// or are not used up exactly.
+bool DecodeFieldValues(const TypeTree& tree, const std::vector<uint8_t>& bytes, FieldValue& root);
+// Writes the values back. With nullReferences every object reference is
+// written as (0, 0), for reading the bytes outside their file.
+void EncodeFieldValues(const FieldValue& root, std::vector<uint8_t>& bytes, bool nullReferences = false);
+
+// Where a named object lies, as a reference inside the file being written
+// sees it: file index 0 for the file itself, k for its k-th external file.
+struct ReferenceTarget
+{
+    int32_t fileIndex = 0;
+    int32_t localID = 0;
+    int classID = -1;
+};
+
+class ReferenceResolver
+{
+public:
+    virtual ~ReferenceResolver() {}
+    // False when no object of the bundle has the name.
+    virtual bool Resolve(const std::string& name, ReferenceTarget& target) = 0;
+};
+
+// Sets the field the assignment names. On failure reason tells why and line
+// is the line of the offending value.
+bool AssignField(FieldValue& root, const std::string& className, const FieldAssignment& assignment,
+                 ReferenceResolver& resolver, std::string& reason, int& line);
+
+// Whether the field the assignment names holds the same bytes in both trees
+// of one type, references aside; false when either tree lacks it.
+bool SameFieldValue(const FieldValue& first, const FieldValue& second, const FieldAssignment& assignment);
