@@ -176,8 +176,12 @@ void GarbageCollectSharedAssets(bool collectScriptReferences)
     // 7.
     collector.Follow(std::vector<Object*>(), false);
 
-    // 8.
-    Object::AutoLockInstanceIDMap mapLock;
+    // 8. The sweep reloads and closes files under the map lock, so the
+    // persistent manager's mutex is taken first, as everywhere else.
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    if (persistent != nullptr)
+        persistent->GetMutex().Lock();
+    Object::LockInstanceIDMap();
 
     // 9.
     for (GameObject* go : gameObjects)
@@ -232,7 +236,7 @@ void GarbageCollectSharedAssets(bool collectScriptReferences)
             continue;
         if (static_cast<Component*>(object)->GetGameObjectPtr() == nullptr)
             Object::DeleteWithAllocator(object);
-        else if (PersistentManager* persistent = GetPersistentManagerPtr())
+        else if (persistent != nullptr)
             persistent->ReloadFromDisk(object);
     }
 
@@ -251,6 +255,11 @@ void GarbageCollectSharedAssets(bool collectScriptReferences)
                   objectsBefore - objectsNow, objectsNow);
 
     // 15.
-    if (PersistentManager* persistent = GetPersistentManagerPtr())
+    if (persistent != nullptr)
         persistent->UnloadUnusedStreams();
+
+    // 16.
+    Object::UnlockInstanceIDMap();
+    if (persistent != nullptr)
+        persistent->GetMutex().Unlock();
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 
 #include <map>
+#include <memory>
 
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -401,8 +402,11 @@ void CleanupAllObjects()
         if (Object* go = Object::FindInstanceInMemory(id))
             DestroyObjectImmediateChecked(go);
 
-    // 2.
+    // 2. Managers are forgotten by the persistent manager under the map
+    // lock, so its mutex is taken first.
     CallLoadingHook(gEngineLoadingHooks.destroyPendingRendererObject);
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    std::unique_ptr<Mutex::AutoLock> persistentLock(persistent ? new Mutex::AutoLock(persistent->GetMutex()) : nullptr);
     Object::AutoLockInstanceIDMap mapLock;
     CallLoadingHook(gEngineLoadingHooks.flushTextMeshCache);
     CallLoadingHook(gEngineLoadingHooks.clearRenderBufferCaches);
@@ -416,7 +420,6 @@ void CleanupAllObjects()
         Object::DeleteWithAllocator(Object::FindInstanceInMemory(id));
 
     // 4. Slot 0, the player settings, stays to the end.
-    PersistentManager* persistent = GetPersistentManagerPtr();
     for (int slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
     {
         Object* manager = GetManagerPtrFromContext(slot);

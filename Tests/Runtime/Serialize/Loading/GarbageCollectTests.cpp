@@ -166,10 +166,11 @@ TEST_F(GarbageCollectTest, ObjectsHeldOnlyByLiveScriptObjectsSurvive)
     forgotten->SetManagedWrapper(FakeWrapper(2));
     runtime.unreachable.insert(FakeWrapper(2));
     const int forgottenID = forgotten->GetInstanceID();
+    const int fieldOfScriptID = fieldOfScript->GetInstanceID();
 
     GarbageCollectSharedAssets(false);
     // Without script references the live wrapper does not keep its object.
-    EXPECT_EQ(nullptr, Object::FindInstanceInMemory(fieldOfScript->GetInstanceID()));
+    EXPECT_EQ(nullptr, Object::FindInstanceInMemory(fieldOfScriptID));
     EXPECT_EQ(nullptr, Object::FindInstanceInMemory(forgottenID));
 
     StandInTexture2D* again = Object::Produce<StandInTexture2D>();
