@@ -274,6 +274,13 @@ void UseGLES20Program(unsigned int program)
         gGL.glUseProgram(program);
 }
 
+void DeleteGLES20Program(unsigned int program)
+{
+    if (gGLES20Device != nullptr)
+        gGLES20Device->OnGLProgramDeleted(program);
+    gGL.glDeleteProgram(program);
+}
+
 void GLES20TextureUnitState::Invalidate()
 {
     textureID = kGLES20Unset;
@@ -1390,6 +1397,18 @@ int GfxDeviceGLES20::GetDefaultRenderTextureFormat() const
     if (format < 0 || format >= kRenderTextureFormatCount || !gGraphicsCaps.supportsRenderTextureFormat[format])
         return kRTFormatARGB32;
     return format;
+}
+
+void GfxDeviceGLES20::OnGpuProgramDeleted(GpuProgram* program)
+{
+    if (program == m_VertexProgram)
+        m_VertexProgram = nullptr;
+}
+
+void GfxDeviceGLES20::OnGLProgramDeleted(unsigned int program)
+{
+    if (static_cast<int>(program) == m_State.currentProgram)
+        m_State.currentProgram = kGLES20Unset;
 }
 
 void GfxDeviceGLES20::UseProgram(unsigned int program)

@@ -104,7 +104,8 @@ public:
 
     void SetGpuPrograms(GpuProgram* vertex, GpuProgram* fragment, const Vorlex::PropertySheet* props) override;
     bool IsShaderActive() const override { return m_VertexProgram != nullptr; }
-    void OnGpuProgramDeleted(GpuProgram*) override {}
+    // A deleted program is no longer the selected one.
+    void OnGpuProgramDeleted(GpuProgram* program) override;
 
     void DisableLights(int startLight) override;
     void SetLight(int light, const GfxVertexLight& data) override;
@@ -162,6 +163,9 @@ public:
     void SetVertexColorArrayPresent(bool present) { m_HasVertexColorArray = present; }
     // glUseProgram only when the program is not already current.
     void UseProgram(unsigned int program);
+    // Called before a GL program is deleted: GL may give its name to the
+    // next program, which must then still be bound.
+    void OnGLProgramDeleted(unsigned int program);
 
     const GLES20StateCache& GetState() const { return m_State; }
     const GfxFogParams& GetFogParams() const { return m_Fog; }
@@ -213,3 +217,5 @@ private:
 GfxDeviceGLES20* GetGLES20Device();
 // The device's UseProgram when there is one, else glUseProgram.
 void UseGLES20Program(unsigned int program);
+// glDeleteProgram, telling the device first.
+void DeleteGLES20Program(unsigned int program);

@@ -426,7 +426,7 @@ unsigned int LinkFFProgram(unsigned int vertexShader, unsigned int fragmentShade
     if (!AttachAndLink(program, vertexShader, fragmentShader))
     {
         PrintGLSLInfoLog(program, kGLSLInfoLogProgram);
-        gGL.glDeleteProgram(program);
+        DeleteGLES20Program(program);
         return 0;
     }
 
@@ -548,7 +548,7 @@ void GlslGpuProgramGLES20::DeleteVariant(Variant& variant)
     if (variant.fragmentShader != 0)
         gGL.glDeleteShader(variant.fragmentShader);
     if (variant.program != 0)
-        gGL.glDeleteProgram(variant.program);
+        DeleteGLES20Program(variant.program);
     variant.vertexShader = variant.fragmentShader = variant.program = 0;
 }
 

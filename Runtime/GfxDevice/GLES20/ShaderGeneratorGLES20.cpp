@@ -4,6 +4,7 @@
 
 #include "Platform/GL/GLFunctions.h"
 #include "Runtime/GfxDevice/GLES20/GLES20StateCache.h"
+#include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GLES20/GpuProgramsGLES20.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -607,7 +608,7 @@ void ClearFFPrograms()
     for (const auto& entry : ProgramCache())
     {
         if (entry.second->program != 0)
-            gGL.glDeleteProgram(entry.second->program);
+            DeleteGLES20Program(entry.second->program);
         delete entry.second;
     }
     VertexShaderCache().clear();

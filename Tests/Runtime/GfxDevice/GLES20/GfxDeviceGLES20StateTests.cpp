@@ -607,3 +607,29 @@ TEST_F(GLES20StateTest, GeneratedProgramsAreMadeOncePerKeyAndUsedWithoutRedundan
     EXPECT_EQ(m_Recorder->Count("glDeleteShader"), after.vertexShaders + after.fragmentShaders);
     EXPECT_EQ(log.Count(), 0u);
 }
+
+TEST_F(GLES20StateTest, DeletedProgramsAreForgotten)
+{
+    MakeDevice();
+    Device().SetFixedFunctionLighting(false, false, kColorMatDisabled);
+    {
+        GlslGpuProgramGLES20 program("#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n"
+                                     "#ifdef FRAGMENT\nvoid main() { gl_FragColor = vec4(1.0); }\n#endif\n");
+        Device().SetGpuPrograms(&program, &program, nullptr);
+        ASSERT_TRUE(Device().IsShaderActive());
+    }
+    EXPECT_FALSE(Device().IsShaderActive()) << "a deleted program stays selected no longer";
+    Device().BeforeDrawCall(false);
+
+    // GL may hand a deleted program's name to the next one: binding that name
+    // again must reach GL.
+    Device().UseProgram(42);
+    Device().UseProgram(42);
+    DeleteGLES20Program(42);
+    Take();
+    Device().UseProgram(42);
+    EXPECT_EQ(Take(), (Calls{Call("glUseProgram", 42)}));
+    ClearFFPrograms();
+    Device().BeforeDrawCall(false);
+    EXPECT_EQ(m_Recorder->Count("glUseProgram"), 1u);
+}
