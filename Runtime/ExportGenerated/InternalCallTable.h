@@ -23,26 +23,46 @@
     X(BaseClass, ZorvaEngine, ScriptableObject, CreateInstance, "CreateInstance") \
     X(BaseClass, ZorvaEngine, ScriptableObject, CreateInstanceFromType, "CreateInstanceFromType") \
     X(Utils, ZorvaEngine, ZorvaLogWriter, WriteStringToZorvaLog, "WriteStringToZorvaLog") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, Quit, "Quit") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, CancelQuit, "CancelQuit") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, get_loadedLevel, "get_loadedLevel") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, get_loadedLevelName, "get_loadedLevelName") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, get_levelCount, "get_levelCount") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, GetStreamProgressForLevelByName, "GetStreamProgressForLevelByName") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, GetStreamProgressForLevel, "GetStreamProgressForLevel") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_streamedBytes, "get_streamedBytes") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, CanStreamedLevelBeLoaded, "CanStreamedLevelBeLoaded") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_isPlaying, "get_isPlaying") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_isEditor, "get_isEditor") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_isWebPlayer, "get_isWebPlayer") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_platform, "get_platform") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, CaptureScreenshot, "CaptureScreenshot") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, get_runInBackground, "get_runInBackground") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, DontDestroyOnLoad, "DontDestroyOnLoad") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_dataPath, "get_dataPath") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_persistentDataPath, "get_persistentDataPath") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_temporaryCachePath, "get_temporaryCachePath") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, Internal_ExternalCall, "Internal_ExternalCall") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_zorvaVersion, "get_zorvaVersion") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, GetBuildZorvaVersion, "GetBuildZorvaVersion") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, GetNumericZorvaVersion, "GetNumericZorvaVersion") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_webSecurityEnabled, "get_webSecurityEnabled") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_webSecurityHostUrl, "get_webSecurityHostUrl") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, OpenURL, "OpenURL") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, CommitSuicide, "CommitSuicide") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, get_targetFrameRate, "get_targetFrameRate") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, set_targetFrameRate, "set_targetFrameRate") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, get_systemLanguage, "get_systemLanguage") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, SetLogCallbackDefined, "SetLogCallbackDefined") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, get_backgroundLoadingPriority, "get_backgroundLoadingPriority") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, set_backgroundLoadingPriority, "set_backgroundLoadingPriority") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, get_internetReachability, "get_internetReachability") \
     X(ZorvaEngineBehaviour, ZorvaEngine, Behaviour, get_enabled, "get_enabled") \
     X(ZorvaEngineBehaviour, ZorvaEngine, Behaviour, set_enabled, "set_enabled") \
     X(ZorvaEngineDebug, ZorvaEngine, Debug, Break, "Break") \
     X(ZorvaEngineDebug, ZorvaEngine, Debug, DebugBreak, "DebugBreak") \
     X(ZorvaEngineDebug, ZorvaEngine, Debug, Internal_Log, "Internal_Log") \
+    X(ZorvaEngineDebug, ZorvaEngine, Debug, get_isDebugBuild, "get_isDebugBuild") \
     X(ZorvaEngineMonoBehaviour, ZorvaEngine, MonoBehaviour, Internal_CancelInvokeAll, "Internal_CancelInvokeAll") \
     X(ZorvaEngineMonoBehaviour, ZorvaEngine, MonoBehaviour, Internal_IsInvokingAll, "Internal_IsInvokingAll") \
     X(ZorvaEngineMonoBehaviour, ZorvaEngine, MonoBehaviour, Invoke, "Invoke") \
@@ -62,6 +82,11 @@
     X(ZorvaEngineObject, ZorvaEngine, Object, get_hideFlags, "get_hideFlags") \
     X(ZorvaEngineObject, ZorvaEngine, Object, set_hideFlags, "set_hideFlags") \
     X(ZorvaEngineObject, ZorvaEngine, Object, CompareBaseObjects, "CompareBaseObjects") \
+    X(ZorvaEngineObject, ZorvaEngine, Object, Internal_CloneSingle, "Internal_CloneSingle") \
+    X(ZorvaEngineObject, ZorvaEngine, Object, Destroy, "Destroy") \
+    X(ZorvaEngineObject, ZorvaEngine, Object, DestroyObject, "DestroyObject") \
+    X(ZorvaEngineObject, ZorvaEngine, Object, DestroyImmediate, "DestroyImmediate") \
+    X(ZorvaEngineObject, ZorvaEngine, Object, DontDestroyOnLoad, "DontDestroyOnLoad") \
     X(ZorvaEngineObject, ZorvaEngine, Object, FindObjectsOfType, "FindObjectsOfType") \
     X(ZorvaEngineObject, ZorvaEngine, Object, FindSceneObjectsOfType, "FindSceneObjectsOfType") \
     X(ZorvaEngineObject, ZorvaEngine, Object, FindObjectsOfTypeIncludingAssets, "FindObjectsOfTypeIncludingAssets")

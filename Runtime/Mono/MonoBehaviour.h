@@ -89,6 +89,7 @@ public:
     MonoClass* GetClass() const { return m_ScriptClass; }
     std::string GetScriptClassName() const;
     std::string GetScriptFullClassName() const;
+    bool IsBeingDestroyed() const { return m_IsDestroying; }
     bool GetUseGUILayout() const { return m_UseGUILayout; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 

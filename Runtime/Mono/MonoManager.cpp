@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/ExportGenerated/RegisterInternalCalls.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
@@ -212,7 +213,7 @@ bool InitializeMonoRuntime(const std::vector<std::string>& paths, const std::str
 
     mono_thread_set_main(mono_thread_current());
 
-    InstallScriptingInterface();
+    InstallScriptingInterfaces();
     RegisterAllInternalCalls();
     return true;
 }
@@ -224,7 +225,7 @@ void CleanupMonoRuntime()
     RunQueuedFinalizerReleases();
     mono_runtime_set_shutting_down();
     mono_jit_cleanup(mono_get_root_domain());
-    SetScriptingInterface(nullptr);
+    RemoveScriptingInterfaces();
 }
 
 // ---------------------------------------------------------------- MonoManager
@@ -278,9 +279,12 @@ std::string MonoManager::GetAssemblyPath(int index) const
 
 int MonoManager::ReloadAssemblies(const AssemblyMask& assemblies)
 {
-    // The loading thread's preload manager and the log's clear-by-identifier
-    // hook belong to areas not linked into this player yet; nothing loads in
-    // the background while the assemblies change.
+    // Nothing loads in the background while the assemblies change.
+    if (PreloadManager* preload = GetPreloadManagerPtr())
+    {
+        preload->UpdateUntilIdle();
+        preload->Shutdown();
+    }
 
     const bool alreadyLoaded = std::find_if(m_AssemblyImages.begin(), m_AssemblyImages.end(),
                                             [](MonoImage* image) { return image != nullptr; }) != m_AssemblyImages.end();

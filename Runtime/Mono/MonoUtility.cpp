@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/BaseClasses/ScriptingInterface.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Threads/Mutex.h"
@@ -280,7 +279,7 @@ ScriptArgument PrepareScriptArgument(MonoType* parameterType, MonoObject* argume
     return result;
 }
 
-// ---------------------------------------------------------------- GC handles
+// ---------------------------------------------------------------- collections
 
 void CollectScriptingGarbage()
 {
@@ -294,35 +293,6 @@ void CollectScriptingGarbage()
 
 namespace
 {
-class MonoScriptingInterface : public ScriptingInterface
-{
-public:
-    uint32_t NewPinnedHandle(ScriptingObjectPtr object) override
-    {
-        return mono_gchandle_new(reinterpret_cast<MonoObject*>(object), true);
-    }
-    uint32_t NewWeakHandle(ScriptingObjectPtr object) override
-    {
-        return object ? mono_gchandle_new_weakref(reinterpret_cast<MonoObject*>(object), true) : 0;
-    }
-    ScriptingObjectPtr GetHandleTarget(uint32_t handle) override
-    {
-        return handle ? reinterpret_cast<ScriptingObjectPtr>(mono_gchandle_get_target(handle)) : nullptr;
-    }
-    void FreeHandle(uint32_t handle) override
-    {
-        if (handle != 0)
-            mono_gchandle_free(handle);
-    }
-    void ClearCachedNativePointer(ScriptingObjectPtr wrapper) override
-    {
-        MonoObject* object = reinterpret_cast<MonoObject*>(wrapper);
-        SetScriptingWrapperFields(object, GetScriptingWrapperInstanceID(object), nullptr);
-    }
-};
-
-MonoScriptingInterface gMonoScriptingInterface;
-
 // ---------------------------------------------------------------- finalizer releases
 
 struct QueuedRelease
@@ -342,11 +312,6 @@ std::vector<QueuedRelease>& ReleaseQueue()
     static std::vector<QueuedRelease> queue;
     return queue;
 }
-}
-
-void InstallScriptingInterface()
-{
-    SetScriptingInterface(&gMonoScriptingInterface);
 }
 
 void QueueReleaseFromFinalizer(FinalizerRelease release, void* record)

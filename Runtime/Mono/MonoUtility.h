@@ -56,8 +56,10 @@ ScriptArgument PrepareScriptArgument(MonoType* parameterType, MonoObject* argume
 // native code on this runtime; the class library's collection is called instead.
 void CollectScriptingGarbage();
 
-// The GC handle functions the object model uses, served by the runtime.
-void InstallScriptingInterface();
+// What the object model, the component rules and the loader ask of the
+// script runtime, served by it from start-up to shutdown.
+void InstallScriptingInterfaces();
+void RemoveScriptingInterfaces();
 
 // Finalizers run on the runtime's finalizer thread; the native records they
 // release are owned by the main thread. A finalizer only queues the release;

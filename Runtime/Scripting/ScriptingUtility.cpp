@@ -8,6 +8,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -404,6 +406,53 @@ int TagNameToIDChecked(MonoString* tagName)
     }
     // The name is copied out first: the raise skips the string's destructor.
     RaiseZorvaException("Tag: %s is not defined!", name);
+}
+
+namespace
+{
+void DisableBehavioursOfGameObject(GameObject& gameObject)
+{
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (Behaviour* behaviour = DynamicCastToBehaviour(gameObject.GetComponentPtrAtIndex(i)))
+            behaviour->SetEnabled(false);
+}
+}
+
+void DestroyObjectFromScript(const PPtr<Object>& reference, float delay)
+{
+    if (!IsWorldPlaying())
+    {
+        ErrorString("Destroy may not be called from edit mode! Use DestroyImmediate instead.\nAlso think twice if you really want "
+                    "to destroy something in edit mode. Since this will destroy objects permanently.");
+        return;
+    }
+    Object* object = reference.Dereference();
+    if (object == nullptr)
+        return;
+    if (delay <= 0.0f)
+    {
+        if (Behaviour* behaviour = DynamicCastToBehaviour(object))
+        {
+            behaviour->SetEnabled(false);
+        }
+        else if (object->GetClassID() == ClassID(GameObject))
+        {
+            GameObject& gameObject = static_cast<GameObject&>(*object);
+            DisableBehavioursOfGameObject(gameObject);
+            // Direct children only; their children are left as they are.
+            if (Transform* transform = gameObject.QueryComponent<Transform>())
+                for (int i = 0; i < transform->GetChildrenCount(); ++i)
+                    if (Transform* child = transform->GetChild(i))
+                        if (GameObject* childObject = child->GetGameObjectPtr())
+                            DisableBehavioursOfGameObject(*childObject);
+        }
+    }
+    DestroyObjectDelayed(object, delay);
+}
+
+void DestroyImmediateFromScript(Object* object)
+{
+    DestroyObjectImmediateChecked(object, false);
 }
 
 MonoObject* GetComponentByName(GameObject* gameObject, const std::string& typeName)

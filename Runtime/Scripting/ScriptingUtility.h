@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Mono/MonoIncludes.h"
 
 class Object;
@@ -127,6 +128,10 @@ void* ScriptingObjectToNativeHandle(MonoObject* object);
 
 // Raises ZorvaException "Tag: %s is not defined!" for an unknown tag.
 int TagNameToIDChecked(MonoString* tagName);
+// Destroys the object after the delay; with no delay its behaviours (and
+// those of its direct children) are disabled at once. Refused in edit mode.
+void DestroyObjectFromScript(const PPtr<Object>& object, float delay);
+void DestroyImmediateFromScript(Object* object);
 // The first component of that engine class as its wrapper, else the script
 // instance of the first behaviour whose script class derives from the named one.
 MonoObject* GetComponentByName(GameObject* gameObject, const std::string& typeName);

@@ -162,3 +162,34 @@ public class Logger : MonoBehaviour
         throw new ZorvaException("raised by script");
     }
 }
+
+public class AppProbe : MonoBehaviour
+{
+    public void Facts()
+    {
+        Trace.Add("playing:" + Application.isPlaying + ",player:" + Application.isPlayer);
+        Trace.Add("platform:" + (int)Application.platform);
+        Trace.Add("version:" + Application.zorvaVersion);
+        Trace.Add("editor:" + Application.isEditor + "," + Application.isWebPlayer + "," + Application.webSecurityEnabled);
+        Trace.Add("levels:" + Application.levelCount + "," + Application.GetStreamProgressForLevel(-1) + "," +
+                  Application.CanStreamedLevelBeLoaded(0) + "," + Application.GetStreamProgressForLevel("any"));
+        Trace.Add("data:" + Application.dataPath);
+        Trace.Add("debug:" + Debug.isDebugBuild);
+        Application.targetFrameRate = 30;
+        Trace.Add("rate:" + Application.targetFrameRate);
+    }
+
+    public void QuitNow() { Application.Quit(); }
+    public void CancelNow() { Application.CancelQuit(); }
+    public void DestroyTarget(ZorvaEngine.Object target) { Destroy(target); }
+    public void DestroyTargetNow(ZorvaEngine.Object target) { DestroyImmediate(target); }
+    public void DestroyNull() { Destroy(null); DestroyImmediate(null); Trace.Add("null destroyed"); }
+
+    public void CloneTarget(ZorvaEngine.Object target)
+    {
+        ZorvaEngine.Object clone = Instantiate(target);
+        Trace.Add("clone:" + clone.name);
+        try { Instantiate(null); }
+        catch (ArgumentException) { Trace.Add("Instantiate(null) raised"); }
+    }
+}

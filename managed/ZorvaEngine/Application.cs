@@ -18,12 +18,144 @@ namespace ZorvaEngine
         IPhonePlayer = 8,
     }
 
+    // The priority of the engine's loading thread, passed through unchanged.
+    public enum ThreadPriority
+    {
+        Low = 0,
+        BelowNormal = 1,
+        Normal = 2,
+        High = 4,
+    }
+
+    // How the internet can be reached.
+    public enum InternetAccess
+    {
+        NotReachable = 0,
+        ReachableViaCarrierDataNetwork = 1,
+        ReachableViaLocalAreaNetwork = 2,
+    }
+
+    // The device's language as the engine numbers it.
+    public enum UserLanguage
+    {
+        Afrikaans = 0,
+        Arabic,
+        Basque,
+        Belarusian,
+        Bulgarian,
+        Catalan,
+        Chinese,
+        Czech,
+        Danish,
+        Dutch,
+        English,
+        Estonian,
+        Faroese,
+        Finnish,
+        French,
+        German,
+        Greek,
+        Hebrew,
+        Hungarian,
+        Icelandic,
+        Indonesian,
+        Italian,
+        Japanese,
+        Korean,
+        Latvian,
+        Lithuanian,
+        Norwegian,
+        Polish,
+        Portuguese,
+        Romanian,
+        Russian,
+        SerboCroatian,
+        Slovak,
+        Slovenian,
+        Spanish,
+        Swedish,
+        Thai,
+        Turkish,
+        Ukrainian,
+        Vietnamese,
+        Unknown,
+    }
+
     // The player as a whole.
     public sealed class Application
     {
         public delegate void LogHandler(string message, string stackTrace, LogType type);
 
         private static LogHandler s_LogHandler;
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void Quit();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void CancelQuit();
+
+        public static extern int loadedLevel
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+
+        public static extern string loadedLevelName
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+
+        public static extern int levelCount
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern float GetStreamProgressForLevel(int levelIndex);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern bool CanStreamedLevelBeLoaded(int levelIndex);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void CaptureScreenshot(string filename);
+
+        public static extern bool runInBackground
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void DontDestroyOnLoad(Object mono);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern int GetBuildZorvaVersion();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        internal static extern int GetNumericZorvaVersion(string version);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public static extern void OpenURL(string url);
+
+        public static extern int targetFrameRate
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        public static extern UserLanguage systemLanguage
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+
+        public static extern ThreadPriority backgroundLoadingPriority
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
+        }
+
+        public static extern InternetAccess internetReachability
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
 
         public static extern bool isPlaying
         {

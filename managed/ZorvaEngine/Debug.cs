@@ -49,6 +49,11 @@ namespace ZorvaEngine
         {
             Internal_Log(1, message.ToString(), context);
         }
+
+        public static extern bool isDebugBuild
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
     }
 
     // A text writer that prints everything written to it on the engine's

@@ -2,7 +2,15 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
+#include "PlatformDependent/iPhonePlayer/DeviceServices.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/CaptureScreenshot.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerLevelState.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/ApplicationFolders.h"
@@ -33,6 +41,106 @@ void ForwardLogToScripts(const std::string& message, const std::string& stackTra
     if (attached != nullptr)
         mono_thread_detach(attached);
 }
+}
+
+extern "C" void ZorvaEngine_Application_Quit()
+{
+    GetInputManager().SetShouldQuit(true);
+}
+
+extern "C" void ZorvaEngine_Application_CancelQuit()
+{
+    GetInputManager().SetShouldQuit(false);
+}
+
+extern "C" int ZorvaEngine_Application_get_loadedLevel()
+{
+    return GetLoadedLevel();
+}
+
+extern "C" MonoString* ZorvaEngine_Application_get_loadedLevelName()
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    return CreateScriptingStringFromStd(settings ? settings->GetLevelName(GetLoadedLevel()) : std::string());
+}
+
+extern "C" int ZorvaEngine_Application_get_levelCount()
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    return settings ? settings->GetLevelCount() : 0;
+}
+
+// Levels are never streamed on this platform.
+extern "C" float ZorvaEngine_Application_GetStreamProgressForLevel(int levelIndex)
+{
+    return levelIndex >= 0 && levelIndex < ZorvaEngine_Application_get_levelCount() ? 1.0f : 0.0f;
+}
+
+extern "C" MonoBoolean ZorvaEngine_Application_CanStreamedLevelBeLoaded(int levelIndex)
+{
+    return levelIndex >= 0 && levelIndex < ZorvaEngine_Application_get_levelCount();
+}
+
+extern "C" void ZorvaEngine_Application_CaptureScreenshot(MonoString* fileName)
+{
+    QueueScreenshot(ScriptingStringToStdString(fileName));
+}
+
+extern "C" MonoBoolean ZorvaEngine_Application_get_runInBackground()
+{
+    return GetRunInBackground();
+}
+
+extern "C" void ZorvaEngine_Application_DontDestroyOnLoad(MonoObject* target)
+{
+    if (Object* object = ScriptingWrapperToObject(target, ClassID(Object)))
+        DontDestroyOnLoad(object);
+}
+
+extern "C" int ZorvaEngine_Application_GetBuildZorvaVersion()
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    return settings ? settings->GetNumericVersion() : 0;
+}
+
+extern "C" int ZorvaEngine_Application_GetNumericZorvaVersion(MonoString* version)
+{
+    return ParseNumericVersion(ScriptingStringToStdString(version));
+}
+
+extern "C" void ZorvaEngine_Application_OpenURL(MonoString* url)
+{
+    OpenURL(ScriptingStringToStdString(url));
+}
+
+extern "C" int ZorvaEngine_Application_get_targetFrameRate()
+{
+    return GetTargetFrameRate();
+}
+
+extern "C" void ZorvaEngine_Application_set_targetFrameRate(int rate)
+{
+    SetTargetFrameRate(rate);
+}
+
+extern "C" int ZorvaEngine_Application_get_systemLanguage()
+{
+    return GetSystemLanguage();
+}
+
+extern "C" int ZorvaEngine_Application_get_backgroundLoadingPriority()
+{
+    return GetBackgroundLoadingPriority();
+}
+
+extern "C" void ZorvaEngine_Application_set_backgroundLoadingPriority(int priority)
+{
+    SetBackgroundLoadingPriority(priority);
+}
+
+extern "C" int ZorvaEngine_Application_get_internetReachability()
+{
+    return GetInternetReachability();
 }
 
 extern "C" float ZorvaEngine_Application_GetStreamProgressForLevelByName(MonoString*)

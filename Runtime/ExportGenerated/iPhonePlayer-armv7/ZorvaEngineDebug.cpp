@@ -1,4 +1,5 @@
 // Internal calls of the scripts' log.
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -21,4 +22,10 @@ extern "C" void ZorvaEngine_Debug_Internal_Log(int level, MonoString* message, M
     // The context's instance ID is taken as it is, without resolving the object.
     const int instanceID = context ? GetScriptingWrapperInstanceID(context) : 0;
     LogMessageString(ScriptingStringToStdString(message), 0, ZORVA_SOURCE_FILE, kLogLine, mode, instanceID, 0);
+}
+
+extern "C" MonoBoolean ZorvaEngine_Debug_get_isDebugBuild()
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    return settings && settings->GetIsDebugBuild();
 }

@@ -1,4 +1,7 @@
 // Internal calls of the managed object base.
+#include "Runtime/BaseClasses/CloneObject.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/PlayerLevelState.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -11,7 +14,7 @@ extern "C" MonoString* ZorvaEngine_Object_ToString(MonoObject* self)
         return CreateScriptingString("null");
     std::string className;
     if (object->GetClassID() == ClassID(MonoBehaviour))
-        className = static_cast<MonoBehaviour*>(object)->GetScriptClassName();
+        className = static_cast<MonoBehaviour*>(object)->GetScriptFullClassName();
     else
         className = "ZorvaEngine." + object->GetClassName();
     return CreateScriptingStringFromStd(FormatString("%s (%s)", object->GetName(), className.c_str()));
@@ -56,4 +59,32 @@ extern "C" MonoArray* ZorvaEngine_Object_FindSceneObjectsOfType(MonoReflectionTy
 extern "C" MonoArray* ZorvaEngine_Object_FindObjectsOfTypeIncludingAssets(MonoReflectionType* type)
 {
     return FindAllObjectsOfType(type, kFindObjectsIncludingAssets);
+}
+
+extern "C" MonoObject* ZorvaEngine_Object_Internal_CloneSingle(MonoObject* data)
+{
+    return ObjectToScriptingWrapper(CloneObject(ScriptingWrapperToReceiver<Object>(data)));
+}
+
+// Destruction never raises: it works from the instance ID, 0 for null.
+extern "C" void ZorvaEngine_Object_Destroy(MonoObject* object, float delay)
+{
+    DestroyObjectFromScript(PPtr<Object>::FromInstanceID(object ? GetScriptingWrapperInstanceID(object) : 0), delay);
+}
+
+extern "C" void ZorvaEngine_Object_DestroyObject(MonoObject* object, float delay)
+{
+    ZorvaEngine_Object_Destroy(object, delay);
+}
+
+// The flag is not acted on: assets are destroyed as readily as scene objects.
+extern "C" void ZorvaEngine_Object_DestroyImmediate(MonoObject* object, MonoBoolean)
+{
+    DestroyImmediateFromScript(ScriptingWrapperToObject(object, ClassID(Object)));
+}
+
+extern "C" void ZorvaEngine_Object_DontDestroyOnLoad(MonoObject* target)
+{
+    if (Object* object = ScriptingWrapperToObject(target, ClassID(Object)))
+        DontDestroyOnLoad(object);
 }

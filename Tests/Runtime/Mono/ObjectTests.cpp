@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <cstring>
 
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Threads/Thread.h"
@@ -194,5 +197,82 @@ TEST_F(ObjectTest, ConsoleWritesOfScriptsGoToTheEngineConsoleUnchanged)
     CallScript(*logger, "WriteConsole");
     EXPECT_EQ("abc", log.ConsoleText());
     EXPECT_EQ(0u, log.Count());
+}
+}
+
+namespace
+{
+TEST_F(ObjectTest, ApplicationFactsOfThisPlayer)
+{
+    MonoBehaviour* probe = AddTestScript(*m_GameObject, "AppProbe");
+    CallScript(*probe, "Facts");
+    EXPECT_EQ("playing:True,player:True|platform:8|version:3.4.2f3|editor:False,False,False|levels:0,0,False,1|data:" +
+                  GetTestBundleFolder() + "/Data|debug:False|rate:30",
+              TakeTrace());
+}
+
+TEST_F(ObjectTest, QuitAndCancelQuitSetTheInputManagersFlag)
+{
+    InputManager* input = Object::Produce<InputManager>();
+    SetManagerInContext(ManagerContext::kInputManager, input);
+    MonoBehaviour* probe = AddTestScript(*m_GameObject, "AppProbe");
+    CallScript(*probe, "QuitNow");
+    EXPECT_TRUE(input->ShouldQuit());
+    CallScript(*probe, "CancelNow");
+    EXPECT_FALSE(input->ShouldQuit());
+    DestroySingleObject(input);
+}
+
+TEST_F(ObjectTest, DestroyDisablesAtOnceAndDestroysAtTheNextPass)
+{
+    MonoBehaviour* probe = AddTestScript(*m_GameObject, "AppProbe");
+    m_Other = NewActiveGameObject("Parent");
+    GameObject* child = NewActiveGameObject("Child");
+    GameObject* grandChild = NewActiveGameObject("GrandChild");
+    child->QueryComponent<Transform>()->SetParent(m_Other->QueryComponent<Transform>());
+    grandChild->QueryComponent<Transform>()->SetParent(child->QueryComponent<Transform>());
+    for (GameObject* go : { m_Other, child, grandChild })
+        AddTestScript(*go, "LifeCycle");
+    RunFrame();
+    TakeTrace();
+
+    CallScript(*probe, "DestroyTarget", ObjectToScriptingWrapper(m_Other));
+    // The game object's and its children's behaviours are disabled at once, the grandchild's are not.
+    EXPECT_EQ("OnDisable|OnDisable", TakeTrace());
+    RunFrame();
+    EXPECT_FALSE(Object::IsObjectAvailable(child->GetInstanceID()));
+    m_Other = nullptr;
+    EXPECT_NE(std::string::npos, TakeTrace().find("OnDestroy"));
+
+    CallScript(*probe, "DestroyNull");
+    EXPECT_EQ("null destroyed", TakeTrace());
+}
+
+TEST_F(ObjectTest, DestroyImmediateRunsTheDestructionAtOnce)
+{
+    MonoBehaviour* probe = AddTestScript(*m_GameObject, "AppProbe");
+    m_Other = NewActiveGameObject("Doomed");
+    MonoBehaviour* doomed = AddTestScript(*m_Other, "LifeCycle");
+    TakeTrace();
+    const int doomedID = doomed->GetInstanceID();
+    CallScript(*probe, "DestroyTargetNow", doomed->GetInstance());
+    EXPECT_EQ("OnDisable|OnDestroy", TakeTrace());
+    EXPECT_FALSE(Object::IsObjectAvailable(doomedID));
+}
+
+TEST_F(ObjectTest, InstantiateClonesTheObjectUnderANewName)
+{
+    MonoBehaviour* probe = AddTestScript(*m_GameObject, "AppProbe");
+    m_Other = NewActiveGameObject("Crate");
+    CallScript(*probe, "CloneTarget", ObjectToScriptingWrapper(m_Other));
+    EXPECT_EQ("clone:Crate(Clone)|Instantiate(null) raised", TakeTrace());
+    std::vector<Object*> objects;
+    Object::FindAllDerivedObjects(ClassID(GameObject), &objects, false);
+    for (Object* object : objects)
+    {
+        GameObject* clone = static_cast<GameObject*>(object);
+        if (strcmp(clone->GetName(), "Crate(Clone)") == 0)
+            DestroyTestGameObject(clone);
+    }
 }
 }
