@@ -239,6 +239,7 @@ bool ScriptingClassIsSubclassOf(MonoClass* derived, MonoClass* base)
 
 void* GetDirectEntry(MonoMethod*)
 {
+    // Methods are compiled just in time here: direct calls of compiled code stay off.
     return nullptr;
 }
 
