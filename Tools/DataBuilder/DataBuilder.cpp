@@ -439,5 +439,15 @@ bool CopyManagedAssemblies(const std::string& assemblyDir, const std::string& ou
         if (failed)
             return fail(assembly.string() + ": cannot be copied (" + failed.message() + ")");
     }
+    // The runtime reads its configuration from Managed/mono.
+    const std::filesystem::path config = std::filesystem::path(assemblyDir) / "mono";
+    if (std::filesystem::is_directory(config, failed))
+    {
+        std::filesystem::copy(config, managed / "mono",
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                              failed);
+        if (failed)
+            return fail(config.string() + ": cannot be copied (" + failed.message() + ")");
+    }
     return true;
 }

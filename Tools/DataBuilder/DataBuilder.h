@@ -46,5 +46,6 @@ bool BuildBundleFiles(const BundleDescription& bundle, std::vector<BuiltFile>& f
 bool BuildBundle(const BundleDescription& bundle, const std::string& outDir, std::string* error);
 
 // Copies the script assemblies (*.dll, with their *.dll.mdb symbol files)
-// of assemblyDir into outDir/Data/Managed.
+// of assemblyDir, and the runtime's configuration folder "mono" when there
+// is one, into outDir/Data/Managed.
 bool CopyManagedAssemblies(const std::string& assemblyDir, const std::string& outDir, std::string* error);

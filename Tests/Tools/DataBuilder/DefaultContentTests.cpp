@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Tests/Tools/DataBuilder/DataBuilderTestSupport.h"
+
+namespace
+{
+// The default game's bundle, built and read back.
+class DefaultContent : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        BundleDescription bundle;
+        std::string error;
+        ASSERT_TRUE(ParseBundleDescriptionFile(std::string(ZORVA_CONTENT_DIR) + "/Game.bundle.txt", bundle, &error))
+            << error;
+        ASSERT_TRUE(BuildBundle(bundle, m_Folder.Path(), &error)) << error;
+        m_Loaded.reset(new LoadedBundle(m_Folder.Path() + "/Data", { "mainData", "sharedassets0.assets" }));
+        ASSERT_TRUE(m_Loaded->IsOpen());
+    }
+
+    TemporaryFolder m_Folder;
+    std::unique_ptr<LoadedBundle> m_Loaded;
+};
+
+TEST_F(DefaultContent, MainDataHoldsEveryGlobalManagerThatCanBeProduced)
+{
+    const ManagerContext& context = GetManagerContext();
+    SerializedFile& mainData = m_Loaded->File("mainData");
+    for (int slot = 0; slot < ManagerContext::kFirstLevelManager; ++slot)
+    {
+        const int classID = context.m_ManagerClassIDs[slot];
+        const ClassRecord* record = Object::FindClassRecord(classID);
+        if (record == nullptr || record->factory == nullptr)
+            continue;
+        ASSERT_TRUE(mainData.IsAvailable(slot + 1)) << ManagerContext::kSlotClassNames[slot] << " is missing";
+        EXPECT_EQ(classID, mainData.GetClassID(slot + 1)) << "slot " << slot;
+    }
+    // What follows the managers is the first level.
+    for (const SerializedObjectInfo& entry : mainData.GetObjectTable())
+        if (entry.fileID > ManagerContext::kFirstLevelManager)
+            EXPECT_FALSE(Object::IsClassDerivedFrom(entry.classID, ClassID(GlobalGameManager))) << entry.fileID;
+
+    BuildSettings* build = m_Loaded->Get<BuildSettings>("mainData", ManagerContext::kBuildSettings + 1);
+    ASSERT_NE(nullptr, build);
+    ASSERT_EQ(1, build->GetLevelCount());
+    EXPECT_EQ("Demo", build->GetLevelName(0));
+}
+
+TEST_F(DefaultContent, TheFirstLevelHasATaggedCameraAndTheDemoObjects)
+{
+    std::vector<std::string> names;
+    GameObject* camera = nullptr;
+    for (const SerializedObjectInfo& entry : m_Loaded->File("mainData").GetObjectTable())
+        if (GameObject* go = m_Loaded->Get<GameObject>("mainData", entry.fileID))
+        {
+            names.push_back(go->GetName());
+            EXPECT_TRUE(go->IsActive()) << go->GetName();
+            ASSERT_GE(go->GetComponentCount(), 1);
+            Transform* transform = dynamic_cast<Transform*>(go->GetComponentPtrAtIndex(0));
+            ASSERT_NE(nullptr, transform) << go->GetName();
+            EXPECT_EQ(go, transform->GetGameObjectPtr());
+            if (go->GetTag() == kMainCameraTag)
+                camera = go;
+        }
+    EXPECT_EQ((std::vector<std::string>{ "Main Camera", "Demo", "Frame Counter", "Touch Marker" }), names);
+    ASSERT_NE(nullptr, camera);
+    EXPECT_STREQ("Main Camera", camera->GetName());
+}
+
+TEST_F(DefaultContent, TheSharedAssetsStartWithTheirPreloadList)
+{
+    SerializedFile& shared = m_Loaded->File("sharedassets0.assets");
+    ASSERT_TRUE(shared.IsAvailable(1));
+    EXPECT_EQ(ClassID(PreloadData), shared.GetClassID(1));
+}
+}
