@@ -43,8 +43,10 @@ TEST_F(DefaultContent, MainDataHoldsEveryGlobalManagerThatCanBeProduced)
     }
     // What follows the managers is the first level.
     for (const SerializedObjectInfo& entry : mainData.GetObjectTable())
-        if (entry.fileID > ManagerContext::kFirstLevelManager)
-            EXPECT_FALSE(Object::IsClassDerivedFrom(entry.classID, ClassID(GlobalGameManager))) << entry.fileID;
+    {
+        const bool sceneObject = entry.fileID > ManagerContext::kFirstLevelManager;
+        EXPECT_FALSE(sceneObject && Object::IsClassDerivedFrom(entry.classID, ClassID(GlobalGameManager))) << entry.fileID;
+    }
 
     BuildSettings* build = m_Loaded->Get<BuildSettings>("mainData", ManagerContext::kBuildSettings + 1);
     ASSERT_NE(nullptr, build);
