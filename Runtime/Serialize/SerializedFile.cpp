@@ -81,6 +81,11 @@ public:
     // Up to the first zero byte or the end of the block; the zero is passed.
     void ReadText(std::string& text)
     {
+        if (Left() == 0)
+        {
+            text.clear();
+            return;
+        }
         const void* zero = std::memchr(m_Cursor, 0, Left());
         const std::uint8_t* end = zero ? static_cast<const std::uint8_t*>(zero) : m_End;
         text.assign(reinterpret_cast<const char*>(m_Cursor), end - m_Cursor);
