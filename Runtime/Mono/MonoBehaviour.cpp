@@ -348,11 +348,7 @@ void MonoBehaviour::RemoveFromManager()
     m_LateUpdateNode.RemoveFromList();
 
     if (IsInstanceBound() && m_DidAwake)
-    {
-        CallMethodIgnoringActive(GetMethod(kOnDisable));
-        if (IsInstanceBound())
-            CallMethodIgnoringActive(GetMethod(kOnDisableInternal));
-    }
+        CallOnDisable();
 
     if (IsInstanceBound() && (GetMethod(kCoroutineStart) || GetMethod(kCoroutineMain)))
         GetDelayedCallManager().CancelCallDelayed(this, &DelayedStart, nullptr, nullptr);
@@ -371,11 +367,7 @@ void MonoBehaviour::WillDestroyComponent()
     if (GetInstance() == nullptr || !m_DidAwake)
         return;
     if (IsScriptableObjectType(m_ScriptType))
-    {
-        CallMethodIgnoringActive(GetMethod(kOnDisable));
-        if (IsInstanceBound())
-            CallMethodIgnoringActive(GetMethod(kOnDisableInternal));
-    }
+        CallOnDisable();
     if (IsInstanceBound())
         CallMethodIgnoringActive(GetMethod(kOnDestroy));
 }
@@ -416,11 +408,7 @@ bool MonoBehaviour::CallDisableForUnload()
     if (GetInstance() == nullptr || m_Script.Dereference() == nullptr)
         return true;
     if (IsScriptableObjectType(m_ScriptType))
-    {
-        CallMethodIgnoringActive(GetMethod(kOnDisable));
-        if (IsInstanceBound())
-            CallMethodIgnoringActive(GetMethod(kOnDisableInternal));
-    }
+        CallOnDisable();
     return IsInstanceBound();
 }
 
@@ -462,6 +450,13 @@ void MonoBehaviour::CallMethod(int index)
     if (method == nullptr || !IsActive() || !IsInstanceBound())
         return;
     InvokeWithoutArguments(method);
+}
+
+void MonoBehaviour::CallOnDisable()
+{
+    CallMethodIgnoringActive(GetMethod(kOnDisable));
+    if (IsInstanceBound())
+        CallMethodIgnoringActive(GetMethod(kOnDisableInternal));
 }
 
 void MonoBehaviour::CallMethodIgnoringActive(MonoMethod* method)

@@ -137,6 +137,8 @@ public:
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 
 private:
+    // OnDisable, then (still bound) OnDisableINTERNAL.
+    void CallOnDisable();
     // Invokes without arguments; an exception is logged.
     void InvokeWithoutArguments(MonoMethod* method);
     // The coroutine list's records are stepped and released by the coroutine runner.
