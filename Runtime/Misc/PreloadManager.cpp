@@ -59,23 +59,31 @@ void PreloadLevelOperation::SelectLevelObjects(std::vector<int>& localIDs, int& 
     SerializedFile* level = persistent.OpenStreamForPath(m_LevelPath);
     if (level == nullptr)
         return;
-    std::vector<int32_t> all;
-    level->GetAllFileIDs(all);
+    // The object table itself, in its order: a damaged table need not be
+    // sorted, so its entries are not looked up again by ID.
+    std::vector<std::pair<int, int> > all;
+    for (const SerializedObjectInfo& info : level->GetObjectTable())
+    {
+        const ClassRecord* record = Object::FindClassRecord(info.classID);
+        if (info.isDestroyed == 0 && record != nullptr && record->factory != nullptr)
+            all.push_back(std::make_pair((int)info.fileID, (int)info.classID));
+    }
     for (size_t i = 0; i < all.size(); ++i)
     {
-        const int classID = level->GetClassID(all[i]);
+        const int classID = all[i].second;
         if (Object::IsClassDerivedFrom(classID, kLevelGameManagerClassID))
         {
             if (m_LoadMode != kLoadAdditiveLevel || classID == kLightmapSettingsClassID)
             {
-                localIDs.push_back(all[i]);
+                localIDs.push_back(all[i].first);
                 ++managerCount;
             }
         }
         else if (!Object::IsClassDerivedFrom(classID, kGlobalGameManagerClassID))
         {
             // The scene: everything from here on.
-            localIDs.insert(localIDs.end(), all.begin() + i, all.end());
+            for (size_t j = i; j < all.size(); ++j)
+                localIDs.push_back(all[j].first);
             return;
         }
     }

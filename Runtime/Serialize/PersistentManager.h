@@ -95,6 +95,7 @@ public:
     // The instance IDs waiting for integration, in list order.
     std::vector<int> GetPendingIntegrationIDs();
     int GetCacheCount() const { return m_CacheCount; }
+    int GetOptions() const { return m_Options; }
 
     // The lines of the log messages of this manager.
     enum

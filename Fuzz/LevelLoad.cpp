@@ -1,0 +1,78 @@
+// Loads arbitrary bytes as a level held in memory blocks (as a level inside
+// a downloaded bundle is): the level operation's read of the file and its
+// main-thread finish of a single-level switch, with the integration, the
+// manager collection and the unloading of unused assets that come with it.
+// Whatever the bytes, the load either finds no file or loads what it can.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Serialize/CacheWrap.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+// Classes reached only through their factories, pulled into the program.
+__attribute__((used)) ClassCallback* const kFuzzedClasses[] = {
+    &Transform::RegisterClass,
+    &TextAsset::RegisterClass,
+    &PreloadData::RegisterClass,
+};
+
+const char* const kLevelPath = "BuildPlayer-Fuzzed";
+
+void DeleteEverything()
+{
+    Object::AutoLockInstanceIDMap lock;
+    std::vector<Object*> objects;
+    Object::FindAllDerivedObjects(ClassID(Object), &objects, false);
+    for (Object* object : objects)
+        Object::DeleteWithAllocator(object);
+    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
+        SetManagerInContext(slot, nullptr);
+}
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // Corrupt input logs a lot; the console is not what is being tested.
+    SetLogConsoleStreamForTests(std::fopen("/dev/null", "w"));
+    InitializeEngine();
+    InitPersistentManager();
+    InitializeEngineGraphics();
+    CleanupPersistentManager();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
+{
+    // The stream as a download keeps it: a table of fixed-size blocks.
+    std::vector<std::vector<std::uint8_t> > blocks;
+    for (size_t i = 0; i < size; i += MemoryCacherReadBlocks::kBlockSize)
+        blocks.emplace_back(data + i, data + std::min(size, i + size_t(MemoryCacherReadBlocks::kBlockSize)));
+    std::vector<std::uint8_t*> table;
+    for (std::vector<std::uint8_t>& block : blocks)
+        table.push_back(block.data());
+
+    InitPersistentManager();
+    if (GetPersistentManager().LoadMemoryStream(kLevelPath, table.empty() ? nullptr : table.data(), size, 0))
+    {
+        // Performed here rather than on the loading thread: without shared
+        // assets nothing waits for integration before the level is read.
+        PreloadLevelOperation* operation = PreloadLevelOperation::Create(kLevelPath, "", -1, PreloadLevelOperation::kLoadLevel, true);
+        operation->Perform();
+        operation->IntegrateMainThread();
+        GetPreloadManager().Shutdown();
+        operation->Release();
+    }
+    DeleteEverything();
+    CleanupPersistentManager();
+    return 0;
+}
