@@ -3,6 +3,7 @@
 
 #include "Tests/Runtime/Serialize/Loading/LoadingTestSupport.h"
 
+#include "Runtime/Misc/LoadingScriptingInterface.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/Thread.h"
@@ -342,5 +343,48 @@ TEST_F(LoadingThreadTest, ALoadingThreadThatCannotStartCancelsTheQueueInsteadOfH
     EXPECT_EQ(1, log.cleanups);
     EXPECT_EQ(1u, operation->GetRetainCount());
     EXPECT_FALSE(GetPreloadManager().IsBusy());
+    operation->Release();
+}
+
+namespace
+{
+// Records which thread attached to which domain.
+class RecordingLoadingScripting : public LoadingScriptingInterface
+{
+public:
+    void* GetCurrentDomain() override { return &domain; }
+    void AttachCurrentThread(void* d) override
+    {
+        attachedDomain = d;
+        attachedOnMainThread = IsMainThread();
+    }
+    void DetachCurrentThread() override { ++detaches; }
+    void CollectGarbage() override { ++collections; }
+    void ReleaseScriptInstance(Object&) override {}
+    bool PrepareBehaviourForUnload(Object&) override { return true; }
+
+    int domain = 0;
+    std::atomic<void*> attachedDomain{ nullptr };
+    std::atomic<bool> attachedOnMainThread{ true };
+    std::atomic<int> detaches{ 0 };
+    int collections = 0;
+};
+}
+
+TEST_F(LoadingThreadTest, TheLoadingThreadJoinsTheMainThreadsScriptDomain)
+{
+    RecordingLoadingScripting scripting;
+    SetLoadingScriptingInterface(&scripting);
+    UnloadUnusedAssetsOperation* operation = UnloadUnusedAssetsAsync();
+    LogCapture capture;
+    ASSERT_TRUE(PumpUntilDone(*operation));
+    EXPECT_FLOAT_EQ(1.0f, operation->GetProgress());
+    EXPECT_EQ(&scripting.domain, scripting.attachedDomain.load());
+    EXPECT_FALSE(scripting.attachedOnMainThread.load());
+    EXPECT_EQ(1, scripting.collections);
+    EXPECT_TRUE(capture.ConsoleText().find("unused Assets to reduce memory usage") != std::string::npos);
+    GetPreloadManager().Shutdown();
+    EXPECT_EQ(1, scripting.detaches.load());
+    SetLoadingScriptingInterface(nullptr);
     operation->Release();
 }
