@@ -54,7 +54,6 @@ std::uint32_t ReadBigEndianWord(const std::uint8_t* bytes)
 
 inline std::uint16_t ByteSwap(std::uint16_t v) { return __builtin_bswap16(v); }
 inline std::uint32_t ByteSwap(std::uint32_t v) { return __builtin_bswap32(v); }
-inline std::uint64_t ByteSwap(std::uint64_t v) { return __builtin_bswap64(v); }
 inline std::int16_t ByteSwap(std::int16_t v) { return std::int16_t(__builtin_bswap16(std::uint16_t(v))); }
 inline std::int32_t ByteSwap(std::int32_t v) { return std::int32_t(__builtin_bswap32(std::uint32_t(v))); }
 inline std::int64_t ByteSwap(std::int64_t v) { return std::int64_t(__builtin_bswap64(std::uint64_t(v))); }
