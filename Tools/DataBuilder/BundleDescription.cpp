@@ -137,7 +137,8 @@ bool SplitStatements(const std::string& text, std::vector<Statement>& statements
 class StatementParser
 {
 public:
-    explicit StatementParser(const Statement& statement) : m_Text(statement.text), m_Lines(statement.lines), m_Pos(0) {}
+    explicit StatementParser(const Statement& statement)
+        : m_Text(statement.text), m_Lines(statement.lines), m_Pos(0), m_Depth(0) {}
 
     int Line() const
     {
@@ -293,6 +294,9 @@ public:
         }
         else if (c == '(' || c == '[')
         {
+            // No serialized field nests this deep; the limit keeps the parser's stack small.
+            if (++m_Depth > kMaxNesting)
+                Fail("values nest deeper than " + std::to_string(kMaxNesting) + " levels");
             value.kind = c == '(' ? DescribedValue::kTuple : DescribedValue::kArray;
             const char close = c == '(' ? ')' : ']';
             ++m_Pos;
@@ -305,6 +309,7 @@ public:
                         Fail(std::string("expected ',' or '") + close + "'" + Found());
                 }
             }
+            --m_Depth;
         }
         else if (PeekWord("true") || PeekWord("false"))
         {
@@ -366,9 +371,12 @@ public:
     }
 
 private:
+    static const int kMaxNesting = 64;
+
     const std::string& m_Text;
     const std::vector<int>& m_Lines;
     size_t m_Pos;
+    int m_Depth;
 };
 
 // A bundle file name is a single name inside the Data folder: a description

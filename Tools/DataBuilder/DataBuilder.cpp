@@ -7,10 +7,7 @@
 #include <memory>
 #include <system_error>
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
@@ -20,6 +17,7 @@
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -29,7 +27,6 @@
 #include "Runtime/Serialize/TransferFunctions/BinaryStreamReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
-#include "Runtime/Threads/Thread.h"
 #include "Tools/DataBuilder/FieldValues.h"
 
 namespace
@@ -85,6 +82,9 @@ struct PlacedObject
     size_t fileIndex;
     int classID;
     int32_t localID;
+    // Stands for the object's instance ID while its referrers are read back
+    // outside their file: even, as instance IDs are, and one per object.
+    int32_t token;
 };
 
 class BundleBuilder
@@ -131,7 +131,8 @@ private:
                 if (record->factory == nullptr)
                     Fail(object.sourceName, object.line,
                          "class '" + object.className + "' cannot be produced yet (it has no factory)");
-                placed.push_back({ &object, f, classID, static_cast<int32_t>(object.localID) });
+                const int32_t token = static_cast<int32_t>(2 * (m_Placed.size() + placed.size() + 1));
+                placed.push_back({ &object, f, classID, static_cast<int32_t>(object.localID), token });
             }
 
             // Explicit IDs first, then the managers' fixed places, then the rest in order.
@@ -242,6 +243,28 @@ private:
         std::map<std::string, int> m_External;
     };
 
+    // References as the engine's reader takes them outside a file: the
+    // referenced object's instance ID in the first word.
+    class TokenReferences : public ReferenceResolver
+    {
+    public:
+        explicit TokenReferences(const BundleBuilder& builder) : m_Builder(builder) {}
+
+        bool Resolve(const std::string& name, ReferenceTarget& target) override
+        {
+            std::map<std::string, PlacedObject>::const_iterator found = m_Builder.m_Names.find(name);
+            if (found == m_Builder.m_Names.end())
+                return false;
+            target.fileIndex = found->second.token;
+            target.localID = 0;
+            target.classID = found->second.classID;
+            return true;
+        }
+
+    private:
+        const BundleBuilder& m_Builder;
+    };
+
     BuiltFile BuildFile(size_t fileIndex)
     {
         BuiltFile built;
@@ -281,19 +304,23 @@ private:
             Fail(description.sourceName, description.line,
                  "the bytes the engine writes for " + description.className + " do not follow its type tree");
 
+        // The same values once more, with references as the read-back check
+        // takes them.
+        FieldValue checkValues = values;
+        TokenReferences tokens(*this);
         for (const FieldAssignment& field : description.fields)
         {
             std::string reason;
             int line = field.line;
-            if (!AssignField(values, description.className, field, references, reason, line))
+            if (!AssignField(values, description.className, field, references, reason, line) ||
+                !AssignField(checkValues, description.className, field, tokens, reason, line))
                 Fail(description.sourceName, line, reason);
         }
         EncodeFieldValues(values, bytes);
 
-        // The engine's reader must take exactly these bytes. References are
-        // left out: they only mean something inside their file.
+        // The engine's reader must take exactly these bytes.
         std::vector<uint8_t> check;
-        EncodeFieldValues(values, check, true);
+        EncodeFieldValues(checkValues, check);
         MemoryCacher cache(check);
         BinaryStreamReader reader(0);
         reader.Init(cache, 0, check.size());
@@ -313,7 +340,7 @@ private:
         FieldValue reread;
         const bool sameShape = DecodeFieldValues(tree, rewritten, reread);
         for (const FieldAssignment& field : description.fields)
-            if (!sameShape || !SameFieldValue(values, reread, field))
+            if (!sameShape || !SameFieldValue(checkValues, reread, field))
                 Fail(description.sourceName, field.line,
                      "the engine reads '" + field.pathText + "' back as another value");
         return bytes;
@@ -354,14 +381,7 @@ void InitializeDataBuilderEngine()
 {
     if (Object::IsClassDerivedFrom(ClassID(GameObject), ClassID(Object)))
         return;
-    SetMainThreadID(GetCurrentThreadID());
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    GetManagerContext().InitializeClassIDs();
-    GetMessageHandler().InitializeMessageIdentifiers();
-    Object::CallInitializeClassCallbacks();
-    GetMessageHandler().BuildHandlerTables();
-    RegisterDefaultTagsAndLayers();
+    InitializeEngine();
 }
 
 bool BuildBundleFiles(const BundleDescription& bundle, std::vector<BuiltFile>& files, std::string* error)

@@ -32,9 +32,9 @@ struct BuiltFile
     std::vector<BuiltObject> objects;
 };
 
-// What a program without the engine's start-up needs before building: the
-// class registry, the manager context's classes, the message tables and the
-// default tags and layers. Does nothing when the registry already exists
+// The engine's initialization (class registry, message identifiers, the
+// manager context's classes, default tags and layers), for a program that
+// has not started the engine. Does nothing when the registry already exists
 // (a test program that started the engine its own way).
 void InitializeDataBuilderEngine();
 

@@ -1,5 +1,6 @@
 #include "Tools/DataBuilder/FieldValues.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -101,26 +102,38 @@ void PutWord(std::vector<uint8_t>& bytes, uint32_t word)
         bytes.push_back(static_cast<uint8_t>(word >> (8 * i)));
 }
 
-void EncodeNode(const FieldValue& value, std::vector<uint8_t>& bytes, bool nullReferences)
+// Maps and sets come out of the engine's reader in their own order, so a
+// comparison of their contents takes the elements in sorted order.
+bool IsUnorderedContainer(const TypeTree& node)
+{
+    return IsContainerNode(node) && (node.m_Type == "map" || node.m_Type == "set");
+}
+
+void EncodeNode(const FieldValue& value, std::vector<uint8_t>& bytes, bool unordered)
 {
     const TypeTree& node = *value.type;
     if (IsArrayNode(node))
     {
         PutWord(bytes, static_cast<uint32_t>(value.children.size()));
-        for (const FieldValue& element : value.children)
-            EncodeNode(element, bytes, nullReferences);
+        if (unordered && node.m_Father != nullptr && IsUnorderedContainer(*node.m_Father))
+        {
+            std::vector<std::vector<uint8_t> > elements(value.children.size());
+            for (size_t i = 0; i < elements.size(); ++i)
+                EncodeNode(value.children[i], elements[i], unordered);
+            std::sort(elements.begin(), elements.end());
+            for (const std::vector<uint8_t>& element : elements)
+                bytes.insert(bytes.end(), element.begin(), element.end());
+        }
+        else
+            for (const FieldValue& element : value.children)
+                EncodeNode(element, bytes, unordered);
     }
     else if (IsBasicNode(node))
         bytes.insert(bytes.end(), value.bytes.begin(), value.bytes.end());
-    else if (nullReferences && IsReferenceNode(node))
-    {
-        PutWord(bytes, 0);
-        PutWord(bytes, 0);
-    }
     else
     {
         for (const FieldValue& child : value.children)
-            EncodeNode(child, bytes, nullReferences);
+            EncodeNode(child, bytes, unordered);
     }
     if (node.m_MetaFlag & kAlignBytesFlag)
         bytes.resize((bytes.size() + 3) & ~size_t(3), 0);
@@ -449,8 +462,8 @@ bool SameFieldValue(const FieldValue& first, const FieldValue& second, const Fie
     try
     {
         std::vector<uint8_t> a, b;
-        EncodeFieldValues(assigner.Find(const_cast<FieldValue&>(first), assignment), a, true);
-        EncodeFieldValues(assigner.Find(const_cast<FieldValue&>(second), assignment), b, true);
+        EncodeNode(assigner.Find(const_cast<FieldValue&>(first), assignment), a, true);
+        EncodeNode(assigner.Find(const_cast<FieldValue&>(second), assignment), b, true);
         return a == b;
     }
     catch (const AssignFailure&)
@@ -466,10 +479,10 @@ bool DecodeFieldValues(const TypeTree& tree, const std::vector<uint8_t>& bytes, 
     return DecodeNode(tree, bytes, position, root) && position == bytes.size();
 }
 
-void EncodeFieldValues(const FieldValue& root, std::vector<uint8_t>& bytes, bool nullReferences)
+void EncodeFieldValues(const FieldValue& root, std::vector<uint8_t>& bytes)
 {
     bytes.clear();
-    EncodeNode(root, bytes, nullReferences);
+    EncodeNode(root, bytes, false);
 }
 
 bool AssignField(FieldValue& root, const std::string& className, const FieldAssignment& assignment,

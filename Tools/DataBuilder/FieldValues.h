@@ -23,12 +23,12 @@ struct FieldValue
 // Follows the tree over the bytes; false when they do not have its shape
 // or are not used up exactly.
 bool DecodeFieldValues(const TypeTree& tree, const std::vector<uint8_t>& bytes, FieldValue& root);
-// Writes the values back. With nullReferences every object reference is
-// written as (0, 0), for reading the bytes outside their file.
-void EncodeFieldValues(const FieldValue& root, std::vector<uint8_t>& bytes, bool nullReferences = false);
+// Writes the values back.
+void EncodeFieldValues(const FieldValue& root, std::vector<uint8_t>& bytes);
 
-// Where a named object lies, as a reference inside the file being written
-// sees it: file index 0 for the file itself, k for its k-th external file.
+// The two words a reference to a named object is stored as, and the
+// object's class. Inside a file: the file index (0 for the file itself, k
+// for its k-th external file) and the local ID.
 struct ReferenceTarget
 {
     int32_t fileIndex = 0;
@@ -49,6 +49,7 @@ public:
 bool AssignField(FieldValue& root, const std::string& className, const FieldAssignment& assignment,
                  ReferenceResolver& resolver, std::string& reason, int& line);
 
-// Whether the field the assignment names holds the same bytes in both trees
-// of one type, references aside; false when either tree lacks it.
+// Whether the field the assignment names holds the same values in both
+// trees of one type (the elements of maps and sets in any order); false
+// when either tree lacks it.
 bool SameFieldValue(const FieldValue& first, const FieldValue& second, const FieldAssignment& assignment);

@@ -59,6 +59,8 @@ const BuildErrorCase kBuildErrors[] = {
     { "file \"a\"\nobject GameObject\n  m_IsActive = 7\n", "test.txt:3: the engine reads 'm_IsActive' back as another value" },
     { "file \"a\"\nobject InputManager\n  m_Axes[0].positiveButton = \"no such key\"\n",
       "test.txt:3: the engine reads 'm_Axes[0].positiveButton' back as another value" },
+    { "file \"a\"\nobject MonoScript name=S\nobject MonoManager\n  m_Scripts = [@S, @S]\n",
+      "test.txt:4: the engine reads 'm_Scripts' back as another value" },
     // Local IDs.
     { "file \"level0\"\nobject GameObject id=5\nobject Transform id=5\n",
       "test.txt:3: local ID 5 of 'level0' is already taken by GameObject at test.txt:2" },
@@ -142,6 +144,14 @@ TEST(BundleBuild, PlacesGlobalManagersAtTheirSlotsAndNumbersTheRestInOrder)
         ASSERT_NE(nullptr, object) << e.name;
         EXPECT_EQ(e.localID, object->localID) << e.name;
     }
+}
+
+TEST(BundleBuild, MapsAndSetsMayListTheirElementsInAnyOrder)
+{
+    // The reader keeps them in its own order; what they hold is what counts.
+    EXPECT_EQ("", BuildText("file \"a\"\nobject MonoScript name=S1\nobject MonoScript name=S2\n"
+                            "object MonoManager\n  m_Scripts = [@S2, @S1]\n"
+                            "object ResourceManager\n  m_Container = [(\"b\", @S1), (\"a\", @S2), (\"a\", null)]\n"));
 }
 
 TEST(BundleBuild, LevelManagersBeforeTheSceneAreAccepted)

@@ -158,6 +158,17 @@ TEST(DescriptionParser, RefusesMalformedStatementsWithTheirLine)
     }
 }
 
+TEST(DescriptionParser, RefusesValuesNestedDeeperThanAnyField)
+{
+    const std::string deepest = std::string(64, '[') + std::string(64, ']');
+    const std::string tooDeep = std::string(65, '[') + std::string(65, ']');
+    BundleDescription bundle;
+    std::string error;
+    EXPECT_TRUE(ParseBundleDescription("file \"a\"\nobject X\n  v = " + deepest + "\n", "t.txt", bundle, &error)) << error;
+    EXPECT_FALSE(ParseBundleDescription("file \"a\"\nobject X\n  v = " + tooDeep + "\n", "t.txt", bundle, &error));
+    EXPECT_EQ("t.txt:3: values nest deeper than 64 levels", error);
+}
+
 TEST(DescriptionParser, EachTextStartsOutsideAnyObject)
 {
     BundleDescription bundle;
