@@ -27,17 +27,6 @@ __attribute__((used)) ClassCallback* const kFuzzedClasses[] = {
 };
 
 const char* const kLevelPath = "BuildPlayer-Fuzzed";
-
-void DeleteEverything()
-{
-    Object::AutoLockInstanceIDMap lock;
-    std::vector<Object*> objects;
-    Object::FindAllDerivedObjects(ClassID(Object), &objects, false);
-    for (Object* object : objects)
-        Object::DeleteWithAllocator(object);
-    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
-        SetManagerInContext(slot, nullptr);
-}
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -72,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         GetPreloadManager().Shutdown();
         operation->Release();
     }
-    DeleteEverything();
+    CleanupAllObjects();
     CleanupPersistentManager();
     return 0;
 }

@@ -77,11 +77,12 @@ public:
                     Object* component = go.GetComponentPtrAtIndex(i);
                     if (component == nullptr || HasFlag(*component, kGCReached))
                         continue;
-                    // A scene transform leads only to other scene objects, which are roots themselves.
-                    if (go.GetComponentClassIDAtIndex(i) == ClassID(Transform))
-                        AddFlags(*component, kGCReached | kGCProcessed);
-                    else
-                        Mark(*component);
+                    // A scene transform is followed too: in a sound scene it
+                    // leads only to other scene objects, which are roots
+                    // anyway, but a damaged file can hang a transform that no
+                    // scene game object lists below one, and deleting it would
+                    // leave its parent pointing at freed memory.
+                    Mark(*component);
                 }
             }
             else if (!HasFlag(*root, kGCReached))

@@ -277,13 +277,7 @@ GameObject* NewGameObjectForTests(const char* name)
 
 void DeleteAllObjects()
 {
-    Object::AutoLockInstanceIDMap lock;
-    std::vector<Object*> objects;
-    Object::FindAllDerivedObjects(ClassID(Object), &objects, false);
-    for (Object* object : objects)
-        Object::DeleteWithAllocator(object);
-    for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
-        SetManagerInContext(slot, nullptr);
+    CleanupAllObjects();
 }
 
 void LoadingTest::SetUp()

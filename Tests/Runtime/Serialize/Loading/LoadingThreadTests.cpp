@@ -105,7 +105,14 @@ int GetSchedParam(pthread_t, int* policy, sched_param* param)
 int SetSchedParam(pthread_t, int, const sched_param*) { return 0; }
 int PriorityZero(int) { return 0; }
 
-typedef LoadingTest LoadingThreadTest;
+class LoadingThreadTest : public LoadingTest
+{
+protected:
+    // What the recording operations and callbacks of a test saw.
+    std::vector<int> order;
+    Mutex mutex;
+    CallbackLog log;
+};
 }
 
 TEST_F(LoadingThreadTest, ObjectsReadOnTheLoadingThreadEnterTheMapOneSliceAtATimeOnTheMainThread)
@@ -222,8 +229,6 @@ TEST_F(LoadingThreadTest, IntegratingEverythingRunsThePostLoadsOnceInInstanceIDO
 
 TEST_F(LoadingThreadTest, OperationsRunByPriorityThenInQueueOrder)
 {
-    std::vector<int> order;
-    Mutex mutex;
     PreloadManager& preload = GetPreloadManager();
     std::vector<PreloadManagerOperation*> operations;
     const int priorities[] = { 0, 5, 5, 2 };
@@ -245,8 +250,6 @@ TEST_F(LoadingThreadTest, OperationsRunByPriorityThenInQueueOrder)
 
 TEST_F(LoadingThreadTest, BlockingOperationsAreFinishedWithinOneFrame)
 {
-    std::vector<int> order;
-    Mutex mutex;
     BlockingOperation* operation = new BlockingOperation(order, mutex, 1);
     GetPreloadManager().AddToQueue(operation);
     GetPreloadManager().UpdateForFrame();
@@ -257,9 +260,6 @@ TEST_F(LoadingThreadTest, BlockingOperationsAreFinishedWithinOneFrame)
 
 TEST_F(LoadingThreadTest, ShutdownReleasesQueuedOperationsWithoutPerformingThem)
 {
-    std::vector<int> order;
-    Mutex mutex;
-    CallbackLog log;
     LoadingTestAsset* waiting = Object::Produce<LoadingTestAsset>();
     RecordingOperation* a = new RecordingOperation(order, mutex, 1);
     RecordingOperation* b = new RecordingOperation(order, mutex, 2);
@@ -279,9 +279,6 @@ TEST_F(LoadingThreadTest, ShutdownReleasesQueuedOperationsWithoutPerformingThem)
 
 TEST_F(LoadingThreadTest, CompletionCallbacksReachOnlyWaitingObjectsThatStillExist)
 {
-    std::vector<int> order;
-    Mutex mutex;
-    CallbackLog log;
     LoadingTestAsset* alive = Object::Produce<LoadingTestAsset>();
     LoadingTestAsset* destroyed = Object::Produce<LoadingTestAsset>();
     RecordingOperation* a = new RecordingOperation(order, mutex, 1);
@@ -309,8 +306,6 @@ TEST_F(LoadingThreadTest, IntegrationBudgetByLoadingPriority)
 
 TEST_F(LoadingThreadTest, StartingTheLoadingThreadSetsBelowNormalPriority)
 {
-    std::vector<int> order;
-    Mutex mutex;
     SetBackgroundLoadingPriority(4);
     RecordingOperation* operation = new RecordingOperation(order, mutex, 1);
     GetPreloadManager().AddToQueue(operation);
@@ -325,9 +320,6 @@ TEST_F(LoadingThreadTest, StartingTheLoadingThreadSetsBelowNormalPriority)
 TEST_F(LoadingThreadTest, ALoadingThreadThatCannotStartCancelsTheQueueInsteadOfHanging)
 {
     const ThreadPlatformInterface failing = { &FailCreate, &GetSchedParam, &SetSchedParam, &PriorityZero, &PriorityZero };
-    std::vector<int> order;
-    Mutex mutex;
-    CallbackLog log;
     LoadingTestAsset* waiting = Object::Produce<LoadingTestAsset>();
     BlockingOperation* operation = new BlockingOperation(order, mutex, 1);
     operation->SetCompletionCallback(&RecordCompletion, waiting, &log, &RecordCleanup);
