@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -504,8 +505,11 @@ bool ParseBundleDescription(const std::string& text, const std::string& sourceNa
 
 bool ParseBundleDescriptionFile(const std::string& path, BundleDescription& bundle, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::error_code ignored;
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(path, ignored))
+        in.open(path, std::ios::binary);
+    if (!in.is_open())
     {
         if (error)
             *error = path + ": cannot be read";

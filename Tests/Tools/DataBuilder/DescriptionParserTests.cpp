@@ -178,11 +178,13 @@ TEST(DescriptionParser, EachTextStartsOutsideAnyObject)
     EXPECT_EQ("two.txt:1: a field value comes after an object line", error);
 }
 
-TEST(DescriptionParser, AMissingFileIsNamedInTheError)
+TEST(DescriptionParser, AFileThatCannotBeReadIsNamedInTheError)
 {
     BundleDescription bundle;
     std::string error;
     EXPECT_FALSE(ParseBundleDescriptionFile("/nonexistent/x.bundle.txt", bundle, &error));
     EXPECT_EQ("/nonexistent/x.bundle.txt: cannot be read", error);
+    EXPECT_FALSE(ParseBundleDescriptionFile("/tmp", bundle, &error));
+    EXPECT_EQ("/tmp: cannot be read", error);
 }
 }
