@@ -5,14 +5,8 @@
 
 namespace
 {
-struct BuildErrorCase
-{
-    const char* text;
-    const char* message;
-};
-
 // Each text is one small bundle; the message names the line of the fault.
-const BuildErrorCase kBuildErrors[] = {
+const RefusalCase kBuildErrors[] = {
     // Classes.
     { "file \"a\"\nobject Frobnicator\n", "test.txt:2: unknown class 'Frobnicator'" },
     { "file \"a\"\nobject Behaviour\n", "test.txt:2: class 'Behaviour' is abstract" },
@@ -74,7 +68,7 @@ const BuildErrorCase kBuildErrors[] = {
 
 TEST(BundleBuild, RefusesFaultyDescriptionsWithFileLineAndReason)
 {
-    for (const BuildErrorCase& c : kBuildErrors)
+    for (const RefusalCase& c : kBuildErrors)
     {
         std::vector<BuiltFile> files(1);
         EXPECT_EQ(c.message, BuildText(c.text, &files)) << c.text;

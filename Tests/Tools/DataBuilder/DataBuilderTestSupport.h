@@ -28,6 +28,13 @@ private:
     std::string m_Path;
 };
 
+// A row of the refusal tables: a description text and the message it gets.
+struct RefusalCase
+{
+    const char* text;
+    const char* message;
+};
+
 // Parses and builds one description text; "" or the builder's message.
 std::string BuildText(const std::string& text, std::vector<BuiltFile>* files = nullptr,
                       const std::string& sourceName = "test.txt");

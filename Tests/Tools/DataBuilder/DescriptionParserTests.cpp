@@ -108,13 +108,7 @@ TEST(DescriptionParser, ParsesTheStatementsOfEveryForm)
     }
 }
 
-struct ErrorCase
-{
-    const char* text;
-    const char* message;
-};
-
-const ErrorCase kErrorCases[] = {
+const RefusalCase kErrorCases[] = {
     { "object GameObject\n", "t.txt:1: an object comes after a file line" },
     { "file \"a\"\n  m_Name = \"x\"\n", "t.txt:2: a field value comes after an object line" },
     { "file \"../mainData\"\n", "t.txt:1: '../mainData' is not a file name inside the Data folder" },
@@ -149,7 +143,7 @@ const ErrorCase kErrorCases[] = {
 
 TEST(DescriptionParser, RefusesMalformedStatementsWithTheirLine)
 {
-    for (const ErrorCase& c : kErrorCases)
+    for (const RefusalCase& c : kErrorCases)
     {
         BundleDescription bundle;
         std::string error;
