@@ -315,3 +315,66 @@ TEST_F(LevelLoadingTest, CleanupAllObjectsLeavesNothingLoaded)
     for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
         EXPECT_EQ(nullptr, GetManagerPtrFromContext(slot)) << slot;
 }
+
+namespace
+{
+int LightmapCount(Object& settings)
+{
+    return static_cast<TestLightmapSettings&>(settings).m_Lightmaps;
+}
+void ShiftLightmapIndex(Object& renderer, int offset)
+{
+    int& index = static_cast<TestRenderer&>(renderer).m_LightmapIndex;
+    if (index >= 0)
+        index += offset;
+}
+void AppendLightmaps(Object& destination, Object& source)
+{
+    static_cast<TestLightmapSettings&>(destination).m_Lightmaps += static_cast<TestLightmapSettings&>(source).m_Lightmaps;
+}
+}
+
+TEST_F(LevelLoadingTest, AnAdditiveLevelsLightmapsFollowTheScenes)
+{
+    StartWithFirstLevel();
+    TestLightmapSettings* current = Object::Produce<TestLightmapSettings>();
+    current->m_Lightmaps = 3;
+    SetManagerInContext(ManagerContext::kLightmapSettings, current);
+    WriteSharedAssets(7);
+    {
+        FixtureFile file;
+        file.Add<TestLightmapSettings>(40).m_Lightmaps = 2;
+        file.Add<StandInRenderSettings>(50);
+        const int indices[] = { 0, 1, -1 };
+        for (int i = 0; i < 3; ++i)
+        {
+            TestRenderer* renderer = Object::Produce<TestRenderer>();
+            renderer->m_LightmapIndex = indices[i];
+            file.AddGameObject(100 + 10 * i, FormatString("Lit%d", i).c_str(), { { 101 + 10 * i, renderer } });
+        }
+        file.Write("level7");
+    }
+    EngineLoadingHooks& hooks = GetEngineLoadingHooks();
+    const EngineLoadingHooks saved = hooks;
+    hooks.getLightmapCount = &LightmapCount;
+    hooks.shiftRendererLightmapIndex = &ShiftLightmapIndex;
+    hooks.appendLightmaps = &AppendLightmaps;
+    const int renderSettings = CountLoaded(ClassID(RenderSettings));
+    const int lightmapSettings = CountLoaded(ClassID(LightmapSettings));
+    Load("level7", "sharedassets7.assets", 7, 1);
+    hooks = saved;
+
+    std::vector<int> indices;
+    for (int i = 0; i < 3; ++i)
+    {
+        GameObject* go = static_cast<GameObject*>(FindLoadedByName(ClassID(GameObject), FormatString("Lit%d", i)));
+        ASSERT_NE(nullptr, go);
+        indices.push_back(go->QueryComponent<TestRenderer>()->m_LightmapIndex);
+    }
+    EXPECT_EQ(std::vector<int>({ 3, 4, -1 }), indices);
+    EXPECT_EQ(5, current->m_Lightmaps);
+    EXPECT_EQ(current, GetManagerPtrFromContext(ManagerContext::kLightmapSettings));
+    // The level's own settings are gone once their lightmaps moved over.
+    EXPECT_EQ(lightmapSettings, CountLoaded(ClassID(LightmapSettings)));
+    EXPECT_EQ(renderSettings, CountLoaded(ClassID(RenderSettings)));
+}

@@ -27,6 +27,8 @@
 
 IMPLEMENT_OBJECT_SERIALIZE(LoadingTestAsset)
 IMPLEMENT_OBJECT_SERIALIZE(LoadingTestComponent)
+IMPLEMENT_OBJECT_SERIALIZE(TestLightmapSettings)
+IMPLEMENT_OBJECT_SERIALIZE(TestRenderer)
 
 namespace
 {
@@ -59,7 +61,6 @@ typedef StandIn<ClassID(PhysicsManager), GlobalGameManager> StandInPhysicsManage
 typedef StandIn<ClassID(NetworkManager), GlobalGameManager> StandInNetworkManager;
 typedef StandIn<ClassID(MasterServerInterface), GlobalGameManager> StandInMasterServer;
 typedef StandIn<ClassID(HaloManager), LevelGameManager> StandInHaloManager;
-typedef StandIn<ClassID(LightmapSettings), LevelGameManager> StandInLightmapSettings;
 typedef StandIn<ClassID(Shader), NamedObject> StandInShader;
 
 void OnLevelWasLoadedHandler(Object* receiver, int, MessageData& data)
@@ -94,7 +95,10 @@ public:
         RegisterStandIn<StandInScene>(ClassID(LevelGameManager));
         RegisterStandIn<StandInRenderSettings>(ClassID(LevelGameManager));
         RegisterStandIn<StandInHaloManager>(ClassID(LevelGameManager));
-        RegisterStandIn<StandInLightmapSettings>(ClassID(LevelGameManager));
+        RegisterStandIn<TestLightmapSettings>(ClassID(LevelGameManager));
+        Component::RegisterClass();
+        Object::RegisterClass(ClassID(Renderer), ClassID(Component), "Renderer", 0, nullptr, true);
+        RegisterStandIn<TestRenderer>(ClassID(Renderer));
         RegisterStandIn<StandInMaterial>(ClassID(NamedObject));
         RegisterStandIn<StandInTexture2D>(ClassID(NamedObject));
         RegisterStandIn<StandInFont>(ClassID(NamedObject));

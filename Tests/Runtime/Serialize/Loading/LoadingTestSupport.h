@@ -86,6 +86,46 @@ public:
     PPtr<Object> m_Target;
 };
 
+// Stand in for the lightmap settings and a renderer: just their lightmap
+// count and index, which the additive-level tests look at through the
+// engine's lightmap hooks.
+class TestLightmapSettings : public LevelGameManager
+{
+public:
+    typedef LevelGameManager Super;
+    enum { kClassID = ClassID(LightmapSettings) };
+    static const char* GetClassStringStatic() { return "LightmapSettings"; }
+    int GetClassID() const override { return kClassID; }
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    TestLightmapSettings(BaseAllocator* allocator, int mode) : LevelGameManager(allocator, mode) {}
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_Lightmaps, "m_Lightmaps");
+    }
+    int m_Lightmaps = 0;
+};
+
+class TestRenderer : public Component
+{
+public:
+    typedef Component Super;
+    enum { kClassID = ClassID(MeshRenderer) };
+    static const char* GetClassStringStatic() { return "MeshRenderer"; }
+    int GetClassID() const override { return kClassID; }
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    TestRenderer(BaseAllocator* allocator, int mode) : Component(allocator, mode) {}
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_LightmapIndex, "m_LightmapIndex");
+    }
+    // -1: no lightmap.
+    int m_LightmapIndex = -1;
+};
+
 // (receiver instance ID, level index) of every "OnLevelWasLoaded" received.
 std::vector<std::pair<int, int> >& LevelWasLoadedMessages();
 

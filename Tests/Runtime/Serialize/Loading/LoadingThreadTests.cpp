@@ -380,3 +380,31 @@ TEST_F(LoadingThreadTest, TheLoadingThreadJoinsTheMainThreadsScriptDomain)
     SetLoadingScriptingInterface(nullptr);
     operation->Release();
 }
+
+namespace
+{
+class StackSizeOperation : public PreloadManagerOperation
+{
+public:
+    void Perform() override
+    {
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0)
+        {
+            pthread_attr_getstacksize(&attr, &stackSize);
+            pthread_attr_destroy(&attr);
+        }
+        SetDone();
+    }
+    size_t stackSize = 0;
+};
+}
+
+TEST_F(LoadingThreadTest, TheLoadingThreadRunsOnAHalfMegabyteStack)
+{
+    StackSizeOperation* operation = new StackSizeOperation();
+    GetPreloadManager().AddToQueue(operation);
+    ASSERT_TRUE(PumpUntilDone(*operation));
+    EXPECT_EQ(524288u, operation->stackSize);
+    operation->Release();
+}
