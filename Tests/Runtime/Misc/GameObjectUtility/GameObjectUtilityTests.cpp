@@ -497,7 +497,9 @@ TEST_F(GameObjectUtilityTest, DestroyImmediateRefusals)
         EXPECT_EQ(c.message, log.Entries()[0].message);
         EXPECT_EQ(kLogModeError, log.Entries()[0].mode);
         if (c.instanceID != 0)
+        {
             EXPECT_EQ(c.instanceID, log.Entries()[0].instanceID);
+        }
     }
     // Forced, the rule gives way.
     EXPECT_TRUE(DestroyObjectImmediateChecked(rigidbody, true));
