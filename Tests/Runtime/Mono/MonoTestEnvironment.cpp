@@ -79,7 +79,10 @@ public:
 
     void TearDown() override
     {
-        CleanupMonoRuntime();
+        // The runtime's shutdown waits two seconds for its own threads; only
+        // the program that tests it pays for it, the others end with the process.
+        if (!m_WithManager)
+            CleanupMonoRuntime();
         DeleteFileOrDirectory(gBundleFolder);
     }
 

@@ -10,8 +10,9 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 
-// Call from a namespace-scope initializer of each test file; the first call counts. Without
-// the manager the program makes its own managers.
+// Call from a namespace-scope initializer of each test file; the first call
+// counts. Without the manager the program makes its own managers, and its
+// end shuts the runtime down.
 bool AddMonoTestEnvironment(bool withManager = true);
 
 // What the runtime's start-up printed on the console.

@@ -89,6 +89,7 @@ TEST_F(ObjectTest, ScriptableObjectsAreCreatedAwakeAndWithoutAGameObject)
 {
     MonoBehaviour* maker = AddTestScript(*m_GameObject, "SettingsMaker");
     GetTestScript("Settings");
+    GetTestScript("Receiver");
     CallScript(*maker, "MakeGeneric");
     EXPECT_EQ("Settings.OnEnable|Settings.Awake|made:True:5", TakeTrace());
 
