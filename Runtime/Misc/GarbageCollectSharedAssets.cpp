@@ -4,7 +4,6 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/LoadingScriptingInterface.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/ReferenceRemapTransfer.h"
@@ -107,6 +106,39 @@ private:
     std::vector<Object*> m_Pending;
 };
 
+// Collects the references an object holds, without loading anything.
+class ReferenceCollector : public GenerateIDFunctor
+{
+public:
+    int GenerateInstanceID(int oldInstanceID, int) override
+    {
+        if (oldInstanceID != 0)
+            ids.push_back(oldInstanceID);
+        return oldInstanceID;
+    }
+    std::vector<int> ids;
+};
+
+// Deletes an unreached game object and those of its components that are in
+// memory, without messages. A component list read from a damaged file may
+// name the game object itself, another game object, an asset, or a
+// component that something reachable still uses: only unreached components
+// go with it.
+void DeleteUnreachedGameObject(GameObject& go)
+{
+    ReferenceCollector components;
+    ReferenceRemapTransfer transfer(&components, kFollowReferencesTransferFlags, false);
+    go.TransferRemap(transfer);
+    for (int id : components.ids)
+    {
+        Object* component = Object::FindInstanceInMemory(id);
+        if (component != nullptr && component != &go && component->IsDerivedFrom<Component>() &&
+            !HasFlag(*component, kGCProcessed))
+            Object::DeleteWithAllocator(component);
+    }
+    Object::DeleteWithAllocator(&go);
+}
+
 int CountLoadedObjects()
 {
     return Object::FindAllDerivedObjects(ClassID(Object), nullptr, false);
@@ -123,7 +155,7 @@ void GarbageCollectSharedAssets(bool collectScriptReferences)
     // 2.
     std::vector<Object*> roots;
     std::vector<Object*> wrapped;
-    std::vector<GameObject*> gameObjects;
+    std::vector<int> gameObjects;
     for (Object* object : objects)
     {
         object->SetTemporaryFlags(0);
@@ -133,7 +165,7 @@ void GarbageCollectSharedAssets(bool collectScriptReferences)
         const bool keptAlive = (object->GetHideFlags() & kKeepAliveHideFlag) != 0;
         if (classID == ClassID(GameObject))
         {
-            gameObjects.push_back(static_cast<GameObject*>(object));
+            gameObjects.push_back(object->GetInstanceID());
             if (!object->IsPersistent() || keptAlive)
                 roots.push_back(object);
         }
@@ -185,9 +217,12 @@ void GarbageCollectSharedAssets(bool collectScriptReferences)
     Object::LockInstanceIDMap();
 
     // 9.
-    for (GameObject* go : gameObjects)
-        if (!HasFlag(*go, kGCProcessed))
-            DeleteGameObjectAndComponentsUnchecked(*go);
+    for (int id : gameObjects)
+    {
+        Object* go = Object::FindInstanceInMemory(id);
+        if (go != nullptr && go->GetClassID() == ClassID(GameObject) && !HasFlag(*go, kGCProcessed))
+            DeleteUnreachedGameObject(*static_cast<GameObject*>(go));
+    }
 
     // 10.
     std::vector<int> unloadList;
