@@ -23,14 +23,22 @@
     X(BaseClass, ZorvaEngine, ScriptableObject, CreateInstance, "CreateInstance") \
     X(BaseClass, ZorvaEngine, ScriptableObject, CreateInstanceFromType, "CreateInstanceFromType") \
     X(Utils, ZorvaEngine, ZorvaLogWriter, WriteStringToZorvaLog, "WriteStringToZorvaLog") \
+    X(AsyncOperation, ZorvaEngine, AsyncOperation, InternalDestroy, "InternalDestroy") \
+    X(AsyncOperation, ZorvaEngine, AsyncOperation, get_isDone, "get_isDone") \
+    X(AsyncOperation, ZorvaEngine, AsyncOperation, get_progress, "get_progress") \
+    X(AsyncOperation, ZorvaEngine, AsyncOperation, get_priority, "get_priority") \
+    X(AsyncOperation, ZorvaEngine, AsyncOperation, set_priority, "set_priority") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, Quit, "Quit") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, CancelQuit, "CancelQuit") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_loadedLevel, "get_loadedLevel") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_loadedLevelName, "get_loadedLevelName") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, LoadLevelAsync, "LoadLevelAsync") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, get_isLoadingLevel, "get_isLoadingLevel") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_levelCount, "get_levelCount") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, GetStreamProgressForLevelByName, "GetStreamProgressForLevelByName") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, GetStreamProgressForLevel, "GetStreamProgressForLevel") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_streamedBytes, "get_streamedBytes") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, CanStreamedLevelBeLoadedByName, "CanStreamedLevelBeLoadedByName") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, CanStreamedLevelBeLoaded, "CanStreamedLevelBeLoaded") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_isPlaying, "get_isPlaying") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_isEditor, "get_isEditor") \

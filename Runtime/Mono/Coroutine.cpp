@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -71,6 +73,50 @@ bool StartedByMethodNamed(void* callUserData, void* cancelUserData)
            strcmp(mono_method_get_name(coroutine->m_CoroutineMethod), static_cast<const char*>(cancelUserData)) == 0;
 }
 
+// The operation's completion: its callback's reference is released by the cleanup that follows.
+void ContinueCoroutineAfterOperation(Object* behaviour, void* data)
+{
+    static_cast<Coroutine*>(data)->m_WaitingOnAsyncOperation = false;
+    ContinueCoroutine(behaviour, data);
+}
+
+// The operation forgets this record's callback without running its cleanup.
+void DetachFromOperation(Coroutine* coroutine)
+{
+    if (!coroutine->m_WaitingOnAsyncOperation)
+        return;
+    coroutine->m_WaitingOnAsyncOperation = false;
+    coroutine->m_AsyncOperation->SetCompletionCallback(nullptr, nullptr, nullptr, nullptr);
+}
+
+void YieldOperation(Coroutine* coroutine, AsyncOperation* operation)
+{
+    PreloadManagerOperation* queued = dynamic_cast<PreloadManagerOperation*>(operation);
+    if (coroutine->m_AsyncOperation != operation)
+    {
+        operation->Retain();
+        if (coroutine->m_AsyncOperation != nullptr)
+            coroutine->m_AsyncOperation->Release();
+        coroutine->m_AsyncOperation = operation;
+    }
+    if (queued == nullptr || queued->IsDone())
+    {
+        ScheduleContinuation(coroutine, 0.0f, kNextFrameMode);
+        return;
+    }
+    if (operation->HasCompletionCallback())
+    {
+        LogMessage("This asynchronous operation is already being yielded from another coroutine. An asynchronous operation can only "
+                   "be yielded once.",
+                   0, ZORVA_SOURCE_FILE, __LINE__, kLogModeError, BehaviourInstanceID(coroutine), 0);
+        ScheduleContinuation(coroutine, 0.0f, kNextFrameMode);
+        return;
+    }
+    ++coroutine->m_RefCount;
+    coroutine->m_WaitingOnAsyncOperation = true;
+    operation->SetCompletionCallback(&ContinueCoroutineAfterOperation, coroutine->m_Behaviour, coroutine, &ReleaseCoroutine);
+}
+
 MonoObject* NewManagedCoroutine(Coroutine* coroutine)
 {
     MonoClass* klass = Common().coroutine;
@@ -96,6 +142,8 @@ Coroutine::Coroutine()
     , m_DoneRunning(false)
     , m_ContinueWhenFinished(nullptr)
     , m_WaitingFor(nullptr)
+    , m_AsyncOperation(nullptr)
+    , m_WaitingOnAsyncOperation(false)
     , m_CoroutineListNode(this)
 {
     ++gLiveCoroutines;
@@ -216,6 +264,12 @@ void MonoBehaviour::StopAllCoroutines()
             coroutine->m_WaitingFor = nullptr;
             ReleaseCoroutine(coroutine);
         }
+        else if (coroutine->m_WaitingOnAsyncOperation)
+        {
+            // The operation will not call back: the reference its callback held goes now.
+            DetachFromOperation(coroutine);
+            ReleaseCoroutine(coroutine);
+        }
     }
 }
 
@@ -304,10 +358,14 @@ void StepCoroutine(Coroutine* coroutine)
                        0, ZORVA_SOURCE_FILE, __LINE__, kLogModeLog, behaviour->GetInstanceID(), 0);
         }
     }
+    else if (IsInstanceOf(current, common.asyncOperation) && ScriptingToAsyncOperation(current) != nullptr)
+    {
+        YieldOperation(coroutine, ScriptingToAsyncOperation(current));
+    }
     else
     {
-        // Any other value (web requests and asynchronous operations join when
-        // their areas are linked) resumes in the next frame.
+        // Any other value (web requests join when their area is linked)
+        // resumes in the next frame.
         ScheduleContinuation(coroutine, 0.0f, kNextFrameMode);
     }
 }
@@ -342,6 +400,12 @@ void ReleaseCoroutine(void* data)
         coroutine->m_WaitingFor = nullptr;
     }
     coroutine->m_CoroutineListNode.RemoveFromList();
+    if (AsyncOperation* operation = coroutine->m_AsyncOperation)
+    {
+        DetachFromOperation(coroutine);
+        coroutine->m_AsyncOperation = nullptr;
+        operation->Release();
+    }
     if (coroutine->m_CoroutineEnumeratorGCHandle != 0)
     {
         mono_gchandle_free(coroutine->m_CoroutineEnumeratorGCHandle);

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
+class AsyncOperation;
 class MonoBehaviour;
 class Object;
 
@@ -31,6 +32,10 @@ struct Coroutine
     // The coroutine that waits for this one, and the one this one waits for.
     Coroutine* m_ContinueWhenFinished;
     Coroutine* m_WaitingFor;
+    // The operation this one yielded (retained), and whether its completion
+    // callback still holds a reference to this record.
+    AsyncOperation* m_AsyncOperation;
+    bool m_WaitingOnAsyncOperation;
     ListNode<Coroutine> m_CoroutineListNode;
 };
 

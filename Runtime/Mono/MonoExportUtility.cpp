@@ -369,3 +369,27 @@ void ScriptableObjectConstructed(MonoObject* instance)
     if (MonoScript* script = FindScriptForScriptableObjectClass(klass))
         NewScriptableObject(script, instance);
 }
+
+// ---------------------------------------------------------------- asynchronous operations
+
+MonoObject* CreateScriptingAsyncOperation(AsyncOperation* operation)
+{
+    MonoManager* manager = GetMonoManagerIfExists();
+    MonoClass* klass = manager ? manager->GetCommonClasses().asyncOperation : nullptr;
+    if (operation == nullptr || klass == nullptr)
+        return nullptr;
+    MonoObject* handle = NewScriptingObject(klass);
+    if (MonoClassField* field = mono_class_get_field_from_name(klass, "nativePtr"))
+        mono_field_set_value(handle, field, &operation);
+    return handle;
+}
+
+AsyncOperation* ScriptingToAsyncOperation(MonoObject* handle)
+{
+    AsyncOperation* operation = nullptr;
+    if (handle == nullptr)
+        return nullptr;
+    if (MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(handle), "nativePtr"))
+        mono_field_get_value(handle, field, &operation);
+    return operation;
+}

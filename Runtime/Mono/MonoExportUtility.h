@@ -6,6 +6,7 @@
 
 #include "Runtime/Mono/MonoIncludes.h"
 
+class AsyncOperation;
 class GameObject;
 class MonoScript;
 
@@ -40,3 +41,9 @@ MonoObject* CreateScriptableObjectFromType(MonoReflectionType* type);
 MonoObject* CreateScriptableObjectFromName(const std::string& className);
 // Called by the managed ScriptableObject constructor.
 void ScriptableObjectConstructed(MonoObject* instance);
+
+// A new managed AsyncOperation holding the operation (it takes over the
+// caller's reference, dropped when the handle is finalized); null for null.
+MonoObject* CreateScriptingAsyncOperation(AsyncOperation* operation);
+// The operation a managed AsyncOperation holds, or null.
+AsyncOperation* ScriptingToAsyncOperation(MonoObject* handle);

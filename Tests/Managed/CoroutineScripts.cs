@@ -197,3 +197,20 @@ public class SubclassWaiter : MonoBehaviour
         Trace.Add("sub:1");
     }
 }
+
+public class OperationWaiter : MonoBehaviour
+{
+    IEnumerator WaitFor(AsyncOperation operation)
+    {
+        Trace.Add("op:0:" + operation.isDone);
+        yield return operation;
+        Trace.Add("op:1:" + operation.isDone);
+    }
+
+    public void LoadMissingLevel()
+    {
+        AsyncOperation load = Application.LoadLevelAsync("Nowhere");
+        Trace.Add("load:" + (load == null ? "null" : "operation"));
+        Trace.Add("known:" + Application.CanStreamedLevelBeLoaded("Nowhere") + ",loading:" + Application.isLoadingLevel);
+    }
+}

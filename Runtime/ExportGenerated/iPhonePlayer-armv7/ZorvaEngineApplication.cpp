@@ -11,6 +11,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLevelState.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/ApplicationFolders.h"
@@ -62,6 +63,40 @@ extern "C" MonoString* ZorvaEngine_Application_get_loadedLevelName()
 {
     BuildSettings* settings = GetBuildSettingsPtr();
     return CreateScriptingStringFromStd(settings ? settings->GetLevelName(GetLoadedLevel()) : std::string());
+}
+
+// A level by index, or by name when the index is -1; the load is queued on
+// the preload manager and handed to the script as its operation.
+extern "C" MonoObject* ZorvaEngine_Application_LoadLevelAsync(MonoString* name, int index, MonoBoolean additive,
+                                                             MonoBoolean mustCompleteNextFrame)
+{
+    const std::string levelName = ScriptingStringToStdString(name);
+    BuildSettings* settings = GetBuildSettingsPtr();
+    if (settings != nullptr && index == -1 && name != nullptr)
+        index = settings->FindLevelIndex(levelName);
+    if (settings == nullptr || index < 0 || index >= settings->GetLevelCount())
+    {
+        ErrorString(FormatString("Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\n"
+                                 "To add a level to the build settings use the menu File->Build Settings...",
+                                 levelName.c_str(), index));
+        return nullptr;
+    }
+    PreloadLevelOperation* operation = PreloadLevelOperation::Create(
+        settings->GetLevelFileName(index), FormatString("sharedassets%d.assets", index), index,
+        additive ? PreloadLevelOperation::kLoadAdditiveLevel : PreloadLevelOperation::kLoadLevel, mustCompleteNextFrame != 0);
+    return CreateScriptingAsyncOperation(operation);
+}
+
+extern "C" MonoBoolean ZorvaEngine_Application_get_isLoadingLevel()
+{
+    PreloadManager* preload = GetPreloadManagerPtr();
+    return preload && preload->IsBusy();
+}
+
+extern "C" MonoBoolean ZorvaEngine_Application_CanStreamedLevelBeLoadedByName(MonoString* name)
+{
+    BuildSettings* settings = GetBuildSettingsPtr();
+    return settings && settings->FindLevelIndex(ScriptingStringToStdString(name)) != -1;
 }
 
 extern "C" int ZorvaEngine_Application_get_levelCount()
