@@ -18,8 +18,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The loading tests run a second time under ThreadSanitizer (clang).
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@JOBS=$(JOBS) scripts/run-tsan-tests.sh
 
 # The furthest thing that works: the foundation demo, until the player exists.
 run: build
