@@ -1,0 +1,12 @@
+#pragma once
+// Entry points the script bindings call to make game objects and add
+// components on behalf of scripts.
+#include "Runtime/Mono/MonoIncludes.h"
+
+class GameObject;
+
+// A null name becomes "New Game Object"; the game object gets a Transform.
+GameObject* CreateGameObjectForScript(MonoString* name);
+// The component's managed wrapper, or null (the add operation's error text is logged).
+MonoObject* AddComponentForScript(GameObject& gameObject, MonoReflectionType* type);
+MonoObject* AddComponentByNameForScript(GameObject& gameObject, MonoString* className);
