@@ -210,7 +210,7 @@ void Transform::CheckConsistency()
     if (father != nullptr && father->FindChildIndex(this) == -1)
         father->m_Children.push_back(ImmediatePtr<Transform>(this));
 
-    // 3. Both erasures re-examine the same index.
+    // 3. Every erasure re-examines the same index.
     for (size_t i = 0; i < m_Children.size();)
     {
         Transform* child = m_Children[i].Resolve();
@@ -226,8 +226,25 @@ void Transform::CheckConsistency()
             m_Children.erase(m_Children.begin() + i);
             continue;
         }
+        // A child listed twice would be walked, and destroyed, twice.
+        if (FindChildIndex(child) != (int)i)
+        {
+            LogTransformError("CheckConsistency: Transform child is listed twice", *child, __LINE__);
+            m_Children.erase(m_Children.begin() + i);
+            continue;
+        }
         ++i;
     }
+}
+
+Transform* Transform::GetOwnedChild(size_t index, const Transform* start)
+{
+    // Only the child whose father is this transform belongs to it; coming
+    // back to where the walk started means the fathers run in a circle.
+    Transform* child = m_Children[index].Resolve();
+    if (child == nullptr || child == start || child->GetParent() != this)
+        return nullptr;
+    return child;
 }
 
 void Transform::BreakFatherCycle()
@@ -548,10 +565,15 @@ int Transform::GetWorldScaleMatrixNonUniform(Matrix4x4f& matrix)
 
 void Transform::InvalidateCacheRecursive()
 {
+    InvalidateCacheRecursive(this);
+}
+
+void Transform::InvalidateCacheRecursive(const Transform* start)
+{
     m_HasCachedTransformMatrix = false;
     for (size_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = m_Children[i].Resolve())
-            child->InvalidateCacheRecursive();
+        if (Transform* child = GetOwnedChild(i, start))
+            child->InvalidateCacheRecursive(start);
 }
 
 // ---------------------------------------------------------------- hierarchy
@@ -639,16 +661,26 @@ Transform* FindActiveTransformByPath(const char* path)
 
 void Transform::SendMessageToHierarchy(const MessageIdentifier& message, MessageData& data)
 {
+    SendMessageToHierarchy(message, data, this);
+}
+
+void Transform::SendMessageToHierarchy(const MessageIdentifier& message, MessageData& data, const Transform* start)
+{
     if (GameObject* go = GetGameObjectPtr())
         go->SendMessageToComponents(message, data);
     for (size_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = m_Children[i].Resolve())
-            child->SendMessageToHierarchy(message, data);
+        if (Transform* child = GetOwnedChild(i, start))
+            child->SendMessageToHierarchy(message, data, start);
 }
 
 // ---------------------------------------------------------------- setters
 
 void Transform::SendTransformChanged(int mask)
+{
+    SendTransformChanged(mask, this);
+}
+
+void Transform::SendTransformChanged(int mask, const Transform* start)
 {
     // 1.
     m_HasCachedTransformMatrix = false;
@@ -662,8 +694,8 @@ void Transform::SendTransformChanged(int mask)
     }
     // 3. Every descendant has moved.
     for (size_t i = 0; i < m_Children.size(); ++i)
-        if (Transform* child = m_Children[i].Resolve())
-            child->SendTransformChanged(mask | kPositionChanged);
+        if (Transform* child = GetOwnedChild(i, start))
+            child->SendTransformChanged(mask | kPositionChanged, start);
 }
 
 void Transform::SetLocalPosition(const Vector3f& position)

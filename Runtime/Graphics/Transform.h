@@ -131,6 +131,13 @@ public:
 private:
     void RecomputeTransformType();
     void InvalidateCacheRecursive();
+    // The walks down the hierarchy only enter children that name this
+    // transform as their father and stop when they come back to start: a
+    // damaged file may list a child twice, under two parents or in a circle.
+    void InvalidateCacheRecursive(const Transform* start);
+    void SendTransformChanged(int mask, const Transform* start);
+    void SendMessageToHierarchy(const MessageIdentifier& message, MessageData& data, const Transform* start);
+    Transform* GetOwnedChild(size_t index, const Transform* start);
     int GetLocalToWorldMatrixNoCachePath(Matrix4x4f& matrix);
     // Finalizes a combined kind for this transform's world result.
     int FinalizeScaleKind(int kind) const;

@@ -699,3 +699,62 @@ TEST_F(TransformTest, OnlyGameObjectsThatHandleTheMessageSupportIt)
     EXPECT_EQ(0, silent->GetSupportedMessages());
 }
 }
+
+namespace
+{
+// Reads father and children into a transform as a damaged file would give them.
+void ReadLinks(Transform* transform, Transform* father, const std::vector<Transform*>& children)
+{
+    TransformFieldTransfer reading(true);
+    reading.references["m_Father"] = {};
+    if (father != nullptr)
+        reading.references["m_Father"] = { father->GetInstanceID() };
+    reading.references["m_Children"] = {};
+    for (Transform* child : children)
+        reading.references["m_Children"].push_back(child->GetInstanceID());
+    transform->Transfer(reading);
+}
+}
+
+TEST_F(TransformTest, HierarchyWalksEndOnACircleAndOnlyEnterOwnedChildren)
+{
+    // A and B are each other's father and child; C is listed by A and by B
+    // but names B; D is listed twice by C. Nothing has repaired them.
+    Transform* a = NewTransform("A");
+    Transform* b = NewTransform("B");
+    Transform* c = NewTransform("C");
+    Transform* d = NewTransform("D");
+    ReadLinks(a, b, { b, c });
+    ReadLinks(b, a, { a, c });
+    ReadLinks(c, b, { d, d });
+    ReadLinks(d, c, {});
+    TransformMessages().clear();
+
+    a->SendTransformChanged(Transform::kPositionChanged);
+    EXPECT_EQ((Messages{ { "A", 1 }, { "B", 1 }, { "C", 1 }, { "D", 1 }, { "D", 1 } }), TransformMessages());
+
+    TransformMessages().clear();
+    c->SendTransformChanged(Transform::kRotationChanged);
+    EXPECT_EQ((Messages{ { "C", 2 }, { "D", 3 }, { "D", 3 } }), TransformMessages());
+
+    // The cache invalidation of a post-load takes the same way.
+    a->PostLoad(1);
+    EXPECT_FALSE(a->HasValidCache());
+    EXPECT_FALSE(d->HasValidCache());
+}
+
+TEST_F(TransformTest, CheckConsistencyDropsAChildListedTwice)
+{
+    Transform* father = NewTransform("Father");
+    Transform* child = NewTransform("Child");
+    ReadLinks(father, nullptr, { child, child });
+    ReadLinks(child, father, {});
+
+    LogCapture log;
+    father->CheckConsistency();
+    ASSERT_EQ(1, father->GetChildrenCount());
+    EXPECT_EQ(child, father->GetChild(0));
+    ASSERT_EQ(1u, log.Count());
+    EXPECT_EQ(child->GetInstanceID(), log.Entries()[0].instanceID);
+    EXPECT_EQ(kLogModeError, log.Entries()[0].mode);
+}
