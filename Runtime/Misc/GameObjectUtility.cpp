@@ -261,52 +261,65 @@ bool StillExists(int instanceID)
     return Object::FindInstanceInMemory(instanceID) != nullptr;
 }
 
-std::vector<Transform*> ChildTransforms(Transform& transform)
+// The IDs of the children that name this transform as their father: a
+// damaged file may list a child under a parent that does not own it.
+std::vector<int> OwnedChildIDs(Transform& transform)
 {
-    std::vector<Transform*> children;
+    std::vector<int> children;
     for (int i = 0; i < transform.GetChildrenCount(); ++i)
         if (Transform* child = transform.GetChild(i))
-            children.push_back(child);
+            if (child->GetParent() == &transform)
+                children.push_back(child->GetInstanceID());
     return children;
+}
+
+GameObject* GameObjectOfTransformID(int instanceID)
+{
+    Object* child = Object::FindInstanceInMemory(instanceID);
+    if (child == nullptr || !child->IsDerivedFrom<Transform>())
+        return nullptr;
+    return static_cast<Transform*>(child)->GetGameObjectPtr();
 }
 
 // Pre-order: every game object of the hierarchy is told before anything is
 // deleted. A script's destruction message may destroy part of the hierarchy
-// itself, so the children are found again by instance ID.
+// itself, so the children are found again by instance ID. A game object
+// already being destroyed has been told (its fathers ran in a circle).
 void WillDestroyHierarchy(GameObject& go)
 {
     go.WillDestroyGameObject();
     Transform* transform = go.QueryComponent<Transform>();
     if (transform == nullptr)
         return;
-    std::vector<int> childIDs;
-    for (Transform* child : ChildTransforms(*transform))
-        childIDs.push_back(child->GetInstanceID());
-    for (int childID : childIDs)
+    for (int childID : OwnedChildIDs(*transform))
     {
-        Object* child = Object::FindInstanceInMemory(childID);
-        if (child == nullptr || !child->IsDerivedFrom<Transform>())
-            continue;
-        if (GameObject* childGO = static_cast<Transform*>(child)->GetGameObjectPtr())
+        GameObject* childGO = GameObjectOfTransformID(childID);
+        if (childGO != nullptr && !childGO->IsDestroying())
             WillDestroyHierarchy(*childGO);
     }
 }
 
 // Post-order: descendants first, then the components in list order, then
-// the game object.
-void DestroyHierarchyObjects(GameObject& go)
+// the game object. Everything is found again by instance ID, so an object
+// listed twice, or a circle back to the root, is not deleted twice; a
+// component is deleted only by the game object it names.
+void DestroyHierarchyObjects(GameObject& go, const GameObject& root)
 {
     if (Transform* transform = go.QueryComponent<Transform>())
-        for (Transform* child : ChildTransforms(*transform))
-            if (GameObject* childGO = child->GetGameObjectPtr())
-                DestroyHierarchyObjects(*childGO);
+        for (int childID : OwnedChildIDs(*transform))
+        {
+            GameObject* childGO = GameObjectOfTransformID(childID);
+            if (childGO != nullptr && childGO != &root)
+                DestroyHierarchyObjects(*childGO, root);
+        }
 
-    std::vector<Component*> components;
+    std::vector<int> components;
     for (int i = 0; i < go.GetComponentCount(); ++i)
         if (Component* component = go.GetComponentPtrAtIndex(i))
-            components.push_back(component);
-    for (Component* component : components)
-        DestroySingleObject(component);
+            if (component->GetGameObjectPtr() == &go)
+                components.push_back(component->GetInstanceID());
+    for (int componentID : components)
+        DestroySingleObject(Object::FindInstanceInMemory(componentID));
     DestroySingleObject(&go);
 }
 
@@ -704,7 +717,7 @@ void DestroyGameObjectHierarchy(GameObject& go)
     if (Transform* transform = go.QueryComponent<Transform>())
         transform->RemoveFromParent();
     // 3.
-    DestroyHierarchyObjects(go);
+    DestroyHierarchyObjects(go, go);
 }
 
 void DeleteGameObjectAndComponentsUnchecked(GameObject& go)

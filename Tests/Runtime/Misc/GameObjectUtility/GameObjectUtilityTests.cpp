@@ -770,3 +770,77 @@ TEST_F(GameObjectUtilityTest, ResetObjectAndPostLoadRunsTheThreeSteps)
     DestroySingleObject(light);
 }
 }
+
+namespace
+{
+// Reads only the hierarchy and component references into an object, as a
+// damaged file could give them; every other field keeps its value.
+class DamagedLinkReader
+{
+public:
+    bool IsReading() const { return true; }
+    bool IsWriting() const { return false; }
+    void SetVersion(int) {}
+    void Align() {}
+    template<class T> void Transfer(T&, const char*, int = 0) {}
+    void Transfer(PPtr<Transform>& father, const char*, int = 0) { father.SetInstanceID(fatherID); }
+    void Transfer(std::vector<PPtr<Transform> >& children, const char*, int = 0)
+    {
+        children.clear();
+        for (int id : childIDs)
+            children.push_back(PPtr<Transform>::FromInstanceID(id));
+    }
+    void Transfer(std::vector<std::pair<int, PPtr<Component> > >& components, const char*, int = 0)
+    {
+        components.clear();
+        for (Component* component : componentList)
+            components.push_back(std::make_pair(component->GetClassID(), PPtr<Component>(component)));
+    }
+
+    int fatherID = 0;
+    std::vector<int> childIDs;
+    std::vector<Component*> componentList;
+};
+
+void ReadLinks(GameObject& go, GameObject* father, const std::vector<GameObject*>& children)
+{
+    DamagedLinkReader reader;
+    reader.fatherID = father ? father->QueryComponent<Transform>()->GetInstanceID() : 0;
+    for (GameObject* child : children)
+        reader.childIDs.push_back(child->QueryComponent<Transform>()->GetInstanceID());
+    go.QueryComponent<Transform>()->Transfer(reader);
+}
+}
+
+TEST_F(GameObjectUtilityTest, DestroyingADamagedHierarchyDeletesEachOwnedObjectOnce)
+{
+    // A and B are each other's father and child. A also lists Stray, whose
+    // father is Keeper, and names its light twice.
+    GameObject& a = Create("A");
+    GameObject& b = Create("B");
+    GameObject& stray = Create("Stray");
+    GameObject& keeper = Create("Keeper");
+    stray.QueryComponent<Transform>()->SetParent(keeper.QueryComponent<Transform>());
+    TestLight* light = Add<TestLight>(a);
+    light->label = "ALight";
+    Add<TestLight>(b)->label = "BLight";
+    ReadLinks(a, &b, { &b, &stray });
+    ReadLinks(b, &a, { &a });
+    DamagedLinkReader components;
+    components.componentList = { a.QueryComponent<Transform>(), light, light };
+    a.Transfer(components);
+    const int aID = a.GetInstanceID(), bID = b.GetInstanceID();
+    ComponentLog().clear();
+
+    EXPECT_TRUE(DestroyObjectImmediateChecked(&a));
+    // The light listed twice is told twice but deleted once.
+    EXPECT_EQ((Strings{ "ALight.Deactivate 3", "ALight.Deactivate 3", "ALight.WillDestroyComponent", "ALight.WillDestroyComponent",
+                        "BLight.Deactivate 3", "BLight.WillDestroyComponent", "BLight.Delete", "ALight.Delete" }),
+              LogOf({ "ALight", "BLight" }));
+    EXPECT_EQ(nullptr, Object::FindInstanceInMemory(aID));
+    EXPECT_EQ(nullptr, Object::FindInstanceInMemory(bID));
+    // The stray child belongs to its father and stays with it.
+    ASSERT_EQ(1, keeper.QueryComponent<Transform>()->GetChildrenCount());
+    EXPECT_EQ(stray.QueryComponent<Transform>(), keeper.QueryComponent<Transform>()->GetChild(0));
+    EXPECT_EQ(&stray, stray.QueryComponent<Transform>()->GetGameObjectPtr());
+}
