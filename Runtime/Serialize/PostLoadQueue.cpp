@@ -31,8 +31,10 @@ void PostLoadQueue::Add(Object& object, int32_t userWord, uint8_t userByte)
 
 void PostLoadQueue::Run(std::vector<Entry>& list, int mode)
 {
+    // Only what is still in memory: an object destroyed by an earlier
+    // post-load must not be read again from its file.
     for (const Entry& entry : list)
-        if (Object* object = Object::FindOrLoadObject(entry.instanceID))
+        if (Object* object = Object::FindInstanceInMemory(entry.instanceID))
             object->PostLoad(mode);
 }
 

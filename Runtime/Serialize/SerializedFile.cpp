@@ -441,7 +441,8 @@ bool SerializedFile::IsAvailable(int32_t fileID) const
 
 int SerializedFile::GetClassID(int32_t fileID) const
 {
-    return FindEntry(fileID)->classID;
+    std::vector<SerializedObjectInfo>::const_iterator entry = FindEntry(fileID);
+    return entry != m_Objects.end() ? entry->classID : -1;
 }
 
 int32_t SerializedFile::GetHighestID() const

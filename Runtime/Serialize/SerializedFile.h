@@ -63,7 +63,7 @@ public:
     void ReadObject(int32_t fileID, int instanceID, int creationMode, bool isPersistent, Object*& object);
 
     bool IsAvailable(int32_t fileID) const;
-    // The caller makes sure the entry exists.
+    // -1 when the file holds no such object.
     int GetClassID(int32_t fileID) const;
     int32_t GetHighestID() const;
     // Entries that are present and whose class has a factory, in table order.

@@ -28,6 +28,26 @@ public:
     int lastMode = -1;
 };
 
+// A persistent manager that would read any object again from its file.
+class RecordingPersistence : public PersistentManagerInterface
+{
+public:
+    Object* ReadObject(int instanceID) override
+    {
+        reads.push_back(instanceID);
+        return MakeProbeForRead();
+    }
+    Object* ReadObjectThreaded(int instanceID) override { return ReadObject(instanceID); }
+    bool CanLoadObject(int) override { return true; }
+    void MakeObjectUnpersistent(int, UnpersistMode) override {}
+    int LocalIdentifierToInstanceID(int, int) override { return 0; }
+    void InstanceIDToLocalIdentifier(int, int& fileID, int& pathID) override { fileID = pathID = 0; }
+    std::vector<int> reads;
+
+private:
+    static Object* MakeProbeForRead();
+};
+
 QueueProbe* MakeProbe(int classID)
 {
     void* memory = GetDefaultAllocator().Allocate(sizeof(QueueProbe));
@@ -35,6 +55,11 @@ QueueProbe* MakeProbe(int classID)
     probe->classID = classID;
     Object::AssignNewInstanceID(probe);
     return probe;
+}
+
+Object* RecordingPersistence::MakeProbeForRead()
+{
+    return MakeProbe(ClassID(Texture2D));
 }
 
 TEST(PostLoadQueue, ListsFollowTheClassOrder)
@@ -77,8 +102,14 @@ TEST(PostLoadQueue, RunsAssetsRigidBodiesComponentsThenScripts)
     const int goneID = gone->GetInstanceID();
     DestroySingleObject(gone);
 
+    // A gone object is not read again from its file.
+    PersistentManagerInterface* previous = GetPersistentManagerInterface();
+    RecordingPersistence persistence;
+    SetPersistentManagerInterface(&persistence);
     PostLoadOrder().clear();
     queue.PostLoadAll(4);
+    SetPersistentManagerInterface(previous);
+    EXPECT_TRUE(persistence.reads.empty());
     const std::vector<int> expected = { texture->GetInstanceID(), rigidbody->GetInstanceID(), transform->GetInstanceID(),
                                         terrain->GetInstanceID(), script->GetInstanceID() };
     EXPECT_EQ(PostLoadOrder(), expected) << "an entry whose object is gone is skipped (" << goneID << ")";

@@ -405,6 +405,8 @@ TEST_F(SerializedFileObjectsTest, TableQueries)
     EXPECT_FALSE(file.IsAvailable(11));
     EXPECT_FALSE(file.IsAvailable(40)) << "destroyed";
     EXPECT_EQ(file.GetClassID(30), int(ClassID(Mesh)));
+    EXPECT_EQ(file.GetClassID(11), -1) << "between entries";
+    EXPECT_EQ(file.GetClassID(99), -1) << "past the last entry";
     EXPECT_EQ(file.GetHighestID(), 40);
 
     std::vector<int32_t> ids;
