@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -634,7 +635,11 @@ Object* PersistentManager::LoadAndIntegrate(int instanceID)
     stream->ReadObject(localID, instanceID, kCreateObjectDefault, !m_Remapper->IsPreallocatedID(instanceID), object);
     PopActiveFile();
     if (object != nullptr)
+    {
+        // What a file holds is repaired before anything wakes it.
+        object->CheckConsistency();
         object->PostLoad(1);
+    }
     return object;
 }
 
@@ -675,7 +680,10 @@ Object* PersistentManager::IntegrateEntryAndUnlock(IntegrationList::iterator ent
         Object::RegisterInstanceID(object);
     m_IntegrationMutex.Unlock();
     if (object != nullptr)
+    {
+        object->CheckConsistency();
         object->PostLoad(3);
+    }
     return object;
 }
 
@@ -715,6 +723,8 @@ void PersistentManager::IntegrateAllThreadedObjects()
     Mutex::AutoLock integrationLock(m_IntegrationMutex);
     PostLoadQueue queue;
     queue.Reserve(m_IntegrationList.size());
+    std::vector<int> integrated;
+    integrated.reserve(m_IntegrationList.size());
     {
         Object::AutoLockInstanceIDMap mapLock;
         for (ThreadedLoadEntry& entry : m_IntegrationList)
@@ -723,10 +733,17 @@ void PersistentManager::IntegrateAllThreadedObjects()
                 continue;
             Object::RegisterInstanceIDNoLock(entry.object);
             queue.Add(*entry.object, 0, 0);
+            integrated.push_back(entry.instanceID);
         }
         m_IntegrationList.clear();
         m_IntegrationIndex.clear();
     }
+    // Every object of the batch is repaired before any of them wakes: a
+    // post-load walks hierarchies and component lists that a damaged file
+    // may have left cyclic or dangling.
+    for (int instanceID : integrated)
+        if (Object* object = Object::FindInstanceInMemory(instanceID))
+            object->CheckConsistency();
     queue.PostLoadAllSorted(3);
 }
 

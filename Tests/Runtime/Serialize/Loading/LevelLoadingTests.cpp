@@ -378,3 +378,131 @@ TEST_F(LevelLoadingTest, AnAdditiveLevelsLightmapsFollowTheScenes)
     EXPECT_EQ(lightmapSettings, CountLoaded(ClassID(LightmapSettings)));
     EXPECT_EQ(renderSettings, CountLoaded(ClassID(RenderSettings)));
 }
+
+namespace
+{
+// Sets the hierarchy references of a transform, or the component list of a
+// game object, as a damaged file holds them.
+class HierarchyLinkReader
+{
+public:
+    bool IsReading() const { return true; }
+    void SetVersion(int) {}
+    void Align() {}
+    template<class T> void Transfer(T&, const char*, int = 0) {}
+    void Transfer(PPtr<Transform>& father, const char*, int = 0) { father.SetInstanceID(fatherID); }
+    void Transfer(std::vector<PPtr<Transform> >& children, const char*, int = 0)
+    {
+        children.clear();
+        for (int id : childIDs)
+            children.push_back(PPtr<Transform>::FromInstanceID(id));
+    }
+    void Transfer(std::vector<std::pair<int, PPtr<Component> > >& list, const char*, int = 0)
+    {
+        list.clear();
+        for (const std::pair<int, int>& entry : components)
+            list.push_back(std::make_pair(entry.first, PPtr<Component>::FromInstanceID(entry.second)));
+    }
+    int fatherID = 0;
+    std::vector<int> childIDs;
+    // (class ID, instance ID) of a game object's component list.
+    std::vector<std::pair<int, int> > components;
+};
+
+Transform* AddTransformedObject(FixtureFile& file, int localID, const char* name)
+{
+    Transform* transform = Object::Produce<Transform>();
+    transform->Reset();
+    file.AddGameObject(localID, name, { { localID + 1, transform } });
+    return transform;
+}
+
+void Link(Transform* transform, Transform* father, const std::vector<Transform*>& children)
+{
+    HierarchyLinkReader reader;
+    reader.fatherID = father ? father->GetInstanceID() : 0;
+    for (Transform* child : children)
+        reader.childIDs.push_back(child->GetInstanceID());
+    transform->Transfer(reader);
+}
+
+Transform* LoadedTransform(const char* name)
+{
+    GameObject* go = static_cast<GameObject*>(FindLoadedByName(ClassID(GameObject), name));
+    return go ? go->QueryComponent<Transform>() : nullptr;
+}
+}
+
+TEST_F(LevelLoadingTest, ALevelWithADamagedHierarchyIsRepairedBeforeItWakes)
+{
+    StartWithFirstLevel();
+    WriteSharedAssets(7);
+    {
+        // A and B are each other's father and child; C names A as its
+        // father and is listed by A and by B.
+        FixtureFile file;
+        Transform* a = AddTransformedObject(file, 100, "A");
+        Transform* b = AddTransformedObject(file, 110, "B");
+        Transform* c = AddTransformedObject(file, 120, "C");
+        Link(a, b, { b, c });
+        Link(b, a, { a, c });
+        Link(c, a, {});
+        file.Write("level7");
+    }
+    LogCapture capture;
+    Load("level7", "sharedassets7.assets", 7, 0);
+    EXPECT_EQ(1u, capture.CountContaining("CheckConsistency: Transform parent chain is circular"));
+    EXPECT_TRUE(capture.Contains("CheckConsistency: Transform child has another parent"));
+
+    Transform* a = LoadedTransform("A");
+    Transform* b = LoadedTransform("B");
+    Transform* c = LoadedTransform("C");
+    ASSERT_TRUE(a && b && c);
+    // One of A and B is the root now, the other its only child; C is A's alone.
+    Transform* root = a->GetParent() == nullptr ? a : b;
+    Transform* below = root == a ? b : a;
+    EXPECT_EQ(nullptr, root->GetParent());
+    EXPECT_EQ(root, below->GetParent());
+    EXPECT_EQ(a, c->GetParent());
+    EXPECT_EQ(root == a ? 2 : 1, a->GetChildrenCount());
+    EXPECT_EQ(root == b ? 1 : 0, b->GetChildrenCount());
+    EXPECT_EQ(-1, [&] {
+        for (int i = 0; i < b->GetChildrenCount(); ++i)
+            if (b->GetChild(i) == c)
+                return i;
+        return -1;
+    }());
+
+    // The next single load destroys the repaired scene without a trace.
+    const int cID = c->GetInstanceID();
+    WriteLevel(8);
+    Load("level8", "sharedassets8.assets", 8, 0);
+    EXPECT_EQ(nullptr, Object::FindInstanceInMemory(cID));
+    EXPECT_NE(nullptr, ComponentOf("Player8"));
+}
+
+TEST_F(LevelLoadingTest, AGameObjectNamingAnotherObjectsComponentLosesIt)
+{
+    StartWithFirstLevel();
+    WriteSharedAssets(9);
+    {
+        FixtureFile file;
+        Transform* owned = AddTransformedObject(file, 100, "Owner");
+        GameObject& thief = file.Add<GameObject>(110, "Thief");
+        // The thief's list names the owner's transform and nothing of its own.
+        HierarchyLinkReader reader;
+        reader.components = { { ClassID(Transform), owned->GetInstanceID() } };
+        thief.Transfer(reader);
+        file.Write("level9");
+    }
+    LogCapture capture;
+    Load("level9", "sharedassets9.assets", 9, 0);
+    EXPECT_TRUE(capture.Contains("Failed to load component (Transform)! Removing it!"));
+    EXPECT_TRUE(capture.Contains("Transform component could not be found on game object. Adding one!"));
+    GameObject* owner = static_cast<GameObject*>(FindLoadedByName(ClassID(GameObject), "Owner"));
+    GameObject* thief = static_cast<GameObject*>(FindLoadedByName(ClassID(GameObject), "Thief"));
+    ASSERT_TRUE(owner && thief);
+    ASSERT_EQ(1, thief->GetComponentCount());
+    EXPECT_NE(owner->QueryComponent<Transform>(), thief->QueryComponent<Transform>());
+    EXPECT_EQ(thief, thief->QueryComponent<Transform>()->GetGameObjectPtr());
+}
