@@ -773,8 +773,8 @@ TEST_F(GameObjectUtilityTest, ResetObjectAndPostLoadRunsTheThreeSteps)
 
 namespace
 {
-// Reads only the hierarchy and component references into an object, as a
-// damaged file could give them; every other field keeps its value.
+// Reads only the hierarchy references into a transform, as a damaged file
+// could give them; every other field keeps its value.
 class DamagedLinkReader
 {
 public:
@@ -790,16 +790,9 @@ public:
         for (int id : childIDs)
             children.push_back(PPtr<Transform>::FromInstanceID(id));
     }
-    void Transfer(std::vector<std::pair<int, PPtr<Component> > >& components, const char*, int = 0)
-    {
-        components.clear();
-        for (Component* component : componentList)
-            components.push_back(std::make_pair(component->GetClassID(), PPtr<Component>(component)));
-    }
 
     int fatherID = 0;
     std::vector<int> childIDs;
-    std::vector<Component*> componentList;
 };
 
 void ReadLinks(GameObject& go, GameObject* father, const std::vector<GameObject*>& children)
@@ -826,8 +819,9 @@ TEST_F(GameObjectUtilityTest, DestroyingADamagedHierarchyDeletesEachOwnedObjectO
     Add<TestLight>(b)->label = "BLight";
     ReadLinks(a, &b, { &b, &stray });
     ReadLinks(b, &a, { &a });
-    DamagedLinkReader components;
-    components.componentList = { a.QueryComponent<Transform>(), light, light };
+    ComponentListReader components;
+    for (Component* component : std::vector<Component*>{ a.QueryComponent<Transform>(), light, light })
+        components.entries.push_back(std::make_pair(component->GetClassID(), component->GetInstanceID()));
     a.Transfer(components);
     const int aID = a.GetInstanceID(), bID = b.GetInstanceID();
     ComponentLog().clear();
