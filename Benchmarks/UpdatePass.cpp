@@ -17,15 +17,17 @@ namespace
 std::atomic<long> gAllocations(0);
 }
 
-void* operator new(size_t size)
+// The counting operators stay out of line: inlined into callers, the
+// compiler pairs the malloc inside new with delete and warns of a mismatch.
+__attribute__((noinline)) void* operator new(size_t size)
 {
     ++gAllocations;
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace
 {

@@ -30,6 +30,9 @@ public:
 
     InputAxis() : InputAxis(std::string()) {}
     explicit InputAxis(const std::string& name);
+    virtual ~InputAxis() = default;
+    InputAxis(const InputAxis&) = default;
+    InputAxis& operator=(const InputAxis&) = default;
 
     // Once per frame; deltaTime is the frame's delta time in seconds.
     virtual void Update(const InputManager& input, float deltaTime);
