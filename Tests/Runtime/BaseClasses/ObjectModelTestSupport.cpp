@@ -1,3 +1,4 @@
+#include "Tests/Support/ClassRegistryStartup.h"
 #include "Tests/Runtime/BaseClasses/ObjectModelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -66,17 +67,12 @@ class ObjectModelEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        SetMainThreadID(GetCurrentThreadID());
-        RegisterAllClasses();
-        Object::RegisterClassCallbacks(kTestComponentClassID, &TestComponent::RegisterClass, &InitializeTestComponent, nullptr);
-        Object::RegisterClassCallbacks(kTestDerivedComponentClassID, &TestDerivedComponent::RegisterClass, &InitializeTestDerivedComponent, nullptr);
-        Object::RegisterClassCallbacks(kTestScriptComponentClassID, &TestScriptComponent::RegisterClass, &InitializeTestScriptComponent, nullptr);
-        Object::RegisterClassCallbacks(kTestManagerClassID, &TestManager::RegisterClass, nullptr, nullptr);
-        Object::InitializeAllClasses();
-        GetManagerContext().InitializeClassIDs();
-        GetMessageHandler().InitializeMessageIdentifiers();
-        Object::CallInitializeClassCallbacks();
-        GetMessageHandler().BuildHandlerTables();
+        StartClassRegistryForTests([] {
+            Object::RegisterClassCallbacks(kTestComponentClassID, &TestComponent::RegisterClass, &InitializeTestComponent, nullptr);
+            Object::RegisterClassCallbacks(kTestDerivedComponentClassID, &TestDerivedComponent::RegisterClass, &InitializeTestDerivedComponent, nullptr);
+            Object::RegisterClassCallbacks(kTestScriptComponentClassID, &TestScriptComponent::RegisterClass, &InitializeTestScriptComponent, nullptr);
+            Object::RegisterClassCallbacks(kTestManagerClassID, &TestManager::RegisterClass, nullptr, nullptr);
+        });
         RegisterDefaultTagsAndLayers();
 
         NotificationManager* notifications = Object::Produce<NotificationManager>();

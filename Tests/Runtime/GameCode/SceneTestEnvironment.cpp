@@ -49,16 +49,8 @@ public:
 
     void SetUp() override
     {
-        SetMainThreadID(GetCurrentThreadID());
         InstallVirtualClock();
-        RegisterAllClasses();
-        if (m_RegisterTestClasses)
-            m_RegisterTestClasses();
-        Object::InitializeAllClasses();
-        GetManagerContext().InitializeClassIDs();
-        GetMessageHandler().InitializeMessageIdentifiers();
-        Object::CallInitializeClassCallbacks();
-        GetMessageHandler().BuildHandlerTables();
+        StartClassRegistryForTests(m_RegisterTestClasses);
         RegisterDefaultTagsAndLayers();
 
         ProduceManager<NotificationManager>(ManagerContext::kNotificationManager);

@@ -12,9 +12,10 @@
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Input/TimeManager.h"
 
-// Registers the program's own test classes (Object::RegisterClassCallbacks)
-// before the registry is built.
-typedef void (*RegisterTestClassesFunction)();
+#include "Tests/Support/ClassRegistryStartup.h"
+
+// RegisterTestClassesFunction registers the program's own test classes
+// (Object::RegisterClassCallbacks) before the registry is built.
 // Call once, from a namespace-scope initializer of the test program.
 bool AddSceneTestEnvironment(RegisterTestClassesFunction registerTestClasses);
 

@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Threads/Thread.h"
+#include "Tests/Support/ClassRegistryStartup.h"
 
 namespace
 {
@@ -20,13 +21,7 @@ class ClassRegistryEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        SetMainThreadID(GetCurrentThreadID());
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        GetManagerContext().InitializeClassIDs();
-        GetMessageHandler().InitializeMessageIdentifiers();
-        Object::CallInitializeClassCallbacks();
-        GetMessageHandler().BuildHandlerTables();
+        StartClassRegistryForTests();
     }
 };
 

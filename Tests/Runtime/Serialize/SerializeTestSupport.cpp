@@ -1,3 +1,4 @@
+#include "Tests/Support/ClassRegistryStartup.h"
 #include "Tests/Runtime/Serialize/SerializeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -100,15 +101,10 @@ class SerializeEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        SetMainThreadID(GetCurrentThreadID());
-        RegisterAllClasses();
-        Object::RegisterClassCallbacks(kSerializeTestObjectClassID, &SerializeTestObject::RegisterClass, nullptr, nullptr);
-        Object::RegisterClassCallbacks(kSerializeTestComponentClassID, &SerializeTestComponent::RegisterClass, nullptr, nullptr);
-        Object::InitializeAllClasses();
-        GetManagerContext().InitializeClassIDs();
-        GetMessageHandler().InitializeMessageIdentifiers();
-        Object::CallInitializeClassCallbacks();
-        GetMessageHandler().BuildHandlerTables();
+        StartClassRegistryForTests([] {
+            Object::RegisterClassCallbacks(kSerializeTestObjectClassID, &SerializeTestObject::RegisterClass, nullptr, nullptr);
+            Object::RegisterClassCallbacks(kSerializeTestComponentClassID, &SerializeTestComponent::RegisterClass, nullptr, nullptr);
+        });
         RegisterDefaultTagsAndLayers();
         SetManagerInContext(ManagerContext::kNotificationManager, Object::Produce<NotificationManager>());
     }
