@@ -1,0 +1,53 @@
+#pragma once
+// The seam between the application shell (Classes/) and the engine: the
+// engine start-up with its failure lines, and the plain functions through
+// which the shell and the engine call each other. Main thread only.
+//
+// The frame step, the input step, pausing and quitting are in
+// Runtime/Misc/PlayerLoop.h (RunPlayerLoopStep, UpdateInputStep,
+// SetApplicationPaused, QuitPlayer); the script modules' registration in
+// Runtime/Mono/MonoModules.h (RegisterScriptModules).
+#include "Platform/Shell/Touch.h"
+
+class GfxDevice;
+
+// Starts the engine on the bundle folder. Returns only on success: each
+// failure prints its line and ends the process with exit code 1.
+void StartEngine(const char* bundlePath);
+// Set once StartEngine has finished.
+bool IsEngineStarted();
+
+// Touches reach the platform input with the event's whole touch set.
+void ForwardTouchesBegan(const TouchSet& touches, const Event& event);
+void ForwardTouchesMoved(const TouchSet& touches, const Event& event);
+void ForwardTouchesEnded(const TouchSet& touches, const Event& event);
+void ForwardTouchesCancelled(const TouchSet& touches, const Event& event);
+void ForwardAcceleration(float x, float y, float z, double timestamp);
+
+// The screen manager's requested orientation (1-5).
+int GetRequestedOrientation();
+void ApplyScreenOrientation(int orientation);
+// The bit (1, 2, 4 or 8) is in the screen manager's allowed-autorotation mask.
+bool IsAutorotationAllowed(int bit);
+// Player settings "useOSAutorotation", "use32BitDisplayBuffer", "targetResolution".
+bool UseOSAutorotation();
+bool Use32BitDisplayBuffer();
+int GetTargetResolution();
+// Keeps 2, 3 and 4 and turns anything else into 1; bit is 1, 2, 4 or 8.
+int MapInterfaceOrientation(int orientation, int& bit);
+bool IsSupportedGLAPI(int api);
+void SetScreenScale(float scale);
+float GetScreenScale();
+bool IsGLExtensionAvailable(const char* name);
+void FinishRendering();
+// The default before the engine has started; then the current quality
+// level's "antiAliasing" clamped to 0..4.
+int GetMSAASampleCount(int defaultCount);
+bool IsScreenshotPending();
+void CaptureScreenshotFromFramebuffer();
+
+// Window, context and surface through the shell, then the graphics device
+// for the context's API; null on failure.
+GfxDevice* CreateWindowAndGfxDevice();
+// The graphics device's present: the frame's statistics, then the main surface.
+void EnginePresentFrame();
