@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
@@ -38,7 +39,7 @@ __attribute__((used)) ClassCallback* const kBuildableClasses[] = {
     &MonoScript::RegisterClass,     &MonoManager::RegisterClass,      &DelayedCallManager::RegisterClass,
     &InputManager::RegisterClass,   &TimeManager::RegisterClass,      &ResourceManager::RegisterClass,
     &PlayerSettings::RegisterClass, &PreloadData::RegisterClass,      &BuildSettings::RegisterClass,
-    &QualitySettings::RegisterClass,
+    &QualitySettings::RegisterClass, &RenderManager::RegisterClass,
 };
 
 const char* const kMainDataPath = "mainData";
