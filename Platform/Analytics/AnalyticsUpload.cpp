@@ -108,6 +108,8 @@ AnalyticsPostResult PostWithCurl(const AnalyticsPostRequest& request)
     curl_slist* headers = nullptr;
     for (const std::string& header : request.headers)
         headers = curl_slist_append(headers, header.c_str());
+    // The body goes at once; no waiting for a "100 Continue" first.
+    headers = curl_slist_append(headers, "Expect:");
 
     char errorText[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
