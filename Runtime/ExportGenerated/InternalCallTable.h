@@ -46,10 +46,13 @@
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_platform, "get_platform") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, CaptureScreenshot, "CaptureScreenshot") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_runInBackground, "get_runInBackground") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, set_runInBackground, "set_runInBackground") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, DontDestroyOnLoad, "DontDestroyOnLoad") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_dataPath, "get_dataPath") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_persistentDataPath, "get_persistentDataPath") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_temporaryCachePath, "get_temporaryCachePath") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, get_srcValue, "get_srcValue") \
+    X(ZorvaEngineApplication, ZorvaEngine, Application, get_absoluteURL, "get_absoluteURL") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, Internal_ExternalCall, "Internal_ExternalCall") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_zorvaVersion, "get_zorvaVersion") \
     X(ZorvaEngineApplication, ZorvaEngine, Application, GetBuildZorvaVersion, "GetBuildZorvaVersion") \
@@ -67,6 +70,7 @@
     X(ZorvaEngineApplication, ZorvaEngine, Application, get_internetReachability, "get_internetReachability") \
     X(ZorvaEngineBehaviour, ZorvaEngine, Behaviour, get_enabled, "get_enabled") \
     X(ZorvaEngineBehaviour, ZorvaEngine, Behaviour, set_enabled, "set_enabled") \
+    X(ZorvaEngineDebug, ZorvaEngine, Debug, INTERNAL_CALL_DrawLine, "INTERNAL_CALL_DrawLine") \
     X(ZorvaEngineDebug, ZorvaEngine, Debug, Break, "Break") \
     X(ZorvaEngineDebug, ZorvaEngine, Debug, DebugBreak, "DebugBreak") \
     X(ZorvaEngineDebug, ZorvaEngine, Debug, Internal_Log, "Internal_Log") \
@@ -84,6 +88,11 @@
     X(ZorvaEngineMonoBehaviour, ZorvaEngine, MonoBehaviour, get_useGUILayout, "get_useGUILayout") \
     X(ZorvaEngineMonoBehaviour, ZorvaEngine, MonoBehaviour, set_useGUILayout, "set_useGUILayout") \
     X(ZorvaEngineMonoBehaviour, ZorvaEngine, MonoBehaviour, ctor, ".ctor") \
+    X(ZorvaEngineInput, ZorvaEngine, Input, GetMouseButton, "GetMouseButton") \
+    X(ZorvaEngineInput, ZorvaEngine, Input, GetMouseButtonDown, "GetMouseButtonDown") \
+    X(ZorvaEngineInput, ZorvaEngine, Input, get_mousePosition, "get_mousePosition") \
+    X(ZorvaEngineInput, ZorvaEngine, Input, GetTouch, "GetTouch") \
+    X(ZorvaEngineInput, ZorvaEngine, Input, get_touchCount, "get_touchCount") \
     X(ZorvaEngineObject, ZorvaEngine, Object, ToString, "ToString") \
     X(ZorvaEngineObject, ZorvaEngine, Object, get_name, "get_name") \
     X(ZorvaEngineObject, ZorvaEngine, Object, set_name, "set_name") \
@@ -91,10 +100,14 @@
     X(ZorvaEngineObject, ZorvaEngine, Object, set_hideFlags, "set_hideFlags") \
     X(ZorvaEngineObject, ZorvaEngine, Object, CompareBaseObjects, "CompareBaseObjects") \
     X(ZorvaEngineObject, ZorvaEngine, Object, Internal_CloneSingle, "Internal_CloneSingle") \
+    X(ZorvaEngineObject, ZorvaEngine, Object, INTERNAL_CALL_Internal_InstantiateSingle, "INTERNAL_CALL_Internal_InstantiateSingle") \
     X(ZorvaEngineObject, ZorvaEngine, Object, Destroy, "Destroy") \
     X(ZorvaEngineObject, ZorvaEngine, Object, DestroyObject, "DestroyObject") \
     X(ZorvaEngineObject, ZorvaEngine, Object, DestroyImmediate, "DestroyImmediate") \
     X(ZorvaEngineObject, ZorvaEngine, Object, DontDestroyOnLoad, "DontDestroyOnLoad") \
     X(ZorvaEngineObject, ZorvaEngine, Object, FindObjectsOfType, "FindObjectsOfType") \
     X(ZorvaEngineObject, ZorvaEngine, Object, FindSceneObjectsOfType, "FindSceneObjectsOfType") \
-    X(ZorvaEngineObject, ZorvaEngine, Object, FindObjectsOfTypeIncludingAssets, "FindObjectsOfTypeIncludingAssets")
+    X(ZorvaEngineObject, ZorvaEngine, Object, FindObjectsOfTypeIncludingAssets, "FindObjectsOfTypeIncludingAssets") \
+    X(ZorvaEngineTime, ZorvaEngine, Time, get_time, "get_time") \
+    X(ZorvaEngineTime, ZorvaEngine, Time, get_deltaTime, "get_deltaTime") \
+    X(ZorvaEngineTime, ZorvaEngine, Time, get_frameCount, "get_frameCount")

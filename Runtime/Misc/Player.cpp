@@ -16,6 +16,7 @@
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/QueuedScriptMessages.h"
+#include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/BlockArena.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -260,6 +261,10 @@ bool PlayerLoop(bool batchMode, bool doRendering)
     if (input.GetTextFieldInput() && !textFieldInputBefore)
         input.ResetInputState();
 
+    // Native records that finalizers released on the collector's thread are
+    // freed here, on the main thread, once no script of the frame runs.
+    RunQueuedFinalizerReleases();
+
     // 36. Per-frame scratch memory never outlives its frame.
     GetFrameArena().Release(false);
 
@@ -305,6 +310,16 @@ void SetTargetFrameRate(int rate)
 bool GetRunInBackground()
 {
     return GetPlayerSettings().GetRunInBackground();
+}
+
+void SetRunInBackground(bool run)
+{
+    PlayerSettings& settings = GetPlayerSettings();
+    if (settings.GetRunInBackground() == run)
+        return;
+    settings.SetRunInBackground(run);
+    if (run)
+        SetPlayerPause(kPlayerRunning);
 }
 
 void SetPlayerPause(int value)

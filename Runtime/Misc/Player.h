@@ -38,8 +38,9 @@ int CalculateTargetFrameRate();
 int GetTargetFrameRate();
 void SetTargetFrameRate(int rate);
 
-// The player setting "runInBackground".
+// The player setting "runInBackground". Turning it on resumes a paused player.
 bool GetRunInBackground();
+void SetRunInBackground(bool run);
 
 // The delayed-call pass of the end of the frame.
 void RunEndOfFrameCalls();

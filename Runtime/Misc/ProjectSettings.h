@@ -69,11 +69,15 @@ public:
     bool GetDefaultIsFullScreen() const { return m_DefaultIsFullScreen; }
     bool GetUseAlphaInDashboard() const { return m_UseAlphaInDashboard; }
     bool GetRunInBackground() const { return m_RunInBackground; }
+    void SetRunInBackground(bool run) { m_RunInBackground = run; }
     bool GetCaptureSingleScreen() const { return m_CaptureSingleScreen; }
     bool GetOverrideIPodMusic() const { return m_OverrideIPodMusic; }
     bool GetUsePlayerLog() const { return m_UsePlayerLog; }
     bool GetXboxSkinOnGPU() const { return m_XboxSkinOnGPU; }
     const AspectRatios& GetSupportedAspectRatios() const { return m_SupportedAspectRatios; }
+    // The hosting page's texts; never serialized, empty in this player.
+    const std::string& GetSrcValue() const { return m_SrcValue; }
+    const std::string& GetAbsoluteURL() const { return m_AbsoluteURL; }
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -143,6 +147,8 @@ private:
     bool m_OtherPlatformFlag;
     bool m_XboxSkinOnGPU;
     AspectRatios m_SupportedAspectRatios;
+    std::string m_SrcValue;
+    std::string m_AbsoluteURL;
 };
 
 // The manager of context slot 0.

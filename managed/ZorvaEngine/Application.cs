@@ -179,6 +179,7 @@ namespace ZorvaEngine
         public static extern bool runInBackground
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
+            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
 
         [MethodImpl(MethodImplOptions.InternalCall)]
@@ -253,6 +254,22 @@ namespace ZorvaEngine
         public static extern string temporaryCachePath
         {
             [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+
+        // The hosting page's texts, kept in the player settings.
+        public static extern string srcValue
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+
+        public static extern string absoluteURL
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)] get;
+        }
+
+        public static string dataURL
+        {
+            get { return absoluteURL; }
         }
 
         public static extern int streamedBytes

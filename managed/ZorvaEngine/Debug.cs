@@ -10,6 +10,28 @@ namespace ZorvaEngine
         // Logged by Log when it is given null.
         private const string NullMessage = "Null";
 
+        // Debug lines are not shown on this player: the engine ignores them.
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern void INTERNAL_CALL_DrawLine(ref Vector3 start, ref Vector3 end, ref Color color, float duration);
+
+        public static void DrawLine(Vector3 start, Vector3 end, Color color, float duration)
+        {
+            INTERNAL_CALL_DrawLine(ref start, ref end, ref color, duration);
+        }
+
+        public static void DrawLine(Vector3 start, Vector3 end, Color color)
+        {
+            float duration = 0.0f;
+            INTERNAL_CALL_DrawLine(ref start, ref end, ref color, duration);
+        }
+
+        public static void DrawLine(Vector3 start, Vector3 end)
+        {
+            Color color = Color.white;
+            float duration = 0.0f;
+            INTERNAL_CALL_DrawLine(ref start, ref end, ref color, duration);
+        }
+
         [MethodImpl(MethodImplOptions.InternalCall)]
         public static extern void Break();
 

@@ -11,6 +11,7 @@
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLevelState.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -124,6 +125,21 @@ extern "C" void ZorvaEngine_Application_CaptureScreenshot(MonoString* fileName)
 extern "C" MonoBoolean ZorvaEngine_Application_get_runInBackground()
 {
     return GetRunInBackground();
+}
+
+extern "C" void ZorvaEngine_Application_set_runInBackground(MonoBoolean run)
+{
+    SetRunInBackground(run != 0);
+}
+
+extern "C" MonoString* ZorvaEngine_Application_get_srcValue()
+{
+    return CreateScriptingStringFromStd(GetPlayerSettings().GetSrcValue());
+}
+
+extern "C" MonoString* ZorvaEngine_Application_get_absoluteURL()
+{
+    return CreateScriptingStringFromStd(GetPlayerSettings().GetAbsoluteURL());
 }
 
 extern "C" void ZorvaEngine_Application_DontDestroyOnLoad(MonoObject* target)

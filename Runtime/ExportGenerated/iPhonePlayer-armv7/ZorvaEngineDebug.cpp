@@ -1,4 +1,6 @@
 // Internal calls of the scripts' log.
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -6,6 +8,11 @@
 namespace
 {
 const int kLogLine = 34;
+}
+
+// Debug lines are not shown on this platform.
+extern "C" void ZorvaEngine_Debug_INTERNAL_CALL_DrawLine(const Vector3f*, const Vector3f*, const ColorRGBAf*, float)
+{
 }
 
 extern "C" void ZorvaEngine_Debug_Break()

@@ -66,6 +66,12 @@ extern "C" MonoObject* ZorvaEngine_Object_Internal_CloneSingle(MonoObject* data)
     return ObjectToScriptingWrapper(CloneObject(ScriptingWrapperToReceiver<Object>(data)));
 }
 
+extern "C" MonoObject* ZorvaEngine_Object_INTERNAL_CALL_Internal_InstantiateSingle(MonoObject* data, const Vector3f* position,
+                                                                                const Quaternionf* rotation)
+{
+    return ObjectToScriptingWrapper(InstantiateObject(ScriptingWrapperToReceiver<Object>(data), *position, *rotation));
+}
+
 // Destruction never raises: it works from the instance ID, 0 for null.
 extern "C" void ZorvaEngine_Object_Destroy(MonoObject* object, float delay)
 {

@@ -1,0 +1,18 @@
+// Internal calls of the scripts' clock.
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+
+extern "C" float ZorvaEngine_Time_get_time()
+{
+    return (float)GetTimeManager().GetCurTime();
+}
+
+extern "C" float ZorvaEngine_Time_get_deltaTime()
+{
+    return GetTimeManager().GetDeltaTime();
+}
+
+extern "C" int ZorvaEngine_Time_get_frameCount()
+{
+    return GetTimeManager().GetFrameCount();
+}

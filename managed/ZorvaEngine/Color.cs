@@ -1,0 +1,24 @@
+namespace ZorvaEngine
+{
+    // Four floats red, green, blue, alpha, laid out as the engine's own colour.
+    public struct Color
+    {
+        public float r;
+        public float g;
+        public float b;
+        public float a;
+
+        public Color(float r, float g, float b, float a)
+        {
+            this.r = r;
+            this.g = g;
+            this.b = b;
+            this.a = a;
+        }
+
+        public static Color white
+        {
+            get { return new Color(1.0f, 1.0f, 1.0f, 1.0f); }
+        }
+    }
+}
