@@ -16,6 +16,7 @@
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Fuzz/MemoryBlocks.h"
 
 namespace
 {
@@ -42,16 +43,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
-    // The stream as a download keeps it: a table of fixed-size blocks.
-    std::vector<std::vector<std::uint8_t> > blocks;
-    for (size_t i = 0; i < size; i += MemoryCacherReadBlocks::kBlockSize)
-        blocks.emplace_back(data + i, data + std::min(size, i + size_t(MemoryCacherReadBlocks::kBlockSize)));
-    std::vector<std::uint8_t*> table;
-    for (std::vector<std::uint8_t>& block : blocks)
-        table.push_back(block.data());
+    FuzzMemoryBlocks blocks(data, size);
 
     InitPersistentManager();
-    if (GetPersistentManager().LoadMemoryStream(kLevelPath, table.empty() ? nullptr : table.data(), size, 0))
+    if (GetPersistentManager().LoadMemoryStream(kLevelPath, blocks.Table(), size, 0))
     {
         // Performed here rather than on the loading thread: without shared
         // assets nothing waits for integration before the level is read.

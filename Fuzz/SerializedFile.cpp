@@ -7,17 +7,16 @@
 #include <cstdio>
 #include <vector>
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
-#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Fuzz/MemoryBlocks.h"
+#include "Tests/Support/ClassRegistryStartup.h"
 
 namespace
 {
@@ -29,15 +28,9 @@ __attribute__((used)) ClassCallback* const kFuzzedClasses[] = {
 
 void StartEngineClasses()
 {
-    SetMainThreadID(GetCurrentThreadID());
     // Corrupt input logs a lot; the console is not what is being tested.
     SetLogConsoleStreamForTests(std::fopen("/dev/null", "w"));
-    RegisterAllClasses();
-    Object::InitializeAllClasses();
-    GetManagerContext().InitializeClassIDs();
-    GetMessageHandler().InitializeMessageIdentifiers();
-    Object::CallInitializeClassCallbacks();
-    GetMessageHandler().BuildHandlerTables();
+    StartClassRegistryForTests();
     RegisterDefaultTagsAndLayers();
     SetManagerInContext(ManagerContext::kNotificationManager, Object::Produce<NotificationManager>());
 }
@@ -51,16 +44,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
-    // The stream as a download keeps it: a table of fixed-size blocks.
-    std::vector<std::vector<std::uint8_t> > blocks;
-    for (size_t i = 0; i < size; i += MemoryCacherReadBlocks::kBlockSize)
-        blocks.emplace_back(data + i, data + std::min(size, i + size_t(MemoryCacherReadBlocks::kBlockSize)));
-    std::vector<std::uint8_t*> table;
-    for (std::vector<std::uint8_t>& block : blocks)
-        table.push_back(block.data());
+    FuzzMemoryBlocks blocks(data, size);
 
     SerializedFile file;
-    if (!file.InitializeMemoryBlocks(table.empty() ? nullptr : table.data(), size, 0, kSerializedFileOptions))
+    if (!file.InitializeMemoryBlocks(blocks.Table(), size, 0, kSerializedFileOptions))
         return 0;
 
     std::vector<int32_t> fileIDs;
