@@ -13,7 +13,10 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/BlockArena.h"
 #include "Tests/Runtime/GameCode/GameCodeTestSupport.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
@@ -465,5 +468,64 @@ TEST_F(PlayerLoopTest, AScriptQuitRunsTheShutdownAfterTheFrameAndExitsWithZero)
     EXPECT_EQ((Trace{ "EndFrame", "PlayerCleanup(unload)", "exit" }), Trace(trace.end() - 3, trace.end()));
     EXPECT_EQ(1, gCleanups);
     EXPECT_EQ(0, gExitCode);
+}
+}
+
+namespace
+{
+void TraceRelease(void* record)
+{
+    TraceEvent(static_cast<const char*>(record));
+}
+
+TEST_F(PlayerLoopTest, ReleasesQueuedByFinalizersRunOnceAtTheEndOfTheFrame)
+{
+    // One release queued by the collector's thread between frames, one during the frame.
+    Thread finalizer;
+    ASSERT_TRUE(finalizer.Run([](void*) -> void* {
+        QueueReleaseFromFinalizer(&TraceRelease, const_cast<char*>("release(before)"));
+        return nullptr;
+    }, nullptr, 0, -1));
+    finalizer.WaitForExit(false);
+    gHookAction = [](const char* hook) {
+        if (std::string(hook) == "updateWebStreams")
+            QueueReleaseFromFinalizer(&TraceRelease, const_cast<char*>("release(during)"));
+    };
+    PlayerLoop(false, true);
+    const Trace& trace = BehaviourEvents();
+    ASSERT_GE(trace.size(), 3u);
+    EXPECT_EQ((Trace{ "EndFrame", "release(before)", "release(during)" }), Trace(trace.end() - 3, trace.end()));
+
+    gHookAction = nullptr;
+    BehaviourEvents().clear();
+    PlayerLoop(false, true);
+    EXPECT_EQ(0, std::count_if(BehaviourEvents().begin(), BehaviourEvents().end(),
+                               [](const std::string& e) { return e.compare(0, 7, "release") == 0; }));
+}
+
+TEST_F(PlayerLoopTest, TurningRunInBackgroundOnResumesAPausedPlayer)
+{
+    PlayerSettings* settings = Object::Produce<PlayerSettings>();
+    settings->Reset();
+    SetManagerInContext(ManagerContext::kPlayerSettings, settings);
+
+    SetPlayerPause(kPlayerPausedFocusLost);
+    BehaviourEvents().clear();
+    SetRunInBackground(true);
+    EXPECT_TRUE(GetRunInBackground());
+    EXPECT_EQ(kPlayerRunning, GetPlayerPause());
+    EXPECT_EQ(Trace{ "audioResume" }, BehaviourEvents());
+
+    // Only a change to true resumes.
+    SetPlayerPause(kPlayerPausedFocusLost);
+    SetRunInBackground(true);
+    EXPECT_EQ(kPlayerPausedFocusLost, GetPlayerPause());
+    SetRunInBackground(false);
+    EXPECT_FALSE(GetRunInBackground());
+    EXPECT_EQ(kPlayerPausedFocusLost, GetPlayerPause());
+
+    SetPlayerPause(kPlayerRunning);
+    SetManagerInContext(ManagerContext::kPlayerSettings, nullptr);
+    DestroySingleObject(settings);
 }
 }
