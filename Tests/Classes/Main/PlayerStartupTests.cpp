@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "Tests/Classes/Main/PlayerTestSupport.h"
+
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct StartupFailure
+{
+    const char* what;
+    // Fixture descriptions; none: a Data folder with only the assemblies.
+    std::vector<std::string> descriptions;
+    // Set for the player alone.
+    std::map<std::string, std::string> environment;
+    // Whole lines of standard output, in this order.
+    std::vector<std::string> lines;
+};
+
+// The simulated device's GL runs on Mesa's software driver: where no driver
+// can be loaded, the system gives no display, so no context of either API.
+const std::map<std::string, std::string> kNoGLDriver = {{"LIBGL_DRIVERS_PATH", "/nonexistent"}};
+
+const std::vector<StartupFailure> kStartupFailures = {
+    {"no mainData", {}, {},
+     {"No mainData file was found, quitting player!", "   engine intialization failed"}},
+    {"no build settings in mainData", {"MissingBuildSettings.bundle.txt"}, {},
+     {"PlayerInitEngineNoGraphics settings: Could not preload global game manager #11", "   engine intialization failed"}},
+    {"the input manager's place holds another manager", {"InputSlotHoldsTags.bundle.txt"}, {},
+     {"PlayerInitEngineNoGraphics settings: Could not preload global game manager #1", "   engine intialization failed"}},
+    {"the tag manager's place holds another manager", {"SettingsManagers.bundle.txt", "TagSlotHoldsTime.bundle.txt"}, {},
+     {"PlayerInitEngineGraphics: Could not load global game manager #2", "   gfx intialization failed"}},
+    {"no GL context", StartingBundle("QuitsOnFrameScene.bundle.txt"), kNoGLDriver,
+     {"   gfx device intialization failed"}},
+};
+
+// Every failure line of start-up; a run prints only those of its own failure.
+const char* const kFailureLines[] = {
+    "   mono intialization failed",
+    "   engine intialization failed",
+    "   gfx device intialization failed",
+    "   gfx intialization failed",
+};
+
+TEST(PlayerStartup, EachFailurePrintsItsLinesAndExitsWithCode1)
+{
+    for (const StartupFailure& failure : kStartupFailures)
+    {
+        SCOPED_TRACE(failure.what);
+        PlayerTestFolder folder;
+        const std::string bundle = folder.Sub("Bundle");
+        ASSERT_EQ("", BuildPlayerBundle(failure.descriptions, bundle));
+
+        PlayerRun run = RunPlayer({"--bundle", bundle, "--home", folder.Sub("Home"), "--frames", "5"},
+                                  failure.environment);
+        ASSERT_TRUE(run.exited) << run.Describe();
+        EXPECT_EQ(1, run.exitCode) << run.Describe();
+
+        std::vector<std::string> lines = run.OutLines();
+        int at = 0;
+        for (const std::string& expected : failure.lines)
+        {
+            int found = -1;
+            for (int i = at; i < static_cast<int>(lines.size()) && found < 0; ++i)
+                if (lines[i] == expected)
+                    found = i;
+            EXPECT_GE(found, 0) << "missing or out of order: \"" << expected << "\"\n" << run.Describe();
+            if (found >= 0)
+                at = found + 1;
+        }
+        for (const char* line : kFailureLines)
+        {
+            if (line != failure.lines.back())
+                EXPECT_EQ(-1, FindLineStartingWith(lines, line)) << "\"" << line << "\" too\n" << run.Describe();
+        }
+        // Start-up ends at its failure: nothing of a frame or a quit follows.
+        EXPECT_EQ(std::string::npos, run.out.find("OnApplicationQuit")) << run.Describe();
+        EXPECT_EQ(std::string::npos, run.out.find("PlayerQuitsOnFrame: Update")) << run.Describe();
+    }
+}
+
+TEST(PlayerStartup, ConsoleShowsTheShellsLinesInOrder)
+{
+    PlayerTestFolder folder;
+    const std::string bundle = folder.Sub("Bundle");
+    ASSERT_EQ("", BuildPlayerBundle(StartingBundle("PauseProbeScene.bundle.txt"), bundle));
+
+    PlayerRun run = RunPlayer({"--bundle", bundle, "--home", folder.Sub("Home"), "--frames", "3"});
+    ASSERT_TRUE(run.exited) << run.Describe();
+    EXPECT_EQ(0, run.exitCode) << run.Describe();
+
+    std::vector<std::string> lines = run.OutLines();
+    int modules = -1;
+    const std::regex modulesLine("-> registered mono modules (0x)?[0-9a-fA-F]+");
+    for (int i = 0; i < static_cast<int>(lines.size()) && modules < 0; ++i)
+        if (std::regex_match(lines[i], modulesLine))
+            modules = i;
+    ASSERT_GE(modules, 0) << run.Describe();
+    int launched = FindLineStartingWith(lines, "-> applicationDidFinishLaunching()", modules + 1);
+    ASSERT_GE(launched, 0) << run.Describe();
+    EXPECT_EQ("-> applicationDidFinishLaunching()", lines[launched]);
+    // The script runtime's one folder is the bundle's Managed folder.
+    int monoPath = FindLineStartingWith(lines, "Mono path[0] = ", launched + 1);
+    ASSERT_GE(monoPath, 0) << run.Describe();
+    EXPECT_EQ("Mono path[0] = '" + bundle + "/Data/Managed'", lines[monoPath]);
+    EXPECT_EQ(-1, FindLineStartingWith(lines, "Mono path[1]")) << run.Describe();
+    // The scene's script ran, so start-up went all the way.
+    EXPECT_GE(FindLineStartingWith(lines, "PlayerPauseProbe: Start", monoPath + 1), 0) << run.Describe();
+}
+} // namespace

@@ -1,0 +1,68 @@
+#pragma once
+// The player program run as a child process, as a user runs it, on bundles
+// built for the test from the descriptions in Tests/Fixtures/Player with
+// the test scripts' Game.dll beside the engine's assemblies.
+#include <map>
+#include <string>
+#include <vector>
+
+// A folder under /tmp that is removed with everything in it.
+class PlayerTestFolder
+{
+public:
+    PlayerTestFolder();
+    ~PlayerTestFolder();
+    PlayerTestFolder(const PlayerTestFolder&) = delete;
+    PlayerTestFolder& operator=(const PlayerTestFolder&) = delete;
+    const std::string& Path() const { return m_Path; }
+    std::string Sub(const std::string& name) const { return m_Path + "/" + name; }
+
+private:
+    std::string m_Path;
+};
+
+// How one run of the player ended and what it printed.
+struct PlayerRun
+{
+    bool started = false;
+    bool timedOut = false;
+    // Set when the program ended by itself.
+    bool exited = false;
+    int exitCode = -1;
+    // The signal that ended it, or 0.
+    int signal = 0;
+    std::string out;
+    std::string err;
+
+    std::vector<std::string> OutLines() const;
+    // How it ended and both streams, for failure messages.
+    std::string Describe() const;
+};
+
+// The path of the player program; empty when the build has none.
+std::string PlayerProgramPath();
+
+// Runs the player with the arguments, with the extra environment values set
+// for it alone, and waits for it (at most 60 s, then it is killed).
+PlayerRun RunPlayer(const std::vector<std::string>& arguments,
+                    const std::map<std::string, std::string>& environment = {});
+
+// Writes the bundle of the named descriptions (file names in
+// Tests/Fixtures/Player, in order) into bundleDir, with the engine's and
+// the test scripts' assemblies in Data/Managed. No descriptions: only the
+// assemblies. "" on success, else what went wrong.
+std::string BuildPlayerBundle(const std::vector<std::string>& descriptions, const std::string& bundleDir);
+
+// The descriptions of a bundle that starts, with the scene of one test script.
+std::vector<std::string> StartingBundle(const std::string& sceneDescription);
+
+// A fixture file's path (Tests/Fixtures/Player/<name>).
+std::string PlayerFixturePath(const std::string& name);
+
+// The index of the first line at or after `from` that begins with prefix;
+// -1 when none does.
+int FindLineStartingWith(const std::vector<std::string>& lines, const std::string& prefix, int from = 0);
+
+// The regular files of a folder, by name, sorted.
+std::vector<std::string> ListFiles(const std::string& folder);
+bool ReadWholeFile(const std::string& path, std::string& bytes);

@@ -1,0 +1,22 @@
+# The player program run as a child process on bundles built at test time
+# from Tests/Fixtures/Player, whose Game.dll holds the test scripts of
+# Tests/Managed/Player*.cs.
+include(${CMAKE_SOURCE_DIR}/managed/ZorvaManaged.cmake)
+file(GLOB player_test_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Tests/Managed/Player*.cs)
+set(player_game_dir ${CMAKE_BINARY_DIR}/Tests/Player/Managed)
+zorva_add_managed_assembly(zorva_player_test_game ${player_game_dir}/Game.dll
+  SOURCES ${player_test_scripts}
+  REFERENCES ${ZORVA_ENGINE_ASSEMBLY})
+add_dependencies(zorva_player_test_game zorva_managed_engine)
+add_dependencies(${TEST_TARGET} zorva_player_test_game)
+target_link_libraries(${TEST_TARGET} PRIVATE zorva_databuilder)
+# Without the program every test fails and says so.
+set(player_program "")
+if(TARGET zorva-player)
+  add_dependencies(${TEST_TARGET} zorva-player)
+  set(player_program "$<TARGET_FILE:zorva-player>")
+endif()
+target_compile_definitions(${TEST_TARGET} PRIVATE
+  ZORVA_PLAYER_PROGRAM="${player_program}"
+  ZORVA_MANAGED_BUILD_DIR="${ZORVA_MANAGED_OUTPUT_DIR}"
+  ZORVA_PLAYER_GAME_ASSEMBLY_DIR="${player_game_dir}")
