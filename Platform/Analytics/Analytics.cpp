@@ -86,7 +86,7 @@ void AnalyticsStartSession(const std::string& applicationKey)
     double now = DeviceClock::Get().Now();
     if (client.session != 0)
     {
-        bool changed;
+        bool changed = false;
         if (!client.store.CloseSession(client.session, now, &changed))
             ErrorString("Analytics session cannot be closed: " + client.store.LastError());
         client.session = 0;
@@ -108,7 +108,7 @@ static void ChangeCurrentSession(SessionChange change, const char* failure)
     std::lock_guard<std::mutex> lock(client.mutex);
     if (client.session == 0)
         return;
-    bool changed;
+    bool changed = false;
     if (!(client.store.*change)(client.session, DeviceClock::Get().Now(), &changed))
         ErrorString(std::string(failure) + client.store.LastError());
 }

@@ -11,9 +11,9 @@
 //
 // Store: the sqlite3 database "<Caches>/Analytics/analytics.sqlite3" in the
 // device's Caches folder (see Platform/Analytics/AnalyticsStore.h); it keeps
-// the records of every run until they are sent. Times come from the device
-// clock. A store that cannot be opened or written logs one error and the
-// client does nothing more in this run.
+// the records of every run, sent or not. Times come from the device clock.
+// A store that cannot be opened logs one error and no session is started;
+// a write that fails logs one error and the session goes on.
 //
 // Upload: the pending records, gzip compressed, in one POST to the
 // endpoint (Platform/Analytics/AnalyticsUpload.h). They count as sent only

@@ -1,6 +1,7 @@
 #include "Platform/Analytics/Analytics.h"
 #include "Platform/Foundation/SimulatedDevice.h"
 #include "Platform/Shell/DeviceClock.h"
+#include "Runtime/Utilities/File.h"
 #include "Tests/Platform/Analytics/AnalyticsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -324,7 +325,7 @@ TEST_F(AnalyticsTest, DamagedStoreStartsNoSession)
 {
     WriteSettings(Settings(kTestApplicationKey, kEndpoint));
     std::string folder = AnalyticsStorePath().substr(0, AnalyticsStorePath().rfind('/'));
-    ASSERT_EQ(0, system(("mkdir -p '" + folder + "'").c_str()));
+    ASSERT_TRUE(CreateDirectoryRecursive(folder));
     const std::string garbage(8192, 'x');
     FILE* file = fopen(AnalyticsStorePath().c_str(), "wb");
     ASSERT_NE(nullptr, file);
