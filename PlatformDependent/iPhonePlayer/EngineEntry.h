@@ -8,6 +8,8 @@
 // SetApplicationPaused, QuitPlayer); the script modules' registration in
 // Runtime/Mono/MonoModules.h (RegisterScriptModules).
 #include "Platform/Shell/Touch.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/Misc/Player.h"
 
 class GfxDevice;
 
@@ -51,3 +53,15 @@ void CaptureScreenshotFromFramebuffer();
 GfxDevice* CreateWindowAndGfxDevice();
 // The graphics device's present: the frame's statistics, then the main surface.
 void EnginePresentFrame();
+
+// What EnginePresentFrame copied for the frame it presented last.
+struct EngineFrameStats
+{
+    PlayerFrameStats player;
+    GfxDeviceStats::DrawCounters draws;
+};
+const EngineFrameStats& GetPresentedFrameStats();
+
+// "defaultScreenOrientation" of the player settings (0-4) as a requested
+// orientation (1-5); 0 for any other value.
+int RequestedOrientationForDefault(int defaultScreenOrientation);
