@@ -1,0 +1,178 @@
+#include "Classes/Main/PlayerCommandLine.h"
+
+#include "Platform/Shell/DeviceScript.h"
+#include "Platform/Shell/Screen.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+
+namespace
+{
+// The device script's latest time; a run ends no later.
+const double kLatestEndTime = 1000000.0;
+const long kMostFrames = static_cast<long>(kLatestEndTime * Screen::kRefreshRate / kPlayerFrameRefreshes);
+const int kLargestScreenSide = 8192;
+
+bool ParseWhole(const std::string& text, long lowest, long highest, long* value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long parsed = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < lowest || parsed > highest)
+        return false;
+    *value = parsed;
+    return true;
+}
+
+bool ParseSeconds(const std::string& text, double* value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos)
+        return false;
+    char* end = nullptr;
+    const double parsed = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(parsed) || parsed <= 0.0 || parsed > kLatestEndTime)
+        return false;
+    *value = parsed;
+    return true;
+}
+
+bool ParseScreen(const std::string& text, int* width, int* height)
+{
+    const size_t x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    long w = 0, h = 0;
+    if (!ParseWhole(text.substr(0, x), 1, kLargestScreenSide, &w) || !ParseWhole(text.substr(x + 1), 1, kLargestScreenSide, &h))
+        return false;
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
+}
+} // namespace
+
+bool ParsePlayerCommandLine(int argc, const char* const argv[], PlayerOptions* options, std::string* error)
+{
+    *options = PlayerOptions();
+    std::set<std::string> seen;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string option = argv[i];
+        if (!seen.insert(option).second)
+        {
+            *error = option + " is given twice";
+            return false;
+        }
+        if (option == "--realtime")
+        {
+            options->realtime = true;
+            continue;
+        }
+        if (option == "--window")
+        {
+            options->window = true;
+            continue;
+        }
+
+        const bool takesValue = option == "--bundle" || option == "--home" || option == "--events" ||
+            option == "--frames" || option == "--seconds" || option == "--screen" || option == "--frames-out" ||
+            option == "--every";
+        if (!takesValue)
+        {
+            *error = "unknown option " + option;
+            return false;
+        }
+        if (i + 1 >= argc)
+        {
+            *error = option + " needs a value";
+            return false;
+        }
+        const std::string value = argv[++i];
+
+        bool valid = !value.empty();
+        if (option == "--bundle")
+            options->bundle = value;
+        else if (option == "--home")
+            options->home = value;
+        else if (option == "--events")
+            options->events = value;
+        else if (option == "--frames-out")
+            options->framesOut = value;
+        else if (option == "--frames")
+            valid = ParseWhole(value, 1, kMostFrames, &options->frames);
+        else if (option == "--seconds")
+            valid = ParseSeconds(value, &options->seconds);
+        else if (option == "--screen")
+            valid = ParseScreen(value, &options->screenWidth, &options->screenHeight);
+        else if (option == "--every")
+            valid = ParseWhole(value, 1, kMostFrames, &options->every);
+        if (!valid)
+        {
+            *error = "bad value for " + option + ": '" + value + "'";
+            return false;
+        }
+    }
+
+    if (options->bundle.empty())
+        *error = "--bundle is required";
+    else if (seen.count("--frames") != 0 && seen.count("--seconds") != 0)
+        *error = "--frames and --seconds exclude each other";
+    else if (seen.count("--every") != 0 && options->framesOut.empty())
+        *error = "--every needs --frames-out";
+    else
+        return true;
+    return false;
+}
+
+std::string PlayerUsage(const char* program)
+{
+    return std::string("usage: ") + program +
+        " --bundle DIR [--home DIR] [--events FILE] [--frames N | --seconds S]\n"
+        "       [--screen WxH] [--frames-out DIR [--every K]] [--realtime] [--window]\n"
+        "  --bundle DIR      the application bundle (its Data folder holds the game)\n"
+        "  --home DIR        the device's home: Documents, Caches, user defaults\n"
+        "                    (default: DIR-home beside the bundle)\n"
+        "  --events FILE     device script: touches, sensors, lifecycle, end time\n"
+        "  --frames N        end after N frames (30 a second)\n"
+        "  --seconds S       end at S seconds on the device clock\n"
+        "  --screen WxH      main screen size in points (default 320x480)\n"
+        "  --frames-out DIR  write presented frames as PNG files (frame-NNNNNN.png)\n"
+        "  --every K         only every K-th presented frame\n"
+        "  --realtime        pace frames on the wall clock instead of virtual time\n"
+        "  --window          show frames in a desktop window (not built)\n";
+}
+
+std::string DefaultHomeFolder(const std::string& bundle)
+{
+    std::string base = bundle;
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    return base + "-home";
+}
+
+void ApplyRunEnd(const PlayerOptions& options, DeviceScript& script)
+{
+    double end = 0.0;
+    if (options.frames > 0)
+        end = static_cast<double>(options.frames * kPlayerFrameRefreshes) / Screen::kRefreshRate;
+    else if (options.seconds > 0.0)
+        end = options.seconds;
+    else
+        return;
+    if (!script.hasEndTime || end < script.endTime)
+    {
+        script.hasEndTime = true;
+        script.endTime = end;
+    }
+}
+
+std::string PresentedFrameFileName(uint64_t frameNumber)
+{
+    char name[40];
+    std::snprintf(name, sizeof(name), "frame-%06llu.png", static_cast<unsigned long long>(frameNumber));
+    return name;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The simulated device's command line, read before the player runs:
+//
+//   zorva-player --bundle DIR [--home DIR] [--events FILE]
+//                [--frames N | --seconds S] [--screen WxH]
+//                [--frames-out DIR [--every K]] [--realtime] [--window]
+//
+// The engine itself takes no options.
+#include <cstdint>
+#include <string>
+
+struct DeviceScript;
+
+struct PlayerOptions
+{
+    std::string bundle;
+    // Empty: DefaultHomeFolder of the bundle.
+    std::string home;
+    // Device script; empty for none.
+    std::string events;
+    // The end of the run: after `frames` display-link frames, or at `seconds`
+    // on the device clock; neither: when the application ends.
+    long frames = 0;
+    double seconds = 0.0;
+    // Main screen size in points; 0 keeps the device's.
+    int screenWidth = 0;
+    int screenHeight = 0;
+    // Folder for presented frames as PNG files; empty for none.
+    std::string framesOut;
+    // Every K-th presented frame is written.
+    long every = 1;
+    bool realtime = false;
+    bool window = false;
+};
+
+// False with the reason in `error` for an unknown option, a missing or
+// malformed value, an option given twice, --frames with --seconds, --every
+// without --frames-out, or no --bundle.
+bool ParsePlayerCommandLine(int argc, const char* const argv[], PlayerOptions* options, std::string* error);
+
+// The usage text, ending with a new line.
+std::string PlayerUsage(const char* program);
+
+// The folder beside the bundle: "<bundle>-home" (trailing slashes of the
+// bundle dropped).
+std::string DefaultHomeFolder(const std::string& bundle);
+
+// The display link runs every second refresh of the 60 Hz screen.
+const int kPlayerFrameRefreshes = 2;
+
+// Gives the script the run's end: the earliest of its own end time and the
+// one the options ask for; no change when the options ask for none.
+void ApplyRunEnd(const PlayerOptions& options, DeviceScript& script);
+
+// "frame-000042.png": six digits at least, so the names of a run of up to
+// 999999 frames sort as the frames came.
+std::string PresentedFrameFileName(uint64_t frameNumber);

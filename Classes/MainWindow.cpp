@@ -1,0 +1,276 @@
+#include "Classes/MainWindow.h"
+
+#include "Classes/EAGLView.h"
+#include "Classes/GLSurface.h"
+#include "Classes/ZorvaViewController.h"
+#include "PlatformDependent/iPhonePlayer/EngineEntry.h"
+#include "Platform/GL/GLContext.h"
+#include "Platform/Shell/Device.h"
+#include "Platform/Shell/RunLoop.h"
+#include "Platform/Shell/Screen.h"
+#include "Platform/Shell/SharedApplication.h"
+#include "Platform/Shell/View.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+ShellEngineCalls s_Engine = {};
+
+// Never destroyed: the process may end from inside a frame (a script's quit),
+// and the context must not be torn down by static destruction after the GL
+// library's own.
+ShellState* s_State = new ShellState();
+
+View* MainView()
+{
+    ZorvaViewController* controller = GetMainViewController();
+    return controller != nullptr ? controller->GetView() : nullptr;
+}
+} // namespace
+
+ShellState::ShellState() = default;
+ShellState::~ShellState() = default;
+
+ShellState& GetShellState()
+{
+    return *s_State;
+}
+
+ShellEngineCalls SetShellEngineCalls(const ShellEngineCalls& calls)
+{
+    ShellEngineCalls previous = s_Engine;
+    s_Engine = calls;
+    return previous;
+}
+
+namespace ShellEngine
+{
+void StartEngine(const char* bundlePath)
+{
+    if (s_Engine.startEngine != nullptr)
+        s_Engine.startEngine(bundlePath);
+    else
+        ::StartEngine(bundlePath);
+}
+
+void RunPlayerLoopStep()
+{
+    if (s_Engine.runPlayerLoopStep != nullptr)
+        s_Engine.runPlayerLoopStep();
+    else
+        ::RunPlayerLoopStep();
+}
+
+void UpdateInputStep()
+{
+    if (s_Engine.updateInputStep != nullptr)
+        s_Engine.updateInputStep();
+    else
+        ::UpdateInputStep();
+}
+
+int GetRequestedOrientation()
+{
+    return s_Engine.getRequestedOrientation != nullptr ? s_Engine.getRequestedOrientation() : ::GetRequestedOrientation();
+}
+
+void ApplyScreenOrientation(int orientation)
+{
+    if (s_Engine.applyScreenOrientation != nullptr)
+        s_Engine.applyScreenOrientation(orientation);
+    else
+        ::ApplyScreenOrientation(orientation);
+}
+
+bool IsAutorotationAllowed(int bit)
+{
+    return s_Engine.isAutorotationAllowed != nullptr ? s_Engine.isAutorotationAllowed(bit) : ::IsAutorotationAllowed(bit);
+}
+
+bool UseOSAutorotation()
+{
+    return s_Engine.useOSAutorotation != nullptr ? s_Engine.useOSAutorotation() : ::UseOSAutorotation();
+}
+
+bool Use32BitDisplayBuffer()
+{
+    return s_Engine.use32BitDisplayBuffer != nullptr ? s_Engine.use32BitDisplayBuffer() : ::Use32BitDisplayBuffer();
+}
+
+int GetMSAASampleCount(int defaultCount)
+{
+    return s_Engine.getMSAASampleCount != nullptr ? s_Engine.getMSAASampleCount(defaultCount)
+                                                  : ::GetMSAASampleCount(defaultCount);
+}
+
+void FinishRendering()
+{
+    if (s_Engine.finishRendering != nullptr)
+        s_Engine.finishRendering();
+    else
+        ::FinishRendering();
+}
+
+void SetApplicationPaused(bool paused)
+{
+    if (s_Engine.setApplicationPaused != nullptr)
+        s_Engine.setApplicationPaused(paused);
+    else
+        ::SetApplicationPaused(paused);
+}
+
+void QuitPlayer()
+{
+    if (s_Engine.quitPlayer != nullptr)
+        s_Engine.quitPlayer();
+    else
+        ::QuitPlayer();
+}
+} // namespace ShellEngine
+
+bool OrientationsDifferInKind(int a, int b)
+{
+    return IsLandscapeOrientation(a) != IsLandscapeOrientation(b);
+}
+
+bool CreateWindowAndContext(Window*& window, int& width, int& height, int& api)
+{
+    ShellState& state = GetShellState();
+
+    // 1. Window, drawable view and controller over the whole screen.
+    const ViewRect bounds = Screen::Main().GetBounds();
+    state.mainWindow = std::make_shared<Window>(bounds);
+    std::shared_ptr<EAGLView> view = std::make_shared<EAGLView>(bounds);
+    state.mainViewController.reset(new ZorvaViewController());
+    if (state.osAtLeast30)
+        state.mainViewController->SetWantsFullScreenLayout(true);
+    state.mainViewController->SetView(view);
+    state.mainWindow->AddSubview(view);
+
+    // 2. The player turns the view itself: have the device's orientation
+    // reported once. The system answers from the run loop, once the window
+    // is key; posted here, nothing would be asked (no key window yet).
+    if (!ShellEngine::UseOSAutorotation())
+    {
+        state.orientationNotificationPosted = true;
+        RunLoop::Main().Perform(kRunLoopDefaultMode, [] { Device::Current().PostOrientationDidChangeNotification(); });
+    }
+
+    // 3. The context: OpenGL ES 2.0 first, then 1.1.
+    if (!state.context)
+    {
+        state.context = GLContext::Create(kGLContextAPIOpenGLES2);
+        if (!state.context)
+            state.context = GLContext::Create(kGLContextAPIOpenGLES1);
+        if (!state.context)
+            return false;
+    }
+    if (!GLContext::SetCurrent(state.context.get()))
+    {
+        state.context.reset();
+        SetShellGLContext(nullptr);
+        return false;
+    }
+    SetShellGLContext(state.context.get());
+
+    // 4. The main surface, the viewport, and the window on screen.
+    GLSurface& surface = GetMainGLSurface();
+    InitGLSurface(view.get(), ShellEngine::Use32BitDisplayBuffer() ? GL_RGBA8_OES : GL_RGB565_OES,
+                  GL_DEPTH_COMPONENT16_OES, ShellEngine::GetMSAASampleCount(0), surface);
+    gGL.glViewport(0, 0, static_cast<GLsizei>(surface.width), static_cast<GLsizei>(surface.height));
+    CheckGLError(ZORVA_SOURCE_FILE, __LINE__);
+    state.mainWindow->MakeKeyAndVisible();
+    view.reset();
+
+    // 5.
+    window = state.mainWindow.get();
+    width = static_cast<int>(surface.width);
+    height = static_cast<int>(surface.height);
+    api = state.context->GetAPI();
+    state.surfaceCreated = true;
+    return true;
+}
+
+void DestroyWindowAndContext()
+{
+    ShellState& state = GetShellState();
+    if (state.context)
+        DestroySurfaceBuffers(GetMainGLSurface());
+    if (GLContext::GetCurrent() == state.context.get())
+        GLContext::SetCurrent(nullptr);
+    SetShellGLContext(nullptr);
+    state.context.reset();
+    state.mainWindow.reset();
+    state.mainViewController.reset();
+    state.surfaceCreated = false;
+}
+
+AffineTransform OrientationTransform(int orientation)
+{
+    // 1 identity, 2 a half turn, 3 a quarter turn, 4 a quarter turn back.
+    return InterfaceOrientationTransform(orientation);
+}
+
+ViewRect OrientationBounds(int orientation)
+{
+    const ViewRect screen = Screen::Main().GetBounds();
+    if (IsLandscapeOrientation(orientation))
+        return MakeViewRect(screen.origin.y, screen.origin.x, screen.size.height, screen.size.width);
+    return screen;
+}
+
+bool GetDesiredOrientation(int& orientation)
+{
+    const ShellState& state = GetShellState();
+    const int requested = ShellEngine::GetRequestedOrientation();
+    orientation = requested == 5 ? state.osProposedOrientation : requested;
+    return orientation != 0 && orientation != state.appliedOrientation;
+}
+
+void UpdateOrientation()
+{
+    int orientation = 0;
+    if (!GetDesiredOrientation(orientation))
+        return;
+    View* view = MainView();
+    if (view == nullptr)
+        return;
+    ShellState& state = GetShellState();
+
+    // The simulated view system changes at once, so there is no animation
+    // transaction to open here; the keyboard is not built yet.
+    ShellEngine::FinishRendering();
+
+    view->SetTransform(OrientationTransform(orientation));
+    view->SetBounds(OrientationBounds(orientation));
+    SharedApplication::Get().SetStatusBarOrientation(orientation >= 1 && orientation <= 4 ? orientation : 1);
+    ShellEngine::ApplyScreenOrientation(orientation);
+
+    // Between portrait and landscape the surface changes size: two frames are
+    // rendered at the new size unseen, and the second one is shown.
+    if (OrientationsDifferInKind(orientation, state.appliedOrientation))
+    {
+        GLSurface& surface = GetMainGLSurface();
+        DestroySurfaceBuffers(surface);
+        CreateSurfaceBuffers(view, surface);
+        presentSuppressed = true;
+        ShellEngine::RunPlayerLoopStep();
+        ShellEngine::RunPlayerLoopStep();
+        ShellEngine::FinishRendering();
+        presentSuppressed = false;
+        PresentSurface(surface);
+    }
+
+    state.appliedOrientation = orientation;
+}
+
+ZorvaViewController* GetMainViewController()
+{
+    return GetShellState().mainViewController.get();
+}
+
+void SetOrientationChangeForced(bool forced)
+{
+    GetShellState().orientationChangeForced = forced;
+}

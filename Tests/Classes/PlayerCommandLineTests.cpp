@@ -1,0 +1,158 @@
+#include "Classes/Main/PlayerCommandLine.h"
+#include "Platform/Shell/DeviceScript.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+bool Parse(const std::vector<std::string>& arguments, PlayerOptions* options, std::string* error)
+{
+    std::vector<const char*> argv;
+    argv.push_back("zorva-player");
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    return ParsePlayerCommandLine(static_cast<int>(argv.size()), argv.data(), options, error);
+}
+} // namespace
+
+TEST(PlayerCommandLine, ReadsEveryOption)
+{
+    PlayerOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--bundle", "game", "--home", "h", "--events", "e.txt", "--frames", "120", "--screen", "480x320",
+                       "--frames-out", "out", "--every", "5", "--realtime", "--window"},
+                      &options, &error))
+        << error;
+    EXPECT_EQ("game", options.bundle);
+    EXPECT_EQ("h", options.home);
+    EXPECT_EQ("e.txt", options.events);
+    EXPECT_EQ(120, options.frames);
+    EXPECT_EQ(0.0, options.seconds);
+    EXPECT_EQ(480, options.screenWidth);
+    EXPECT_EQ(320, options.screenHeight);
+    EXPECT_EQ("out", options.framesOut);
+    EXPECT_EQ(5, options.every);
+    EXPECT_TRUE(options.realtime);
+    EXPECT_TRUE(options.window);
+
+    ASSERT_TRUE(Parse({"--seconds", "2.5", "--bundle", "b"}, &options, &error)) << error;
+    EXPECT_EQ("b", options.bundle);
+    EXPECT_EQ("", options.home);
+    EXPECT_EQ(2.5, options.seconds);
+    EXPECT_EQ(0, options.frames);
+    EXPECT_EQ(0, options.screenWidth);
+    EXPECT_EQ(1, options.every);
+    EXPECT_FALSE(options.realtime);
+    EXPECT_FALSE(options.window);
+}
+
+TEST(PlayerCommandLine, RefusesBadCommandLinesWithTheReason)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        const char* error;
+    } rows[] = {
+        {{}, "--bundle is required"},
+        {{"--home", "h"}, "--bundle is required"},
+        {{"--bundle"}, "--bundle needs a value"},
+        {{"--bundle", ""}, "bad value for --bundle: ''"},
+        {{"--bundle", "b", "extra"}, "unknown option extra"},
+        {{"--bundle", "b", "--fps", "30"}, "unknown option --fps"},
+        {{"--bundle", "b", "--bundle", "c"}, "--bundle is given twice"},
+        {{"--bundle", "b", "--realtime", "--realtime"}, "--realtime is given twice"},
+        {{"--bundle", "b", "--frames", "0"}, "bad value for --frames: '0'"},
+        {{"--bundle", "b", "--frames", "-3"}, "bad value for --frames: '-3'"},
+        {{"--bundle", "b", "--frames", "1.5"}, "bad value for --frames: '1.5'"},
+        {{"--bundle", "b", "--frames", "12x"}, "bad value for --frames: '12x'"},
+        {{"--bundle", "b", "--frames", "99999999999999999999"}, "bad value for --frames: '99999999999999999999'"},
+        {{"--bundle", "b", "--frames", "30000001"}, "bad value for --frames: '30000001'"},
+        {{"--bundle", "b", "--seconds", "0"}, "bad value for --seconds: '0'"},
+        {{"--bundle", "b", "--seconds", "nan"}, "bad value for --seconds: 'nan'"},
+        {{"--bundle", "b", "--seconds", "1e3"}, "bad value for --seconds: '1e3'"},
+        {{"--bundle", "b", "--seconds", "1000001"}, "bad value for --seconds: '1000001'"},
+        {{"--bundle", "b", "--seconds", "1.2.3"}, "bad value for --seconds: '1.2.3'"},
+        {{"--bundle", "b", "--frames", "10", "--seconds", "1"}, "--frames and --seconds exclude each other"},
+        {{"--bundle", "b", "--screen", "320"}, "bad value for --screen: '320'"},
+        {{"--bundle", "b", "--screen", "0x480"}, "bad value for --screen: '0x480'"},
+        {{"--bundle", "b", "--screen", "320x"}, "bad value for --screen: '320x'"},
+        {{"--bundle", "b", "--screen", "320X480"}, "bad value for --screen: '320X480'"},
+        {{"--bundle", "b", "--screen", "9000x480"}, "bad value for --screen: '9000x480'"},
+        {{"--bundle", "b", "--every", "0", "--frames-out", "o"}, "bad value for --every: '0'"},
+        {{"--bundle", "b", "--every", "2"}, "--every needs --frames-out"},
+    };
+    for (const auto& row : rows)
+    {
+        PlayerOptions options;
+        std::string error;
+        std::string line;
+        for (const std::string& argument : row.arguments)
+            line += argument + " ";
+        EXPECT_FALSE(Parse(row.arguments, &options, &error)) << line;
+        EXPECT_EQ(row.error, error) << line;
+    }
+}
+
+TEST(PlayerCommandLine, UsageNamesEveryOption)
+{
+    const std::string usage = PlayerUsage("zorva-player");
+    EXPECT_EQ(0u, usage.find("usage: zorva-player --bundle DIR"));
+    for (const char* option : {"--home", "--events", "--frames", "--seconds", "--screen", "--frames-out", "--every",
+                               "--realtime", "--window"})
+        EXPECT_NE(std::string::npos, usage.find(option)) << option;
+    EXPECT_EQ('\n', usage.back());
+}
+
+TEST(PlayerCommandLine, DefaultHomeIsBesideTheBundle)
+{
+    EXPECT_EQ("build/GameBundle-home", DefaultHomeFolder("build/GameBundle"));
+    EXPECT_EQ("/games/one-home", DefaultHomeFolder("/games/one//"));
+    EXPECT_EQ(".-home", DefaultHomeFolder("."));
+}
+
+TEST(PlayerCommandLine, TheRunEndsAtTheEarlierOfTheScriptsEndAndTheOptions)
+{
+    const struct
+    {
+        long frames;
+        double seconds;
+        bool scriptHasEnd;
+        double scriptEnd;
+        bool hasEnd;
+        double end;
+    } rows[] = {
+        // Frames of the display link: every second refresh of the 60 Hz screen.
+        {10, 0, false, 0, true, 20.0 / 60},
+        {1, 0, false, 0, true, 2.0 / 60},
+        {0, 1.5, false, 0, true, 1.5},
+        {0, 0, true, 3.0, true, 3.0},
+        {0, 0, false, 0, false, 0},
+        {30, 0, true, 3.0, true, 1.0},
+        {300, 0, true, 3.0, true, 3.0},
+        {0, 0.25, true, 0.5, true, 0.25},
+    };
+    for (const auto& row : rows)
+    {
+        PlayerOptions options;
+        options.frames = row.frames;
+        options.seconds = row.seconds;
+        DeviceScript script;
+        script.hasEndTime = row.scriptHasEnd;
+        script.endTime = row.scriptEnd;
+        ApplyRunEnd(options, script);
+        EXPECT_EQ(row.hasEnd, script.hasEndTime) << row.frames << " " << row.seconds;
+        EXPECT_DOUBLE_EQ(row.end, script.endTime) << row.frames << " " << row.seconds;
+    }
+}
+
+TEST(PlayerCommandLine, FrameFileNamesSortAsTheFramesCame)
+{
+    EXPECT_EQ("frame-000001.png", PresentedFrameFileName(1));
+    EXPECT_EQ("frame-123456.png", PresentedFrameFileName(123456));
+    EXPECT_EQ("frame-1234567.png", PresentedFrameFileName(1234567));
+    EXPECT_LT(PresentedFrameFileName(9), PresentedFrameFileName(10));
+    EXPECT_LT(PresentedFrameFileName(99999), PresentedFrameFileName(100000));
+}
