@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 #include <cstring>
+#include <vector>
 
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Threads/Thread.h"
@@ -13,6 +19,18 @@
 namespace
 {
 const bool gEnvironment = AddMonoTestEnvironment();
+
+// The clones a test made: game objects whose name carries the suffix.
+std::vector<GameObject*> Clones()
+{
+    std::vector<Object*> objects;
+    Object::FindAllDerivedObjects(ClassID(GameObject), &objects, false);
+    std::vector<GameObject*> clones;
+    for (Object* object : objects)
+        if (strstr(static_cast<GameObject*>(object)->GetName(), "(Clone)") != nullptr)
+            clones.push_back(static_cast<GameObject*>(object));
+    return clones;
+}
 
 class ObjectTest : public ::testing::Test
 {
@@ -267,13 +285,135 @@ TEST_F(ObjectTest, InstantiateClonesTheObjectUnderANewName)
     m_Other = NewActiveGameObject("Crate");
     CallScript(*probe, "CloneTarget", ObjectToScriptingWrapper(m_Other));
     EXPECT_EQ("clone:Crate(Clone)|Instantiate(null) raised", TakeTrace());
-    std::vector<Object*> objects;
-    Object::FindAllDerivedObjects(ClassID(GameObject), &objects, false);
-    for (Object* object : objects)
+    for (GameObject* clone : Clones())
+        DestroyTestGameObject(clone);
+}
+
+TEST_F(ObjectTest, PositionedInstantiatePlacesTheCloneOfTheWholeHierarchy)
+{
+    MonoBehaviour* placer = AddTestScript(*m_GameObject, "Placer");
+    m_Other = NewActiveGameObject("Crate");
+    GameObject* lid = NewActiveGameObject("Lid");
+    Transform& crate = *m_Other->QueryComponent<Transform>();
+    lid->QueryComponent<Transform>()->SetParent(&crate);
+    crate.SetPosition(Vector3f(-5.0f, 0.0f, 0.0f));
+    lid->QueryComponent<Transform>()->SetLocalPosition(Vector3f(0.0f, 1.0f, 0.0f));
+
+    // Given the crate's transform, the clone of its whole game object is placed.
+    CallScript(*placer, "Place", ObjectToScriptingWrapper(&crate));
+    EXPECT_EQ("clone:Crate(Clone)", TakeTrace());
+    std::vector<GameObject*> clones = Clones();
+    ASSERT_EQ(1u, clones.size());
+    Transform& placed = *clones[0]->QueryComponent<Transform>();
+    const Vector3f position = placed.GetPosition();
+    EXPECT_FLOAT_EQ(1.0f, position.x);
+    EXPECT_FLOAT_EQ(2.0f, position.y);
+    EXPECT_FLOAT_EQ(3.0f, position.z);
+    const Quaternionf rotation = placed.GetRotation();
+    EXPECT_NEAR(0.0f, rotation.x, 1e-6f);
+    EXPECT_NEAR(0.0f, rotation.y, 1e-6f);
+    EXPECT_NEAR(0.6f, rotation.z, 1e-6f);
+    EXPECT_NEAR(0.8f, rotation.w, 1e-6f);
+    // The child came along, below the placed root and at its old local place.
+    ASSERT_EQ(1, placed.GetChildrenCount());
+    GameObject* lidClone = &placed.GetChild(0)->GetGameObject();
+    EXPECT_STREQ("Lid", lidClone->GetName());
+    EXPECT_FLOAT_EQ(1.0f, placed.GetChild(0)->GetLocalPosition().y);
+    // The source stays where it was.
+    EXPECT_FLOAT_EQ(-5.0f, crate.GetPosition().x);
+    DestroyTestGameObject(lidClone);
+    DestroyTestGameObject(lid);
+    DestroyTestGameObject(clones[0]);
+}
+
+TEST_F(ObjectTest, PositionedInstantiateOfNothingRaises)
+{
+    MonoBehaviour* placer = AddTestScript(*m_GameObject, "Placer");
+    CallScript(*placer, "PlaceNull");
+    EXPECT_EQ("argument raised", TakeTrace());
+
+    m_Other = NewActiveGameObject("Gone");
+    MonoObject* dead = ObjectToScriptingWrapper(m_Other);
+    DestroyTestGameObject(m_Other);
+    CallScript(*placer, "PlaceDead", dead);
+    EXPECT_EQ("null reference raised:", TakeTrace());
+    EXPECT_TRUE(Clones().empty());
+}
+
+TEST_F(ObjectTest, RunInBackgroundRoundTripsAndTurningItOnResumesThePlayer)
+{
+    PlayerSettings* settings = Object::Produce<PlayerSettings>();
+    settings->Reset();
+    SetManagerInContext(ManagerContext::kPlayerSettings, settings);
+    BuildSettings* build = Object::Produce<BuildSettings>();
+    SetManagerInContext(ManagerContext::kBuildSettings, build);
+    ResetPlayerStateForTests();
+    MonoBehaviour* toggle = AddTestScript(*m_GameObject, "BackgroundSwitch");
+
+    SetPlayerPause(kPlayerPausedFocusLost);
+    CallScript(*toggle, "Set", BoxBool(true));
+    EXPECT_EQ("runInBackground:True", TakeTrace());
+    EXPECT_TRUE(settings->GetRunInBackground());
+    EXPECT_EQ(kPlayerRunning, GetPlayerPause());
+
+    SetPlayerPause(kPlayerPausedFocusLost);
+    CallScript(*toggle, "Set", BoxBool(false));
+    EXPECT_EQ("runInBackground:False", TakeTrace());
+    EXPECT_FALSE(settings->GetRunInBackground());
+    EXPECT_EQ(kPlayerPausedFocusLost, GetPlayerPause());
+
+    CallScript(*toggle, "Texts");
+    EXPECT_EQ("src:|url:", TakeTrace());
+
+    SetPlayerPause(kPlayerRunning);
+    ResetPlayerStateForTests();
+    SetManagerInContext(ManagerContext::kBuildSettings, nullptr);
+    SetManagerInContext(ManagerContext::kPlayerSettings, nullptr);
+    DestroySingleObject(build);
+    DestroySingleObject(settings);
+}
+
+// What the debug-line call received.
+struct DrawnLine
+{
+    Vector3f start;
+    Vector3f end;
+    ColorRGBAf color;
+    float duration;
+};
+std::vector<DrawnLine> gDrawnLines;
+void RecordDrawLine(const Vector3f* start, const Vector3f* end, const ColorRGBAf* color, float duration)
+{
+    gDrawnLines.push_back({ *start, *end, *color, duration });
+}
+
+TEST_F(ObjectTest, EveryDrawLineFormReachesTheInternalCallWithItsDefaults)
+{
+    // Stands in for the engine's implementation, which ignores the lines;
+    // registered before the first call binds the method.
+    mono_add_internal_call("ZorvaEngine.Debug::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&RecordDrawLine));
+    MonoBehaviour* drawer = AddTestScript(*m_GameObject, "LineDrawer");
+    LogCapture log;
+    CallScript(*drawer, "DrawAll");
+    EXPECT_EQ("drawn", TakeTrace());
+    EXPECT_EQ(0u, log.Count());
+    ASSERT_EQ(3u, gDrawnLines.size());
+    const float expected[3][5] = {
+        { 0.25f, 0.5f, 0.75f, 1.0f, 2.5f },
+        { 1.0f, 0.0f, 0.0f, 0.5f, 0.0f },
+        { 1.0f, 1.0f, 1.0f, 1.0f, 0.0f },
+    };
+    for (size_t i = 0; i < gDrawnLines.size(); ++i)
     {
-        GameObject* clone = static_cast<GameObject*>(object);
-        if (strcmp(clone->GetName(), "Crate(Clone)") == 0)
-            DestroyTestGameObject(clone);
+        SCOPED_TRACE(i);
+        const DrawnLine& line = gDrawnLines[i];
+        EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), line.start);
+        EXPECT_EQ(Vector3f(4.0f, 5.0f, 6.0f), line.end);
+        EXPECT_EQ(expected[i][0], line.color.r);
+        EXPECT_EQ(expected[i][1], line.color.g);
+        EXPECT_EQ(expected[i][2], line.color.b);
+        EXPECT_EQ(expected[i][3], line.color.a);
+        EXPECT_EQ(expected[i][4], line.duration);
     }
 }
 }

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+#include <cstring>
+#include <memory>
+
+#include "Platform/Shell/TouchScreen.h"
+#include "Platform/Shell/View.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Input/InputEvent.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Tests/Runtime/Mono/MonoTestEnvironment.h"
+
+namespace
+{
+const bool gEnvironment = AddMonoTestEnvironment();
+
+// The GL view's touch handlers hand their touches to the input layer.
+class ForwardingGLView : public View
+{
+public:
+    explicit ForwardingGLView(const ViewRect& frame) : View(frame, kViewLayerDrawable) {}
+    void TouchesBegan(const TouchSet& touches, const Event& event) override { ProcessTouches(touches, event.GetAllTouches()); }
+    void TouchesMoved(const TouchSet& touches, const Event& event) override { ProcessTouches(touches, event.GetAllTouches()); }
+    void TouchesEnded(const TouchSet& touches, const Event& event) override { ProcessTouches(touches, event.GetAllTouches()); }
+    void TouchesCancelled(const TouchSet& touches, const Event& event) override { ProcessTouches(touches, event.GetAllTouches()); }
+};
+
+const int kScreenWidth = 320;
+const int kScreenHeight = 480;
+
+class InputBindingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetScriptTime();
+        ResetPlatformInputState();
+        CreateScreenManager();
+        SetScreenSize(kScreenWidth, kScreenHeight);
+        m_Input = Object::Produce<InputManager>();
+        m_Input->Reset();
+        SetManagerInContext(ManagerContext::kInputManager, m_Input);
+
+        m_Window = std::make_shared<Window>(MakeViewRect(0, 0, kScreenWidth, kScreenHeight));
+        m_View = std::make_shared<ForwardingGLView>(MakeViewRect(0, 0, kScreenWidth, kScreenHeight));
+        m_View->SetMultipleTouchEnabled(true);
+        m_Window->AddSubview(m_View);
+        m_Window->MakeKeyAndVisible();
+        SetMainWindow(m_Window.get());
+        InitPlatformInput();
+        TakeQueuedGUIEvents();
+
+        m_GameObject = NewActiveGameObject("Reader");
+        m_Reader = AddTestScript(*m_GameObject, "TouchReader");
+    }
+
+    void TearDown() override
+    {
+        DestroyTestGameObject(m_GameObject);
+        CleanupPlatformInput();
+        SetMainWindow(nullptr);
+        ResetPlatformInputState();
+        TakeQueuedGUIEvents();
+        m_View.reset();
+        m_Window.reset();
+        SetManagerInContext(ManagerContext::kInputManager, nullptr);
+        DestroySingleObject(m_Input);
+        DestroyScreenManager();
+        TakeTrace();
+    }
+
+    // Positions are view points from the top left.
+    void Report(int finger, TouchPhase phase, float x, float y, double time)
+    {
+        m_Screen.Report({ FingerChange{ finger, phase, MakeViewPoint(x, y), 1 } }, time);
+    }
+
+    // One repaint: the input step, the script's reads, the end of the input frame.
+    std::string Frame(const char* method = "ReadTouches")
+    {
+        UpdatePlatformInput();
+        CallScript(*m_Reader, method);
+        m_Input->EndFrame();
+        return TakeTrace();
+    }
+
+    InputManager* m_Input = nullptr;
+    std::shared_ptr<Window> m_Window;
+    std::shared_ptr<ForwardingGLView> m_View;
+    TouchScreen m_Screen;
+    GameObject* m_GameObject = nullptr;
+    MonoBehaviour* m_Reader = nullptr;
+};
+
+TEST_F(InputBindingTest, ScriptsSeeTheFramesTouchesInSlotOrderWithTheirPhases)
+{
+    EXPECT_EQ("count:0", Frame());
+
+    Report(0, kTouchPhaseBegan, 100, 300, 1.0);
+    EXPECT_EQ("count:1|0:Start:100,180:0,0:1", Frame());
+    // Not updated in this frame: held, without movement.
+    EXPECT_EQ("count:1|0:Hold:100,180:0,0:1", Frame());
+
+    Report(1, kTouchPhaseBegan, 200, 400, 1.1);
+    Report(0, kTouchPhaseMoved, 110, 290, 1.1);
+    EXPECT_EQ("count:2|0:Move:110,190:10,10:1|1:Start:200,80:0,0:1", Frame());
+
+    Report(0, kTouchPhaseEnded, 110, 290, 1.2);
+    EXPECT_EQ("count:2|0:End:110,190:0,0:1|1:Hold:200,80:0,0:1", Frame());
+    // A touch that ended in the previous frame is gone.
+    EXPECT_EQ("count:1|1:Hold:200,80:0,0:1", Frame());
+}
+
+TEST_F(InputBindingTest, ATouchIndexOutsideTheFramesTouchesRaises)
+{
+    EXPECT_EQ("-1:Index out of bounds.|0:Index out of bounds.", Frame("ReadBadIndices"));
+    Report(0, kTouchPhaseBegan, 10, 10, 1.0);
+    EXPECT_EQ("-1:Index out of bounds.|1:Index out of bounds.", Frame("ReadBadIndices"));
+}
+
+TEST_F(InputBindingTest, TheMouseIsEmulatedFromTheTouches)
+{
+    EXPECT_EQ("held:False,False,False|down:False,False|at:0,0,0", Frame("ReadMouse"));
+    Report(0, kTouchPhaseBegan, 100, 300, 1.0);
+    EXPECT_EQ("held:True,False,False|down:True,False|at:100,180,0", Frame("ReadMouse"));
+    Report(1, kTouchPhaseBegan, 200, 400, 1.1);
+    EXPECT_EQ("held:True,True,False|down:False,True|at:150,130,0", Frame("ReadMouse"));
+}
+
+// The float's bits, as the script traces them.
+int Bits(float value)
+{
+    int bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+TEST(TimeBindingTest, UpdateSeesTheTimeManagersClockAndFrameCountAdvancing)
+{
+    ResetScriptTime();
+    GameObject* gameObject = NewActiveGameObject("Counter");
+    AddTestScript(*gameObject, "FrameCounter");
+    const TimeManager& time = GetTimeManager();
+    for (int i = 0; i < 3; ++i)
+    {
+        RunFrame();
+        const std::string trace = TakeTrace();
+        const std::string expected = "frame:" + std::to_string(time.GetFrameCount()) +
+                                     "|time:" + std::to_string(Bits((float)time.GetCurTime())) +
+                                     "|dt:" + std::to_string(Bits(time.GetDeltaTime()));
+        EXPECT_NE(std::string::npos, trace.find(expected)) << trace << " lacks " << expected;
+    }
+    const int before = time.GetFrameCount();
+    RunFrame();
+    EXPECT_EQ(before + 1, time.GetFrameCount());
+    DestroyTestGameObject(gameObject);
+    TakeTrace();
+}
+}
