@@ -22,6 +22,12 @@
     X(BaseClass, ZorvaEngine, ScriptableObject, ctor, ".ctor") \
     X(BaseClass, ZorvaEngine, ScriptableObject, CreateInstance, "CreateInstance") \
     X(BaseClass, ZorvaEngine, ScriptableObject, CreateInstanceFromType, "CreateInstanceFromType") \
+    X(Math, ZorvaEngine, Quaternion, INTERNAL_CALL_AngleAxis, "INTERNAL_CALL_AngleAxis") \
+    X(Math, ZorvaEngine, Quaternion, INTERNAL_CALL_FromToRotation, "INTERNAL_CALL_FromToRotation") \
+    X(Math, ZorvaEngine, Quaternion, INTERNAL_CALL_LookRotation, "INTERNAL_CALL_LookRotation") \
+    X(Math, ZorvaEngine, Quaternion, INTERNAL_CALL_Inverse, "INTERNAL_CALL_Inverse") \
+    X(Math, ZorvaEngine, Quaternion, INTERNAL_CALL_Internal_ToEulerRad, "INTERNAL_CALL_Internal_ToEulerRad") \
+    X(Math, ZorvaEngine, Quaternion, INTERNAL_CALL_Internal_FromEulerRad, "INTERNAL_CALL_Internal_FromEulerRad") \
     X(Utils, ZorvaEngine, ZorvaLogWriter, WriteStringToZorvaLog, "WriteStringToZorvaLog") \
     X(AsyncOperation, ZorvaEngine, AsyncOperation, InternalDestroy, "InternalDestroy") \
     X(AsyncOperation, ZorvaEngine, AsyncOperation, get_isDone, "get_isDone") \

@@ -1,3 +1,5 @@
+using System.Runtime.CompilerServices;
+
 namespace ZorvaEngine
 {
     // A rotation as four floats x, y, z, w, laid out as the engine's own quaternion.
@@ -16,8 +18,22 @@ namespace ZorvaEngine
             this.w = w;
         }
 
+        // Degrees to radians and back.
+        private const float kDegreesToRadians = 0.0174532924f;
+        private const float kRadiansToDegrees = 57.2957802f;
+
+        public static Quaternion identity
+        {
+            get { return new Quaternion(0.0f, 0.0f, 0.0f, 1.0f); }
+        }
+
         // The rotation rhs followed by lhs.
         public static Quaternion operator *(Quaternion lhs, Quaternion rhs)
+        {
+            return Multiply(lhs, rhs);
+        }
+
+        public static Quaternion Multiply(Quaternion lhs, Quaternion rhs)
         {
             return new Quaternion(
                 lhs.w * rhs.x + lhs.x * rhs.w + lhs.y * rhs.z - lhs.z * rhs.y,
@@ -50,5 +66,76 @@ namespace ZorvaEngine
         {
             return RotateVector(rotation, point);
         }
+
+        // Euler angles in degrees, applied z first, then x, then y.
+        public static Quaternion FromEulerDegrees(float x, float y, float z)
+        {
+            return Internal_FromEulerRad(Vector3.MultiplyByScalar(new Vector3(x, y, z), kDegreesToRadians));
+        }
+
+        public static Quaternion FromEulerDegrees(Vector3 euler)
+        {
+            return Internal_FromEulerRad(Vector3.MultiplyByScalar(euler, kDegreesToRadians));
+        }
+
+        public Vector3 eulerDegrees
+        {
+            get { return Vector3.MultiplyByScalar(Internal_ToEulerRad(this), kRadiansToDegrees); }
+        }
+
+        private static Quaternion Internal_FromEulerRad(Vector3 euler)
+        {
+            return INTERNAL_CALL_Internal_FromEulerRad(ref euler);
+        }
+
+        private static Vector3 Internal_ToEulerRad(Quaternion rotation)
+        {
+            return INTERNAL_CALL_Internal_ToEulerRad(ref rotation);
+        }
+
+        // The angle is in degrees.
+        public static Quaternion AngleAxis(float angle, Vector3 axis)
+        {
+            return INTERNAL_CALL_AngleAxis(angle, ref axis);
+        }
+
+        public static Quaternion FromToRotation(Vector3 from, Vector3 to)
+        {
+            return INTERNAL_CALL_FromToRotation(ref from, ref to);
+        }
+
+        public static Quaternion LookRotation(Vector3 forward, Vector3 up)
+        {
+            return INTERNAL_CALL_LookRotation(ref forward, ref up);
+        }
+
+        public static Quaternion LookRotation(Vector3 forward)
+        {
+            Vector3 up = Vector3.axisY;
+            return INTERNAL_CALL_LookRotation(ref forward, ref up);
+        }
+
+        public static Quaternion Inverse(Quaternion rotation)
+        {
+            return INTERNAL_CALL_Inverse(ref rotation);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern Quaternion INTERNAL_CALL_AngleAxis(float angle, ref Vector3 axis);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern Quaternion INTERNAL_CALL_FromToRotation(ref Vector3 from, ref Vector3 to);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern Quaternion INTERNAL_CALL_LookRotation(ref Vector3 forward, ref Vector3 up);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern Quaternion INTERNAL_CALL_Inverse(ref Quaternion rotation);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern Vector3 INTERNAL_CALL_Internal_ToEulerRad(ref Quaternion rotation);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        private static extern Quaternion INTERNAL_CALL_Internal_FromEulerRad(ref Vector3 euler);
     }
 }

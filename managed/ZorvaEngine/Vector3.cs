@@ -54,6 +54,16 @@ namespace ZorvaEngine
             return Subtract(a, b);
         }
 
+        public static Vector3 MultiplyByScalar(Vector3 v, float d)
+        {
+            return new Vector3(v.x * d, v.y * d, v.z * d);
+        }
+
+        public static Vector3 operator *(Vector3 v, float d)
+        {
+            return MultiplyByScalar(v, d);
+        }
+
         public Vector3 normalized
         {
             get
