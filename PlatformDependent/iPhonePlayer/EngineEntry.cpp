@@ -9,7 +9,9 @@
 #include "Classes/MainWindow.h"
 #include "Platform/GL/GLFunctions.h"
 #include "Platform/Shell/DeviceClock.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
@@ -71,7 +73,18 @@ void InstallEngineHooks()
 
     PlayerLoopNeighbours neighbours = GetPlayerLoopNeighbours();
     neighbours.preloadUpdateForFrame = &PreloadUpdateForFrame;
+    neighbours.renderOffscreenCameras = &RenderManagerRenderOffscreenCameras;
+    neighbours.renderScreenCameras = &RenderManagerRenderScreenCameras;
     SetPlayerLoopNeighbours(neighbours);
+
+    // The render manager's window follows the screen's resolution, and the
+    // screenshot reads that window back.
+    ScreenManagerIPhoneHooks screen = {};
+    screen.setWindowRect = &SetRenderManagerWindowRect;
+    SetScreenManagerIPhoneHooks(screen);
+    CaptureScreenshotHooks screenshot = {};
+    screenshot.getWindowRect = &GetRenderManagerWindowRect;
+    SetCaptureScreenshotHooks(screenshot);
 
     GLES20PlatformHooks platform = GetGLES20PlatformHooks();
     platform.publishFrameStats = &PublishFrameStats;
@@ -306,8 +319,8 @@ GfxDevice* CreateWindowAndGfxDevice()
     SetMainWindow(window);
     // 3.
     SetScreenSize(width, height);
-    // 4. The render manager's window rectangle joins once the render area
-    // exists.
+    // 4.
+    SetRenderManagerWindowRect(Rectf(0.0f, 0.0f, (float)width, (float)height));
     // 5. Only the OpenGL ES 2.0 device is built; an ES 1.1 context has none.
     if (api == 2)
         return CreateGfxDeviceGLES20();

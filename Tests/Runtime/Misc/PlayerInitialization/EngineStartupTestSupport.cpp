@@ -13,20 +13,23 @@
 #include "Tools/DataBuilder/BundleDescription.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
-const char* const kSettingsManagersDescription = R"(
-file "mainData"
-object PlayerSettings
-object InputManager
-object TagManager
-  tags = [""]
-object TimeManager
-object DelayedCallManager
-object BuildSettings
-  levels = ["Levels/Test.level"]
-object NotificationManager
-object QualitySettings
-object ResourceManager
-)";
+std::string GlobalManagersDescription(bool withRenderManager, const std::string& playerSettingsFields,
+                                      const std::string& qualitySettingsFields)
+{
+    return "file \"mainData\"\n"
+           "object PlayerSettings\n" + playerSettingsFields +
+           "object InputManager\n"
+           "object TagManager\n"
+           "  tags = [\"\"]\n" +
+           (withRenderManager ? "object RenderManager\n" : "") +
+           "object TimeManager\n"
+           "object DelayedCallManager\n"
+           "object BuildSettings\n"
+           "  levels = [\"Levels/Test.level\"]\n"
+           "object NotificationManager\n"
+           "object QualitySettings\n" + qualitySettingsFields +
+           "object ResourceManager\n";
+}
 
 TestBundle::TestBundle()
 {
@@ -80,6 +83,22 @@ void TestBundle::LinkManagedAssemblies()
     }
 }
 
+std::string WithoutRuntimeVersionNotes(const std::string& console)
+{
+    std::string kept;
+    size_t start = 0;
+    while (start < console.size())
+    {
+        size_t end = console.find('\n', start);
+        end = end == std::string::npos ? console.size() : end + 1;
+        const std::string line = console.substr(start, end - start);
+        if (line.rfind("WARNING: The requested runtime version ", 0) != 0 && line.rfind("Using default runtime: ", 0) != 0)
+            kept += line;
+        start = end;
+    }
+    return kept;
+}
+
 ChildOutcome RunCapturingOutput(const std::function<void()>& body)
 {
     ChildOutcome outcome;
@@ -98,7 +117,6 @@ ChildOutcome RunCapturingOutput(const std::function<void()>& body)
     {
         close(channel[0]);
         dup2(channel[1], STDOUT_FILENO);
-        dup2(channel[1], STDERR_FILENO);
         close(channel[1]);
         body();
         fflush(NULL);

@@ -29,7 +29,8 @@ private:
     std::string m_Path;
 };
 
-// How a child ended and everything it wrote to standard output and error.
+// How a child ended and everything it wrote to standard output (the
+// console); standard error is the test program's.
 struct ChildOutcome
 {
     bool exited = false;
@@ -40,6 +41,12 @@ struct ChildOutcome
 // A body that returns ends the child with exit code 0.
 ChildOutcome RunCapturingOutput(const std::function<void()>& body);
 
-// The settings managers of a "mainData" that the engine reads without
-// complaint; a test adds the lines it needs after it.
-extern const char* const kSettingsManagersDescription;
+// The console without the two lines the script runtime prints itself when
+// it runs the engine on a newer runtime version than the one asked for.
+std::string WithoutRuntimeVersionNotes(const std::string& console);
+
+// A "mainData" of the global managers that can be written, with the given
+// field lines (two blanks in front of each) for the player and quality
+// settings, and with or without the render manager.
+std::string GlobalManagersDescription(bool withRenderManager, const std::string& playerSettingsFields = "",
+                                      const std::string& qualitySettingsFields = "");

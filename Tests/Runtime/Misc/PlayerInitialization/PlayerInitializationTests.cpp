@@ -52,7 +52,7 @@ TEST(PlayerInitEngineNoGraphics, WithoutMainDataNothingStarts)
 struct SettingsRefusal
 {
     const char* what;
-    const char* description;
+    std::string description;
     int slot;
 };
 
@@ -65,7 +65,7 @@ const SettingsRefusal kSettingsRefusals[] = {
       "file \"mainData\"\nobject PlayerSettings\nobject TagManager id=2\n  tags = [\"\"]\n", 1 },
     { "no build settings before a missing render manager",
       "file \"mainData\"\nobject PlayerSettings\nobject InputManager\nobject QualitySettings\n", 11 },
-    { "every settings manager but the render manager", kSettingsManagersDescription, 6 },
+    { "every settings manager but the render manager", GlobalManagersDescription(false), 6 },
 };
 
 TEST(PlayerInitEngineNoGraphics, SettingsManagerThatCannotBePreloadedIsNamed)

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Classes/GLSurface.h"
+#include "Platform/Shell/DeviceClock.h"
+#include "Platform/Shell/Screen.h"
+#include "PlatformDependent/iPhonePlayer/EngineEntry.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/PlayerInitialization.h"
+#include "Runtime/Misc/PlayerLevelState.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Runtime/Misc/PlayerInitialization/EngineStartupTestSupport.h"
+#include "Tests/Support/ClassRegistryStartup.h"
+#include "Tests/Support/RecordingGfxDevice.h"
+#include "Tests/Support/SimulatedDeviceTestSupport.h"
+
+namespace
+{
+// ------------------------------------------------------------ plain answers
+
+TEST(EngineEntry, InterfaceOrientationKeepsTheTurnedOnesAndGivesTheirBit)
+{
+    struct Row { int offered, orientation, bit; };
+    const Row rows[] = {
+        { 0, 1, 1 }, { 1, 1, 1 }, { 2, 2, 2 }, { 3, 3, 4 }, { 4, 4, 8 }, { 5, 1, 1 }, { 6, 1, 1 }, { -1, 1, 1 },
+    };
+    for (const Row& row : rows)
+    {
+        int bit = -1;
+        EXPECT_EQ(row.orientation, MapInterfaceOrientation(row.offered, bit)) << row.offered;
+        EXPECT_EQ(row.bit, bit) << row.offered;
+    }
+}
+
+TEST(EngineEntry, DefaultScreenOrientationCrossesTheLandscapes)
+{
+    struct Row { int setting, requested; };
+    const Row rows[] = { { 0, 1 }, { 1, 2 }, { 2, 4 }, { 3, 3 }, { 4, 5 }, { 5, 0 }, { -1, 0 } };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.requested, RequestedOrientationForDefault(row.setting)) << row.setting;
+}
+
+TEST(EngineEntry, OnlyTheTwoGLAPIsAreSupported)
+{
+    EXPECT_FALSE(IsSupportedGLAPI(0));
+    EXPECT_TRUE(IsSupportedGLAPI(1));
+    EXPECT_TRUE(IsSupportedGLAPI(2));
+    EXPECT_FALSE(IsSupportedGLAPI(3));
+}
+
+TEST(EngineEntry, MSAASampleCountIsTheDefaultUntilTheEngineHasStarted)
+{
+    const std::string answer = RunInChildProcess([] {
+        StartClassRegistryForTests();
+        QualitySettings* quality = Object::Produce<QualitySettings>();
+        quality->Reset();
+        SetManagerInContext(ManagerContext::kQualitySettings, quality);
+        quality->SetAntiAliasing(4);
+        return FormatString("aa=%d default0=%d default2=%d", quality->GetCurrent().antiAliasing,
+                            GetMSAASampleCount(0), GetMSAASampleCount(2));
+    });
+    EXPECT_EQ("aa=4 default0=0 default2=2", answer);
+}
+
+// ------------------------------------------------------------ start-up failures
+
+struct StartFailure
+{
+    const char* what;
+    // Null: no "mainData" at all.
+    const char* description;
+    const char* line;
+};
+
+TEST(StartEngine, FailureBeforeTheWindowPrintsItsLinesAndExitsWithOne)
+{
+    const StartFailure failures[] = {
+        { "no mainData", nullptr, "No mainData file was found, quitting player!\n" },
+        { "input manager missing", "file \"mainData\"\nobject PlayerSettings\n",
+          "PlayerInitEngineNoGraphics settings: Could not preload global game manager #1\n" },
+    };
+    for (const StartFailure& row : failures)
+    {
+        SCOPED_TRACE(row.what);
+        TestBundle bundle;
+        bundle.LinkManagedAssemblies();
+        if (row.description != nullptr)
+            ASSERT_EQ("", bundle.Build(row.description));
+        ChildOutcome outcome = RunCapturingOutput([&] {
+            StartEngine(bundle.Path().c_str());
+            printf("StartEngine returned\n");
+        });
+        EXPECT_TRUE(outcome.exited);
+        EXPECT_EQ(1, outcome.exitCode) << outcome.output;
+        EXPECT_EQ("Mono path[0] = '" + bundle.ManagedPath() + "'\n" + row.line + "   engine intialization failed\n",
+                  WithoutRuntimeVersionNotes(outcome.output));
+    }
+}
+
+// Run as the failed start-up ends the process: what StartEngine installed
+// before anything else, and that no window or device was made.
+void PrintInstalledHooks()
+{
+    const PlayerShutdownHooks shutdown = SetPlayerShutdownHooks(PlayerShutdownHooks());
+    printf("shutdown=%d exit=%d preload=%d window=%d\n", shutdown.playerCleanup == &PlayerCleanup,
+           shutdown.exitProcess != nullptr, GetPlayerLoopNeighbours().preloadUpdateForFrame != nullptr,
+           GetGfxDevicePtr() != nullptr || GetMainGLSurface().framebuffer != 0);
+
+    // The time manager tells the device's time and sleeps on it.
+    DeviceClock& clock = DeviceClock::Get();
+    clock.AdvanceTo(clock.Now() + 2.5);
+    const double told = GetTimeManagerClock().monotonicSeconds();
+    GetTimeManagerClock().sleep(0.25);
+    printf("clock told=%d slept=%.2f\n", told == clock.Now() - 0.25, clock.Now() - told);
+
+    // The device's statistics display presents: the frame's numbers are kept.
+    RecordingGfxDevice* device = new RecordingGfxDevice();
+    SetGfxDevice(device);
+    device->frameStats.draws.calls = 3;
+    device->frameStats.draws.triangles = 12;
+    GetGLES20PlatformHooks().publishFrameStats(device->frameStats);
+    printf("presented calls=%d triangles=%d\n", GetPresentedFrameStats().draws.calls,
+           GetPresentedFrameStats().draws.triangles);
+    fflush(stdout);
+}
+
+TEST(StartEngine, InstallsTheEngineHooksBeforeAnythingStarts)
+{
+    TestBundle bundle;
+    bundle.LinkManagedAssemblies();
+    ChildOutcome outcome = RunCapturingOutput([&] {
+        DeviceClock::Get().SetMode(kDeviceClockVirtual);
+        atexit(&PrintInstalledHooks);
+        StartEngine(bundle.Path().c_str());
+    });
+    EXPECT_EQ(1, outcome.exitCode) << outcome.output;
+    EXPECT_NE(std::string::npos, outcome.output.find("   engine intialization failed\n"
+                                                     "shutdown=1 exit=0 preload=1 window=0\n"
+                                                     "clock told=1 slept=0.25\n"))
+        << outcome.output;
+    EXPECT_NE(std::string::npos, outcome.output.find("presented calls=3 triangles=12\n")) << outcome.output;
+}
+
+// ------------------------------------------------------------ the device factory
+
+TEST(CreateWindowAndGfxDevice, MakesTheWindowAndTheES2DeviceAndSizesTheScreen)
+{
+    ChildOutcome outcome = RunCapturingOutput([] {
+        Screen::Main().SetBounds(320, 480);
+        Screen::Main().SetScale(1);
+        CreateScreenManager();
+        GfxDevice* device = CreateWindowAndGfxDevice();
+        const GLSurface& surface = GetMainGLSurface();
+        printf("device=%d renderer=%d screen=%dx%d surface=%.0fx%.0f\n", device != nullptr,
+               device != nullptr ? (int)device->renderer : -1, GetScreenManager().GetWidth(),
+               GetScreenManager().GetHeight(), surface.width, surface.height);
+    });
+    EXPECT_TRUE(outcome.exited) << outcome.output;
+    EXPECT_NE(std::string::npos, outcome.output.find("device=1 renderer=8 screen=320x480 surface=320x480\n"))
+        << outcome.output;
+}
+
+// ------------------------------------------------------------ a whole start-up
+
+struct StartCase
+{
+    int defaultScreenOrientation;
+    const char* autorotation;
+    int antiAliasing;
+    int requested;
+    int mask;
+    int msaa;
+};
+
+// How far the start-up came, printed as the process ends (a failed start-up
+// ends it with exit) or right after a successful one.
+void PrintStartState()
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    printf("started=%d requested=%d mask=%d msaa=%d window=%d\n", IsEngineStarted(),
+           screen != nullptr ? GetRequestedOrientation() : -1, screen != nullptr ? screen->GetAllowedAutorotationMask() : -1,
+           GetMSAASampleCount(0), GetRenderManagerPtr() != nullptr ? (int)GetRenderManagerWindowRect().width : -1);
+    fflush(stdout);
+}
+
+// The engine cannot start while subsystems whose global managers it needs
+// are not built: the start-up then ends after the window exists, and what
+// came before it is checked.
+const char* const kManagersNotBuilt = "PlayerInitEngineGraphics: PlayerLoadGlobalManagers:  Missing ";
+
+TEST(StartEngine, SettingsReachTheScreenBeforeTheWindowAndTheQualityLevelAfterStartUp)
+{
+    const StartCase cases[] = {
+        { 2, "  allowedAutorotateToPortrait = false\n  allowedAutorotateToLandscapeRight = true\n"
+             "  allowedAutorotateToLandscapeLeft = false\n  allowedAutorotateToPortraitUpsideDown = false",
+          2, 4, 8, 2 },
+        { 3, "  allowedAutorotateToPortrait = true\n  allowedAutorotateToLandscapeRight = false\n"
+             "  allowedAutorotateToLandscapeLeft = true\n  allowedAutorotateToPortraitUpsideDown = true",
+          8, 3, 7, 4 },
+    };
+    for (const StartCase& row : cases)
+    {
+        SCOPED_TRACE(row.defaultScreenOrientation);
+        ScopedDeviceHome home;
+        TestBundle bundle;
+        bundle.LinkManagedAssemblies();
+        ASSERT_EQ("", bundle.Build(GlobalManagersDescription(
+                          true, FormatString("  defaultScreenOrientation = %d\n%s\n", row.defaultScreenOrientation, row.autorotation),
+                          FormatString("  m_DefaultMobileQuality = 3\n  Good.antiAliasing = %d\n", row.antiAliasing))));
+        ChildOutcome outcome = RunCapturingOutput([&] {
+            Screen::Main().SetBounds(320, 480);
+            Screen::Main().SetScale(1);
+            printf("before start msaa=%d\n", GetMSAASampleCount(0));
+            atexit(&PrintStartState);
+            StartEngine(bundle.Path().c_str());
+            exit(0);
+        });
+        ASSERT_TRUE(outcome.exited) << outcome.output;
+        EXPECT_NE(std::string::npos, outcome.output.find("before start msaa=0\n")) << outcome.output;
+        const bool started = outcome.exitCode == 0;
+        if (!started)
+        {
+            EXPECT_EQ(1, outcome.exitCode);
+            ASSERT_NE(std::string::npos, outcome.output.find(kManagersNotBuilt)) << outcome.output;
+            EXPECT_NE(std::string::npos, outcome.output.find("   gfx intialization failed\n")) << outcome.output;
+        }
+        EXPECT_NE(std::string::npos,
+                  outcome.output.find(FormatString("started=%d requested=%d mask=%d msaa=%d window=320\n", started,
+                                                   row.requested, row.mask, started ? row.msaa : 0)))
+            << outcome.output;
+    }
+}
+}
