@@ -99,21 +99,21 @@
     X(ZorvaEngineInput, ZorvaEngine, Input, get_mousePosition, "get_mousePosition") \
     X(ZorvaEngineInput, ZorvaEngine, Input, GetTouch, "GetTouch") \
     X(ZorvaEngineInput, ZorvaEngine, Input, get_touchCount, "get_touchCount") \
-    X(ZorvaEngineObject, ZorvaEngine, Object, ToString, "ToString") \
-    X(ZorvaEngineObject, ZorvaEngine, Object, get_name, "get_name") \
-    X(ZorvaEngineObject, ZorvaEngine, Object, set_name, "set_name") \
-    X(ZorvaEngineObject, ZorvaEngine, Object, get_hideFlags, "get_hideFlags") \
-    X(ZorvaEngineObject, ZorvaEngine, Object, set_hideFlags, "set_hideFlags") \
     X(ZorvaEngineObject, ZorvaEngine, Object, CompareBaseObjects, "CompareBaseObjects") \
     X(ZorvaEngineObject, ZorvaEngine, Object, Internal_CloneSingle, "Internal_CloneSingle") \
     X(ZorvaEngineObject, ZorvaEngine, Object, INTERNAL_CALL_Internal_InstantiateSingle, "INTERNAL_CALL_Internal_InstantiateSingle") \
     X(ZorvaEngineObject, ZorvaEngine, Object, Destroy, "Destroy") \
-    X(ZorvaEngineObject, ZorvaEngine, Object, DestroyObject, "DestroyObject") \
     X(ZorvaEngineObject, ZorvaEngine, Object, DestroyImmediate, "DestroyImmediate") \
-    X(ZorvaEngineObject, ZorvaEngine, Object, DontDestroyOnLoad, "DontDestroyOnLoad") \
     X(ZorvaEngineObject, ZorvaEngine, Object, FindObjectsOfType, "FindObjectsOfType") \
+    X(ZorvaEngineObject, ZorvaEngine, Object, get_name, "get_name") \
+    X(ZorvaEngineObject, ZorvaEngine, Object, set_name, "set_name") \
+    X(ZorvaEngineObject, ZorvaEngine, Object, DontDestroyOnLoad, "DontDestroyOnLoad") \
+    X(ZorvaEngineObject, ZorvaEngine, Object, get_hideFlags, "get_hideFlags") \
+    X(ZorvaEngineObject, ZorvaEngine, Object, set_hideFlags, "set_hideFlags") \
+    X(ZorvaEngineObject, ZorvaEngine, Object, DestroyObject, "DestroyObject") \
     X(ZorvaEngineObject, ZorvaEngine, Object, FindSceneObjectsOfType, "FindSceneObjectsOfType") \
     X(ZorvaEngineObject, ZorvaEngine, Object, FindObjectsOfTypeIncludingAssets, "FindObjectsOfTypeIncludingAssets") \
+    X(ZorvaEngineObject, ZorvaEngine, Object, ToString, "ToString") \
     X(ZorvaEngineTime, ZorvaEngine, Time, get_time, "get_time") \
     X(ZorvaEngineTime, ZorvaEngine, Time, get_deltaTime, "get_deltaTime") \
     X(ZorvaEngineTime, ZorvaEngine, Time, get_frameCount, "get_frameCount")
