@@ -13,6 +13,7 @@
 #include "Runtime/Image/PNGWriter.h"
 #include "Runtime/Mono/MonoModules.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <cstdio>
@@ -105,6 +106,13 @@ int RunPlayerProgram(int argc, char* argv[])
 
     DeviceScriptRunner runner(script);
     runner.Attach(RunLoop::Main());
+
+    // What the device is, before its process starts.
+    const ViewRect screen = Screen::Main().GetBounds();
+    ConsolePrintf("Simulated device: %s (%s %s), screen %dx%d points at scale %g, %s clock; bundle '%s', home '%s'\n",
+                  device.GetMachine().c_str(), device.GetSystemName().c_str(), device.GetSystemVersion().c_str(),
+                  static_cast<int>(screen.size.width), static_cast<int>(screen.size.height), Screen::Main().GetScale(),
+                  options.realtime ? "wall" : "virtual", device.GetBundleFolder().c_str(), device.GetHomeFolder().c_str());
 
     // The process start of the device. The module registration writes
     // "-> registered mono modules %p" to the console, the device's system log.

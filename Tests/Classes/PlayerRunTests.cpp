@@ -96,6 +96,13 @@ TEST_F(PlayerRunTest, RunsTheFramesAskedForWritesThemAndEndsWithATermination)
     EXPECT_EQ("-> force accelerometer registration", lines[2]);
     EXPECT_EQ("-> applicationWillTerminate()", lines.back());
     EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "-> applicationWillTerminate()"));
+    // The device's banner comes before the process start.
+    const std::string console = capture.ConsoleText();
+    const size_t banner = console.find("Simulated device: iPhone3,1 (iPhone OS 4.3), screen 320x480 points at scale 1, "
+                                       "virtual clock; bundle '" + bundle + "', home '" +
+                                       AppendPathName(home.Path(), "device") + "'\n");
+    EXPECT_NE(std::string::npos, banner) << console;
+    EXPECT_LT(banner, console.find("-> registered mono modules"));
 
     // Each frame step presented the one before it.
     std::vector<std::string> expected;
@@ -118,12 +125,12 @@ TEST_F(PlayerRunTest, TheSameDeviceScriptGivesTheSameFramesAndEveryKthIsWritten)
         "0.5 end\n");
     const std::string first = AppendPathName(home.Path(), "first");
     const std::string second = AppendPathName(home.Path(), "second");
-    EXPECT_EQ(0, Run({"--bundle", bundle, "--events", script, "--frames-out", first, "--every", "3"}));
+    EXPECT_EQ(0, Run({"--bundle", bundle, "--events", script, "--frames-out", first, "--every", "3", "--screen", "240x400"}));
     const std::vector<std::string> firstTrace = gFakeEngine.trace;
     gFakeEngine = FakeEngine();
     gFakeEngine.windowCreatedAtStart = true;
     gFakeEngine.frameStepsRender = true;
-    EXPECT_EQ(0, Run({"--bundle", bundle, "--events", script, "--frames-out", second, "--every", "3"}));
+    EXPECT_EQ(0, Run({"--bundle", bundle, "--events", script, "--frames-out", second, "--every", "3", "--screen", "240x400"}));
 
     EXPECT_EQ(firstTrace, gFakeEngine.trace);
     const auto firstFiles = Files(first);
@@ -135,6 +142,10 @@ TEST_F(PlayerRunTest, TheSameDeviceScriptGivesTheSameFramesAndEveryKthIsWritten)
     for (int i = 3; i <= 17; i += 3)
         expected.push_back(PresentedFrameFileName(i));
     EXPECT_EQ(expected, Names(firstFiles));
+    GLPresentedFrame last;
+    ASSERT_TRUE(GetLastPresentedFrame(last));
+    EXPECT_EQ(240, last.width);
+    EXPECT_EQ(400, last.height);
     // The default home is beside the bundle.
     EXPECT_EQ(bundle + "-home", SimulatedDevice::Get().GetHomeFolder());
 
