@@ -87,6 +87,7 @@ void InstallEngineHooks()
     SetCaptureScreenshotHooks(screenshot);
 
     GLES20PlatformHooks platform = GetGLES20PlatformHooks();
+    platform.isMultisampledOffscreenTarget = &CanResolveMSAAInto;
     platform.publishFrameStats = &PublishFrameStats;
     SetGLES20PlatformHooks(platform);
 

@@ -130,6 +130,10 @@ void PrintInstalledHooks()
     GetGLES20PlatformHooks().publishFrameStats(device->frameStats);
     printf("presented calls=%d triangles=%d\n", GetPresentedFrameStats().draws.calls,
            GetPresentedFrameStats().draws.triangles);
+    // No multisampled surface: no framebuffer is a multisampled offscreen target.
+    const GLES20PlatformHooks& platform = GetGLES20PlatformHooks();
+    printf("offscreen target hook=%d answer=%d\n", platform.isMultisampledOffscreenTarget != nullptr,
+           platform.isMultisampledOffscreenTarget != nullptr && platform.isMultisampledOffscreenTarget(5));
     fflush(stdout);
 }
 
@@ -147,7 +151,9 @@ TEST(StartEngine, InstallsTheEngineHooksBeforeAnythingStarts)
                                                      "shutdown=1 exit=0 preload=1 window=0\n"
                                                      "clock told=1 slept=0.25\n"))
         << outcome.output;
-    EXPECT_NE(std::string::npos, outcome.output.find("presented calls=3 triangles=12\n")) << outcome.output;
+    EXPECT_NE(std::string::npos, outcome.output.find("presented calls=3 triangles=12\n"
+                                                     "offscreen target hook=1 answer=0\n"))
+        << outcome.output;
 }
 
 // ------------------------------------------------------------ the device factory

@@ -13,9 +13,11 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerInitialization.h"
+#include "Runtime/Misc/PlayerLevelState.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
@@ -104,6 +106,52 @@ TEST(PlayerInitEngineGraphics, GlobalManagerOfTheWrongClassIsNamed)
     ASSERT_TRUE(outcome.exited) << outcome.output;
     EXPECT_NE(std::string::npos,
               outcome.output.find("PlayerInitEngineGraphics: Could not load global game manager #2\n\nresult=0\n"))
+        << outcome.output;
+}
+
+TEST(PlayerLoadFirstLevel, MainDataIsLevelZeroAndIsInBeforeItReturns)
+{
+    TestBundle bundle;
+    ASSERT_EQ("", bundle.Build(GlobalManagersDescription(true) + R"(
+object GameObject name=First
+  m_Name = "First Object"
+  m_Component = [(4, @First.Transform)]
+  m_IsActive = true
+object Transform name=First.Transform
+  m_GameObject = @First
+)"));
+    // The loading thread joins the script runtime.
+    bundle.LinkManagedAssemblies();
+    ChildOutcome outcome = RunCapturingOutput([&] {
+        const std::string managed = bundle.ManagedPath();
+        if (!InitializeMonoRuntime({ managed }, managed))
+            return;
+        InitPersistentManager();
+        SetCurrentDirectory(bundle.DataPath());
+        InitializeEngine();
+        PreloadSettingsManagers("mainData");
+        InitializeEngineGraphics();
+        // The managers of subsystems not built are missing; the others load.
+        PlayerLoadGlobalManagers("mainData");
+        GetLoadedLevelState().keptObjects.insert(42);
+        GetTimeManager().Update();
+        GetTimeManager().Update();
+        printf("frames before=%d\n", GetTimeManager().GetFrameCount());
+
+        PlayerLoadFirstLevel();
+
+        std::vector<GameObject*> gameObjects;
+        Object::FindObjectsOfType(gameObjects);
+        std::string names;
+        for (GameObject* go : gameObjects)
+            names += FormatString("[%s active=%d]", go->GetName(), go->IsActive());
+        printf("level=%d kept=%d time=%.1f frames=%d preload queued=%d objects=%s\n", GetLoadedLevel(),
+               (int)GetLoadedLevelState().keptObjects.size(), GetTimeManager().GetCurTime(),
+               GetTimeManager().GetFrameCount(), GetPreloadManager().GetQueuedCount(), names.c_str());
+    });
+    ASSERT_TRUE(outcome.exited) << outcome.output;
+    EXPECT_NE(std::string::npos,
+              outcome.output.find("frames before=2\nlevel=0 kept=0 time=0.0 frames=0 preload queued=0 objects=[First Object active=1]\n"))
         << outcome.output;
 }
 
