@@ -8,6 +8,12 @@
 #include "Platform/Shell/RunLoop.h"
 #include "Platform/Shell/Screen.h"
 #include "Platform/Shell/SharedApplication.h"
+#include "Platform/Shell/TouchScreen.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Utilities/BaseAllocator.h"
 #include "Tests/Classes/ShellTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -328,4 +334,50 @@ TEST_F(MainWindowTest, SystemRotationAppliesTheOrientationAndRebuildsTheSurfaceO
     EXPECT_EQ(2, surfaceDestroyed);
 
     SetGLSurfaceEngineCalls(previous);
+}
+
+TEST_F(MainWindowTest, TouchesReachTheInputLayerInTheOrientationTheViewIsTurnedTo)
+{
+    ResetPlatformInputState();
+    CreateScreenManager();
+    SetScreenSize(320, 480);
+    std::unique_ptr<InputManager> input(new InputManager(&GetDefaultAllocator(), kCreateObjectDefault));
+    SetManagerInContext(ManagerContext::kInputManager, input.get());
+    ASSERT_TRUE(CreateMainWindow());
+    SetMainWindow(GetShellState().mainWindow.get());
+    InitPlatformInput();
+
+    TouchScreen screen;
+    TouchRecord touch = {};
+    screen.Report({FingerChange{0, kTouchPhaseBegan, MakeViewPoint(10, 20), 1}}, 0.1);
+    UpdatePlatformInput();
+    ASSERT_TRUE(GetTouch(0, touch));
+    EXPECT_EQ(10.0f, touch.positionX);
+    EXPECT_EQ(460.0f, touch.positionY);
+    screen.Report({FingerChange{0, kTouchPhaseEnded, MakeViewPoint(0, 0), 1}}, 0.2);
+    UpdatePlatformInput();
+
+    // The engine turns the view to landscape; the screen manager follows.
+    gFakeEngine.requestedOrientation = 3;
+    UpdateOrientation();
+    SetScreenSize(480, 320);
+    // The user touches near the top left of the landscape screen, and near
+    // its bottom right.
+    screen.Report({FingerChange{1, kTouchPhaseBegan, MakeViewPoint(10, 20), 1},
+                   FingerChange{2, kTouchPhaseBegan, MakeViewPoint(470, 300), 1}},
+                  0.3);
+    UpdatePlatformInput();
+    ASSERT_EQ(2, GetActiveTouchCount());
+    ASSERT_TRUE(GetTouch(0, touch));
+    EXPECT_EQ(10.0f, touch.positionX);
+    EXPECT_EQ(300.0f, touch.positionY);
+    ASSERT_TRUE(GetTouch(1, touch));
+    EXPECT_EQ(470.0f, touch.positionX);
+    EXPECT_EQ(20.0f, touch.positionY);
+
+    CleanupPlatformInput();
+    ResetPlatformInputState();
+    SetMainWindow(nullptr);
+    SetManagerInContext(ManagerContext::kInputManager, nullptr);
+    DestroyScreenManager();
 }
