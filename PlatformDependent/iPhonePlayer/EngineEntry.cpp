@@ -67,7 +67,8 @@ void InstallEngineHooks()
 {
     SetTimeManagerClock(&kDeviceTimeClock);
 
-    PlayerShutdownHooks shutdown = {};
+    // How the process ends stays whatever it was set to (tests replace it).
+    PlayerShutdownHooks shutdown = SetPlayerShutdownHooks(PlayerShutdownHooks());
     shutdown.playerCleanup = &PlayerCleanup;
     SetPlayerShutdownHooks(shutdown);
 
