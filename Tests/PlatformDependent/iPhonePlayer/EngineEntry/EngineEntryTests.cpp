@@ -169,9 +169,13 @@ TEST(CreateWindowAndGfxDevice, MakesTheWindowAndTheES2DeviceAndSizesTheScreen)
         printf("device=%d renderer=%d screen=%dx%d surface=%.0fx%.0f\n", device != nullptr,
                device != nullptr ? (int)device->renderer : -1, GetScreenManager().GetWidth(),
                GetScreenManager().GetHeight(), surface.width, surface.height);
+        // Extensions are whole words of the context's list.
+        printf("extensions discard=%d prefix=%d unknown=%d\n", IsGLExtensionAvailable("GL_EXT_discard_framebuffer"),
+               IsGLExtensionAvailable("GL_EXT_discard"), IsGLExtensionAvailable("GL_ZORVA_no_such_extension"));
     });
     EXPECT_TRUE(outcome.exited) << outcome.output;
-    EXPECT_NE(std::string::npos, outcome.output.find("device=1 renderer=8 screen=320x480 surface=320x480\n"))
+    EXPECT_NE(std::string::npos, outcome.output.find("device=1 renderer=8 screen=320x480 surface=320x480\n"
+                                                     "extensions discard=1 prefix=0 unknown=0\n"))
         << outcome.output;
 }
 
