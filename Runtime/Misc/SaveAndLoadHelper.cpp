@@ -130,6 +130,19 @@ bool InitializeEngine()
     return true;
 }
 
+// The class a manager slot holds, or -1 when this build has no code for it:
+// a class known only from the class table (its subsystem is not built) is
+// treated like a class left out of the build, so its slot stays empty.
+namespace
+{
+int ManagerClassInBuild(const ManagerContext& context, int slot)
+{
+    const int classID = context.m_ManagerClassIDs[slot];
+    const ClassRecord* record = Object::FindClassRecord(classID);
+    return record != nullptr && record->factory != nullptr ? classID : -1;
+}
+} // namespace
+
 std::string PreloadSettingsManagers(const std::string& path)
 {
     ManagerContext& context = GetManagerContext();
@@ -164,7 +177,7 @@ std::string PlayerLoadGlobalManagers(const std::string& path)
     // 1.
     for (int slot = 0; slot < kGlobalManagerCount; ++slot)
     {
-        const int expected = context.m_ManagerClassIDs[slot];
+        const int expected = ManagerClassInBuild(context, slot);
         if (expected == -1)
         {
             SetManagerInContext(slot, nullptr);
@@ -225,7 +238,7 @@ void CollectManagersIntoContext(const std::vector<int>& managers)
     ManagerContext& context = GetManagerContext();
     for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
     {
-        const int expected = context.m_ManagerClassIDs[slot];
+        const int expected = ManagerClassInBuild(context, slot);
         if (expected == -1)
             continue;
         SetManagerInContext(slot, nullptr);
@@ -249,7 +262,7 @@ std::string CheckManagerContext()
     std::string result;
     for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
     {
-        const int expected = context.m_ManagerClassIDs[slot];
+        const int expected = ManagerClassInBuild(context, slot);
         if (expected == -1)
             continue;
         Object* previous = context.m_Managers[slot];
