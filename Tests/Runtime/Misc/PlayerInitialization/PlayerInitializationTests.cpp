@@ -241,6 +241,14 @@ void StartEngineForQuit(bool withPlayerSettings)
     screen.SetCursorFocus(true);
 }
 
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 void PrintHeard()
 {
     for (const std::string& line : gHeard)
@@ -276,10 +284,12 @@ TEST(NotifyPlayerQuit, ScriptsHearOfTheQuitWithTheFlagAlreadySet)
         operation->Release();
     });
     ASSERT_TRUE(outcome.exited) << outcome.output;
-    EXPECT_EQ("OnApplicationQuit quit=1 preload=1 persistent=1 pause=0\n"
-              "cursor focus=0 allow lock=0\n"
-              "loading thread before=1 after=0\n",
-              outcome.output);
+    // The unload operation may or may not have reported itself before the shutdown.
+    EXPECT_NE(std::string::npos, outcome.output.find("OnApplicationQuit quit=1 preload=1 persistent=1 pause=0\n"
+                                                     "cursor focus=0 allow lock=0\n"
+                                                     "loading thread before=1 after=0\n"))
+        << outcome.output;
+    EXPECT_EQ(1u, CountOf(outcome.output, "OnApplicationQuit")) << outcome.output;
 }
 
 TEST(PlayerCleanup, RunsToTheEndEvenWhenAScriptClearsTheQuitFlag)
