@@ -1,0 +1,39 @@
+// Feeds arbitrary bytes to the analytics settings reader and checks what it
+// promises: the same text always gives the same answer; a refusal leaves
+// the settings empty and says why; only text within the size limit and
+// without nul bytes is accepted. (The key's form and the URL's scheme are
+// checked where they are used.)
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "Platform/Analytics/AnalyticsSettings.h"
+
+namespace
+{
+void Check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    AnalyticsSettings first, second;
+    std::string firstError, secondError;
+    const bool accepted = ParseAnalyticsSettings(text, &first, &firstError);
+    Check(accepted == ParseAnalyticsSettings(text, &second, &secondError));
+    Check(first.applicationKey == second.applicationKey && first.uploadURL == second.uploadURL && firstError == secondError);
+    if (!accepted)
+    {
+        Check(!firstError.empty());
+        Check(first.applicationKey.empty() && first.uploadURL.empty());
+        return 0;
+    }
+    Check(size <= kAnalyticsSettingsMaxBytes);
+    Check(text.find('\0') == std::string::npos);
+    return 0;
+}
