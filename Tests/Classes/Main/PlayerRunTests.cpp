@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Shell/DeviceScript.h"
 #include "Tests/Classes/Main/PlayerTestSupport.h"
 #include "Tests/Runtime/Image/PNGTestReader.h"
 
+#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -33,73 +36,116 @@ private:
     PlayerTestFolder m_Folder;
 };
 
-// The text a script logged: the console line starts with it.
-int FindLogged(const std::vector<std::string>& lines, const std::string& message, int from = 0)
+// The lines of a run up to the system's termination of the application,
+// which ends every run that is not quit by a script.
+std::vector<std::string> LinesBeforeTermination(const PlayerRun& run)
 {
-    return FindLineStartingWith(lines, message, from);
+    std::vector<std::string> lines = run.OutLines();
+    int terminated = FindLine(lines, "-> applicationWillTerminate()");
+    if (terminated >= 0)
+        lines.resize(terminated);
+    return lines;
 }
 
 TEST_F(PlayerRunTest, ScriptQuitEndsTheProcessWithCode0AfterOnApplicationQuit)
 {
     BuildBundle("QuitsOnFrameScene.bundle.txt");
     // Far more frames than the script lets run.
-    PlayerRun run = Run({"--frames", "40"});
+    PlayerRun run = Run({"--frames", "40", "--frames-out", Frames()});
     ASSERT_TRUE(run.exited) << run.Describe();
     EXPECT_EQ(0, run.exitCode) << run.Describe();
 
     std::vector<std::string> lines = run.OutLines();
-    int fifth = FindLogged(lines, "PlayerQuitsOnFrame: Update 5 ");
+    int fifth = FindLine(lines, "PlayerQuitsOnFrame: Update 5");
     ASSERT_GE(fifth, 0) << run.Describe();
-    EXPECT_GE(FindLogged(lines, "PlayerQuitsOnFrame: OnApplicationQuit after Update 5 ", fifth + 1), 0) << run.Describe();
-    // The quit ends the run in the frame that asked for it.
-    EXPECT_EQ(-1, FindLogged(lines, "PlayerQuitsOnFrame: Update 6 ")) << run.Describe();
-    EXPECT_EQ(1u, [&] {
-        size_t count = 0;
-        for (const std::string& line : lines)
-            count += line.compare(0, 36, "PlayerQuitsOnFrame: OnApplicationQui") == 0;
-        return count;
-    }()) << "OnApplicationQuit is sent once\n" << run.Describe();
+    int quit = FindLine(lines, "PlayerQuitsOnFrame: OnApplicationQuit after Update 5", fifth + 1);
+    EXPECT_GE(quit, 0) << run.Describe();
+    // The quit ends the run after the frame that asked for it, without the
+    // system's termination.
+    EXPECT_EQ(-1, FindLine(lines, "PlayerQuitsOnFrame: Update 6")) << run.Describe();
+    EXPECT_EQ(-1, FindLine(lines, "-> applicationWillTerminate()")) << run.Describe();
+    EXPECT_EQ(-1, FindLineStartingWith(lines, "PlayerQuitsOnFrame: OnApplicationQuit", quit + 1))
+        << "OnApplicationQuit is sent once\n" << run.Describe();
+    // Each frame is presented at the start of the next one, so the four
+    // frames before the quitting one were shown and the quitting one was not.
+    const std::vector<std::string> presented = {"frame-000001.png", "frame-000002.png", "frame-000003.png",
+                                                "frame-000004.png"};
+    EXPECT_EQ(presented, ListFiles(Frames()));
+}
+
+struct PauseLine
+{
+    int index;
+    bool paused;
+    int updates;
+    bool preferencesStored;
+};
+
+std::vector<PauseLine> FindPauseLines(const std::vector<std::string>& lines)
+{
+    const std::regex pattern(
+        "PlayerPauseProbe: OnApplicationPause\\((True|False)\\) after Update ([0-9]+), preferences stored: (True|False) *");
+    std::vector<PauseLine> found;
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i)
+    {
+        std::smatch match;
+        if (std::regex_match(lines[i], match, pattern))
+            found.push_back({i, match[1] == "True", std::stoi(match[2]), match[3] == "True"});
+    }
+    return found;
 }
 
 TEST_F(PlayerRunTest, ResignAndBecomeActivePauseAndResumeAndSaveThePreferences)
 {
-    BuildBundle("PauseProbeScene.bundle.txt");
-    PlayerRun run = Run({"--events", PlayerFixturePath("resign-and-become.txt"), "--frames", "30"});
+    // Landscape: the engine turns the view at start-up and so has screen
+    // keys to save in the preferences.
+    ASSERT_EQ("", BuildPlayerBundle(StartingBundle("PauseProbeScene.bundle.txt", "LandscapePlayer.bundle.txt"), Bundle()));
+    PlayerRun run = Run({"--events", PlayerFixturePath("resign-and-become.txt"), "--frames", "30", "--screen", "320x480"});
     ASSERT_TRUE(run.exited) << run.Describe();
     EXPECT_EQ(0, run.exitCode) << run.Describe();
 
-    std::vector<std::string> lines = run.OutLines();
-    int start = FindLogged(lines, "PlayerPauseProbe: Start, preferences stored: False");
+    std::vector<std::string> lines = LinesBeforeTermination(run);
+    int start = FindLine(lines, "PlayerPauseProbe: Start, preferences stored: False");
     ASSERT_GE(start, 0) << "a fresh home has no preferences file\n" << run.Describe();
-    int resigned = FindLineStartingWith(lines, "-> applicationDidResignActive()", start + 1);
+    std::vector<PauseLine> pauses = FindPauseLines(lines);
+    ASSERT_EQ(2u, pauses.size()) << "one pause and one resume\n" << run.Describe();
+    const PauseLine& paused = pauses[0];
+    const PauseLine& resumed = pauses[1];
+
+    // Resigning: the pause is sent, then the preferences are saved.
+    int resigned = FindLine(lines, "-> applicationDidResignActive()", start + 1);
     ASSERT_GE(resigned, 0) << run.Describe();
-    int paused = FindLogged(lines, "PlayerPauseProbe: OnApplicationPause(True) after Update ", resigned + 1);
-    ASSERT_GE(paused, 0) << run.Describe();
-    int became = FindLineStartingWith(lines, "-> applicationDidBecomeActive()", paused + 1);
+    EXPECT_LT(resigned, paused.index) << run.Describe();
+    EXPECT_TRUE(paused.paused) << run.Describe();
+    EXPECT_FALSE(paused.preferencesStored) << run.Describe();
+    EXPECT_GT(paused.updates, 0) << "frames ran before the pause\n" << run.Describe();
+
+    // Becoming active resumes; no frame ran in between.
+    int became = FindLine(lines, "-> applicationDidBecomeActive()", paused.index + 1);
     ASSERT_GE(became, 0) << run.Describe();
-    int resumed = FindLogged(lines, "PlayerPauseProbe: OnApplicationPause(False) after Update ", became + 1);
-    ASSERT_GE(resumed, 0) << run.Describe();
+    EXPECT_LT(became, resumed.index) << run.Describe();
+    EXPECT_FALSE(resumed.paused) << run.Describe();
+    EXPECT_EQ(paused.updates, resumed.updates) << run.Describe();
+    EXPECT_TRUE(resumed.preferencesStored) << "resigning saves the preferences\n" << run.Describe();
 
-    // "...after Update N, preferences stored: B": no frame ran while paused,
-    // and resigning saved the preferences after the pause was sent.
-    const std::string pausedText = lines[paused].substr(lines[paused].find("after Update "));
-    const std::string resumedText = lines[resumed].substr(lines[resumed].find("after Update "));
-    const std::string updates = pausedText.substr(0, pausedText.find(','));
-    EXPECT_EQ(updates + ", preferences stored: False", pausedText.substr(0, pausedText.find_last_not_of(' ') + 1));
-    EXPECT_EQ(updates + ", preferences stored: True", resumedText.substr(0, resumedText.find_last_not_of(' ') + 1));
-    EXPECT_NE("after Update 0", updates) << "frames ran before the pause";
-    EXPECT_EQ(2, [&] {
-        int count = 0;
-        for (const std::string& line : lines)
-            count += line.compare(0, 36, "PlayerPauseProbe: OnApplicationPause") == 0;
-        return count;
-    }()) << "one pause and one resume\n" << run.Describe();
-
-    // The store holds the screen keys the engine sets at start-up.
-    std::string store;
-    ASSERT_TRUE(ReadWholeFile(Home() + "/Library/Preferences/com.zorva.game.prefs", store));
-    EXPECT_EQ("ZUDF", store.substr(0, 4));
-    EXPECT_NE(std::string::npos, store.find("Screenmanager Resolution Width"));
+    // The store holds the screen size the engine set when it turned the view.
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(Home() + "/Library/Preferences/com.zorva.game.prefs", bytes));
+    DefaultsDictionary store;
+    std::string error;
+    ASSERT_TRUE(DecodeUserDefaultsStore(bytes, &store, &error)) << error;
+    const std::pair<const char*, int> sizes[] = {
+        {"Screenmanager Resolution Width", 480},
+        {"Screenmanager Resolution Height", 320},
+    };
+    for (const auto& key : sizes)
+    {
+        ASSERT_EQ(1u, store.count(key.first)) << key.first;
+        EXPECT_TRUE(DefaultsValue::IsIntegerTypeCode(store.at(key.first).GetTypeCode())) << key.first;
+        EXPECT_EQ(key.second, store.at(key.first).IntValue()) << key.first;
+    }
+    ASSERT_EQ(1u, store.count("Screenmanager Is Fullscreen mode"));
+    EXPECT_TRUE(DefaultsValue::IsIntegerTypeCode(store.at("Screenmanager Is Fullscreen mode").GetTypeCode()));
 }
 
 struct MalformedScript
@@ -185,7 +231,7 @@ TEST_F(PlayerRunTest, CapturedScreenshotIsOneRGBPNGInDocumentsEqualToThePresente
     PlayerRun run = Run({"--frames", "8", "--screen", "320x480", "--frames-out", Frames()});
     ASSERT_TRUE(run.exited) << run.Describe();
     EXPECT_EQ(0, run.exitCode) << run.Describe();
-    ASSERT_GE(FindLogged(run.OutLines(), "PlayerTakesScreenshot: requested in Update 3 "), 0) << run.Describe();
+    ASSERT_GE(FindLine(run.OutLines(), "PlayerTakesScreenshot: requested in Update 3"), 0) << run.Describe();
 
     ASSERT_EQ(std::vector<std::string>{"shot.png"}, ListFiles(Home() + "/Documents")) << run.Describe();
     PNGTestImage shot;

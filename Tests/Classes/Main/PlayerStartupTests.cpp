@@ -31,7 +31,8 @@ const std::vector<StartupFailure> kStartupFailures = {
      {"PlayerInitEngineNoGraphics settings: Could not preload global game manager #11", "   engine intialization failed"}},
     {"the input manager's place holds another manager", {"InputSlotHoldsTags.bundle.txt"}, {},
      {"PlayerInitEngineNoGraphics settings: Could not preload global game manager #1", "   engine intialization failed"}},
-    {"the tag manager's place holds another manager", {"SettingsManagers.bundle.txt", "TagSlotHoldsTime.bundle.txt"}, {},
+    {"the tag manager's place holds another manager",
+     {"PortraitPlayer.bundle.txt", "SettingsManagers.bundle.txt", "TagSlotHoldsTime.bundle.txt"}, {},
      {"PlayerInitEngineGraphics: Could not load global game manager #2", "   gfx intialization failed"}},
     {"no GL context", StartingBundle("QuitsOnFrameScene.bundle.txt"), kNoGLDriver,
      {"   gfx device intialization failed"}},
@@ -74,7 +75,9 @@ TEST(PlayerStartup, EachFailurePrintsItsLinesAndExitsWithCode1)
         for (const char* line : kFailureLines)
         {
             if (line != failure.lines.back())
+            {
                 EXPECT_EQ(-1, FindLineStartingWith(lines, line)) << "\"" << line << "\" too\n" << run.Describe();
+            }
         }
         // Start-up ends at its failure: nothing of a frame or a quit follows.
         EXPECT_EQ(std::string::npos, run.out.find("OnApplicationQuit")) << run.Describe();
@@ -88,14 +91,18 @@ TEST(PlayerStartup, ConsoleShowsTheShellsLinesInOrder)
     const std::string bundle = folder.Sub("Bundle");
     ASSERT_EQ("", BuildPlayerBundle(StartingBundle("PauseProbeScene.bundle.txt"), bundle));
 
-    PlayerRun run = RunPlayer({"--bundle", bundle, "--home", folder.Sub("Home"), "--frames", "3"});
+    PlayerRun run = RunPlayer({"--bundle", bundle, "--home", folder.Sub("Home"), "--frames", "3", "--screen", "320x480"});
     ASSERT_TRUE(run.exited) << run.Describe();
     EXPECT_EQ(0, run.exitCode) << run.Describe();
 
+    // The simulated device's banner comes before the process start.
     std::vector<std::string> lines = run.OutLines();
+    int banner = FindLine(lines, "Simulated device: iPhone3,1 (iPhone OS 4.3), screen 320x480 points at scale 1, "
+                                 "virtual clock; bundle '" + bundle + "', home '" + folder.Sub("Home") + "'");
+    ASSERT_GE(banner, 0) << run.Describe();
     int modules = -1;
     const std::regex modulesLine("-> registered mono modules (0x)?[0-9a-fA-F]+");
-    for (int i = 0; i < static_cast<int>(lines.size()) && modules < 0; ++i)
+    for (int i = banner + 1; i < static_cast<int>(lines.size()) && modules < 0; ++i)
         if (std::regex_match(lines[i], modulesLine))
             modules = i;
     ASSERT_GE(modules, 0) << run.Describe();
@@ -107,7 +114,19 @@ TEST(PlayerStartup, ConsoleShowsTheShellsLinesInOrder)
     ASSERT_GE(monoPath, 0) << run.Describe();
     EXPECT_EQ("Mono path[0] = '" + bundle + "/Data/Managed'", lines[monoPath]);
     EXPECT_EQ(-1, FindLineStartingWith(lines, "Mono path[1]")) << run.Describe();
+
+    // The graphics device's banner: the GL strings, the extension list, then
+    // the device made for the context; ES 2.0 is tried first, and the
+    // simulated device has it.
+    int renderer = FindLineStartingWith(lines, "Renderer: ", monoPath + 1);
+    ASSERT_GE(renderer, 0) << run.Describe();
+    ASSERT_LT(renderer + 4, static_cast<int>(lines.size())) << run.Describe();
+    EXPECT_EQ(0u, lines[renderer + 1].rfind("Vendor:   ", 0)) << run.Describe();
+    EXPECT_EQ(0u, lines[renderer + 2].rfind("Version:  OpenGL ES ", 0)) << run.Describe();
+    EXPECT_NE(std::string::npos, lines[renderer + 3].find("GL_")) << "the extension list\n" << run.Describe();
+    EXPECT_EQ("Creating OpenGLES2.0 graphics device", lines[renderer + 4]) << run.Describe();
+
     // The scene's script ran, so start-up went all the way.
-    EXPECT_GE(FindLineStartingWith(lines, "PlayerPauseProbe: Start", monoPath + 1), 0) << run.Describe();
+    EXPECT_GE(FindLineStartingWith(lines, "PlayerPauseProbe: Start", renderer + 5), 0) << run.Describe();
 }
 } // namespace

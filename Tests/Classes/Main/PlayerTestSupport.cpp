@@ -227,9 +227,9 @@ std::string BuildPlayerBundle(const std::vector<std::string>& descriptions, cons
     return std::string();
 }
 
-std::vector<std::string> StartingBundle(const std::string& sceneDescription)
+std::vector<std::string> StartingBundle(const std::string& sceneDescription, const std::string& playerSettings)
 {
-    return {"SettingsManagers.bundle.txt", "Managers.bundle.txt", "Scripts.bundle.txt", sceneDescription};
+    return {playerSettings, "SettingsManagers.bundle.txt", "Managers.bundle.txt", "Scripts.bundle.txt", sceneDescription};
 }
 
 int FindLineStartingWith(const std::vector<std::string>& lines, const std::string& prefix, int from)
@@ -237,6 +237,18 @@ int FindLineStartingWith(const std::vector<std::string>& lines, const std::strin
     for (int i = std::max(from, 0); i < static_cast<int>(lines.size()); ++i)
         if (lines[i].compare(0, prefix.size(), prefix) == 0)
             return i;
+    return -1;
+}
+
+int FindLine(const std::vector<std::string>& lines, const std::string& text, int from)
+{
+    for (int i = std::max(from, 0); i < static_cast<int>(lines.size()); ++i)
+    {
+        const std::string& line = lines[i];
+        size_t end = line.find_last_not_of(" \t");
+        if (line.compare(0, end == std::string::npos ? 0 : end + 1, text) == 0)
+            return i;
+    }
     return -1;
 }
 

@@ -53,8 +53,11 @@ PlayerRun RunPlayer(const std::vector<std::string>& arguments,
 // assemblies. "" on success, else what went wrong.
 std::string BuildPlayerBundle(const std::vector<std::string>& descriptions, const std::string& bundleDir);
 
-// The descriptions of a bundle that starts, with the scene of one test script.
-std::vector<std::string> StartingBundle(const std::string& sceneDescription);
+// The descriptions of a bundle that starts, with the scene of one test
+// script and the player settings of PortraitPlayer.bundle.txt or
+// LandscapePlayer.bundle.txt.
+std::vector<std::string> StartingBundle(const std::string& sceneDescription,
+                                        const std::string& playerSettings = "PortraitPlayer.bundle.txt");
 
 // A fixture file's path (Tests/Fixtures/Player/<name>).
 std::string PlayerFixturePath(const std::string& name);
@@ -62,6 +65,9 @@ std::string PlayerFixturePath(const std::string& name);
 // The index of the first line at or after `from` that begins with prefix;
 // -1 when none does.
 int FindLineStartingWith(const std::vector<std::string>& lines, const std::string& prefix, int from = 0);
+// The same for a line that is the text, but for blanks at its end (a
+// logged message's line).
+int FindLine(const std::vector<std::string>& lines, const std::string& text, int from = 0);
 
 // The regular files of a folder, by name, sorted.
 std::vector<std::string> ListFiles(const std::string& folder);
