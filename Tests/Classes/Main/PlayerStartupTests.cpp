@@ -2,6 +2,7 @@
 
 #include "Tests/Classes/Main/PlayerTestSupport.h"
 
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
@@ -18,6 +19,8 @@ struct StartupFailure
     std::map<std::string, std::string> environment;
     // Whole lines of standard output, in this order.
     std::vector<std::string> lines;
+    // The bundle's Data folder has no Managed folder.
+    bool withoutAssemblies = false;
 };
 
 // The simulated device's GL runs on Mesa's software driver: where no driver
@@ -25,6 +28,8 @@ struct StartupFailure
 const std::map<std::string, std::string> kNoGLDriver = {{"LIBGL_DRIVERS_PATH", "/nonexistent"}};
 
 const std::vector<StartupFailure> kStartupFailures = {
+    {"no script assemblies", StartingBundle("QuitsOnFrameScene.bundle.txt"), {},
+     {"   mono intialization failed"}, true},
     {"no mainData", {}, {},
      {"No mainData file was found, quitting player!", "   engine intialization failed"}},
     {"no build settings in mainData", {"MissingBuildSettings.bundle.txt"}, {},
@@ -54,6 +59,8 @@ TEST(PlayerStartup, EachFailurePrintsItsLinesAndExitsWithCode1)
         PlayerTestFolder folder;
         const std::string bundle = folder.Sub("Bundle");
         ASSERT_EQ("", BuildPlayerBundle(failure.descriptions, bundle));
+        if (failure.withoutAssemblies)
+            std::filesystem::remove_all(bundle + "/Data/Managed");
 
         PlayerRun run = RunPlayer({"--bundle", bundle, "--home", folder.Sub("Home"), "--frames", "5"},
                                   failure.environment);
