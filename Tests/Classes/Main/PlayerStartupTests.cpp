@@ -86,6 +86,11 @@ TEST(PlayerStartup, EachFailurePrintsItsLinesAndExitsWithCode1)
                 EXPECT_EQ(-1, FindLineStartingWith(lines, line)) << "\"" << line << "\" too\n" << run.Describe();
             }
         }
+        // Only the last step makes a graphics device before it fails.
+        if (failure.lines.back() != "   gfx intialization failed")
+        {
+            EXPECT_EQ(-1, FindLineStartingWith(lines, "Creating OpenGLES")) << run.Describe();
+        }
         // Start-up ends at its failure: nothing of a frame or a quit follows.
         EXPECT_EQ(std::string::npos, run.out.find("OnApplicationQuit")) << run.Describe();
         EXPECT_EQ(std::string::npos, run.out.find("PlayerQuitsOnFrame: Update")) << run.Describe();
