@@ -203,6 +203,14 @@ bool InitializeMonoRuntime(const std::vector<std::string>& paths, const std::str
 
     gMonoPaths = paths;
 
+    // Without its core library the runtime ends the process itself while
+    // making the root domain, before the caller could report the failure.
+    bool coreLibraryFound = false;
+    for (const std::string& path : paths)
+        coreLibraryFound = coreLibraryFound || FileExists(AppendPathName(path, "mscorlib.dll"));
+    if (!coreLibraryFound)
+        return false;
+
     mono_set_defaults(0, mono_parse_default_optimizations(nullptr));
     // Symbol files beside the assemblies give managed stack traces their file and line.
     mono_debug_init(MONO_DEBUG_FORMAT_MONO);
