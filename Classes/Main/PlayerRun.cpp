@@ -2,6 +2,7 @@
 
 #include "Classes/AppController.h"
 #include "Classes/Main/PlayerCommandLine.h"
+#include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/SimulatedDevice.h"
 #include "Platform/GL/GLPresentedFrames.h"
 #include "Platform/Shell/DeviceClock.h"
@@ -88,6 +89,19 @@ int RunPlayerProgram(int argc, char* argv[])
     SimulatedDevice& device = SimulatedDevice::Get();
     device.SetBundleFolder(options.bundle);
     device.SetHomeFolder(options.home.empty() ? DefaultHomeFolder(options.bundle) : options.home);
+    // The home holds what the device keeps, in the folders a device's
+    // application always finds there.
+    for (int directory : {kDocumentDirectory, kCachesDirectory})
+    {
+        for (const std::string& folder : SearchPathForDirectoriesInDomains(directory, kUserDomainMask, true))
+        {
+            if (!CreateDirectoryRecursive(folder))
+            {
+                std::fprintf(stderr, "%s: cannot create the device's folder %s\n", kProgram, folder.c_str());
+                return 1;
+            }
+        }
+    }
     if (options.screenWidth > 0)
         Screen::Main().SetBounds(static_cast<float>(options.screenWidth), static_cast<float>(options.screenHeight));
     DeviceClock& clock = DeviceClock::Get();

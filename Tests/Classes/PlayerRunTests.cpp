@@ -113,6 +113,9 @@ TEST_F(PlayerRunTest, RunsTheFramesAskedForWritesThemAndEndsWithATermination)
     for (const auto& file : files)
         EXPECT_EQ(std::string("\x89PNG", 4), file.second.substr(0, 4)) << file.first;
     EXPECT_EQ(AppendPathName(home.Path(), "device"), SimulatedDevice::Get().GetHomeFolder());
+    // The device's home has the folders an application finds on a device.
+    EXPECT_TRUE(DirectoryExists(AppendPathName(home.Path(), "device/Documents")));
+    EXPECT_TRUE(DirectoryExists(AppendPathName(home.Path(), "device/Library/Caches")));
 }
 
 TEST_F(PlayerRunTest, TheSameDeviceScriptGivesTheSameFramesAndEveryKthIsWritten)
@@ -185,6 +188,7 @@ TEST_F(PlayerRunTest, RefusedCommandLinesAndScriptsEndBeforeTheEngineStarts)
         {{"--bundle", bundle, "--events", malformed}, 2},
         {{"--bundle", bundle, "--events", AppendPathName(home.Path(), "missing.txt")}, 2},
         {{"--bundle", bundle, "--frames-out", AppendPathName(blocked, "frames")}, 1},
+        {{"--bundle", bundle, "--home", blocked}, 1},
     };
     for (const auto& row : rows)
     {
