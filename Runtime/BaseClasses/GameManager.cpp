@@ -49,3 +49,8 @@ bool IsWorldPlaying()
 {
     return gIsWorldPlaying;
 }
+
+void SetWorldPlaying(bool playing)
+{
+    gIsWorldPlaying = playing;
+}

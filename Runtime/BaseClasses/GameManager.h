@@ -102,3 +102,5 @@ void SetManagerInContext(int slot, Object* manager);
 
 // True in the player: components and managers that behave differently outside play ask it.
 bool IsWorldPlaying();
+// The player never clears it; tools that make content outside play do while they work.
+void SetWorldPlaying(bool playing);

@@ -173,6 +173,16 @@ template<class TransferFunction>
 void MonoBehaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    transfer.Transfer(m_Script, "m_Script");
+    if (!transfer.IsReading())
+    {
+        transfer.Transfer(m_Script, "m_Script");
+        transfer.Transfer(m_Name, "m_Name");
+        return;
+    }
+    // A behaviour read from a file binds to its script here: nothing else
+    // makes the managed instance of a loaded behaviour.
+    PPtr<MonoScript> script;
+    transfer.Transfer(script, "m_Script");
     transfer.Transfer(m_Name, "m_Name");
+    SetScript(script);
 }

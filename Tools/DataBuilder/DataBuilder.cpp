@@ -376,6 +376,20 @@ bool EndsWith(const std::string& text, const std::string& suffix)
 {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
+
+// Objects are made and read back outside play: a script behaviour read
+// back binds to no script and says nothing of it.
+class NotPlayingGuard
+{
+public:
+    NotPlayingGuard() : m_Playing(IsWorldPlaying()) { SetWorldPlaying(false); }
+    ~NotPlayingGuard() { SetWorldPlaying(m_Playing); }
+    NotPlayingGuard(const NotPlayingGuard&) = delete;
+    NotPlayingGuard& operator=(const NotPlayingGuard&) = delete;
+
+private:
+    bool m_Playing;
+};
 }
 
 void InitializeDataBuilderEngine()
@@ -389,6 +403,7 @@ bool BuildBundleFiles(const BundleDescription& bundle, std::vector<BuiltFile>& f
 {
     files.clear();
     ManagerContextGuard context;
+    NotPlayingGuard notPlaying;
     try
     {
         BundleBuilder(bundle).Build(files);
