@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <string>
 
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -50,7 +51,10 @@ TEST_F(AssemblyLoadingTest, GoodAssembliesLoadAndBindTheEngineClasses)
     LogCapture log;
     EXPECT_EQ(MonoManager::kAssembliesLoaded, manager.ReloadAssemblies({ true, false, true }));
     EXPECT_FALSE(PrintedLoadFailure(log));
-    EXPECT_TRUE(log.Contains("Mono Class Vector3 couldn't be found! This might lead to random crashes later on!"));
+    // A class the engine assembly does not declare yet is reported, the value types it has are not.
+    EXPECT_TRUE(log.Contains("Mono Class Matrix4x4 couldn't be found! This might lead to random crashes later on!"));
+    for (const char* present : { "Vector2", "Vector3", "Quaternion", "Color" })
+        EXPECT_FALSE(log.Contains(std::string("Mono Class ") + present + " couldn't be found!")) << present;
     EXPECT_FALSE(log.Contains("RaycastHit"));
 
     struct Binding
@@ -84,7 +88,9 @@ TEST_F(AssemblyLoadingTest, GoodAssembliesLoadAndBindTheEngineClasses)
     EXPECT_NE(nullptr, common.invokeMember);
     EXPECT_NE(nullptr, common.extractStringFromException);
     EXPECT_NE(nullptr, common.callLogCallback);
-    EXPECT_EQ(nullptr, common.vector3);
+    EXPECT_EQ(nullptr, common.matrix4x4);
+    EXPECT_STREQ("Vector3", mono_class_get_name(common.vector3));
+    EXPECT_STREQ("Quaternion", mono_class_get_name(common.quaternion));
 
     EXPECT_EQ(0, manager.GetAssemblyIndexFromImage(manager.GetEngineImage()));
     EXPECT_EQ(-1, manager.GetAssemblyIndexFromImage(mono_get_corlib()));
