@@ -37,6 +37,24 @@ public class MathProbe : MonoBehaviour
                   "|white:" + F(w.r) + "," + F(w.g) + "," + F(w.b) + "," + F(w.a));
     }
 
+    public void FourComponents()
+    {
+        Vector4 v = new Vector4(1.0f, 2.0f, 3.0f, 4.0f);
+        Vector4 near = new Vector4(1.0f, 2.0f, 3.0f, 4.000001f);
+        Vector4 fromVector3 = new Vector3(5.0f, 6.0f, 7.0f);
+        Vector4 nan = new Vector4(float.NaN, 0.0f, 0.0f, 0.0f);
+        Vector4 otherNan = new Vector4(float.NaN, 0.0f, 0.0f, 0.0f);
+        Trace.Add("equals:" + v.Equals(new Vector4(1.0f, 2.0f, 3.0f, 4.0f)) + "," + v.Equals(near) + "," +
+                  v.Equals(new Color(1.0f, 2.0f, 3.0f, 4.0f)) + "," + v.Equals(null) + "," + nan.Equals(otherNan));
+        Trace.Add("approximately:" + (v == near) + "," + (v != near) + "," + (v == fromVector3) + "," + (nan == otherNan) +
+                  "," + (nan != otherNan));
+        Trace.Add("fromVector3:" + F(fromVector3.x) + "," + F(fromVector3.y) + "," + F(fromVector3.z) + "," +
+                  F(fromVector3.w));
+        Color c = v;
+        Trace.Add("color:" + F(c.r) + "," + F(c.g) + "," + F(c.b) + "," + F(c.a) + "|hash:" +
+                  (v.GetHashCode() == new Vector4(1.0f, 2.0f, 3.0f, 4.0f).GetHashCode()));
+    }
+
     public void Rotations()
     {
         Vector3 forward = Vector3.axisZ;

@@ -20,5 +20,11 @@ namespace ZorvaEngine
         {
             get { return new Color(1.0f, 1.0f, 1.0f, 1.0f); }
         }
+
+        // x, y, z, w as red, green, blue, alpha.
+        public static implicit operator Color(Vector4 v)
+        {
+            return new Color(v.x, v.y, v.z, v.w);
+        }
     }
 }

@@ -25,7 +25,7 @@ TEST_F(ValueTypeTest, TheValueTypesHaveTheEnginesLayouts)
     {
         const char* name;
         int size;
-    } expected[] = { { "Vector2", 8 }, { "Vector3", 12 }, { "Quaternion", 16 }, { "Color", 16 }, { "Touch", 32 } };
+    } expected[] = { { "Vector2", 8 }, { "Vector3", 12 }, { "Vector4", 16 }, { "Quaternion", 16 }, { "Color", 16 }, { "Touch", 32 } };
     for (const auto& type : expected)
     {
         SCOPED_TRACE(type.name);
@@ -44,6 +44,15 @@ TEST_F(ValueTypeTest, VectorArithmetic)
               "scale:2.0000,4.0000,6.0000|normalized:0.6000,0.0000,0.8000|0.0000,0.0000,0.0000|"
               "axes:1.0000,0.0000,0.0000|0.0000,1.0000,0.0000|0.0000,0.0000,1.0000|"
               "v2:1.5000,-2.0000|color:0.1000,0.2000,0.3000,0.4000|white:1.0000,1.0000,1.0000,1.0000",
+              TakeTrace());
+}
+
+TEST_F(ValueTypeTest, FourComponentVectorsCompareExactlyByEqualsAndApproximatelyByTheOperators)
+{
+    MonoBehaviour* probe = AddTestScript(*m_GameObject, "MathProbe");
+    CallScript(*probe, "FourComponents");
+    EXPECT_EQ("equals:True,False,False,False,True|approximately:True,False,False,False,False|"
+              "fromVector3:5.0000,6.0000,7.0000,0.0000|color:1.0000,2.0000,3.0000,4.0000|hash:True",
               TakeTrace());
 }
 
