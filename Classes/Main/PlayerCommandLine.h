@@ -18,8 +18,9 @@ struct PlayerOptions
     std::string home;
     // Device script; empty for none.
     std::string events;
-    // The end of the run: after `frames` display-link frames, or at `seconds`
-    // on the device clock; neither: when the application ends.
+    // The end of the run on the device clock: after `frames` display-link
+    // periods (1/30 s each), or at `seconds`; neither: when the application
+    // ends.
     long frames = 0;
     double seconds = 0.0;
     // Main screen size in points; 0 keeps the device's.
