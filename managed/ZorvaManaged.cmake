@@ -8,6 +8,8 @@
 #                                  the class-library assemblies the runtime
 #                                  needs beside it
 #   zorva_add_managed_assembly()   builds a script assembly against it
+#   zorva_managed_game             builds Data/Managed/Game.dll, the default
+#                                  game's scripts (managed/Game)
 if(NOT TARGET zorva_mono)
   find_path(ZORVA_MONO_INCLUDE_DIR mono/jit/jit.h PATHS /usr/include/mono-2.0 REQUIRED)
   find_library(ZORVA_MONO_LIBRARY monoboehm-2.0 REQUIRED)
@@ -57,4 +59,11 @@ if(NOT TARGET zorva_mono)
   zorva_add_managed_assembly(zorva_managed_engine ${ZORVA_ENGINE_ASSEMBLY}
     SOURCES ${ZORVA_ENGINE_SOURCES}
     DEPENDS ${class_library})
+
+  set(ZORVA_GAME_ASSEMBLY ${ZORVA_MANAGED_OUTPUT_DIR}/Game.dll CACHE INTERNAL "")
+  file(GLOB ZORVA_GAME_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/managed/Game/*.cs)
+  zorva_add_managed_assembly(zorva_managed_game ${ZORVA_GAME_ASSEMBLY}
+    SOURCES ${ZORVA_GAME_SOURCES}
+    REFERENCES ${ZORVA_ENGINE_ASSEMBLY})
+  add_dependencies(zorva_managed_game zorva_managed_engine)
 endif()

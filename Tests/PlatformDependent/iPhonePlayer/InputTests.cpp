@@ -19,22 +19,11 @@
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Utilities/BaseAllocator.h"
+#include "Tests/Support/ForwardingGLView.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
 {
-// The GL view's four touch handlers hand their touches and the event's
-// touches to the input layer, as the application's view does.
-class ForwardingGLView : public View
-{
-public:
-    explicit ForwardingGLView(const ViewRect& frame) : View(frame, kViewLayerDrawable) {}
-    void TouchesBegan(const TouchSet& touches, const Event& event) override { ProcessTouches(touches, event.GetAllTouches()); }
-    void TouchesMoved(const TouchSet& touches, const Event& event) override { ProcessTouches(touches, event.GetAllTouches()); }
-    void TouchesEnded(const TouchSet& touches, const Event& event) override { ProcessTouches(touches, event.GetAllTouches()); }
-    void TouchesCancelled(const TouchSet& touches, const Event& event) override { ProcessTouches(touches, event.GetAllTouches()); }
-};
-
 // The application delegate's side of the accelerometer.
 class AccelerationForwarder : public AccelerometerDelegate
 {

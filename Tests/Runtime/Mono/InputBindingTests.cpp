@@ -11,21 +11,11 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
+#include "Tests/Support/ForwardingGLView.h"
 
 namespace
 {
 const bool gEnvironment = AddMonoTestEnvironment();
-
-// The GL view's touch handlers hand their touches to the input layer.
-class ForwardingGLView : public View
-{
-public:
-    explicit ForwardingGLView(const ViewRect& frame) : View(frame, kViewLayerDrawable) {}
-    void TouchesBegan(const TouchSet& touches, const Event& event) override { ProcessTouches(touches, event.GetAllTouches()); }
-    void TouchesMoved(const TouchSet& touches, const Event& event) override { ProcessTouches(touches, event.GetAllTouches()); }
-    void TouchesEnded(const TouchSet& touches, const Event& event) override { ProcessTouches(touches, event.GetAllTouches()); }
-    void TouchesCancelled(const TouchSet& touches, const Event& event) override { ProcessTouches(touches, event.GetAllTouches()); }
-};
 
 const int kScreenWidth = 320;
 const int kScreenHeight = 480;

@@ -1,0 +1,406 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Platform/Shell/DeviceScript.h"
+#include "Platform/Shell/TouchScreen.h"
+#include "Platform/Shell/View.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/NotificationManager.h"
+#include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/CaptureScreenshot.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerLevelState.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/ProjectSettings.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/ApplicationFolders.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/Support/ForwardingGLView.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/RecordingGfxDevice.h"
+#include "Tests/Support/SimulatedDeviceTestSupport.h"
+
+namespace
+{
+// Classes reached only through their factories while the bundle loads.
+__attribute__((used)) ClassCallback* const kLinkedClasses[] = {
+    &Transform::RegisterClass,       &TimeManager::RegisterClass,     &DelayedCallManager::RegisterClass,
+    &QualitySettings::RegisterClass, &ResourceManager::RegisterClass, &InputManager::RegisterClass,
+    &TagManager::RegisterClass,      &NotificationManager::RegisterClass, &BuildSettings::RegisterClass,
+    &PlayerSettings::RegisterClass,  &PreloadData::RegisterClass,     &MonoManager::RegisterClass,
+    &MonoScript::RegisterClass,      &MonoBehaviour::RegisterClass,   &RenderManager::RegisterClass,
+};
+
+// The global managers whose areas do not exist yet: the bundle cannot hold
+// them, so the loader makes default ones, which needs a factory.
+template<int kID>
+class AbsentManager : public GlobalGameManager
+{
+public:
+    enum { kClassID = kID };
+    AbsentManager(BaseAllocator* allocator, int mode) : GlobalGameManager(allocator, mode) {}
+    int GetClassID() const override { return kID; }
+};
+
+template<int kID>
+void RegisterAbsentManager()
+{
+    Object::RegisterClass(kID, ClassID(GlobalGameManager), FindClassTableEntry(kID)->name,
+                          (int)sizeof(AbsentManager<kID>), &ProduceClassInstance<AbsentManager<kID> >, false);
+}
+
+// The device clock of a run: one display period of a 30-frames-a-second
+// display link per frame; a sleep of the frame-rate limiter moves it on.
+double gNow = 0.0;
+const double kFramePeriod = 1.0 / 30.0;
+const TimeManagerClock kDeviceClock = { [] { return gNow; }, [](double seconds) { gNow += seconds; } };
+
+const std::string kBundle = ZORVA_DEFAULT_BUNDLE_DIR;
+
+// The player's start-up on the default bundle, without a window: the
+// script runtime, the engine, the global managers and the first level.
+class DefaultBundleEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        m_Home.reset(new ScopedDeviceHome());
+        const std::string data = AppendPathName(kBundle, "Data");
+        const std::string managed = AppendPathName(data, "Managed");
+        SetApplicationBundleFolder(kBundle);
+        ASSERT_TRUE(InitializeMonoRuntime({ managed }, managed));
+
+        GlobalGameManager::RegisterClass();
+        RegisterAbsentManager<ClassID(AudioManager)>();
+        RegisterAbsentManager<ClassID(ScriptMapper)>();
+        RegisterAbsentManager<ClassID(AnimationManager)>();
+        RegisterAbsentManager<ClassID(PhysicsManager)>();
+        RegisterAbsentManager<ClassID(NetworkManager)>();
+        RegisterAbsentManager<ClassID(MasterServerInterface)>();
+
+        InitPersistentManager(0, 2);
+        SetCurrentDirectory(data);
+        ASSERT_TRUE(InitializeEngine());
+        ASSERT_EQ("", PreloadSettingsManagers("mainData"));
+        SetTimeManagerClock(&kDeviceClock);
+        ASSERT_TRUE(InitializeEngineGraphics());
+        {
+            // The engine assembly lacks the classes of areas not built yet;
+            // their lookups report themselves here.
+            LogCapture quiet;
+            ASSERT_EQ("", PlayerLoadGlobalManagers("mainData"));
+        }
+        ResetLevelState(0);
+        PreloadLevelOperation* first =
+            PreloadLevelOperation::Create("mainData", "sharedassets0.assets", 0, PreloadLevelOperation::kLoadMainData, true);
+        GetPreloadManager().UpdateUntilIdle();
+        ASSERT_TRUE(first->IsDone());
+        first->Release();
+        GetTimeManager().ResetTime();
+    }
+
+    void TearDown() override
+    {
+        SetTimeManagerClock(nullptr);
+        m_Home.reset();
+    }
+
+private:
+    std::unique_ptr<ScopedDeviceHome> m_Home;
+};
+const ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new DefaultBundleEnvironment);
+
+GameObject* FindGameObject(const std::string& name)
+{
+    std::vector<GameObject*> all;
+    Object::FindObjectsOfType(all);
+    for (GameObject* go : all)
+        if (go->GetName() == name)
+            return go;
+    return nullptr;
+}
+
+TEST(DefaultBundle, LoadsWithTheRenderManagerAndEveryBehaviourBoundToItsScript)
+{
+    ASSERT_NE(nullptr, GetRenderManagerPtr());
+    EXPECT_EQ(ClassID(RenderManager), GetRenderManagerPtr()->GetClassID());
+    EXPECT_TRUE(GetRenderManager().GetCameras().empty());
+
+    // Which scripts the level's game objects carry, in component order.
+    const std::vector<std::pair<std::string, std::vector<std::string> > > expected = {
+        { "Main Camera", {} },
+        { "Demo", { "DemoGreeter", "PauseLogger", "ScreenshotTaker", "DemoQuitter" } },
+        { "Frame Counter", { "FrameCounter" } },
+        { "Touch Marker", { "TouchReporter" } },
+    };
+    std::set<std::string> used;
+    for (const auto& entry : expected)
+    {
+        SCOPED_TRACE(entry.first);
+        GameObject* go = FindGameObject(entry.first);
+        ASSERT_NE(nullptr, go);
+        EXPECT_TRUE(go->IsActive());
+        std::vector<std::string> scripts;
+        for (int i = 0; i < go->GetComponentCount(); ++i)
+            if (MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(go->GetComponentPtrAtIndex(i)))
+            {
+                MonoScript* script = behaviour->GetScript().Dereference();
+                ASSERT_NE(nullptr, script);
+                EXPECT_NE(nullptr, script->GetClass()) << script->GetScriptClassName();
+                EXPECT_NE(nullptr, behaviour->GetInstance()) << script->GetScriptClassName();
+                EXPECT_EQ(script->GetClass(), behaviour->GetClass());
+                EXPECT_TRUE(behaviour->GetEnabled());
+                scripts.push_back(behaviour->GetScriptClassName());
+                used.insert(script->GetScriptClassName());
+            }
+        EXPECT_EQ(entry.second, scripts);
+    }
+
+    // The script manager lists every script asset of the bundle, each bound.
+    std::set<std::string> listed;
+    for (const PPtr<MonoScript>& script : GetMonoManager().GetScripts())
+    {
+        ASSERT_NE(nullptr, script.Dereference());
+        EXPECT_NE(nullptr, script->GetClass()) << script->GetScriptClassName();
+        listed.insert(script->GetScriptClassName());
+    }
+    EXPECT_EQ(used, listed);
+}
+
+// The messages of the demo's scripts among the captured entries, sorted:
+// the scripts of one frame run in no promised order.
+std::vector<std::string> DemoMessages(const LogCapture& log)
+{
+    std::vector<std::string> messages;
+    for (const CapturedLogEntry& entry : log.Entries())
+        if (entry.message.compare(0, 6, "Demo: ") == 0)
+            messages.push_back(entry.message);
+    std::sort(messages.begin(), messages.end());
+    return messages;
+}
+
+const int kScreenWidth = 480;
+const int kScreenHeight = 320;
+
+// The touches of one frame, reported before its input step.
+struct FrameTouches
+{
+    int frame;
+    std::vector<FingerChange> changes;
+};
+
+struct FramesRun
+{
+    // Frame by frame, each frame's sorted.
+    std::vector<std::string> messages;
+    std::vector<std::string> errors;
+};
+
+// The frames of the player loop, as the display link drives them, until
+// the frame with the given number has run or a script asked to quit.
+FramesRun RunFramesUntil(int& frame, int last, TouchScreen* screen = nullptr,
+                         const std::vector<FrameTouches>& touches = {})
+{
+    FramesRun run;
+    while (frame < last && !GetInputManager().ShouldQuit())
+    {
+        ++frame;
+        gNow += kFramePeriod;
+        for (const FrameTouches& entry : touches)
+            if (entry.frame == frame)
+                screen->Report(entry.changes, gNow);
+        LogCapture log;
+        UpdatePlatformInput();
+        PlayerLoop(false, true);
+        const std::vector<std::string> messages = DemoMessages(log);
+        run.messages.insert(run.messages.end(), messages.begin(), messages.end());
+        for (const CapturedLogEntry& entry : log.Entries())
+            if (entry.mode & kLogModeError)
+                run.errors.push_back(entry.message);
+    }
+    return run;
+}
+
+TEST(DefaultBundle, TheDemoGreetsReportsTouchesCountsTakesOneScreenshotReportsThePauseAndQuitsAtItsFrame)
+{
+    RecordingGfxDevice device;
+    ScopedGfxDevice scopedDevice(device);
+    PlayerLoopNeighbours neighbours = {};
+    neighbours.preloadUpdateForFrame = [] { GetPreloadManager().UpdateForFrame(); };
+    neighbours.renderOffscreenCameras = &RenderManagerRenderOffscreenCameras;
+    neighbours.renderScreenCameras = &RenderManagerRenderScreenCameras;
+    const PlayerLoopNeighbours previous = SetPlayerLoopNeighbours(neighbours);
+    SetRenderManagerWindowRect(Rectf(0.0f, 0.0f, (float)kScreenWidth, (float)kScreenHeight));
+    SetScreenSize(kScreenWidth, kScreenHeight);
+    std::shared_ptr<Window> window = std::make_shared<Window>(MakeViewRect(0, 0, kScreenWidth, kScreenHeight));
+    std::shared_ptr<ForwardingGLView> view =
+        std::make_shared<ForwardingGLView>(MakeViewRect(0, 0, kScreenWidth, kScreenHeight));
+    view->SetMultipleTouchEnabled(true);
+    window->AddSubview(view);
+    window->MakeKeyAndVisible();
+    SetMainWindow(window.get());
+    InitPlatformInput();
+    TouchScreen screen;
+
+    // A tap, then a two-finger drag; positions from the top left.
+    const std::vector<FrameTouches> touches = {
+        { 10, { { 1, kTouchPhaseBegan, MakeViewPoint(240, 160), 1 } } },
+        { 12, { { 1, kTouchPhaseEnded, MakeViewPoint(240, 160), 1 } } },
+        { 20, { { 1, kTouchPhaseBegan, MakeViewPoint(160, 120), 1 }, { 2, kTouchPhaseBegan, MakeViewPoint(320, 120), 1 } } },
+        { 22, { { 1, kTouchPhaseMoved, MakeViewPoint(180, 140), 1 }, { 2, kTouchPhaseMoved, MakeViewPoint(340, 140), 1 } } },
+        { 24, { { 1, kTouchPhaseEnded, MakeViewPoint(180, 140), 1 }, { 2, kTouchPhaseEnded, MakeViewPoint(340, 140), 1 } } },
+    };
+    int frame = 0;
+    FramesRun run = RunFramesUntil(frame, 29, &screen, touches);
+    EXPECT_EQ((std::vector<std::string>{ "Demo: started on Demo",
+                                         "Demo: touch 0 Start at (240, 160), taps 1",
+                                         "Demo: touch 0 End at (240, 160), taps 1",
+                                         "Demo: touch 0 Start at (160, 200), taps 1",
+                                         "Demo: touch 1 Start at (320, 200), taps 1",
+                                         "Demo: touch 0 Move at (180, 180), taps 1",
+                                         "Demo: touch 1 Move at (340, 180), taps 1",
+                                         "Demo: touch 0 End at (180, 180), taps 1",
+                                         "Demo: touch 1 End at (340, 180), taps 1" }),
+              run.messages);
+    EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+
+    run = RunFramesUntil(frame, 59);
+    EXPECT_EQ((std::vector<std::string>{ "Demo: frame 30" }), run.messages);
+    EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+    EXPECT_FALSE(IsScreenshotRequested());
+
+    run = RunFramesUntil(frame, 60);
+    EXPECT_EQ((std::vector<std::string>{ "Demo: frame 60", "Demo: screenshot demo.png requested at frame 60" }),
+              run.messages);
+    ASSERT_TRUE(IsScreenshotRequested());
+    EXPECT_EQ("demo.png", LastPathComponent(GetRequestedScreenshotPath()));
+    // The window the screenshot would read is the render manager's.
+    EXPECT_EQ(Rectf(0.0f, 0.0f, 480.0f, 320.0f), GetRenderManagerWindowRect());
+
+    // Losing focus and getting it back; no frame runs in between, so the
+    // counters go on where they were.
+    {
+        LogCapture log;
+        SetPlayerPause(kPlayerPausedFocusLost);
+        gNow += 0.5;
+        SetPlayerPause(kPlayerRunning);
+        EXPECT_EQ((std::vector<std::string>{ "Demo: paused", "Demo: resumed" }), DemoMessages(log));
+    }
+
+    run = RunFramesUntil(frame, 149);
+    EXPECT_FALSE(GetInputManager().ShouldQuit());
+    EXPECT_EQ((std::vector<std::string>{ "Demo: frame 90", "Demo: frame 120" }), run.messages);
+
+    run = RunFramesUntil(frame, 1000);
+    EXPECT_EQ(150, frame);
+    EXPECT_TRUE(GetInputManager().ShouldQuit());
+    EXPECT_EQ((std::vector<std::string>{ "Demo: frame 150", "Demo: quitting at frame 150" }), run.messages);
+    EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+
+    CleanupPlatformInput();
+    SetMainWindow(nullptr);
+    SetPlayerLoopNeighbours(previous);
+}
+
+// A whole-number constant of the demo's timeline class in Game.dll.
+int TimelineConstant(const char* name)
+{
+    MonoClass* timeline = GetMonoManager().FindClassInAssemblies("", "DemoTimeline");
+    EXPECT_NE(nullptr, timeline);
+    if (timeline == nullptr)
+        return -1;
+    MonoClassField* field = mono_class_get_field_from_name(timeline, name);
+    EXPECT_NE(nullptr, field) << name;
+    int value = -1;
+    if (field != nullptr)
+        mono_field_static_get_value(mono_class_vtable(mono_domain_get(), timeline), field, &value);
+    return value;
+}
+
+// The demo's device script plays what the demo shows, and its run ends by
+// the script's quit: every event comes before it, the end well after it.
+TEST(DefaultBundle, TheDemoDeviceScriptEndsAfterTheScriptsQuitAndHasEveryKindOfInput)
+{
+    DeviceScript script;
+    std::string error;
+    ASSERT_TRUE(LoadDeviceScript(std::string(ZORVA_CONTENT_DIR) + "/demo-events.txt", &script, &error)) << error;
+    ASSERT_TRUE(script.hasEndTime);
+
+    // Frames run only while the application is active.
+    const int quitFrame = TimelineConstant("QuitFrame");
+    ASSERT_GT(quitFrame, 0);
+    double inactiveSince = -1.0;
+    double inactive = 0.0;
+    for (const DeviceEvent& event : script.events)
+    {
+        if (event.kind == kDeviceEventResignActive)
+            inactiveSince = event.time;
+        if (event.kind == kDeviceEventBecomeActive && inactiveSince >= 0.0)
+        {
+            inactive += event.time - inactiveSince;
+            inactiveSince = -1.0;
+        }
+    }
+    EXPECT_LT(inactiveSince, 0.0) << "the script leaves the application inactive";
+    const double quitTime = quitFrame * kFramePeriod + inactive;
+
+    bool tap = false, twoFingerDrag = false, tilt = false, resign = false, become = false;
+    std::set<int> down;
+    std::map<int, int> movesOfFinger;
+    for (const DeviceEvent& event : script.events)
+    {
+        EXPECT_LT(event.time, quitTime) << "line " << event.line << " comes after the quit";
+        switch (event.kind)
+        {
+        case kDeviceEventTouch:
+            if (event.touch.phase == kTouchPhaseBegan)
+            {
+                down.insert(event.touch.finger);
+                movesOfFinger[event.touch.finger] = 0;
+            }
+            else if (event.touch.phase == kTouchPhaseMoved && down.size() >= 2)
+                twoFingerDrag = true;
+            else if (event.touch.phase == kTouchPhaseEnded)
+            {
+                tap = tap || (down.size() == 1 && movesOfFinger[event.touch.finger] == 0);
+                down.erase(event.touch.finger);
+            }
+            if (event.touch.phase == kTouchPhaseMoved)
+                ++movesOfFinger[event.touch.finger];
+            break;
+        case kDeviceEventAcceleration: tilt = true; break;
+        case kDeviceEventResignActive: resign = true; break;
+        case kDeviceEventBecomeActive: become = become || resign; break;
+        default: break;
+        }
+    }
+    EXPECT_TRUE(tap);
+    EXPECT_TRUE(twoFingerDrag);
+    EXPECT_TRUE(tilt);
+    EXPECT_TRUE(resign && become);
+    EXPECT_TRUE(down.empty()) << "a finger stays down";
+    EXPECT_GT(script.endTime, quitTime + 1.0);
+}
+}

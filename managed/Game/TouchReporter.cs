@@ -1,0 +1,18 @@
+using ZorvaEngine;
+
+// Reports every touch that comes down, moves, lifts or is taken away, in
+// pixels from the bottom left of the screen.
+public class TouchReporter : MonoBehaviour
+{
+    void Update()
+    {
+        for (int i = 0; i < Input.touchCount; i++)
+        {
+            Touch touch = Input.GetTouch(i);
+            if (touch.phase == TouchStage.Hold)
+                continue;
+            Debug.Log("Demo: touch " + touch.touchId + " " + touch.phase + " at (" + (int)touch.position.x + ", " +
+                      (int)touch.position.y + "), taps " + touch.tapCount);
+        }
+    }
+}
