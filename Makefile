@@ -23,10 +23,16 @@ test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	@JOBS=$(JOBS) scripts/run-tsan-tests.sh
 
-# The furthest thing that works: the foundation demo, until the player exists.
+# The default game, headless, on the demo device script: presented frames
+# (every 10th) in out/frames, the game's screenshot and preferences under
+# the device home out/home.
+PLAYER_FLAGS ?= --events Content/demo-events.txt --frames-out out/frames --every 10
+
 run: build
+	@rm -rf out/frames out/home
 	@mkdir -p out
-	@$(BUILD)/Tools/FoundationDemo/zorva-foundation-demo out
+	@$(BUILD)/Classes/Main/zorva-player --bundle $(BUILD)/GameBundle --home out/home $(PLAYER_FLAGS)
+	@echo "frames: $$(ls out/frames | wc -l) in out/frames; screenshot: $$(ls out/home/Documents/*.png)"
 
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks

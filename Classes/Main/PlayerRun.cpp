@@ -18,6 +18,7 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -78,6 +79,9 @@ int RunPlayerProgram(int argc, char* argv[])
 
     if (!options.framesOut.empty())
     {
+        // Engine file paths are relative to the data folder once the engine
+        // starts; the folder given on the command line is the working folder's.
+        options.framesOut = std::filesystem::absolute(options.framesOut).lexically_normal().string();
         if (!CreateDirectoryRecursive(options.framesOut))
         {
             std::fprintf(stderr, "%s: cannot create the frames folder %s\n", kProgram, options.framesOut.c_str());

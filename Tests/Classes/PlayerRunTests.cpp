@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
@@ -116,6 +119,24 @@ TEST_F(PlayerRunTest, RunsTheFramesAskedForWritesThemAndEndsWithATermination)
     // The device's home has the folders an application finds on a device.
     EXPECT_TRUE(DirectoryExists(AppendPathName(home.Path(), "device/Documents")));
     EXPECT_TRUE(DirectoryExists(AppendPathName(home.Path(), "device/Library/Caches")));
+}
+
+TEST_F(PlayerRunTest, ARelativeFramesFolderIsTheWorkingFoldersEvenWhenTheEngineMovesItsBaseFolder)
+{
+    char* working = getcwd(nullptr, 0);
+    ASSERT_NE(nullptr, working);
+    ASSERT_EQ(0, chdir(home.Path().c_str()));
+    // The engine resolves its relative paths against the data folder once it starts.
+    const std::string base = GetCurrentDirectory();
+    SetCurrentDirectory(bundle);
+    const int code = Run({"--bundle", bundle, "--frames", "2", "--frames-out", "relative/frames"});
+    SetCurrentDirectory(base);
+    ASSERT_EQ(0, chdir(working));
+    std::free(working);
+
+    EXPECT_EQ(0, code);
+    EXPECT_FALSE(Files(AppendPathName(home.Path(), "relative/frames")).empty());
+    EXPECT_FALSE(DirectoryExists(AppendPathName(bundle, "relative")));
 }
 
 TEST_F(PlayerRunTest, TheSameDeviceScriptGivesTheSameFramesAndEveryKthIsWritten)
