@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +84,75 @@ static bool SyncFolder(const std::string& folder, std::string* error)
     return ok;
 }
 
+static std::string LastComponent(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+static const char kTemporaryMarker[] = ".tmp-";
+static const size_t kTemporaryRandomLength = 6;
+
+// Removes the temporary files that writers which died mid-write left beside
+// path. A writer holds a lock on its temporary file for as long as it
+// exists, and the lock goes with the writer's process: a file that can be
+// locked has no writer any more.
+static void RemoveAbandonedTemporaries(const std::string& folder, const std::string& path)
+{
+    const std::string prefix = LastComponent(path) + kTemporaryMarker;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == NULL)
+        return;
+    while (struct dirent* entry = readdir(dir))
+    {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kTemporaryRandomLength || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string temporary = folder + "/" + name;
+        int fd = open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat info;
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlink(temporary.c_str());
+        close(fd);
+    }
+    closedir(dir);
+}
+
+// A new temporary file beside path, opened for writing and locked; -1 with
+// error on failure.
+static int CreateLockedTemporary(const std::string& path, std::string* temporary, std::string* error)
+{
+    for (;;)
+    {
+        std::string name = path + kTemporaryMarker + std::string(kTemporaryRandomLength, 'X');
+        // mkstemp makes the file with mode 0600 and never through a link.
+        int fd = mkostemp(&name[0], O_CLOEXEC);
+        if (fd < 0)
+        {
+            *error = Failure("cannot create", name, errno);
+            return -1;
+        }
+        if (flock(fd, LOCK_EX) != 0)
+        {
+            *error = Failure("cannot lock", name, errno);
+            close(fd);
+            unlink(name.c_str());
+            return -1;
+        }
+        // Another writer's clean-up may have taken the file before it was
+        // locked; then it is gone and a new one is made.
+        struct stat info;
+        if (fstat(fd, &info) == 0 && info.st_nlink > 0)
+        {
+            *temporary = name;
+            return fd;
+        }
+        close(fd);
+    }
+}
+
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error)
 {
     std::string ignored;
@@ -91,45 +162,34 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
     std::string folder = ParentFolder(path);
     if (!CreateFolders(folder, error))
         return false;
+    RemoveAbandonedTemporaries(folder, path);
 
-    std::string temporary = path + ".tmp";
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    std::string temporary;
+    int fd = CreateLockedTemporary(path, &temporary, error);
     if (fd < 0)
-    {
-        *error = Failure("cannot create", temporary, errno);
         return false;
-    }
+    bool written = false;
     if (!WriteAll(fd, bytes))
-    {
         *error = Failure("cannot write", temporary, errno);
-        close(fd);
-        unlink(temporary.c_str());
-        return false;
-    }
-    if (fsync(fd) != 0)
-    {
+    else if (fsync(fd) != 0)
         *error = Failure("cannot flush", temporary, errno);
-        close(fd);
-        unlink(temporary.c_str());
-        return false;
-    }
-    if (close(fd) != 0)
-    {
-        *error = Failure("cannot close", temporary, errno);
-        unlink(temporary.c_str());
-        return false;
-    }
+    else
+        written = true;
 
-    if (s_AtomicWriteHook != NULL)
+    if (written && s_AtomicWriteHook != NULL)
         s_AtomicWriteHook();
 
-    if (rename(temporary.c_str(), path.c_str()) != 0)
+    // Renamed while still locked and open, so no clean-up takes it first.
+    if (written && rename(temporary.c_str(), path.c_str()) != 0)
     {
         *error = Failure("cannot replace", path, errno);
-        unlink(temporary.c_str());
-        return false;
+        written = false;
     }
-    return SyncFolder(folder, error);
+    if (!written)
+        unlink(temporary.c_str());
+    // The bytes were flushed before the rename: closing cannot lose them.
+    close(fd);
+    return written && SyncFolder(folder, error);
 }
 
 ReadFileResult ReadWholeFile(const std::string& path, std::string* bytes, std::string* error)

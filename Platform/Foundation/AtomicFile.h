@@ -3,11 +3,14 @@
 #include <string>
 
 // Writes the bytes to path so that path always holds either its old or its
-// new contents, whatever happens during the write: the bytes go to
-// "<path>.tmp" (created with mode 0600, never through a symbolic link),
-// which is flushed to disk and then renamed over path; the folder is then
-// flushed too. Missing parent folders are created. On failure the old file
-// is untouched, the temporary file removed, and error says what failed.
+// new contents, whatever happens during the write, even with other
+// processes writing it at the same time: the bytes go to a temporary file of
+// this write alone, "<path>.tmp-XXXXXX" (created with mode 0600, never
+// through a symbolic link), which is flushed to disk and then renamed over
+// path; the folder is then flushed too. Temporary files that writers which
+// died left behind are removed. Missing parent folders are created. On
+// failure the old file is untouched, the temporary file removed, and error
+// says what failed.
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string* error);
 
 enum ReadFileResult

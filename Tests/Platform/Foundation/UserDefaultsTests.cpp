@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -53,6 +58,25 @@ std::string OneEntryStore()
     DefaultsDictionary values;
     values.emplace("k", DefaultsValue::Integer('i', 7));
     return EncodeUserDefaultsStore(values);
+}
+
+// The names in the store's folder other than the store itself.
+std::vector<std::string> FilesBeside(const std::string& path)
+{
+    const std::string folder = path.substr(0, path.find_last_of('/'));
+    const std::string name = path.substr(folder.size() + 1);
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str()))
+    {
+        while (struct dirent* entry = readdir(dir))
+        {
+            std::string found = entry->d_name;
+            if (found != "." && found != ".." && found != name)
+                names.push_back(found);
+        }
+        closedir(dir);
+    }
+    return names;
 }
 
 void PutUInt32At(std::string& bytes, size_t offset, uint32_t value)
@@ -238,7 +262,7 @@ TEST(UserDefaults, SynchronizeWritesWhatAnotherInstanceReads)
     struct stat info;
     ASSERT_EQ(0, stat(path.c_str(), &info));
     EXPECT_EQ(0600u, info.st_mode & 0777);
-    EXPECT_NE(0, access((path + ".tmp").c_str(), F_OK)) << "no temporary file is left";
+    EXPECT_EQ(std::vector<std::string>(), FilesBeside(path)) << "no temporary file is left";
 
     UserDefaults reread(path);
     DefaultsDictionary expected = EveryKindOfValue();
@@ -328,24 +352,143 @@ TEST(UserDefaults, CrashDuringSaveKeepsThePreviousStore)
     ASSERT_TRUE(reread.ValueForKey("name", &value));
     EXPECT_EQ("before", value.GetUTF8String());
 
-    // The next save replaces the leftover temporary file.
+    // The dead writer's temporary file is left; the next save removes it.
+    EXPECT_EQ(1u, FilesBeside(path).size());
     reread.SetObject("name", DefaultsValue::String("after"));
     EXPECT_TRUE(reread.Synchronize());
-    EXPECT_NE(0, access((path + ".tmp").c_str(), F_OK));
+    EXPECT_EQ(std::vector<std::string>(), FilesBeside(path));
     UserDefaults third(path);
     ASSERT_TRUE(third.ValueForKey("name", &value));
     EXPECT_EQ("after", value.GetUTF8String());
 }
 
-TEST(AtomicFile, NeverWritesThroughALinkAtTheTemporaryName)
+TEST(AtomicFile, NeverWritesThroughALinkBesideTheFile)
 {
     ScopedDeviceHome home;
     std::string target = home.Path() + "/target";
     WriteBytes(target, "precious");
     std::string path = home.Path() + "/store";
-    ASSERT_EQ(0, symlink(target.c_str(), (path + ".tmp").c_str()));
+    // Links at the names a temporary file might take, the old fixed one
+    // among them.
+    for (const char* suffix : { ".tmp", ".tmp-XXXXXX", ".tmp-000000" })
+        ASSERT_EQ(0, symlink(target.c_str(), (path + suffix).c_str())) << suffix;
     std::string error;
-    EXPECT_FALSE(WriteFileAtomically(path, "new", &error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(WriteFileAtomically(path, "new", &error)) << error;
     EXPECT_EQ("precious", ReadBytes(target));
+    EXPECT_EQ("new", ReadBytes(path));
+    std::vector<std::string> beside = FilesBeside(path);
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ((std::vector<std::string>{ "store.tmp", "store.tmp-000000", "store.tmp-XXXXXX", "target" }), beside)
+        << "links are not taken for abandoned temporary files";
+}
+
+TEST(AtomicFile, TemporaryFileOfAWriterThatIsStillWritingIsKept)
+{
+    ScopedDeviceHome home;
+    std::string path = home.Path() + "/store";
+    // A writer in the middle of its write holds a lock on its temporary file.
+    std::string busy = path + ".tmp-AbC123";
+    int fd = open(busy.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, flock(fd, LOCK_EX));
+    std::string child = RunInChildProcess([&]() {
+        std::string error;
+        return WriteFileAtomically(path, "new", &error) ? std::string() : error;
+    });
+    EXPECT_EQ("", child);
+    EXPECT_EQ(std::vector<std::string>{ "store.tmp-AbC123" }, FilesBeside(path));
+    close(fd);
+
+    // Once its writer is gone it is removed.
+    std::string error;
+    EXPECT_TRUE(WriteFileAtomically(path, "newer", &error)) << error;
+    EXPECT_EQ(std::vector<std::string>(), FilesBeside(path));
+}
+
+namespace
+{
+// One writer process: saves its own values again and again; exit 0 when
+// every save succeeded.
+pid_t StartWriter(const std::string& path, char fill, size_t size, int saves)
+{
+    fflush(NULL);
+    pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    for (int i = 0; i < saves; ++i)
+    {
+        UserDefaults defaults(path);
+        defaults.SetObject("payload", DefaultsValue::String(std::string(size, fill)));
+        defaults.SetInteger("save", i);
+        if (!defaults.Synchronize())
+            _exit(1);
+    }
+    _exit(0);
+}
+}
+
+TEST(UserDefaults, TwoProcessesSavingOneStoreNeverTearIt)
+{
+    ScopedDeviceHome home;
+    std::string path = home.Path() + "/Library/Preferences/game.prefs";
+    {
+        UserDefaults first(path);
+        first.SetObject("payload", DefaultsValue::String(std::string(1000, 'o')));
+        ASSERT_TRUE(first.Synchronize());
+    }
+
+    // Payloads of different lengths, so a store written half by each cannot
+    // decode by chance.
+    const struct
+    {
+        char fill;
+        size_t size;
+    } writers[] = { { 'a', 96 * 1024 }, { 'b', 160 * 1024 } };
+    pid_t pids[2];
+    for (int i = 0; i < 2; ++i)
+        pids[i] = StartWriter(path, writers[i].fill, writers[i].size, 100);
+    ASSERT_GT(pids[0], 0);
+    ASSERT_GT(pids[1], 0);
+
+    // Read while either writer runs: every read is one whole store.
+    int statuses[2] = { -1, -1 };
+    int running = 2;
+    size_t reads = 0;
+    std::vector<std::string> faults;
+    while (running > 0)
+    {
+        std::string bytes, error;
+        ++reads;
+        DefaultsDictionary values;
+        if (ReadWholeFile(path, &bytes, &error) != kReadFileOK)
+            faults.push_back("unreadable: " + error);
+        else if (!DecodeUserDefaultsStore(bytes, &values, &error))
+            faults.push_back("torn (" + std::to_string(bytes.size()) + " bytes): " + error);
+        else
+        {
+            if (values.count("payload") == 0)
+                faults.push_back("no payload");
+            else
+            {
+                const std::string& text = values.at("payload").GetUTF8String();
+                bool whole = text == std::string(1000, 'o');
+                for (const auto& writer : writers)
+                    whole = whole || text == std::string(writer.size, writer.fill);
+                if (!whole)
+                    faults.push_back("mixed payload of " + std::to_string(text.size()) + " bytes");
+            }
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            if (pids[i] != 0 && waitpid(pids[i], &statuses[i], WNOHANG) == pids[i])
+            {
+                pids[i] = 0;
+                --running;
+            }
+        }
+    }
+    for (int status : statuses)
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed: status " << status;
+    EXPECT_EQ(std::vector<std::string>(), faults) << "in " << reads << " reads";
+    EXPECT_EQ(std::vector<std::string>(), FilesBeside(path)) << "no temporary file is left";
 }
