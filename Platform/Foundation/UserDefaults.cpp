@@ -4,9 +4,11 @@
 #include "Platform/Foundation/SimulatedDevice.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 
 static const char kStoreMagic[4] = { 'Z', 'U', 'D', 'F' };
 static const uint32_t kStoreVersion = 1;
@@ -336,6 +338,9 @@ UserDefaults::UserDefaults(const std::string& storePath)
     : m_StorePath(storePath)
     , m_Loaded(false)
     , m_Changed(false)
+    , m_StoreState(kStoreReadable)
+    , m_CorruptDevice(0)
+    , m_CorruptInode(0)
 {
 }
 
@@ -355,8 +360,56 @@ void UserDefaults::LoadIfNeeded()
     if (result == kReadFileOK && DecodeUserDefaultsStore(bytes, &m_Values, &error))
         return;
     m_Values.clear();
+    if (result != kReadFileOK)
+    {
+        m_StoreState = kStoreUnreadable;
+        ErrorString(FormatString("User defaults could not be read from %s (%s); starting with empty defaults, "
+                                 "which are kept in memory only so that the store is not written over.",
+                                 m_StorePath.c_str(), error.c_str()));
+        return;
+    }
+    struct stat info;
+    if (lstat(m_StorePath.c_str(), &info) == 0)
+    {
+        m_CorruptDevice = info.st_dev;
+        m_CorruptInode = info.st_ino;
+    }
+    m_StoreState = kStoreCorrupt;
     ErrorString(FormatString("User defaults could not be read from %s (%s); starting with empty defaults.",
                              m_StorePath.c_str(), error.c_str()));
+}
+
+// The first free name of "<store>.corrupt", "<store>.corrupt-2", ...
+static std::string FreeCorruptName(const std::string& storePath)
+{
+    const int kMostCopies = 1000;
+    struct stat info;
+    for (int copy = 1; copy <= kMostCopies; ++copy)
+    {
+        std::string name = storePath + ".corrupt";
+        if (copy > 1)
+            name += "-" + std::to_string(copy);
+        if (lstat(name.c_str(), &info) != 0 && errno == ENOENT)
+            return name;
+    }
+    return std::string();
+}
+
+void UserDefaults::MoveCorruptStoreAside()
+{
+    m_StoreState = kStoreReadable;
+    // Another writer may have replaced the malformed file meanwhile; its
+    // file is an ordinary store and is saved over as usual.
+    struct stat info;
+    if (lstat(m_StorePath.c_str(), &info) != 0 || info.st_dev != m_CorruptDevice || info.st_ino != m_CorruptInode)
+        return;
+    std::string aside = FreeCorruptName(m_StorePath);
+    if (!aside.empty() && rename(m_StorePath.c_str(), aside.c_str()) == 0)
+        WarningString(FormatString("The unreadable user defaults store %s was kept as %s.", m_StorePath.c_str(),
+                                   aside.c_str()));
+    else
+        ErrorString(FormatString("The unreadable user defaults store %s could not be kept aside (%s); it is replaced.",
+                                 m_StorePath.c_str(), aside.empty() ? "every name is taken" : std::strerror(errno)));
 }
 
 bool UserDefaults::ValueForKey(const std::string& key, DefaultsValue* value)
@@ -419,6 +472,11 @@ bool UserDefaults::Synchronize()
         ErrorString("User defaults cannot be saved: the device has no home folder.");
         return false;
     }
+    // Said once, when it was read.
+    if (m_StoreState == kStoreUnreadable)
+        return false;
+    if (m_StoreState == kStoreCorrupt)
+        MoveCorruptStoreAside();
 
     std::string error;
     if (!WriteFileAtomically(m_StorePath, EncodeUserDefaultsStore(m_Values), &error))

@@ -21,9 +21,15 @@
 // The file ends right after the last entry; keys are unique. A file that
 // breaks any of these rules is refused whole.
 //
-// The store is read on first use. A missing file gives empty defaults; an
-// unreadable or malformed one gives empty defaults and an error in the log.
-// Changes stay in memory until Synchronize writes the file atomically.
+// The store is read on first use. A missing file gives empty defaults. A
+// file that is there but cannot be read (no permission, not a regular file,
+// an I/O error) gives empty defaults and one error in the log, and is never
+// written over: changes stay in memory for the rest of the run, so what the
+// file holds is not lost. A malformed file gives empty defaults and an
+// error; before the first save replaces it, it is moved aside to
+// "<store>.corrupt" (or "<store>.corrupt-2", ... when that name is taken),
+// where it can be looked at. Changes stay in memory until Synchronize
+// writes the file atomically.
 #include <map>
 #include <mutex>
 #include <string>
@@ -100,11 +106,21 @@ public:
     // Writes the values to the store file when they changed since it was
     // read or last written. False, with an error in the log, when the file
     // cannot be written; the values stay in memory and a later call tries
-    // again.
+    // again. False without writing when the store could not be read.
     bool Synchronize();
 
 private:
+    enum StoreState
+    {
+        kStoreReadable,
+        // There but unreadable: never written over.
+        kStoreUnreadable,
+        // Malformed: moved aside before the first save.
+        kStoreCorrupt,
+    };
+
     void LoadIfNeeded();
+    void MoveCorruptStoreAside();
 
     // Recursive: a log callback that reads the defaults may run while an
     // error about them is being logged.
@@ -112,6 +128,10 @@ private:
     std::string m_StorePath;
     bool m_Loaded;
     bool m_Changed;
+    StoreState m_StoreState;
+    // The malformed file's identity, so that only that file is moved aside.
+    unsigned long long m_CorruptDevice;
+    unsigned long long m_CorruptInode;
     DefaultsDictionary m_Values;
 };
 

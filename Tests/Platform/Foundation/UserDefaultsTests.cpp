@@ -247,6 +247,146 @@ TEST(UserDefaults, UnreadableStoresGiveEmptyDefaultsAndOneError)
     }
 }
 
+namespace
+{
+// What is at a path, to tell that it was not replaced.
+std::string Identity(const std::string& path)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0)
+        return "nothing";
+    return std::to_string(info.st_mode) + ":" + std::to_string(info.st_ino) + ":" + std::to_string(info.st_size);
+}
+
+// Changes a store that could not be read, saves twice, and checks that the
+// values live on in memory, the store was not touched and the load's error
+// is the only line.
+void ExpectNeverWrittenOver(const std::string& path, const char* fault)
+{
+    const std::string before = Identity(path);
+    LogCapture log;
+    UserDefaults defaults(path);
+    defaults.SetInteger("level", 4);
+    EXPECT_FALSE(defaults.Synchronize()) << fault;
+    defaults.SetInteger("level", 5);
+    EXPECT_FALSE(defaults.Synchronize()) << fault;
+    DefaultsValue value = DefaultsValue::String("");
+    ASSERT_TRUE(defaults.ValueForKey("level", &value)) << fault;
+    EXPECT_EQ(5, value.IntValue()) << fault;
+    EXPECT_EQ(before, Identity(path)) << fault;
+    EXPECT_EQ(std::vector<std::string>(), FilesBeside(path)) << fault;
+    ASSERT_EQ(1u, log.Count()) << fault;
+    EXPECT_EQ(kLogModeError, log.Entries()[0].mode) << fault;
+    EXPECT_NE(std::string::npos, log.Entries()[0].message.find("could not be read from " + path)) << fault;
+    EXPECT_NE(std::string::npos, log.Entries()[0].message.find("kept in memory only")) << fault;
+}
+}
+
+TEST(UserDefaults, AStoreThatIsThereButCannotBeReadIsNeverWrittenOver)
+{
+    const struct
+    {
+        const char* fault;
+        void (*make)(const std::string& path);
+    } cases[] = {
+        { "a folder", [](const std::string& path) { ASSERT_EQ(0, mkdir(path.c_str(), 0755)); } },
+        { "a pipe", [](const std::string& path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0600)); } },
+        // Reading a process's memory from address 0 is an I/O error, for
+        // every user.
+        { "an I/O error", [](const std::string& path) { ASSERT_EQ(0, symlink("/proc/self/mem", path.c_str())); } },
+    };
+    for (const auto& c : cases)
+    {
+        ScopedDeviceHome home;
+        const std::string folder = home.Path() + "/Library/Preferences";
+        ASSERT_EQ(0, mkdir((home.Path() + "/Library").c_str(), 0755));
+        ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+        const std::string path = folder + "/game.prefs";
+        c.make(path);
+        ExpectNeverWrittenOver(path, c.fault);
+    }
+}
+
+TEST(UserDefaults, AStoreWithoutReadPermissionIsNeverWrittenOver)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads files without read permission";
+    ScopedDeviceHome home;
+    const std::string path = home.Path() + "/game.prefs";
+    WriteBytes(path, OneEntryStore());
+    ASSERT_EQ(0, chmod(path.c_str(), 0));
+    ExpectNeverWrittenOver(path, "no permission");
+    ASSERT_EQ(0, chmod(path.c_str(), 0600));
+    EXPECT_EQ(OneEntryStore(), ReadBytes(path));
+}
+
+TEST(UserDefaults, ACorruptStoreIsMovedAsideBeforeTheFirstSave)
+{
+    const std::string garbage = "ZUDF but broken";
+    const struct
+    {
+        const char* name;
+        // Names already beside the store.
+        std::vector<std::string> taken;
+        const char* aside;
+    } cases[] = {
+        { "first copy", {}, ".corrupt" },
+        { "name taken", { ".corrupt" }, ".corrupt-2" },
+        { "names taken", { ".corrupt", ".corrupt-2" }, ".corrupt-3" },
+    };
+    for (const auto& c : cases)
+    {
+        ScopedDeviceHome home;
+        const std::string path = home.Path() + "/game.prefs";
+        WriteBytes(path, garbage);
+        for (const std::string& taken : c.taken)
+            WriteBytes(path + taken, "older");
+
+        LogCapture log;
+        UserDefaults defaults(path);
+        defaults.SetInteger("level", 4);
+        EXPECT_EQ(garbage, ReadBytes(path)) << c.name << ": nothing moves before the save";
+        ASSERT_TRUE(defaults.Synchronize()) << c.name;
+        EXPECT_EQ(garbage, ReadBytes(path + c.aside)) << c.name;
+        for (const std::string& taken : c.taken)
+            EXPECT_EQ("older", ReadBytes(path + taken)) << c.name;
+        EXPECT_EQ(c.taken.size() + 1, FilesBeside(path).size()) << c.name;
+        EXPECT_TRUE(log.Contains("was kept as " + path + c.aside)) << c.name;
+
+        UserDefaults reread(path);
+        DefaultsValue value = DefaultsValue::String("");
+        ASSERT_TRUE(reread.ValueForKey("level", &value)) << c.name;
+        EXPECT_EQ(4, value.IntValue()) << c.name;
+
+        // Later saves replace the store as usual.
+        defaults.SetInteger("level", 6);
+        ASSERT_TRUE(defaults.Synchronize()) << c.name;
+        EXPECT_EQ(c.taken.size() + 1, FilesBeside(path).size()) << c.name;
+    }
+}
+
+TEST(UserDefaults, ACorruptStoreThatAnotherWriterReplacedIsSavedOver)
+{
+    ScopedDeviceHome home;
+    const std::string path = home.Path() + "/game.prefs";
+    WriteBytes(path, "broken");
+    LogCapture log;
+    UserDefaults defaults(path);
+    defaults.SetInteger("level", 4);
+    {
+        UserDefaults other(home.Path() + "/other.prefs");
+        other.SetInteger("level", 9);
+        ASSERT_TRUE(other.Synchronize());
+        ASSERT_EQ(0, rename((home.Path() + "/other.prefs").c_str(), path.c_str()));
+    }
+    ASSERT_TRUE(defaults.Synchronize());
+    EXPECT_EQ(std::vector<std::string>(), FilesBeside(path));
+    UserDefaults reread(path);
+    DefaultsValue value = DefaultsValue::String("");
+    ASSERT_TRUE(reread.ValueForKey("level", &value));
+    EXPECT_EQ(4, value.IntValue());
+}
+
 TEST(UserDefaults, SynchronizeWritesWhatAnotherInstanceReads)
 {
     ScopedDeviceHome home;
