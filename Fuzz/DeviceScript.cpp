@@ -65,7 +65,7 @@ void CheckAccepted(const DeviceScript& script)
         if (event.kind == kDeviceEventOrientation)
             Check(event.orientation >= 1 && event.orientation <= 6);
         if (event.kind == kDeviceEventLocation)
-            Check(std::fabs(event.location.latitude) <= 90 && std::fabs(event.location.longitude) <= 180);
+            Check(std::fabs(script.LocationOf(event).latitude) <= 90 && std::fabs(script.LocationOf(event).longitude) <= 180);
         if (event.kind == kDeviceEventTerminate)
             Check(&event == &script.events.back());
     }

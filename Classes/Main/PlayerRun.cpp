@@ -122,7 +122,7 @@ int RunPlayerProgram(int argc, char* argv[])
         RunLoop::Main().Stop();
     });
 
-    DeviceScriptRunner runner(script);
+    DeviceScriptRunner runner(std::move(script));
     runner.Attach(RunLoop::Main());
 
     // What the device is, before its process starts.

@@ -2,11 +2,14 @@
 
 #include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <cstdint>
 #include <limits>
+#include <sys/stat.h>
 
 namespace
 {
@@ -310,7 +313,8 @@ void Parser::ParseMotion(const std::vector<std::string>& fields)
     motion.gravity = MotionVector{v[7], v[8], v[9]};
     motion.userAcceleration = MotionVector{v[10], v[11], v[12]};
     motion.timestamp = m_Time;
-    NewEvent(kDeviceEventMotion).motion = motion;
+    NewEvent(kDeviceEventMotion).detail = m_Script.motions.size();
+    m_Script.motions.push_back(motion);
 }
 
 void Parser::ParseLocation(const std::vector<std::string>& fields)
@@ -326,7 +330,8 @@ void Parser::ParseLocation(const std::vector<std::string>& fields)
     if (fields.size() > 6)
         fix.verticalAccuracy = NumberField(fields[6], "vertical accuracy");
     fix.timestamp = m_Time;
-    NewEvent(kDeviceEventLocation).location = fix;
+    NewEvent(kDeviceEventLocation).detail = m_Script.locations.size();
+    m_Script.locations.push_back(fix);
 }
 
 void Parser::ParseText(const std::string& line)
@@ -343,7 +348,9 @@ void Parser::ParseText(const std::string& line)
     const size_t textStart = i + 1;
     if (textStart >= line.size())
         Refuse("expected <time> text <characters>");
-    NewEvent(kDeviceEventText).text = ResolveEscapes(line.substr(textStart));
+    std::string text = ResolveEscapes(line.substr(textStart));
+    NewEvent(kDeviceEventText).detail = m_Script.texts.size();
+    m_Script.texts.push_back(std::move(text));
 }
 
 bool Parser::ParseLifecycle(const std::vector<std::string>& fields)
@@ -399,30 +406,47 @@ bool ParseDeviceScript(const std::string& text, const std::string& name, DeviceS
         }
         start = end + 1;
     }
+    // Growth leaves up to twice the room the events need.
+    parsed.events.shrink_to_fit();
+    parsed.motions.shrink_to_fit();
+    parsed.locations.shrink_to_fit();
+    parsed.texts.shrink_to_fit();
     *script = std::move(parsed);
     error->clear();
     return true;
 }
 
-bool LoadDeviceScript(const std::string& path, DeviceScript* script, std::string* error)
+bool LoadDeviceScript(const std::string& path, DeviceScript* script, std::string* error, size_t mostBytes)
 {
     std::string text;
     bool readable = false;
+    bool tooLarge = false;
     if (FILE* file = std::fopen(path.c_str(), "rb"))
     {
-        char buffer[4096];
+        // The size is only a hint: devices and pipes have none, and a file
+        // may grow while it is read. The read stops one byte past the limit.
+        struct stat info;
+        if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > mostBytes)
+            tooLarge = true;
+        char buffer[65536];
         size_t count;
-        while ((count = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        while (!tooLarge && (count = std::fread(buffer, 1, std::min(sizeof(buffer), mostBytes + 1 - text.size()), file)) > 0)
+        {
             text.append(buffer, count);
+            tooLarge = text.size() > mostBytes;
+        }
         // A folder opens but does not read.
-        readable = !std::ferror(file);
+        readable = tooLarge || !std::ferror(file);
         std::fclose(file);
     }
-    if (!readable)
+    if (!readable || tooLarge)
     {
         *script = DeviceScript();
         script->name = path;
-        *error = FormatString("%s: cannot be read", path.c_str());
+        if (tooLarge)
+            *error = FormatString("%s: larger than the %zu bytes a device script may have", path.c_str(), mostBytes);
+        else
+            *error = FormatString("%s: cannot be read", path.c_str());
         return false;
     }
     return ParseDeviceScript(text, path, script, error);

@@ -49,7 +49,11 @@
 // become. memory may come at any time. Nothing may follow terminate or end.
 //
 // A script that breaks a rule is refused as a whole, with the first fault:
-// "<name>:<line>: <reason>".
+// "<name>:<line>: <reason>". A file larger than kMostDeviceScriptBytes
+// (64 MB) is refused before it is parsed: "<path>: <reason>".
+//
+// A parsed script keeps each event in a few dozen bytes: the samples and
+// texts that do not fit an event wait in the script's own tables.
 #include "Platform/Sensors/MotionManager.h"
 #include "Platform/Shell/PendingDeviceInput.h"
 #include "Platform/Shell/TouchScreen.h"
@@ -79,18 +83,19 @@ struct DeviceEvent
     double time;
     int line;
     DeviceEventKind kind;
-    // kDeviceEventTouch.
-    FingerChange touch;
-    // kDeviceEventAcceleration and kDeviceEventGyro: x, y, z.
-    double vector[3];
-    // kDeviceEventMotion (its timestamp is the event's time).
-    DeviceMotion motion;
-    // kDeviceEventLocation (its timestamp is the event's time).
-    LocationFix location;
-    // kDeviceEventText, escapes resolved.
-    std::string text;
-    // kDeviceEventOrientation.
-    int orientation;
+    // Which one holds the event's values depends on its kind.
+    union
+    {
+        // kDeviceEventTouch.
+        FingerChange touch;
+        // kDeviceEventAcceleration and kDeviceEventGyro: x, y, z.
+        double vector[3];
+        // kDeviceEventOrientation.
+        int orientation;
+        // kDeviceEventMotion, kDeviceEventLocation and kDeviceEventText: the
+        // index of its values in the script's table of that kind.
+        size_t detail;
+    };
 };
 
 struct DeviceScript
@@ -101,10 +106,25 @@ struct DeviceScript
     std::vector<DeviceEvent> events;
     bool hasEndTime = false;
     double endTime = 0.0;
+
+    // The values of a motion event (its timestamp is the event's time), a
+    // location event (likewise) and a text event (escapes resolved).
+    const DeviceMotion& MotionOf(const DeviceEvent& event) const { return motions[event.detail]; }
+    const LocationFix& LocationOf(const DeviceEvent& event) const { return locations[event.detail]; }
+    const std::string& TextOf(const DeviceEvent& event) const { return texts[event.detail]; }
+
+    std::vector<DeviceMotion> motions;
+    std::vector<LocationFix> locations;
+    std::vector<std::string> texts;
 };
+
+const size_t kMostDeviceScriptBytes = 64u * 1024u * 1024u;
 
 // False with the reason in `error` ("<name>:<line>: <reason>"); the script
 // is then left empty.
 bool ParseDeviceScript(const std::string& text, const std::string& name, DeviceScript* script, std::string* error);
-// As above, from a file; a file that cannot be read gives "<path>: cannot be read".
-bool LoadDeviceScript(const std::string& path, DeviceScript* script, std::string* error);
+// As above, from a file; a file that cannot be read gives "<path>: cannot be
+// read", one longer than mostBytes "<path>: larger than ...". Files that never
+// end (character devices, pipes) are read no further than that.
+bool LoadDeviceScript(const std::string& path, DeviceScript* script, std::string* error,
+                      size_t mostBytes = kMostDeviceScriptBytes);

@@ -10,13 +10,13 @@
 // ("0.05") is the same double, and this leaves room for a rounded one.
 static const double kTimeTolerance = 1e-9;
 
-DeviceScriptRunner::DeviceScriptRunner(const DeviceScript& script)
-    : DeviceScriptRunner(script, DeviceSensorFeed::Sensors())
+DeviceScriptRunner::DeviceScriptRunner(DeviceScript script)
+    : DeviceScriptRunner(std::move(script), DeviceSensorFeed::Sensors())
 {
 }
 
-DeviceScriptRunner::DeviceScriptRunner(const DeviceScript& script, DeviceSensorFeed& sensors)
-    : m_Script(script), m_Sensors(sensors), m_RunLoop(nullptr), m_ObserverIdentifier(0), m_NextEvent(0),
+DeviceScriptRunner::DeviceScriptRunner(DeviceScript script, DeviceSensorFeed& sensors)
+    : m_Script(std::move(script)), m_Sensors(sensors), m_RunLoop(nullptr), m_ObserverIdentifier(0), m_NextEvent(0),
     m_Alive(std::make_shared<int>(0))
 {
 }
@@ -101,13 +101,13 @@ void DeviceScriptRunner::Dispatch(const DeviceEvent& event)
             m_Sensors.PushGyro(event.vector[0], event.vector[1], event.vector[2], event.time);
             break;
         case kDeviceEventMotion:
-            m_Sensors.PushDeviceMotion(event.motion);
+            m_Sensors.PushDeviceMotion(m_Script.MotionOf(event));
             break;
         case kDeviceEventLocation:
-            PendingDeviceInput::Get().PushLocationFix(event.location);
+            PendingDeviceInput::Get().PushLocationFix(m_Script.LocationOf(event));
             break;
         case kDeviceEventText:
-            PendingDeviceInput::Get().PushTypedText(event.text);
+            PendingDeviceInput::Get().PushTypedText(m_Script.TextOf(event));
             break;
         case kDeviceEventOrientation:
             Device::Current().SetPhysicalOrientation(event.orientation);

@@ -30,8 +30,9 @@ class RunLoop;
 class DeviceScriptRunner
 {
 public:
-    explicit DeviceScriptRunner(const DeviceScript& script);
-    DeviceScriptRunner(const DeviceScript& script, DeviceSensorFeed& sensors);
+    // The runner keeps the script: move it in when it is large.
+    explicit DeviceScriptRunner(DeviceScript script);
+    DeviceScriptRunner(DeviceScript script, DeviceSensorFeed& sensors);
     ~DeviceScriptRunner();
     DeviceScriptRunner(const DeviceScriptRunner&) = delete;
     DeviceScriptRunner& operator=(const DeviceScriptRunner&) = delete;

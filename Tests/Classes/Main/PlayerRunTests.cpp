@@ -183,6 +183,19 @@ TEST_F(PlayerRunTest, MalformedDeviceScriptIsRefusedWithItsLineBeforeTheRunStart
     }
 }
 
+TEST_F(PlayerRunTest, EndlessDeviceScriptIsRefusedWithItsSizeBeforeTheRunStarts)
+{
+    BuildBundle("QuitsOnFrameScene.bundle.txt");
+    PlayerRun run = Run({"--events", "/dev/zero", "--frames", "10"});
+    ASSERT_TRUE(run.exited) << run.Describe();
+    EXPECT_EQ(2, run.exitCode) << run.Describe();
+    EXPECT_NE(std::string::npos,
+              run.err.find("zorva-player: /dev/zero: larger than the " + std::to_string(kMostDeviceScriptBytes) +
+                           " bytes a device script may have\n"))
+        << run.Describe();
+    EXPECT_EQ(std::string::npos, run.out.find("-> applicationDidFinishLaunching()")) << run.Describe();
+}
+
 TEST_F(PlayerRunTest, SameDeviceScriptGivesTheSameFramesAndEveryKWritesEveryKthFrame)
 {
     BuildBundle("PauseProbeScene.bundle.txt");

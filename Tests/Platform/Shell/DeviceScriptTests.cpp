@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <malloc.h>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -63,14 +67,14 @@ TEST(DeviceScript, ReadsEveryVerbWithItsFields)
     EXPECT_EQ(kDeviceEventGyro, script.events[7].kind);
     EXPECT_EQ(0.001, script.events[7].vector[0]);
 
-    const DeviceMotion& motion = script.events[8].motion;
+    const DeviceMotion& motion = script.MotionOf(script.events[8]);
     EXPECT_EQ(1.0, motion.attitude.w);
     EXPECT_EQ(0.3, motion.rotationRate.z);
     EXPECT_EQ(-1.0, motion.gravity.y);
     EXPECT_EQ(0.01, motion.userAcceleration.x);
     EXPECT_EQ(1.0, motion.timestamp);
 
-    const LocationFix& fix = script.events[9].location;
+    const LocationFix& fix = script.LocationOf(script.events[9]);
     EXPECT_EQ(52.5, fix.latitude);
     EXPECT_EQ(-13.25, fix.longitude);
     EXPECT_EQ(30.0, fix.altitude);
@@ -78,7 +82,7 @@ TEST(DeviceScript, ReadsEveryVerbWithItsFields)
     EXPECT_EQ(0.0, fix.verticalAccuracy);
     EXPECT_EQ(1.5, fix.timestamp);
 
-    EXPECT_EQ("hello  world\n\t\\", script.events[10].text);
+    EXPECT_EQ("hello  world\n\t\\", script.TextOf(script.events[10]));
     EXPECT_EQ(3, script.events[11].orientation);
 
     const DeviceEventKind lifecycle[] = {kDeviceEventResignActive, kDeviceEventEnterBackground,
@@ -215,5 +219,95 @@ TEST(DeviceScript, LoadsAFileAndNamesItInErrors)
     EXPECT_EQ(fixtures + "no-such-script.txt: cannot be read", error);
     EXPECT_FALSE(LoadDeviceScript(fixtures, &script, &error));
     EXPECT_EQ(fixtures + ": cannot be read", error);
+}
+
+// A folder under /tmp, removed with what it holds.
+class ScriptFolder
+{
+public:
+    ScriptFolder()
+    {
+        char pattern[] = "/tmp/device-script-XXXXXX";
+        if (mkdtemp(pattern) != nullptr)
+            m_Path = pattern;
+    }
+    ~ScriptFolder() { std::system(("rm -rf '" + m_Path + "'").c_str()); }
+    std::string File(const std::string& name, const std::string& text) const
+    {
+        const std::string path = m_Path + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    // Holes only: as large as asked, without the disk space.
+    std::string Sparse(const std::string& name, off_t size) const
+    {
+        const std::string path = File(name, "");
+        EXPECT_EQ(0, truncate(path.c_str(), size));
+        return path;
+    }
+
+private:
+    std::string m_Path;
+};
+
+TEST(DeviceScript, AFileLargerThanTheLimitIsRefusedWithoutReadingItAll)
+{
+    ScriptFolder folder;
+    const std::string tap = "0 touch began 0 10 10\n0.1 touch ended 0\n";
+    const struct
+    {
+        const char* name;
+        std::string path;
+        size_t mostBytes;
+        bool accepted;
+    } cases[] = {
+        { "at the limit", folder.File("exact.txt", tap), tap.size(), true },
+        { "one byte over", folder.File("over.txt", tap + "\n"), tap.size(), false },
+        { "a sparse file over the real limit", folder.Sparse("huge.txt", kMostDeviceScriptBytes + 1), kMostDeviceScriptBytes, false },
+        // Endless: no size to go by, only what is read.
+        { "an endless device", "/dev/zero", 1 << 20, false },
+        { "an endless device at the real limit", "/dev/zero", kMostDeviceScriptBytes, false },
+    };
+    for (const auto& c : cases)
+    {
+        DeviceScript script;
+        std::string error;
+        EXPECT_EQ(c.accepted, LoadDeviceScript(c.path, &script, &error, c.mostBytes)) << c.name << ": " << error;
+        if (c.accepted)
+            continue;
+        EXPECT_EQ(c.path + ": larger than the " + std::to_string(c.mostBytes) + " bytes a device script may have", error)
+            << c.name;
+        EXPECT_TRUE(script.events.empty()) << c.name;
+    }
+    EXPECT_EQ(64u * 1024 * 1024, kMostDeviceScriptBytes);
+}
+
+// The heap the process holds, in bytes.
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+TEST(DeviceScript, AParsedEventKeepsAFewDozenBytes)
+{
+    // Taps, tilts and a few of every other kind, as a long soak script has.
+    std::string text;
+    const int kTaps = 20000;
+    for (int i = 0; i < kTaps; ++i)
+    {
+        const std::string time = std::to_string(i) + ".";
+        text += time + "0 touch began 0 100 200\n" + time + "1 touch ended 0\n" + time + "2 accel 0 -1 0\n";
+        if (i % 100 == 0)
+            text += time + "3 motion 0 0 0 1 0 0 0 0 -1 0 0 0 0\n" + time + "3 location 1 2\n" + time + "3 text hello\n";
+    }
+    const size_t before = HeapInUse();
+    DeviceScript script;
+    std::string error;
+    ASSERT_TRUE(ParseDeviceScript(text, "soak.txt", &script, &error)) << error;
+    const size_t held = HeapInUse() - before;
+    const size_t events = script.events.size();
+    ASSERT_EQ(static_cast<size_t>(kTaps * 3 + kTaps / 100 * 3), events);
+    EXPECT_LE(held / events, 48u) << held << " bytes for " << events << " events";
 }
 }
