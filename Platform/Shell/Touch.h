@@ -2,12 +2,13 @@
 // Touches as the view system hands them to a view's touch handlers.
 //
 // A Touch is one finger on the screen from the moment it comes down to the
-// moment it lifts: the same object throughout, so a receiver may tell fingers
-// apart by its address. Touch objects outlive their finger (the touch screen
-// that made them keeps them for the whole run), so a receiver may keep the
-// address after the finger has lifted.
+// moment it lifts: the same object throughout. The object lives until the
+// handler calls of the report in which its finger lifts have returned; a
+// later finger may get the same address. A receiver that remembers a touch
+// beyond that keeps its identifier, which no other touch of the process has.
 #include "Platform/Shell/ViewGeometry.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,8 @@ enum TouchPhase
 class Touch
 {
 public:
+    // Never 0, and never the same for two touches of the process.
+    uint64_t GetIdentifier() const { return m_Identifier; }
     TouchPhase GetPhase() const { return m_Phase; }
     // Where the finger is, and where it was at its previous report, in the
     // coordinates of `view`; a null view gives window coordinates.
@@ -42,8 +45,9 @@ public:
 
 private:
     friend class TouchScreen;
-    Touch() = default;
+    explicit Touch(uint64_t identifier) : m_Identifier(identifier) {}
 
+    uint64_t m_Identifier;
     TouchPhase m_Phase = kTouchPhaseBegan;
     ViewPoint m_WindowLocation = {0, 0};
     ViewPoint m_PreviousWindowLocation = {0, 0};

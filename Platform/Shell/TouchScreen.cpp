@@ -104,7 +104,10 @@ bool TouchScreen::MayDeliverTo(View* view) const
     return true;
 }
 
-Touch* TouchScreen::BeginTouch(const FingerChange& change, double timestamp)
+// Main thread only, as every touch screen is.
+static uint64_t s_LastTouchIdentifier = 0;
+
+std::unique_ptr<Touch> TouchScreen::BeginTouch(const FingerChange& change, double timestamp)
 {
     SharedApplication& application = SharedApplication::Get();
     Window* window = application.GetKeyWindow();
@@ -115,15 +118,14 @@ Touch* TouchScreen::BeginTouch(const FingerChange& change, double timestamp)
     if (view == nullptr || !MayDeliverTo(view))
         return nullptr;
 
-    std::unique_ptr<Touch> touch(new Touch());
+    std::unique_ptr<Touch> touch(new Touch(++s_LastTouchIdentifier));
     touch->m_Phase = kTouchPhaseBegan;
     touch->m_WindowLocation = location;
     touch->m_PreviousWindowLocation = location;
     touch->m_TapCount = change.tapCount;
     touch->m_Timestamp = timestamp;
     touch->m_View = view->weak_from_this();
-    m_Touches.push_back(std::move(touch));
-    return m_Touches.back().get();
+    return touch;
 }
 
 void TouchScreen::ReportGroup(const std::vector<FingerChange>& group, double timestamp)
@@ -138,17 +140,17 @@ void TouchScreen::ReportGroup(const std::vector<FingerChange>& group, double tim
         {
             if (it != m_Fingers.end())
                 continue;
-            Touch* touch = BeginTouch(change, timestamp);
-            m_Fingers[change.finger] = Finger{touch, m_NextOrder++};
+            std::unique_ptr<Touch> touch = BeginTouch(change, timestamp);
             if (touch != nullptr)
-                changed.push_back(touch);
+                changed.push_back(touch.get());
+            m_Fingers[change.finger] = Finger{std::move(touch), m_NextOrder++};
             continue;
         }
         if (it == m_Fingers.end())
             continue;
         if (change.phase == kTouchPhaseEnded || change.phase == kTouchPhaseCancelled)
             lifted.push_back(change.finger);
-        Touch* touch = it->second.touch;
+        Touch* touch = it->second.touch.get();
         if (touch == nullptr)
             continue;
         touch->m_PreviousWindowLocation = touch->m_WindowLocation;
@@ -163,7 +165,7 @@ void TouchScreen::ReportGroup(const std::vector<FingerChange>& group, double tim
     TouchSet allTouches;
     for (int finger : FingersInOrder())
     {
-        Touch* touch = m_Fingers[finger].touch;
+        Touch* touch = m_Fingers[finger].touch.get();
         if (touch == nullptr)
             continue;
         if (std::find(changed.begin(), changed.end(), touch) == changed.end())
@@ -201,6 +203,7 @@ void TouchScreen::ReportGroup(const std::vector<FingerChange>& group, double tim
         }
     }
 
+    // The lifted fingers' touches go with them.
     for (int finger : lifted)
         m_Fingers.erase(finger);
 }

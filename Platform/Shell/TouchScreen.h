@@ -15,8 +15,9 @@
 // stationary; ended; cancelled), without a finger twice, make one handler
 // call per view, in the order of the changes; the call's event holds every
 // finger on the screen, those that lift in it included, and fingers that did
-// not change in it are reported stationary, as the system does. Main thread
-// only.
+// not change in it are reported stationary, as the system does. A touch is
+// let go once the report in which its finger lifts is delivered, so the
+// screen holds only the touches of fingers that are down. Main thread only.
 #include "Platform/Shell/Touch.h"
 
 #include <map>
@@ -55,17 +56,15 @@ private:
     struct Finger
     {
         // Null for a finger that is down but was not delivered.
-        Touch* touch;
+        std::unique_ptr<Touch> touch;
         int order;
     };
 
     void ReportGroup(const std::vector<FingerChange>& group, double timestamp);
-    Touch* BeginTouch(const FingerChange& change, double timestamp);
+    std::unique_ptr<Touch> BeginTouch(const FingerChange& change, double timestamp);
     bool MayDeliverTo(View* view) const;
     std::vector<int> FingersInOrder() const;
 
-    // Every touch made so far: a receiver may keep a touch's address.
-    std::vector<std::unique_ptr<Touch>> m_Touches;
     std::map<int, Finger> m_Fingers;
     int m_NextOrder;
 };

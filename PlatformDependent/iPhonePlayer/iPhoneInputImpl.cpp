@@ -21,7 +21,9 @@ const float kMaxGyroUpdateInterval = 1.0f;
 // The script's touch record, then what the table keeps to age it.
 struct TouchSlot : TouchRecord
 {
-    const Touch* nativeTouch;
+    // The touch's identifier, 0 for a free slot: a touch object goes once its
+    // finger lifts, and its address may come back for a later finger.
+    uint64_t touchIdentifier;
     uint32_t lastUpdateFrame;
     float timestamp;
     // 0, or an end that came in the input frame of the slot's phase 0; shown
@@ -111,15 +113,15 @@ TouchSlot* FindSlotForTouch(const Touch* touch, uint32_t frame)
     PlatformInputState& state = State();
     for (TouchSlot& slot : state.slots)
     {
-        if (slot.nativeTouch == touch && !IsEndPhase(slot.pendingPhase) &&
+        if (slot.touchIdentifier == touch->GetIdentifier() && !IsEndPhase(slot.pendingPhase) &&
             (slot.lastUpdateFrame < frame || !IsEndPhase(slot.phase)))
             return &slot;
     }
     for (TouchSlot& slot : state.slots)
     {
-        if (slot.nativeTouch == nullptr)
+        if (slot.touchIdentifier == 0)
         {
-            slot.nativeTouch = touch;
+            slot.touchIdentifier = touch->GetIdentifier();
             return &slot;
         }
     }
@@ -174,7 +176,7 @@ void UpdateSlotFromTouch(TouchSlot& slot, const Touch& touch, uint32_t frame)
 
 bool IsActiveSlot(const TouchSlot& slot)
 {
-    return slot.nativeTouch != nullptr && slot.lastUpdateFrame + 1 == State().inputFrame;
+    return slot.touchIdentifier != 0 && slot.lastUpdateFrame + 1 == State().inputFrame;
 }
 
 // Mouse position in GUI coordinates, full pressure, and the largest tap count
@@ -315,7 +317,7 @@ void ResetTouchTable()
         TouchSlot& slot = State().slots[i];
         slot.fingerId = i;
         slot.phase = kTouchPhaseCancelled;
-        slot.nativeTouch = nullptr;
+        slot.touchIdentifier = 0;
         slot.lastUpdateFrame = 0;
         slot.pendingPhase = 0;
     }
@@ -354,8 +356,8 @@ void ProcessTouches(const TouchSet& touches, const TouchSet& allTouches)
 
     // Slots whose end was shown in an earlier frame become free.
     for (TouchSlot& slot : state.slots)
-        if (slot.lastUpdateFrame < frame && (slot.nativeTouch == nullptr || IsEndPhase(slot.phase)))
-            slot.nativeTouch = nullptr;
+        if (slot.lastUpdateFrame < frame && (slot.touchIdentifier == 0 || IsEndPhase(slot.phase)))
+            slot.touchIdentifier = 0;
 
     for (const Touch* touch : touches)
     {
@@ -368,9 +370,11 @@ void ProcessTouches(const TouchSet& touches, const TouchSet& allTouches)
     // A finger the system no longer reports will never end: cancel it.
     for (TouchSlot& slot : state.slots)
     {
-        if (slot.nativeTouch == nullptr || IsEndPhase(slot.phase) || IsEndPhase(slot.pendingPhase))
+        if (slot.touchIdentifier == 0 || IsEndPhase(slot.phase) || IsEndPhase(slot.pendingPhase))
             continue;
-        if (std::find(allTouches.begin(), allTouches.end(), slot.nativeTouch) == allTouches.end())
+        const bool reported = std::any_of(allTouches.begin(), allTouches.end(),
+            [&](const Touch* touch) { return touch->GetIdentifier() == slot.touchIdentifier; });
+        if (!reported)
         {
             slot.phase = kTouchPhaseCancelled;
             LogMessage("Stale touch detected!", 0, ZORVA_SOURCE_FILE, kStaleTouchLine, kLogModeError, 0, 0);
@@ -386,7 +390,7 @@ void UpdatePlatformInput()
     // An end that arrived with the begin is shown now.
     for (TouchSlot& slot : state.slots)
     {
-        if (slot.nativeTouch != nullptr && slot.lastUpdateFrame < frame && !IsEndPhase(slot.phase) &&
+        if (slot.touchIdentifier != 0 && slot.lastUpdateFrame < frame && !IsEndPhase(slot.phase) &&
             IsEndPhase(slot.pendingPhase))
         {
             slot.phase = slot.pendingPhase;
@@ -399,7 +403,7 @@ void UpdatePlatformInput()
     // Fingers without a report in this frame stood still.
     for (TouchSlot& slot : state.slots)
     {
-        if (slot.nativeTouch != nullptr && slot.lastUpdateFrame < frame && !IsEndPhase(slot.phase))
+        if (slot.touchIdentifier != 0 && slot.lastUpdateFrame < frame && !IsEndPhase(slot.phase))
         {
             slot.lastUpdateFrame = frame;
             slot.phase = kTouchPhaseStationary;
@@ -442,7 +446,7 @@ int GetLiveTouchCount()
 {
     int count = 0;
     for (const TouchSlot& slot : State().slots)
-        if (slot.nativeTouch != nullptr && slot.phase >= kTouchPhaseBegan && slot.phase <= kTouchPhaseStationary)
+        if (slot.touchIdentifier != 0 && slot.phase >= kTouchPhaseBegan && slot.phase <= kTouchPhaseStationary)
             ++count;
     return count;
 }

@@ -41,8 +41,13 @@ void ShellTest::TearDown()
 
 void RecordingView::Record(const char* handler, const TouchSet& touches, const Event& event)
 {
-    calls.push_back(touches);
-    allTouches.push_back(event.GetAllTouches());
+    calls.emplace_back();
+    for (const Touch* touch : touches)
+        calls.back().push_back(RecordedTouch{touch->GetIdentifier(), touch->GetView(), touch->GetWindow(),
+                                             touch->LocationInView(nullptr)});
+    allTouches.emplace_back();
+    for (const Touch* touch : event.GetAllTouches())
+        allTouches.back().push_back(touch->GetIdentifier());
     for (const Touch* touch : touches)
     {
         const ViewPoint location = touch->LocationInView(this);

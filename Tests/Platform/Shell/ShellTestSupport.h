@@ -25,6 +25,16 @@ protected:
 // "launched", "active", "resign", "background", "foreground", "memory", "terminate".
 const char* NotificationName(ApplicationNotification notification);
 
+// A touch as a handler saw it. Touch objects go when their finger lifts, so
+// what tests look at later is copied here.
+struct RecordedTouch
+{
+    uint64_t identifier;
+    const View* view;
+    const Window* window;
+    ViewPoint windowLocation;
+};
+
 // Each handler call becomes one line per touch:
 // "<handler> <phase> (x, y) from (px, py) taps N at T all=K".
 class RecordingView : public View
@@ -38,8 +48,9 @@ public:
     void TouchesEnded(const TouchSet& touches, const Event& event) override { Record("ended", touches, event); }
     void TouchesCancelled(const TouchSet& touches, const Event& event) override { Record("cancelled", touches, event); }
 
-    std::vector<TouchSet> calls;
-    std::vector<TouchSet> allTouches;
+    // Per call: its touches, and the identifiers of its event's touches.
+    std::vector<std::vector<RecordedTouch>> calls;
+    std::vector<std::vector<uint64_t>> allTouches;
 
 private:
     void Record(const char* handler, const TouchSet& touches, const Event& event);

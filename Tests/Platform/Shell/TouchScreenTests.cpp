@@ -1,9 +1,12 @@
+#include "Platform/Shell/Screen.h"
 #include "Platform/Shell/SharedApplication.h"
 #include "Platform/Shell/TouchScreen.h"
 #include "Tests/Platform/Shell/ShellTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,14 +40,16 @@ TEST_F(TouchScreenTest, AFingerReachesTheViewsHandlersPhaseByPhase)
         "moved stationary (170, 250) from (170, 250) taps 2 at 0.7 all=1",
         "ended ended (170, 250) from (170, 250) taps 2 at 0.8 all=1",
     }), trace);
-    // One object for the finger's whole life, and it outlives the finger.
+    // One touch for the finger's whole life, in the view and window it came down in.
     ASSERT_EQ(4u, window.view->calls.size());
-    const Touch* touch = window.view->calls[0][0];
-    for (const TouchSet& call : window.view->calls)
-        EXPECT_EQ(touch, call[0]);
-    EXPECT_EQ(kTouchPhaseEnded, touch->GetPhase());
-    EXPECT_EQ(window.view.get(), touch->GetView());
-    EXPECT_EQ(window.window.get(), touch->GetWindow());
+    const uint64_t identifier = window.view->calls[0][0].identifier;
+    EXPECT_NE(0u, identifier);
+    for (const std::vector<RecordedTouch>& call : window.view->calls)
+    {
+        EXPECT_EQ(identifier, call[0].identifier);
+        EXPECT_EQ(window.view.get(), call[0].view);
+        EXPECT_EQ(window.window.get(), call[0].window);
+    }
 }
 
 TEST_F(TouchScreenTest, SeveralFingersInOneReportShareHandlerCallsInOrder)
@@ -66,13 +71,13 @@ TEST_F(TouchScreenTest, SeveralFingersInOneReportShareHandlerCallsInOrder)
     EXPECT_EQ(2u, window.view->calls[0].size()) << "both fingers in one began call";
 
     // The finger that did not move is in the event, reported stationary.
-    const TouchSet& moveEvent = window.view->allTouches[1];
+    const std::vector<uint64_t>& moveEvent = window.view->allTouches[1];
     ASSERT_EQ(2u, moveEvent.size());
-    EXPECT_EQ(window.view->calls[0][1], moveEvent[1]);
+    EXPECT_EQ(window.view->calls[0][1].identifier, moveEvent[1]);
     // A finger that lifts is in its own event and gone from the next.
-    EXPECT_EQ(window.view->calls[0][1], window.view->allTouches[2][1]);
-    EXPECT_EQ(window.view->calls[0][0], window.view->allTouches[3][0]);
-    EXPECT_NE(window.view->calls[0][0], window.view->allTouches[4][0]);
+    EXPECT_EQ(window.view->calls[0][1].identifier, window.view->allTouches[2][1]);
+    EXPECT_EQ(window.view->calls[0][0].identifier, window.view->allTouches[3][0]);
+    EXPECT_NE(window.view->calls[0][0].identifier, window.view->allTouches[4][0]);
 }
 
 TEST_F(TouchScreenTest, AFingerTwiceInOneReportMakesTwoCalls)
@@ -84,7 +89,7 @@ TEST_F(TouchScreenTest, AFingerTwiceInOneReportMakesTwoCalls)
         "ended ended (10, 10) from (10, 10) taps 1 at 2 all=1",
         "began began (20, 20) from (20, 20) taps 1 at 2 all=1",
     }), trace);
-    EXPECT_NE(window.view->calls[0][0], window.view->calls[2][0]) << "a new finger is a new touch";
+    EXPECT_NE(window.view->calls[0][0].identifier, window.view->calls[2][0].identifier) << "a new finger is a new touch";
 }
 
 TEST_F(TouchScreenTest, OneFingerAtATimeUnlessMultipleTouchIsOn)
@@ -160,8 +165,51 @@ TEST_F(TouchScreenTest, PositionsAreTakenInTheStatusBarOrientation)
         "began began (400, 20) from (400, 20) taps 1 at 1 all=1",
         "moved moved (410, 30) from (400, 20) taps 1 at 1.1 all=1",
     }), trace);
-    const Touch* touch = window.view->calls[0][0];
-    EXPECT_EQ(290.0f, touch->LocationInView(nullptr).x);
-    EXPECT_EQ(410.0f, touch->LocationInView(nullptr).y);
+    EXPECT_EQ(290.0f, window.view->calls[1][0].windowLocation.x);
+    EXPECT_EQ(410.0f, window.view->calls[1][0].windowLocation.y);
+}
+
+// The heap the process holds, in bytes.
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+TEST_F(TouchScreenTest, TouchesOfLiftedFingersAreLetGoAndIdentifiersNeverRepeat)
+{
+    {
+        RecordingWindow window(&trace);
+        for (int tap = 0; tap < 100; ++tap)
+        {
+            screen.Report({Change(tap % 3, kTouchPhaseBegan, 10, 10)}, tap);
+            screen.Report({Change(tap % 3, kTouchPhaseEnded)}, tap + 0.5);
+        }
+        std::set<uint64_t> identifiers;
+        for (const std::vector<RecordedTouch>& call : window.view->calls)
+            identifiers.insert(call[0].identifier);
+        EXPECT_EQ(100u, identifiers.size()) << "one identifier a tap, whatever the addresses";
+    }
+
+    // Taps on a view that keeps nothing: after the first ones the screen's
+    // memory stays where it is.
+    std::shared_ptr<Window> window = std::make_shared<Window>(Screen::Main().GetBounds());
+    std::shared_ptr<View> view = std::make_shared<View>(Screen::Main().GetBounds());
+    view->SetMultipleTouchEnabled(true);
+    window->AddSubview(view);
+    window->MakeKeyAndVisible();
+    const auto tap = [&](int i) {
+        screen.Report({Change(0, kTouchPhaseBegan, 10, 10), Change(1, kTouchPhaseBegan, 20, 20)}, i);
+        screen.Report({Change(0, kTouchPhaseMoved, 15, 15)}, i + 0.25);
+        screen.Report({Change(0, kTouchPhaseEnded), Change(1, kTouchPhaseCancelled)}, i + 0.5);
+    };
+    for (int i = 0; i < 1000; ++i)
+        tap(i);
+    const size_t before = HeapInUse();
+    for (int i = 1000; i < 21000; ++i)
+        tap(i);
+    const size_t after = HeapInUse();
+    EXPECT_LE(after, before + 4096) << "grew by " << (after - before) << " bytes over 20000 taps";
+    EXPECT_FALSE(screen.IsFingerDown(0));
 }
 }
