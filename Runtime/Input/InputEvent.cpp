@@ -20,3 +20,8 @@ std::vector<InputEvent> TakeQueuedGUIEvents()
     events.swap(GetQueue());
     return events;
 }
+
+void DiscardQueuedGUIEvents()
+{
+    GetQueue().clear();
+}

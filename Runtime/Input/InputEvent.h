@@ -1,7 +1,9 @@
 #pragma once
 // The immediate-mode GUI's event record and the queue of events waiting for
-// the GUI's next pass. The touch layer's emulated mouse fills the queue; the
-// GUI pass takes the events out in order.
+// the GUI's next pass. The touch layer's emulated mouse fills the queue at the
+// input step; the GUI pass of the frame takes the events out in order, and
+// the player loop drops what it leaves, so the queue never holds more than
+// one frame's events.
 #include <string>
 #include <vector>
 
@@ -42,3 +44,5 @@ struct InputEvent
 void QueueGUIEvent(const InputEvent& event);
 // The waiting events in queue order; the queue is left empty.
 std::vector<InputEvent> TakeQueuedGUIEvents();
+// Empties the queue.
+void DiscardQueuedGUIEvents();

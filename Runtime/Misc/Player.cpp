@@ -8,6 +8,7 @@
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -179,8 +180,10 @@ bool PlayerLoop(bool batchMode, bool doRendering)
     // 17.
     const bool textFieldInputBefore = input.GetTextFieldInput();
 
-    // 18.
+    // 18. The queue holds one frame's events: what the GUI leaves (all of
+    // them while there is no GUI) is dropped, so that taps cannot pile up.
     Call(hooks.deliverGUIInputEvents);
+    DiscardQueuedGUIEvents();
 
     // 19.
     RunBehaviourPass(GetBehaviourManager(), stats.behaviourTime);

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -364,6 +365,55 @@ TEST_F(PlayerLoopTest, InputEndsTheFrameAndATextFieldFocusResetsIt)
     input.SetKeyState('b', true);
     PlayerLoop(false, true);
     EXPECT_TRUE(input.GetKey('b'));
+}
+
+TEST_F(PlayerLoopTest, TheGUITakesTheFramesEventsAndWhatItLeavesIsDropped)
+{
+    // What the GUI of a case takes each frame, and what it took in all.
+    static size_t s_Takes;
+    static size_t s_Taken;
+    const struct
+    {
+        const char* name;
+        bool gui;
+        // What the GUI takes of the queue when it runs.
+        size_t takes;
+    } cases[] = {
+        { "no GUI", false, 0 },
+        { "a GUI that takes every event", true, 3 },
+        { "a GUI that takes one", true, 1 },
+        { "a GUI that takes none", true, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        PlayerLoopNeighbours neighbours = kRecordingNeighbours;
+        if (!c.gui)
+            neighbours.deliverGUIInputEvents = nullptr;
+        SetPlayerLoopNeighbours(neighbours);
+        s_Takes = c.takes;
+        s_Taken = 0;
+        gHookAction = [](const char* hook) {
+            if (std::string(hook) != "deliverGUIInputEvents" || s_Takes == 0)
+                return;
+            std::vector<InputEvent> events = TakeQueuedGUIEvents();
+            s_Taken += std::min(s_Takes, events.size());
+            for (size_t i = s_Takes; i < events.size(); ++i)
+                QueueGUIEvent(events[i]);
+        };
+        // Frames of taps: each input step queues three events.
+        for (int frame = 0; frame < 5; ++frame)
+        {
+            for (int type : { InputEvent::kMouseDown, InputEvent::kMouseDrag, InputEvent::kMouseUp })
+            {
+                InputEvent event;
+                event.type = type;
+                QueueGUIEvent(event);
+            }
+            PlayerLoop(false, true);
+            EXPECT_EQ(0u, TakeQueuedGUIEvents().size()) << c.name << ", frame " << frame;
+        }
+        EXPECT_EQ(5 * c.takes, s_Taken) << c.name;
+    }
 }
 
 TEST_F(PlayerLoopTest, ThePendingResolutionRequestIsAppliedAtTheEndOfTheFrame)
