@@ -48,6 +48,33 @@ bool StoreScreenshot(ScreenshotImage& image, const std::string& path)
     view.rowOrder = kPNGRowsBottomFirst;
     return WritePNGFile(view, path);
 }
+// Why a script's file name would put the picture anywhere but inside the
+// Documents folder, or name another file than the script wrote; empty when
+// it is fine.
+std::string ScreenshotNameFault(const std::string& fileName)
+{
+    for (size_t i = 0; i < fileName.size(); ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(fileName[i]);
+        if (c < 0x20 || c == 0x7F)
+            return FormatString("the file name has a control character (0x%02X at byte %zu)", c, i);
+    }
+    if (fileName.empty())
+        return "the file name is empty";
+    if (fileName[0] == '/')
+        return FormatString("the file name \"%s\" is absolute", fileName.c_str());
+    size_t start = 0;
+    while (start <= fileName.size())
+    {
+        size_t end = fileName.find('/', start);
+        if (end == std::string::npos)
+            end = fileName.size();
+        if (fileName.compare(start, end - start, "..") == 0)
+            return FormatString("the file name \"%s\" leads out of the Documents folder", fileName.c_str());
+        start = end + 1;
+    }
+    return std::string();
+}
 } // namespace
 
 CaptureScreenshotHooks SetCaptureScreenshotHooks(const CaptureScreenshotHooks& hooks)
@@ -59,6 +86,12 @@ CaptureScreenshotHooks SetCaptureScreenshotHooks(const CaptureScreenshotHooks& h
 
 void QueueScreenshot(const std::string& fileName)
 {
+    const std::string fault = ScreenshotNameFault(fileName);
+    if (!fault.empty())
+    {
+        ErrorString(FormatString("Screenshot not taken: %s; name a file inside the Documents folder.", fault.c_str()));
+        return;
+    }
     s_RequestedPath = AppendPathName(GetDocumentsPath(), fileName);
     s_Requested = true;
 }

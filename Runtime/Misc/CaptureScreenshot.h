@@ -17,7 +17,10 @@ struct CaptureScreenshotHooks
 CaptureScreenshotHooks SetCaptureScreenshotHooks(const CaptureScreenshotHooks& hooks);
 
 // The file name is joined to the Documents folder; a new request replaces a
-// pending one.
+// pending one. A name that is empty, absolute, has a ".." component or a
+// control character (a NUL among them) is refused with an error in the log
+// and leaves a pending request as it is: the picture stays inside Documents,
+// under the name the script wrote.
 void QueueScreenshot(const std::string& fileName);
 bool IsScreenshotRequested();
 // The pending request's absolute path; empty without one.

@@ -1,5 +1,7 @@
 #include "Runtime/Scripting/ScriptingUtility.h"
 
+#include "Runtime/Utilities/UTF8.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -73,12 +75,9 @@ std::string ScriptingStringToStdString(MonoString* string)
         if (NarrowAsciiUTF16(buffer, mono_string_chars(string), length))
             return std::string(buffer, length);
     }
-    char* utf8 = mono_string_to_utf8(string);
-    if (utf8 == nullptr)
-        return std::string();
-    std::string result(utf8);
-    mono_free(utf8);
-    return result;
+    // Converted here rather than by the runtime, whose conversion ends the
+    // text at a NUL character.
+    return ConvertUTF16ToUTF8String(mono_string_chars(string), static_cast<size_t>(length));
 }
 
 MonoString* CreateScriptingString(const char* text)

@@ -119,3 +119,43 @@ bool ConvertUTF8StringToUTF16(const std::string& utf8, std::vector<uint16_t>& ut
     utf16.resize(written);
     return ok;
 }
+
+std::string ConvertUTF16ToUTF8String(const uint16_t* units, size_t count)
+{
+    std::string utf8;
+    utf8.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint32_t ch = units[i];
+        if (ch >= kSurrogateHighStart && ch <= kSurrogateLowEnd)
+        {
+            const bool paired = ch < kSurrogateLowStart && i + 1 < count && units[i + 1] >= kSurrogateLowStart &&
+                                units[i + 1] <= kSurrogateLowEnd;
+            if (paired)
+                ch = kHalfBase + ((ch - kSurrogateHighStart) << kHalfShift) + (units[++i] - kSurrogateLowStart);
+            else
+                ch = kReplacementChar;
+        }
+        if (ch < 0x80)
+            utf8 += static_cast<char>(ch);
+        else if (ch < 0x800)
+        {
+            utf8 += static_cast<char>(0xC0 | (ch >> 6));
+            utf8 += static_cast<char>(0x80 | (ch & 0x3F));
+        }
+        else if (ch <= kMaxBMP)
+        {
+            utf8 += static_cast<char>(0xE0 | (ch >> 12));
+            utf8 += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (ch & 0x3F));
+        }
+        else
+        {
+            utf8 += static_cast<char>(0xF0 | (ch >> 18));
+            utf8 += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+            utf8 += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (ch & 0x3F));
+        }
+    }
+    return utf8;
+}

@@ -180,6 +180,7 @@ public class AppProbe : MonoBehaviour
     }
 
     public void QuitNow() { Application.Quit(); }
+    public void Screenshot(string fileName) { Application.CaptureScreenshot(fileName); }
     public void CancelNow() { Application.CancelQuit(); }
     public void DestroyTarget(ZorvaEngine.Object target) { Destroy(target); }
     public void DestroyTargetNow(ZorvaEngine.Object target) { DestroyImmediate(target); }

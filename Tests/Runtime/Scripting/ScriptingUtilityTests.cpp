@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -85,6 +87,27 @@ TEST(ScriptingStringTest, StringsCrossAsTheirUTF8)
         EXPECT_EQ(text, ScriptingStringToStdString(managed));
         void* args[] = { managed };
         EXPECT_EQ(text, ProbeString("RoundTrip", args));
+    }
+}
+
+TEST(ScriptingStringTest, ANulCharacterIsKeptNotCut)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<mono_unichar2> units;
+        std::string utf8;
+    } cases[] = {
+        { "short ascii", { 'a', 0, 'b' }, std::string("a\0b", 3) },
+        { "not ascii", { 0xE9, 0, 0x20AC, 0xD83D, 0xDE00 }, std::string("\xc3\xa9\0\xe2\x82\xac\xf0\x9f\x98\x80", 10) },
+        // Past the short strings' own conversion.
+        { "long", [] { std::vector<mono_unichar2> u(300, 'x'); u[150] = 0; return u; }(),
+          std::string(150, 'x') + std::string(1, '\0') + std::string(149, 'x') },
+    };
+    for (const auto& c : cases)
+    {
+        MonoString* managed = mono_string_new_utf16(mono_domain_get(), c.units.data(), (int)c.units.size());
+        EXPECT_EQ(c.utf8, ScriptingStringToStdString(managed)) << c.name;
     }
 }
 

@@ -123,4 +123,40 @@ TEST(UTF8ToUTF16, EveryScalarValueRoundTrips)
     ASSERT_EQ(expected.size(), units.size());
     EXPECT_TRUE(expected == units);
 }
+
+TEST(UTF16ToUTF8, EncodesEveryUnitAndReplacesLoneSurrogates)
+{
+    const struct
+    {
+        Units units;
+        std::string bytes;
+    } cases[] = {
+        {{}, ""},
+        {{'a', 0, 'b'}, std::string("a\0b", 3)},
+        {{0x7F, 0x80, 0x7FF, 0x800, 0xFFFF}, "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
+        {{0xD83D, 0xDE00}, "\xF0\x9F\x98\x80"},
+        {{0xDBFF, 0xDFFF}, "\xF4\x8F\xBF\xBF"},
+        // Halves without their other half.
+        {{0xD83D}, "\xEF\xBF\xBD"},
+        {{0xDE00, 'x'}, "\xEF\xBF\xBDx"},
+        {{0xD83D, 'x', 0xDE00}, "\xEF\xBF\xBDx\xEF\xBF\xBD"},
+        {{0xD83D, 0xD83D, 0xDE00}, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Hex(c.bytes), Hex(ConvertUTF16ToUTF8String(c.units.data(), c.units.size())));
+}
+
+TEST(UTF16ToUTF8, EveryScalarValueRoundTrips)
+{
+    for (uint32_t cp = 0; cp <= 0x10FFFF; ++cp)
+    {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        std::string expected;
+        AppendUTF8(expected, cp);
+        Units units;
+        AppendUTF16(units, cp);
+        ASSERT_EQ(expected, ConvertUTF16ToUTF8String(units.data(), units.size())) << cp;
+    }
+}
 }

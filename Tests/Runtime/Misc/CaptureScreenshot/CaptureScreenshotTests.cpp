@@ -136,12 +136,53 @@ TEST_F(CaptureScreenshotTest, SecondRequestReplacesTheFirst)
     EXPECT_TRUE(FileExists(Documents("second.png")));
 }
 
-TEST_F(CaptureScreenshotTest, LeadingSeparatorIsNotDoubled)
+TEST_F(CaptureScreenshotTest, NamesThatLeaveDocumentsOrHideCharactersAreRefused)
 {
-    QueueScreenshot("/lead.png");
-    EXPECT_EQ(GetRequestedScreenshotPath(), Documents("lead.png"));
+    ASSERT_TRUE(CreateDirectoryRecursive(m_Home + "/Documents/shots"));
+    const struct
+    {
+        std::string name;
+        const char* reason;
+    } refused[] = {
+        { "../../x.png", "leads out of the Documents folder" },
+        { "..", "leads out of the Documents folder" },
+        { "shots/../../x.png", "leads out of the Documents folder" },
+        { "shots/..", "leads out of the Documents folder" },
+        { "/tmp/x.png", "is absolute" },
+        { "/lead.png", "is absolute" },
+        { "", "the file name is empty" },
+        { std::string("shot\0.png", 9), "control character (0x00 at byte 4)" },
+        { "tab\t.png", "control character (0x09 at byte 3)" },
+        { "line\n.png", "control character (0x0A at byte 4)" },
+        { "rub\x7F.png", "control character (0x7F at byte 3)" },
+    };
+    QueueScreenshot("kept.png");
+    for (const auto& c : refused)
+    {
+        LogCapture capture;
+        QueueScreenshot(c.name);
+        std::vector<CapturedLogEntry> entries = capture.Entries();
+        ASSERT_EQ(1u, entries.size()) << c.reason;
+        EXPECT_EQ(kLogModeError, entries[0].mode);
+        EXPECT_EQ("Runtime/Misc/CaptureScreenshot", entries[0].file);
+        EXPECT_NE(std::string::npos, entries[0].message.find("Screenshot not taken: ")) << entries[0].message;
+        EXPECT_NE(std::string::npos, entries[0].message.find(c.reason)) << entries[0].message;
+        // The request before it is still the one that will be taken.
+        EXPECT_EQ(GetRequestedScreenshotPath(), Documents("kept.png")) << c.reason;
+    }
     CaptureScreenshotNow();
-    EXPECT_TRUE(FileExists(Documents("lead.png")));
+    EXPECT_TRUE(FileExists(Documents("kept.png")));
+    EXPECT_FALSE(FileExists(m_Home + "/x.png"));
+
+    // Dots that are part of a name, and sub-folders of Documents, are fine.
+    const char* accepted[] = { "..hidden.png", "a..b.png", "./dot.png", "shots/inside.png", "shots/up.png.." };
+    for (const char* name : accepted)
+    {
+        LogCapture capture;
+        QueueScreenshot(name);
+        EXPECT_EQ(0u, capture.Count()) << name;
+        EXPECT_EQ(GetRequestedScreenshotPath(), Documents(name)) << name;
+    }
 }
 
 TEST_F(CaptureScreenshotTest, ExistingFileIsReplaced)
