@@ -140,10 +140,12 @@ TEST(PlayerPrefs, CorruptStoreGivesEmptyPreferencesAndALogLine)
     EXPECT_FALSE(PlayerPrefs::HasKey("Level"));
     EXPECT_EQ(1u, log.CountContaining("User defaults could not be read from " + path));
 
-    // The preferences go on working and the next save repairs the store.
+    // The preferences go on working and the next save repairs the store,
+    // keeping the damaged one beside it.
     PlayerPrefs::SetInt("Level", 4);
     ASSERT_TRUE(PlayerPrefs::Save());
     ResetStandardUserDefaultsForTests();
     EXPECT_EQ(4, PlayerPrefs::GetInt("Level"));
-    EXPECT_EQ(1u, log.Count());
+    EXPECT_EQ(2u, log.Count());
+    EXPECT_EQ(1u, log.CountContaining("was kept as " + path + ".corrupt"));
 }
