@@ -89,10 +89,10 @@ TEST(BuildSettings, AnEmptyBuildStillHasTheMainDataFile)
 TEST(BuildSettings, LevelFilesNamesAndLookUp)
 {
     ObjectHolder<BuildSettings> settings =
-        LoadLevels({ "Levels/Menu.level", "Levels/Game.level", "Assets/Scenes/Credits.unity.level", "Bonus" });
+        LoadLevels({ "Levels/Menu.level", "Levels/Game.level", "Content/Stages/Credits.stage.level", "Bonus" });
     ASSERT_EQ(4, settings->GetLevelCount());
     const char* files[] = { "mainData", "level0", "level1", "level2" };
-    const char* names[] = { "Menu", "Game", "Credits.unity", "Bonus" };
+    const char* names[] = { "Menu", "Game", "Credits.stage", "Bonus" };
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_EQ(files[i], settings->GetLevelFileName(i)) << i;
@@ -109,7 +109,7 @@ TEST(BuildSettings, LevelFilesNamesAndLookUp)
         const char* name;
         int index;
     } lookups[] = {
-        { "game", 1 }, { "MENU", 0 }, { "Credits.Unity", 2 }, { "bonus", 3 },
+        { "game", 1 }, { "MENU", 0 }, { "Credits.Stage", 2 }, { "bonus", 3 },
         { "Game.level", -1 }, { "Levels/Game", -1 }, { "Gam", -1 }, { "", -1 },
     };
     for (const auto& l : lookups)

@@ -52,7 +52,7 @@ TEST(TextAsset, RoundTripsThroughTheTransferUtilities)
 {
     TextAsset* asset = NewTestObject<TextAsset>("Notes");
     asset->SetScript("abcde", true);
-    asset->SetPathName("Assets/notes.txt");
+    asset->SetPathName("Extras/notes.txt");
     std::vector<uint8_t> bytes;
     WriteObjectToVector(*asset, bytes);
     // "Notes" (4 + 5 + 3), "abcde" (4 + 5 + 3), the path (4 + 16).
@@ -62,7 +62,7 @@ TEST(TextAsset, RoundTripsThroughTheTransferUtilities)
     ReadObjectFromVector(*copy, bytes);
     EXPECT_STREQ(copy->GetName(), "Notes");
     EXPECT_EQ(copy->GetScript(), "abcde");
-    EXPECT_EQ(copy->GetPathName(), "Assets/notes.txt");
+    EXPECT_EQ(copy->GetPathName(), "Extras/notes.txt");
 
     TypeTree tree;
     GenerateTypeTree(*asset, tree);

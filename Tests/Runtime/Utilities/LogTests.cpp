@@ -243,7 +243,7 @@ TEST_F(ScriptLogCallbackTest, ReceivesMessageStackTraceAndType)
     EXPECT_FALSE(anyThread);
     LogCapture capture;
     LogMessage("hello", 0, "F", 1, kLogModeScriptWarning, 0, 0);
-    LogMessageWithStackTrace("boom", "Game.Update ()", NULL, 0, "Assets/Game.cs", 4, kLogModeException, 0, 0);
+    LogMessageWithStackTrace("boom", "Game.Update ()", NULL, 0, "Scripts/Game.cs", 4, kLogModeException, 0, 0);
     SetScriptLogCallback(NULL, false);
     LogMessage("after removal", 0, "F", 1, kLogModeLog, 0, 0);
 
@@ -336,14 +336,14 @@ TEST_F(ScriptLogCallbackTest, PreprocessHookSetsFileLineAndStackTracesButNotTheM
         message = "rewritten";
         shortStackTrace = "short";
         fullStackTrace = "full trace";
-        file = "Assets/Script.cs";
+        file = "Scripts/Script.cs";
         line = 33;
     });
     LogCapture capture;
     LogMessage("original", 4, "Runtime/Misc/Player", 10, kLogModeError, -14, 0);
     SetLogPreprocessCallback(NULL);
 
-    EXPECT_EQ("original\nfull trace \n(Error: 4 Filename: Assets/Script.cs Line: 33)\n\n", capture.ConsoleText());
+    EXPECT_EQ("original\nfull trace \n(Error: 4 Filename: Scripts/Script.cs Line: 33)\n\n", capture.ConsoleText());
     std::vector<ScriptLogRecord> records = Records();
     ASSERT_EQ(1u, records.size());
     EXPECT_EQ("original", records[0].message);

@@ -78,9 +78,9 @@ TEST(PathNameUtility, AppendPathNameExtension)
 
 TEST(PathNameUtility, ConvertSeparatorsToForwardSlashes)
 {
-    std::string path = "Assets\\Textures\\Wood.png";
+    std::string path = "Content\\Textures\\Wood.png";
     ConvertSeparatorsToForwardSlashes(path);
-    EXPECT_EQ("Assets/Textures/Wood.png", path);
+    EXPECT_EQ("Content/Textures/Wood.png", path);
     std::string unchanged = "a/b";
     ConvertSeparatorsToForwardSlashes(unchanged);
     EXPECT_EQ("a/b", unchanged);

@@ -55,12 +55,12 @@ TEST(Word, BeginsWithComparesThePrefixLength)
 {
     struct Case { std::string text; const char* prefix; bool expected; };
     const Case cases[] = {
-        {"Assets/Textures", "Assets", true},
-        {"Assets", "Assets", true},
-        {"Assets", "", true},
+        {"Content/Textures", "Content", true},
+        {"Content", "Content", true},
+        {"Content", "", true},
         {"", "", true},
-        {"Asset", "Assets", false},
-        {"assets/x", "Assets", false},
+        {"Conten", "Content", false},
+        {"content/x", "Content", false},
         {"", "a", false},
     };
     for (const Case& c : cases)
