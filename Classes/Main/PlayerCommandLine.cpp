@@ -11,7 +11,8 @@
 
 namespace
 {
-// The device script's latest time; a run ends no later.
+// The device script's latest time; a run ends no later, and presents at
+// most one frame a display-link period until then.
 const double kLatestEndTime = 1000000.0;
 const long kMostFrames = static_cast<long>(kLatestEndTime * Screen::kRefreshRate / kPlayerFrameRefreshes);
 const int kLargestScreenSide = 8192;
@@ -137,8 +138,9 @@ std::string PlayerUsage(const char* program)
         "  --home DIR        the device's home: Documents, Caches, user defaults\n"
         "                    (default: DIR-home beside the bundle)\n"
         "  --events FILE     device script: touches, sensors, lifecycle, end time\n"
-        "  --frames N        end after N display-link frames: at N/30 s on the device\n"
-        "                    clock (with --realtime, start-up and slow frames count)\n"
+        "  --frames N        end once N frames are presented, the start-up's among them\n"
+        "                    (or when the application is inactive with nothing left\n"
+        "                    in the device script to wake it)\n"
         "  --seconds S       end at S seconds on the device clock\n"
         "  --screen WxH      main screen size in points (default 320x480)\n"
         "  --frames-out DIR  write presented frames as PNG files (frame-NNNNNN.png)\n"
@@ -157,13 +159,9 @@ std::string DefaultHomeFolder(const std::string& bundle)
 
 void ApplyRunEnd(const PlayerOptions& options, DeviceScript& script)
 {
-    double end = 0.0;
-    if (options.frames > 0)
-        end = static_cast<double>(options.frames * kPlayerFrameRefreshes) / Screen::kRefreshRate;
-    else if (options.seconds > 0.0)
-        end = options.seconds;
-    else
+    if (options.seconds <= 0.0)
         return;
+    const double end = options.seconds;
     if (!script.hasEndTime || end < script.endTime)
     {
         script.hasEndTime = true;

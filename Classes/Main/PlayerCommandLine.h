@@ -18,9 +18,9 @@ struct PlayerOptions
     std::string home;
     // Device script; empty for none.
     std::string events;
-    // The end of the run on the device clock: after `frames` display-link
-    // periods (1/30 s each), or at `seconds`; neither: when the application
-    // ends.
+    // The end of the run: once `frames` frames are presented (those of the
+    // start-up among them), or at `seconds` on the device clock; neither:
+    // when the application ends.
     long frames = 0;
     double seconds = 0.0;
     // Main screen size in points; 0 keeps the device's.
@@ -49,8 +49,9 @@ std::string DefaultHomeFolder(const std::string& bundle);
 // The display link runs every second refresh of the 60 Hz screen.
 const int kPlayerFrameRefreshes = 2;
 
-// Gives the script the run's end: the earliest of its own end time and the
-// one the options ask for; no change when the options ask for none.
+// Gives the script the run's end on the device clock: the earlier of its own
+// end time and --seconds; no change without --seconds. (--frames counts
+// presented frames, which the run does itself.)
 void ApplyRunEnd(const PlayerOptions& options, DeviceScript& script);
 
 // "frame-000042.png": six digits at least, so the names of a run of up to

@@ -32,14 +32,30 @@ int RefuseOptions(const std::string& reason)
     return 2;
 }
 
-// Writes every K-th frame the run presents into the folder, named by its
-// number in the run (1 for the first).
-void InstallFrameWriter(const std::string& folder, long every)
+// Counts the frames the run presents (1 for the first), writes every K-th
+// into the frames folder when there is one, and with --frames stops the run
+// at the N-th; frames presented after it are not written.
+struct PresentedFrameCounter
 {
-    auto presented = std::make_shared<uint64_t>(0);
-    SetGLFrameSink([folder, every, presented](const GLPresentedFrame& frame) {
-        const uint64_t number = ++*presented;
-        if (number % static_cast<uint64_t>(every) != 0)
+    uint64_t presented = 0;
+    bool reachedLimit = false;
+};
+
+void InstallFrameSink(const PlayerOptions& options, const std::shared_ptr<PresentedFrameCounter>& counter)
+{
+    const std::string folder = options.framesOut;
+    const uint64_t every = static_cast<uint64_t>(options.every);
+    const uint64_t limit = static_cast<uint64_t>(options.frames);
+    SetGLFrameSink([folder, every, limit, counter](const GLPresentedFrame& frame) {
+        const uint64_t number = ++counter->presented;
+        if (limit > 0 && number > limit)
+            return;
+        if (limit > 0 && number == limit)
+        {
+            counter->reachedLimit = true;
+            RunLoop::Main().Stop();
+        }
+        if (folder.empty() || number % every != 0)
             return;
         PNGImageView image;
         image.pixels = frame.pixels.data();
@@ -87,8 +103,10 @@ int RunPlayerProgram(int argc, char* argv[])
             std::fprintf(stderr, "%s: cannot create the frames folder %s\n", kProgram, options.framesOut.c_str());
             return 1;
         }
-        InstallFrameWriter(options.framesOut, options.every);
     }
+    auto counter = std::make_shared<PresentedFrameCounter>();
+    if (!options.framesOut.empty() || options.frames > 0)
+        InstallFrameSink(options, counter);
 
     SimulatedDevice& device = SimulatedDevice::Get();
     device.SetBundleFolder(options.bundle);
@@ -123,6 +141,21 @@ int RunPlayerProgram(int argc, char* argv[])
     });
 
     DeviceScriptRunner runner(std::move(script));
+    // Ahead of the runner's, so that it sees the sources the runner posted at
+    // the refresh before as already handled.
+    int frameLimitObserver = 0;
+    if (options.frames > 0)
+    {
+        frameLimitObserver = RunLoop::Main().AddRefreshObserver([&counter, &runner, &application](double) {
+            // The limit may be reached while the application launches,
+            // before the run loop runs; and an inactive application with
+            // nothing more to come from its script presents no frame again.
+            const bool idleForGood =
+                runner.HasPostedEverything() && application.GetApplicationState() != kApplicationStateActive;
+            if (counter->reachedLimit || idleForGood)
+                RunLoop::Main().Stop();
+        });
+    }
     runner.Attach(RunLoop::Main());
 
     // What the device is, before its process starts.
@@ -142,6 +175,8 @@ int RunPlayerProgram(int argc, char* argv[])
         if (!terminated)
             application.Terminate();
         runner.Detach();
+        if (frameLimitObserver != 0)
+            RunLoop::Main().RemoveRefreshObserver(frameLimitObserver);
         application.SetDelegate(nullptr);
         application.SetTerminationHandler(nullptr);
     }

@@ -103,6 +103,8 @@ TEST(PlayerCommandLine, UsageNamesEveryOption)
     for (const char* option : {"--home", "--events", "--frames", "--seconds", "--screen", "--frames-out", "--every",
                                "--realtime", "--window"})
         EXPECT_NE(std::string::npos, usage.find(option)) << option;
+    // What --frames counts is what a run with --frames-out writes.
+    EXPECT_NE(std::string::npos, usage.find("--frames N        end once N frames are presented"));
     EXPECT_EQ('\n', usage.back());
 }
 
@@ -124,15 +126,14 @@ TEST(PlayerCommandLine, TheRunEndsAtTheEarlierOfTheScriptsEndAndTheOptions)
         bool hasEnd;
         double end;
     } rows[] = {
-        // Frames of the display link: every second refresh of the 60 Hz screen.
-        {10, 0, false, 0, true, 20.0 / 60},
-        {1, 0, false, 0, true, 2.0 / 60},
+        // Frames are counted as they are presented, not on the clock.
+        {10, 0, false, 0, false, 0},
+        {30, 0, true, 3.0, true, 3.0},
         {0, 1.5, false, 0, true, 1.5},
         {0, 0, true, 3.0, true, 3.0},
         {0, 0, false, 0, false, 0},
-        {30, 0, true, 3.0, true, 1.0},
-        {300, 0, true, 3.0, true, 3.0},
         {0, 0.25, true, 0.5, true, 0.25},
+        {0, 0.75, true, 0.5, true, 0.5},
     };
     for (const auto& row : rows)
     {

@@ -90,8 +90,9 @@ TEST_F(PlayerRunTest, RunsTheFramesAskedForWritesThemAndEndsWithATermination)
 
     EXPECT_EQ("start " + bundle, gFakeEngine.trace.front());
     EXPECT_EQ("quit", gFakeEngine.trace.back());
-    // The two start-up repaints, then one a display-link frame.
-    EXPECT_EQ(12, gFakeEngine.frameSteps);
+    // The two start-up repaints, then one a display-link frame, until the
+    // tenth frame is presented (this engine presents in each step).
+    EXPECT_EQ(10, gFakeEngine.frameSteps);
     const std::vector<std::string> lines = ShellLines(capture.ConsoleText());
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(0u, lines[0].rfind("-> registered mono modules 0x", 0)) << lines[0];
@@ -107,9 +108,9 @@ TEST_F(PlayerRunTest, RunsTheFramesAskedForWritesThemAndEndsWithATermination)
     EXPECT_NE(std::string::npos, banner) << console;
     EXPECT_LT(banner, console.find("-> registered mono modules"));
 
-    // Each frame step presented the one before it.
+    // Each frame step presented one frame.
     std::vector<std::string> expected;
-    for (int i = 1; i <= 12; ++i)
+    for (int i = 1; i <= 10; ++i)
         expected.push_back(PresentedFrameFileName(i));
     const auto files = Files(out);
     EXPECT_EQ(expected, Names(files));

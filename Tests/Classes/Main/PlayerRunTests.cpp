@@ -196,6 +196,53 @@ TEST_F(PlayerRunTest, EndlessDeviceScriptIsRefusedWithItsSizeBeforeTheRunStarts)
     EXPECT_EQ(std::string::npos, run.out.find("-> applicationDidFinishLaunching()")) << run.Describe();
 }
 
+TEST_F(PlayerRunTest, FramesNPresentsNFramesInEitherOrientation)
+{
+    // Landscape turns the view at start-up, which presents a frame of its own.
+    const struct
+    {
+        const char* settings;
+        int frames;
+    } cases[] = {
+        {"PortraitPlayer.bundle.txt", 3},
+        {"PortraitPlayer.bundle.txt", 12},
+        {"LandscapePlayer.bundle.txt", 3},
+        {"LandscapePlayer.bundle.txt", 12},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.settings) + ", --frames " + std::to_string(c.frames));
+        PlayerTestFolder folder;
+        ASSERT_EQ("", BuildPlayerBundle(StartingBundle("PauseProbeScene.bundle.txt", c.settings), folder.Sub("Bundle")));
+        PlayerRun run = RunPlayer({"--bundle", folder.Sub("Bundle"), "--home", folder.Sub("Home"), "--frames",
+                                   std::to_string(c.frames), "--screen", "320x480", "--frames-out", folder.Sub("Frames")});
+        ASSERT_TRUE(run.exited) << run.Describe();
+        EXPECT_EQ(0, run.exitCode) << run.Describe();
+        std::vector<std::string> expected;
+        for (int i = 1; i <= c.frames; ++i)
+        {
+            char name[32];
+            std::snprintf(name, sizeof(name), "frame-%06d.png", i);
+            expected.push_back(name);
+        }
+        EXPECT_EQ(expected, ListFiles(folder.Sub("Frames"))) << run.Describe();
+    }
+}
+
+TEST_F(PlayerRunTest, FramesNEndsARunWhoseApplicationNeverBecomesActiveAgain)
+{
+    BuildBundle("PauseProbeScene.bundle.txt");
+    PlayerRun run = Run({"--events", PlayerFixturePath("resign-for-good.txt"), "--frames", "100000", "--frames-out",
+                         Frames()});
+    ASSERT_TRUE(run.exited) << run.Describe();
+    EXPECT_EQ(0, run.exitCode) << run.Describe();
+    EXPECT_GE(FindLine(run.OutLines(), "-> applicationWillTerminate()"), 0) << run.Describe();
+    // The frames of the first 0.2 s, and none while inactive.
+    const size_t presented = ListFiles(Frames()).size();
+    EXPECT_GE(presented, 5u) << run.Describe();
+    EXPECT_LE(presented, 9u) << run.Describe();
+}
+
 TEST_F(PlayerRunTest, SameDeviceScriptGivesTheSameFramesAndEveryKWritesEveryKthFrame)
 {
     BuildBundle("PauseProbeScene.bundle.txt");
@@ -223,7 +270,7 @@ TEST_F(PlayerRunTest, SameDeviceScriptGivesTheSameFramesAndEveryKWritesEveryKthF
         ASSERT_TRUE(ReadWholeFile(Frames("B") + "/" + names[i], b));
         EXPECT_TRUE(a == b) << names[i] << " differs between two runs of the same script";
     }
-    EXPECT_GE(names.size() + 1, static_cast<size_t>(frames)) << "a frame was lost";
+    EXPECT_EQ(static_cast<size_t>(frames), names.size()) << "--frames counts the presented frames";
 
     std::vector<std::string> kept;
     for (size_t i = 4; i <= names.size(); i += 4)
