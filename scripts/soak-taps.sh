@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Soak: the default game under 100,000 taps. Builds a device script of
+# TAPS taps (one every two frames, spread over the landscape screen), plays
+# it on the default game with its own end switched off, and prints the
+# player's resident memory every EVERY presented frames. After the first
+# thousand taps the resident memory must stay flat: the script fails when it
+# grows by more than ALLOWED_KB from the first sample after them to the last.
+#
+#   scripts/soak-taps.sh            (BUILD=build TAPS=100000 EVERY=10000 ALLOWED_KB=2048)
+#
+# Not part of make test: it takes minutes.
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+BUILD=${BUILD:-build}
+TAPS=${TAPS:-100000}
+EVERY=${EVERY:-10000}
+ALLOWED_KB=${ALLOWED_KB:-2048}
+JOBS=${JOBS:-4}
+
+cmake --build "$BUILD" -j "$JOBS" --target zorva-player zorva-databuilder zorva_default_bundle >/dev/null
+
+work=$(mktemp -d /tmp/zorva-soak-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# The default game without its quitter, which would end the run at frame 150.
+awk '
+    /^object MonoBehaviour name=Demo.Quit$/ { skipping = 1; next }
+    skipping && /^$/ { skipping = 0; next }
+    skipping { next }
+    { sub(/, \(114, @Demo.Quit\)/, ""); print }
+' Content/Game.bundle.txt > "$work/Soak.bundle.txt"
+if grep -q "Demo.Quit" "$work/Soak.bundle.txt"; then
+    echo "soak-taps: could not take the quitter out of Content/Game.bundle.txt" >&2
+    exit 1
+fi
+"$BUILD/Tools/DataBuilder/zorva-databuilder" --out "$work/Bundle" --managed "$BUILD/Data/Managed" "$work/Soak.bundle.txt" >/dev/null
+
+# One tap every two display-link frames (1/30 s each): down in one frame, up
+# in the next.
+awk -v taps="$TAPS" 'BEGIN {
+    for (i = 0; i < taps; ++i) {
+        x = 40 + (i * 37) % 400; y = 40 + (i * 53) % 240
+        printf "%.4f touch began 1 %d %d\n", (2 * i + 0.5) / 30, x, y
+        printf "%.4f touch ended 1\n", (2 * i + 1.5) / 30
+    }
+    printf "%.4f end\n", (2 * taps + 30) / 30
+}' > "$work/taps.txt"
+frames=$((2 * TAPS + 30))
+echo "soak-taps: $TAPS taps ($(du -h "$work/taps.txt" | cut -f1) device script), about $frames frames"
+
+mkdir -p "$work/frames"
+"$BUILD/Classes/Main/zorva-player" --bundle "$work/Bundle" --home "$work/home" --events "$work/taps.txt" \
+    --frames-out "$work/frames" --every "$EVERY" >"$work/out.txt" 2>"$work/err.txt" &
+player=$!
+
+# Every EVERY-th frame lands in the frames folder: sample the player's
+# resident memory as each appears (the frames are only markers).
+rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$player/status" 2>/dev/null || true; }
+marked=0
+first=""
+firstFrame=0
+last=""
+while kill -0 "$player" 2>/dev/null; do
+    n=$(find "$work/frames" -name 'frame-*.png' | wc -l)
+    if [ "$n" -gt 0 ]; then
+        kb=$(rss)
+        marked=$((marked + n))
+        rm -f "$work/frames/"*.png
+        if [ -n "$kb" ]; then
+            frame=$((marked * EVERY))
+            printf "frame %7d  resident %7d KB\n" "$frame" "$kb"
+            # The first sample after the first thousand taps.
+            if [ -z "$first" ] && [ "$frame" -ge 2000 ]; then first=$kb; firstFrame=$frame; fi
+            last=$kb
+        fi
+    fi
+    sleep 0.2
+done
+status=0
+wait "$player" || status=$?
+if [ "$status" -ne 0 ]; then
+    echo "soak-taps: the player ended with $status" >&2
+    tail -20 "$work/err.txt" >&2
+    exit 1
+fi
+echo "soak-taps: $(grep -c "touch" "$work/out.txt" || true) touch lines from the game"
+if [ -z "$first" ] || [ -z "$last" ]; then
+    echo "soak-taps: no samples" >&2
+    exit 1
+fi
+growth=$((last - first))
+echo "soak-taps: resident memory from frame $firstFrame to the end: $first KB -> $last KB ($growth KB)"
+if [ "$growth" -gt "$ALLOWED_KB" ]; then
+    echo "soak-taps: resident memory grew by more than $ALLOWED_KB KB" >&2
+    exit 1
+fi
