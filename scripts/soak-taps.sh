@@ -8,7 +8,7 @@
 #
 #   scripts/soak-taps.sh            (BUILD=build TAPS=100000 EVERY=10000 ALLOWED_KB=2048)
 #
-# Not part of make test: it takes minutes.
+# Not part of make test: it takes about a minute.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
