@@ -141,14 +141,21 @@ static int CreateLockedTemporary(const std::string& path, std::string* temporary
             unlink(name.c_str());
             return -1;
         }
-        // Another writer's clean-up may have taken the file before it was
-        // locked; then it is gone and a new one is made.
         struct stat info;
-        if (fstat(fd, &info) == 0 && info.st_nlink > 0)
+        if (fstat(fd, &info) != 0)
+        {
+            *error = Failure("cannot read", name, errno);
+            close(fd);
+            unlink(name.c_str());
+            return -1;
+        }
+        if (info.st_nlink > 0)
         {
             *temporary = name;
             return fd;
         }
+        // Another writer's clean-up took the file before it was locked: it
+        // is gone, and a new one is made.
         close(fd);
     }
 }
