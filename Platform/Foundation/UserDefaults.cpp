@@ -405,10 +405,10 @@ void UserDefaults::MoveCorruptStoreAside()
         return;
     std::string aside = FreeCorruptName(m_StorePath);
     if (!aside.empty() && rename(m_StorePath.c_str(), aside.c_str()) == 0)
-        WarningString(FormatString("The unreadable user defaults store %s was kept as %s.", m_StorePath.c_str(),
+        WarningString(FormatString("The damaged user defaults store %s was kept as %s.", m_StorePath.c_str(),
                                    aside.c_str()));
     else
-        ErrorString(FormatString("The unreadable user defaults store %s could not be kept aside (%s); it is replaced.",
+        ErrorString(FormatString("The damaged user defaults store %s could not be kept aside (%s); it is replaced.",
                                  m_StorePath.c_str(), aside.empty() ? "every name is taken" : std::strerror(errno)));
 }
 
