@@ -50,7 +50,8 @@ bool StoreScreenshot(ScreenshotImage& image, const std::string& path)
 }
 // Why a script's file name would put the picture anywhere but inside the
 // Documents folder, or name another file than the script wrote; empty when
-// it is fine.
+// it is fine. A leading '/' is no escape: the name is always joined to the
+// Documents folder.
 std::string ScreenshotNameFault(const std::string& fileName)
 {
     for (size_t i = 0; i < fileName.size(); ++i)
@@ -61,8 +62,6 @@ std::string ScreenshotNameFault(const std::string& fileName)
     }
     if (fileName.empty())
         return "the file name is empty";
-    if (fileName[0] == '/')
-        return FormatString("the file name \"%s\" is absolute", fileName.c_str());
     size_t start = 0;
     while (start <= fileName.size())
     {

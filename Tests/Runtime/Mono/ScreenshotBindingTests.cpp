@@ -55,7 +55,7 @@ TEST_F(ScreenshotBindingTest, AScriptsScreenshotStaysInsideDocumentsUnderTheName
         const char* reason;
     } refused[] = {
         { u"../../x.png", "leads out of the Documents folder" },
-        { u"/tmp/x.png", "is absolute" },
+        { u"/../x.png", "leads out of the Documents folder" },
         { std::u16string(u"shot\0.png", 9), "control character (0x00 at byte 4)" },
         // Long and not ASCII: past the conversion's short-string path.
         { std::u16string(300, u'\u00e9') + std::u16string(u"\0.png", 5), "control character (0x00 at byte 600)" },

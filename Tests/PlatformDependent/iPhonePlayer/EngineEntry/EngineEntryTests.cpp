@@ -94,7 +94,9 @@ TEST(StartEngine, FailureBeforeTheWindowPrintsItsLinesAndExitsWithOne)
         TestBundle bundle;
         bundle.LinkManagedAssemblies();
         if (row.description != nullptr)
+        {
             ASSERT_EQ("", bundle.Build(row.description));
+        }
         ChildOutcome outcome = RunCapturingOutput([&] {
             StartEngine(bundle.Path().c_str());
             printf("StartEngine returned\n");

@@ -148,8 +148,7 @@ TEST_F(CaptureScreenshotTest, NamesThatLeaveDocumentsOrHideCharactersAreRefused)
         { "..", "leads out of the Documents folder" },
         { "shots/../../x.png", "leads out of the Documents folder" },
         { "shots/..", "leads out of the Documents folder" },
-        { "/tmp/x.png", "is absolute" },
-        { "/lead.png", "is absolute" },
+        { "/../x.png", "leads out of the Documents folder" },
         { "", "the file name is empty" },
         { std::string("shot\0.png", 9), "control character (0x00 at byte 4)" },
         { "tab\t.png", "control character (0x09 at byte 3)" },
@@ -182,6 +181,19 @@ TEST_F(CaptureScreenshotTest, NamesThatLeaveDocumentsOrHideCharactersAreRefused)
         QueueScreenshot(name);
         EXPECT_EQ(0u, capture.Count()) << name;
         EXPECT_EQ(GetRequestedScreenshotPath(), Documents(name)) << name;
+    }
+    // A leading '/' joins the Documents folder like any other name, with one separator.
+    const struct
+    {
+        const char* name;
+        const char* inDocuments;
+    } rooted[] = { { "/lead.png", "lead.png" }, { "/tmp/x.png", "tmp/x.png" } };
+    for (const auto& c : rooted)
+    {
+        LogCapture capture;
+        QueueScreenshot(c.name);
+        EXPECT_EQ(0u, capture.Count()) << c.name;
+        EXPECT_EQ(GetRequestedScreenshotPath(), Documents(c.inDocuments)) << c.name;
     }
 }
 
