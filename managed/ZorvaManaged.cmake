@@ -4,9 +4,12 @@
 #
 #   zorva_mono                     interface target: embedding headers and the
 #                                  Boehm-collector runtime library
-#   zorva_managed_engine           builds Data/Managed/ZorvaEngine.dll and puts
-#                                  the class-library assemblies the runtime
-#                                  needs beside it
+#   zorva_managed_engine           builds Data/Managed/ZorvaEngine.dll (the
+#                                  hand-written sources and the internal-call
+#                                  declarations generated from their
+#                                  descriptions, cmake/ZorvaBindings.cmake) and
+#                                  puts the class-library assemblies the
+#                                  runtime needs beside it
 #   zorva_add_managed_assembly()   builds a script assembly against it
 #   zorva_managed_game             builds Data/Managed/Game.dll, the default
 #                                  game's scripts (managed/Game)
@@ -46,7 +49,9 @@ if(NOT TARGET zorva_mono)
     add_custom_target(${target} ALL DEPENDS ${output})
   endfunction()
 
+  include(${CMAKE_SOURCE_DIR}/cmake/ZorvaBindings.cmake)
   file(GLOB ZORVA_ENGINE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/managed/ZorvaEngine/*.cs)
+  list(APPEND ZORVA_ENGINE_SOURCES ${ZORVA_BINDINGS_MANAGED_SOURCES})
   set(class_library "")
   foreach(name mscorlib.dll System.dll Mono.Security.dll)
     add_custom_command(OUTPUT ${ZORVA_MANAGED_OUTPUT_DIR}/${name}
@@ -59,6 +64,7 @@ if(NOT TARGET zorva_mono)
   zorva_add_managed_assembly(zorva_managed_engine ${ZORVA_ENGINE_ASSEMBLY}
     SOURCES ${ZORVA_ENGINE_SOURCES}
     DEPENDS ${class_library})
+  add_dependencies(zorva_managed_engine zorva_bindings)
 
   set(ZORVA_GAME_ASSEMBLY ${ZORVA_MANAGED_OUTPUT_DIR}/Game.dll CACHE INTERNAL "")
   file(GLOB ZORVA_GAME_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/managed/Game/*.cs)

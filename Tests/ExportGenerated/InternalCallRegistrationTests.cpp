@@ -74,13 +74,9 @@ TEST(InternalCallRegistrationTest, TheRuntimeFindsEachRegistrationsOwnImplementa
 
 TEST(InternalCallRegistrationTest, FilesRegisterInTheirFixedOrder)
 {
-    const std::vector<std::string> fileOrder = {
-        "Utils", "Animations", "BaseClass", "Graphics", "GUI", "GUIUtility", "GUIGizmos", "Device", "Math",
-        "Networking", "Physics", "TextAsset", "ProceduralMaterial", "Terrain", "Utils", "AsyncOperation",
-        "ZorvaEngineApplication", "ZorvaEngineBehaviour", "ZorvaEngineCamera", "ZorvaEngineDebug",
-        "ZorvaEngineMonoBehaviour", "ZorvaEngineInput", "ZorvaEngineObject", "ZorvaEngineComponent", "ZorvaEngineLight",
-        "ZorvaEngineGameObject", "ZorvaEngineTransform", "ZorvaEngineTime", "ZorvaEngineRandom",
-    };
+    size_t fileCount = 0;
+    const char* const* fileOrder = GetInternalCallFileOrder(fileCount);
+    ASSERT_EQ(29u, fileCount);
     size_t count = 0;
     const InternalCallRegistration* registrations = GetInternalCallRegistrations(count);
     size_t position = 0;
@@ -90,84 +86,53 @@ TEST(InternalCallRegistrationTest, FilesRegisterInTheirFixedOrder)
         if (registrations[i].file == current)
             continue;
         current = registrations[i].file;
-        while (position < fileOrder.size() && fileOrder[position] != current)
+        while (position < fileCount && fileOrder[position] != current)
             ++position;
-        ASSERT_LT(position, fileOrder.size()) << current << " registers out of order or is not a known file";
+        ASSERT_LT(position, fileCount) << current << " registers out of order or is not a known file";
         ++position;
     }
 }
 
-// Each class's calls in their fixed registration order; a class registers a
-// subset of its calls while the rest of its API is not built yet.
-struct ClassOrder
-{
-    const char* className;
-    std::vector<std::string> members;
-};
-
-const ClassOrder kClassOrders[] = {
-    { "AsyncOperation", { "InternalDestroy", "get_isDone", "get_progress", "get_priority", "set_priority" } },
-    { "Quaternion",
-      { "INTERNAL_CALL_AngleAxis", "INTERNAL_CALL_FromToRotation", "INTERNAL_CALL_LookRotation", "INTERNAL_CALL_Slerp",
-        "INTERNAL_CALL_Lerp", "INTERNAL_CALL_UnclampedSlerp", "INTERNAL_CALL_Inverse", "INTERNAL_CALL_Internal_ToEulerRad",
-        "INTERNAL_CALL_Internal_FromEulerRad", "INTERNAL_CALL_Internal_ToAxisAngleRad", "INTERNAL_CALL_AxisAngle" } },
-    { "Application",
-      { "Quit", "CancelQuit", "get_loadedLevel", "get_loadedLevelName", "LoadLevelAsync", "get_isLoadingLevel",
-        "get_levelCount", "GetStreamProgressForLevelByName", "GetStreamProgressForLevel", "get_streamedBytes",
-        "CanStreamedLevelBeLoadedByName", "CanStreamedLevelBeLoaded", "get_isPlaying", "get_isEditor", "get_isWebPlayer",
-        "get_platform", "CaptureScreenshot", "get_runInBackground", "set_runInBackground", "DontDestroyOnLoad",
-        "get_dataPath", "get_persistentDataPath", "get_temporaryCachePath", "get_srcValue", "get_absoluteURL",
-        "Internal_ExternalCall", "get_zorvaVersion", "GetBuildZorvaVersion", "GetNumericZorvaVersion",
-        "get_webSecurityEnabled", "get_webSecurityHostUrl", "OpenURL", "CommitSuicide", "get_targetFrameRate",
-        "set_targetFrameRate", "get_systemLanguage", "SetLogCallbackDefined", "get_backgroundLoadingPriority",
-        "set_backgroundLoadingPriority", "get_internetReachability" } },
-    { "Behaviour", { "get_enabled", "set_enabled" } },
-    { "Debug", { "INTERNAL_CALL_DrawLine", "Break", "DebugBreak", "Internal_Log", "get_isDebugBuild" } },
-    { "MonoBehaviour",
-      { "Internal_CancelInvokeAll", "Internal_IsInvokingAll", "Invoke", "InvokeRepeating", "CancelInvoke", "IsInvoking",
-        "StartCoroutine_Auto", "StartCoroutine", "StopCoroutine", "StopAllCoroutines", "get_useGUILayout",
-        "set_useGUILayout", ".ctor" } },
-    { "Input",
-      { "mainGyroIndex_Internal", "GetKeyInt", "GetKeyString", "GetKeyUpInt", "GetKeyUpString", "GetKeyDownInt",
-        "GetKeyDownString", "GetAxis", "GetAxisRaw", "GetButton", "get_isGyroAvailable", "GetButtonDown", "GetButtonUp",
-        "GetJoystickNames", "GetMouseButton", "GetMouseButtonDown", "GetMouseButtonUp", "ResetInputAxes",
-        "get_mousePosition", "get_anyKey", "get_anyKeyDown", "get_inputString", "get_acceleration",
-        "GetAccelerationEvent", "get_accelerationEventCount", "GetTouch", "get_touchCount",
-        "get_eatKeyPressOnTextFieldFocus", "set_eatKeyPressOnTextFieldFocus", "get_multiTouchEnabled",
-        "set_multiTouchEnabled", "get_deviceOrientation", "GetRotation", "GetPosition", "get_imeCompositionMode",
-        "set_imeCompositionMode", "get_compositionString", "INTERNAL_get_compositionCursorPos",
-        "INTERNAL_set_compositionCursorPos" } },
-    { "Object",
-      { "CompareBaseObjects", "Internal_CloneSingle", "INTERNAL_CALL_Internal_InstantiateSingle", "Destroy",
-        "DestroyImmediate", "FindObjectsOfType", "get_name", "set_name", "DontDestroyOnLoad", "get_hideFlags",
-        "set_hideFlags", "DestroyObject", "FindSceneObjectsOfType", "FindObjectsOfTypeIncludingAssets", "ToString" } },
-    { "Time",
-      { "get_time", "get_timeSinceLevelLoad", "get_deltaTime", "get_fixedTime", "get_fixedDeltaTime",
-        "set_fixedDeltaTime", "get_maximumDeltaTime", "set_maximumDeltaTime", "get_smoothDeltaTime", "get_timeScale",
-        "set_timeScale", "get_frameCount", "get_renderedFrameCount", "get_realtimeSinceStartup", "get_captureFramerate",
-        "set_captureFramerate" } },
-};
-
 TEST(InternalCallRegistrationTest, EachClassRegistersItsCallsInTheirFixedOrder)
 {
+    size_t classCount = 0;
+    const InternalCallClassOrder* orders = GetInternalCallClassOrders(classCount);
+    ASSERT_GT(classCount, 0u);
     size_t count = 0;
     const InternalCallRegistration* registrations = GetInternalCallRegistrations(count);
-    for (const ClassOrder& order : kClassOrders)
+    size_t listed = 0;
+    for (size_t c = 0; c < classCount; ++c)
     {
+        const InternalCallClassOrder& order = orders[c];
         SCOPED_TRACE(order.className);
-        const std::string prefix = std::string("ZorvaEngine.") + order.className + "::";
-        size_t position = 0;
+        const std::string prefix = std::string(order.className) + "::";
+        std::vector<std::string> registered;
         for (size_t i = 0; i < count; ++i)
         {
             const std::string name = registrations[i].name;
-            if (name.compare(0, prefix.size(), prefix) != 0)
-                continue;
-            const std::string member = name.substr(prefix.size());
-            while (position < order.members.size() && order.members[position] != member)
-                ++position;
-            ASSERT_LT(position, order.members.size()) << member << " registers out of order or is not a call of the class";
-            ++position;
+            if (name.compare(0, prefix.size(), prefix) == 0)
+                registered.push_back(name.substr(prefix.size()));
         }
+        // Registered together, in the class's order.
+        EXPECT_EQ(std::vector<std::string>(order.members, order.members + order.memberCount), registered);
+        listed += order.memberCount;
+    }
+    EXPECT_EQ(count, listed) << "a registration belongs to no class order";
+}
+
+TEST(InternalCallRegistrationTest, EveryValueTypeHasTheSizeOfItsNativeCounterpart)
+{
+    size_t count = 0;
+    const BoundValueType* types = GetBoundValueTypes(count);
+    ASSERT_GT(count, 0u);
+    for (size_t i = 0; i < count; ++i)
+    {
+        SCOPED_TRACE(types[i].managedName);
+        MonoClass* klass = GetMonoManager().FindClassInAssemblies(types[i].managedNamespace, types[i].managedName);
+        ASSERT_NE(nullptr, klass);
+        ASSERT_TRUE(mono_class_is_valuetype(klass));
+        uint32_t alignment = 0;
+        EXPECT_EQ(types[i].nativeSize, (size_t)mono_class_value_size(klass, &alignment));
     }
 }
 }

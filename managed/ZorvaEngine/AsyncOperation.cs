@@ -1,12 +1,11 @@
 using System;
-using System.Runtime.CompilerServices;
 
 namespace ZorvaEngine
 {
     // The handle of a background engine operation. Coroutines can yield it
     // and resume when it is done. The engine creates these and stores the
     // operation's address in the first field.
-    public class AsyncOperation
+    public partial class AsyncOperation
     {
 #pragma warning disable 649
         internal IntPtr nativePtr;
@@ -16,29 +15,9 @@ namespace ZorvaEngine
         {
         }
 
-        // Drops this handle's reference to the native operation.
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void InternalDestroy();
-
         ~AsyncOperation()
         {
             InternalDestroy();
-        }
-
-        public extern bool isDone
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-        }
-
-        public extern float progress
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-        }
-
-        public extern int priority
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
         }
     }
 }

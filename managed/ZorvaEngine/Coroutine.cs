@@ -1,6 +1,5 @@
 using System;
 using System.Reflection;
-using System.Runtime.CompilerServices;
 
 namespace ZorvaEngine
 {
@@ -36,7 +35,7 @@ namespace ZorvaEngine
 
     // The handle of a running coroutine; yielding it waits for that coroutine
     // to end. Only the engine creates these and stores the record pointer.
-    public sealed class Coroutine
+    public sealed partial class Coroutine
     {
 #pragma warning disable 649
         internal IntPtr nativePtr;
@@ -45,9 +44,6 @@ namespace ZorvaEngine
         public Coroutine()
         {
         }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private extern void ReleaseCoroutine();
 
         ~Coroutine()
         {

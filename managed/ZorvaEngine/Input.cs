@@ -1,5 +1,3 @@
-using System.Runtime.CompilerServices;
-
 namespace ZorvaEngine
 {
     // The platform's touch phases, by their values.
@@ -60,29 +58,7 @@ namespace ZorvaEngine
     }
 
     // The scripts' door to the input manager and the touches of the frame.
-    public sealed class Input
+    public sealed partial class Input
     {
-        // Held: key code 323 + button.
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern bool GetMouseButton(int button);
-
-        // Went down in this frame.
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern bool GetMouseButtonDown(int button);
-
-        // The mouse emulated from the touches, in pixels; z is always 0.
-        public static extern Vector3 mousePosition
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-        }
-
-        // The index-th touch of the frame in slot order; a bad index raises.
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern Touch GetTouch(int index);
-
-        public static extern int touchCount
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-        }
     }
 }

@@ -1,5 +1,4 @@
 using System;
-using System.Runtime.CompilerServices;
 
 namespace ZorvaEngine
 {
@@ -17,7 +16,7 @@ namespace ZorvaEngine
 
     // The handle of one native engine object. The engine writes both fields;
     // a handle whose native object is gone counts as null in every comparison.
-    public class Object
+    public partial class Object
     {
         // Field order is fixed: the engine reads the instance ID first and the
         // cached native address second.
@@ -44,24 +43,6 @@ namespace ZorvaEngine
         {
             return instanceID;
         }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public override extern string ToString();
-
-        public extern string name
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
-        }
-
-        public extern HideFlags hideFlags
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)] get;
-            [MethodImpl(MethodImplOptions.InternalCall)] set;
-        }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern bool CompareBaseObjects(Object lhs, Object rhs);
 
         public static implicit operator bool(Object exists)
         {
@@ -90,9 +71,6 @@ namespace ZorvaEngine
             return Internal_CloneSingle(original);
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Object Internal_CloneSingle(Object data);
-
         public static Object Instantiate(Object original, Vector3 position, Quaternion rotation)
         {
             CheckNullArgument(original, "The prefab you want to instantiate is null.");
@@ -105,44 +83,20 @@ namespace ZorvaEngine
             return INTERNAL_CALL_Internal_InstantiateSingle(data, ref pos, ref rot);
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Object INTERNAL_CALL_Internal_InstantiateSingle(Object data, ref Vector3 pos, ref Quaternion rot);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void Destroy(Object obj, float t);
-
         public static void Destroy(Object obj)
         {
             Destroy(obj, 0.0f);
         }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void DestroyObject(Object obj, float t);
 
         public static void DestroyObject(Object obj)
         {
             DestroyObject(obj, 0.0f);
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void DestroyImmediate(Object obj, bool allowDestroyingAssets);
-
         public static void DestroyImmediate(Object obj)
         {
             DestroyImmediate(obj, false);
         }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void DontDestroyOnLoad(Object target);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern Object[] FindObjectsOfType(Type type);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern Object[] FindSceneObjectsOfType(Type type);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern Object[] FindObjectsOfTypeIncludingAssets(Type type);
 
         public static Object FindObjectOfType(Type type)
         {

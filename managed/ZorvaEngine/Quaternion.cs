@@ -1,9 +1,7 @@
-using System.Runtime.CompilerServices;
-
 namespace ZorvaEngine
 {
     // A rotation as four floats x, y, z, w, laid out as the engine's own quaternion.
-    public struct Quaternion
+    public partial struct Quaternion
     {
         public float x;
         public float y;
@@ -119,23 +117,5 @@ namespace ZorvaEngine
         {
             return INTERNAL_CALL_Inverse(ref rotation);
         }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Quaternion INTERNAL_CALL_AngleAxis(float angle, ref Vector3 axis);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Quaternion INTERNAL_CALL_FromToRotation(ref Vector3 from, ref Vector3 to);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Quaternion INTERNAL_CALL_LookRotation(ref Vector3 forward, ref Vector3 up);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Quaternion INTERNAL_CALL_Inverse(ref Quaternion rotation);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Vector3 INTERNAL_CALL_Internal_ToEulerRad(ref Quaternion rotation);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        private static extern Quaternion INTERNAL_CALL_Internal_FromEulerRad(ref Vector3 euler);
     }
 }

@@ -1,4 +1,6 @@
 // Internal calls of the handle of a background engine operation.
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/AsyncOperation.generated.h"
+
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoUtility.h"

@@ -1,4 +1,6 @@
 // Internal calls of the coroutine handle and of scriptable objects.
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/BaseClass.generated.h"
+
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoUtility.h"

@@ -1,5 +1,7 @@
 // Internal calls of the rotation operations that the managed value types do
 // not compute themselves. Values cross by reference, results by value.
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/Math.generated.h"
+
 #include <cmath>
 
 #include "Runtime/Math/Matrix3x3.h"
@@ -22,17 +24,17 @@ Quaternionf AxisAngle(const Vector3f& axis, float angle)
 }
 }
 
-extern "C" Quaternionf ZorvaEngine_Quaternion_INTERNAL_CALL_AngleAxis(float degrees, const Vector3f* axis)
+extern "C" Quaternionf ZorvaEngine_Quaternion_INTERNAL_CALL_AngleAxis(float degrees, Vector3f* axis)
 {
     return AxisAngle(*axis, degrees / 360.0f * 2.0f * 3.1415927f);
 }
 
-extern "C" Quaternionf ZorvaEngine_Quaternion_INTERNAL_CALL_FromToRotation(const Vector3f* from, const Vector3f* to)
+extern "C" Quaternionf ZorvaEngine_Quaternion_INTERNAL_CALL_FromToRotation(Vector3f* from, Vector3f* to)
 {
     return FromToRotationQuaternion(*from, *to);
 }
 
-extern "C" Quaternionf ZorvaEngine_Quaternion_INTERNAL_CALL_LookRotation(const Vector3f* forward, const Vector3f* up)
+extern "C" Quaternionf ZorvaEngine_Quaternion_INTERNAL_CALL_LookRotation(Vector3f* forward, Vector3f* up)
 {
     Quaternionf rotation = Quaternionf::identity;
     if (LookRotationToQuaternion(*forward, *up, &rotation))
@@ -50,17 +52,17 @@ extern "C" Quaternionf ZorvaEngine_Quaternion_INTERNAL_CALL_LookRotation(const V
 }
 
 // The conjugate: the inverse of a unit quaternion, not normalised here.
-extern "C" Quaternionf ZorvaEngine_Quaternion_INTERNAL_CALL_Inverse(const Quaternionf* rotation)
+extern "C" Quaternionf ZorvaEngine_Quaternion_INTERNAL_CALL_Inverse(Quaternionf* rotation)
 {
     return QuaternionConjugate(*rotation);
 }
 
-extern "C" Vector3f ZorvaEngine_Quaternion_INTERNAL_CALL_Internal_ToEulerRad(const Quaternionf* rotation)
+extern "C" Vector3f ZorvaEngine_Quaternion_INTERNAL_CALL_Internal_ToEulerRad(Quaternionf* rotation)
 {
     return QuaternionToEuler(QuaternionNormalizeSafe(*rotation));
 }
 
-extern "C" Quaternionf ZorvaEngine_Quaternion_INTERNAL_CALL_Internal_FromEulerRad(const Vector3f* euler)
+extern "C" Quaternionf ZorvaEngine_Quaternion_INTERNAL_CALL_Internal_FromEulerRad(Vector3f* euler)
 {
     return EulerToQuaternion(*euler);
 }

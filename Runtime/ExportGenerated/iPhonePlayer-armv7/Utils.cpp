@@ -1,4 +1,6 @@
 // Internal calls of the console writer.
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/Utils.generated.h"
+
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 

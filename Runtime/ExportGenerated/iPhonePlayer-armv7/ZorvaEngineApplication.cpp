@@ -1,4 +1,6 @@
 // Internal calls of the application as a whole.
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/ZorvaEngineApplication.generated.h"
+
 #include <csignal>
 #include <cstdlib>
 

@@ -1,4 +1,6 @@
 // Internal calls of behaviours.
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/ZorvaEngineBehaviour.generated.h"
+
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 

@@ -1,4 +1,6 @@
 // Internal calls of the scripts' log.
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/ZorvaEngineDebug.generated.h"
+
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -11,7 +13,7 @@ const int kLogLine = 34;
 }
 
 // Debug lines are not shown on this platform.
-extern "C" void ZorvaEngine_Debug_INTERNAL_CALL_DrawLine(const Vector3f*, const Vector3f*, const ColorRGBAf*, float)
+extern "C" void ZorvaEngine_Debug_INTERNAL_CALL_DrawLine(Vector3f*, Vector3f*, ColorRGBAf*, float)
 {
 }
 

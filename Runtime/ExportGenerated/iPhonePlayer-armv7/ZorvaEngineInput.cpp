@@ -1,5 +1,7 @@
 // Internal calls of the scripts' input: the emulated mouse and the touches
 // of the current input frame.
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/ZorvaEngineInput.generated.h"
+
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"

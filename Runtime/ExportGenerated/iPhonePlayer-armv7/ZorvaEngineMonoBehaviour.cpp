@@ -1,4 +1,6 @@
 // Internal calls of script behaviours: timed calls, coroutines and the GUI layout switch.
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/ZorvaEngineMonoBehaviour.generated.h"
+
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 

@@ -1,4 +1,6 @@
 // Internal calls of the managed object base.
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/ZorvaEngineObject.generated.h"
+
 #include "Runtime/BaseClasses/CloneObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLevelState.h"
@@ -66,8 +68,8 @@ extern "C" MonoObject* ZorvaEngine_Object_Internal_CloneSingle(MonoObject* data)
     return ObjectToScriptingWrapper(CloneObject(ScriptingWrapperToReceiver<Object>(data)));
 }
 
-extern "C" MonoObject* ZorvaEngine_Object_INTERNAL_CALL_Internal_InstantiateSingle(MonoObject* data, const Vector3f* position,
-                                                                                const Quaternionf* rotation)
+extern "C" MonoObject* ZorvaEngine_Object_INTERNAL_CALL_Internal_InstantiateSingle(MonoObject* data, Vector3f* position,
+                                                                                Quaternionf* rotation)
 {
     return ObjectToScriptingWrapper(InstantiateObject(ScriptingWrapperToReceiver<Object>(data), *position, *rotation));
 }

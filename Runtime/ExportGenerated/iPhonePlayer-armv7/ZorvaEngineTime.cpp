@@ -1,4 +1,6 @@
 // Internal calls of the scripts' clock.
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/ZorvaEngineTime.generated.h"
+
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 
