@@ -4,6 +4,20 @@ using System.Runtime.CompilerServices;
 using System.Runtime.Serialization;
 using ZorvaEngine;
 
+// A value type with an instance internal call of its own, as the generated
+// bindings declare them for the engine's value types.
+public struct ProbeValue
+{
+    public float a;
+    public float b;
+    public float c;
+    public float d;
+
+    // Returns the sum of the fields and adds 10 to a.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    public extern float SumAndBump();
+}
+
 // Internal calls the scripting-utility tests register themselves, and
 // managed values those tests inspect.
 public static class ScriptingProbe
@@ -13,6 +27,18 @@ public static class ScriptingProbe
 
     [MethodImpl(MethodImplOptions.InternalCall)]
     public static extern string RoundTrip(string text);
+
+    // The sum the value's own call returned, then the value's first field.
+    public static string ValueReceiver()
+    {
+        ProbeValue value = new ProbeValue();
+        value.a = 1.0f;
+        value.b = 2.0f;
+        value.c = 3.0f;
+        value.d = 4.0f;
+        float sum = value.SumAndBump();
+        return ((int)sum).ToString() + "," + ((int)value.a).ToString();
+    }
 
     // The exception a raise produced, as "Full.TypeName:message".
     public static string RaiseAndCatch(int which, string text)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Threads/Thread.h"
@@ -37,6 +38,15 @@ MonoString* ProbeRoundTrip(MonoString* text)
     return CreateScriptingStringFromStd(ScriptingStringToStdString(text));
 }
 
+// The receiver of a value type's own instance call, as the generated
+// prototypes take it: the value's address, through which it can be changed.
+float ProbeSumAndBump(Vector4f* self)
+{
+    const float sum = self->x + self->y + self->z + self->w;
+    self->x += 10.0f;
+    return sum;
+}
+
 MonoMethod* ProbeMethod(const char* name)
 {
     static bool registered = false;
@@ -44,6 +54,7 @@ MonoMethod* ProbeMethod(const char* name)
     {
         mono_add_internal_call("ScriptingProbe::Raise", reinterpret_cast<const void*>(&ProbeRaise));
         mono_add_internal_call("ScriptingProbe::RoundTrip", reinterpret_cast<const void*>(&ProbeRoundTrip));
+        mono_add_internal_call("ProbeValue::SumAndBump", reinterpret_cast<const void*>(&ProbeSumAndBump));
         registered = true;
     }
     MonoClass* probe = GetMonoManager().FindClassInAssemblies("", "ScriptingProbe");
@@ -130,6 +141,14 @@ TEST(ScriptingStringTest, NarrowingStopsAtTheFirstNonAsciiUnit)
     EXPECT_TRUE(NarrowAsciiUTF16(out, ascii, 3));
     EXPECT_EQ(std::string("ok\x7f", 3), std::string(out, 3));
     EXPECT_FALSE(NarrowAsciiUTF16(out, accented, 3));
+}
+
+// ---------------------------------------------------------------- value types
+
+TEST(ScriptingValueTypeTest, AValueTypesOwnInstanceCallReceivesTheValuesAddress)
+{
+    // Sum 1 + 2 + 3 + 4, and the first field changed in the caller's value.
+    EXPECT_EQ("10,11", ProbeString("ValueReceiver"));
 }
 
 // ---------------------------------------------------------------- arrays and types
