@@ -214,30 +214,29 @@ MonoObject* GetComponentByScriptingType(GameObject& gameObject, MonoReflectionTy
 MonoArray* GetComponentsByScriptingType(GameObject& gameObject, MonoReflectionType* type, bool typed)
 {
     MonoClass* klass = ScriptingTypeToClass(type);
+    if (klass == nullptr)
+        return nullptr;
     std::vector<MonoObject*> found;
-    if (klass != nullptr)
+    const bool engineClass = IsEngineScriptingClass(klass);
+    const int classID = engineClass ? Object::ClassIDOfName(mono_class_get_name(klass)) : -1;
+    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
     {
-        const bool engineClass = IsEngineScriptingClass(klass);
-        const int classID = engineClass ? Object::ClassIDOfName(mono_class_get_name(klass)) : -1;
-        for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (engineClass)
         {
-            if (engineClass)
-            {
-                if (classID == -1 || !Object::IsClassDerivedFrom(gameObject.GetComponentClassIDAtIndex(i), classID))
-                    continue;
-                if (MonoObject* wrapper = ObjectToScriptingWrapper(gameObject.GetComponentPtrAtIndex(i)))
-                    found.push_back(wrapper);
-            }
-            else if (gameObject.GetComponentClassIDAtIndex(i) == ClassID(MonoBehaviour))
-            {
-                MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(gameObject.GetComponentPtrAtIndex(i));
-                MonoObject* instance = behaviour ? behaviour->GetInstance() : nullptr;
-                if (instance && ScriptingClassIsSubclassOf(mono_object_get_class(instance), klass))
-                    found.push_back(instance);
-            }
+            if (classID == -1 || !Object::IsClassDerivedFrom(gameObject.GetComponentClassIDAtIndex(i), classID))
+                continue;
+            if (MonoObject* wrapper = ObjectToScriptingWrapper(gameObject.GetComponentPtrAtIndex(i)))
+                found.push_back(wrapper);
+        }
+        else if (gameObject.GetComponentClassIDAtIndex(i) == ClassID(MonoBehaviour))
+        {
+            MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(gameObject.GetComponentPtrAtIndex(i));
+            MonoObject* instance = behaviour ? behaviour->GetInstance() : nullptr;
+            if (instance && ScriptingClassIsSubclassOf(mono_object_get_class(instance), klass))
+                found.push_back(instance);
         }
     }
-    MonoClass* elementClass = typed && klass ? klass : GetScriptingClassForClassID(ClassID(Component));
+    MonoClass* elementClass = typed ? klass : GetScriptingClassForClassID(ClassID(Component));
     MonoArray* array = CreateScriptingArray(elementClass, (int)found.size());
     for (size_t i = 0; i < found.size(); ++i)
         mono_array_setref(array, i, found[i]);

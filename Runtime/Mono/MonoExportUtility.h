@@ -20,7 +20,7 @@ bool BroadcastScriptMessage(GameObject& gameObject, const char* name, MonoObject
 
 MonoObject* GetComponentByScriptingType(GameObject& gameObject, MonoReflectionType* type);
 // In component order; the element class is the requested one when typed,
-// else the managed Component.
+// else the managed Component. Null for a null type.
 MonoArray* GetComponentsByScriptingType(GameObject& gameObject, MonoReflectionType* type, bool typed);
 
 // Equality of managed engine objects: a null reference and a handle whose

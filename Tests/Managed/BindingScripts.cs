@@ -99,6 +99,17 @@ public class LineDrawer : MonoBehaviour
         Debug.DrawLine(start, end);
         Trace.Add("drawn");
     }
+
+    // Each form of the direction member, from start along direction.
+    public void DrawDirections()
+    {
+        Vector3 start = new Vector3(1.0f, 2.0f, 3.0f);
+        Vector3 direction = new Vector3(3.0f, 3.0f, 3.0f);
+        Debug.DrawDirection(start, direction, new Color(0.25f, 0.5f, 0.75f, 1.0f), 2.5f);
+        Debug.DrawDirection(start, direction, new Color(1.0f, 0.0f, 0.0f, 0.5f));
+        Debug.DrawDirection(start, direction);
+        Trace.Add("drawn");
+    }
 }
 
 public class BackgroundSwitch : MonoBehaviour

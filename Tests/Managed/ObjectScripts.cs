@@ -194,3 +194,114 @@ public class AppProbe : MonoBehaviour
         catch (ArgumentException) { Trace.Add("Instantiate(null) raised"); }
     }
 }
+
+public interface IProbeTarget
+{
+}
+
+public class ProbeTarget : MonoBehaviour, IProbeTarget
+{
+}
+
+// A scriptable object that stands for a built-in resource.
+public class TestSkin : ScriptableObject
+{
+}
+
+// Asks for components by type, through itself (a component) and through a
+// game object, and traces what each query gave.
+public class ComponentFinder : MonoBehaviour
+{
+    static string One(object found)
+    {
+        return found == null ? "null" : found.GetType().Name;
+    }
+
+    static string Many(Array found)
+    {
+        return found == null ? "null" : found.GetType().Name + ":" + found.Length;
+    }
+
+    string Queries(Func<Type, Component> get, Func<Type, Component[]> getAll, Func<Type, Array> getTyped,
+                   ProbeTarget generic, ProbeTarget[] genericAll, Settings genericMissing)
+    {
+        string[] results = {
+            "target:" + One(get(typeof(ProbeTarget))),
+            "same:" + (get(typeof(ProbeTarget)) == generic),
+            "generic:" + One(generic),
+            "interface:" + One(get(typeof(IProbeTarget))),
+            "engine:" + (get(typeof(Behaviour)) == this),
+            "missing:" + One(get(typeof(Settings))),
+            "genericMissing:" + One(genericMissing),
+            "notObject:" + One(get(typeof(string))),
+            "nullType:" + One(get(null)),
+            "all:" + Many(getAll(typeof(MonoBehaviour))),
+            "allGeneric:" + Many(genericAll),
+            "allInterface:" + Many(getTyped(typeof(IProbeTarget))),
+            "allMissing:" + Many(getAll(typeof(Settings))),
+            "allNullType:" + Many(getAll(null)) + "," + Many(getTyped(null)),
+        };
+        return string.Join("|", results);
+    }
+
+    public void OnSelf()
+    {
+        Trace.Add(Queries(GetComponent, GetComponents, GetComponentsWithCorrectReturnType,
+                          GetComponent<ProbeTarget>(), GetComponents<ProbeTarget>(), GetComponent<Settings>()));
+    }
+
+    public void OnGameObject(GameObject gameObject)
+    {
+        Trace.Add(Queries(gameObject.GetComponent, gameObject.GetComponents, gameObject.GetComponentsWithCorrectReturnType,
+                          gameObject.GetComponent<ProbeTarget>(), gameObject.GetComponents<ProbeTarget>(),
+                          gameObject.GetComponent<Settings>()));
+    }
+
+    // A query through a component that is not attached, or is gone.
+    public void OnOther(Component other)
+    {
+        try
+        {
+            other.GetComponent(typeof(ProbeTarget));
+            Trace.Add("answered");
+        }
+        catch (Exception e)
+        {
+            Trace.Add(e.GetType().Name + ":" + e.Message);
+        }
+    }
+}
+
+// Searches every object the engine holds, and its built-in resources.
+public class WideFinder : MonoBehaviour
+{
+    public void CountAll()
+    {
+        ZorvaEngine.Object[] all = Resources.FindObjectsOfTypeAll(typeof(Receiver));
+        ZorvaEngine.Object[] viaObject = FindObjectsOfTypeAll(typeof(Receiver));
+        bool same = all.Length == viaObject.Length;
+        for (int i = 0; same && i < all.Length; ++i)
+            same = all[i] == viaObject[i];
+        Trace.Add("scene:" + FindObjectsOfType(typeof(Receiver)).Length);
+        Trace.Add("assets:" + FindObjectsOfTypeIncludingAssets(typeof(Receiver)).Length);
+        Trace.Add("all:" + all.GetType().Name + ":" + all.Length);
+        Trace.Add("same:" + same);
+        Trace.Add("bad:" + (FindObjectsOfTypeAll(typeof(string)) == null ? "null" : "array"));
+    }
+
+    static string Found(ZorvaEngine.Object found)
+    {
+        return found == null ? "null" : found.GetType().Name;
+    }
+
+    public void Builtin()
+    {
+        const string skin = "GameSkin/GameSkin.guiskin";
+        Trace.Add("skin:" + Found(Resources.GetBuiltinResource(typeof(TestSkin), skin)));
+        Trace.Add("base:" + Found(Resources.GetBuiltinResource(typeof(ScriptableObject), skin)));
+        Trace.Add("other:" + Found(Resources.GetBuiltinResource(typeof(Settings), skin)));
+        Trace.Add("unknown:" + Found(Resources.GetBuiltinResource(typeof(TestSkin), "NoSuchSkin.guiskin")));
+        Trace.Add("notObject:" + Found(Resources.GetBuiltinResource(typeof(string), skin)));
+        Trace.Add("nullType:" + Found(Resources.GetBuiltinResource(null, skin)));
+    }
+}

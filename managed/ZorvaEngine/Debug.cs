@@ -27,6 +27,22 @@ namespace ZorvaEngine
             INTERNAL_CALL_DrawLine(ref start, ref end, ref color, duration);
         }
 
+        // A line from start to start + direction.
+        public static void DrawDirection(Vector3 start, Vector3 direction, Color color, float duration)
+        {
+            DrawLine(start, start + direction, color, duration);
+        }
+
+        public static void DrawDirection(Vector3 start, Vector3 direction, Color color)
+        {
+            DrawDirection(start, direction, color, 0.0f);
+        }
+
+        public static void DrawDirection(Vector3 start, Vector3 direction)
+        {
+            DrawDirection(start, direction, Color.white, 0.0f);
+        }
+
         public static void Log(object message)
         {
             Internal_Log(0, message != null ? message.ToString() : NullMessage, null);

@@ -98,6 +98,12 @@ namespace ZorvaEngine
             DestroyImmediate(obj, false);
         }
 
+        // Every object of the type that the engine holds, hidden ones and assets included.
+        public static Object[] FindObjectsOfTypeAll(Type type)
+        {
+            return Resources.FindObjectsOfTypeAll(type);
+        }
+
         public static Object FindObjectOfType(Type type)
         {
             Object[] objects = FindObjectsOfType(type);

@@ -7,10 +7,12 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/Thread.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
@@ -387,33 +389,117 @@ void RecordDrawLine(const Vector3f* start, const Vector3f* end, const ColorRGBAf
     gDrawnLines.push_back({ *start, *end, *color, duration });
 }
 
-TEST_F(ObjectTest, EveryDrawLineFormReachesTheInternalCallWithItsDefaults)
+TEST_F(ObjectTest, EveryLineAndDirectionFormReachesTheInternalCallWithItsDefaults)
 {
     // Stands in for the engine's implementation, which ignores the lines;
     // registered before the first call binds the method.
     mono_add_internal_call("ZorvaEngine.Debug::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&RecordDrawLine));
     MonoBehaviour* drawer = AddTestScript(*m_GameObject, "LineDrawer");
-    LogCapture log;
-    CallScript(*drawer, "DrawAll");
-    EXPECT_EQ("drawn", TakeTrace());
-    EXPECT_EQ(0u, log.Count());
-    ASSERT_EQ(3u, gDrawnLines.size());
-    const float expected[3][5] = {
-        { 0.25f, 0.5f, 0.75f, 1.0f, 2.5f },
-        { 1.0f, 0.0f, 0.0f, 0.5f, 0.0f },
-        { 1.0f, 1.0f, 1.0f, 1.0f, 0.0f },
-    };
-    for (size_t i = 0; i < gDrawnLines.size(); ++i)
+    // The line forms from (1, 2, 3) to (4, 5, 6); the direction forms from
+    // (1, 2, 3) along (3, 3, 3), which ends at the same point.
+    for (const char* method : { "DrawAll", "DrawDirections" })
     {
-        SCOPED_TRACE(i);
-        const DrawnLine& line = gDrawnLines[i];
-        EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), line.start);
-        EXPECT_EQ(Vector3f(4.0f, 5.0f, 6.0f), line.end);
-        EXPECT_EQ(expected[i][0], line.color.r);
-        EXPECT_EQ(expected[i][1], line.color.g);
-        EXPECT_EQ(expected[i][2], line.color.b);
-        EXPECT_EQ(expected[i][3], line.color.a);
-        EXPECT_EQ(expected[i][4], line.duration);
+        SCOPED_TRACE(method);
+        gDrawnLines.clear();
+        LogCapture log;
+        CallScript(*drawer, method);
+        EXPECT_EQ("drawn", TakeTrace());
+        EXPECT_EQ(0u, log.Count());
+        ASSERT_EQ(3u, gDrawnLines.size());
+        const float expected[3][5] = {
+            { 0.25f, 0.5f, 0.75f, 1.0f, 2.5f },
+            { 1.0f, 0.0f, 0.0f, 0.5f, 0.0f },
+            { 1.0f, 1.0f, 1.0f, 1.0f, 0.0f },
+        };
+        for (size_t i = 0; i < gDrawnLines.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            const DrawnLine& line = gDrawnLines[i];
+            EXPECT_EQ(Vector3f(1.0f, 2.0f, 3.0f), line.start);
+            EXPECT_EQ(Vector3f(4.0f, 5.0f, 6.0f), line.end);
+            EXPECT_EQ(expected[i][0], line.color.r);
+            EXPECT_EQ(expected[i][1], line.color.g);
+            EXPECT_EQ(expected[i][2], line.color.b);
+            EXPECT_EQ(expected[i][3], line.color.a);
+            EXPECT_EQ(expected[i][4], line.duration);
+        }
     }
+}
+
+TEST_F(ObjectTest, ComponentsAreFoundByEngineScriptAndInterfaceTypeThroughAComponentAndItsGameObject)
+{
+    MonoBehaviour* finder = AddTestScript(*m_GameObject, "ComponentFinder");
+    AddTestScript(*m_GameObject, "ProbeTarget");
+    // Both roads give the same answers: the script's own managed object every
+    // time, the engine class by its class ID (the first behaviour is the
+    // finder), arrays of Component or of the requested type, never null but
+    // for a null type.
+    const std::string expected =
+        "target:ProbeTarget|same:True|generic:ProbeTarget|interface:ProbeTarget|engine:True|missing:null|"
+        "genericMissing:null|notObject:null|nullType:null|all:Component[]:2|allGeneric:ProbeTarget[]:1|"
+        "allInterface:IProbeTarget[]:1|allMissing:Component[]:0|allNullType:null,null";
+    CallScript(*finder, "OnSelf");
+    EXPECT_EQ(expected, TakeTrace());
+    CallScript(*finder, "OnGameObject", ObjectToScriptingWrapper(m_GameObject));
+    EXPECT_EQ(expected, TakeTrace());
+}
+
+TEST_F(ObjectTest, AComponentQueryThroughADetachedOrDestroyedComponentRaises)
+{
+    MonoBehaviour* finder = AddTestScript(*m_GameObject, "ComponentFinder");
+    MonoBehaviour* detached = Object::Produce<MonoBehaviour>();
+    detached->Reset();
+    detached->SetScript(PPtr<MonoScript>(GetTestScript("ProbeTarget")));
+    MonoObject* handle = detached->GetInstance();
+    ASSERT_NE(nullptr, handle);
+    CallScript(*finder, "OnOther", handle);
+    EXPECT_EQ("ZorvaException:The component is not attached to any game object!", TakeTrace());
+
+    DestroySingleObject(detached);
+    CallScript(*finder, "OnOther", handle);
+    EXPECT_EQ("NullReferenceException:", TakeTrace());
+}
+
+TEST_F(ObjectTest, FindObjectsOfTypeAllAlsoFindsHiddenAndInactiveObjects)
+{
+    MonoBehaviour* finder = AddTestScript(*m_GameObject, "WideFinder");
+    AddTestScript(*m_GameObject, "Receiver");
+    AddTestScript(*m_GameObject, "Receiver")->SetHideFlags(4);
+    m_Other = NewActiveGameObject("Other");
+    AddTestScript(*m_Other, "Receiver");
+    m_Other->Deactivate(0);
+    LogCapture log;
+    CallScript(*finder, "CountAll");
+    EXPECT_EQ("scene:1|assets:2|all:Receiver[]:3|same:True|bad:null", TakeTrace());
+    EXPECT_TRUE(log.Contains("FindAllObjectsOfType: The type has to be derived from ZorvaEngine.Object. Type is String."));
+}
+
+TEST_F(ObjectTest, BuiltinResourcesAreFoundByTheirTypesEngineClassAndName)
+{
+    const bool ownPersistentManager = GetPersistentManagerPtr() == nullptr;
+    if (ownPersistentManager)
+        InitPersistentManager();
+    BuiltinResourceManager& builtin = GetBuiltinResourceManager();
+    builtin.InitializeResources();
+    int skinID = 0;
+    for (const BuiltinResourceManager::Resource& resource : builtin.GetResources())
+        if (std::string(resource.name) == "GameSkin/GameSkin.guiskin")
+            skinID = resource.instanceID;
+    ASSERT_NE(0, skinID);
+    // The skin in memory: a script object of a scriptable class.
+    MonoBehaviour* skin = Object::Produce<MonoBehaviour>(skinID);
+    skin->Reset();
+    skin->SetScript(PPtr<MonoScript>(GetTestScript("TestSkin")));
+    ASSERT_NE(nullptr, skin->GetInstance());
+
+    MonoBehaviour* finder = AddTestScript(*m_GameObject, "WideFinder");
+    LogCapture log;
+    CallScript(*finder, "Builtin");
+    EXPECT_EQ("skin:TestSkin|base:TestSkin|other:null|unknown:null|notObject:null|nullType:null", TakeTrace());
+    EXPECT_EQ(0u, log.Count());
+
+    DestroySingleObject(skin);
+    if (ownPersistentManager)
+        CleanupPersistentManager();
 }
 }

@@ -225,7 +225,8 @@ TEST_F(ScriptingWrapperTest, AnEngineObjectHasOneWrapper)
     EXPECT_EQ(wrapper, ObjectToScriptingWrapper(m_GameObject));
     EXPECT_EQ(m_GameObject->GetInstanceID(), GetScriptingWrapperInstanceID(wrapper));
     EXPECT_EQ(m_GameObject, GetScriptingWrapperCachedPtr(wrapper));
-    EXPECT_EQ(GetMonoManager().GetCommonClasses().engineObject, mono_object_get_class(wrapper));
+    EXPECT_EQ(GetScriptingClassForClassID(ClassID(GameObject)), mono_object_get_class(wrapper));
+    EXPECT_STREQ("GameObject", mono_class_get_name(mono_object_get_class(wrapper)));
     EXPECT_EQ(nullptr, ObjectToScriptingWrapper(nullptr));
     EXPECT_EQ(wrapper, InstanceIDToScriptingWrapper(m_GameObject->GetInstanceID()));
     EXPECT_EQ(nullptr, InstanceIDToScriptingWrapper(0));

@@ -67,7 +67,7 @@ TEST_F(AssemblyLoadingTest, GoodAssembliesLoadAndBindTheEngineClasses)
         { ClassID(Behaviour), "Behaviour" },
         { ClassID(Transform), "Component" },
         { ClassID(MonoScript), "Object" },
-        { ClassID(GameObject), "Object" },
+        { ClassID(GameObject), "GameObject" },
         { ClassID(Object), "Object" },
     };
     for (const Binding& binding : bindings)

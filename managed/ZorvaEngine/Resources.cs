@@ -1,0 +1,10 @@
+namespace ZorvaEngine
+{
+    // Objects the engine holds beyond the loaded level.
+    public sealed partial class Resources
+    {
+        public Resources()
+        {
+        }
+    }
+}
