@@ -575,7 +575,8 @@ def write_managed_part(description, source):
     lines.append("")
     lines.append("namespace %s" % description.namespace)
     lines.append("{")
-    lines.append("    partial %s %s" % (description.kind, description.name))
+    # Every class with internal calls is public API; the hand-written part may add sealed or a base.
+    lines.append("    public partial %s %s" % (description.kind, description.name))
     lines.append("    {")
     lines.extend(body)
     lines.append("    }")

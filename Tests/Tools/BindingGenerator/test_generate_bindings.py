@@ -190,7 +190,7 @@ class OutputTest(unittest.TestCase):
 
     def test_the_managed_part_declares_each_call_and_joins_accessors_into_one_property(self):
         text = self.outputs["managed/ZorvaEngine/Object.InternalCalls.cs"]
-        self.assertIn("namespace ZorvaEngine\n{\n    partial class Object\n    {\n", text)
+        self.assertIn("namespace ZorvaEngine\n{\n    public partial class Object\n    {\n", text)
         self.assertIn("        [MethodImpl(MethodImplOptions.InternalCall)]\n"
                       "        private static extern bool CompareBaseObjects(Object lhs, Object rhs);\n", text)
         self.assertIn("        public extern string name\n"
@@ -202,7 +202,7 @@ class OutputTest(unittest.TestCase):
 
     def test_a_value_type_part_is_a_struct_with_ref_arguments(self):
         text = self.outputs["managed/ZorvaEngine/Quaternion.InternalCalls.cs"]
-        self.assertIn("    partial struct Quaternion\n", text)
+        self.assertIn("    public partial struct Quaternion\n", text)
         self.assertIn("private static extern Quaternion INTERNAL_CALL_AngleAxis(float angle, ref Vector3 axis);", text)
         self.assertIn("public extern bool isIdentity\n", text)
 
