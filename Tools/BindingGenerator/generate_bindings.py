@@ -212,6 +212,7 @@ class TypeMap:
 
 
 ARRAY_LINE = "[]"
+RECEIVER = "object"
 
 
 def read_type_map(path):
@@ -240,6 +241,8 @@ def read_type_map(path):
         types[managed] = mapped
     if array is None:
         raise Refusal(path, 1, "no mapping for arrays ('[]')")
+    if RECEIVER not in types or types[RECEIVER].kind != REFERENCE:
+        raise Refusal(path, 1, "no reference mapping for %s, the receiver of a class's instance calls" % RECEIVER)
     return TypeMap(path, types, array)
 
 
@@ -410,7 +413,7 @@ def check_description(description, table, type_map, implementation_files):
             raise Refusal(path, entry.line, "more calls than the %d that %s gives %s"
                           % (table_class.count, REGISTRATION_TABLE_FILE, description.full_name))
         if entry.result is not None and entry.result != "void":
-            mapped = _check_type(description, entry, type_map, entry.result, "result")
+            _check_type(description, entry, type_map, entry.result, "result")
         for parameter in entry.parameters:
             mapped = _check_type(description, entry, type_map, parameter.type_name, "parameter %s" % parameter.name)
             if mapped.kind == VALUE and not parameter.passing:
@@ -474,7 +477,7 @@ def native_parameters(type_map, description, entry):
         if description.kind == "struct":
             parameters.append("%s* self" % type_map.lookup(description.name).native)
         else:
-            parameters.append("%s self" % type_map.lookup("object").native)
+            parameters.append("%s self" % type_map.lookup(RECEIVER).native)
     for parameter in entry.parameters:
         parameters.append("%s %s" % (native_type(type_map, parameter.type_name, parameter.passing), parameter.name))
     return ", ".join(parameters)
@@ -497,7 +500,7 @@ def _headers_of(type_map, descriptions):
                 names.append(entry.result)
             names.extend(p.type_name for p in entry.parameters)
             if not entry.is_static:
-                names.append(description.name if description.kind == "struct" else "object")
+                names.append(description.name if description.kind == "struct" else RECEIVER)
         for name in names:
             header = type_map.lookup(name).header
             if header:
@@ -506,7 +509,7 @@ def _headers_of(type_map, descriptions):
     return sorted(headers, key=lambda h: (h.startswith('"'), h))
 
 
-def write_prototypes(type_map, file, descriptions, sources):
+def write_prototypes(type_map, descriptions, sources):
     lines = ["// " + GENERATED_NOTE % sources, "#pragma once"]
     for header in _headers_of(type_map, descriptions):
         lines.append("#include %s" % header)
@@ -715,7 +718,7 @@ class Bindings:
         for file in self.implementation_files:
             of_file = [d for row in self.table.rows if row.file == file for c in row.classes
                        for d in self.descriptions if d.full_name == c.full_name]
-            files["%s/%s.generated.h" % (IMPLEMENTATION_FOLDER, file)] = write_prototypes(self.type_map, file, of_file, sources)
+            files["%s/%s.generated.h" % (IMPLEMENTATION_FOLDER, file)] = write_prototypes(self.type_map, of_file, sources)
         files[REGISTRATION_SOURCE] = write_registration(self.table, self.type_map, self.descriptions,
                                                         self.implementation_files, sources)
         return files

@@ -165,6 +165,8 @@ class RefusalTest(unittest.TestCase):
              "RegistrationTable.txt", 6, "the total says 4 classes and 10 calls; the rows hold 4 and 9"),
             ("type mapped twice", {"TypeMap_txt": TYPES + "int scalar long\n"},
              "TypeMap.txt", 11, "type int mapped twice (first at line 1)"),
+            ("no receiver type", {"TypeMap_txt": TYPES.replace("object     reference MonoObject*  <mono/metadata/object.h>\n", "")},
+             "TypeMap.txt", 1, "no reference mapping for object, the receiver of a class's instance calls"),
         ]
         for what, replaced, file, line, reason in cases:
             with self.subTest(what):
