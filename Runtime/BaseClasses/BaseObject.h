@@ -222,6 +222,26 @@ private:
 // manager; then it is deleted under the map lock.
 void DestroySingleObject(Object* object);
 
+// Whether an object still exists after a call that may run scripts (any of
+// which may destroy it), told by its instance ID without reading the object.
+// One that is not in the instance-ID map when the check is made (not
+// registered yet) counts as existing.
+class ObjectSurvivalCheck
+{
+public:
+    explicit ObjectSurvivalCheck(const Object& object)
+        : m_Object(&object), m_InstanceID(object.GetInstanceID()),
+          m_Tracked(Object::FindInstanceInMemory(m_InstanceID) == &object)
+    {
+    }
+    bool operator()() const { return !m_Tracked || Object::FindInstanceInMemory(m_InstanceID) == m_Object; }
+
+private:
+    const Object* m_Object;
+    int m_InstanceID;
+    bool m_Tracked;
+};
+
 // Reference conversion while reading and writing serialized files, relative
 // to the file being processed; unknown or null references convert to 0 or (0, 0).
 int LocalIdentifierToInstanceID(int fileID, int pathID);

@@ -107,7 +107,9 @@ void GameObject::Activate()
     }
 
     m_IsActive = true;
-    // Behaviours join their update lists from their PostLoad.
+    // Behaviours join their update lists from their PostLoad, where a script
+    // may destroy this game object: it is found again after each component.
+    const ObjectSurvivalCheck alive(*this);
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         Component* component = m_Component[i].second.Resolve();
@@ -115,6 +117,8 @@ void GameObject::Activate()
             continue;
         component->SetGameObjectInternal(this);
         component->PostLoad(8);
+        if (!alive())
+            return;
     }
     RelinkActiveListNode();
 }
@@ -124,9 +128,15 @@ void GameObject::Deactivate(int mode)
     if (!m_IsActive)
         return;
     m_IsActive = false;
+    // A script's OnDisable may destroy this game object.
+    const ObjectSurvivalCheck alive(*this);
     for (size_t i = 0; i < m_Component.size(); ++i)
+    {
         if (Component* component = m_Component[i].second.Resolve())
             component->Deactivate(mode);
+        if (!alive())
+            return;
+    }
     m_ActiveListNode.RemoveFromList();
 }
 
@@ -146,11 +156,21 @@ void GameObject::AddComponentInternal(Component* component)
     m_Component.push_back(ComponentPair(component->GetClassID(), ImmediatePtr<Component>(component)));
     component->SetHideFlags(GetHideFlags());
     component->SetGameObjectInternal(this);
+    // A script behaviour's Awake or OnEnable may destroy it, or this game object.
+    const ObjectSurvivalCheck alive(*this);
+    const ObjectSurvivalCheck componentAlive(*component);
     component->PostLoad(m_IsActive ? 8 : 0);
+    if (!alive())
+        return;
 
-    MessageData data;
-    data.SetObject(component, ClassID(Component));
-    SendMessageToComponents(kOnDidAddComponent, data);
+    if (componentAlive())
+    {
+        MessageData data;
+        data.SetObject(component, ClassID(Component));
+        SendMessageToComponents(kOnDidAddComponent, data);
+        if (!alive())
+            return;
+    }
     UpdateMessageMask();
 }
 
@@ -328,14 +348,20 @@ int GameObject::SendMessageToComponents(const MessageIdentifier& message, Messag
 {
     const MessageHandler& handler = GetMessageHandler();
     const int messageIndex = message.messageID;
-    // The size is read again every step: a handler may add components.
+    // The size is read again every step: a handler may add components. A
+    // script's handler may also destroy this game object.
+    const ObjectSurvivalCheck alive(*this);
     for (size_t i = 0; i < m_Component.size(); ++i)
     {
         const int classID = m_Component[i].first;
         if (!handler.HasMessageCallback(classID, messageIndex))
             continue;
-        if (Component* component = m_Component[i].second.Resolve())
-            handler.HandleMessage(component, classID, messageIndex, data);
+        Component* component = m_Component[i].second.Resolve();
+        if (component == nullptr)
+            continue;
+        handler.HandleMessage(component, classID, messageIndex, data);
+        if (!alive())
+            return 0;
     }
     return (int)m_Component.size();
 }

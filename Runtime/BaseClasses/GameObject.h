@@ -76,7 +76,8 @@ public:
 
     // --- Messages
     // Sends to every component whose class handles the message; components
-    // added by a handler are reached too. Returns the number of components.
+    // added by a handler are reached too. Returns the number of components,
+    // 0 when a handler destroyed the game object.
     int SendMessageToComponents(const MessageIdentifier& message, MessageData& data);
     int SendMessageToComponents(const MessageIdentifier& message);
     bool WillHandleMessage(const MessageIdentifier& message);

@@ -666,11 +666,19 @@ void Transform::SendMessageToHierarchy(const MessageIdentifier& message, Message
 
 void Transform::SendMessageToHierarchy(const MessageIdentifier& message, MessageData& data, const Transform* start)
 {
+    // A script's handler may destroy this part of the hierarchy.
+    const ObjectSurvivalCheck alive(*this);
     if (GameObject* go = GetGameObjectPtr())
         go->SendMessageToComponents(message, data);
+    if (!alive())
+        return;
     for (size_t i = 0; i < m_Children.size(); ++i)
+    {
         if (Transform* child = GetOwnedChild(i, start))
             child->SendMessageToHierarchy(message, data, start);
+        if (!alive())
+            return;
+    }
 }
 
 // ---------------------------------------------------------------- setters
@@ -688,9 +696,12 @@ void Transform::SendTransformChanged(int mask, const Transform* start)
     GameObject* go = GetGameObjectPtr();
     if (go != nullptr && (go->GetSupportedMessages() & kSupportsTransformChanged))
     {
+        const ObjectSurvivalCheck alive(*this);
         MessageData data;
         data.SetInt(mask);
         go->SendMessageToComponents(kOnTransformChanged, data);
+        if (!alive())
+            return;
     }
     // 3. Every descendant has moved.
     for (size_t i = 0; i < m_Children.size(); ++i)

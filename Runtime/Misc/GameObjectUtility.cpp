@@ -494,17 +494,21 @@ Component* ProduceAndAddComponent(GameObject& go, int classID, Object* script, s
 
     // 2.
     component.Reset();
+    const ObjectSurvivalCheck alive(component);
     go.AddComponentInternal(&component);
+    if (!alive())
+        return nullptr;
 
     // 3.
     if (IsScriptBehaviour(component))
         Scripting().BindScript(component, script);
 
-    // 4. Registers behaviours of an active game object.
+    // 4. Registers behaviours of an active game object; a script's Awake or
+    // OnEnable may destroy the component (or its game object) again.
     component.Reset();
     component.ResetToContentDefaults();
     component.PostLoad(4);
-    return &component;
+    return alive() ? &component : nullptr;
 }
 
 Component* AddComponentByName(GameObject& go, const char* name, std::string* error)

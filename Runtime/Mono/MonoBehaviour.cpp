@@ -125,6 +125,16 @@ bool MonoBehaviour::IsInstanceBound() const
     return instance != nullptr && GetScriptingWrapperCachedPtr(instance) != nullptr;
 }
 
+MonoBehaviour* MonoBehaviour::FindBound(int instanceID)
+{
+    // In memory only: a behaviour a script destroyed must not come back from its file.
+    Object* object = Object::FindInstanceInMemory(instanceID);
+    if (object == nullptr || object->GetClassID() != ClassID(MonoBehaviour))
+        return nullptr;
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
+    return behaviour->IsInstanceBound() ? behaviour : nullptr;
+}
+
 void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, MonoObject* instance)
 {
     if (script == m_Script)
@@ -201,9 +211,11 @@ void MonoBehaviour::Bind(MonoObject* instance)
 
 void MonoBehaviour::ReleaseInstance()
 {
+    // The instance keeps its instance ID: scripts hash and compare objects
+    // by it after they are gone.
     if (MonoObject* instance = GetInstance())
     {
-        SetScriptingWrapperFields(instance, 0, nullptr);
+        SetScriptingWrapperFields(instance, GetScriptingWrapperInstanceID(instance), nullptr);
         SetManagedWrapper(nullptr);
     }
     m_ScriptClass = nullptr;
@@ -264,24 +276,32 @@ int MonoBehaviour::GetSupportedMessages()
 
 void MonoBehaviour::PostLoad(int mode)
 {
+    const int instanceID = GetInstanceID();
     if (GameObject* go = GetGameObjectPtr())
         go->UpdateMessageMask();
+    // Joining the update lists may run Awake and OnEnable.
     Super::PostLoad(mode);
+    if (FindBound(instanceID) == nullptr)
+        return;
 
-    if (IsInstanceBound() && !m_DidAwake && IsActive())
+    if (!m_DidAwake && IsActive())
     {
         if (mode & (4 | 8))
-            CallAwakeIfNeeded();
+        {
+            if (!CallAwakeIfNeeded())
+                return;
+        }
         else
+        {
             GetDelayedCallManager().CallDelayed(&DelayedAwake, this, kAwakeDelay, nullptr, 0.0f, nullptr, kFirstCallMode);
+        }
     }
 
-    if (!m_DidAwake && IsInstanceBound() && IsScriptableObjectType(m_ScriptType))
+    if (!m_DidAwake && IsScriptableObjectType(m_ScriptType))
     {
         m_DidAwake = true;
-        CallMethodIgnoringActive(GetMethod(kOnEnable));
-        if (IsInstanceBound())
-            CallMethodIgnoringActive(GetMethod(kAwake));
+        if (!CallMethodIgnoringActive(GetMethod(kOnEnable)) || !CallMethodIgnoringActive(GetMethod(kAwake)))
+            return;
     }
 
     if ((mode & 1) == 0 && IsInstanceBound() && GetMethod(kValidateProperties) &&
@@ -289,25 +309,34 @@ void MonoBehaviour::PostLoad(int mode)
         CallMethodIgnoringActive(GetMethod(kValidateProperties));
 }
 
-void MonoBehaviour::CallAwakeIfNeeded()
+bool MonoBehaviour::CallAwakeIfNeeded()
 {
     if (m_DidAwake || GetInstance() == nullptr || !IsActive())
-        return;
+        return IsInstanceBound();
     m_DidAwake = true;
-    CallMethod(kAwake);
+    return CallMethod(kAwake);
 }
 
-void MonoBehaviour::CallStartIfNeeded()
+bool MonoBehaviour::CallStartIfNeeded()
 {
     if (m_DidStart)
-        return;
+        return IsInstanceBound();
     m_DidStart = true;
+    const int instanceID = GetInstanceID();
     if (MonoMethod* main = GetMethod(kCoroutineMain))
+    {
         CallMethodWithOptionalArgument(main, GetDirectEntry(kCoroutineMain), nullptr);
+        if (FindBound(instanceID) == nullptr)
+            return false;
+    }
     if (!IsInstanceBound())
-        return;
+        return false;
     if (MonoMethod* start = GetMethod(kCoroutineStart))
+    {
         CallMethodWithOptionalArgument(start, GetDirectEntry(kCoroutineStart), nullptr);
+        return FindBound(instanceID) != nullptr;
+    }
+    return true;
 }
 
 void MonoBehaviour::AddToManager()
@@ -334,8 +363,7 @@ void MonoBehaviour::AddToManager()
 
     if (GetMethod(kOnEnable))
     {
-        CallAwakeIfNeeded();
-        if (!IsInstanceBound() || !GetEnabled())
+        if (!CallAwakeIfNeeded() || !GetEnabled())
             return;
         CallMethod(kOnEnable);
     }
@@ -347,8 +375,8 @@ void MonoBehaviour::RemoveFromManager()
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
 
-    if (IsInstanceBound() && m_DidAwake)
-        CallOnDisable();
+    if (IsInstanceBound() && m_DidAwake && !CallOnDisable())
+        return;
 
     if (IsInstanceBound() && (GetMethod(kCoroutineStart) || GetMethod(kCoroutineMain)))
         GetDelayedCallManager().CancelCallDelayed(this, &DelayedStart, nullptr, nullptr);
@@ -366,8 +394,8 @@ void MonoBehaviour::WillDestroyComponent()
 
     if (GetInstance() == nullptr || !m_DidAwake)
         return;
-    if (IsScriptableObjectType(m_ScriptType))
-        CallOnDisable();
+    if (IsScriptableObjectType(m_ScriptType) && !CallOnDisable())
+        return;
     if (IsInstanceBound())
         CallMethodIgnoringActive(GetMethod(kOnDestroy));
 }
@@ -383,24 +411,24 @@ void MonoBehaviour::Update()
 {
     if (GetInstance() == nullptr)
         return;
-    CallStartIfNeeded();
-    CallMethod(kUpdate);
+    if (CallStartIfNeeded())
+        CallMethod(kUpdate);
 }
 
 void MonoBehaviour::FixedUpdate()
 {
     if (GetInstance() == nullptr)
         return;
-    CallStartIfNeeded();
-    CallMethod(kFixedUpdate);
+    if (CallStartIfNeeded())
+        CallMethod(kFixedUpdate);
 }
 
 void MonoBehaviour::LateUpdate()
 {
     if (GetInstance() == nullptr)
         return;
-    CallStartIfNeeded();
-    CallMethod(kLateUpdate);
+    if (CallStartIfNeeded())
+        CallMethod(kLateUpdate);
 }
 
 bool MonoBehaviour::CallDisableForUnload()
@@ -408,7 +436,7 @@ bool MonoBehaviour::CallDisableForUnload()
     if (GetInstance() == nullptr || m_Script.Dereference() == nullptr)
         return true;
     if (IsScriptableObjectType(m_ScriptType))
-        CallOnDisable();
+        return CallOnDisable();
     return IsInstanceBound();
 }
 
@@ -436,34 +464,34 @@ void* MonoBehaviour::GetDirectEntry(int index) const
     return (*m_DirectEntries)[index];
 }
 
-void MonoBehaviour::InvokeWithoutArguments(MonoMethod* method)
+bool MonoBehaviour::InvokeWithoutArguments(MonoMethod* method)
 {
+    const int instanceID = GetInstanceID();
     MonoObject* exception = nullptr;
     mono_runtime_invoke(method, GetInstance(), nullptr, &exception);
     if (exception != nullptr)
-        LogScriptingException(exception, GetInstanceID(), "");
+        LogScriptingException(exception, instanceID, "");
+    return FindBound(instanceID) != nullptr;
 }
 
-void MonoBehaviour::CallMethod(int index)
+bool MonoBehaviour::CallMethod(int index)
 {
     MonoMethod* method = GetMethod(index);
     if (method == nullptr || !IsActive() || !IsInstanceBound())
-        return;
-    InvokeWithoutArguments(method);
+        return IsInstanceBound();
+    return InvokeWithoutArguments(method);
 }
 
-void MonoBehaviour::CallOnDisable()
+bool MonoBehaviour::CallOnDisable()
 {
-    CallMethodIgnoringActive(GetMethod(kOnDisable));
-    if (IsInstanceBound())
-        CallMethodIgnoringActive(GetMethod(kOnDisableInternal));
+    return CallMethodIgnoringActive(GetMethod(kOnDisable)) && CallMethodIgnoringActive(GetMethod(kOnDisableInternal));
 }
 
-void MonoBehaviour::CallMethodIgnoringActive(MonoMethod* method)
+bool MonoBehaviour::CallMethodIgnoringActive(MonoMethod* method)
 {
     if (method == nullptr || !IsInstanceBound())
-        return;
-    InvokeWithoutArguments(method);
+        return IsInstanceBound();
+    return InvokeWithoutArguments(method);
 }
 
 bool MonoBehaviour::CallMethodByNameWithoutArguments(const char* name)
@@ -477,6 +505,7 @@ bool MonoBehaviour::CallMethodByNameWithoutArguments(const char* name)
 
 Coroutine* MonoBehaviour::CallMethodWithOptionalArgument(MonoMethod* method, void*, MonoObject* argument)
 {
+    const int instanceID = GetInstanceID();
     MonoObject* instance = GetInstance();
     MonoObject* exception = nullptr;
     MonoObject* result = nullptr;
@@ -515,11 +544,12 @@ Coroutine* MonoBehaviour::CallMethodWithOptionalArgument(MonoMethod* method, voi
 
     if (exception != nullptr)
     {
-        LogScriptingException(exception, GetInstanceID(), "");
+        LogScriptingException(exception, instanceID, "");
         return nullptr;
     }
-    if (result != nullptr)
-        return CreateCoroutine(result, method);
+    MonoBehaviour* self = FindBound(instanceID);
+    if (result != nullptr && self != nullptr)
+        return self->CreateCoroutine(result, method);
     return nullptr;
 }
 
@@ -539,6 +569,7 @@ void MonoBehaviour::HandleMessage(int messageIndex, MessageData& data)
     if (!GetEnabled() && message.HasOption(MessageIdentifier::kDontSendToDisabled))
         return;
 
+    const int instanceID = GetInstanceID();
     MonoObject* exception = nullptr;
     MonoObject* result = nullptr;
     if (ParameterCount(method) == 0)
@@ -592,9 +623,10 @@ void MonoBehaviour::HandleMessage(int messageIndex, MessageData& data)
 
     if (exception != nullptr)
     {
-        LogScriptingException(exception, GetInstanceID(), "");
+        LogScriptingException(exception, instanceID, "");
         return;
     }
-    if (result != nullptr)
-        CreateCoroutine(result, method);
+    MonoBehaviour* self = FindBound(instanceID);
+    if (result != nullptr && self != nullptr)
+        self->CreateCoroutine(result, method);
 }

@@ -94,18 +94,23 @@ public:
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
     // --- Script calls
+    // A script may destroy its own behaviour, or unbind it, in any call. The
+    // calls below that return bool answer whether this behaviour still
+    // exists with its instance bound afterwards, found again by instance ID;
+    // on false the caller must not touch the behaviour again.
     MonoMethod* FindMethod(const char* name) const;
     MonoMethod* GetMethod(int index) const;
     void* GetDirectEntry(int index) const;
     // The table entry without arguments, when set and the game object is active.
-    void CallMethod(int index);
-    void CallMethodIgnoringActive(MonoMethod* method);
+    bool CallMethod(int index);
+    bool CallMethodIgnoringActive(MonoMethod* method);
     bool CallMethodByNameWithoutArguments(const char* name);
     // The general call: at most one argument, converted as the parameter
-    // takes it. Returns the coroutine when the method returned an enumerator.
+    // takes it. Returns the coroutine when the method returned an enumerator
+    // and the behaviour is still bound.
     Coroutine* CallMethodWithOptionalArgument(MonoMethod* method, void* directEntry, MonoObject* argument);
-    void CallAwakeIfNeeded();
-    void CallStartIfNeeded();
+    bool CallAwakeIfNeeded();
+    bool CallStartIfNeeded();
     // Before a scriptable object is unloaded; whether the instance is still bound.
     bool CallDisableForUnload();
     void HandleMessage(int messageIndex, MessageData& data);
@@ -136,11 +141,15 @@ public:
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 
+    // The behaviour of that instance ID while it exists with its instance
+    // bound, else null.
+    static MonoBehaviour* FindBound(int instanceID);
+
 private:
     // OnDisable, then (still bound) OnDisableINTERNAL.
-    void CallOnDisable();
+    bool CallOnDisable();
     // Invokes without arguments; an exception is logged.
-    void InvokeWithoutArguments(MonoMethod* method);
+    bool InvokeWithoutArguments(MonoMethod* method);
     // The coroutine list's records are stepped and released by the coroutine runner.
     friend void StepCoroutine(Coroutine* coroutine);
 

@@ -410,11 +410,38 @@ int TagNameToIDChecked(MonoString* tagName)
 
 namespace
 {
-void DisableBehavioursOfGameObject(GameObject& gameObject)
+// Disabling a behaviour runs its script's OnDisable, which may destroy any
+// object here, the game object itself included: everything is found again
+// by instance ID before it is touched.
+GameObject* FindGameObjectInMemory(int instanceID)
 {
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-        if (Behaviour* behaviour = DynamicCastToBehaviour(gameObject.GetComponentPtrAtIndex(i)))
+    Object* object = Object::FindInstanceInMemory(instanceID);
+    return object != nullptr && object->GetClassID() == ClassID(GameObject) ? static_cast<GameObject*>(object) : nullptr;
+}
+
+void DisableBehavioursOfGameObject(int gameObjectID)
+{
+    std::vector<int> behaviours;
+    if (GameObject* gameObject = FindGameObjectInMemory(gameObjectID))
+        for (int i = 0; i < gameObject->GetComponentCount(); ++i)
+            if (Behaviour* behaviour = DynamicCastToBehaviour(gameObject->GetComponentPtrAtIndex(i)))
+                behaviours.push_back(behaviour->GetInstanceID());
+    for (int behaviourID : behaviours)
+        if (Behaviour* behaviour = DynamicCastToBehaviour(Object::FindInstanceInMemory(behaviourID)))
             behaviour->SetEnabled(false);
+}
+
+std::vector<int> DirectChildGameObjectIDs(int gameObjectID)
+{
+    std::vector<int> children;
+    GameObject* gameObject = FindGameObjectInMemory(gameObjectID);
+    Transform* transform = gameObject ? gameObject->QueryComponent<Transform>() : nullptr;
+    if (transform != nullptr)
+        for (int i = 0; i < transform->GetChildrenCount(); ++i)
+            if (Transform* child = transform->GetChild(i))
+                if (GameObject* childObject = child->GetGameObjectPtr())
+                    children.push_back(childObject->GetInstanceID());
+    return children;
 }
 }
 
@@ -429,6 +456,7 @@ void DestroyObjectFromScript(const PPtr<Object>& reference, float delay)
     Object* object = reference.Dereference();
     if (object == nullptr)
         return;
+    const int instanceID = object->GetInstanceID();
     if (delay <= 0.0f)
     {
         if (Behaviour* behaviour = DynamicCastToBehaviour(object))
@@ -437,15 +465,15 @@ void DestroyObjectFromScript(const PPtr<Object>& reference, float delay)
         }
         else if (object->GetClassID() == ClassID(GameObject))
         {
-            GameObject& gameObject = static_cast<GameObject&>(*object);
-            DisableBehavioursOfGameObject(gameObject);
+            DisableBehavioursOfGameObject(instanceID);
             // Direct children only; their children are left as they are.
-            if (Transform* transform = gameObject.QueryComponent<Transform>())
-                for (int i = 0; i < transform->GetChildrenCount(); ++i)
-                    if (Transform* child = transform->GetChild(i))
-                        if (GameObject* childObject = child->GetGameObjectPtr())
-                            DisableBehavioursOfGameObject(*childObject);
+            for (int child : DirectChildGameObjectIDs(instanceID))
+                DisableBehavioursOfGameObject(child);
         }
+        // A script's OnDisable may have destroyed the object at once.
+        object = Object::FindInstanceInMemory(instanceID);
+        if (object == nullptr)
+            return;
     }
     DestroyObjectDelayed(object, delay);
 }

@@ -17,3 +17,14 @@ target_compile_definitions(${TEST_TARGET} PRIVATE
   ZORVA_MANAGED_BUILD_DIR="${ZORVA_MANAGED_OUTPUT_DIR}"
   ZORVA_MANAGED_TEST_BUILD_DIR="${ZORVA_MANAGED_TEST_OUTPUT_DIR}"
   ZORVA_MANAGED_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}/Tests/Managed")
+# Scripts that destroy objects while the engine is inside a call on them,
+# once more under valgrind: any read of a destroyed object fails the run.
+# The collector scans memory it never wrote, so only undefined values go unreported.
+if("${TEST_TARGET}" STREQUAL "test_Runtime_Mono")
+  find_program(ZORVA_VALGRIND valgrind REQUIRED)
+  add_test(NAME DestroyedByScriptTest.UnderValgrind
+    COMMAND ${ZORVA_VALGRIND} --error-exitcode=9 --undef-value-errors=no --quiet
+            $<TARGET_FILE:${TEST_TARGET}> --gtest_filter=DestroyedByScriptTest.*
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(DestroyedByScriptTest.UnderValgrind PROPERTIES TIMEOUT 300)
+endif()
