@@ -446,10 +446,13 @@ Component* AddComponent(GameObject& go, int classID, Object* script, std::string
         return nullptr;
     }
 
-    // 3. Failures here are logged; the caller's text stays empty.
+    // 3. Failures here are logged; the caller's text is left empty.
     for (int required : GetRequiredComponents(classID))
         if (!HasComponentOfClass(go, required) && !AddRequiredComponent(go, required, nullptr))
+        {
+            SetError(error, std::string());
             return nullptr;
+        }
 
     // 4.
     if (classID == ClassID(MonoBehaviour))

@@ -220,13 +220,14 @@ TEST_F(GameObjectUtilityTest, SomeClassesMayBeAddedTwiceAndSiblingClassesDoNotBl
               ClassNames(go));
 }
 
-TEST_F(GameObjectUtilityTest, AnAbstractRequiredClassIsLoggedWithItsConcreteClasses)
+TEST_F(GameObjectUtilityTest, AnAbstractRequiredClassIsLoggedWithItsConcreteClassesAndTheCallersTextIsEmptied)
 {
     GameObject& go = Make("Speaker");
-    std::string error = "untouched";
+    // The text a caller reuses from an earlier failure must not pass for this one's reason.
+    std::string error = "Can't add component because class 'Earlier' doesn't exist!";
     LogCapture log;
     EXPECT_EQ(nullptr, AddComponent(go, ClassID(AudioLowPassFilter), nullptr, &error));
-    EXPECT_EQ("untouched", error);
+    EXPECT_EQ("", error);
     ASSERT_EQ(1u, log.Count());
     EXPECT_EQ("Adding component failed. Add required component of type 'AudioListener' or 'AudioSource' to the game object 'Speaker' first.",
               log.Entries()[0].message);
