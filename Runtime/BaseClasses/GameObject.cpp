@@ -289,13 +289,21 @@ void GameObject::CheckConsistency()
     for (ComponentPair& entry : m_Component)
         entry.second.Resolve();
 
-    // 3. Keep what belongs here.
+    // 3. Keep what belongs here, once: a component listed again would get
+    // every message, and its destruction, once for each entry.
     for (size_t i = 0; i < m_Component.size();)
     {
         Component* component = m_Component[i].second.GetPointerIfResolved();
         if (component != nullptr && component->GetGameObjectPtr() == this)
         {
-            ++i;
+            if (GetComponentIndex(component) == (int)i)
+            {
+                ++i;
+                continue;
+            }
+            LogGameObjectError("Component (" + component->GetClassName() + ") is listed more than once! Removing the repeat!",
+                               __LINE__, this);
+            m_Component.erase(m_Component.begin() + i);
             continue;
         }
         if (component != nullptr)

@@ -506,3 +506,34 @@ TEST_F(LevelLoadingTest, AGameObjectNamingAnotherObjectsComponentLosesIt)
     EXPECT_NE(owner->QueryComponent<Transform>(), thief->QueryComponent<Transform>());
     EXPECT_EQ(thief, thief->QueryComponent<Transform>()->GetGameObjectPtr());
 }
+
+TEST_F(LevelLoadingTest, AComponentListedTwiceIsKeptOnceAndHearsEachMessageOnce)
+{
+    StartWithFirstLevel();
+    WriteSharedAssets(10);
+    {
+        FixtureFile file;
+        Transform* transform = Object::Produce<Transform>();
+        transform->Reset();
+        LoadingTestComponent* listener = Object::Produce<LoadingTestComponent>();
+        GameObject& echo = file.AddGameObject(100, "Echo", { { 101, transform }, { 102, listener } });
+        HierarchyLinkReader reader;
+        reader.components = { { kLoadingTestComponentClassID, listener->GetInstanceID() },
+                              { ClassID(Transform), transform->GetInstanceID() },
+                              { kLoadingTestComponentClassID, listener->GetInstanceID() } };
+        echo.Transfer(reader);
+        file.Write("level10");
+    }
+    LevelWasLoadedMessages().clear();
+    LogCapture capture;
+    Load("level10", "sharedassets10.assets", 10, 0);
+
+    EXPECT_TRUE(capture.Contains("Component (LoadingTestComponent) is listed more than once! Removing the repeat!"));
+    GameObject* echo = static_cast<GameObject*>(FindLoadedByName(ClassID(GameObject), "Echo"));
+    ASSERT_NE(nullptr, echo);
+    ASSERT_EQ(2, echo->GetComponentCount());
+    EXPECT_EQ(kLoadingTestComponentClassID, echo->GetComponentClassIDAtIndex(0));
+    EXPECT_EQ(ClassID(Transform), echo->GetComponentClassIDAtIndex(1));
+    const int listenerID = echo->GetComponentPtrAtIndex(0)->GetInstanceID();
+    EXPECT_EQ((std::vector<std::pair<int, int> >{ { listenerID, 10 } }), LevelWasLoadedMessages());
+}
