@@ -13,6 +13,7 @@
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Math/Random/Random.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/LoadingScriptingInterface.h"
@@ -24,7 +25,16 @@
 
 namespace
 {
-EngineLoadingHooks gEngineLoadingHooks = {};
+// The core serves the hooks of its own parts (the particle generators are
+// its random numbers); the other areas fill theirs when they start.
+EngineLoadingHooks CoreLoadingHooks()
+{
+    EngineLoadingHooks hooks = {};
+    hooks.reseedParticleEmitters = &SeedParticleRandomGenerators;
+    return hooks;
+}
+
+EngineLoadingHooks gEngineLoadingHooks = CoreLoadingHooks();
 bool gEngineGraphicsInitialized = false;
 
 // The five managers the graphics device needs, in reading order.

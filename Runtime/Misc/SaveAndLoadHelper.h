@@ -10,7 +10,8 @@ class Object;
 
 // The calls these steps make into areas that own them (graphics, text,
 // GUI, shaders, particles, renderers, lightmaps, jobs, keyboard). Each area
-// fills its fields when it starts; an empty field is skipped.
+// fills its fields when it starts; an empty field is skipped. The particle
+// reseed is filled from the start: the generators are the core's.
 struct EngineLoadingHooks
 {
     // Threaded texture uploads that finished are handed to the graphics side.

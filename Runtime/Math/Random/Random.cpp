@@ -72,6 +72,14 @@ XorshiftRandom& GetParticleEmitterRandom()
 
 void ReseedParticleRandomGenerators()
 {
-    for (int i = 0; i < kParticleGeneratorCount; ++i)
-        ParticleGenerator(i).SetSeed(kParticleSeeds[i]);
+    SeedParticleRandomGenerators(kParticleSeeds[kAnimator], kParticleSeeds[kEllipsoidEmitter], kParticleSeeds[kMeshEmitter],
+                                 kParticleSeeds[kEmitter]);
+}
+
+void SeedParticleRandomGenerators(int animator, int ellipsoidEmitter, int meshEmitter, int emitter)
+{
+    ParticleGenerator(kAnimator).SetSeed(static_cast<uint32_t>(animator));
+    ParticleGenerator(kEllipsoidEmitter).SetSeed(static_cast<uint32_t>(ellipsoidEmitter));
+    ParticleGenerator(kMeshEmitter).SetSeed(static_cast<uint32_t>(meshEmitter));
+    ParticleGenerator(kEmitter).SetSeed(static_cast<uint32_t>(emitter));
 }

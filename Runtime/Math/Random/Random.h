@@ -73,3 +73,5 @@ XorshiftRandom& GetParticleEmitterRandom();          // emission rate of all emi
 
 // Seeds the four particle generators with their fixed seeds again.
 void ReseedParticleRandomGenerators();
+// Seeds them with the given numbers, in the order of the getters above.
+void SeedParticleRandomGenerators(int animator, int ellipsoidEmitter, int meshEmitter, int emitter);

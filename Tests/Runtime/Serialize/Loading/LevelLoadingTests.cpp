@@ -4,6 +4,7 @@
 
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/Random/Random.h"
 #include "Runtime/Misc/PlayerLevelState.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
@@ -536,4 +537,39 @@ TEST_F(LevelLoadingTest, AComponentListedTwiceIsKeptOnceAndHearsEachMessageOnce)
     EXPECT_EQ(ClassID(Transform), echo->GetComponentClassIDAtIndex(1));
     const int listenerID = echo->GetComponentPtrAtIndex(0)->GetInstanceID();
     EXPECT_EQ((std::vector<std::pair<int, int> >{ { listenerID, 10 } }), LevelWasLoadedMessages());
+}
+
+TEST_F(LevelLoadingTest, ALevelLoadReseedsTheParticleGeneratorsAndAnAdditiveLoadDoesNot)
+{
+    struct Case
+    {
+        int mode;
+        bool reseeded;
+    };
+    StartWithFirstLevel();
+    XorshiftRandom* const generators[] = { &GetParticleAnimatorRandom(), &GetEllipsoidParticleEmitterRandom(),
+                                           &GetMeshParticleEmitterRandom(), &GetParticleEmitterRandom() };
+    const uint32_t seeds[] = { 2, 3, 4, 5 };
+    int level = 11;
+    for (const Case& c : { Case{ 0, true }, Case{ 1, false } })
+    {
+        SCOPED_TRACE(c.mode);
+        // The generators have moved on, by a different count each.
+        for (int i = 0; i < 4; ++i)
+            for (int draw = 0; draw <= i; ++draw)
+                generators[i]->Next();
+        std::vector<XorshiftRandom> before(4);
+        for (int i = 0; i < 4; ++i)
+            before[i] = *generators[i];
+
+        WriteLevel(level);
+        Load(FormatString("level%d", level), FormatString("sharedassets%d.assets", level), level, c.mode);
+        ++level;
+        for (int i = 0; i < 4; ++i)
+        {
+            XorshiftRandom expected = c.reseeded ? XorshiftRandom(seeds[i]) : before[i];
+            for (int draw = 0; draw < 3; ++draw)
+                EXPECT_EQ(expected.Next(), generators[i]->Next()) << "generator " << i;
+        }
+    }
 }
