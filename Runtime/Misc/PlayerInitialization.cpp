@@ -134,11 +134,11 @@ void PlayerCleanup(bool unloadScripts)
     DestroyPreloadManager();
     // 4.
     PlayerPrefs::Save();
-    // 5.
+    // 5. The process ends after the shutdown.
     if (unloadScripts)
     {
         CleanupEngine();
-        CleanupMonoRuntime();
+        CleanupMonoRuntime(kCleanupBeforeProcessExit);
     }
     // 6.
     CleanupPlatformInput();

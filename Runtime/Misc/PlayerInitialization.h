@@ -19,6 +19,7 @@ void PlayerLoadFirstLevel();
 // releases the cursor and stops the loading thread. Nothing before the
 // player settings exist.
 void NotifyPlayerQuit();
-// The player shutdown. unloadScripts also destroys every object and ends
-// the script runtime.
+// The player shutdown, after which the process ends. unloadScripts also
+// destroys every object and shuts the script runtime down as far as the
+// end of the process needs (Runtime/Mono/MonoManager.h).
 void PlayerCleanup(bool unloadScripts);

@@ -185,7 +185,7 @@ Coroutine* MonoBehaviour::CreateCoroutine(MonoObject* returnedObject, MonoMethod
 
     Coroutine* coroutine = new Coroutine();
     coroutine->m_CoroutineEnumerator = returnedObject;
-    coroutine->m_CoroutineEnumeratorGCHandle = mono_gchandle_new(returnedObject, true);
+    coroutine->m_CoroutineEnumeratorGCHandle = NewScriptingGCHandle(returnedObject, true);
     coroutine->m_CoroutineMethod = producingMethod;
     coroutine->m_MoveNext = moveNext;
     coroutine->m_Current = current;
@@ -408,7 +408,7 @@ void ReleaseCoroutine(void* data)
     }
     if (coroutine->m_CoroutineEnumeratorGCHandle != 0)
     {
-        mono_gchandle_free(coroutine->m_CoroutineEnumeratorGCHandle);
+        FreeScriptingGCHandle(coroutine->m_CoroutineEnumeratorGCHandle);
         coroutine->m_CoroutineEnumeratorGCHandle = 0;
         coroutine->m_CoroutineEnumerator = nullptr;
     }

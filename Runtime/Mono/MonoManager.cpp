@@ -226,13 +226,14 @@ bool InitializeMonoRuntime(const std::vector<std::string>& paths, const std::str
     return true;
 }
 
-void CleanupMonoRuntime()
+void CleanupMonoRuntime(MonoRuntimeCleanup cleanup)
 {
     SetLogPreprocessCallback(nullptr);
     SetScriptLogCallback(nullptr, false);
     RunQueuedFinalizerReleases();
     mono_runtime_set_shutting_down();
-    mono_jit_cleanup(mono_get_root_domain());
+    if (cleanup == kCleanupCompletely)
+        mono_jit_cleanup(mono_get_root_domain());
     RemoveScriptingInterfaces();
 }
 
@@ -722,5 +723,5 @@ uint32_t CreateManagedObjectWithNativePointer(void* nativeRecord, MonoClass* kla
         if (exception != nullptr)
             LogScriptingException(exception, 0, "");
     }
-    return mono_gchandle_new(object, false);
+    return NewScriptingGCHandle(object, false);
 }

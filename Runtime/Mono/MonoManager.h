@@ -185,7 +185,20 @@ MonoManager* GetMonoManagerIfExists();
 // runtime's assembly folder) and registers every internal call. False when
 // the root domain could not be made.
 bool InitializeMonoRuntime(const std::vector<std::string>& paths, const std::string& configDir);
-void CleanupMonoRuntime();
+
+// How far the shutdown takes the runtime down.
+enum MonoRuntimeCleanup
+{
+    // The process ends right after: every step of the engine's is taken, the
+    // runtime's own final cleanup is not. That cleanup waits two seconds on
+    // this runtime's collector build, for a finalizer thread that never
+    // reports itself gone, and says so on the console.
+    kCleanupBeforeProcessExit,
+    // The runtime's own cleanup too, for a program that goes on afterwards
+    // without scripts; the runtime cannot be started again.
+    kCleanupCompletely,
+};
+void CleanupMonoRuntime(MonoRuntimeCleanup cleanup);
 
 // The managed class bound to an engine class ID, through the tables the
 // manager publishes; null when none is bound or no manager exists.

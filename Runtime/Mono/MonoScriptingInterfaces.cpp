@@ -39,21 +39,17 @@ class MonoScriptingInterface : public ScriptingInterface
 public:
     uint32_t NewPinnedHandle(ScriptingObjectPtr object) override
     {
-        return mono_gchandle_new(reinterpret_cast<MonoObject*>(object), true);
+        return NewScriptingGCHandle(reinterpret_cast<MonoObject*>(object), true);
     }
     uint32_t NewWeakHandle(ScriptingObjectPtr object) override
     {
-        return object ? mono_gchandle_new_weakref(reinterpret_cast<MonoObject*>(object), true) : 0;
+        return object ? NewScriptingWeakGCHandle(reinterpret_cast<MonoObject*>(object)) : 0;
     }
     ScriptingObjectPtr GetHandleTarget(uint32_t handle) override
     {
         return handle ? reinterpret_cast<ScriptingObjectPtr>(mono_gchandle_get_target(handle)) : nullptr;
     }
-    void FreeHandle(uint32_t handle) override
-    {
-        if (handle != 0)
-            mono_gchandle_free(handle);
-    }
+    void FreeHandle(uint32_t handle) override { FreeScriptingGCHandle(handle); }
     void ClearCachedNativePointer(ScriptingObjectPtr wrapper) override
     {
         MonoObject* object = reinterpret_cast<MonoObject*>(wrapper);

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoUtility.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -329,4 +330,35 @@ void RunQueuedFinalizerReleases()
     }
     for (const QueuedRelease& entry : pending)
         entry.release(entry.record);
+}
+
+namespace
+{
+// Handles are made and freed on the main thread and the loading thread.
+std::atomic<int> gGCHandleCount(0);
+}
+
+uint32_t NewScriptingGCHandle(MonoObject* object, bool pinned)
+{
+    ++gGCHandleCount;
+    return mono_gchandle_new(object, pinned);
+}
+
+uint32_t NewScriptingWeakGCHandle(MonoObject* object)
+{
+    ++gGCHandleCount;
+    return mono_gchandle_new_weakref(object, true);
+}
+
+void FreeScriptingGCHandle(uint32_t handle)
+{
+    if (handle == 0)
+        return;
+    --gGCHandleCount;
+    mono_gchandle_free(handle);
+}
+
+int GetScriptingGCHandleCount()
+{
+    return gGCHandleCount.load();
 }

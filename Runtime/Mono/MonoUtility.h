@@ -1,8 +1,9 @@
 #pragma once
 // Script exceptions turned into log entries, the one-argument passing rules
-// shared by every call of a script method with an argument, and the queue
-// that moves native releases from the runtime's finalizer thread to the main
-// thread.
+// shared by every call of a script method with an argument, the engine's GC
+// handles, and the queue that moves native releases from the runtime's
+// finalizer thread to the main thread.
+#include <cstdint>
 #include <string>
 
 #include "Runtime/Mono/MonoIncludes.h"
@@ -60,6 +61,15 @@ void CollectScriptingGarbage();
 // script runtime, served by it from start-up to shutdown.
 void InstallScriptingInterfaces();
 void RemoveScriptingInterfaces();
+
+// Every GC handle the engine holds is made and freed here, so the ones still
+// held can be counted: none once the engine's objects are gone. The process
+// ends without the runtime's own cleanup, which would otherwise free them.
+uint32_t NewScriptingGCHandle(MonoObject* object, bool pinned);
+uint32_t NewScriptingWeakGCHandle(MonoObject* object);
+// 0 is no handle and is ignored.
+void FreeScriptingGCHandle(uint32_t handle);
+int GetScriptingGCHandleCount();
 
 // Finalizers run on the runtime's finalizer thread; the native records they
 // release are owned by the main thread. A finalizer only queues the release;

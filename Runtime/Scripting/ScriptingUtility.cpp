@@ -322,13 +322,13 @@ MonoObject* GetOrCreateTrackedScriptingObject(TrackedScriptingRecord* record, Mo
     {
         if (MonoObject* live = mono_gchandle_get_target(record->gcHandle))
             return live;
-        mono_gchandle_free(record->gcHandle);
+        FreeScriptingGCHandle(record->gcHandle);
         record->gcHandle = 0;
     }
     MonoObject* object = NewScriptingObject(klass);
     if (object == nullptr)
         return nullptr;
-    record->gcHandle = mono_gchandle_new(object, true);
+    record->gcHandle = NewScriptingGCHandle(object, true);
     ScriptingObjectFirstField(object) = record;
     return object;
 }

@@ -23,6 +23,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerInitialization.h"
 #include "Runtime/Misc/PlayerLevelState.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PreloadManager.h"
@@ -33,6 +34,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/ApplicationFolders.h"
 #include "Runtime/Utilities/File.h"
@@ -402,5 +404,23 @@ TEST(DefaultBundle, TheDemoDeviceScriptEndsAfterTheScriptsQuitAndHasEveryKindOfI
     EXPECT_TRUE(resign && become);
     EXPECT_TRUE(down.empty()) << "a finger stays down";
     EXPECT_GT(script.endTime, quitTime + 1.0);
+}
+
+// The player's shutdown as the process's end takes it: the engine lets go
+// of every managed object it held, without the runtime's own cleanup.
+TEST(DefaultBundle, TheShutdownLeavesNoGCHandleBehind)
+{
+    RecordingGfxDevice device;
+    ScopedGfxDevice scopedDevice(device);
+    int frame = 0;
+    RunFramesUntil(frame, 5);
+    // Every script instance is held through one.
+    std::vector<MonoBehaviour*> behaviours;
+    Object::FindObjectsOfType(behaviours);
+    ASSERT_FALSE(behaviours.empty());
+    EXPECT_GE(GetScriptingGCHandleCount(), (int)behaviours.size());
+    PlayerCleanup(true);
+    EXPECT_EQ(nullptr, GetMonoManagerIfExists());
+    EXPECT_EQ(0, GetScriptingGCHandleCount());
 }
 }

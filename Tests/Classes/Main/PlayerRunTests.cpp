@@ -73,6 +73,35 @@ TEST_F(PlayerRunTest, ScriptQuitEndsTheProcessWithCode0AfterOnApplicationQuit)
     EXPECT_EQ(presented, ListFiles(Frames()));
 }
 
+// The script runtime's own cleanup waits for a thread that never reports
+// itself and then prints this; the player's end must not reach it.
+const char kRuntimeCleanupTimeout[] = "Waiting on threads to park on joinable thread list timed out.";
+
+TEST_F(PlayerRunTest, BothWaysARunEndsShutTheScriptsDownWithoutTheRuntimesWait)
+{
+    struct Case
+    {
+        const char* what;
+        const char* scene;
+        const char* endLine;
+    };
+    const Case cases[] = {
+        { "a script quits", "QuitsOnFrameScene.bundle.txt", "PlayerQuitsOnFrame: OnApplicationQuit after Update 5" },
+        { "the system terminates the application", "PauseProbeScene.bundle.txt", "-> applicationWillTerminate()" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BuildBundle(c.scene);
+        PlayerRun run = Run({"--frames", "10"});
+        ASSERT_TRUE(run.exited) << run.Describe();
+        EXPECT_EQ(0, run.exitCode) << run.Describe();
+        EXPECT_GE(FindLine(run.OutLines(), c.endLine), 0) << run.Describe();
+        EXPECT_EQ(std::string::npos, run.out.find(kRuntimeCleanupTimeout)) << run.Describe();
+        EXPECT_EQ(std::string::npos, run.err.find(kRuntimeCleanupTimeout)) << run.Describe();
+    }
+}
+
 struct PauseLine
 {
     int index;

@@ -104,16 +104,35 @@ TEST_F(CoroutineTest, StoppedAndFinishedRecordsWithoutHandlesAreFreedAtOnce)
 {
     ReleaseEveryHandle();
     const int live = GetLiveCoroutineCount();
+    const int handles = GetScriptingGCHandleCount();
     Start("YieldNull");
     Start("WaitSeconds", BoxFloat(10.0f));
     Start("Outer");
     EXPECT_LT(live, GetLiveCoroutineCount());
+    // Each running coroutine holds its enumerator.
+    EXPECT_LT(handles, GetScriptingGCHandleCount());
     RunFrames(3);
     CallScript(*m_Host, "StopAll");
     // Outer's inner coroutine was started by the script: its handle holds it
     // until the collector finalizes the handle.
     ReleaseEveryHandle();
     EXPECT_EQ(live, GetLiveCoroutineCount());
+    EXPECT_EQ(handles, GetScriptingGCHandleCount());
+}
+
+TEST_F(CoroutineTest, DestroyingTheHostLetsGoOfItsInstanceAndItsCoroutinesEnumerators)
+{
+    GameObject* go = nullptr;
+    ReleaseEveryHandle();
+    const int handles = GetScriptingGCHandleCount();
+    MonoBehaviour* host = LoadTestScript("CoroutineHost", go);
+    host->SetEnabled(false);
+    host->StartCoroutineByName("YieldNull", nullptr);
+    host->StartCoroutineByName("WaitSeconds", BoxFloat(10.0f));
+    RunFrame();
+    EXPECT_EQ(handles + 3, GetScriptingGCHandleCount());
+    DestroyTestGameObject(go);
+    EXPECT_EQ(handles, GetScriptingGCHandleCount());
 }
 
 TEST_F(CoroutineTest, YieldingAFinishedCoroutineContinuesInTheSameStep)

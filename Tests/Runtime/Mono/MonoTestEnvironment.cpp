@@ -79,10 +79,10 @@ public:
 
     void TearDown() override
     {
-        // The runtime's shutdown waits two seconds for its own threads; only
-        // the program that tests it pays for it, the others end with the process.
+        // The runtime's own cleanup waits two seconds for its own threads;
+        // only the program that tests it pays for it, the others end with the process.
         if (!m_WithManager)
-            CleanupMonoRuntime();
+            CleanupMonoRuntime(kCleanupCompletely);
         DeleteFileOrDirectory(gBundleFolder);
     }
 

@@ -304,7 +304,7 @@ TEST(ScriptingTrackedRecordTest, ARecordIsShownAsOneManagedObject)
     EXPECT_EQ(first, GetOrCreateTrackedScriptingObject(&record, klass));
     EXPECT_EQ(&record, ScriptingObjectFirstField(first));
     EXPECT_EQ(nullptr, GetOrCreateTrackedScriptingObject(nullptr, klass));
-    mono_gchandle_free(record.gcHandle);
+    FreeScriptingGCHandle(record.gcHandle);
 }
 
 // ---------------------------------------------------------------- exceptions
