@@ -125,16 +125,6 @@ bool MonoBehaviour::IsInstanceBound() const
     return instance != nullptr && GetScriptingWrapperCachedPtr(instance) != nullptr;
 }
 
-MonoBehaviour* MonoBehaviour::FindBound(int instanceID)
-{
-    // In memory only: a behaviour a script destroyed must not come back from its file.
-    Object* object = Object::FindInstanceInMemory(instanceID);
-    if (object == nullptr || object->GetClassID() != ClassID(MonoBehaviour))
-        return nullptr;
-    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
-    return behaviour->IsInstanceBound() ? behaviour : nullptr;
-}
-
 void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, MonoObject* instance)
 {
     if (script == m_Script)
@@ -276,12 +266,12 @@ int MonoBehaviour::GetSupportedMessages()
 
 void MonoBehaviour::PostLoad(int mode)
 {
-    const int instanceID = GetInstanceID();
     if (GameObject* go = GetGameObjectPtr())
         go->UpdateMessageMask();
     // Joining the update lists may run Awake and OnEnable.
+    const ObjectSurvivalCheck alive(*this);
     Super::PostLoad(mode);
-    if (FindBound(instanceID) == nullptr)
+    if (!alive() || !IsInstanceBound())
         return;
 
     if (!m_DidAwake && IsActive())
@@ -322,11 +312,11 @@ bool MonoBehaviour::CallStartIfNeeded()
     if (m_DidStart)
         return IsInstanceBound();
     m_DidStart = true;
-    const int instanceID = GetInstanceID();
+    const ObjectSurvivalCheck alive(*this);
     if (MonoMethod* main = GetMethod(kCoroutineMain))
     {
         CallMethodWithOptionalArgument(main, GetDirectEntry(kCoroutineMain), nullptr);
-        if (FindBound(instanceID) == nullptr)
+        if (!alive())
             return false;
     }
     if (!IsInstanceBound())
@@ -334,7 +324,7 @@ bool MonoBehaviour::CallStartIfNeeded()
     if (MonoMethod* start = GetMethod(kCoroutineStart))
     {
         CallMethodWithOptionalArgument(start, GetDirectEntry(kCoroutineStart), nullptr);
-        return FindBound(instanceID) != nullptr;
+        return alive() && IsInstanceBound();
     }
     return true;
 }
@@ -467,11 +457,12 @@ void* MonoBehaviour::GetDirectEntry(int index) const
 bool MonoBehaviour::InvokeWithoutArguments(MonoMethod* method)
 {
     const int instanceID = GetInstanceID();
+    const ObjectSurvivalCheck alive(*this);
     MonoObject* exception = nullptr;
     mono_runtime_invoke(method, GetInstance(), nullptr, &exception);
     if (exception != nullptr)
         LogScriptingException(exception, instanceID, "");
-    return FindBound(instanceID) != nullptr;
+    return alive() && IsInstanceBound();
 }
 
 bool MonoBehaviour::CallMethod(int index)
@@ -506,6 +497,7 @@ bool MonoBehaviour::CallMethodByNameWithoutArguments(const char* name)
 Coroutine* MonoBehaviour::CallMethodWithOptionalArgument(MonoMethod* method, void*, MonoObject* argument)
 {
     const int instanceID = GetInstanceID();
+    const ObjectSurvivalCheck alive(*this);
     MonoObject* instance = GetInstance();
     MonoObject* exception = nullptr;
     MonoObject* result = nullptr;
@@ -547,9 +539,8 @@ Coroutine* MonoBehaviour::CallMethodWithOptionalArgument(MonoMethod* method, voi
         LogScriptingException(exception, instanceID, "");
         return nullptr;
     }
-    MonoBehaviour* self = FindBound(instanceID);
-    if (result != nullptr && self != nullptr)
-        return self->CreateCoroutine(result, method);
+    if (result != nullptr && alive() && IsInstanceBound())
+        return CreateCoroutine(result, method);
     return nullptr;
 }
 
@@ -570,6 +561,7 @@ void MonoBehaviour::HandleMessage(int messageIndex, MessageData& data)
         return;
 
     const int instanceID = GetInstanceID();
+    const ObjectSurvivalCheck alive(*this);
     MonoObject* exception = nullptr;
     MonoObject* result = nullptr;
     if (ParameterCount(method) == 0)
@@ -626,7 +618,6 @@ void MonoBehaviour::HandleMessage(int messageIndex, MessageData& data)
         LogScriptingException(exception, instanceID, "");
         return;
     }
-    MonoBehaviour* self = FindBound(instanceID);
-    if (result != nullptr && self != nullptr)
-        self->CreateCoroutine(result, method);
+    if (result != nullptr && alive() && IsInstanceBound())
+        CreateCoroutine(result, method);
 }

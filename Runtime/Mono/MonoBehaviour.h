@@ -96,8 +96,8 @@ public:
     // --- Script calls
     // A script may destroy its own behaviour, or unbind it, in any call. The
     // calls below that return bool answer whether this behaviour still
-    // exists with its instance bound afterwards, found again by instance ID;
-    // on false the caller must not touch the behaviour again.
+    // exists with its instance bound afterwards (told by its instance ID,
+    // ObjectSurvivalCheck); on false the caller must not touch it again.
     MonoMethod* FindMethod(const char* name) const;
     MonoMethod* GetMethod(int index) const;
     void* GetDirectEntry(int index) const;
@@ -140,10 +140,6 @@ public:
     static void InitializeClass();
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
-
-    // The behaviour of that instance ID while it exists with its instance
-    // bound, else null.
-    static MonoBehaviour* FindBound(int instanceID);
 
 private:
     // OnDisable, then (still bound) OnDisableINTERNAL.
