@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-enum FilePermission
+enum FilePermission : int
 {
     kReadPermission = 0,      // "rb"
     kWritePermission = 1,     // "wb": truncates or creates

@@ -229,19 +229,30 @@ TEST_F(AppControllerTest, SystemVersionChoosesTheFrameDriverAndTheFullScreenLayo
 TEST_F(AppControllerTest, BeforeSystemThreeOneAThreadAsksTheMainThreadForEachFrame)
 {
     SimulatedDevice::Get().SetSystemVersion("3.0");
+    // The thread paces itself on the wall clock, so the main loop waits for
+    // it there rather than spinning; the test counts frames, never time.
     DeviceClock::Get().SetMode(kDeviceClockRealtime);
     gFakeEngine.windowCreatedAtStart = true;
+    const int kStartupRepaints = 2;
+    const int kThreadFrames = 4;
     {
         AppController controller;
         controller.StartZorva(SharedApplication::Get());
         ASSERT_EQ(nullptr, controller.GetDisplayLink());
-        RunUntil(0.3);
+        EXPECT_EQ(kStartupRepaints, gFakeEngine.frameSteps);
+        RunLoop& loop = RunLoop::Main();
+        const int observer = loop.AddRefreshObserver([&loop](double) {
+            if (gFakeEngine.frameSteps >= kStartupRepaints + kThreadFrames)
+                loop.Stop();
+        });
+        loop.Run();
+        loop.RemoveRefreshObserver(observer);
     }
     while (RunLoop::Main().GetPendingSourceCount(kRunLoopDefaultMode) > 0)
         RunLoop::Main().RunInMode(kRunLoopDefaultMode, 0, false);
-    // The two start-up repaints, then the thread's (about one every 1/30 s);
-    // all of them on the main thread, one after the other.
-    EXPECT_GE(gFakeEngine.frameSteps, 4);
+    // The two start-up repaints, then the thread's; all of them on the main
+    // thread, one after the other.
+    EXPECT_GE(gFakeEngine.frameSteps, kStartupRepaints + kThreadFrames);
     const std::thread::id main = std::this_thread::get_id();
     EXPECT_TRUE(std::all_of(gFakeEngine.frameThreads.begin(), gFakeEngine.frameThreads.end(),
                             [main](std::thread::id id) { return id == main; }));

@@ -23,7 +23,10 @@ extern char** environ;
 
 namespace
 {
-const int kRunTimeoutMilliseconds = 60000;
+// Only a hang guard, far beyond any run however loaded the machine (or slow
+// the sanitizer build): it ends a player that would outlive the test runner's
+// own limit, so the test reports it with the player's output.
+const int kRunTimeoutMilliseconds = 240000;
 
 void CloseIfOpen(int& fd)
 {

@@ -254,6 +254,8 @@ TEST_F(ObjectTest, DestroyDisablesAtOnceAndDestroysAtTheNextPass)
     grandChild->QueryComponent<Transform>()->SetParent(child->QueryComponent<Transform>());
     for (GameObject* go : { m_Other, child, grandChild })
         AddTestScript(*go, "LifeCycle");
+    // The child is freed by the next pass: only its ID may be asked about then.
+    const int childID = child->GetInstanceID();
     RunFrame();
     TakeTrace();
 
@@ -261,7 +263,7 @@ TEST_F(ObjectTest, DestroyDisablesAtOnceAndDestroysAtTheNextPass)
     // The game object's and its children's behaviours are disabled at once, the grandchild's are not.
     EXPECT_EQ("OnDisable|OnDisable", TakeTrace());
     RunFrame();
-    EXPECT_FALSE(Object::IsObjectAvailable(child->GetInstanceID()));
+    EXPECT_FALSE(Object::IsObjectAvailable(childID));
     m_Other = nullptr;
     EXPECT_NE(std::string::npos, TakeTrace().find("OnDestroy"));
 

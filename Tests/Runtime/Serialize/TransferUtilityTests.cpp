@@ -141,29 +141,28 @@ TEST_F(RemapTest, FollowsTheFieldFlagsAndTheFunctorFlags)
     PathNamePersistentManager manager(0, 2);
     const int storedAsset = manager.PathAndLocalIDToInstanceID("assets/shared.assets", 7);
     enum Field { kPlain, kKept, kCleared, kInsideOnly };
-    enum Who { kSource, kClone, kOutside, kAsset, kStoredAsset };
+    enum Who { kSource, kClone, kOutside, kAsset, kStoredAsset, kNobody };
     struct RemapCase
     {
         const char* name;
         Field field;
         Who initial;
         int functorFlags;
-        Who expected;  // or -1 for null
+        Who expected;  // kNobody: null
     };
-    const int kNull = -1;
     const RemapCase cases[] = {
         { "a copied source becomes its clone", kPlain, kSource, 1, kClone },
-        { "an unstored outside object is cut off under flag 1", kPlain, kOutside, 1, Who(kNull) },
+        { "an unstored outside object is cut off under flag 1", kPlain, kOutside, 1, kNobody },
         { "a stored asset stays referenced under flag 1", kPlain, kStoredAsset, 1, kStoredAsset },
-        { "an object without a file is cut off under flag 1", kPlain, kAsset, 1, Who(kNull) },
+        { "an object without a file is cut off under flag 1", kPlain, kAsset, 1, kNobody },
         { "without flag 1 outside objects stay", kPlain, kOutside, 6, kOutside },
         { "0x2 keeps even a replaceable reference", kKept, kSource, 6, kSource },
-        { "0x4 clears when the functor has 0x4", kCleared, kAsset, 6, Who(kNull) },
+        { "0x4 clears when the functor has 0x4", kCleared, kAsset, 6, kNobody },
         { "0x4 alone does not clear", kCleared, kAsset, 2, kAsset },
-        { "0x80 clears outside the table", kInsideOnly, kAsset, 6, Who(kNull) },
+        { "0x80 clears outside the table", kInsideOnly, kAsset, 6, kNobody },
         { "0x80 still follows the table", kInsideOnly, kSource, 6, kClone },
     };
-    auto idOf = [&](int who) {
+    auto idOf = [&](Who who) {
         switch (who)
         {
         case kSource: return source->GetInstanceID();
@@ -171,8 +170,9 @@ TEST_F(RemapTest, FollowsTheFieldFlagsAndTheFunctorFlags)
         case kOutside: return outside->GetInstanceID();
         case kAsset: return asset->GetInstanceID();
         case kStoredAsset: return storedAsset;
-        default: return 0;
+        case kNobody: break;
         }
+        return 0;
     };
     for (const RemapCase& c : cases)
     {

@@ -126,7 +126,9 @@ TEST_F(FileTest, FailedOpenLogsUnlessSilent)
     EXPECT_EQ(281, entries[0].line);
     EXPECT_FALSE(FileExists(PathOf("missing")));
 
-    EXPECT_FALSE(file.Open(PathOf("x"), static_cast<FilePermission>(7), kSilentReturnOnOpenFail));
+    // A mode outside the four is refused, whichever side it falls on.
+    for (int mode : { 4, 7, -1 })
+        EXPECT_FALSE(file.Open(PathOf("x"), static_cast<FilePermission>(mode), kSilentReturnOnOpenFail)) << mode;
 }
 
 std::vector<double> gSleeps;

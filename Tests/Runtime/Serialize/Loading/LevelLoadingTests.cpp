@@ -77,7 +77,7 @@ protected:
     void Load(const std::string& level, const std::string& assets, int index, int mode)
     {
         PreloadLevelOperation* operation = PreloadLevelOperation::Create(level, assets, index, mode, false);
-        EXPECT_TRUE(PumpUntilDone(*operation));
+        PumpUntilDone(*operation);
         EXPECT_FLOAT_EQ(1.0f, operation->GetProgress());
         operation->Release();
     }

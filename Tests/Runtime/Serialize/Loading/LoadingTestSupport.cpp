@@ -299,16 +299,17 @@ void LoadingTest::TearDown()
     CleanupPersistentManager();
 }
 
-bool PumpUntilDone(PreloadManagerOperation& operation)
+void PumpUntilDone(PreloadManagerOperation& operation)
 {
-    for (int i = 0; i < 2000 && !operation.IsDone(); ++i)
+    // However long the loading thread takes: an operation that never ends is
+    // a hang for the test runner's time limit, not a race against a clock.
+    while (!operation.IsDone())
     {
         GetPreloadManager().UpdateForFrame();
-        Thread::Sleep(0.005);
+        Thread::Sleep(0.001);
     }
     // The finished operation's callbacks run in the update after it is done.
     GetPreloadManager().Update();
-    return operation.IsDone();
 }
 
 Object* FindLoadedByName(int classID, const std::string& name)

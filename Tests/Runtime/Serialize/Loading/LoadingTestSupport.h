@@ -212,8 +212,9 @@ protected:
 GameObject* NewGameObjectForTests(const char* name);
 // Deletes every loaded object and empties the manager context.
 void DeleteAllObjects();
-// Pumps the preload manager until the operation is done (at most ~10 s).
-bool PumpUntilDone(class PreloadManagerOperation& operation);
+// Pumps the preload manager until the operation is done, and once more for
+// its callbacks.
+void PumpUntilDone(class PreloadManagerOperation& operation);
 // Loaded objects of a class, by name.
 Object* FindLoadedByName(int classID, const std::string& name);
 int CountLoaded(int classID);
