@@ -1,11 +1,12 @@
 # Set-up commands: `make run` and `make test` (README.md).
 BUILD      ?= build
 BUILD_FUZZ ?= build-fuzz
+BUILD_SANITIZE ?= build-sanitize
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench fuzz clean
+.PHONY: all deps configure build test run bench fuzz sanitize clean
 
 all: build
 
@@ -40,15 +41,14 @@ bench: configure
 
 fuzz:
 	@scripts/install-deps.sh fuzz
-	@CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DZORVA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DZORVA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
-	@set -e; for f in $(BUILD_FUZZ)/Fuzz/fuzz_*; do [ -x "$$f" ] || continue; \
-	  name=$$(basename $$f | sed 's/^fuzz_//'); \
-	  corpus=out/fuzz-corpus/$$name; mkdir -p $$corpus; \
-	  seeds=""; [ -d Fuzz/corpus/$$name ] && seeds=Fuzz/corpus/$$name; \
-	  echo "== $$f ($(FUZZ_SECONDS) s)"; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$corpus $$seeds; \
-	done
+	@BUILD_FUZZ=$(BUILD_FUZZ) FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run-fuzzers.sh
+
+# The whole suite under ASan and UBSan (clang, from debian-packages.txt), in
+# its own build folder; not part of `make test`.
+sanitize: deps
+	@BUILD_SANITIZE=$(BUILD_SANITIZE) JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" scripts/run-sanitize-tests.sh
 
 clean:
-	rm -rf $(BUILD) $(BUILD_FUZZ) out
+	rm -rf $(BUILD) $(BUILD_FUZZ) $(BUILD_SANITIZE) out

@@ -9,14 +9,10 @@
 #include <string>
 
 #include "Platform/Analytics/AnalyticsSettings.h"
+#include "Fuzz/FuzzCheck.h"
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
@@ -25,15 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     AnalyticsSettings first, second;
     std::string firstError, secondError;
     const bool accepted = ParseAnalyticsSettings(text, &first, &firstError);
-    Check(accepted == ParseAnalyticsSettings(text, &second, &secondError));
-    Check(first.applicationKey == second.applicationKey && first.uploadURL == second.uploadURL && firstError == secondError);
+    FuzzCheck(accepted == ParseAnalyticsSettings(text, &second, &secondError));
+    FuzzCheck(first.applicationKey == second.applicationKey && first.uploadURL == second.uploadURL && firstError == secondError);
     if (!accepted)
     {
-        Check(!firstError.empty());
-        Check(first.applicationKey.empty() && first.uploadURL.empty());
+        FuzzCheck(!firstError.empty());
+        FuzzCheck(first.applicationKey.empty() && first.uploadURL.empty());
         return 0;
     }
-    Check(size <= kAnalyticsSettingsMaxBytes);
-    Check(text.find('\0') == std::string::npos);
+    FuzzCheck(size <= kAnalyticsSettingsMaxBytes);
+    FuzzCheck(text.find('\0') == std::string::npos);
     return 0;
 }

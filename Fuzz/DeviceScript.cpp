@@ -15,31 +15,21 @@
 #include "Platform/Shell/DeviceScript.h"
 #include "Platform/Shell/TouchScreen.h"
 #include "Platform/Shell/View.h"
+#include "Fuzz/FuzzCheck.h"
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-bool StartsWith(const std::string& text, const std::string& prefix)
-{
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 void CheckRefusal(const std::string& text, const std::string& error, const DeviceScript& script)
 {
-    Check(script.events.empty() && !script.hasEndTime);
-    Check(StartsWith(error, "fuzz:"));
+    FuzzCheck(script.events.empty() && !script.hasEndTime);
+    FuzzCheck(FuzzStartsWith(error, "fuzz:"));
     const size_t colon = error.find(": ", 5);
-    Check(colon != std::string::npos && colon > 5 && colon + 2 < error.size());
+    FuzzCheck(colon != std::string::npos && colon > 5 && colon + 2 < error.size());
     const long line = std::strtol(error.c_str() + 5, nullptr, 10);
     long lines = 1;
     for (char c : text)
         lines += c == '\n';
-    Check(line >= 1 && line <= lines);
+    FuzzCheck(line >= 1 && line <= lines);
 }
 
 void CheckAccepted(const DeviceScript& script)
@@ -49,28 +39,28 @@ void CheckAccepted(const DeviceScript& script)
     int line = 0;
     for (const DeviceEvent& event : script.events)
     {
-        Check(std::isfinite(event.time) && event.time >= time && event.time <= 1000000.0);
-        Check(event.line > line);
+        FuzzCheck(std::isfinite(event.time) && event.time >= time && event.time <= 1000000.0);
+        FuzzCheck(event.line > line);
         time = event.time;
         line = event.line;
         if (event.kind == kDeviceEventTouch)
         {
             const FingerChange& touch = event.touch;
-            Check(touch.finger >= 0 && touch.finger < 100);
-            Check(touch.tapCount >= 1 && touch.tapCount <= 99);
-            Check(std::isfinite(touch.location.x) && std::isfinite(touch.location.y));
-            Check((touch.phase == kTouchPhaseBegan) != down[touch.finger]);
+            FuzzCheck(touch.finger >= 0 && touch.finger < 100);
+            FuzzCheck(touch.tapCount >= 1 && touch.tapCount <= 99);
+            FuzzCheck(std::isfinite(touch.location.x) && std::isfinite(touch.location.y));
+            FuzzCheck((touch.phase == kTouchPhaseBegan) != down[touch.finger]);
             down[touch.finger] = touch.phase <= kTouchPhaseStationary;
         }
         if (event.kind == kDeviceEventOrientation)
-            Check(event.orientation >= 1 && event.orientation <= 6);
+            FuzzCheck(event.orientation >= 1 && event.orientation <= 6);
         if (event.kind == kDeviceEventLocation)
-            Check(std::fabs(script.LocationOf(event).latitude) <= 90 && std::fabs(script.LocationOf(event).longitude) <= 180);
+            FuzzCheck(std::fabs(script.LocationOf(event).latitude) <= 90 && std::fabs(script.LocationOf(event).longitude) <= 180);
         if (event.kind == kDeviceEventTerminate)
-            Check(&event == &script.events.back());
+            FuzzCheck(&event == &script.events.back());
     }
     if (script.hasEndTime)
-        Check(script.endTime >= time);
+        FuzzCheck(script.endTime >= time);
 }
 
 void PlayTouches(const DeviceScript& script)
@@ -113,15 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     DeviceScript again;
     std::string againError;
-    Check(ParseDeviceScript(text, "fuzz", &again, &againError) == accepted);
-    Check(againError == error && again.events.size() == script.events.size());
+    FuzzCheck(ParseDeviceScript(text, "fuzz", &again, &againError) == accepted);
+    FuzzCheck(againError == error && again.events.size() == script.events.size());
 
     if (!accepted)
     {
         CheckRefusal(text, error, script);
         return 0;
     }
-    Check(error.empty());
+    FuzzCheck(error.empty());
     CheckAccepted(script);
     PlayTouches(script);
     return 0;

@@ -5,7 +5,6 @@
 // Whatever the bytes, the load either finds no file or loads what it can.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameManager.h"
@@ -15,7 +14,7 @@
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Runtime/Utilities/LogAssert.h"
+#include "Fuzz/EngineStartup.h"
 #include "Fuzz/MemoryBlocks.h"
 
 namespace
@@ -32,12 +31,7 @@ const char* const kLevelPath = "BuildPlayer-Fuzzed";
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Corrupt input logs a lot; the console is not what is being tested.
-    SetLogConsoleStreamForTests(std::fopen("/dev/null", "w"));
-    InitializeEngine();
-    InitPersistentManager();
-    InitializeEngineGraphics();
-    CleanupPersistentManager();
+    StartEngineForLoading();
     return 0;
 }
 

@@ -1,11 +1,11 @@
 // Opens arbitrary bytes as a serialized file held in memory blocks and reads
-// every object it lists, through the classes the engine has built. Whatever
-// the bytes, opening either fails cleanly or gives a table whose objects
-// read within their ranges.
+// every object it lists, through the classes the engine has built, then
+// repairs and wakes them as a load does. Whatever the bytes, opening either
+// fails cleanly or gives a table whose objects read within their ranges, are
+// of their entries' classes and survive their repair and wake-up.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <vector>
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
@@ -16,6 +16,7 @@
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Fuzz/MemoryBlocks.h"
+#include "Fuzz/ReadEveryObject.h"
 #include "Tests/Support/ClassRegistryStartup.h"
 
 namespace
@@ -49,14 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     SerializedFile file;
     if (!file.InitializeMemoryBlocks(blocks.Table(), size, 0, kSerializedFileOptions))
         return 0;
-
-    std::vector<int32_t> fileIDs;
-    file.GetAllFileIDs(fileIDs);
-    for (int32_t fileID : fileIDs)
-    {
-        Object* object = nullptr;
-        file.ReadObject(fileID, 0, kCreateObjectDefault, false, object);
-        DestroySingleObject(object);
-    }
+    ReadRepairAndWake(file);
     return 0;
 }

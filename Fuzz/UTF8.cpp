@@ -11,15 +11,10 @@
 
 #include "Runtime/Utilities/UTF8.h"
 #include "Tests/Runtime/Utilities/UnicodeEncoding.h"
+#include "Fuzz/FuzzCheck.h"
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
 // How many bytes follow a lead byte, by the converter's own table.
 size_t TrailingBytes(unsigned char lead)
 {
@@ -42,17 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::vector<uint16_t> converted;
     bool convertedOk = ConvertUTF8StringToUTF16(std::string(source, size), converted);
-    Check(ok == convertedOk);
-    Check(converted.size() == (ok ? written : 0));
+    FuzzCheck(ok == convertedOk);
+    FuzzCheck(converted.size() == (ok ? written : 0));
 
     if (!ok)
     {
-        Check(written == 0);
+        FuzzCheck(written == 0);
         return 0;
     }
-    Check(written <= size);
+    FuzzCheck(written <= size);
     for (size_t i = 0; i < written; ++i)
-        Check(converted[i] == target[i]);
+        FuzzCheck(converted[i] == target[i]);
 
     // Well-formed UTF-16: every surrogate is half of a high-low pair.
     std::string reencoded;
@@ -61,24 +56,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         uint32_t unit = target[i];
         if (unit >= 0xD800 && unit <= 0xDBFF)
         {
-            Check(i + 1 < written && target[i + 1] >= 0xDC00 && target[i + 1] <= 0xDFFF);
+            FuzzCheck(i + 1 < written && target[i + 1] >= 0xDC00 && target[i + 1] <= 0xDFFF);
             uint32_t cp = 0x10000 + ((unit - 0xD800) << 10) + (target[i + 1] - 0xDC00);
             AppendUTF8(reencoded, cp);
             ++i;
         }
         else
         {
-            Check(unit < 0xDC00 || unit > 0xDFFF);
+            FuzzCheck(unit < 0xDC00 || unit > 0xDFFF);
             AppendUTF8(reencoded, unit);
         }
     }
 
     // The input is the re-encoded text followed by at most one sequence that
     // announces more bytes than are left.
-    Check(reencoded.size() <= size);
-    Check(reencoded.compare(0, std::string::npos, source, reencoded.size()) == 0);
+    FuzzCheck(reencoded.size() <= size);
+    FuzzCheck(reencoded.compare(0, std::string::npos, source, reencoded.size()) == 0);
     size_t tail = size - reencoded.size();
     if (tail != 0)
-        Check(TrailingBytes(data[reencoded.size()]) >= tail);
+        FuzzCheck(TrailingBytes(data[reencoded.size()]) >= tail);
     return 0;
 }

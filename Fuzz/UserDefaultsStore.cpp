@@ -8,14 +8,10 @@
 #include <string>
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Fuzz/FuzzCheck.h"
 
 namespace
 {
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -28,24 +24,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     if (!DecodeUserDefaultsStore(bytes, &values, &error))
     {
-        Check(!error.empty());
-        Check(values.size() == 1 && values.begin()->second == DefaultsValue::Integer('i', 7));
+        FuzzCheck(!error.empty());
+        FuzzCheck(values.size() == 1 && values.begin()->second == DefaultsValue::Integer('i', 7));
         return 0;
     }
 
     // Every entry has one encoded size for its key, type and text, and
     // nothing follows the last entry: the encoding has the input's size.
     const std::string encoded = EncodeUserDefaultsStore(values);
-    Check(encoded.size() == bytes.size());
+    FuzzCheck(encoded.size() == bytes.size());
 
     DefaultsDictionary decoded;
     std::string secondError;
-    Check(DecodeUserDefaultsStore(encoded, &decoded, &secondError));
-    Check(decoded == values);
-    Check(EncodeUserDefaultsStore(decoded) == encoded);
+    FuzzCheck(DecodeUserDefaultsStore(encoded, &decoded, &secondError));
+    FuzzCheck(decoded == values);
+    FuzzCheck(EncodeUserDefaultsStore(decoded) == encoded);
 
     // Every value keeps the type the file gave it.
     for (const auto& entry : decoded)
-        Check(entry.second.IsString() || DefaultsValue::IsNumberTypeCode(entry.second.GetTypeCode()));
+        FuzzCheck(entry.second.IsString() || DefaultsValue::IsNumberTypeCode(entry.second.GetTypeCode()));
     return 0;
 }

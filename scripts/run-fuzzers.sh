@@ -1,0 +1,35 @@
+#!/bin/sh
+# Runs every fuzz target of a fuzz build for FUZZ_SECONDS each, on its
+# growing corpus in out/fuzz-corpus/<Name>, seeded from Fuzz/corpus/<Name>,
+# with the longest input Fuzz/max-len.txt gives it. A crashing input lands in
+# out/fuzz-artifacts/. Stops at the first target that fails.
+set -e
+cd "$(dirname "$0")/.."
+root=$(pwd)
+. "$root/scripts/sanitize/options.sh"
+BUILD=${BUILD_FUZZ:-build-fuzz}
+SECONDS_EACH=${FUZZ_SECONDS:-30}
+ONLY=${FUZZ_TARGETS:-}
+
+found=0
+for f in "$BUILD"/Fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    name=$(basename "$f" | sed 's/^fuzz_//')
+    if [ -n "$ONLY" ] && ! echo " $ONLY " | grep -q " $name "; then
+        continue
+    fi
+    found=1
+    maxlen=$(awk -v n="$name" '$1 == n { print $2 }' Fuzz/max-len.txt)
+    if [ -z "$maxlen" ]; then
+        echo "run-fuzzers: $name has no line in Fuzz/max-len.txt" >&2
+        exit 1
+    fi
+    corpus=out/fuzz-corpus/$name
+    mkdir -p "$corpus" out/fuzz-artifacts
+    seeds=""
+    [ -d "Fuzz/corpus/$name" ] && seeds="Fuzz/corpus/$name"
+    echo "== $name ($SECONDS_EACH s, inputs up to $maxlen bytes)"
+    "$f" -max_total_time="$SECONDS_EACH" -max_len="$maxlen" -print_final_stats=1 \
+        -artifact_prefix="out/fuzz-artifacts/$name-" "$corpus" $seeds
+done
+[ "$found" = 1 ] || { echo "run-fuzzers: no fuzz targets in $BUILD/Fuzz" >&2; exit 1; }
