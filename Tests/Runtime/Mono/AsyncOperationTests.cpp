@@ -40,7 +40,14 @@ protected:
     {
         DestroyTestGameObject(m_GameObject);
         TakeTrace();
+        // The handle's reference goes with the handle here, not at whatever
+        // later collection would run its finalizer, so that the operation is
+        // gone when the test ends; nothing else may still hold it.
+        EXPECT_EQ(2u, m_Operation->GetRetainCount());
+        AsyncOperation* none = nullptr;
+        mono_field_set_value(m_Handle, mono_class_get_field_from_name(mono_object_get_class(m_Handle), "nativePtr"), &none);
         mono_gchandle_free(m_HandleGC);
+        m_Operation->Release();
         m_Operation->Release();
     }
     Coroutine* Wait() { return m_Waiter->StartCoroutineByName("WaitFor", m_Handle); }
