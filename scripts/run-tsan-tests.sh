@@ -17,4 +17,6 @@ CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target "$TARGET"
 
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" "$BUILD/Tests/$TARGET" --gtest_brief=1
+# The tests wait for events, never for a time; the limit only ends a hang
+# (CTest gives the other programs the same 300 s per test).
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" timeout 1800 "$BUILD/Tests/$TARGET" --gtest_brief=1

@@ -599,6 +599,11 @@ int PersistentManager::LoadFileObjectsThreaded(const std::string& path, std::vec
             if (m_InFlight.count(toRead[i]) != 0)
                 continue;
         }
+        // An earlier object's read may have reached this one through a
+        // reference (a behaviour binds its script while it is read): it is
+        // not read a second time over the copy that is already there.
+        if (IsPendingOrLoaded(toRead[i]))
+            continue;
         ReadThreadedEntry(*stream, localIDs[i], toRead[i], !ranged);
     }
     PopActiveFile();

@@ -155,6 +155,17 @@ Semaphore& LoadingTestAsset::ReadGateRelease()
     return gReadGateRelease;
 }
 
+bool LoadingTestAsset::dereferenceWhileReading = false;
+std::vector<Object*> LoadingTestAsset::dereferenced;
+
+void LoadingTestAsset::DereferenceWhileReading()
+{
+    if (!dereferenceWhileReading)
+        return;
+    for (const PPtr<Object>& reference : m_References)
+        dereferenced.push_back(reference.Dereference());
+}
+
 void LoadingTestAsset::WaitAtReadGate()
 {
     if (IsMainThread() || !gReadGateArmed.exchange(false))

@@ -44,7 +44,10 @@ public:
         transfer.Transfer(m_Value, "m_Value");
         transfer.Transfer(m_References, "m_References");
         if (transfer.IsReading())
+        {
             WaitAtReadGate();
+            DereferenceWhileReading();
+        }
     }
 
     int m_Value = 0;
@@ -59,8 +62,14 @@ public:
     static Semaphore& ReadGateReached();
     static Semaphore& ReadGateRelease();
 
+    // While set, reading an asset dereferences its references, as a script
+    // behaviour binds its script while it is read; what each gave is kept.
+    static bool dereferenceWhileReading;
+    static std::vector<Object*> dereferenced;
+
 private:
     void WaitAtReadGate();
+    void DereferenceWhileReading();
 };
 
 // A component with one reference; it records "OnLevelWasLoaded".

@@ -214,6 +214,42 @@ TEST_F(LoadingThreadTest, AMainThreadDereferenceIntegratesAPendingObjectAtOnce)
     EXPECT_FALSE(pm.HasPendingIntegration());
 }
 
+TEST_F(LoadingThreadTest, AnObjectReadThroughAReferenceWhileItsFileIsReadIsReadOnce)
+{
+    // The first asset's read reaches the second before the file's turn
+    // comes to it; the second is then not read again over the first copy.
+    {
+        FixtureFile file;
+        LoadingTestAsset& first = file.Add<LoadingTestAsset>(1, "First");
+        LoadingTestAsset& second = file.Add<LoadingTestAsset>(2, "Second");
+        second.m_Value = 2;
+        first.m_References.push_back(PPtr<Object>(&second));
+        file.Write(kAssetsPath);
+    }
+    PersistentManager& pm = GetPersistentManager();
+    LoadingTestAsset::dereferenceWhileReading = true;
+    LoadingTestAsset::dereferenced.clear();
+    std::vector<int> localIDs;
+    std::vector<int> instanceIDs;
+    for (bool preallocate : { true, false })
+    {
+        SCOPED_TRACE(preallocate ? "one stretch of IDs" : "object by object");
+        ASSERT_EQ(0, pm.LoadFileObjectsThreaded(kAssetsPath, localIDs, instanceIDs, -1, preallocate));
+        pm.IntegrateAllThreadedObjects();
+        ASSERT_EQ(2u, instanceIDs.size());
+        ASSERT_EQ(1u, LoadingTestAsset::dereferenced.size());
+        Object* second = Object::FindInstanceInMemory(instanceIDs[1]);
+        ASSERT_NE(nullptr, second);
+        EXPECT_EQ(second, LoadingTestAsset::dereferenced[0]);
+        EXPECT_EQ(2, CountLoaded(kLoadingTestAssetClassID));
+        EXPECT_EQ(std::vector<int>({ 1 }), static_cast<LoadingTestAsset*>(second)->postLoadModes);
+        LoadingTestAsset::dereferenced.clear();
+        for (int id : instanceIDs)
+            DestroySingleObject(Object::FindInstanceInMemory(id));
+    }
+    LoadingTestAsset::dereferenceWhileReading = false;
+}
+
 TEST_F(LoadingThreadTest, IntegratingEverythingRunsThePostLoadsOnceInInstanceIDOrder)
 {
     WriteAssets(3);
