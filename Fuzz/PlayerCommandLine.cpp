@@ -3,7 +3,7 @@
 // accepted line names a bundle, keeps every number within its limits, never
 // asks for both ends of a run nor for --every without --frames-out, and
 // reads back the same from the options written out again; the run end it
-// gives a device script is never later than the script's own.
+// gives a device script is never later than the script's own nor --seconds.
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -88,18 +88,18 @@ void CheckAccepted(const PlayerOptions& options)
     const std::string home = DefaultHomeFolder(options.bundle);
     FuzzCheck(home.size() > 5 && home.compare(home.size() - 5, 5, "-home") == 0);
 
-    // The run end given to a script: the earlier of the two, finite, and
-    // none added when the options ask for none.
+    // The run end given to a script: the earlier of its own and --seconds,
+    // none added without --seconds (--frames counts presented frames).
     for (bool scriptEnds : { false, true })
     {
         DeviceScript script;
         script.hasEndTime = scriptEnds;
         script.endTime = scriptEnds ? 2.5 : 0.0;
         ApplyRunEnd(options, script);
-        const bool asked = options.frames > 0 || options.seconds > 0.0;
-        FuzzCheck(script.hasEndTime == (scriptEnds || asked));
+        FuzzCheck(script.hasEndTime == (scriptEnds || options.seconds > 0.0));
         if (script.hasEndTime)
-            FuzzCheck(script.endTime > 0.0 && script.endTime <= 1000000.0 && (!scriptEnds || script.endTime <= 2.5));
+            FuzzCheck(script.endTime > 0.0 && script.endTime <= 1000000.0 && (!scriptEnds || script.endTime <= 2.5) &&
+                      (options.seconds == 0.0 || script.endTime <= options.seconds));
     }
 }
 }
