@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     PersistentManager& manager = GetPersistentManager();
     std::vector<int> localIDs;
     std::vector<int> instanceIDs;
-    if (manager.LoadFileObjectsThreaded(kAssetPath, localIDs, instanceIDs, -1, true) == 0)
+    // Object by object, as assets are: each keeps its stored identity.
+    if (manager.LoadFileObjectsThreaded(kAssetPath, localIDs, instanceIDs, -1, false) == 0)
     {
         FuzzCheck(localIDs.size() == instanceIDs.size());
         manager.IntegrateAllThreadedObjects();
