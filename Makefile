@@ -2,6 +2,7 @@
 BUILD      ?= build
 BUILD_FUZZ ?= build-fuzz
 BUILD_SANITIZE ?= build-sanitize
+BUILD_BENCH ?= build-bench
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
 CMAKE_FLAGS ?=
@@ -35,9 +36,12 @@ run: build
 	@$(BUILD)/Classes/Main/zorva-player --bundle $(BUILD)/GameBundle --home out/home $(PLAYER_FLAGS)
 	@echo "frames: $$(ls out/frames | wc -l) in out/frames; screenshot: $$(ls out/home/Documents/*.png)"
 
-bench: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
-	@set -e; for b in $(BUILD)/Benchmarks/bench_*; do [ -x "$$b" ] || continue; echo "== $$b"; $$b; done
+# Benchmarks in an optimised build of their own (Release: -O3, no -march),
+# each in a process of its own.
+bench: deps
+	@cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORVA_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_BENCH) -j $(JOBS) --target benchmarks
+	@scripts/run-benchmarks.sh $(BUILD_BENCH)
 
 fuzz:
 	@scripts/install-deps.sh fuzz
@@ -51,4 +55,4 @@ sanitize: deps
 	@BUILD_SANITIZE=$(BUILD_SANITIZE) JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" scripts/run-sanitize-tests.sh
 
 clean:
-	rm -rf $(BUILD) $(BUILD_FUZZ) $(BUILD_SANITIZE) out
+	rm -rf $(BUILD) $(BUILD_FUZZ) $(BUILD_SANITIZE) $(BUILD_BENCH) out

@@ -1,10 +1,12 @@
-// Instance-ID lookups in the engine's map against a bare dense_hash_map
-// holding the same 100k entries.
+// Instance-ID look-ups in the engine's map against a bare dense_hash_map
+// holding the same 100k entries. Counter "vs_dense_hash_map": engine time /
+// bare map time.
 #include <benchmark/benchmark.h>
 
 #include <sparsehash/dense_hash_map>
 #include <vector>
 
+#include "Benchmarks/SideBySide.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 
@@ -44,19 +46,6 @@ Objects& GetObjects()
     return objects;
 }
 
-// Looks every ID of the list up in turn, round and round.
-template<class Find>
-void LookUp(benchmark::State& state, const std::vector<int>& ids, Find find)
-{
-    size_t i = 0;
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(find(ids[i]));
-        if (++i == ids.size())
-            i = 0;
-    }
-}
-
 Object* FindInBareMap(int id)
 {
     const google::dense_hash_map<int, Object*>& bare = GetObjects().bare;
@@ -64,12 +53,25 @@ Object* FindInBareMap(int id)
     return it == bare.end() ? nullptr : it->second;
 }
 
-void BM_InstanceIDMapHit(benchmark::State& state) { LookUp(state, GetObjects().ids, &Object::FindInstanceInMemory); }
-void BM_InstanceIDMapMiss(benchmark::State& state) { LookUp(state, GetObjects().missingIDs, &Object::FindInstanceInMemory); }
-void BM_BareDenseHashMapHit(benchmark::State& state) { LookUp(state, GetObjects().ids, &FindInBareMap); }
-void BM_BareDenseHashMapMiss(benchmark::State& state) { LookUp(state, GetObjects().missingIDs, &FindInBareMap); }
-BENCHMARK(BM_InstanceIDMapHit);
-BENCHMARK(BM_InstanceIDMapMiss);
-BENCHMARK(BM_BareDenseHashMapHit);
-BENCHMARK(BM_BareDenseHashMapMiss);
+// Every ID of the list looked up in turn through the engine's map, side by
+// side with the same look-ups in the bare map.
+void LookUpAll(benchmark::State& state, const std::vector<int>& ids)
+{
+    sidebyside::Compare(
+        state, "vs_dense_hash_map", sidebyside::kMeasuredOverReference,
+        [&] {
+            for (int id : ids)
+                benchmark::DoNotOptimize(Object::FindInstanceInMemory(id));
+        },
+        [&] {
+            for (int id : ids)
+                benchmark::DoNotOptimize(FindInBareMap(id));
+        });
+    state.SetItemsProcessed(state.iterations() * ids.size());
+}
+
+void BM_InstanceIDMapHit(benchmark::State& state) { LookUpAll(state, GetObjects().ids); }
+void BM_InstanceIDMapMiss(benchmark::State& state) { LookUpAll(state, GetObjects().missingIDs); }
+BENCHMARK(BM_InstanceIDMapHit)->UseManualTime();
+BENCHMARK(BM_InstanceIDMapMiss)->UseManualTime();
 } // namespace

@@ -1,14 +1,15 @@
-// Skinning and strided vertex transforms over a million vertices, against
-// memcpy of the same bytes. Counters: "vertices/s", and "memcpy_fraction"
-// (memcpy time of the stream / kernel time; 1.0 means as fast as copying).
+// Skinning and strided vertex transforms over a million vertices, side by
+// side with memcpy of the same bytes from the kernel's source to its
+// destination. Counter "memcpy_fraction": memcpy time / kernel time (1.0 is
+// as fast as copying; the goal is at least 0.5).
 #include "Runtime/Math/MatrixKernels.h"
 #include "Runtime/Math/Random/Random.h"
+#include "Benchmarks/SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace
@@ -37,27 +38,21 @@ void FillFloats(unsigned char* p, size_t bytes, XorshiftRandom& random)
     }
 }
 
-// Best of a few runs, so the reference is the machine's copy speed and not
-// a cold first touch.
-double MemcpySeconds(unsigned char* dst, const unsigned char* src, size_t bytes)
+// The copy writes the kernel's destination bytes from its source, so both
+// bodies touch the same memory.
+void CompareWithMemcpy(benchmark::State& state, unsigned char* destination, const unsigned char* source,
+                       size_t bytes, const std::function<void()>& kernel)
 {
-    double best = 1e9;
-    for (int run = 0; run < 5; ++run)
-    {
-        auto start = std::chrono::steady_clock::now();
-        std::memcpy(dst, src, bytes);
-        benchmark::ClobberMemory();
-        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count());
-    }
-    return best;
-}
-
-void SetCounters(benchmark::State& state, double memcpySeconds, double kernelSeconds)
-{
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["vertices/s"] = kVertexCount * iterations / kernelSeconds;
-    state.counters["memcpy_fraction"] = memcpySeconds * iterations / kernelSeconds;
+    sidebyside::Compare(state, "memcpy_fraction", sidebyside::kReferenceOverMeasured,
+                        [&] {
+                            kernel();
+                            benchmark::DoNotOptimize(destination);
+                        },
+                        [&] {
+                            std::memcpy(destination, source, bytes);
+                            benchmark::DoNotOptimize(destination);
+                        });
+    state.SetItemsProcessed(state.iterations() * kVertexCount);
 }
 
 void BenchmarkSkin(benchmark::State& state, SkinVerticesKernel kernel, int bones, int recordSize)
@@ -85,16 +80,10 @@ void BenchmarkSkin(benchmark::State& state, SkinVerticesKernel kernel, int bones
         }
     }
 
-    const double memcpySeconds = MemcpySeconds(destination.data, source.data, bytes);
     const Matrix4x4f* bonesPtr = reinterpret_cast<const Matrix4x4f*>(palette.data);
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-    {
+    CompareWithMemcpy(state, destination.data, source.data, bytes, [&] {
         kernel(bonesPtr, source.data, source.data + bytes, influences.data, destination.data);
-        benchmark::ClobberMemory();
-    }
-    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    SetCounters(state, memcpySeconds, elapsed.count());
+    });
 }
 
 void BenchmarkStrided(benchmark::State& state, TransformVerticesStridedKernel kernel,
@@ -108,20 +97,14 @@ void BenchmarkStrided(benchmark::State& state, TransformVerticesStridedKernel ke
     FillFloats(matrix.data, 64, random);
     FillFloats(source.data, bytes, random);
 
-    const double memcpySeconds = MemcpySeconds(destination.data, source.data, bytes);
     const Matrix4x4f* m = reinterpret_cast<const Matrix4x4f*>(matrix.data);
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-    {
+    CompareWithMemcpy(state, destination.data, source.data, bytes, [&] {
         if (tangentsKernel)
             tangentsKernel(source.data, source.data + bytes, source.data + wordsOffset, m, destination.data, stride,
                            source.data + tangentOffset);
         else
             kernel(source.data, source.data + bytes, source.data + wordsOffset, m, destination.data, stride);
-        benchmark::ClobberMemory();
-    }
-    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    SetCounters(state, memcpySeconds, elapsed.count());
+    });
 }
 
 void BM_SkinVertices1Bone(benchmark::State& state)
@@ -162,11 +145,11 @@ void BM_TransformStrided_XYZNT_5(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(BM_SkinVertices1Bone)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SkinVertices2Bones)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SkinVertices4Bones)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SkinVertices4Bones_Tangents)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SkinVertices1Bone_NoNormals)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TransformStrided_XYZ_0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TransformStrided_XYZN_2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TransformStrided_XYZNT_5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SkinVertices1Bone)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SkinVertices2Bones)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SkinVertices4Bones)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SkinVertices4Bones_Tangents)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SkinVertices1Bone_NoNormals)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_TransformStrided_XYZ_0)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_TransformStrided_XYZN_2)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_TransformStrided_XYZNT_5)->Unit(benchmark::kMillisecond)->UseManualTime();

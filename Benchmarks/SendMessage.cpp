@@ -1,9 +1,12 @@
 // Sending a message to 1000 game objects of 5 components each: once a message
 // every component handles, once one none of them handles (bit tests only).
+// Counter "vs_direct_calls": send time / time to call the same handlers
+// directly from a flat list of the components.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "Benchmarks/SideBySide.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -62,26 +65,47 @@ std::vector<GameObject*>& GetScene()
     return scene;
 }
 
-void SendToAll(benchmark::State& state, const MessageIdentifier& message)
+// The reference: the same components in one flat list, each with the
+// handler it would run for the message (null when none), called directly.
+struct DirectCall
+{
+    Object* receiver;
+    void (*handler)(Object*, int, MessageData&);
+};
+
+void SendToAll(benchmark::State& state, const MessageIdentifier& message, bool handled)
 {
     std::vector<GameObject*>& scene = GetScene();
+    std::vector<DirectCall> direct;
+    for (GameObject* go : scene)
+        for (int c = 0; c < go->GetComponentCount(); ++c)
+            direct.push_back({go->GetComponentPtrAtIndex(c), handled ? &BenchComponent::OnLayersChanged : nullptr});
     MessageData data;
-    for (auto _ : state)
-        for (GameObject* go : scene)
-            go->SendMessageToComponents(message, data);
+    sidebyside::Compare(
+        state, "vs_direct_calls", sidebyside::kMeasuredOverReference,
+        [&] {
+            for (GameObject* go : scene)
+                go->SendMessageToComponents(message, data);
+        },
+        [&] {
+            for (const DirectCall& call : direct)
+                if (call.handler != nullptr)
+                    call.handler(call.receiver, 0, data);
+            benchmark::ClobberMemory();
+        });
     state.SetItemsProcessed(state.iterations() * kGameObjectCount * kComponentsPerGameObject);
     benchmark::DoNotOptimize(gHandled);
 }
 
 void BM_SendMessageHandledByEveryComponent(benchmark::State& state)
 {
-    SendToAll(state, kOnLayersChanged);
+    SendToAll(state, kOnLayersChanged, true);
 }
-BENCHMARK(BM_SendMessageHandledByEveryComponent);
+BENCHMARK(BM_SendMessageHandledByEveryComponent)->UseManualTime();
 
 void BM_SendMessageHandledByNone(benchmark::State& state)
 {
-    SendToAll(state, kOnTransformChanged);
+    SendToAll(state, kOnTransformChanged, false);
 }
-BENCHMARK(BM_SendMessageHandledByNone);
+BENCHMARK(BM_SendMessageHandledByNone)->UseManualTime();
 } // namespace

@@ -2,6 +2,7 @@
 // one root changed since the previous round: the cache recomputes only that
 // root's hierarchy. Compared with walking the father chain for every query.
 #include "Runtime/Graphics/Transform.h"
+#include "Benchmarks/SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,37 +42,32 @@ Forest& GetForest()
     return *forest;
 }
 
+// Counter "vs_chain_walk": cached query time / chain walk time.
 void BM_CachedWorldMatricesAfterOneRootChange(benchmark::State& state)
 {
     Forest& forest = GetForest();
     size_t round = 0;
     Matrix4x4f matrix;
-    for (auto _ : state)
-    {
-        Transform& root = *forest.roots[round++ % forest.roots.size()];
-        root.SetLocalPosition(Vector3f((float)(round % 5), 0.0f, 0.0f));
-        for (const std::unique_ptr<Transform>& t : forest.transforms)
-        {
-            t->CalculateLocalToWorldMatrix(matrix);
-            benchmark::DoNotOptimize(matrix);
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kTransformCount);
-}
-BENCHMARK(BM_CachedWorldMatricesAfterOneRootChange);
-
-void BM_WorldMatricesWalkingTheChain(benchmark::State& state)
-{
-    Forest& forest = GetForest();
-    Matrix4x4f matrix;
     float uniformScale;
-    for (auto _ : state)
-        for (const std::unique_ptr<Transform>& t : forest.transforms)
-        {
-            t->GetMatrixAndScaleKind(matrix, uniformScale);
-            benchmark::DoNotOptimize(matrix);
-        }
+    sidebyside::Compare(
+        state, "vs_chain_walk", sidebyside::kMeasuredOverReference,
+        [&] {
+            Transform& root = *forest.roots[round++ % forest.roots.size()];
+            root.SetLocalPosition(Vector3f((float)(round % 5), 0.0f, 0.0f));
+            for (const std::unique_ptr<Transform>& t : forest.transforms)
+            {
+                t->CalculateLocalToWorldMatrix(matrix);
+                benchmark::DoNotOptimize(matrix);
+            }
+        },
+        [&] {
+            for (const std::unique_ptr<Transform>& t : forest.transforms)
+            {
+                t->GetMatrixAndScaleKind(matrix, uniformScale);
+                benchmark::DoNotOptimize(matrix);
+            }
+        });
     state.SetItemsProcessed(state.iterations() * kTransformCount);
 }
-BENCHMARK(BM_WorldMatricesWalkingTheChain);
+BENCHMARK(BM_CachedWorldMatricesAfterOneRootChange)->UseManualTime();
 }

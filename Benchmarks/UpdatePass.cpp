@@ -1,12 +1,13 @@
-// One Update pass over 10,000 behaviours with an empty Update, against a
-// plain vector of virtual calls. Counters: "vs_vector" (pass time / vector
-// time; the goal is at most 2) and "allocations" per pass (the goal is 0).
+// One Update pass over 10,000 behaviours with an empty Update, side by side
+// with a plain vector of virtual calls to the same behaviours. Counters:
+// "vs_vector" (pass time / vector time; the goal is at most 2) and
+// "allocations" per pass (the goal is 0).
 #include "Runtime/GameCode/Behaviour.h"
+#include "Benchmarks/SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -67,38 +68,23 @@ Scene& GetScene()
     return *scene;
 }
 
-double SecondsPerVectorPass(const std::vector<Behaviour*>& plain)
-{
-    const int passes = 200;
-    const auto start = std::chrono::steady_clock::now();
-    for (int pass = 0; pass < passes; ++pass)
-        for (Behaviour* behaviour : plain)
-            behaviour->Update();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / passes;
-}
-
 void BM_BehaviourManagerPass(benchmark::State& state)
 {
     Scene& scene = GetScene();
-    const long allocationsBefore = gAllocations.load();
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        scene.manager.Update();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double passes = (double)state.iterations();
-    state.counters["allocations"] = (double)(gAllocations.load() - allocationsBefore) / passes;
-    state.counters["vs_vector"] = (seconds / passes) / SecondsPerVectorPass(scene.plain);
+    long allocations = 0;
+    sidebyside::Compare(
+        state, "vs_vector", sidebyside::kMeasuredOverReference,
+        [&] {
+            const long before = gAllocations.load();
+            scene.manager.Update();
+            allocations += gAllocations.load() - before;
+        },
+        [&] {
+            for (Behaviour* behaviour : scene.plain)
+                behaviour->Update();
+        });
+    state.counters["allocations"] = (double)allocations / (double)state.iterations();
     state.SetItemsProcessed(state.iterations() * kBehaviourCount);
 }
-BENCHMARK(BM_BehaviourManagerPass);
-
-void BM_VectorOfVirtualCalls(benchmark::State& state)
-{
-    Scene& scene = GetScene();
-    for (auto _ : state)
-        for (Behaviour* behaviour : scene.plain)
-            behaviour->Update();
-    state.SetItemsProcessed(state.iterations() * kBehaviourCount);
-}
-BENCHMARK(BM_VectorOfVirtualCalls);
+BENCHMARK(BM_BehaviourManagerPass)->UseManualTime();
 }
