@@ -73,8 +73,11 @@ template <class EngineStep, class EigenStep>
 void CompareWithEigen(benchmark::State& state, int count, EngineStep engine, const void* engineOut,
                       EigenStep eigen, const void* eigenOut)
 {
-    CompareWithEigen(
-        state, count, [&](int i) { engine(i);
+    sidebyside::Compare(
+        state, "vs_eigen", sidebyside::kMeasuredOverReference,
+        [&] {
+            for (int i = 0; i < count; i++)
+                engine(i);
             benchmark::DoNotOptimize(engineOut);
         },
         [&] {
@@ -90,12 +93,10 @@ void BM_MultiplyMatrices4x4(benchmark::State& state)
     const Inputs& in = GetInputs();
     std::vector<Matrix4x4f> out(kCount);
     std::vector<Eigen::Matrix4f> eigenOut(kCount);
-    sidebyside::Compare(
-        state, "vs_eigen", sidebyside::kMeasuredOverReference,
-        [&] {
-            for (int i = 0; i < kCount; i++)
-                MultiplyMatrices4x4(&in.engine[i], &in.engine[(i + 1) & (kCount - 1)], &out[i]); }, out.data(),
-        [&](int i) { eigenOut[i].noalias() = in.eigen[i] * in.eigen[(i + 1) & (kCount - 1)]; }, eigenOut.data());
+    CompareWithEigen(
+        state, kCount, [&](int i) { MultiplyMatrices4x4(&in.engine[i], &in.engine[(i + 1) & (kCount - 1)], &out[i]); },
+        out.data(), [&](int i) { eigenOut[i].noalias() = in.eigen[i] * in.eigen[(i + 1) & (kCount - 1)]; },
+        eigenOut.data());
 }
 BENCHMARK(BM_MultiplyMatrices4x4)->UseManualTime();
 

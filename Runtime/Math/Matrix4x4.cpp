@@ -1,9 +1,13 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/MathUtility.h"
+#include "Runtime/Math/MatrixKernels.h"
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Plane.h"
 #include "Runtime/Math/Quaternion.h"
 #include <utility>
+
+#include <emmintrin.h>
+#include <xmmintrin.h>
 
 Matrix4x4f& Matrix4x4f::SetIdentity()
 {
@@ -156,8 +160,9 @@ Matrix4x4f& Matrix4x4f::Transpose()
 
 void Matrix4x4f::TransformPointArray(const Vector3f* in, Vector3f* out, int count) const
 {
-    for (int i = 0; i < count; i++)
-        out[i] = MultiplyPoint3(in[i]);
+    // The packed-position vertex kernel computes exactly MultiplyPoint3.
+    if (count > 0)
+        s_TransformVertices_Strided_XYZ_0_NEON(in, in + count, nullptr, this, out, sizeof(Vector3f));
 }
 
 void Matrix4x4f::TransformVectorArray(const Vector3f* in, Vector3f* out, int count) const
@@ -205,111 +210,125 @@ static void ZeroMatrix(Matrix4x4f& m)
         m.m_Data[i] = 0.0f;
 }
 
+namespace
+{
+// A working row of the elimination: the input row beside the identity row,
+// four floats each.
+struct EliminationRow
+{
+    __m128 left, right;
+};
+
+template <int Lane>
+inline __m128 SplatLane(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(Lane, Lane, Lane, Lane));
+}
+
+template <int Lane>
+inline float LaneOf(__m128 v)
+{
+    return _mm_cvtss_f32(SplatLane<Lane>(v));
+}
+
+// Exchanges rows a and b when |b[Lane]| > |a[Lane]|, without a branch.
+template <int Lane>
+inline void PivotPair(EliminationRow& a, EliminationRow& b)
+{
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 swap = SplatLane<Lane>(_mm_cmpgt_ps(_mm_and_ps(b.left, magnitude), _mm_and_ps(a.left, magnitude)));
+    const __m128 left = _mm_and_ps(_mm_xor_ps(a.left, b.left), swap);
+    const __m128 right = _mm_and_ps(_mm_xor_ps(a.right, b.right), swap);
+    a.left = _mm_xor_ps(a.left, left);
+    b.left = _mm_xor_ps(b.left, left);
+    a.right = _mm_xor_ps(a.right, right);
+    b.right = _mm_xor_ps(b.right, right);
+}
+
+// row -= (row[Lane] / pivot[Lane]) * pivot. Only the columns after Lane are
+// used later, so the rest of the left half is not kept exact. In the right
+// half the columns where the pivot row holds 0 are skipped: the product is
+// replaced by +0, which leaves every value as it was.
+template <int Lane>
+inline void Eliminate(EliminationRow& row, const EliminationRow& pivot, __m128 pivotRightNonZero)
+{
+    const __m128 m = _mm_div_ps(SplatLane<Lane>(row.left), SplatLane<Lane>(pivot.left));
+    row.left = _mm_sub_ps(row.left, _mm_mul_ps(m, pivot.left));
+    row.right = _mm_sub_ps(row.right, _mm_and_ps(_mm_mul_ps(m, pivot.right), pivotRightNonZero));
+}
+} // namespace
+
+// Gauss-Jordan elimination with partial pivoting on four rows of eight,
+// a row in two SSE registers. Every lane does the scalar algorithm's
+// operations in its order, so the results are those of the scalar form:
+// the pivot comparisons are strict (ties keep the upper row), the identity
+// half skips the columns where the pivot row holds 0, and a zero pivot fails.
 bool InvertMatrix4x4(const Matrix4x4f& in, Matrix4x4f& out)
 {
-    // Four working rows of eight: the input row beside the identity row.
-    float wtmp[4][8];
-    float* r0 = wtmp[0];
-    float* r1 = wtmp[1];
-    float* r2 = wtmp[2];
-    float* r3 = wtmp[3];
-    for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++)
-        {
-            wtmp[i][j] = in.Get(i, j);
-            wtmp[i][4 + j] = i == j ? 1.0f : 0.0f;
-        }
+    __m128 c0 = _mm_loadu_ps(in.m_Data), c1 = _mm_loadu_ps(in.m_Data + 4), c2 = _mm_loadu_ps(in.m_Data + 8),
+           c3 = _mm_loadu_ps(in.m_Data + 12);
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    EliminationRow r0 = {c0, _mm_set_ps(0.0f, 0.0f, 0.0f, 1.0f)};
+    EliminationRow r1 = {c1, _mm_set_ps(0.0f, 0.0f, 1.0f, 0.0f)};
+    EliminationRow r2 = {c2, _mm_set_ps(0.0f, 1.0f, 0.0f, 0.0f)};
+    EliminationRow r3 = {c3, _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f)};
+    const __m128 zero = _mm_setzero_ps();
 
-    // Ties keep the order; the identity half is skipped where the pivot row holds zero.
-    if (std::fabs(r3[0]) > std::fabs(r2[0])) std::swap(r3, r2);
-    if (std::fabs(r2[0]) > std::fabs(r1[0])) std::swap(r2, r1);
-    if (std::fabs(r1[0]) > std::fabs(r0[0])) std::swap(r1, r0);
-    if (r0[0] == 0.0f)
+    PivotPair<0>(r2, r3);
+    PivotPair<0>(r1, r2);
+    PivotPair<0>(r0, r1);
+    if (LaneOf<0>(r0.left) == 0.0f)
+    {
+        ZeroMatrix(out);
+        return false;
+    }
+    const __m128 r0RightNonZero = _mm_cmpneq_ps(r0.right, zero);
+    Eliminate<0>(r1, r0, r0RightNonZero);
+    Eliminate<0>(r2, r0, r0RightNonZero);
+    Eliminate<0>(r3, r0, r0RightNonZero);
+
+    PivotPair<1>(r2, r3);
+    PivotPair<1>(r1, r2);
+    if (LaneOf<1>(r1.left) == 0.0f)
+    {
+        ZeroMatrix(out);
+        return false;
+    }
+    const __m128 r1RightNonZero = _mm_cmpneq_ps(r1.right, zero);
+    Eliminate<1>(r2, r1, r1RightNonZero);
+    Eliminate<1>(r3, r1, r1RightNonZero);
+
+    PivotPair<2>(r2, r3);
+    if (LaneOf<2>(r2.left) == 0.0f)
+    {
+        ZeroMatrix(out);
+        return false;
+    }
+    // The last elimination skips nothing.
+    Eliminate<2>(r3, r2, _mm_castsi128_ps(_mm_set1_epi32(-1)));
+    if (LaneOf<3>(r3.left) == 0.0f)
     {
         ZeroMatrix(out);
         return false;
     }
 
-    float m1 = r1[0] / r0[0];
-    float m2 = r2[0] / r0[0];
-    float m3 = r3[0] / r0[0];
-    for (int j = 1; j < 4; j++)
-    {
-        float s = r0[j];
-        r1[j] -= m1 * s;
-        r2[j] -= m2 * s;
-        r3[j] -= m3 * s;
-    }
-    for (int j = 4; j < 8; j++)
-    {
-        float s = r0[j];
-        if (s != 0.0f)
-        {
-            r1[j] -= m1 * s;
-            r2[j] -= m2 * s;
-            r3[j] -= m3 * s;
-        }
-    }
+    // Back substitution over the identity half, all four columns at once.
+    const __m128 one = _mm_set1_ps(1.0f);
+    __m128 x3 = _mm_mul_ps(r3.right, _mm_div_ps(one, SplatLane<3>(r3.left)));
+    __m128 x2 = _mm_mul_ps(_mm_div_ps(one, SplatLane<2>(r2.left)),
+                           _mm_sub_ps(r2.right, _mm_mul_ps(x3, SplatLane<3>(r2.left))));
+    __m128 x1 = _mm_sub_ps(r1.right, _mm_mul_ps(x3, SplatLane<3>(r1.left)));
+    __m128 x0 = _mm_sub_ps(r0.right, _mm_mul_ps(x3, SplatLane<3>(r0.left)));
+    x1 = _mm_mul_ps(_mm_div_ps(one, SplatLane<1>(r1.left)), _mm_sub_ps(x1, _mm_mul_ps(x2, SplatLane<2>(r1.left))));
+    x0 = _mm_sub_ps(x0, _mm_mul_ps(x2, SplatLane<2>(r0.left)));
+    x0 = _mm_mul_ps(_mm_div_ps(one, SplatLane<0>(r0.left)), _mm_sub_ps(x0, _mm_mul_ps(x1, SplatLane<1>(r0.left))));
 
-    if (std::fabs(r3[1]) > std::fabs(r2[1])) std::swap(r3, r2);
-    if (std::fabs(r2[1]) > std::fabs(r1[1])) std::swap(r2, r1);
-    if (r1[1] == 0.0f)
-    {
-        ZeroMatrix(out);
-        return false;
-    }
-
-    m2 = r2[1] / r1[1];
-    m3 = r3[1] / r1[1];
-    for (int j = 2; j < 4; j++)
-    {
-        r2[j] -= m2 * r1[j];
-        r3[j] -= m3 * r1[j];
-    }
-    for (int j = 4; j < 8; j++)
-    {
-        float s = r1[j];
-        if (s != 0.0f)
-        {
-            r2[j] -= m2 * s;
-            r3[j] -= m3 * s;
-        }
-    }
-
-    if (std::fabs(r3[2]) > std::fabs(r2[2])) std::swap(r3, r2);
-    if (r2[2] == 0.0f)
-    {
-        ZeroMatrix(out);
-        return false;
-    }
-
-    m3 = r3[2] / r2[2];
-    for (int j = 3; j < 8; j++)
-        r3[j] -= m3 * r2[j];
-    if (r3[3] == 0.0f)
-    {
-        ZeroMatrix(out);
-        return false;
-    }
-
-    for (int j = 4; j < 8; j++)
-    {
-        r3[j] *= 1.0f / r3[3];
-        r2[j] = (1.0f / r2[2]) * (r2[j] - r3[j] * r2[3]);
-        r1[j] -= r3[j] * r1[3];
-        r0[j] -= r3[j] * r0[3];
-
-        r1[j] = (1.0f / r1[1]) * (r1[j] - r2[j] * r1[2]);
-        r0[j] -= r2[j] * r0[2];
-
-        r0[j] = (1.0f / r0[0]) * (r0[j] - r1[j] * r0[1]);
-    }
-
-    // Written only now, so in and out may be the same matrix.
-    float* rows[4] = { r0, r1, r2, r3 };
-    for (int i = 0; i < 4; i++)
-        for (int c = 0; c < 4; c++)
-            out.Get(i, c) = rows[i][4 + c];
+    // Row i of the inverse is x_i; stored only now, so in and out may be the same matrix.
+    _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
+    _mm_storeu_ps(out.m_Data, x0);
+    _mm_storeu_ps(out.m_Data + 4, x1);
+    _mm_storeu_ps(out.m_Data + 8, x2);
+    _mm_storeu_ps(out.m_Data + 12, x3);
     return true;
 }
 

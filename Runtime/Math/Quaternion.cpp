@@ -133,11 +133,6 @@ Quaternionf Matrix4x4ToQuaternion(const Matrix4x4f& m)
     return MatrixToQuaternion(m3);
 }
 
-Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v)
-{
-    return QuaternionToMatrix3x3(q).MultiplyVector3(v);
-}
-
 Quaternionf FromToRotationUnit(const Vector3f& from, const Vector3f& to)
 {
     Matrix3x3f m;
