@@ -39,10 +39,11 @@ inline void StoreColumns(float* m, const Columns& c)
     _mm_storeu_ps(m + 12, c.c3);
 }
 
+// pshufd: unlike shufps it leaves its source alone, so no register copy.
 template <int Lane>
 inline __m128 Splat(__m128 v)
 {
-    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(Lane, Lane, Lane, Lane));
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(Lane, Lane, Lane, Lane)));
 }
 
 // Column j of a·b: a's columns weighted by column j of b, summed in order.
@@ -69,12 +70,28 @@ inline __m128 TransformPoint(const Columns& m, float x, float y, float z)
     return _mm_add_ps(r, m.c3);
 }
 
+// The same with (x, y, z) in lanes 0-2 of p.
+inline __m128 TransformPoint(const Columns& m, __m128 p)
+{
+    __m128 r = _mm_mul_ps(m.c0, Splat<0>(p));
+    r = _mm_add_ps(r, _mm_mul_ps(m.c1, Splat<1>(p)));
+    r = _mm_add_ps(r, _mm_mul_ps(m.c2, Splat<2>(p)));
+    return _mm_add_ps(r, m.c3);
+}
+
 // Upper-left 3x3 of M times (x, y, z); lane 3 unused by the callers.
 inline __m128 TransformDirection(const Columns& m, float x, float y, float z)
 {
     __m128 r = _mm_mul_ps(m.c0, _mm_set1_ps(x));
     r = _mm_add_ps(r, _mm_mul_ps(m.c1, _mm_set1_ps(y)));
     return _mm_add_ps(r, _mm_mul_ps(m.c2, _mm_set1_ps(z)));
+}
+
+inline __m128 TransformDirection(const Columns& m, __m128 v)
+{
+    __m128 r = _mm_mul_ps(m.c0, Splat<0>(v));
+    r = _mm_add_ps(r, _mm_mul_ps(m.c1, Splat<1>(v)));
+    return _mm_add_ps(r, _mm_mul_ps(m.c2, Splat<2>(v)));
 }
 
 // (3x3 of M · t.xyz, t.w), with w passed through bit for bit.
@@ -111,6 +128,11 @@ inline void Store3(unsigned char* p, __m128 v)
 inline void Store4(unsigned char* p, __m128 v)
 {
     _mm_storeu_ps(reinterpret_cast<float*>(p), v);
+}
+
+inline __m128 Load4(const unsigned char* p)
+{
+    return _mm_loadu_ps(reinterpret_cast<const float*>(p));
 }
 
 inline float LoadFloat(const unsigned char* p)
@@ -153,30 +175,39 @@ enum Channels
     kPositionsNormalsTangents = 2,
 };
 
-// Blended bone matrix of one vertex, once per vertex.
+// The palette entry an influence record's bone index names.
+inline Columns BoneAt(const float* palette, const unsigned char* index)
+{
+    return LoadColumns(palette + static_cast<ptrdiff_t>(LoadInt(index)) * 16);
+}
+
+// Blended bone matrix of one vertex, once per vertex. The weights come in
+// with one load and are spread by shuffles.
 template <int Bones>
 Columns BlendBones(const float* palette, const unsigned char* influence);
 
 template <>
 inline Columns BlendBones<1>(const float* palette, const unsigned char* influence)
 {
-    return LoadColumns(palette + LoadInt(influence) * 16);
+    return BoneAt(palette, influence);
 }
 
 template <>
 inline Columns BlendBones<2>(const float* palette, const unsigned char* influence)
 {
-    Columns b = Scaled(LoadColumns(palette + LoadInt(influence + 8) * 16), _mm_set1_ps(LoadFloat(influence)));
-    return AddScaled(b, LoadColumns(palette + LoadInt(influence + 12) * 16), _mm_set1_ps(LoadFloat(influence + 4)));
+    const __m128 w = _mm_loadu_ps(reinterpret_cast<const float*>(influence));
+    Columns b = Scaled(BoneAt(palette, influence + 8), Splat<0>(w));
+    return AddScaled(b, BoneAt(palette, influence + 12), Splat<1>(w));
 }
 
 template <>
 inline Columns BlendBones<4>(const float* palette, const unsigned char* influence)
 {
-    Columns b = Scaled(LoadColumns(palette + LoadInt(influence + 16) * 16), _mm_set1_ps(LoadFloat(influence)));
-    b = AddScaled(b, LoadColumns(palette + LoadInt(influence + 20) * 16), _mm_set1_ps(LoadFloat(influence + 4)));
-    b = AddScaled(b, LoadColumns(palette + LoadInt(influence + 24) * 16), _mm_set1_ps(LoadFloat(influence + 8)));
-    return AddScaled(b, LoadColumns(palette + LoadInt(influence + 28) * 16), _mm_set1_ps(LoadFloat(influence + 12)));
+    const __m128 w = _mm_loadu_ps(reinterpret_cast<const float*>(influence));
+    Columns b = Scaled(BoneAt(palette, influence + 16), Splat<0>(w));
+    b = AddScaled(b, BoneAt(palette, influence + 20), Splat<1>(w));
+    b = AddScaled(b, BoneAt(palette, influence + 24), Splat<2>(w));
+    return AddScaled(b, BoneAt(palette, influence + 28), Splat<3>(w));
 }
 
 template <int Bones, int ChannelSet, int CopiedWords>
@@ -200,15 +231,17 @@ void SkinVertices(const Matrix4x4f* bones, const void* sourceBegin, const void* 
     {
         Columns b = BlendBones<Bones>(palette, influence);
 
-        __m128 position = TransformPoint(b, LoadFloat(src), LoadFloat(src + 4), LoadFloat(src + 8));
+        // Every record goes on for at least 16 bytes past the position's
+        // start and past the normal's, so each comes in with one load.
+        __m128 position = TransformPoint(b, Load4(src));
         __m128 normal = _mm_setzero_ps();
         if (hasNormal)
-            normal = TransformDirection(b, LoadFloat(src + 12), LoadFloat(src + 16), LoadFloat(src + 20));
+            normal = TransformDirection(b, Load4(src + 12));
         Words<CopiedWords> words;
         words.Load(src + wordsOffset);
         __m128 tangent = _mm_setzero_ps();
         if (hasTangent)
-            tangent = TransformTangent(b, _mm_loadu_ps(reinterpret_cast<const float*>(src + tangentOffset)));
+            tangent = TransformTangent(b, Load4(src + tangentOffset));
 
         // Every record goes on past the position and the normal, so their
         // fourth lanes land on bytes that the next store overwrites.
