@@ -3,13 +3,40 @@
 #include <algorithm>
 #include <new>
 
-// operator new[] returns blocks at least this aligned.
+#include "Runtime/Utilities/ReusableBlocks.h"
+
+// operator new[] and malloc (the reusable block store) return blocks at least
+// this aligned.
 static const size_t kBlockStartAlignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
 static inline size_t PaddingToAlign(const char* p, size_t alignment)
 {
     uintptr_t current = reinterpret_cast<uintptr_t>(p);
     return (((current - 1) | (alignment - 1)) + 1) - current;
+}
+
+// Blocks of the default size, the ones a busy frame opens and its release
+// frees, go back to the reusable block store and come out of it for the next
+// frame already mapped. The frame arena's 131072-byte blocks sit on glibc's
+// initial mmap threshold: through plain new[] each was mapped and unmapped, or
+// carved from the heap top and trimmed away again, and page-faulted in anew
+// every frame. Larger one-off blocks are plain allocations.
+char* BlockArena::AllocateBlockBytes(size_t size)
+{
+    if (size != m_DefaultBlockSize)
+        return new char[size];
+    void* bytes = AllocateReusableBlock(size);
+    if (bytes == nullptr)
+        throw std::bad_alloc();
+    return static_cast<char*>(bytes);
+}
+
+void BlockArena::FreeBlockBytes(char* bytes, size_t size)
+{
+    if (size != m_DefaultBlockSize)
+        delete[] bytes;
+    else
+        ReleaseReusableBlock(bytes, size);
 }
 
 BlockArena::BlockArena(uint32_t defaultBlockSize)
@@ -50,7 +77,7 @@ void* BlockArena::AllocateInNewBlock(size_t size, size_t alignment)
     size_t blockSize = std::max<size_t>(size + startSlack, m_DefaultBlockSize);
 
     Block block;
-    block.start = new char[blockSize];
+    block.start = AllocateBlockBytes(blockSize);
     block.size = blockSize;
     char* result = block.start + PaddingToAlign(block.start, alignment);
     block.current = result + size;
@@ -68,7 +95,7 @@ void BlockArena::Release(bool releaseAll)
     }
     while (it != m_Blocks.end())
     {
-        delete[] it->start;
+        FreeBlockBytes(it->start, it->size);
         it = m_Blocks.erase(it);
     }
 }

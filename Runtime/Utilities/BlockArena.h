@@ -45,6 +45,8 @@ private:
     };
 
     void* AllocateInNewBlock(size_t size, size_t alignment);
+    char* AllocateBlockBytes(size_t size);
+    void FreeBlockBytes(char* bytes, size_t size);
 
     std::list<Block> m_Blocks;
     uint32_t m_DefaultBlockSize;

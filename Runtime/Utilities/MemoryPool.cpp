@@ -1,6 +1,6 @@
 #include "Runtime/Utilities/MemoryPool.h"
 
-#include <cstdlib>
+#include "Runtime/Utilities/ReusableBlocks.h"
 
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -27,12 +27,12 @@ MemoryPool::MemoryPool(bool /*threadSafe*/, const char* /*name*/, uint32_t eleme
 MemoryPool::~MemoryPool()
 {
     for (void* bubble : m_Bubbles)
-        std::free(bubble);
+        ReleaseReusableBlock(bubble, m_BubbleSize);
 }
 
 void MemoryPool::AllocNewBubble()
 {
-    char* bubble = static_cast<char*>(std::malloc(m_BubbleSize));
+    char* bubble = static_cast<char*>(AllocateReusableBlock(m_BubbleSize));
     if (bubble == nullptr)
     {
         ErrorString("out of memory!");

@@ -1,8 +1,9 @@
 #pragma once
 // A pool of fixed-size elements carved from large bubbles, for objects made
 // and destroyed in great numbers. Allocation and release are one pointer swap;
-// bubbles go back to the system only when the pool is destroyed. The pool
-// takes no lock: one thread uses it at a time.
+// bubbles are handed back only when the pool is destroyed, to the reusable
+// block store, which keeps them for the next pool of the same bubble size.
+// The pool takes no lock: one thread uses it at a time.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
