@@ -219,10 +219,11 @@ struct EliminationRow
     __m128 left, right;
 };
 
+// pshufd leaves its source alone, so no register copy is needed.
 template <int Lane>
 inline __m128 SplatLane(__m128 v)
 {
-    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(Lane, Lane, Lane, Lane));
+    return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(Lane, Lane, Lane, Lane)));
 }
 
 template <int Lane>
@@ -231,28 +232,44 @@ inline float LaneOf(__m128 v)
     return _mm_cvtss_f32(SplatLane<Lane>(v));
 }
 
-// Exchanges rows a and b when |b[Lane]| > |a[Lane]|, without a branch.
+// |row[Lane]| in every lane.
 template <int Lane>
-inline void PivotPair(EliminationRow& a, EliminationRow& b)
+inline __m128 MagnitudeAt(const EliminationRow& row)
 {
-    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 swap = SplatLane<Lane>(_mm_cmpgt_ps(_mm_and_ps(b.left, magnitude), _mm_and_ps(a.left, magnitude)));
-    const __m128 left = _mm_and_ps(_mm_xor_ps(a.left, b.left), swap);
-    const __m128 right = _mm_and_ps(_mm_xor_ps(a.right, b.right), swap);
-    a.left = _mm_xor_ps(a.left, left);
-    b.left = _mm_xor_ps(b.left, left);
-    a.right = _mm_xor_ps(a.right, right);
-    b.right = _mm_xor_ps(b.right, right);
+    return SplatLane<Lane>(_mm_and_ps(row.left, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff))));
 }
 
-// row -= (row[Lane] / pivot[Lane]) * pivot. Only the columns after Lane are
-// used later, so the rest of the left half is not kept exact. In the right
-// half the columns where the pivot row holds 0 are skipped: the product is
-// replaced by +0, which leaves every value as it was.
+// The bubble from the bottom row up: the lower row goes up when its
+// |pivot column| is strictly larger. A branch, not a masked exchange: when
+// it is predicted the exchange costs nothing on the long dependency chain of
+// the elimination, and the matrices of a game (rotations, projections) take
+// the same branches again and again.
 template <int Lane>
-inline void Eliminate(EliminationRow& row, const EliminationRow& pivot, __m128 pivotRightNonZero)
+inline void PivotPair(EliminationRow& upper, EliminationRow& lower)
 {
-    const __m128 m = _mm_div_ps(SplatLane<Lane>(row.left), SplatLane<Lane>(pivot.left));
+    if (LaneOf<Lane>(MagnitudeAt<Lane>(lower)) > LaneOf<Lane>(MagnitudeAt<Lane>(upper)))
+        std::swap(upper, lower);
+}
+
+template <int Lane>
+inline void PivotThree(EliminationRow& r1, EliminationRow& r2, EliminationRow& r3)
+{
+    PivotPair<Lane>(r2, r3);
+    PivotPair<Lane>(r1, r2);
+}
+
+inline void PivotFour(EliminationRow& r0, EliminationRow& r1, EliminationRow& r2, EliminationRow& r3)
+{
+    PivotThree<0>(r1, r2, r3);
+    PivotPair<0>(r0, r1);
+}
+
+// row -= m * pivot, m being row[Lane] / pivot[Lane] in every lane. Only the
+// columns after Lane are used later, so the rest of the left half is not
+// kept exact. In the right half the columns where the pivot row holds 0 are
+// skipped: the product is replaced by +0, which leaves every value as it was.
+inline void Eliminate(EliminationRow& row, __m128 m, const EliminationRow& pivot, __m128 pivotRightNonZero)
+{
     row.left = _mm_sub_ps(row.left, _mm_mul_ps(m, pivot.left));
     row.right = _mm_sub_ps(row.right, _mm_and_ps(_mm_mul_ps(m, pivot.right), pivotRightNonZero));
 }
@@ -263,6 +280,8 @@ inline void Eliminate(EliminationRow& row, const EliminationRow& pivot, __m128 p
 // operations in its order, so the results are those of the scalar form:
 // the pivot comparisons are strict (ties keep the upper row), the identity
 // half skips the columns where the pivot row holds 0, and a zero pivot fails.
+// The divisions of one stage share one divide, together with the pivot's
+// reciprocal that the back substitution needs.
 bool InvertMatrix4x4(const Matrix4x4f& in, Matrix4x4f& out)
 {
     __m128 c0 = _mm_loadu_ps(in.m_Data), c1 = _mm_loadu_ps(in.m_Data + 4), c2 = _mm_loadu_ps(in.m_Data + 8),
@@ -273,30 +292,33 @@ bool InvertMatrix4x4(const Matrix4x4f& in, Matrix4x4f& out)
     EliminationRow r2 = {c2, _mm_set_ps(0.0f, 1.0f, 0.0f, 0.0f)};
     EliminationRow r3 = {c3, _mm_set_ps(1.0f, 0.0f, 0.0f, 0.0f)};
     const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
 
-    PivotPair<0>(r2, r3);
-    PivotPair<0>(r1, r2);
-    PivotPair<0>(r0, r1);
+    PivotFour(r0, r1, r2, r3);
     if (LaneOf<0>(r0.left) == 0.0f)
     {
         ZeroMatrix(out);
         return false;
     }
+    // (r1[0], r2[0], r3[0], 1) / r0[0]
+    const __m128 q0 = _mm_div_ps(_mm_movelh_ps(_mm_unpacklo_ps(r1.left, r2.left), _mm_unpacklo_ps(r3.left, one)),
+                                 SplatLane<0>(r0.left));
     const __m128 r0RightNonZero = _mm_cmpneq_ps(r0.right, zero);
-    Eliminate<0>(r1, r0, r0RightNonZero);
-    Eliminate<0>(r2, r0, r0RightNonZero);
-    Eliminate<0>(r3, r0, r0RightNonZero);
+    Eliminate(r1, SplatLane<0>(q0), r0, r0RightNonZero);
+    Eliminate(r2, SplatLane<1>(q0), r0, r0RightNonZero);
+    Eliminate(r3, SplatLane<2>(q0), r0, r0RightNonZero);
 
-    PivotPair<1>(r2, r3);
-    PivotPair<1>(r1, r2);
+    PivotThree<1>(r1, r2, r3);
     if (LaneOf<1>(r1.left) == 0.0f)
     {
         ZeroMatrix(out);
         return false;
     }
+    // (r2[1], r3[1], 1, 1) / r1[1]
+    const __m128 q1 = _mm_div_ps(_mm_movehl_ps(one, _mm_unpacklo_ps(r2.left, r3.left)), SplatLane<1>(r1.left));
     const __m128 r1RightNonZero = _mm_cmpneq_ps(r1.right, zero);
-    Eliminate<1>(r2, r1, r1RightNonZero);
-    Eliminate<1>(r3, r1, r1RightNonZero);
+    Eliminate(r2, SplatLane<0>(q1), r1, r1RightNonZero);
+    Eliminate(r3, SplatLane<1>(q1), r1, r1RightNonZero);
 
     PivotPair<2>(r2, r3);
     if (LaneOf<2>(r2.left) == 0.0f)
@@ -304,8 +326,9 @@ bool InvertMatrix4x4(const Matrix4x4f& in, Matrix4x4f& out)
         ZeroMatrix(out);
         return false;
     }
-    // The last elimination skips nothing.
-    Eliminate<2>(r3, r2, _mm_castsi128_ps(_mm_set1_epi32(-1)));
+    // (r3[2], r3[2], 1, 1) / r2[2]; the last elimination skips nothing.
+    const __m128 q2 = _mm_div_ps(_mm_shuffle_ps(r3.left, one, _MM_SHUFFLE(0, 0, 2, 2)), SplatLane<2>(r2.left));
+    Eliminate(r3, SplatLane<0>(q2), r2, _mm_castsi128_ps(_mm_set1_epi32(-1)));
     if (LaneOf<3>(r3.left) == 0.0f)
     {
         ZeroMatrix(out);
@@ -313,15 +336,13 @@ bool InvertMatrix4x4(const Matrix4x4f& in, Matrix4x4f& out)
     }
 
     // Back substitution over the identity half, all four columns at once.
-    const __m128 one = _mm_set1_ps(1.0f);
     __m128 x3 = _mm_mul_ps(r3.right, _mm_div_ps(one, SplatLane<3>(r3.left)));
-    __m128 x2 = _mm_mul_ps(_mm_div_ps(one, SplatLane<2>(r2.left)),
-                           _mm_sub_ps(r2.right, _mm_mul_ps(x3, SplatLane<3>(r2.left))));
+    __m128 x2 = _mm_mul_ps(SplatLane<2>(q2), _mm_sub_ps(r2.right, _mm_mul_ps(x3, SplatLane<3>(r2.left))));
     __m128 x1 = _mm_sub_ps(r1.right, _mm_mul_ps(x3, SplatLane<3>(r1.left)));
     __m128 x0 = _mm_sub_ps(r0.right, _mm_mul_ps(x3, SplatLane<3>(r0.left)));
-    x1 = _mm_mul_ps(_mm_div_ps(one, SplatLane<1>(r1.left)), _mm_sub_ps(x1, _mm_mul_ps(x2, SplatLane<2>(r1.left))));
+    x1 = _mm_mul_ps(SplatLane<2>(q1), _mm_sub_ps(x1, _mm_mul_ps(x2, SplatLane<2>(r1.left))));
     x0 = _mm_sub_ps(x0, _mm_mul_ps(x2, SplatLane<2>(r0.left)));
-    x0 = _mm_mul_ps(_mm_div_ps(one, SplatLane<0>(r0.left)), _mm_sub_ps(x0, _mm_mul_ps(x1, SplatLane<1>(r0.left))));
+    x0 = _mm_mul_ps(SplatLane<3>(q0), _mm_sub_ps(x0, _mm_mul_ps(x1, SplatLane<1>(r0.left))));
 
     // Row i of the inverse is x_i; stored only now, so in and out may be the same matrix.
     _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
