@@ -1,7 +1,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/MathUtility.h"
-#include "Runtime/Math/MatrixKernels.h"
 #include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/MatrixKernels.h"
 #include "Runtime/Math/Plane.h"
 #include "Runtime/Math/Quaternion.h"
 #include <utility>
