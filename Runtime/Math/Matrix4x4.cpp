@@ -258,10 +258,26 @@ inline void PivotThree(EliminationRow& r1, EliminationRow& r2, EliminationRow& r
     PivotPair<Lane>(r1, r2);
 }
 
-inline void PivotFour(EliminationRow& r0, EliminationRow& r1, EliminationRow& r2, EliminationRow& r3)
+// The first pivot column is the input's first column: its magnitudes are
+// compared straight from memory, so the branches resolve before the rows
+// are even transposed.
+inline void PivotFour(const float* column0, EliminationRow& r0, EliminationRow& r1, EliminationRow& r2,
+                      EliminationRow& r3)
 {
-    PivotThree<0>(r1, r2, r3);
-    PivotPair<0>(r0, r1);
+    float a1 = std::fabs(column0[1]), a2 = std::fabs(column0[2]);
+    const float a0 = std::fabs(column0[0]), a3 = std::fabs(column0[3]);
+    if (a3 > a2)
+    {
+        std::swap(r2, r3);
+        a2 = a3;
+    }
+    if (a2 > a1)
+    {
+        std::swap(r1, r2);
+        a1 = a2;
+    }
+    if (a1 > a0)
+        std::swap(r0, r1);
 }
 
 // row -= m * pivot, m being row[Lane] / pivot[Lane] in every lane. Only the
@@ -294,7 +310,7 @@ bool InvertMatrix4x4(const Matrix4x4f& in, Matrix4x4f& out)
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
 
-    PivotFour(r0, r1, r2, r3);
+    PivotFour(in.m_Data, r0, r1, r2, r3);
     if (LaneOf<0>(r0.left) == 0.0f)
     {
         ZeroMatrix(out);
