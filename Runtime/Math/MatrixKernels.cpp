@@ -254,6 +254,48 @@ void SkinVertices(const Matrix4x4f* bones, const void* sourceBegin, const void* 
     }
 }
 
+// Packed points, four at a time: the 48 bytes of four points come in with
+// three loads and go out with three stores, turned into x, y and z of four
+// points in between, so each lane computes ((m00 x + m01 y) + m02 z) + m03
+// as the one-point form does. All 48 bytes are read before any is written,
+// so the points may be rewritten in place.
+void TransformPackedPointBlocks(const Columns& m, const unsigned char* src, unsigned char* dst, size_t blocks)
+{
+    __m128 e[12]; // element (row, column) of the upper 3x4, in every lane
+    const __m128* columns[4] = {&m.c0, &m.c1, &m.c2, &m.c3};
+    for (int column = 0; column < 4; ++column)
+    {
+        e[column] = Splat<0>(*columns[column]);
+        e[4 + column] = Splat<1>(*columns[column]);
+        e[8 + column] = Splat<2>(*columns[column]);
+    }
+    for (size_t block = 0; block < blocks; ++block, src += 48, dst += 48)
+    {
+        const __m128 a = Load4(src), b = Load4(src + 16), c = Load4(src + 32);
+        // a = (x0 y0 z0 x1), b = (y1 z1 x2 y2), c = (z2 x3 y3 z3)
+        const __m128 x = _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
+        const __m128 y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
+                                        _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 z = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)),
+                                        _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
+        __m128 r[3];
+        for (int row = 0; row < 3; ++row)
+        {
+            __m128 v = _mm_mul_ps(e[row * 4], x);
+            v = _mm_add_ps(v, _mm_mul_ps(e[row * 4 + 1], y));
+            v = _mm_add_ps(v, _mm_mul_ps(e[row * 4 + 2], z));
+            r[row] = _mm_add_ps(v, e[row * 4 + 3]);
+        }
+        // Back to (x0 y0 z0 x1), (y1 z1 x2 y2), (z2 x3 y3 z3).
+        Store4(dst, _mm_shuffle_ps(_mm_shuffle_ps(r[0], r[1], _MM_SHUFFLE(0, 0, 0, 0)),
+                                   _mm_shuffle_ps(r[2], r[0], _MM_SHUFFLE(1, 1, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0)));
+        Store4(dst + 16, _mm_shuffle_ps(_mm_shuffle_ps(r[1], r[2], _MM_SHUFFLE(1, 1, 1, 1)),
+                                        _mm_shuffle_ps(r[0], r[1], _MM_SHUFFLE(2, 2, 2, 2)), _MM_SHUFFLE(2, 0, 2, 0)));
+        Store4(dst + 32, _mm_shuffle_ps(_mm_shuffle_ps(r[2], r[0], _MM_SHUFFLE(3, 3, 2, 2)),
+                                        _mm_shuffle_ps(r[1], r[2], _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+}
+
 template <int ChannelSet, int CopiedWords>
 void TransformVerticesStrided(const void* positionsBegin, const void* positionsEnd, const void* copiedWords,
                               const Matrix4x4f* matrix, void* destination, int stride, const void* tangents)
@@ -270,6 +312,14 @@ void TransformVerticesStrided(const void* positionsBegin, const void* positionsE
     const unsigned char* wordsSrc = static_cast<const unsigned char*>(copiedWords);
     const unsigned char* tangentSrc = static_cast<const unsigned char*>(tangents);
     unsigned char* dst = static_cast<unsigned char*>(destination);
+
+    if (ChannelSet == kPositions && CopiedWords == 0 && stride == 12)
+    {
+        const size_t blocks = static_cast<size_t>(end - src) / 48;
+        TransformPackedPointBlocks(m, src, dst, blocks);
+        src += blocks * 48;
+        dst += blocks * 48;
+    }
 
     for (; src < end; src += stride, dst += recordSize)
     {
