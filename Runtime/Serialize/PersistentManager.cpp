@@ -573,6 +573,13 @@ int PersistentManager::LoadFileObjectsThreaded(const std::string& path, std::vec
     // A file whose local IDs do not fit one stretch of IDs is mapped object
     // by object instead; its objects then keep a stored identity.
     const bool ranged = preallocate && m_Remapper->PreallocateIDs(fileIndex, localIDs, instanceIDs);
+    if (preallocate && !ranged && !localIDs.empty())
+    {
+        const auto extremes = std::minmax_element(localIDs.begin(), localIDs.end());
+        ErrorString(FormatString("The objects of '%s' (local IDs %d to %d) do not fit one range of instance IDs; they are "
+                                 "numbered one by one.",
+                                 path.c_str(), *extremes.first, *extremes.second));
+    }
     std::vector<int> toRead;
     if (ranged)
     {

@@ -20,6 +20,7 @@ Remapper::Remapper()
     , m_FirstPreallocated(0)
     , m_LastPreallocated(0)
     , m_PreallocatedFileIndex(-1)
+    , m_ReportedExhaustion(false)
 {
 }
 
@@ -37,6 +38,16 @@ int Remapper::GetOrCreateInstanceID(int fileIndex, int localID)
     if (found != m_SerializedObjectToInstanceID.end())
         return found->second;
 
+    if (m_HighestInstanceID > INT_MAX - 2)
+    {
+        // The next ID would wrap into the negative run-time IDs.
+        if (!m_ReportedExhaustion)
+            ErrorString(FormatString("No instance ID is left for objects stored in files: object %d of file %d and every "
+                                     "later one are not loaded.",
+                                     localID, fileIndex));
+        m_ReportedExhaustion = true;
+        return 0;
+    }
     m_HighestInstanceID += 2;
     const int instanceID = m_HighestInstanceID;
     m_SerializedObjectToInstanceID.insert(std::make_pair(key, instanceID));
@@ -111,7 +122,7 @@ bool Remapper::PreallocateIDs(int fileIndex, const std::vector<int>& localIDs, s
     }
     const long long first = (long long)m_HighestInstanceID + 2;
     const long long last = first + 2 * largest;
-    if (last > INT_MAX - 1)
+    if (last > kLastPreallocatableID)
         return false;
 
     m_FirstPreallocated = (int)first;

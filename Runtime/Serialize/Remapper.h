@@ -77,6 +77,8 @@ public:
     Remapper(const Remapper&) = delete;
     Remapper& operator=(const Remapper&) = delete;
 
+    // 0 (no object), with an error the first time, once every positive even
+    // ID has been handed out.
     int GetOrCreateInstanceID(int fileIndex, int localID);
     // Not found yields (-1, 0).
     bool InstanceIDToFileAndLocalID(int instanceID, int& fileIndex, int& localID) const;
@@ -93,9 +95,13 @@ public:
 
     // Reserves first = highest + 2 .. first + 2 x the largest local ID for the
     // file and fills the IDs. Refused (false, nothing changed) when a local ID
-    // is negative or the stretch would run past the largest instance ID: such
-    // IDs would wrap around into other files' identities.
+    // is negative or the stretch would end above kLastPreallocatableID: a
+    // stretch that nearly fills the ID space leaves nothing for the files
+    // loaded after it, whose identities would then wrap around.
     bool PreallocateIDs(int fileIndex, const std::vector<int>& localIDs, std::vector<int>& instanceIDs);
+    // The upper half of the positive IDs stays free for identities made after
+    // a preallocated file.
+    static constexpr int kLastPreallocatableID = INT_MAX / 2;
     void ClearPreallocatedIDs();
     bool IsPreallocatedID(int instanceID) const
     {
@@ -124,4 +130,5 @@ private:
     int m_FirstPreallocated;
     int m_LastPreallocated;
     int m_PreallocatedFileIndex;
+    bool m_ReportedExhaustion;
 };

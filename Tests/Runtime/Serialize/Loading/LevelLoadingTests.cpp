@@ -284,6 +284,35 @@ TEST_F(LevelLoadingTest, LocalIDsThatDoNotFitOneRangeDoNotCollideWithOtherFiles)
     EXPECT_GT(next, huge->GetInstanceID());
 }
 
+TEST_F(LevelLoadingTest, ALevelThatWouldFillTheIDSpaceIsNumberedOneByOne)
+{
+    StartWithFirstLevel();
+    WriteSharedAssets(7);
+    PersistentManager& pm = GetPersistentManager();
+    // The level's largest local ID (its component, at local + 2) would make
+    // the preallocated stretch end exactly at the last even positive ID.
+    const long long first = (long long)pm.GetRemapper().GetHighestInstanceID() + 2;
+    const int local = (int)((INT_MAX - 1 - first) / 2) - 2;
+    {
+        FixtureFile file;
+        AddSceneObject(file, local, "Far", 0);
+        file.Write("level7");
+    }
+    LogCapture capture;
+    Load("level7", "sharedassets7.assets", 7, 1);
+    GameObject* far = static_cast<GameObject*>(FindLoadedByName(ClassID(GameObject), "Far"));
+    ASSERT_NE(nullptr, far);
+    EXPECT_EQ(1u, capture.CountContaining(FormatString("The objects of 'level7' (local IDs %d to %d) do not fit one range "
+                                                       "of instance IDs; they are numbered one by one.",
+                                                       local, local + 2)));
+    EXPECT_TRUE(pm.GetRemapper().IsKnown(far->GetInstanceID()));
+    EXPECT_LT(pm.GetRemapper().GetHighestInstanceID(), Remapper::kLastPreallocatableID);
+    // Later files still get fresh positive identities.
+    const int next = pm.PathAndLocalIDToInstanceID("elsewhere.assets", 1);
+    EXPECT_GT(next, far->GetInstanceID());
+    EXPECT_EQ(next + 2, pm.PathAndLocalIDToInstanceID("elsewhere.assets", 2));
+}
+
 TEST_F(LevelLoadingTest, ACorruptLevelLoadsWhatItCanAndReports)
 {
     StartWithFirstLevel();

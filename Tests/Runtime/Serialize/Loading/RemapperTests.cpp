@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Serialize/Remapper.h"
+#include "Tests/Support/LogCapture.h"
 
 TEST(Remapper, NumbersNewIdentitiesByTwoAndAnswersKnownOnes)
 {
@@ -76,6 +77,9 @@ TEST(Remapper, LocalIDsThatCannotShareOneRangeAreRefused)
         { "negative local ID", 10, { 1, -4, 3 } },
         { "local ID past the largest instance ID", 10, { 1, INT_MAX / 2 } },
         { "range start near the top", INT_MAX - 5, { 1, 2 } },
+        // Ends at the last even ID: nothing would be left for later files.
+        { "range filling the ID space", 10000, { 3, (INT_MAX - 1 - 10002) / 2 } },
+        { "range one step past the bound", 10000, { (Remapper::kLastPreallocatableID - 10002) / 2 + 1 } },
     };
     for (const Case& c : cases)
     {
@@ -102,4 +106,49 @@ TEST(Remapper, LocalIDsOutsideAnActiveRangeGetStoredIdentities)
     int file, local;
     ASSERT_TRUE(remapper.InstanceIDToFileAndLocalID(outside, file, local));
     EXPECT_EQ(50, local);
+}
+
+TEST(Remapper, ARangeUpToTheBoundIsTaken)
+{
+    Remapper remapper;
+    remapper.SetHighestInstanceID(10000);
+    const int largest = (Remapper::kLastPreallocatableID - 10002) / 2;
+    std::vector<int> ids;
+    ASSERT_TRUE(remapper.PreallocateIDs(0, { 1, largest }, ids));
+    EXPECT_EQ(10002 + 2 * largest, ids[1]);
+    EXPECT_LE(remapper.GetLastPreallocatedID(), Remapper::kLastPreallocatableID);
+    remapper.ClearPreallocatedIDs();
+    EXPECT_EQ(ids[1] + 2, remapper.GetOrCreateInstanceID(1, 1));
+}
+
+TEST(Remapper, NoIdentityIsMadeOnceTheIDsRunOut)
+{
+    struct Case
+    {
+        const char* what;
+        int highest;
+        // Of (file 2, local 7), then of (file 2, local 8).
+        int first, second;
+        const char* reported;
+    };
+    const Case cases[] = {
+        { "the last even ID is still free", INT_MAX - 3, INT_MAX - 1, 0, "object 8 of file 2" },
+        { "the last even ID is taken", INT_MAX - 1, 0, 0, "object 7 of file 2" },
+        { "nothing above the highest", INT_MAX, 0, 0, "object 7 of file 2" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogCapture capture;
+        Remapper remapper;
+        remapper.SetHighestInstanceID(c.highest);
+        EXPECT_EQ(c.first, remapper.GetOrCreateInstanceID(2, 7));
+        EXPECT_EQ(c.second, remapper.GetOrCreateInstanceID(2, 8));
+        EXPECT_EQ(0, remapper.GetOrCreateInstanceID(2, 9));
+        // Reported once, for the first object refused.
+        EXPECT_EQ(1u, capture.CountContaining("No instance ID is left for objects stored in files"));
+        EXPECT_EQ(1u, capture.CountContaining(std::string(c.reported) + " and every later one are not loaded."));
+        EXPECT_GE(remapper.GetHighestInstanceID(), c.highest);
+        EXPECT_EQ(c.first == 0 ? 0u : 1u, remapper.GetMappedCount());
+    }
 }
