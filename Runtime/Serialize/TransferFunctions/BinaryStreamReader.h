@@ -73,11 +73,12 @@ public:
 
     template<class T> void Transfer(PPtr<T>& data, const char*, int = 0)
     {
-        // "m_FileID" then "m_PathID", taken as one little-endian word pair.
-        std::uint64_t identifier;
-        m_Cache.Read(&identifier, sizeof(identifier));
-        const std::int32_t fileID = static_cast<std::int32_t>(static_cast<std::uint32_t>(identifier));
-        const std::int32_t pathID = static_cast<std::int32_t>(static_cast<std::uint32_t>(identifier >> 32));
+        // "m_FileID" then "m_PathID", each a field of its own: a range that
+        // ends between them keeps the file ID and consumes its bytes.
+        std::int32_t fileID;
+        std::int32_t pathID;
+        TransferBasicData(fileID);
+        TransferBasicData(pathID);
         if ((m_Options & kReadWriteFromSerializedFile) == 0)
             data.SetInstanceID(fileID);
         else

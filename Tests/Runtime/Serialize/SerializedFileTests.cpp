@@ -558,6 +558,31 @@ TEST(SerializedFileObjects, CorruptArrayLengthsReadEmptyAndAreReported)
     DestroySingleObject(source);
 }
 
+TEST(SerializedFileObjects, AnObjectEndingInsideAReferenceIsReportedOnlyAsCorrupt)
+{
+    // A component's bytes by hand: a null "m_GameObject", then only the file
+    // ID of "m_Plain"; the object's range ends there.
+    Bytes data(12, 0);
+    PutLittleEndian(data, 8, 1);
+    SerializedFileWriter writer;
+    writer.AddObjectData(1, kSerializeTestComponentClassID, data);
+    TablePersistentManager manager;
+    ScopedTablePersistentManager installed(&manager);
+
+    LogCapture log;
+    Object* object = WriteOpenAndReadFirst(writer);
+    ASSERT_NE(object, nullptr);
+    SerializeTestComponent* read = static_cast<SerializeTestComponent*>(object);
+    EXPECT_EQ(0, read->m_Plain.GetInstanceID()) << "no path ID: a null reference";
+    EXPECT_EQ(0, read->m_Value);
+    // Past the object's range and past the cache: the corruption lines only.
+    // The bytes read are the bytes stored: no mismatch.
+    EXPECT_EQ(0u, log.CountContaining("Mismatched serialization"));
+    EXPECT_GE(log.CountContaining("is corrupted! Remove it and launch zorva again!"), 1u);
+    EXPECT_EQ(log.CountContaining("is corrupted!"), log.Count());
+    DestroySingleObject(object);
+}
+
 TEST(SerializedFileObjects, SwappedFilesLeaveObjectsAsConstructed)
 {
     SerializeTestObject* source = NewTestObject<SerializeTestObject>("Swapped");

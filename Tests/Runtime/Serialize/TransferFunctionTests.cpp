@@ -193,6 +193,35 @@ TEST(ObjectReferenceStream, RoundTripsInstanceIDsWithoutOption1)
     EXPECT_EQ(read.GetInstanceID(), -10004);
 }
 
+// A reference's two words are two fields: a range that ends after the
+// file ID keeps it and consumes its bytes; only the path ID reads as zero.
+TEST(ObjectReferenceStream, ARangeEndingInsideAReferenceKeepsWhatItHas)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        int instanceID;
+        uint64_t consumed;
+        bool corrupted;
+    };
+    const Case cases[] = {
+        { "both words", Concat({ Word(-10004), Word(0) }), -10004, 8, false },
+        { "the file ID alone", Word(-10004), -10004, 4, true },
+        { "part of the file ID", Bytes{ 1, 2 }, 0, 0, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PPtr<Object> read = PPtr<Object>::FromInstanceID(77);
+        LogCapture log;
+        EXPECT_EQ(c.consumed, Read(read, c.bytes));
+        EXPECT_EQ(c.instanceID, read.GetInstanceID());
+        EXPECT_EQ(c.corrupted, log.Contains("is corrupted!"));
+        EXPECT_EQ(log.CountContaining("is corrupted!"), log.Count());
+    }
+}
+
 TEST(BinaryStreamReader, ReadsBackEveryFamily)
 {
     TestAnimationCurve curve;
