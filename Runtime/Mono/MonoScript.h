@@ -113,4 +113,5 @@ void MonoScript::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_AssemblyName, "m_AssemblyName", 16);
     transfer.Align();
     transfer.Transfer(m_IsEditorScript, "m_IsEditorScript", 1);
+    transfer.Align();
 }
