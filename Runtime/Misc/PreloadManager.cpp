@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/LoadingScriptingInterface.h"
 #include "Runtime/Misc/PlayerLevelState.h"
@@ -169,6 +170,49 @@ void PreloadLevelOperation::IntegrateMainThread()
     }
     SetProgress(1.0f);
     SetDone();
+}
+
+// ------------------------------------------------------------ asset operation
+
+PreloadLevelOperation* PreloadManager::LoadAssetAsync(const AssetBundle& bundle, const std::string& name)
+{
+    // 1.
+    const AssetBundle::AssetInfo* info = &bundle.m_MainAsset;
+    if (!name.empty())
+    {
+        info = bundle.FindAsset(name);
+        if (info == nullptr)
+            return PreloadLevelOperation::CreateDone();
+    }
+
+    // 2.
+    Object* loaded;
+    {
+        Object::AutoLockInstanceIDMap mapLock;
+        loaded = Object::FindInstanceInMemory(info->asset.GetInstanceID());
+    }
+    if (loaded != nullptr || info->preloadSize == 0)
+        return PreloadLevelOperation::CreateDone();
+
+    // The range comes from the file: one that leaves the table is not read.
+    const int64_t first = info->preloadIndex;
+    const int64_t end = first + info->preloadSize;
+    if (first < 0 || info->preloadSize < 0 || end > (int64_t)bundle.m_PreloadTable.size())
+    {
+        ErrorString(FormatString("The preload range %d + %d of the asset '%s' lies outside the preload table of the asset "
+                                 "bundle '%s' (%d entries); the asset is not loaded.",
+                                 info->preloadIndex, info->preloadSize, name.c_str(), bundle.GetName(),
+                                 (int)bundle.m_PreloadTable.size()));
+        return PreloadLevelOperation::CreateDone();
+    }
+
+    // 3.
+    PreloadLevelOperation* operation = new PreloadLevelOperation();
+    operation->m_LoadMode = PreloadLevelOperation::kLoadAssetBundle;
+    for (int64_t i = first; i < end; ++i)
+        operation->m_PreloadList.push_back(bundle.m_PreloadTable[(size_t)i].GetInstanceID());
+    AddToQueue(operation);
+    return operation;
 }
 
 // ------------------------------------------------------------ unload operation

@@ -73,6 +73,7 @@ public:
     const std::vector<int>& GetLevelObjectIDs() const { return m_LevelObjectIDs; }
 
 private:
+    friend class PreloadManager;
     PreloadLevelOperation() : m_LevelIndex(-1), m_LoadMode(kLoadLevel), m_Blocking(false) {}
     // The level file's local IDs to read: its managers first, then the scene.
     void SelectLevelObjects(std::vector<int>& localIDs, int& managerCount);
@@ -98,6 +99,8 @@ public:
 // Queues an unload of unused assets; the caller holds the returned reference.
 UnloadUnusedAssetsOperation* UnloadUnusedAssetsAsync();
 
+class AssetBundle;
+
 class PreloadManager : public Thread
 {
 public:
@@ -106,6 +109,12 @@ public:
 
     // Retains the operation.
     void AddToQueue(PreloadManagerOperation* operation);
+    // Reads the named asset of the bundle (its main asset for an empty name)
+    // with the objects of its preload range. An asset that is missing or
+    // already loaded, an empty range and a range that does not lie inside
+    // the bundle's preload table give an operation that is already done.
+    // The caller holds the returned reference.
+    PreloadLevelOperation* LoadAssetAsync(const AssetBundle& bundle, const std::string& name);
     void Update();
     void UpdateForFrame();
     void UpdateUntilIdle();

@@ -10,21 +10,6 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 
-// Serialized as a map of pairs, as ordered maps are.
-template<class Key, class Value, class Compare, class A>
-struct SerializeTraits<std::multimap<Key, Value, Compare, A> >
-{
-    typedef std::multimap<Key, Value, Compare, A> Map;
-    static const char* GetTypeString() { return "map"; }
-    static constexpr bool kIsBasicType = false;
-    static constexpr bool kMightContainReferences =
-        SerializeTraits<Key>::kMightContainReferences || SerializeTraits<Value>::kMightContainReferences;
-    static constexpr bool kIsPlainRecord = false;
-    static constexpr int kVersion = 1;
-    static constexpr int kNodeFlags = 0;
-    template<class TransferFunction> static void Transfer(Map& data, TransferFunction& transfer) { transfer.TransferSTLStyleMap(data); }
-};
-
 class ResourceManager : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(ResourceManager, GlobalGameManager)

@@ -255,8 +255,7 @@ struct SerializeTraits<std::pair<First, Second> >
     }
 };
 
-// Ordered maps (a multimap may derive its traits from this too): a "map"
-// whose "data" elements are pairs.
+// Ordered maps and multimaps: a "map" whose "data" elements are pairs.
 template<class Map>
 struct MapSerializeTraits
 {
@@ -272,6 +271,9 @@ struct MapSerializeTraits
 
 template<class Key, class Value, class Compare, class A>
 struct SerializeTraits<std::map<Key, Value, Compare, A> > : MapSerializeTraits<std::map<Key, Value, Compare, A> > {};
+
+template<class Key, class Value, class Compare, class A>
+struct SerializeTraits<std::multimap<Key, Value, Compare, A> > : MapSerializeTraits<std::multimap<Key, Value, Compare, A> > {};
 
 template<class T, class Compare, class A>
 struct SerializeTraits<std::set<T, Compare, A> >

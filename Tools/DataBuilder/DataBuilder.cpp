@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ProjectSettings.h"
@@ -39,7 +40,7 @@ __attribute__((used)) ClassCallback* const kBuildableClasses[] = {
     &MonoScript::RegisterClass,     &MonoManager::RegisterClass,      &DelayedCallManager::RegisterClass,
     &InputManager::RegisterClass,   &TimeManager::RegisterClass,      &ResourceManager::RegisterClass,
     &PlayerSettings::RegisterClass, &PreloadData::RegisterClass,      &BuildSettings::RegisterClass,
-    &QualitySettings::RegisterClass, &RenderManager::RegisterClass,
+    &QualitySettings::RegisterClass, &RenderManager::RegisterClass,   &AssetBundle::RegisterClass,
 };
 
 const char* const kMainDataPath = "mainData";
