@@ -76,7 +76,8 @@ TEST_F(AssetBundleLoadingTest, AnAssetIsReadWithItsPreloadRange)
         std::set<int> before;
         bool queued;
         std::set<int> after;
-        const char* error;
+        // The refused range as the error gives it.
+        const char* refusedRange;
     };
     const Case cases[] = {
         { "an asset and its range", "hero", {}, true, { 2, 3 }, nullptr },
@@ -85,18 +86,10 @@ TEST_F(AssetBundleLoadingTest, AnAssetIsReadWithItsPreloadRange)
         { "a name the bundle does not hold", "nobody", {}, false, {}, nullptr },
         { "an asset already loaded", "hero", { 2 }, false, { 2 }, nullptr },
         { "an empty range", "ghost", {}, false, {}, nullptr },
-        { "a range past the table's end", "broken", {}, false, {},
-          "The preload range 3 + 5 of the asset 'broken' lies outside the preload table of the asset bundle 'Pack' (4 "
-          "entries); the asset is not loaded." },
-        { "a range before the table", "before", {}, false, {},
-          "The preload range -1 + 2 of the asset 'before' lies outside the preload table of the asset bundle 'Pack' (4 "
-          "entries); the asset is not loaded." },
-        { "a range whose end wraps around", "wrapping", {}, false, {},
-          "The preload range 2147483647 + 2147483647 of the asset 'wrapping' lies outside the preload table of the asset "
-          "bundle 'Pack' (4 entries); the asset is not loaded." },
-        { "a negative size", "backwards", {}, false, {},
-          "The preload range 2 + -1 of the asset 'backwards' lies outside the preload table of the asset bundle 'Pack' (4 "
-          "entries); the asset is not loaded." },
+        { "a range past the table's end", "broken", {}, false, {}, "3 + 5" },
+        { "a range before the table", "before", {}, false, {}, "-1 + 2" },
+        { "a range whose end wraps around", "wrapping", {}, false, {}, "2147483647 + 2147483647" },
+        { "a negative size", "backwards", {}, false, {}, "2 + -1" },
     };
     for (const Case& c : cases)
     {
@@ -119,10 +112,12 @@ TEST_F(AssetBundleLoadingTest, AnAssetIsReadWithItsPreloadRange)
         }
         EXPECT_FLOAT_EQ(1.0f, operation->GetProgress());
         EXPECT_EQ(c.after, LoadedAssets());
-        if (c.error != nullptr)
+        if (c.refusedRange != nullptr)
         {
             ASSERT_EQ(1u, log.Count());
-            EXPECT_EQ(c.error, log.Entries()[0].message);
+            EXPECT_EQ(std::string("The preload range ") + c.refusedRange + " of the asset '" + c.name +
+                          "' lies outside the preload table of the asset bundle 'Pack' (4 entries); the asset is not loaded.",
+                      log.Entries()[0].message);
             EXPECT_EQ(kLogModeError, log.Entries()[0].mode);
         }
         else
