@@ -134,6 +134,11 @@ void MonoBehaviour::SetScript(const PPtr<MonoScript>& script, MonoObject* instan
         return;
     }
     m_Script = script;
+    Rebind(instance);
+}
+
+void MonoBehaviour::Rebind(MonoObject* instance)
+{
     const bool wasAdded = IsAddedToManager();
     if (wasAdded)
         RemoveFromManager();

@@ -80,6 +80,8 @@ public:
     void SetScript(const PPtr<MonoScript>& script, MonoObject* instance = nullptr);
     PPtr<MonoScript> GetScript() const { return m_Script; }
     void Bind(MonoObject* instance);
+    // Bind, taken out of the behaviour lists and put back when it was in them.
+    void Rebind(MonoObject* instance);
     void ReleaseInstance();
     // The managed instance, or null.
     MonoObject* GetInstance() const;
@@ -189,5 +191,9 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
     PPtr<MonoScript> script;
     transfer.Transfer(script, "m_Script");
     transfer.Transfer(m_Name, "m_Name");
-    SetScript(script);
+    // Read again after unloading took its instance: the same script binds anew.
+    if (script == m_Script && !script.IsNull() && GetInstance() == nullptr)
+        Rebind(nullptr);
+    else
+        SetScript(script);
 }

@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
+#include "Tests/Support/HandLaidBytes.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
@@ -21,21 +22,6 @@ namespace
 const bool gEnvironment = AddMonoTestEnvironment();
 
 typedef std::vector<uint8_t> Bytes;
-
-void PutWord(Bytes& bytes, uint32_t word)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(uint8_t(word >> (8 * i)));
-}
-
-// "size", the characters, zeros up to the next multiple of 4.
-void PutString(Bytes& bytes, const std::string& text)
-{
-    PutWord(bytes, uint32_t(text.size()));
-    bytes.insert(bytes.end(), text.begin(), text.end());
-    while (bytes.size() % 4 != 0)
-        bytes.push_back(0);
-}
 
 struct StoredScript
 {
@@ -53,12 +39,12 @@ struct StoredScript
 Bytes HandLaidBytes(const StoredScript& s)
 {
     Bytes bytes;
-    PutString(bytes, s.name);
-    PutWord(bytes, uint32_t(s.executionOrder));
-    PutWord(bytes, s.propertiesHash);
-    PutString(bytes, s.className);
-    PutString(bytes, s.nameSpace);
-    PutString(bytes, s.assemblyName);
+    AppendString(bytes, s.name);
+    AppendWord(bytes, uint32_t(s.executionOrder));
+    AppendWord(bytes, s.propertiesHash);
+    AppendString(bytes, s.className);
+    AppendString(bytes, s.nameSpace);
+    AppendString(bytes, s.assemblyName);
     bytes.insert(bytes.end(), { uint8_t(s.isEditorScript ? 1 : 0), 0, 0, 0 });
     return bytes;
 }

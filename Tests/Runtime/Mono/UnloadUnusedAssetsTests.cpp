@@ -1,0 +1,174 @@
+// The unloading of unused assets with the real script runtime: wrappers held
+// only weakly through the runtime's collection, restored when scripts still
+// reach them, and a stored behaviour whose managed instance the collection
+// took, read again from its file.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GarbageCollectSharedAssets.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
+#include "Tests/Runtime/Mono/MonoTestEnvironment.h"
+#include "Tests/Support/HandLaidBytes.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+const bool gEnvironment = AddMonoTestEnvironment();
+
+typedef std::vector<uint8_t> Bytes;
+
+enum
+{
+    kPrefabID = 1,
+    kPrefabTransformID = 2,
+    kStoredBehaviourID = 3,
+    kStoredScriptID = 4,
+};
+
+// A prefab game object (1) with its transform (2), and a behaviour (3) of
+// the script asset (4) that names the prefab as its game object while the
+// prefab does not list it: nothing but its managed instance holds it.
+void WriteAssetFile(const std::string& path)
+{
+    SerializedFileWriter writer;
+    GameObject* prefab = NewGameObject("Prefab");
+    Transform* transform = Object::Produce<Transform>();
+    transform->Reset();
+    prefab->AddComponentInternal(transform);
+    writer.AddObject(kPrefabID, *prefab);
+    writer.AddObject(kPrefabTransformID, *transform);
+
+    Bytes behaviour;
+    AppendWord(behaviour, 0);  // m_GameObject: this file's
+    AppendWord(behaviour, kPrefabID);
+    AppendWord(behaviour, 1);  // m_Enabled, aligned
+    AppendWord(behaviour, 0);  // m_Script: this file's
+    AppendWord(behaviour, kStoredScriptID);
+    AppendWord(behaviour, 0);  // m_Name: empty
+    writer.AddObjectData(kStoredBehaviourID, ClassID(MonoBehaviour), behaviour);
+
+    MonoScript* script = Object::Produce<MonoScript>();
+    script->Reset();
+    script->SetName("StoredScript");
+    script->SetClassIdentity("StoredScript", "", "TestScripts.dll", false);
+    writer.AddObject(kStoredScriptID, *script);
+    ASSERT_TRUE(writer.WriteToFile(path));
+
+    DestroyGameObjectAndComponents(prefab);
+    DestroySingleObject(script);
+}
+
+uintptr_t Disguised(const void* pointer)
+{
+    return ~reinterpret_cast<uintptr_t>(pointer);
+}
+
+// "kept=<id>;dropped=<id>;" from the keeper's trace.
+int TracedID(const std::string& trace, const char* key)
+{
+    const size_t at = trace.find(std::string(key) + "=");
+    return at == std::string::npos ? 0 : std::atoi(trace.c_str() + at + strlen(key) + 1);
+}
+
+class UnloadUnusedAssetsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/zorva-unload-XXXXXX";
+        const int fd = mkstemp(pattern);
+        close(fd);
+        m_Path = pattern;
+        InitPersistentManager();
+        WriteAssetFile(m_Path);
+        TakeTrace();
+    }
+    void TearDown() override
+    {
+        CallScript(*m_Keeper, "Forget");
+        DestroyTestGameObject(m_Scene);
+        for (int localID : { kStoredBehaviourID, kPrefabTransformID, kPrefabID, kStoredScriptID })
+            if (Object* stored = Object::FindInstanceInMemory(FileID(localID)))
+                DestroySingleObject(stored);
+        CleanupPersistentManager();
+        std::remove(m_Path.c_str());
+        TakeTrace();
+        // The passes' collections found earlier tests' garbage too: its
+        // finalizers' releases are not left for the next test to meet.
+        CollectGarbageAndRunReleases();
+    }
+
+    int FileID(int localID) { return GetPersistentManager().PathAndLocalIDToInstanceID(m_Path, localID); }
+    template<class T> T* LoadStored(int localID) { return PPtr<T>::FromInstanceID(FileID(localID)).Dereference(); }
+
+    std::string m_Path;
+    GameObject* m_Scene = nullptr;
+    MonoBehaviour* m_Keeper = nullptr;
+};
+}
+
+TEST_F(UnloadUnusedAssetsTest, ScriptsKeepWhatTheyReachAndLostInstancesAreReadAgain)
+{
+    GameObject* prefab = LoadStored<GameObject>(kPrefabID);
+    ASSERT_NE(nullptr, prefab);
+    MonoScript* script = LoadStored<MonoScript>(kStoredScriptID);
+    ASSERT_NE(nullptr, script);
+    // The manager lists every script asset, as a built bundle does.
+    AddMonoScript(script);
+    MonoBehaviour* stored = LoadStored<MonoBehaviour>(kStoredBehaviourID);
+    ASSERT_NE(nullptr, stored);
+    ASSERT_TRUE(stored->IsInstanceBound());
+    EXPECT_EQ("StoredScript.new", TakeTrace());
+
+    m_Scene = NewActiveGameObject("Keeper");
+    m_Keeper = AddTestScript(*m_Scene, "AssetKeeper");
+    GetTestScript("Settings");
+    CallScript(*m_Keeper, "Keep", ObjectToScriptingWrapper(prefab));
+    // Kept disguised: the collector scans this stack for anything that looks
+    // like a reference.
+    const uintptr_t prefabWrapper = Disguised(prefab->GetManagedWrapper());
+    CallScript(*m_Keeper, "MakeSettings");
+    const std::string made = TakeTrace();
+    const int keptSettings = TracedID(made, "kept");
+    const int droppedSettings = TracedID(made, "dropped");
+    ASSERT_NE(nullptr, Object::FindInstanceInMemory(keptSettings)) << made;
+    ASSERT_NE(nullptr, Object::FindInstanceInMemory(droppedSettings)) << made;
+
+    LogCapture log;
+    GarbageCollectSharedAssets(true);
+
+    // Reached from a script's field: kept, with the wrapper it had.
+    EXPECT_EQ(prefab, Object::FindInstanceInMemory(FileID(kPrefabID)));
+    EXPECT_EQ(prefabWrapper, Disguised(prefab->GetManagedWrapper()));
+    EXPECT_NE(nullptr, Object::FindInstanceInMemory(keptSettings));
+    // Made and dropped by a script: its wrapper did not survive.
+    EXPECT_EQ(nullptr, Object::FindInstanceInMemory(droppedSettings));
+    // The stored behaviour lost its instance in the collection and was read
+    // again from its file: the same object with a new instance.
+    EXPECT_EQ(stored, Object::FindInstanceInMemory(FileID(kStoredBehaviourID)));
+    EXPECT_TRUE(stored->IsInstanceBound());
+    EXPECT_EQ(script, stored->GetScript().Dereference());
+    EXPECT_EQ("StoredScript.new", TakeTrace());
+    EXPECT_NE(std::string::npos, log.ConsoleText().find("\nUnloading 1 unused Assets to reduce memory usage."))
+        << log.ConsoleText();
+
+    // Once the script lets go, the prefab and the settings go too. (The
+    // stored behaviour goes first: read again, it would load the game object
+    // it names back in.)
+    DestroySingleObject(stored);
+    CallScript(*m_Keeper, "Forget");
+    GarbageCollectSharedAssets(true);
+    EXPECT_EQ(nullptr, Object::FindInstanceInMemory(FileID(kPrefabID)));
+    EXPECT_EQ(nullptr, Object::FindInstanceInMemory(FileID(kPrefabTransformID)));
+    EXPECT_EQ(nullptr, Object::FindInstanceInMemory(keptSettings));
+    EXPECT_EQ(m_Keeper, Object::FindInstanceInMemory(m_Keeper->GetInstanceID()));
+}
