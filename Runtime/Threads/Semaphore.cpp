@@ -1,5 +1,6 @@
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include <atomic>
 #include <cerrno>
 
 // Semaphore failures have always been reported under the header's name and
@@ -10,6 +11,13 @@ static const int kCloseLine = 108;
 static const int kWaitLine = 118;
 static const int kPostLine = 128;
 
+static std::atomic<SemaphoreInitFunction> sInit(&sem_init);
+
+void SetSemaphoreInitForTests(SemaphoreInitFunction init)
+{
+    sInit.store(init != nullptr ? init : &sem_init);
+}
+
 static void ReportSemaphoreFailure(const char* verb, int code, int line)
 {
     LogMessageString(FormatString("Failed to %s a semaphore (errno:%d)\n", verb, code),
@@ -19,7 +27,7 @@ static void ReportSemaphoreFailure(const char* verb, int code, int line)
 Semaphore::Semaphore()
     : m_Valid(false)
 {
-    if (sem_init(&m_Semaphore, 0, 0) != 0)
+    if (sInit.load()(&m_Semaphore, 0, 0) != 0)
     {
         ReportSemaphoreFailure("open", errno, kOpenLine);
         return;

@@ -22,3 +22,8 @@ private:
     // operation on it reports a failure.
     bool m_Valid;
 };
+
+// Null restores sem_init; tests pass one that fails to see an unusable
+// semaphore reported.
+typedef int (*SemaphoreInitFunction)(sem_t* semaphore, int shared, unsigned int value);
+void SetSemaphoreInitForTests(SemaphoreInitFunction init);

@@ -16,4 +16,7 @@ public:
 
 private:
     pthread_key_t m_Key;
+    // False when no key could be made: nothing is deleted then, since the
+    // key word names no key of this value (perhaps another's).
+    bool m_Valid;
 };

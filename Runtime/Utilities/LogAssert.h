@@ -89,6 +89,8 @@ std::string FormatStringV(const char* format, va_list args);
 #endif
 
 #define ErrorString(msg) LogMessageString((msg), 0, ZORVA_SOURCE_FILE, __LINE__, kLogModeError, 0, 0)
+// For messages whose line is fixed whatever line of the source reports them.
+#define ErrorStringAtLine(msg, line) LogMessageString((msg), 0, ZORVA_SOURCE_FILE, (line), kLogModeError, 0, 0)
 #define ErrorStringObject(msg, obj) LogMessageString((msg), 0, ZORVA_SOURCE_FILE, __LINE__, kLogModeError, (obj) ? (obj)->GetInstanceID() : 0, 0)
 #define WarningString(msg) LogMessageString((msg), 0, ZORVA_SOURCE_FILE, __LINE__, kLogModeWarning, 0, 0)
 #define WarningStringObject(msg, obj) LogMessageString((msg), 0, ZORVA_SOURCE_FILE, __LINE__, kLogModeWarning, (obj) ? (obj)->GetInstanceID() : 0, 0)

@@ -4,6 +4,10 @@
 
 #include "Runtime/Utilities/LogAssert.h"
 
+// The pool's two messages have always been reported at these lines.
+static const int kOutOfMemoryLine = 102;
+static const int kLargerThanElementLine = 121;
+
 // A free element stores the next free element's address in its first word, so
 // every element must hold an aligned pointer.
 static uint32_t ElementSizeFor(uint32_t requested)
@@ -35,7 +39,7 @@ void MemoryPool::AllocNewBubble()
     char* bubble = static_cast<char*>(AllocateReusableBlock(m_BubbleSize));
     if (bubble == nullptr)
     {
-        ErrorString("out of memory!");
+        ErrorStringAtLine("out of memory!", kOutOfMemoryLine);
         return;
     }
     m_Bubbles.push_back(bubble);
@@ -57,7 +61,7 @@ void* MemoryPool::Allocate(size_t size)
 {
     if (size > m_ElementSize)
     {
-        ErrorString("requested larger amount than block size!");
+        ErrorStringAtLine("requested larger amount than block size!", kLargerThanElementLine);
         return nullptr;
     }
     if (m_HeadOfFreeList == nullptr)

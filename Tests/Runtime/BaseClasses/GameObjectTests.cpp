@@ -285,19 +285,6 @@ TEST_F(GameObjectTest, PostLoadRelinksByTheActiveFlag)
     EXPECT_FALSE(InList(GameObject::GetActiveUntaggedGameObjects(), go));
 }
 
-namespace
-{
-// Reads a component list into a game object as a file would give it.
-void ReadComponents(GameObject& go, const std::vector<std::pair<int, int> >& components, bool active = false)
-{
-    RecordingTransfer read(RecordingTransfer::kReading);
-    read.inputComponents["m_Component"] = components;
-    go.Transfer(read);
-    if (active)
-        go.Activate();
-}
-}
-
 TEST_F(GameObjectTest, CheckConsistencyRepairsTheComponentList)
 {
     RecordingPersistentManager persistent;

@@ -63,25 +63,6 @@ bool SameText(const char* a, const char* b)
     return (a == nullptr || b == nullptr) ? a == b : std::strcmp(a, b) == 0;
 }
 
-// Identifiers made for one test: taken out of the global list again at once,
-// so that no other handler indexes them.
-class LocalIdentifiers
-{
-public:
-    MessageIdentifier& Add(const char* name, int options, int parameterType = 0, const char* scriptName = nullptr)
-    {
-        m_Owned.emplace_back(new MessageIdentifier(name, options, parameterType, scriptName));
-        MessageIdentifier::RegisteredMessages& global = MessageIdentifier::GetRegisteredMessages();
-        global.erase(std::find(global.begin(), global.end(), m_Owned.back().get()));
-        list.push_back(m_Owned.back().get());
-        return *m_Owned.back();
-    }
-    MessageIdentifier::RegisteredMessages list;
-
-private:
-    std::vector<std::unique_ptr<MessageIdentifier> > m_Owned;
-};
-
 void Record(const char* handler, Object* receiver, int messageIndex, MessageData& data)
 {
     HandledMessages().push_back({ handler, receiver ? receiver->GetInstanceID() : 0, messageIndex, data.data });

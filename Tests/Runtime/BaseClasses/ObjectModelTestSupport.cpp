@@ -272,3 +272,12 @@ void RecordingTransfer::Transfer(std::vector<std::pair<int, PPtr<Component> > >&
     for (std::pair<int, PPtr<Component> >& entry : value)
         RemapReference(entry.second);
 }
+
+void ReadComponents(GameObject& go, const std::vector<std::pair<int, int> >& components, bool active)
+{
+    RecordingTransfer read(RecordingTransfer::kReading);
+    read.inputComponents["m_Component"] = components;
+    go.Transfer(read);
+    if (active)
+        go.Activate();
+}

@@ -3,7 +3,9 @@
 // the table leaves free, a transform stand-in attached the way a later area
 // attaches its class, recording script-runtime and persistent-manager
 // stand-ins, and a transfer functor that records the fields it visits.
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/PersistentManagerInterface.h"
 #include "Runtime/BaseClasses/ScriptingInterface.h"
 #include "Tests/Support/LogCapture.h"
@@ -122,6 +125,10 @@ void ReadGameObjectReference(Component& component, GameObject* go);
 // Destroys the game object's components and then the game object.
 void DestroyGameObjectAndComponents(GameObject* go);
 
+// Reads the component list a file gives the game object (class ID,
+// instance ID pairs), then activates it when asked.
+void ReadComponents(GameObject& go, const std::vector<std::pair<int, int> >& components, bool active = false);
+
 // Checks the captured log entries, in order: their messages and lines, all
 // from one source file with one mode.
 struct ExpectedLogEntry
@@ -232,4 +239,23 @@ private:
             reference.SetInstanceID(it->second);
     }
     Kind m_Kind;
+};
+
+// Identifiers made for one test: taken out of the global list again at once,
+// so that no other handler indexes them.
+class LocalIdentifiers
+{
+public:
+    MessageIdentifier& Add(const char* name, int options, int parameterType = 0, const char* scriptName = nullptr)
+    {
+        m_Owned.emplace_back(new MessageIdentifier(name, options, parameterType, scriptName));
+        MessageIdentifier::RegisteredMessages& global = MessageIdentifier::GetRegisteredMessages();
+        global.erase(std::find(global.begin(), global.end(), m_Owned.back().get()));
+        list.push_back(m_Owned.back().get());
+        return *m_Owned.back();
+    }
+    MessageIdentifier::RegisteredMessages list;
+
+private:
+    std::vector<std::unique_ptr<MessageIdentifier> > m_Owned;
 };

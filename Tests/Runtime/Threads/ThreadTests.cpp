@@ -1,6 +1,9 @@
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/ThreadSpecificValue.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/LogLineCases.h"
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -114,6 +117,18 @@ protected:
     {
         m_Gate.release.Signal();
         thread.WaitForExit(false);
+    }
+    // A priority change of a running thread while the scheduling calls fail.
+    void ChangePriorityWhileFailing(int getResult, int setResult)
+    {
+        Thread thread;
+        StartAndWait(thread);
+        FakeScheduling::getResult = getResult;
+        FakeScheduling::setResult = setResult;
+        thread.SetPriority(kHighPriority);
+        FakeScheduling::getResult = 0;
+        FakeScheduling::setResult = 0;
+        Finish(thread);
     }
 
     Gate m_Gate;
@@ -409,4 +424,108 @@ TEST(ThreadIdentity, MainThreadIsTheOneRecorded)
     EXPECT_FALSE(otherIsCurrent);
     EXPECT_TRUE(otherSeesItself);
     SetMainThreadID(previous);
+}
+
+namespace
+{
+// A thread that joins itself: the join fails, and the thread is still
+// running when its own wait ends.
+void JoinFromInside()
+{
+    Thread thread;
+    ASSERT_TRUE(thread.Run([](void* self) -> void* { static_cast<Thread*>(self)->WaitForExit(false); return NULL; },
+                           &thread, 0, -1));
+    while (thread.IsRunning())
+        std::this_thread::yield();
+}
+
+// Creation refused as it is when the system has no semaphores left.
+int RefuseSemaphore(sem_t*, int, unsigned int)
+{
+    errno = ENOSPC;
+    return -1;
+}
+
+// An unusable semaphore: every later operation on it reports too.
+void UseUnusableSemaphore(void (*use)(Semaphore&))
+{
+    SetSemaphoreInitForTests(RefuseSemaphore);
+    {
+        Semaphore semaphore;
+        SetSemaphoreInitForTests(NULL);
+        if (use)
+            use(semaphore);
+    }
+    SetSemaphoreInitForTests(NULL);
+}
+
+// Every key the process may have is taken, then one more is asked for.
+void CreateValueWithoutKeys()
+{
+    std::vector<pthread_key_t> taken;
+    pthread_key_t key;
+    while (pthread_key_create(&key, NULL) == 0)
+        taken.push_back(key);
+    {
+        ThreadSpecificValue value;
+        EXPECT_EQ(NULL, value.Get());
+    }
+    for (pthread_key_t k : taken)
+        pthread_key_delete(k);
+}
+
+// The value's key is deleted behind its back before the value goes.
+void DeleteValueWhoseKeyIsGone()
+{
+    pthread_key_t probe;
+    ASSERT_EQ(0, pthread_key_create(&probe, NULL));
+    ASSERT_EQ(0, pthread_key_delete(probe));
+    ThreadSpecificValue* value = new ThreadSpecificValue;
+    // The lowest free key is handed out again: make sure it is the value's.
+    int marker = 0;
+    ASSERT_EQ(0, pthread_setspecific(probe, &marker));
+    ASSERT_EQ(&marker, value->Get());
+    ASSERT_EQ(0, pthread_key_delete(probe));
+    delete value;
+}
+}
+
+TEST_F(ThreadWithFakePlatform, EveryMessageNamesItsSourceAndLine)
+{
+    const char* const semaphore = "./Runtime/Threads/Semaphore.h";
+    const char* const key = "Runtime/Threads/ThreadSpecificValue";
+    ExpectLogLines({
+        { "pthread_getschedparam(m_Thread, &outputPolicy, &param)", kThreadSource, 347, kLogModeError,
+          [this] {
+              FakeScheduling::getResult = ESRCH;
+              Thread thread;
+              StartAndWait(thread);
+              FakeScheduling::getResult = 0;
+              Finish(thread);
+          } },
+        { "pthread_getschedparam(m_Thread, &policy, &param)", kThreadSource, 75, kLogModeError,
+          [this] { ChangePriorityWhileFailing(ESRCH, 0); } },
+        { "pthread_setschedparam(m_Thread, policy, &param)", kThreadSource, 108, kLogModeError,
+          [this] { ChangePriorityWhileFailing(0, EPERM); } },
+        { "***Thread was not cleaned up!***", kThreadSource, 312, kLogModeError,
+          [] {
+              Thread* thread = new Thread;
+              ASSERT_TRUE(thread->Run([](void*) -> void* { return NULL; }, NULL, 0, -1));
+              while (thread->IsRunning())
+                  std::this_thread::yield();
+              delete thread;
+          } },
+        { FormatString("Error joining threads: %d", EDEADLK), kThreadSource, 367, kLogModeError, JoinFromInside },
+        { "Thread shouldn't be running anymore", kThreadSource, 373, kLogModeError, JoinFromInside },
+        { FormatString("Failed to open a semaphore (errno:%d)\n", ENOSPC), semaphore, 98, kLogModeError,
+          [] { UseUnusableSemaphore(NULL); } },
+        { FormatString("Failed to close a semaphore (errno:%d)\n", EINVAL), semaphore, 108, kLogModeError,
+          [] { UseUnusableSemaphore(NULL); } },
+        { FormatString("Failed to wait on a semaphore (errno:%d)\n", EINVAL), semaphore, 118, kLogModeError,
+          [] { UseUnusableSemaphore([](Semaphore& s) { s.WaitForSignal(); }); } },
+        { FormatString("Failed to post to a semaphore (errno:%d)\n", EINVAL), semaphore, 128, kLogModeError,
+          [] { UseUnusableSemaphore([](Semaphore& s) { s.Signal(); }); } },
+        { "rc != 0", key, 15, kLogModeError, CreateValueWithoutKeys },
+        { "rc != 0", key, 33, kLogModeError, DeleteValueWhoseKeyIsGone },
+    });
 }
