@@ -18,12 +18,16 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/QueuedScriptMessages.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/BlockArena.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
+const int kLevelNotInBuildLine = 238;
+
 struct PlayerState
 {
     bool insideLoop = false;
@@ -393,4 +397,51 @@ int GetGlobalFrameCounter()
 void ResetPlayerStateForTests()
 {
     gPlayer = PlayerState();
+}
+
+bool IsLevelInAssetBundle(const std::string& name)
+{
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    return persistent != nullptr && persistent->IsStreamLoaded("BuildPlayer-" + name);
+}
+
+bool ResolveLevelFiles(const std::string& name, int index, std::string& levelFile, std::string& sharedAssetsFile,
+                       int& resolvedIndex)
+{
+    // 1.
+    levelFile.clear();
+    sharedAssetsFile.clear();
+    resolvedIndex = -1;
+
+    // 2.
+    BuildSettings* settings = GetBuildSettingsPtr();
+    if (index == -1)
+    {
+        if (IsLevelInAssetBundle(name))
+        {
+            levelFile = "BuildPlayer-" + name;
+            sharedAssetsFile = levelFile + ".sharedAssets";
+            return true;
+        }
+        index = settings != nullptr ? settings->FindLevelIndex(name) : -1;
+    }
+
+    // 3.
+    const std::string file = settings != nullptr ? settings->GetLevelFileName(index) : std::string();
+
+    // 4. The data folder is the current folder.
+    if (!file.empty() && FileExists(file))
+    {
+        levelFile = file;
+        resolvedIndex = index;
+        sharedAssetsFile = FormatString("sharedassets%d.assets", index);
+        return true;
+    }
+
+    // 5.
+    LogMessageString(FormatString("Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\n"
+                                  "To add a level to the build settings use the menu File->Build Settings...",
+                                  name.c_str(), index),
+                     0, ZORVA_SOURCE_FILE, kLevelNotInBuildLine, kLogModeError, 0, 0);
+    return false;
 }

@@ -3,6 +3,7 @@
 // order, and the player's pause state, target frame rate and per-frame
 // statistics live here. Main thread only.
 #include <cstdint>
+#include <string>
 
 // Per-phase times of one frame, in monotonic-clock ticks accumulated over
 // the frame; cleared after the previous frame was presented.
@@ -41,6 +42,13 @@ void SetTargetFrameRate(int rate);
 // The player setting "runInBackground". Turning it on resumes a paused player.
 bool GetRunInBackground();
 void SetRunInBackground(bool run);
+
+// Whether a loaded asset bundle holds the level (its stream "BuildPlayer-<name>").
+bool IsLevelInAssetBundle(const std::string& name);
+// The files of a level asked for by name (index -1) or by build index; false,
+// with an error, for a level that is neither in a bundle nor in the build.
+bool ResolveLevelFiles(const std::string& name, int index, std::string& levelFile, std::string& sharedAssetsFile,
+                       int& resolvedIndex);
 
 // The delayed-call pass of the end of the frame.
 void RunEndOfFrameCalls();

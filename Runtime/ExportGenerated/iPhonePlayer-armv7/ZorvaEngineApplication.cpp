@@ -73,19 +73,13 @@ extern "C" MonoString* ZorvaEngine_Application_get_loadedLevelName()
 extern "C" MonoObject* ZorvaEngine_Application_LoadLevelAsync(MonoString* name, int index, MonoBoolean additive,
                                                              MonoBoolean mustCompleteNextFrame)
 {
-    const std::string levelName = ScriptingStringToStdString(name);
-    BuildSettings* settings = GetBuildSettingsPtr();
-    if (settings != nullptr && index == -1 && name != nullptr)
-        index = settings->FindLevelIndex(levelName);
-    if (settings == nullptr || index < 0 || index >= settings->GetLevelCount())
-    {
-        ErrorString(FormatString("Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\n"
-                                 "To add a level to the build settings use the menu File->Build Settings...",
-                                 levelName.c_str(), index));
+    std::string levelFile;
+    std::string sharedAssetsFile;
+    int resolvedIndex = -1;
+    if (!ResolveLevelFiles(ScriptingStringToStdString(name), index, levelFile, sharedAssetsFile, resolvedIndex))
         return nullptr;
-    }
     PreloadLevelOperation* operation = PreloadLevelOperation::Create(
-        settings->GetLevelFileName(index), FormatString("sharedassets%d.assets", index), index,
+        levelFile, sharedAssetsFile, resolvedIndex,
         additive ? PreloadLevelOperation::kLoadAdditiveLevel : PreloadLevelOperation::kLoadLevel, mustCompleteNextFrame != 0);
     return CreateScriptingAsyncOperation(operation);
 }
