@@ -22,9 +22,13 @@ void ExpectLogLines(const std::vector<LogLineCase>& cases)
                 found = &entry;
                 break;
             }
-        EXPECT_NE(nullptr, found) << entries.size() << " other entries";
+        std::string others;
+        for (const CapturedLogEntry& entry : entries)
+            others += "\n  " + entry.file + ":" + std::to_string(entry.line) + " " + entry.message;
+        EXPECT_NE(nullptr, found) << "entries:" << others;
         if (found == nullptr)
             continue;
+        SCOPED_TRACE(found->message);
         EXPECT_EQ(c.file, found->file);
         EXPECT_EQ(c.line, found->line);
         EXPECT_EQ(c.mode, found->mode);

@@ -21,6 +21,7 @@
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Tests/Support/ForwardingGLView.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/LogLineCases.h"
 
 namespace
 {
@@ -641,4 +642,16 @@ TEST_F(PlatformInputTest, DeviceOrientationTurnsItsNotificationsOn)
     StopDeviceOrientationNotifications();
     EXPECT_FALSE(device.IsGeneratingOrientationNotifications());
 }
+}
+
+TEST_F(PlatformInputTest, TheStaleTouchMessageNamesItsSourceAndLine)
+{
+    ExpectLogLines({
+        { "Stale touch detected!", "PlatformDependent/iPhonePlayer/iPhoneInputImpl", 235, kLogModeError,
+          [this] {
+              Down(0, 10, 10, 1.0);
+              Frame();
+              ProcessTouches(TouchSet(), TouchSet());
+          } },
+    });
 }

@@ -6,6 +6,7 @@
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/LogLineCases.h"
 
 namespace
 {
@@ -77,5 +78,27 @@ TEST_F(GameObjectExportTest, AFailedAddLogsTheErrorTextWithTheGameObject)
         EXPECT_FALSE(log.Entries()[0].message.empty()) << c.name;
     }
     EXPECT_EQ(1, m_GameObject->GetComponentCount());
+}
+}
+
+namespace
+{
+TEST_F(GameObjectExportTest, TheAddMessagesNameTheirSourceAndLine)
+{
+    m_GameObject = NewActiveGameObject("Host");
+    GameObject& host = *m_GameObject;
+    ExpectLogLines({
+        // An engine class that cannot be added: the behaviour base is abstract.
+        { "Cannot add component of type 'Behaviour' because it is abstract.", "Runtime/Export/GameObjectExport", 67, kLogModeLog,
+          [&host] {
+              MonoClass* behaviour = mono_class_from_name(GetMonoManager().GetEngineImage(), "ZorvaEngine", "Behaviour");
+              ASSERT_NE(nullptr, behaviour);
+              EXPECT_EQ(nullptr, AddComponentForScript(host, TypeOf(behaviour)));
+          } },
+        { "Can't add component because class 'NoSuchComponentClass' doesn't exist!", "Runtime/Export/GameObjectExport", 27, kLogModeLog,
+          [&host] {
+              EXPECT_EQ(nullptr, AddComponentByNameForScript(host, mono_string_new(mono_domain_get(), "NoSuchComponentClass")));
+          } },
+    });
 }
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/LogLineCases.h"
 
 namespace
 {
@@ -364,4 +365,12 @@ TEST_F(TimeManagerTest, RealTimeAndLevelLoadTime)
     EXPECT_EQ(0, Time().GetFrameCount());
     EXPECT_NEAR(0.0, Time().GetRealtimeSinceStartup(), 1e-9);
 }
+}
+
+TEST_F(TimeManagerTest, TheTimeScaleMessageNamesItsSourceAndLine)
+{
+    ExpectLogLines({
+        { "Time.timeScale is out of range. Needs to be between 0.01 and 100.", "Runtime/Input/TimeManager", 340,
+          kLogModeError, [this] { Time().SetTimeScale(100.0f); } },
+    });
 }

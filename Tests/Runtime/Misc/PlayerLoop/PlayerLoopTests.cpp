@@ -22,6 +22,7 @@
 #include "Tests/Runtime/GameCode/GameCodeTestSupport.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/LogLineCases.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
 namespace
@@ -578,4 +579,26 @@ TEST_F(PlayerLoopTest, TurningRunInBackgroundOnResumesAPausedPlayer)
     SetManagerInContext(ManagerContext::kPlayerSettings, nullptr);
     DestroySingleObject(settings);
 }
+}
+
+TEST_F(PlayerLoopTest, TheLoopsMessagesNameTheirSourceAndLine)
+{
+    ExpectLogLines({
+        { "PlayerLoop called recursively!", "Runtime/Misc/Player", 1137, kLogModeError,
+          [] {
+              gHookAction = [](const char* hook) {
+                  if (std::string(hook) == "audioUpdate")
+                      PlayerLoop(false, true);
+              };
+              PlayerLoop(false, true);
+              gHookAction = nullptr;
+          } },
+        { "Skipped rendering frame because GfxDevice is in invalid state (device lost)", "Runtime/Misc/Player", 1466,
+          kLogModeWarning,
+          [this] {
+              m_Device.valid = false;
+              PlayerLoop(false, true);
+              m_Device.valid = true;
+          } },
+    });
 }
