@@ -108,7 +108,8 @@ TEST_F(AssetBundleLoadingTest, AnAssetIsReadWithItsPreloadRange)
         if (c.queued)
         {
             EXPECT_EQ(PreloadLevelOperation::kLoadAssetBundle, operation->GetLoadMode());
-            EXPECT_TRUE(PumpUntilDone(*operation));
+            PumpUntilDone(*operation);
+            EXPECT_TRUE(operation->IsDone());
         }
         EXPECT_FLOAT_EQ(1.0f, operation->GetProgress());
         EXPECT_EQ(c.after, LoadedAssets());
