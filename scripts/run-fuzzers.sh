@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs every fuzz target of a fuzz build for FUZZ_SECONDS each, on its
 # growing corpus in out/fuzz-corpus/<Name>, seeded from Fuzz/corpus/<Name>,
-# with the longest input Fuzz/max-len.txt gives it. A crashing input lands in
+# with the longest input Fuzz/max-len.txt gives it and the dictionary
+# Fuzz/<Name>.dict when there is one. A crashing input lands in
 # out/fuzz-artifacts/. Stops at the first target that fails.
 set -e
 cd "$(dirname "$0")/.."
@@ -28,8 +29,10 @@ for f in "$BUILD"/Fuzz/fuzz_*; do
     mkdir -p "$corpus" out/fuzz-artifacts
     seeds=""
     [ -d "Fuzz/corpus/$name" ] && seeds="Fuzz/corpus/$name"
+    dict=""
+    [ -f "Fuzz/$name.dict" ] && dict="-dict=Fuzz/$name.dict"
     echo "== $name ($SECONDS_EACH s, inputs up to $maxlen bytes)"
     "$f" -max_total_time="$SECONDS_EACH" -max_len="$maxlen" -print_final_stats=1 \
-        -artifact_prefix="out/fuzz-artifacts/$name-" "$corpus" $seeds
+        -artifact_prefix="out/fuzz-artifacts/$name-" $dict "$corpus" $seeds
 done
 [ "$found" = 1 ] || { echo "run-fuzzers: no fuzz targets in $BUILD/Fuzz" >&2; exit 1; }
