@@ -460,6 +460,9 @@ TEST(ShaderScannerTests, TextureBlockAndTexgenModes)
         {"SetTexture [_A] { ConstantColor [_Tint] Matrix [_Rot] LightmapMode }",
          "SETTEXTURE PROPERTYREFERENCE(_A) '{' CONSTANTCOLOR PROPERTYREFERENCE(_Tint) MATRIX PROPERTYREFERENCE(_Rot) "
          "LIGHTMAPMODE '}'"},
+        // The keywords shared with main mode.
+        {"SetTexture [_A] { Float Vector Matrix Keywords ConstBuffer BindCB SetTexture Any",
+         "SETTEXTURE PROPERTYREFERENCE(_A) '{' FLOAT VECTOR MATRIX KEYWORDS CONSTBUFFER BINDCB SETTEXTURE TEXTUREDIMENSION=5"},
         // Main-only keywords are identifiers in a texture block.
         {"SetTexture [_A] { Cull ZTest Color }",
          "SETTEXTURE PROPERTYREFERENCE(_A) '{' IDENTIFIER(Cull) IDENTIFIER(ZTest) IDENTIFIER(Color) '}'"},
