@@ -1,0 +1,248 @@
+// Blits between integer formats: plain copies, conversions, and nearest and
+// bilinear scaling in 16.16 fixed point.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "External/pixelblit/converter.h"
+#include "External/pixelblit/pixelblit.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace pixelblit
+{
+namespace
+{
+using detail::Converter;
+
+uint8_t* Row(const Surface& surface, int y)
+{
+    return surface.data + static_cast<ptrdiff_t>(y) * surface.pitch;
+}
+
+struct Axis
+{
+    int64_t start;
+    int64_t step;
+};
+
+Axis NearestAxis(int source, int destination)
+{
+    const int64_t step = (int64_t(source) << 16) / destination;
+    return { step / 2, step };
+}
+
+// Reductions sample the centres of the source pixels they cover;
+// enlargements put the first and last destination pixels on the first and
+// last source pixels.
+Axis BilinearAxis(int source, int destination)
+{
+    if (destination < source)
+    {
+        const int64_t step = (int64_t(source) << 16) / destination;
+        return { step / 2 - 0x8000, step };
+    }
+    return { 0, (int64_t(source - 1) << 16) / std::max(destination - 1, 1) };
+}
+
+void CopyOverlap(const Surface& destination, const Surface& source)
+{
+    const int width = std::min(destination.width, source.width);
+    const int height = std::min(destination.height, source.height);
+    const size_t rowBytes = size_t(width) * source.format.BytesPerPixel();
+    for (int y = 0; y < height; ++y)
+        std::memmove(Row(destination, y), Row(source, y), rowBytes);
+}
+
+void ConvertOverlap(const Surface& destination, const Surface& source, const Converter& converter)
+{
+    const int width = std::min(destination.width, source.width);
+    const int height = std::min(destination.height, source.height);
+    for (int y = 0; y < height; ++y)
+        converter.ConvertRow(Row(destination, y), Row(source, y), width);
+}
+
+void BlitNearest(const Surface& destination, const Surface& source, const Converter* converter)
+{
+    const int bytes = source.format.BytesPerPixel();
+    const Axis ax = NearestAxis(source.width, destination.width);
+    const Axis ay = NearestAxis(source.height, destination.height);
+    std::vector<int> columns(destination.width);
+    for (int x = 0; x < destination.width; ++x)
+        columns[x] = int((ax.start + x * ax.step) >> 16) * bytes;
+    std::vector<uint8_t> gathered(converter ? size_t(destination.width) * bytes : 0);
+    for (int y = 0; y < destination.height; ++y)
+    {
+        const uint8_t* sourceRow = Row(source, int((ay.start + y * ay.step) >> 16));
+        uint8_t* out = converter ? gathered.data() : Row(destination, y);
+        for (int x = 0; x < destination.width; ++x)
+            std::memcpy(out + size_t(x) * bytes, sourceRow + columns[x], bytes);
+        if (converter)
+            converter->ConvertRow(Row(destination, y), gathered.data(), destination.width);
+    }
+}
+
+// Bilinear filtering works on byte components: the source's own bytes when
+// its channels are whole bytes, otherwise the rows expanded to canonical
+// RGBA. Blends round to nearest.
+class BilinearScaler
+{
+public:
+    BilinearScaler(const Surface& destination, const Surface& source)
+        : m_Destination(destination)
+        , m_Source(source)
+        , m_Direct(detail::IsByteFormat(source.format))
+        , m_Components(m_Direct ? source.format.BytesPerPixel() : 4)
+        , m_Expand(detail::CanonicalFormat(), source.format)
+        , m_Pack(destination.format, m_Direct ? source.format : detail::CanonicalFormat())
+        , m_PackIsCopy((m_Direct ? source.format : detail::CanonicalFormat()) == destination.format)
+    {
+        const size_t rowComponents = size_t(source.width) * m_Components;
+        for (int i = 0; i < 2; ++i)
+        {
+            m_Rows[i].resize(m_Direct ? 0 : rowComponents);
+            m_RowIndex[i] = -1;
+        }
+        m_Vertical.resize(rowComponents);
+        m_Output.resize(size_t(destination.width) * m_Components);
+
+        const Axis ax = BilinearAxis(source.width, destination.width);
+        m_Columns.resize(destination.width);
+        for (int x = 0; x < destination.width; ++x)
+        {
+            const int64_t u = ax.start + x * ax.step;
+            const int x0 = int(u >> 16);
+            m_Columns[x] = { x0 * m_Components, std::min(x0 + 1, source.width - 1) * m_Components, uint32_t(u & 0xFFFF) };
+        }
+    }
+
+    void Run()
+    {
+        const Axis ay = BilinearAxis(m_Source.height, m_Destination.height);
+        for (int y = 0; y < m_Destination.height; ++y)
+        {
+            const int64_t v = ay.start + y * ay.step;
+            const int y0 = int(v >> 16);
+            const int y1 = std::min(y0 + 1, m_Source.height - 1);
+            const uint32_t fy = uint32_t(v & 0xFFFF);
+            const uint8_t* blended = BlendRows(SourceRow(y0, 0), SourceRow(y1, 1), fy);
+            uint8_t* out = m_PackIsCopy ? Row(m_Destination, y) : m_Output.data();
+            switch (m_Components)
+            {
+            case 1: BlendColumns<1>(out, blended); break;
+            case 2: BlendColumns<2>(out, blended); break;
+            case 3: BlendColumns<3>(out, blended); break;
+            default: BlendColumns<4>(out, blended); break;
+            }
+            if (!m_PackIsCopy)
+                m_Pack.ConvertRow(Row(m_Destination, y), m_Output.data(), m_Destination.width);
+        }
+    }
+
+private:
+    struct Column
+    {
+        int first;
+        int second;
+        uint32_t fraction;
+    };
+
+    static uint8_t Lerp(uint32_t a, uint32_t b, uint32_t f)
+    {
+        return uint8_t((a * (0x10000 - f) + b * f + 0x8000) >> 16);
+    }
+
+    const uint8_t* SourceRow(int y, int slot)
+    {
+        if (m_Direct)
+            return Row(m_Source, y);
+        if (m_RowIndex[slot] != y)
+        {
+            m_Expand.ConvertRow(m_Rows[slot].data(), Row(m_Source, y), m_Source.width);
+            m_RowIndex[slot] = y;
+        }
+        return m_Rows[slot].data();
+    }
+
+    const uint8_t* BlendRows(const uint8_t* first, const uint8_t* second, uint32_t f)
+    {
+        if (f == 0)
+            return first;
+        const size_t count = m_Vertical.size();
+        uint8_t* out = m_Vertical.data();
+        for (size_t i = 0; i < count; ++i)
+            out[i] = Lerp(first[i], second[i], f);
+        return out;
+    }
+
+    template<int Components>
+    void BlendColumns(uint8_t* out, const uint8_t* row) const
+    {
+        for (const Column& c : m_Columns)
+        {
+            const uint8_t* a = row + c.first;
+            const uint8_t* b = row + c.second;
+            for (int k = 0; k < Components; ++k)
+                out[k] = Lerp(a[k], b[k], c.fraction);
+            out += Components;
+        }
+    }
+
+    const Surface& m_Destination;
+    const Surface& m_Source;
+    const bool m_Direct;
+    const int m_Components;
+    const Converter m_Expand;
+    const Converter m_Pack;
+    const bool m_PackIsCopy;
+    std::vector<uint8_t> m_Rows[2];
+    int m_RowIndex[2];
+    std::vector<uint8_t> m_Vertical;
+    std::vector<uint8_t> m_Output;
+    std::vector<Column> m_Columns;
+};
+
+bool IsEmpty(const Surface& surface)
+{
+    return surface.data == nullptr || surface.width <= 0 || surface.height <= 0;
+}
+}
+
+bool Blit(const Surface& destination, const Surface& source, BlitFilter filter)
+{
+    if (IsEmpty(destination) || IsEmpty(source))
+        return false;
+    if (!detail::IsSupportedFormat(destination.format) || !detail::IsSupportedFormat(source.format))
+        return false;
+    const bool converting = destination.format != source.format;
+    const bool resizing = destination.width != source.width || destination.height != source.height;
+    const bool scaling = filter != kBlitNoScaling && resizing;
+    if (!converting && !scaling)
+    {
+        CopyOverlap(destination, source);
+        return true;
+    }
+    if (destination.format.isFloat || source.format.isFloat)
+    {
+        ErrorString("Float blitting is not supported in the standalone player");
+        return false;
+    }
+    if (!scaling)
+    {
+        ConvertOverlap(destination, source, Converter(destination.format, source.format));
+        return true;
+    }
+    if (filter == kBlitNearest)
+    {
+        if (converting)
+        {
+            const Converter converter(destination.format, source.format);
+            BlitNearest(destination, source, &converter);
+        }
+        else
+            BlitNearest(destination, source, nullptr);
+        return true;
+    }
+    BilinearScaler(destination, source).Run();
+    return true;
+}
+}
