@@ -147,6 +147,7 @@ enum ClearFlags
 enum TextureDimension
 {
     kTexDim2D = 2,
+    kTexDim3D = 3,
     kTexDimCUBE = 4,
     kTexDimAny = 5,
 };
