@@ -59,37 +59,19 @@ void Texture::Reset()
     m_LightmapFormat = 0;
 }
 
-void Texture::SetFilterMode(int mode)
+template<class T>
+void Texture::ApplyOnChange(T& field, T value)
 {
-    if (m_TextureSettings.m_FilterMode == mode)
+    if (field == value)
         return;
-    m_TextureSettings.m_FilterMode = mode;
+    field = value;
     ApplySettings();
 }
 
-void Texture::SetAnisoLevel(int level)
-{
-    if (m_TextureSettings.m_Aniso == level)
-        return;
-    m_TextureSettings.m_Aniso = level;
-    ApplySettings();
-}
-
-void Texture::SetMipMapBias(float bias)
-{
-    if (m_TextureSettings.m_MipBias == bias)
-        return;
-    m_TextureSettings.m_MipBias = bias;
-    ApplySettings();
-}
-
-void Texture::SetWrapMode(int mode)
-{
-    if (m_TextureSettings.m_WrapMode == mode)
-        return;
-    m_TextureSettings.m_WrapMode = mode;
-    ApplySettings();
-}
+void Texture::SetFilterMode(int mode) { ApplyOnChange(m_TextureSettings.m_FilterMode, mode); }
+void Texture::SetAnisoLevel(int level) { ApplyOnChange(m_TextureSettings.m_Aniso, level); }
+void Texture::SetMipMapBias(float bias) { ApplyOnChange(m_TextureSettings.m_MipBias, bias); }
+void Texture::SetWrapMode(int mode) { ApplyOnChange(m_TextureSettings.m_WrapMode, mode); }
 
 void Texture::SetUVScale(const Vector2f& uvScale)
 {

@@ -101,6 +101,8 @@ protected:
     Vector2f m_TexelSize;
 
 private:
+    template<class T> void ApplyOnChange(T& field, T value);
+
     IntrusiveList m_TexEnvUsers;
 };
 
