@@ -179,14 +179,18 @@ ColorRGBAf Lerp(const ColorRGBAf& a, const ColorRGBAf& b, float t)
     return ColorRGBAf(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t);
 }
 
-// The integer part of a sample position, rounding towards minus infinity;
-// positions beyond the range of int are held at its edge.
-int FloorCoordinate(float v)
+// A sample position held inside the range an int can take (NaN reads 0).
+float ClampSamplePosition(float v)
 {
     if (!(v == v))
-        return 0;
+        return 0.0f;
     const float limit = float(1 << 30);
-    v = std::max(-limit, std::min(v, limit));
+    return std::max(-limit, std::min(v, limit));
+}
+
+// The integer part of a sample position, rounding towards minus infinity.
+int FloorCoordinate(float v)
+{
     return int(v < 0.0f ? v - 0.99999994f : v);
 }
 }
@@ -396,8 +400,8 @@ ColorRGBAf GetImagePixelBilinear(const uint8_t* data, int width, int height, Tex
     const ColorRGBAf white(1.0f, 1.0f, 1.0f, 1.0f);
     if (data == nullptr || width <= 0 || height <= 0)
         return white;
-    const float x = u * width;
-    const float y = v * height;
+    const float x = ClampSamplePosition(u * width);
+    const float y = ClampSamplePosition(v * height);
     const int fx = FloorCoordinate(x);
     const int fy = FloorCoordinate(y);
     ColorRGBAf texels[4];
