@@ -148,29 +148,39 @@ TEST(PVRTCDecompression, ColourModes)
 
 // Only block (0, 0) has a red colour A; the others are black. Colour A is
 // placed at block centres and interpolated, wrapping around the edges.
-TEST(PVRTCDecompression, FourBitUpscaleWrapsAtTheEdges)
+TEST(PVRTCDecompression, UpscaleWrapsAtTheEdges)
 {
-    std::vector<uint8_t> data = SameWords(4, 0, OpaqueA(0, 0, 0));
-    PutWord(data, 0, 0, OpaqueA(31, 0, 0));
-    const Decoded image(kTexFormatPVRTC4RGB, data, 8, 8);
     struct Case
     {
+        TextureFormat format;
         int x, y, red;
     };
     const Case cases[] = {
-        { 2, 2, 255 },  // the centre: 16 x 31 = 496 -> 7 + 248
-        { 3, 2, 191 },  // weight 12: 372 -> 5 + 186
-        { 4, 4, 63 },   // weight 4: 124 -> 1 + 62
-        { 5, 5, 15 },   // weight 1: 31 -> 0 + 15
-        { 6, 6, 0 },    // the centre of block (1, 1)
-        { 0, 0, 63 },   // between the last blocks and block (0, 0) across both edges: weight 4
-        { 1, 1, 143 },  // weight 9: 279 -> 4 + 139
-        { 7, 2, 63 },   // block (1, 0) with weight 12, block (0, 0) past the right edge with 4
-        { 2, 7, 63 },   // block (0, 1) with 12, block (0, 0) past the top edge with 4
+        // 4 bits: 4 x 4 blocks of an 8 x 8 image, weights out of 16.
+        { kTexFormatPVRTC4RGB, 2, 2, 255 },  // the centre: 16 x 31 = 496 -> 7 + 248
+        { kTexFormatPVRTC4RGB, 3, 2, 191 },  // weight 12: 372 -> 5 + 186
+        { kTexFormatPVRTC4RGB, 4, 4, 63 },   // weight 4: 124 -> 1 + 62
+        { kTexFormatPVRTC4RGB, 5, 5, 15 },   // weight 1: 31 -> 0 + 15
+        { kTexFormatPVRTC4RGB, 6, 6, 0 },    // the centre of block (1, 1)
+        { kTexFormatPVRTC4RGB, 0, 0, 63 },   // across both edges from the last blocks: weight 4
+        { kTexFormatPVRTC4RGB, 1, 1, 143 },  // weight 9: 279 -> 4 + 139
+        { kTexFormatPVRTC4RGB, 7, 2, 63 },   // block (1, 0) with 12, block (0, 0) past the right edge with 4
+        { kTexFormatPVRTC4RGB, 2, 7, 63 },   // block (0, 1) with 12, block (0, 0) past the top edge with 4
+        // 2 bits: 8 x 4 blocks of a 16 x 8 image, weights out of 32.
+        { kTexFormatPVRTC2RGB, 4, 2, 255 },   // the centre: 32 x 31 = 992 -> 7 + 248
+        { kTexFormatPVRTC2RGB, 6, 2, 191 },   // weight 24: 744 -> 5 + 186
+        { kTexFormatPVRTC2RGB, 10, 2, 63 },   // weight 8: 248 -> 1 + 62
+        { kTexFormatPVRTC2RGB, 12, 2, 0 },    // the centre of block (1, 0)
+        { kTexFormatPVRTC2RGB, 0, 0, 63 },    // weight 8 from across both edges
     };
+    std::vector<uint8_t> data = SameWords(4, 0, OpaqueA(0, 0, 0));
+    PutWord(data, 0, 0, OpaqueA(31, 0, 0));
+    const Decoded fourBit(kTexFormatPVRTC4RGB, data, 8, 8);
+    const Decoded twoBit(kTexFormatPVRTC2RGB, data, 16, 8);
     for (const Case& c : cases)
     {
-        EXPECT_EQ(image.At(c.x, c.y).r, c.red) << c.x << "," << c.y;
+        const Decoded& image = c.format == kTexFormatPVRTC4RGB ? fourBit : twoBit;
+        EXPECT_EQ(image.At(c.x, c.y).r, c.red) << c.format << " at " << c.x << "," << c.y;
         EXPECT_EQ(image.At(c.x, c.y).a, 255);
     }
 }
@@ -260,26 +270,6 @@ TEST(PVRTCDecompression, TwoBitAveragingModes)
         const Decoded image(kTexFormatPVRTC2RGBA, SameWords(4, c.modulation, kRedAndBlue | 1), 16, 8);
         EXPECT_EQ(image.At(c.x, c.y), c.expected) << std::hex << c.modulation << std::dec << " at " << c.x << "," << c.y;
     }
-}
-
-TEST(PVRTCDecompression, TwoBitUpscaleUsesWideBlocks)
-{
-    std::vector<uint8_t> data = SameWords(4, 0, OpaqueA(0, 0, 0));
-    PutWord(data, 0, 0, OpaqueA(31, 0, 0));
-    const Decoded image(kTexFormatPVRTC2RGB, data, 16, 8);
-    struct Case
-    {
-        int x, y, red;
-    };
-    const Case cases[] = {
-        { 4, 2, 255 },   // the centre of block (0, 0): 32 x 31 = 992 -> 7 + 248
-        { 6, 2, 191 },   // weight 24 of 32: 744 -> 5 + 186
-        { 10, 2, 63 },   // weight 8: 248 -> 1 + 62
-        { 12, 2, 0 },    // the centre of block (1, 0)
-        { 0, 0, 63 },    // weight 8 from across both edges
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(image.At(c.x, c.y).r, c.red) << c.x << "," << c.y;
 }
 
 TEST(PVRTCDecompression, SmallImagesAreCutFromTheMinimumGrid)
