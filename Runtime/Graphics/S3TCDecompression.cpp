@@ -19,8 +19,19 @@ RGB Expand565(uint32_t c)
     return { int(r << 3 | r >> 2), int(g << 2 | g >> 4), int(b << 3 | b >> 2) };
 }
 
+// Interpolated values lie step/steps of the way from a to b, blended in 8.8
+// fixed point with the weight 255 x step / steps and rounded down: the
+// arithmetic of Mesa's decoder, so pixels read on the processor equal those
+// the GPU samples.
+int Lerp(int a, int b, int step, int steps)
+{
+    const int weight = 255 * step / steps;
+    return (a * (256 - weight) + b * weight) >> 8;
+}
+
 // The colour block: the two colours, the two between them (or, for an
-// opaque DXT1 block with colour0 <= colour1, their middle and black).
+// opaque DXT1 block with colour0 <= colour1, their middle rounded up and
+// black).
 void DecodeColours(const uint8_t* block, bool alwaysFourColours, uint8_t out[16][4])
 {
     const uint32_t c0 = uint32_t(block[0]) | uint32_t(block[1]) << 8;
@@ -32,12 +43,12 @@ void DecodeColours(const uint8_t* block, bool alwaysFourColours, uint8_t out[16]
     RGB palette[4] = { a, b, {}, {} };
     if (alwaysFourColours || c0 > c1)
     {
-        palette[2] = { (2 * a.r + b.r) / 3, (2 * a.g + b.g) / 3, (2 * a.b + b.b) / 3 };
-        palette[3] = { (a.r + 2 * b.r) / 3, (a.g + 2 * b.g) / 3, (a.b + 2 * b.b) / 3 };
+        palette[2] = { Lerp(a.r, b.r, 1, 3), Lerp(a.g, b.g, 1, 3), Lerp(a.b, b.b, 1, 3) };
+        palette[3] = { Lerp(a.r, b.r, 2, 3), Lerp(a.g, b.g, 2, 3), Lerp(a.b, b.b, 2, 3) };
     }
     else
     {
-        palette[2] = { (a.r + b.r) / 2, (a.g + b.g) / 2, (a.b + b.b) / 2 };
+        palette[2] = { (a.r + b.r + 1) / 2, (a.g + b.g + 1) / 2, (a.b + b.b + 1) / 2 };
         palette[3] = { 0, 0, 0 };
     }
     for (int i = 0; i < 16; ++i)
@@ -67,12 +78,12 @@ void DecodeInterpolatedAlpha(const uint8_t* block, uint8_t out[16][4])
     if (a0 > a1)
     {
         for (int i = 2; i < 8; ++i)
-            palette[i] = ((8 - i) * a0 + (i - 1) * a1) / 7;
+            palette[i] = Lerp(a0, a1, i - 1, 7);
     }
     else
     {
         for (int i = 2; i < 6; ++i)
-            palette[i] = ((6 - i) * a0 + (i - 1) * a1) / 5;
+            palette[i] = Lerp(a0, a1, i - 1, 5);
         palette[6] = 0;
         palette[7] = 255;
     }
