@@ -1,0 +1,182 @@
+#include "External/pixelblit/pixelblit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <pixman.h>
+
+#include "Runtime/Graphics/Image.h"
+
+namespace
+{
+// The engine's formats 1-8 as pixman sees the same bytes (little-endian
+// words), with their channel masks.
+struct EngineFormat
+{
+    TextureFormat format;
+    pixman_format_code_t pixman;
+    uint32_t masks[4];  // red, green, blue, alpha
+};
+
+const EngineFormat kFormats[] = {
+    { kTexFormatAlpha8, PIXMAN_a8, { 0, 0, 0, 0xFF } },
+    { kTexFormatARGB4444, PIXMAN_a4r4g4b4, { 0x0F00, 0x00F0, 0x000F, 0xF000 } },
+    { kTexFormatRGB24, PIXMAN_b8g8r8, { 0x0000FF, 0x00FF00, 0xFF0000, 0 } },
+    { kTexFormatRGBA32, PIXMAN_a8b8g8r8, { 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000 } },
+    { kTexFormatARGB32, PIXMAN_b8g8r8a8, { 0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF } },
+    { kTexFormatRGB565, PIXMAN_r5g6b5, { 0xF800, 0x07E0, 0x001F, 0 } },
+    { kTexFormat8, PIXMAN_b8g8r8, { 0x0000FF, 0x00FF00, 0xFF0000, 0 } },
+};
+
+uint32_t ReadWord(const uint8_t* p, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v |= uint32_t(p[i]) << (8 * i);
+    return v;
+}
+
+uint32_t Channel(uint32_t pixel, uint32_t mask)
+{
+    return (pixel & mask) >> __builtin_ctz(mask);
+}
+
+// Every pair of formats converts a random image with padded rows as pixman
+// does, within one step of each destination channel.
+TEST(PixelBlit, EveryFormatPairAgreesWithPixman)
+{
+    const int width = 37, height = 23;
+    std::mt19937 random(5);
+    for (const EngineFormat& from : kFormats)
+        for (const EngineFormat& to : kFormats)
+        {
+            const int fromBytes = GetBytesPerPixel(from.format), toBytes = GetBytesPerPixel(to.format);
+            // pixman wants rows in whole 32-bit words.
+            const int fromPitch = (width * fromBytes + 3) / 4 * 4 + 4;
+            const int toPitch = (width * toBytes + 3) / 4 * 4;
+            std::vector<uint32_t> source(size_t(fromPitch) * height / 4);
+            for (uint32_t& w : source)
+                w = random();
+            std::vector<uint32_t> ours(size_t(toPitch) * height / 4, 0), reference(ours.size(), 0);
+
+            ImageReference in(width, height, fromPitch, from.format, source.data());
+            ImageReference out(width, height, toPitch, to.format, ours.data());
+            BlitImage(out, in, kImageBlitNoScaling);
+
+            pixman_image_t* pixmanIn = pixman_image_create_bits(from.pixman, width, height, source.data(), fromPitch);
+            pixman_image_t* pixmanOut = pixman_image_create_bits(to.pixman, width, height, reference.data(), toPitch);
+            pixman_image_composite32(PIXMAN_OP_SRC, pixmanIn, nullptr, pixmanOut, 0, 0, 0, 0, 0, 0, width, height);
+            pixman_image_unref(pixmanIn);
+            pixman_image_unref(pixmanOut);
+
+            const uint8_t* a = reinterpret_cast<const uint8_t*>(ours.data());
+            const uint8_t* b = reinterpret_cast<const uint8_t*>(reference.data());
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                {
+                    const uint32_t got = ReadWord(a + y * toPitch + x * toBytes, toBytes);
+                    const uint32_t expected = ReadWord(b + y * toPitch + x * toBytes, toBytes);
+                    for (int c = 0; c < 4; ++c)
+                    {
+                        if (to.masks[c] == 0)
+                            continue;
+                        const int diff = int(Channel(got, to.masks[c])) - int(Channel(expected, to.masks[c]));
+                        ASSERT_LE(std::abs(diff), 1) << "format " << from.format << " -> " << to.format << " pixel "
+                                                     << x << "," << y << " channel " << c;
+                    }
+                }
+        }
+}
+
+// Grey formats take red x 0.299 + green x 0.587 + blue x 0.114, each
+// truncated before the sum.
+TEST(PixelBlit, GreyWeights)
+{
+    const pixelblit::PixelFormat rgb = pixelblit::MakeFormat(24, 0x0000FF, 0x00FF00, 0xFF0000, 0);
+    const pixelblit::PixelFormat grey = pixelblit::MakeIntensityFormat(8, 0xFF, 0);
+    std::vector<uint8_t> source;
+    std::vector<int> expected;
+    for (int v = 0; v < 256; ++v)
+    {
+        source.insert(source.end(), { uint8_t(v), 0, 0, 0, uint8_t(v), 0, 0, 0, uint8_t(v) });
+        expected.insert(expected.end(), { v * 299 / 1000, v * 587 / 1000, v * 114 / 1000 });
+    }
+    std::mt19937 random(9);
+    for (int i = 0; i < 256; ++i)
+    {
+        const int r = random() & 255, g = random() & 255, b = random() & 255;
+        source.insert(source.end(), { uint8_t(r), uint8_t(g), uint8_t(b) });
+        expected.push_back(r * 299 / 1000 + g * 587 / 1000 + b * 114 / 1000);
+        EXPECT_EQ(pixelblit::GreyValue(r, g, b), expected.back());
+    }
+    const int count = int(expected.size());
+    std::vector<uint8_t> out(count);
+    pixelblit::Surface in{ source.data(), count, 1, count * 3, rgb };
+    pixelblit::Surface to{ out.data(), count, 1, count, grey };
+    ASSERT_TRUE(pixelblit::Blit(to, in, pixelblit::kBlitNoScaling));
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(int(out[i]), expected[i]) << "pixel " << i;
+
+    // And back: the grey value is every colour channel.
+    std::vector<uint8_t> back(size_t(count) * 3);
+    pixelblit::Surface colour{ back.data(), count, 1, count * 3, rgb };
+    ASSERT_TRUE(pixelblit::Blit(colour, to, pixelblit::kBlitNoScaling));
+    EXPECT_EQ(back[3 * 300 + 0], out[300]);
+    EXPECT_EQ(back[3 * 300 + 1], out[300]);
+    EXPECT_EQ(back[3 * 300 + 2], out[300]);
+}
+
+TEST(PixelBlit, ClearingAGreyFormatWritesTheGreyValue)
+{
+    // 16 bits: grey in the low byte, alpha in the high one.
+    const pixelblit::PixelFormat greyAlpha = pixelblit::MakeIntensityFormat(16, 0x00FF, 0xFF00);
+    uint8_t pixels[4] = { 1, 2, 3, 4 };
+    pixelblit::Surface surface{ pixels, 2, 1, 4, greyAlpha };
+    const uint8_t colour[4] = { 200, 100, 50, 7 };
+    ASSERT_TRUE(pixelblit::Clear(surface, colour, pixelblit::kClearColor));
+    // 59 + 58 + 5.
+    EXPECT_EQ(pixels[0], 122);
+    EXPECT_EQ(pixels[1], 2);
+    EXPECT_EQ(pixels[2], 122);
+    EXPECT_EQ(pixels[3], 4);
+    ASSERT_TRUE(pixelblit::Clear(surface, colour, pixelblit::kClearAlpha));
+    EXPECT_EQ(pixels[1], 7);
+    EXPECT_EQ(pixels[3], 7);
+}
+
+// Formats whose channels are not whole bytes are filtered in 8 bits a
+// channel and narrowed with rounding.
+TEST(PixelBlit, BilinearFilteringOfPackedFormats)
+{
+    const pixelblit::PixelFormat rgb565 = pixelblit::MakeFormat(16, 0xF800, 0x07E0, 0x001F, 0);
+    // Red, black / black, black halved: red 255 -> 128 -> 64 -> 5 bits (64 x 31 + 127) / 255 = 8.
+    uint16_t source[4] = { 0xF800, 0, 0, 0 };
+    uint16_t out = 0xFFFF;
+    pixelblit::Surface in{ reinterpret_cast<uint8_t*>(source), 2, 2, 4, rgb565 };
+    pixelblit::Surface to{ reinterpret_cast<uint8_t*>(&out), 1, 1, 2, rgb565 };
+    ASSERT_TRUE(pixelblit::Blit(to, in, pixelblit::kBlitBilinear));
+    EXPECT_EQ(out, 8 << 11);
+}
+
+TEST(PixelBlit, RefusesEmptyAndUnknownSurfaces)
+{
+    const pixelblit::PixelFormat rgba = pixelblit::MakeFormat(32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
+    uint32_t a = 0x11223344, b = 0;
+    const pixelblit::Surface good{ reinterpret_cast<uint8_t*>(&a), 1, 1, 4, rgba };
+    const pixelblit::Surface empty{ nullptr, 1, 1, 4, rgba };
+    const pixelblit::Surface zero{ reinterpret_cast<uint8_t*>(&b), 0, 1, 4, rgba };
+    const pixelblit::Surface twelveBits{ reinterpret_cast<uint8_t*>(&b), 1, 1, 4, pixelblit::MakeFormat(12, 0xF, 0xF0, 0xF00, 0) };
+    EXPECT_FALSE(pixelblit::Blit(empty, good, pixelblit::kBlitNoScaling));
+    EXPECT_FALSE(pixelblit::Blit(zero, good, pixelblit::kBlitNearest));
+    EXPECT_FALSE(pixelblit::Blit(twelveBits, good, pixelblit::kBlitNoScaling));
+    EXPECT_EQ(b, 0u);
+    const uint8_t colour[4] = { 1, 2, 3, 4 };
+    EXPECT_FALSE(pixelblit::Clear(empty, colour, pixelblit::kClearColor));
+    EXPECT_FALSE(pixelblit::Clear(pixelblit::Surface{ reinterpret_cast<uint8_t*>(&b), 1, 1, 16, pixelblit::MakeFloatFormat() },
+                                  colour, pixelblit::kClearColor));
+}
+}
