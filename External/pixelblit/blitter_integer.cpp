@@ -6,6 +6,7 @@
 
 #include "External/pixelblit/converter.h"
 #include "External/pixelblit/pixelblit.h"
+#include "External/pixelblit/simd.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace pixelblit
@@ -113,6 +114,11 @@ public:
             const int x0 = int(u >> 16);
             m_Columns[x] = { x0 * m_Components, std::min(x0 + 1, source.width - 1) * m_Components, uint32_t(u & 0xFFFF) };
         }
+        // An exact halving averages neighbouring pixels.
+        m_HalvingColumns = true;
+        for (int x = 0; x < destination.width; ++x)
+            m_HalvingColumns = m_HalvingColumns && m_Columns[x].first == 2 * x * m_Components &&
+                               m_Columns[x].second == (2 * x + 1) * m_Components && m_Columns[x].fraction == 0x8000;
     }
 
     void Run()
@@ -163,13 +169,25 @@ private:
         return m_Rows[slot].data();
     }
 
+    // Half way, the blend is the average rounded up.
+    static uint8_t Average(uint32_t a, uint32_t b)
+    {
+        return uint8_t((a + b + 1) >> 1);
+    }
+
     const uint8_t* BlendRows(const uint8_t* first, const uint8_t* second, uint32_t f)
     {
         if (f == 0)
             return first;
-        const size_t count = m_Vertical.size();
+        const int count = int(m_Vertical.size());
         uint8_t* out = m_Vertical.data();
-        for (size_t i = 0; i < count; ++i)
+        if (f == 0x8000)
+        {
+            for (int i = detail::AverageBytes(out, first, second, count); i < count; ++i)
+                out[i] = Average(first[i], second[i]);
+            return out;
+        }
+        for (int i = 0; i < count; ++i)
             out[i] = Lerp(first[i], second[i], f);
         return out;
     }
@@ -177,6 +195,14 @@ private:
     template<int Components>
     void BlendColumns(uint8_t* out, const uint8_t* row) const
     {
+        if (Components == 4 && m_HalvingColumns)
+        {
+            const int count = int(m_Columns.size());
+            for (int x = detail::AveragePixelPairs(out, row, count); x < count; ++x)
+                for (int k = 0; k < 4; ++k)
+                    out[x * 4 + k] = Average(row[x * 8 + k], row[x * 8 + 4 + k]);
+            return;
+        }
         for (const Column& c : m_Columns)
         {
             const uint8_t* a = row + c.first;
@@ -199,6 +225,7 @@ private:
     std::vector<uint8_t> m_Vertical;
     std::vector<uint8_t> m_Output;
     std::vector<Column> m_Columns;
+    bool m_HalvingColumns;
 };
 
 bool IsEmpty(const Surface& surface)

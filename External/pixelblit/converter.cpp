@@ -1,5 +1,7 @@
 #include "External/pixelblit/converter.h"
 
+#include "External/pixelblit/simd.h"
+
 namespace pixelblit
 {
 using detail::Converter;
@@ -124,10 +126,14 @@ void TableRow(const Converter& c, uint8_t* destination, const uint8_t* source, i
 }
 
 // Byte formats: every destination byte is a source byte or a constant, so
-// a pixel is a few shifts of one word.
+// a pixel is a few shifts of one word (four pixels one vector shuffle).
 template<int SourceBytes, int DestinationBytes>
 void ByteShuffleRow(const Converter& c, uint8_t* destination, const uint8_t* source, int count)
 {
+    int i = detail::ShuffleBytes4(destination, source, count, SourceBytes, DestinationBytes, c.shuffleMask,
+                                  c.shuffleConstant);
+    source += i * SourceBytes;
+    destination += i * DestinationBytes;
     uint32_t shiftIn[4] = { 0, 0, 0, 0 };
     uint32_t keep[4] = { 0, 0, 0, 0 };
     uint32_t constant = 0;
@@ -141,7 +147,7 @@ void ByteShuffleRow(const Converter& c, uint8_t* destination, const uint8_t* sou
         else
             constant |= uint32_t(c.byteConstant[k]) << (8 * k);
     }
-    for (int i = 0; i < count; ++i, source += SourceBytes, destination += DestinationBytes)
+    for (; i < count; ++i, source += SourceBytes, destination += DestinationBytes)
     {
         const uint32_t w = detail::LoadPixel<SourceBytes>(source);
         uint32_t out = constant;
@@ -311,6 +317,16 @@ Converter::Converter(const PixelFormat& destination, const PixelFormat& source)
             byteSource[k] = ByteOf(sourceMasks[channel]);
             byteConstant[k] = channel == 3 ? 0xFF : 0;
         }
+    }
+    // The same shuffle for four pixels at once; bytes past the four
+    // destination pixels take zeros.
+    const int sourceBytes = source.BytesPerPixel(), destinationBytes = destination.BytesPerPixel();
+    for (int i = 0; i < 16; ++i)
+    {
+        const int pixel = i / destinationBytes, k = i % destinationBytes;
+        const bool inside = shuffle && pixel < 4 && byteSource[k] >= 0;
+        shuffleMask[i] = inside ? int8_t(pixel * sourceBytes + byteSource[k]) : int8_t(-128);
+        shuffleConstant[i] = shuffle && pixel < 4 && byteSource[k] < 0 ? byteConstant[k] : 0;
     }
     m_Row = PickRow(source.BytesPerPixel(), destination.BytesPerPixel(), shuffle, destinationIsIntensity);
 }

@@ -88,6 +88,9 @@ public:
     // byte byteSource[k], or byteConstant[k] when that is negative.
     int byteSource[4];
     uint8_t byteConstant[4];
+    // The shuffle of four pixels (see simd.h).
+    int8_t shuffleMask[16];
+    uint8_t shuffleConstant[16];
 
 private:
     RowFunction m_Row;

@@ -8,20 +8,17 @@
 
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <vector>
 
 #include <android/ETC1/etc1.h>
 
+#include "Tests/Support/RandomBytes.h"
+
 namespace
 {
-std::vector<uint8_t> RandomBlocks(size_t blocks, unsigned seed)
+std::vector<uint8_t> RandomBlocks(size_t blocks, uint32_t seed)
 {
-    std::mt19937 random(seed);
-    std::vector<uint8_t> bytes(blocks * 8);
-    for (uint8_t& b : bytes)
-        b = uint8_t(random());
-    return bytes;
+    return RandomBytes(blocks * 8, seed);
 }
 
 TEST(ETC1Decompression, ZeroBlockIsOpaqueBlack)

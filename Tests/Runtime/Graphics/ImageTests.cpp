@@ -6,25 +6,16 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/RandomBytes.h"
 
 namespace
 {
 const char* const kImageSource = "Runtime/Graphics/Image";
-
-std::vector<uint8_t> RandomBytes(size_t count, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::vector<uint8_t> bytes(count);
-    for (uint8_t& b : bytes)
-        b = uint8_t(random());
-    return bytes;
-}
 
 ImageReference View(std::vector<uint8_t>& bytes, int width, int height, TextureFormat format)
 {

@@ -8,12 +8,12 @@
 
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLFunctions.h"
+#include "Tests/Support/RandomBytes.h"
 
 namespace
 {
@@ -113,10 +113,7 @@ private:
 std::vector<uint8_t> RandomBlocks(TextureFormat format, int blocks, unsigned seed)
 {
     const int bytes = format == kTexFormatDXT1 ? 8 : 16;
-    std::mt19937 random(seed);
-    std::vector<uint8_t> data(size_t(blocks) * bytes);
-    for (uint8_t& b : data)
-        b = uint8_t(random());
+    std::vector<uint8_t> data = RandomBytes(size_t(blocks) * bytes, seed);
     // Half the blocks with equal end points, which select the special modes.
     for (int i = 0; i < blocks; i += 2)
     {

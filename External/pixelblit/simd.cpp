@@ -1,0 +1,82 @@
+#include "External/pixelblit/simd.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PIXELBLIT_X86 1
+#endif
+
+namespace pixelblit
+{
+namespace detail
+{
+#if PIXELBLIT_X86
+namespace
+{
+__attribute__((target("ssse3"))) int ShuffleBytes4SSSE3(uint8_t* destination, const uint8_t* source, int count,
+                                                        int sourceBytes, int destinationBytes, const int8_t mask[16],
+                                                        const uint8_t constant[16])
+{
+    const __m128i shuffle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask));
+    const __m128i fill = _mm_loadu_si128(reinterpret_cast<const __m128i*>(constant));
+    // Each step reads and writes 16 bytes, so that many must lie ahead.
+    const int ahead = std::max((16 + sourceBytes - 1) / sourceBytes, (16 + destinationBytes - 1) / destinationBytes);
+    int i = 0;
+    for (; i + ahead <= count; i += 4)
+    {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * sourceBytes));
+        const __m128i out = _mm_or_si128(_mm_shuffle_epi8(in, shuffle), fill);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i * destinationBytes), out);
+    }
+    return i;
+}
+
+const bool gHasSSSE3 = __builtin_cpu_supports("ssse3");
+}
+#endif
+
+int ShuffleBytes4(uint8_t* destination, const uint8_t* source, int count, int sourceBytes, int destinationBytes,
+                  const int8_t mask[16], const uint8_t constant[16])
+{
+#if PIXELBLIT_X86
+    if (gHasSSSE3)
+        return ShuffleBytes4SSSE3(destination, source, count, sourceBytes, destinationBytes, mask, constant);
+#endif
+    (void)destination, (void)source, (void)count, (void)sourceBytes, (void)destinationBytes, (void)mask, (void)constant;
+    return 0;
+}
+
+int AverageBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_avg_epu8(x, y));
+    }
+#endif
+    (void)out, (void)a, (void)b, (void)count;
+    return i;
+}
+
+int AveragePixelPairs(uint8_t* out, const uint8_t* row, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 first = _mm_loadu_ps(reinterpret_cast<const float*>(row + i * 8));
+        const __m128 second = _mm_loadu_ps(reinterpret_cast<const float*>(row + i * 8 + 16));
+        const __m128i even = _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_avg_epu8(even, odd));
+    }
+#endif
+    (void)out, (void)row, (void)count;
+    return i;
+}
+}
+}
