@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -10,6 +11,7 @@
 #include <pixman.h>
 
 #include "Runtime/Graphics/Image.h"
+#include "Tests/Support/RandomBytes.h"
 
 namespace
 {
@@ -160,6 +162,44 @@ TEST(PixelBlit, BilinearFilteringOfPackedFormats)
     pixelblit::Surface to{ reinterpret_cast<uint8_t*>(&out), 1, 1, 2, rgb565 };
     ASSERT_TRUE(pixelblit::Blit(to, in, pixelblit::kBlitBilinear));
     EXPECT_EQ(out, 8 << 11);
+}
+
+// Halvings and other reductions of wide rows (long enough for the vector
+// loops) follow the 16.16 blend: rows first, then columns, each rounded.
+TEST(PixelBlit, BilinearReductionsFollowTheFixedPointBlend)
+{
+    struct Case
+    {
+        int sourceWidth, sourceHeight, width, height;
+    };
+    const Case cases[] = { { 64, 8, 32, 4 }, { 70, 6, 35, 3 }, { 64, 8, 24, 3 }, { 37, 5, 36, 2 } };
+    const pixelblit::PixelFormat rgba = pixelblit::MakeFormat(32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
+    auto blend = [](int a, int b, int64_t f) { return int((a * (0x10000 - f) + b * f + 0x8000) >> 16); };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> source = RandomBytes(size_t(c.sourceWidth) * c.sourceHeight * 4, 12);
+        std::vector<uint8_t> out(size_t(c.width) * c.height * 4);
+        pixelblit::Surface in{ source.data(), c.sourceWidth, c.sourceHeight, c.sourceWidth * 4, rgba };
+        pixelblit::Surface to{ out.data(), c.width, c.height, c.width * 4, rgba };
+        ASSERT_TRUE(pixelblit::Blit(to, in, pixelblit::kBlitBilinear));
+        const int64_t stepX = (int64_t(c.sourceWidth) << 16) / c.width, stepY = (int64_t(c.sourceHeight) << 16) / c.height;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+            {
+                const int64_t u = stepX / 2 - 0x8000 + x * stepX, v = stepY / 2 - 0x8000 + y * stepY;
+                const int x0 = int(u >> 16), y0 = int(v >> 16);
+                const int x1 = std::min(x0 + 1, c.sourceWidth - 1), y1 = std::min(y0 + 1, c.sourceHeight - 1);
+                for (int k = 0; k < 4; ++k)
+                {
+                    auto at = [&](int px, int py) { return int(source[(size_t(py) * c.sourceWidth + px) * 4 + k]); };
+                    const int left = v & 0xFFFF ? blend(at(x0, y0), at(x0, y1), v & 0xFFFF) : at(x0, y0);
+                    const int right = v & 0xFFFF ? blend(at(x1, y0), at(x1, y1), v & 0xFFFF) : at(x1, y0);
+                    ASSERT_EQ(int(out[(size_t(y) * c.width + x) * 4 + k]), blend(left, right, u & 0xFFFF))
+                        << c.sourceWidth << "x" << c.sourceHeight << " -> " << c.width << "x" << c.height << " at " << x
+                        << "," << y;
+                }
+            }
+    }
 }
 
 TEST(PixelBlit, RefusesEmptyAndUnknownSurfaces)
