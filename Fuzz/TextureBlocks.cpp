@@ -7,12 +7,13 @@
 // width and height, x and y (signed 16-bit), u and v (two floats), blit
 // target format, width, height and mode; then the pixel data (zero-padded to
 // the size the format needs).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "Fuzz/FuzzCheck.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -24,12 +25,6 @@ const TextureFormat kFormats[] = {
     0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 19, 20, 21, 30, 31, 32, 33, 34, 35, 36, 37, -1,
 };
 const size_t kFormatCount = sizeof(kFormats) / sizeof(kFormats[0]);
-
-void Check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 class Reader
 {
@@ -71,10 +66,10 @@ void Decode(TextureFormat format, int width, int height, int slack, const std::v
     const bool decoded = DecompressTextureBlocks(format, width, height, source.data(), pitch, destination.data());
     const bool expected = width > 0 && height > 0 && HasSoftwareDecoder(format) &&
                           (pvrtc ? IsPowerOfTwo(width) && IsPowerOfTwo(height) : true);
-    Check(decoded == expected);
+    FuzzCheck(decoded == expected);
     if (!decoded)
         for (uint8_t b : destination)
-            Check(b == 0xA5);
+            FuzzCheck(b == 0xA5);
 }
 }
 
@@ -105,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Exactly the bytes the format needs.
     const int64_t imageBytes = GetTextureImageSize(width, height, format);
-    Check(imageBytes >= 0);
+    FuzzCheck(imageBytes >= 0);
     std::vector<uint8_t> pixels(size_t(imageBytes) + (imageBytes == 0 ? 1 : 0), 0);
     std::memcpy(pixels.data(), in.Rest(), std::min(in.RestSize(), pixels.size()));
 
