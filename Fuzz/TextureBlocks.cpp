@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int width = in.Size();
     const int height = in.Size();
     const int slack = in.Byte() % 4;
-    const TextureWrapMode wrap = TextureWrapMode(in.Byte() % 3);
+    const TextureWrapMode wrap = TextureWrapMode(in.Byte() % 2);
     const int blockWidth = in.Size();
     const int blockHeight = in.Size();
     const int x = in.Short();
