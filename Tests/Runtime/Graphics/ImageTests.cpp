@@ -688,6 +688,12 @@ TEST(CompressedBlocks, DXT1BecomesOpaqueDXT5)
     }
     EXPECT_EQ(std::vector<uint8_t>(dxt5.begin() + 32, dxt5.end()), std::vector<uint8_t>(16, 0x77));
 
+    // A destination narrower than the source takes the blocks that fit.
+    std::vector<uint8_t> narrow(2 * 16, 0x77);
+    ConvertDXT1ToDXT5Blocks(dxt1.data(), 8, 4, narrow.data(), 4);
+    EXPECT_EQ(0, std::memcmp(&narrow[8], &dxt1[0], 8));
+    EXPECT_EQ(std::vector<uint8_t>(narrow.begin() + 16, narrow.end()), std::vector<uint8_t>(16, 0x77));
+
     uint8_t fromDXT1[8 * 4 * 4], fromDXT5[12 * 4 * 4];
     ASSERT_TRUE(DecompressTextureBlocks(kTexFormatDXT1, 8, 4, dxt1.data(), 8, fromDXT1));
     ASSERT_TRUE(DecompressTextureBlocks(kTexFormatDXT5, 8, 4, dxt5.data(), 12, fromDXT5));
