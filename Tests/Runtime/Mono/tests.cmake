@@ -20,7 +20,9 @@ target_compile_definitions(${TEST_TARGET} PRIVATE
 # Scripts that destroy objects while the engine is inside a call on them,
 # once more under valgrind: any read of a destroyed object fails the run.
 # The collector scans memory it never wrote, so only undefined values go unreported.
-if("${TEST_TARGET}" STREQUAL "test_Runtime_Mono")
+# Valgrind cannot run a program built with AddressSanitizer; the sanitized
+# build catches the same reads itself.
+if("${TEST_TARGET}" STREQUAL "test_Runtime_Mono" AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize=address")
   find_program(ZORVA_VALGRIND valgrind REQUIRED)
   add_test(NAME DestroyedByScriptTest.UnderValgrind
     COMMAND ${ZORVA_VALGRIND} --error-exitcode=9 --undef-value-errors=no --quiet

@@ -24,8 +24,6 @@ struct QuadVertex
     float u, v;
 };
 
-const uint32_t kAllQuadChannels = kChannelMaskVertex | kChannelMaskNormal | kChannelMaskColor | kChannelMaskTexCoord0;
-
 uint8_t ToByte(float value)
 {
     return static_cast<uint8_t>(value * 255.0f + 0.5f);
