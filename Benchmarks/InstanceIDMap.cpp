@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Benchmarks/SideBySide.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/EngineClasses.h"
 
 namespace
 {

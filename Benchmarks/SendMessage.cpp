@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "Benchmarks/SideBySide.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Misc/EngineClasses.h"
 
 namespace
 {

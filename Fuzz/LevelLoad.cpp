@@ -8,10 +8,8 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
-#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Fuzz/EngineStartup.h"
@@ -19,13 +17,6 @@
 
 namespace
 {
-// Classes reached only through their factories, pulled into the program.
-__attribute__((used)) ClassCallback* const kFuzzedClasses[] = {
-    &Transform::RegisterClass,
-    &TextAsset::RegisterClass,
-    &PreloadData::RegisterClass,
-};
-
 const char* const kLevelPath = "BuildPlayer-Fuzzed";
 }
 

@@ -10,8 +10,6 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/Tags.h"
-#include "Runtime/Graphics/Transform.h"
-#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -21,12 +19,6 @@
 
 namespace
 {
-// Classes reached only through their factories, pulled into the program.
-__attribute__((used)) ClassCallback* const kFuzzedClasses[] = {
-    &Transform::RegisterClass,
-    &TextAsset::RegisterClass,
-};
-
 void StartEngineClasses()
 {
     // Corrupt input logs a lot; the console is not what is being tested.

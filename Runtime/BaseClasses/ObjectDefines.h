@@ -18,9 +18,9 @@
 // first when needed, then the class with its size and factory) and
 // RegisterClassCallbacks_<Name>, which the start-up class list calls. Class ID,
 // base and abstract flag come from the class table (ClassIDs.h); the compiler
-// checks that the C++ base is the table's base. Until a class of the table is
-// built, the start-up list registers it from the table alone, without a
-// factory; see ClassRegistration.cpp.
+// checks that the C++ base is the table's base. A built class joins the list
+// of built classes in Runtime/Misc/EngineClasses.cpp; until then the start-up
+// list registers it from the table alone, without a factory.
 #include <new>
 #include "Runtime/BaseClasses/BaseObject.h"
 

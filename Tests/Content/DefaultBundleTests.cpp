@@ -12,12 +12,8 @@
 #include "Platform/Shell/View.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/NotificationManager.h"
-#include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/ScreenManager.h"
-#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -27,7 +23,6 @@
 #include "Runtime/Misc/PlayerLevelState.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PreloadManager.h"
-#include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
@@ -46,15 +41,6 @@
 
 namespace
 {
-// Classes reached only through their factories while the bundle loads.
-__attribute__((used)) ClassCallback* const kLinkedClasses[] = {
-    &Transform::RegisterClass,       &TimeManager::RegisterClass,     &DelayedCallManager::RegisterClass,
-    &QualitySettings::RegisterClass, &ResourceManager::RegisterClass, &InputManager::RegisterClass,
-    &TagManager::RegisterClass,      &NotificationManager::RegisterClass, &BuildSettings::RegisterClass,
-    &PlayerSettings::RegisterClass,  &PreloadData::RegisterClass,     &MonoManager::RegisterClass,
-    &MonoScript::RegisterClass,      &MonoBehaviour::RegisterClass,   &RenderManager::RegisterClass,
-};
-
 // The global managers whose areas do not exist yet: the bundle cannot hold
 // them, so the loader makes default ones, which needs a factory.
 template<int kID>

@@ -1,9 +1,9 @@
 #include "Tests/Support/ClassRegistryStartup.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Misc/EngineClasses.h"
 #include "Runtime/Threads/Thread.h"
 
 void StartClassRegistryForTests(RegisterTestClassesFunction registerTestClasses)

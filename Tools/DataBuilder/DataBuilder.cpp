@@ -8,14 +8,10 @@
 #include <system_error>
 
 #include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
@@ -23,7 +19,6 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryStreamReader.h"
@@ -33,16 +28,6 @@
 
 namespace
 {
-// Classes that are reached only through their factories, pulled into every
-// program that builds bundles. A class that gets a factory joins this list.
-__attribute__((used)) ClassCallback* const kBuildableClasses[] = {
-    &Transform::RegisterClass,      &TextAsset::RegisterClass,        &MonoBehaviour::RegisterClass,
-    &MonoScript::RegisterClass,     &MonoManager::RegisterClass,      &DelayedCallManager::RegisterClass,
-    &InputManager::RegisterClass,   &TimeManager::RegisterClass,      &ResourceManager::RegisterClass,
-    &PlayerSettings::RegisterClass, &PreloadData::RegisterClass,      &BuildSettings::RegisterClass,
-    &QualitySettings::RegisterClass, &RenderManager::RegisterClass,   &AssetBundle::RegisterClass,
-};
-
 const char* const kMainDataPath = "mainData";
 // Objects of "mainData" that are not global managers start after the managers' IDs.
 const int32_t kFirstMainDataSceneID = ManagerContext::kFirstLevelManager + 1;

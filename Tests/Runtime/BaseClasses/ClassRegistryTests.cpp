@@ -161,7 +161,7 @@ TEST(ClassRegistry, BuiltClassesRecordTheirSizeAndProduceTheirOwnClass)
 TEST(ClassRegistry, ClassesOfLaterSubsystemsAreRegisteredWithoutAFactory)
 {
     // Their behaviour arrives with their subsystem; until then they cannot be produced.
-    for (int classID : std::vector<int>{ ClassID(Camera), ClassID(MonoBehaviour), ClassID(Behaviour), ClassID(Material) })
+    for (int classID : std::vector<int>{ ClassID(Camera), ClassID(Light), ClassID(Renderer), ClassID(Material) })
     {
         const ClassRecord* record = Object::FindClassRecord(classID);
         ASSERT_NE(nullptr, record);
@@ -171,9 +171,10 @@ TEST(ClassRegistry, ClassesOfLaterSubsystemsAreRegisteredWithoutAFactory)
     }
 }
 
-TEST(ClassRegistry, AnAttachedClassReplacesItsTableRegistration)
+TEST(ClassRegistry, AClassRecordedBeforeStartUpKeepsItsRecord)
 {
-    // The test program attaches a transform stand-in the way an area attaches its class.
+    // The test program records a transform stand-in before the start-up
+    // callbacks run; the engine's transform then leaves it in place.
     const ClassRecord* record = Object::FindClassRecord(ClassID(Transform));
     ASSERT_NE(nullptr, record);
     EXPECT_NE(nullptr, record->factory);

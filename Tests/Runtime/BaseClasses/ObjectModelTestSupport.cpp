@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
@@ -72,6 +71,9 @@ public:
             Object::RegisterClassCallbacks(kTestDerivedComponentClassID, &TestDerivedComponent::RegisterClass, &InitializeTestDerivedComponent, nullptr);
             Object::RegisterClassCallbacks(kTestScriptComponentClassID, &TestScriptComponent::RegisterClass, &InitializeTestScriptComponent, nullptr);
             Object::RegisterClassCallbacks(kTestManagerClassID, &TestManager::RegisterClass, nullptr, nullptr);
+            // Recorded before the start-up callbacks run, so the engine's own
+            // transform finds the class taken and keeps out.
+            TestTransform::RegisterClass();
         });
         RegisterDefaultTagsAndLayers();
 
@@ -107,14 +109,9 @@ void TestManager::RegisterClass()
 
 void TestTransform::RegisterClass()
 {
+    if (Object::FindClassRecord(ClassID(Component)) == nullptr)
+        Object::CallRegisterClassCallback(ClassID(Component));
     Object::RegisterClass(kClassID, ClassID(Component), "Transform", sizeof(TestTransform), &ProduceClassInstance<TestTransform>, false);
-}
-
-// Attached the way an area attaches its class: the start-up list finds this
-// function instead of registering the transform from its table row.
-extern "C" void RegisterClassCallbacks_Transform()
-{
-    Object::RegisterClassCallbacks(ClassID(Transform), &TestTransform::RegisterClass, nullptr, nullptr);
 }
 
 GameObject* NewGameObject(const char* name)

@@ -3,14 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/BaseClasses/Tags.h"
-#include "Runtime/Graphics/Transform.h"
-#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Threads/Thread.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(SerializeTestObject)
@@ -52,12 +49,6 @@ void TablePersistentManager::InstanceIDToLocalIdentifier(int instanceID, int& fi
 
 namespace
 {
-// Classes reached only through their factories, pulled into the program.
-__attribute__((used)) ClassCallback* const kLinkedTestClasses[] = {
-    &Transform::RegisterClass,
-    &TextAsset::RegisterClass,
-};
-
 bool WalkNode(const TypeTree& node, const std::vector<uint8_t>& bytes, size_t& position, const std::string& path,
               std::vector<WalkedField>* fields)
 {

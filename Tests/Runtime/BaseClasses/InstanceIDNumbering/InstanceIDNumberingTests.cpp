@@ -1,8 +1,8 @@
 // Its own program: the run-time ID counter must be untouched when it starts.
 #include <gtest/gtest.h>
 
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/EngineClasses.h"
 
 TEST(InstanceIDNumbering, RunTimeIDsStartAtMinus12AndMoveBelowMinus10000)
 {

@@ -7,8 +7,6 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
-#include "Runtime/BaseClasses/NotificationManager.h"
-#include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
@@ -32,14 +30,6 @@ IMPLEMENT_OBJECT_SERIALIZE(TestRenderer)
 
 namespace
 {
-// Real classes the fixtures use, pulled into the program.
-__attribute__((used)) ClassCallback* const kLinkedClasses[] = {
-    &Transform::RegisterClass,     &TimeManager::RegisterClass,   &DelayedCallManager::RegisterClass,
-    &QualitySettings::RegisterClass, &ResourceManager::RegisterClass, &InputManager::RegisterClass,
-    &TagManager::RegisterClass,    &NotificationManager::RegisterClass, &BuildSettings::RegisterClass,
-    &PlayerSettings::RegisterClass, &PreloadData::RegisterClass,
-};
-
 std::atomic<bool> gReadGateArmed(false);
 Semaphore gReadGateReached;
 Semaphore gReadGateRelease;

@@ -1,0 +1,33 @@
+#include "Runtime/Misc/EngineClasses.h"
+
+#include "Runtime/BaseClasses/ClassIDs.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+
+// Every class built with IMPLEMENT_CLASS, whatever its area. A class that is
+// built joins this list; the start-up list registers the others from their
+// table rows.
+#define ZORVA_BUILT_CLASS_LIST(X) \
+    X(EditorExtension) X(NamedObject) X(GameObject) X(Component) X(GameManager) X(GlobalGameManager) \
+    X(LevelGameManager) X(TagManager) X(NotificationManager) X(Behaviour) X(DelayedCallManager) X(Transform) \
+    X(InputManager) X(TimeManager) X(RenderManager) X(TextAsset) X(MonoScript) X(MonoBehaviour) X(MonoManager) \
+    X(ResourceManager) X(PlayerSettings) X(PreloadData) X(BuildSettings) X(QualitySettings) X(AssetBundle)
+
+// Named directly rather than through the classes' headers: the reference
+// alone is what pulls each class's object file out of its library.
+#define ZORVA_DECLARE_CLASS_CALLBACKS(name) extern "C" void RegisterClassCallbacks_##name();
+ZORVA_BUILT_CLASS_LIST(ZORVA_DECLARE_CLASS_CALLBACKS)
+#undef ZORVA_DECLARE_CLASS_CALLBACKS
+
+namespace
+{
+const BuiltClass kBuiltClasses[] = {
+#define ZORVA_BUILT_CLASS_ENTRY(name) { ClassID(name), &RegisterClassCallbacks_##name },
+    ZORVA_BUILT_CLASS_LIST(ZORVA_BUILT_CLASS_ENTRY)
+#undef ZORVA_BUILT_CLASS_ENTRY
+};
+} // namespace
+
+void RegisterAllClasses()
+{
+    RegisterStartupClasses(kBuiltClasses, sizeof(kBuiltClasses) / sizeof(kBuiltClasses[0]));
+}
