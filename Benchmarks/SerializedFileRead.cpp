@@ -1,11 +1,17 @@
-// Reading every object of a 50 MB serialized file of 20000 objects, against
-// fread of the same file. Two fixtures: in one the bytes are many small
-// fields (strings, records visited field by field); in the other they are
-// bulk arrays (floats, vectors, raw bytes) of one object in a hundred, among
-// small objects. Both are written with the file writer into the temporary
-// folder when the program starts.
+// Reading every object of a serialized file, side by side with fread of the
+// same file in the same iteration (counter vs_fread: read time / fread time).
+// Three fixtures, written into the temporary folder when the program starts:
+// - fields: 50 MB in 20000 objects of many small fields (strings, records
+//   visited field by field);
+// - bulk: 50 MB of bulk arrays (floats, vectors, raw bytes) in one object in
+//   a hundred, among small objects;
+// - level: a level's shape, 609,000 game objects and transforms in
+//   hierarchies, written from real objects by the engine's own file writer.
+// Each file is opened the way the persistent manager opens it (16 KB blocks,
+// two cached) and its objects read in file order into one instance per class.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -14,16 +20,27 @@
 
 #include <unistd.h>
 
+#include "Benchmarks/SideBySide.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/EngineClasses.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/File.h"
 
 namespace
 {
 const int kObjectCount = 20000;
 const size_t kFileBytes = 50u * 1024 * 1024;
 const size_t kObjectBytes = kFileBytes / kObjectCount;
+const int kLevelObjectCount = 609000;
+// What the persistent manager opens files with.
+const size_t kCacheBlockSize = 16384;
+const size_t kCacheBlockCount = 2;
 
 // A record of an object visited member by member.
 struct Waypoint
@@ -165,20 +182,76 @@ std::string WriteBulkFixture()
     return path;
 }
 
+void StartClassRegistry()
+{
+    SetMainThreadID(GetCurrentThreadID());
+    RegisterAllClasses();
+    Object::InitializeAllClasses();
+    GetMessageHandler().InitializeMessageIdentifiers();
+    Object::CallInitializeClassCallbacks();
+    GetMessageHandler().BuildHandlerTables();
+}
+
+// Towers of eight game objects, each with its transform: a root, three
+// parts below it and four pieces below those, named as a level names them.
+std::string WriteLevelFixture()
+{
+    static const int kParentInTower[8] = { -1, 0, 0, 0, 1, 1, 2, 3 };
+    static const char* const kPartNames[8] = { "Tower", "Base", "Turret", "Banner", "Foot Left", "Foot Right",
+                                               "Barrel", "Flag" };
+    const int gameObjectCount = kLevelObjectCount / 2;
+    std::vector<GameObject*> gameObjects;
+    std::vector<Transform*> transforms;
+    gameObjects.reserve(gameObjectCount);
+    transforms.reserve(gameObjectCount);
+    SerializedFileWriter writer;
+    for (int i = 0; i < gameObjectCount; ++i)
+    {
+        GameObject* go = Object::Produce<GameObject>();
+        go->Reset();
+        go->SetName((std::string(kPartNames[i % 8]) + " " + std::to_string(i / 8)).c_str());
+        Transform* transform = Object::Produce<Transform>();
+        transform->Reset();
+        go->AddComponentInternal(transform);
+        transform->SetLocalTRS(Vector3f(float(i % 17), 0.5f * (i % 8), float(i / 8 % 23)),
+                               AxisAngleToQuaternion(Vector3f::yAxis, 0.1f * (i % 31)), Vector3f(1, 1, 1));
+        const int parent = kParentInTower[i % 8];
+        if (parent >= 0)
+            transform->SetParent(transforms[i - i % 8 + parent], false);
+        gameObjects.push_back(go);
+        transforms.push_back(transform);
+        writer.AddObject(2 * i + 1, *go);
+        writer.AddObject(2 * i + 2, *transform);
+    }
+    const std::string path = WritePath("level");
+    if (!writer.WriteToFile(path))
+        std::abort();
+    for (int i = gameObjectCount - 1; i >= 0; --i)
+    {
+        DestroySingleObject(transforms[i]);
+        DestroySingleObject(gameObjects[i]);
+    }
+    return path;
+}
+
 struct Fixtures
 {
     Fixtures()
     {
+        StartClassRegistry();
         fields = WriteFieldFixture();
         bulk = WriteBulkFixture();
+        level = WriteLevelFixture();
     }
     ~Fixtures()
     {
         unlink(fields.c_str());
         unlink(bulk.c_str());
+        unlink(level.c_str());
     }
     std::string fields;
     std::string bulk;
+    std::string level;
 };
 
 const Fixtures& GetFixtures()
@@ -187,52 +260,86 @@ const Fixtures& GetFixtures()
     return fixtures;
 }
 
-void ReadFile(benchmark::State& state, const std::string& path)
+// The reference: the whole file into a buffer that stays between iterations.
+struct FreadFile
 {
-    std::vector<char> buffer(kFileBytes + (1 << 20));
-    size_t total = 0;
-    for (auto _ : state)
+    explicit FreadFile(const std::string& path) : path(path), buffer(std::max<int64_t>(GetFileLength(path), 1)) {}
+    size_t operator()()
     {
         FILE* file = std::fopen(path.c_str(), "rb");
-        total = std::fread(buffer.data(), 1, buffer.size(), file);
+        const size_t total = std::fread(buffer.data(), 1, buffer.size(), file);
         std::fclose(file);
         benchmark::DoNotOptimize(buffer.data());
+        return total;
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(total));
-}
+    std::string path;
+    std::vector<char> buffer;
+};
 
-void ReadObjects(benchmark::State& state, const std::string& path)
+// One reused instance per class of the file.
+struct Instances
 {
-    FieldObject fieldObject;
-    BulkObject bulkObject;
-    size_t total = 0;
-    for (auto _ : state)
+    FieldObject field;
+    BulkObject bulk;
+    GameObject* gameObject = nullptr;
+    Transform* transform = nullptr;
+
+    Object* For(int classID)
     {
-        SerializedFile file;
-        if (!file.InitializeFile(path, nullptr, 0x4000, 2, kSerializedFileOptions))
+        switch (classID)
         {
-            state.SkipWithError("the fixture does not open");
-            return;
+        case kBulkClassID:
+            return &bulk;
+        case ClassID(GameObject):
+            if (gameObject == nullptr)
+                gameObject = Object::Produce<GameObject>();
+            return gameObject;
+        case ClassID(Transform):
+            if (transform == nullptr)
+                transform = Object::Produce<Transform>();
+            return transform;
+        default:
+            return &field;
         }
-        total = file.GetCache()->GetFileLength();
-        for (const SerializedObjectInfo& info : file.GetObjectTable())
-        {
-            Object* target = info.classID == kBulkClassID ? static_cast<Object*>(&bulkObject) : &fieldObject;
-            file.ReadObject(info.fileID, 0, kCreateObjectDefault, false, target);
-        }
-        benchmark::DoNotOptimize(&fieldObject);
-        benchmark::DoNotOptimize(&bulkObject);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(total));
+};
+
+// Opens the file and reads every object of its table; false when it does not open.
+bool ReadEveryObject(const std::string& path, Instances& instances)
+{
+    SerializedFile file;
+    if (!file.InitializeFile(path, nullptr, kCacheBlockSize, kCacheBlockCount, kSerializedFileOptions))
+        return false;
+    for (const SerializedObjectInfo& info : file.GetObjectTable())
+    {
+        Object* target = instances.For(info.classID);
+        file.ReadObject(info.fileID, 0, kCreateObjectDefault, false, target);
+        benchmark::DoNotOptimize(target);
+    }
+    return true;
 }
 
-void BM_FreadFieldFixture(benchmark::State& state) { ReadFile(state, GetFixtures().fields); }
-void BM_ReadFieldObjects(benchmark::State& state) { ReadObjects(state, GetFixtures().fields); }
-void BM_FreadBulkFixture(benchmark::State& state) { ReadFile(state, GetFixtures().bulk); }
-void BM_ReadBulkObjects(benchmark::State& state) { ReadObjects(state, GetFixtures().bulk); }
-
-BENCHMARK(BM_FreadFieldFixture)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadFieldObjects)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FreadBulkFixture)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadBulkObjects)->Unit(benchmark::kMillisecond);
+void CompareWithFread(benchmark::State& state, const std::string& path)
+{
+    Instances instances;
+    FreadFile fread(path);
+    if (!ReadEveryObject(path, instances))
+    {
+        state.SkipWithError("the fixture does not open");
+        return;
+    }
+    sidebyside::Compare(state, "vs_fread", sidebyside::kMeasuredOverReference,
+                        [&] { ReadEveryObject(path, instances); }, [&] { fread(); });
+    benchmark::DoNotOptimize(&instances.field);
+    benchmark::DoNotOptimize(&instances.bulk);
+    state.SetBytesProcessed(int64_t(state.iterations()) * GetFileLength(path));
 }
+
+void BM_ReadFieldObjects(benchmark::State& state) { CompareWithFread(state, GetFixtures().fields); }
+void BM_ReadBulkObjects(benchmark::State& state) { CompareWithFread(state, GetFixtures().bulk); }
+void BM_ReadLevelObjects(benchmark::State& state) { CompareWithFread(state, GetFixtures().level); }
+
+BENCHMARK(BM_ReadFieldObjects)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ReadBulkObjects)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_ReadLevelObjects)->Unit(benchmark::kMillisecond)->UseManualTime();
+} // namespace
