@@ -160,6 +160,7 @@ CachedBlockReader::CachedBlockReader()
     , m_BlockSize(1)
     , m_RangeStart(0)
     , m_RangeEnd(0)
+    , m_CheckedEnd(0)
     , m_OutOfRange(false)
 {
 }
@@ -190,13 +191,14 @@ void CachedBlockReader::Init(CacheBase& cache, std::uint64_t position, std::uint
     m_BlockSize = cache.GetCacheBlockSize();
     m_RangeStart = position;
     m_RangeEnd = SaturatingAdd(position, size);
+    m_CheckedEnd = std::min(m_RangeEnd, cache.GetFileLength());
     m_OutOfRange = false;
     LockBlock(position / m_BlockSize);
     m_Position = m_BlockBegin;
     Seek(position);
 }
 
-bool CachedBlockReader::CheckRange(std::uint64_t position, std::uint64_t length)
+bool CachedBlockReader::CheckRangeSlow(std::uint64_t position, std::uint64_t length)
 {
     if (m_OutOfRange)
         return false;

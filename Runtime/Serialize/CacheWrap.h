@@ -129,7 +129,14 @@ private:
 
     void ReadSlow(void* destination, size_t n);
     void ReadPiece(std::uint8_t* destination, std::uint64_t position, size_t n);
-    bool CheckRange(std::uint64_t position, std::uint64_t length);
+    bool CheckRange(std::uint64_t position, std::uint64_t length)
+    {
+        // Inside the range and the cache as they were at Init: nothing to report.
+        if (!m_OutOfRange && position >= m_RangeStart && position <= m_CheckedEnd && length <= m_CheckedEnd - position)
+            return true;
+        return CheckRangeSlow(position, length);
+    }
+    bool CheckRangeSlow(std::uint64_t position, std::uint64_t length);
     void LockBlock(size_t block);
 
     std::uint8_t* m_Position;
@@ -140,6 +147,8 @@ private:
     size_t m_BlockSize;
     std::uint64_t m_RangeStart;
     std::uint64_t m_RangeEnd;
+    // The range end or the cache's length at Init, whichever is smaller.
+    std::uint64_t m_CheckedEnd;
     bool m_OutOfRange;
 };
 

@@ -3,6 +3,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <cstring>
 
 // The pool of open files shared by every file cache: the least recently
 // used file is closed when a sixth one is needed.
@@ -59,7 +60,9 @@ static void RemoveFromPool(File& file)
 }
 
 FileCacherRead::FileCacherRead(const std::string& path, size_t blockSize, size_t maxCachedBlocks)
-    : m_BlockSize(blockSize > 0 ? blockSize : 1)
+    : m_LastSlot(0)
+    , m_CachedBlocks(0)
+    , m_BlockSize(blockSize > 0 ? blockSize : 1)
     , m_MaxCachedBlocks(maxCachedBlocks)
     , m_FileLength(0)
     , m_UseCounter(0)
@@ -70,7 +73,7 @@ FileCacherRead::FileCacherRead(const std::string& path, size_t blockSize, size_t
 
 FileCacherRead::~FileCacherRead()
 {
-    m_Blocks.clear();
+    m_Slots.clear();
     RemoveFromPool(m_File);
 }
 
@@ -82,33 +85,64 @@ size_t FileCacherRead::BlockLength(size_t block) const
     return static_cast<size_t>(std::min<std::uint64_t>(m_BlockSize, m_FileLength - blockStart));
 }
 
+size_t FileCacherRead::GetCachedBlockCount() const
+{
+    return m_CachedBlocks;
+}
+
+size_t FileCacherRead::FindSlot(size_t block) const
+{
+    if (m_LastSlot < m_Slots.size() && m_Slots[m_LastSlot].block == block)
+        return m_LastSlot;
+    for (size_t i = 0; i < m_Slots.size(); ++i)
+        if (m_Slots[i].block == block)
+            return i;
+    return kNoSlot;
+}
+
+// Reads the block into a free slot, evicting first when the cache is full.
+size_t FileCacherRead::LoadBlock(size_t block)
+{
+    if (m_CachedBlocks >= m_MaxCachedBlocks)
+        EvictOneBlock();
+    size_t slot = 0;
+    while (slot < m_Slots.size() && m_Slots[slot].block != kNoBlock)
+        ++slot;
+    if (slot == m_Slots.size())
+        m_Slots.emplace_back();
+    CacheBlock& entry = m_Slots[slot];
+    if (!entry.bytes)
+        entry.bytes.reset(new std::uint8_t[m_BlockSize]);
+    entry.block = block;
+    entry.lockCount = 0;
+    entry.lastUse = 0;
+    ++m_CachedBlocks;
+
+    size_t length = BlockLength(block);
+    size_t count = 0;
+    if (length > 0)
+    {
+        OpenThroughPool(m_File, m_Path);
+        if (m_File.IsOpen())
+            count = m_File.ReadAt(static_cast<std::int64_t>(block) * static_cast<std::int64_t>(m_BlockSize), entry.bytes.get(), length);
+    }
+    // Zeroed past what the file gave, so that bytes the file no longer has
+    // never show an earlier block's memory.
+    std::memset(entry.bytes.get() + count, 0, m_BlockSize - count);
+    return slot;
+}
+
 void FileCacherRead::LockCacheBlock(size_t block, std::uint8_t** begin, std::uint8_t** end)
 {
-    std::map<size_t, CacheBlock>::iterator it = m_Blocks.find(block);
-    if (it == m_Blocks.end())
-    {
-        if (m_Blocks.size() >= m_MaxCachedBlocks)
-            EvictOneBlock();
-        CacheBlock& entry = m_Blocks[block];
-        // Zeroed, so that bytes the file no longer has never show old memory.
-        entry.bytes.assign(m_BlockSize, 0);
-        entry.block = block;
-        entry.lockCount = 0;
-        entry.lastUse = 0;
-        size_t length = BlockLength(block);
-        if (length > 0)
-        {
-            OpenThroughPool(m_File, m_Path);
-            if (m_File.IsOpen())
-                m_File.Read(static_cast<std::int64_t>(block) * static_cast<std::int64_t>(m_BlockSize), entry.bytes.data(), length);
-        }
-        it = m_Blocks.find(block);
-    }
+    size_t slot = FindSlot(block);
+    if (slot == kNoSlot)
+        slot = LoadBlock(block);
+    m_LastSlot = slot;
 
-    CacheBlock& entry = it->second;
+    CacheBlock& entry = m_Slots[slot];
     entry.lastUse = ++m_UseCounter;
     ++entry.lockCount;
-    *begin = entry.bytes.data();
+    *begin = entry.bytes.get();
     *end = *begin + BlockLength(block);
 }
 
@@ -118,25 +152,29 @@ void FileCacherRead::LockCacheBlockForWrite(size_t, std::uint8_t**, std::uint8_t
 
 void FileCacherRead::UnlockCacheBlock(size_t block)
 {
-    std::map<size_t, CacheBlock>::iterator it = m_Blocks.find(block);
-    if (it == m_Blocks.end())
+    size_t slot = FindSlot(block);
+    if (slot == kNoSlot)
         return;
-    --it->second.lockCount;
-    if (it->second.lockCount == 0 && m_Blocks.size() > m_MaxCachedBlocks)
+    CacheBlock& entry = m_Slots[slot];
+    --entry.lockCount;
+    if (entry.lockCount == 0 && m_CachedBlocks > m_MaxCachedBlocks)
         EvictOneBlock();
 }
 
 // The least recently used unlocked block goes; locked blocks always stay.
 void FileCacherRead::EvictOneBlock()
 {
-    std::map<size_t, CacheBlock>::iterator oldest = m_Blocks.end();
-    for (std::map<size_t, CacheBlock>::iterator it = m_Blocks.begin(); it != m_Blocks.end(); ++it)
+    CacheBlock* oldest = nullptr;
+    for (CacheBlock& entry : m_Slots)
     {
-        if (it->second.lockCount == 0 && (oldest == m_Blocks.end() || it->second.lastUse < oldest->second.lastUse))
-            oldest = it;
+        if (entry.block != kNoBlock && entry.lockCount == 0 && (oldest == nullptr || entry.lastUse < oldest->lastUse))
+            oldest = &entry;
     }
-    if (oldest != m_Blocks.end())
-        m_Blocks.erase(oldest);
+    if (oldest != nullptr)
+    {
+        oldest->block = kNoBlock;
+        --m_CachedBlocks;
+    }
 }
 
 bool FileCacherRead::SetFileLength(std::uint64_t)
@@ -152,6 +190,6 @@ void FileCacherRead::DirectRead(void* destination, std::uint64_t position, size_
     OpenThroughPool(m_File, m_Path);
     size_t count = 0;
     if (m_File.IsOpen())
-        count = m_File.Read(static_cast<std::int64_t>(position), destination, length);
+        count = m_File.ReadAt(static_cast<std::int64_t>(position), destination, length);
     std::memset(static_cast<std::uint8_t*>(destination) + count, 0, length - count);
 }

@@ -4,7 +4,8 @@
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Utilities/File.h"
 
-#include <map>
+#include <memory>
+#include <vector>
 
 class FileCacherRead : public CacheBase
 {
@@ -24,23 +25,34 @@ public:
     size_t GetCacheBlockSize() const override { return m_BlockSize; }
     std::string GetPathName() const override { return m_Path; }
 
-    size_t GetCachedBlockCount() const { return m_Blocks.size(); }
-    bool IsBlockCached(size_t block) const { return m_Blocks.count(block) != 0; }
+    size_t GetCachedBlockCount() const;
+    bool IsBlockCached(size_t block) const { return FindSlot(block) != kNoSlot; }
     bool IsFileOpen() const { return m_File.IsOpen(); }
 
 private:
+    static const size_t kNoBlock = static_cast<size_t>(-1);
+    static const size_t kNoSlot = static_cast<size_t>(-1);
+
+    // A slot keeps its buffer when its block is evicted, for the next block
+    // to be read into: a cache allocates only as many buffers as it ever
+    // holds blocks at once.
     struct CacheBlock
     {
-        std::vector<std::uint8_t> bytes;
-        size_t block;
-        int lockCount;
-        std::uint64_t lastUse;
+        std::unique_ptr<std::uint8_t[]> bytes;
+        size_t block = kNoBlock;
+        int lockCount = 0;
+        std::uint64_t lastUse = 0;
     };
 
     size_t BlockLength(size_t block) const;
+    size_t FindSlot(size_t block) const;
+    size_t LoadBlock(size_t block);
     void EvictOneBlock();
 
-    std::map<size_t, CacheBlock> m_Blocks;
+    std::vector<CacheBlock> m_Slots;
+    // Where the last lookup found its block: reads mostly stay in one block.
+    size_t m_LastSlot;
+    size_t m_CachedBlocks;
     size_t m_BlockSize;
     size_t m_MaxCachedBlocks;
     std::uint64_t m_FileLength;

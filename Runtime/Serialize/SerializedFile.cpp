@@ -58,6 +58,14 @@ inline std::int16_t ByteSwap(std::int16_t v) { return std::int16_t(__builtin_bsw
 inline std::int32_t ByteSwap(std::int32_t v) { return std::int32_t(__builtin_bswap32(std::uint32_t(v))); }
 inline std::int64_t ByteSwap(std::int64_t v) { return std::int64_t(__builtin_bswap64(std::uint64_t(v))); }
 
+template<bool kSwap, class T>
+T Load(const std::uint8_t* bytes)
+{
+    T value;
+    std::memcpy(&value, bytes, sizeof(T));
+    return kSwap ? ByteSwap(value) : value;
+}
+
 // Reads the metadata block field by field; no fixed-width field is taken
 // unless all its bytes lie inside the block.
 template<bool kSwap>
@@ -89,6 +97,14 @@ public:
         const std::uint8_t* end = zero ? static_cast<const std::uint8_t*>(zero) : m_End;
         text.assign(reinterpret_cast<const char*>(m_Cursor), end - m_Cursor);
         m_Cursor = zero ? end + 1 : m_End;
+    }
+
+    // n bytes the caller has checked are left.
+    const std::uint8_t* Take(size_t n)
+    {
+        const std::uint8_t* taken = m_Cursor;
+        m_Cursor += n;
+        return taken;
     }
 
     size_t Left() const { return static_cast<size_t>(m_End - m_Cursor); }
@@ -141,6 +157,8 @@ bool SkipTypeTrees(MetadataCursor<kSwap>& in, std::uint32_t count)
 SerializedFile::SerializedFile()
     : m_WriteFormatVersion(0)
     , m_StartOffset(0)
+    , m_ObjectsInIDOrder(true)
+    , m_EntryAfterLastRead(0)
     , m_SwapByteOrder(0)
     , m_Dirty(0)
     , m_MemoryBacked(0)
@@ -236,11 +254,15 @@ bool SerializedFile::ReadHeader()
         return false;
     m_SwapByteOrder = swap;
 
-    std::vector<std::uint8_t> metadata(static_cast<size_t>(metadataLength));
-    ReadFileCache(*m_Cache, metadata.data(), start + metadataStart, metadata.size());
+    // The checks above keep the metadata inside the file, so it is read in
+    // one piece past the block cache, into memory nothing needs to clear first.
+    const size_t length = static_cast<size_t>(metadataLength);
+    std::unique_ptr<std::uint8_t[]> metadata(new std::uint8_t[length > 0 ? length : 1]);
+    if (length > 0)
+        m_Cache->DirectRead(metadata.get(), start + metadataStart, length);
     if (m_SwapByteOrder == 0)
-        return ReadMetadata(version, dataOffset, metadata.data(), metadata.size(), dataBound);
-    return ReadMetadataSwapped(version, dataOffset, metadata.data(), metadata.size(), dataBound);
+        return ReadMetadata(version, dataOffset, metadata.get(), length, dataBound);
+    return ReadMetadataSwapped(version, dataOffset, metadata.get(), length, dataBound);
 }
 
 bool SerializedFile::ReadMetadata(std::uint32_t version, std::uint64_t dataOffset, const std::uint8_t* bytes, size_t length,
@@ -304,31 +326,43 @@ bool SerializedFile::ReadMetadataImpl(std::uint32_t version, std::uint64_t dataO
         return false;
     if (objectCount > in.Left() / (longObjectIDs != 0 ? kLongIDObjectEntrySize : kObjectEntrySize))
         return false;
-    m_Objects.reserve(objectCount);
-    for (std::uint32_t i = 0; i < objectCount; ++i)
+    // The count check keeps every entry inside the block: the entries are
+    // decoded without a check per field.
+    const size_t entrySize = longObjectIDs != 0 ? kLongIDObjectEntrySize : kObjectEntrySize;
+    const std::uint8_t* entry = in.Take(static_cast<size_t>(objectCount) * entrySize);
+    m_Objects.resize(objectCount);
+    for (std::uint32_t i = 0; i < objectCount; ++i, entry += entrySize)
     {
-        SerializedObjectInfo info;
+        SerializedObjectInfo& info = m_Objects[i];
+        const std::uint8_t* field = entry;
         if (longObjectIDs != 0)
         {
-            std::int64_t longID;
-            if (!in.Read(longID))
-                return false;
+            const std::int64_t longID = Load<kSwap, std::int64_t>(field);
             info.fileID = static_cast<std::int32_t>(static_cast<std::uint32_t>(longID & 0xFFFFFFFF));
+            field += 8;
         }
-        else if (!in.Read(info.fileID))
-            return false;
-        std::uint32_t byteStart;
-        if (!in.Read(byteStart) || !in.Read(info.byteSize) || !in.Read(info.typeID) || !in.Read(info.classID) ||
-            !in.Read(info.isDestroyed))
-            return false;
+        else
+        {
+            info.fileID = Load<kSwap, std::int32_t>(field);
+            field += 4;
+        }
+        const std::uint32_t byteStart = Load<kSwap, std::uint32_t>(field);
+        info.byteSize = Load<kSwap, std::uint32_t>(field + 4);
+        info.typeID = Load<kSwap, std::int32_t>(field + 8);
+        info.classID = Load<kSwap, std::int16_t>(field + 12);
+        info.isDestroyed = Load<kSwap, std::uint16_t>(field + 14);
 
         const std::uint64_t start = dataOffset + byteStart;
         const std::uint64_t kSignedMax = std::numeric_limits<std::int32_t>::max();
         if (start > kSignedMax || info.byteSize > kSignedMax || start + info.byteSize > kSignedMax ||
             start + info.byteSize > dataBound)
+        {
+            m_Objects.resize(i);
             return false;
+        }
         info.byteStart = static_cast<std::uint32_t>(start);
-        m_Objects.push_back(info);
+        if (i > 0 && m_Objects[i - 1].fileID >= info.fileID)
+            m_ObjectsInIDOrder = false;
     }
 
     // 6. engine version
@@ -378,11 +412,20 @@ std::vector<SerializedObjectInfo>::const_iterator SerializedFile::FindEntry(int3
     return found;
 }
 
+std::vector<SerializedObjectInfo>::const_iterator SerializedFile::FindEntryAfterLastRead(int32_t fileID) const
+{
+    // In a table of increasing IDs the entry holding the ID is the one the search would find.
+    if (m_ObjectsInIDOrder && m_EntryAfterLastRead < m_Objects.size() && m_Objects[m_EntryAfterLastRead].fileID == fileID)
+        return m_Objects.begin() + m_EntryAfterLastRead;
+    return FindEntry(fileID);
+}
+
 void SerializedFile::ReadObject(int32_t fileID, int instanceID, int creationMode, bool isPersistent, Object*& object)
 {
-    std::vector<SerializedObjectInfo>::const_iterator entry = FindEntry(fileID);
+    std::vector<SerializedObjectInfo>::const_iterator entry = FindEntryAfterLastRead(fileID);
     if (entry == m_Objects.end() || entry->isDestroyed != 0)
         return;
+    m_EntryAfterLastRead = static_cast<size_t>(entry - m_Objects.begin()) + 1;
 
     if (object == nullptr)
     {

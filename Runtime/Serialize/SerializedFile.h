@@ -88,12 +88,18 @@ private:
     template<bool kSwap> bool ReadMetadataImpl(std::uint32_t version, std::uint64_t dataOffset, const std::uint8_t* bytes,
                                                size_t length, std::uint64_t dataBound);
     std::vector<SerializedObjectInfo>::const_iterator FindEntry(int32_t fileID) const;
+    // Reads in file order ask for the entry after the one read last, which
+    // is tried before the search when the table is in file-ID order.
+    std::vector<SerializedObjectInfo>::const_iterator FindEntryAfterLastRead(int32_t fileID) const;
 
     int32_t m_WriteFormatVersion;
     std::uint32_t m_StartOffset;
     std::string m_EngineVersion;
     std::string m_UserText;
     std::vector<SerializedObjectInfo> m_Objects;
+    // Every file ID of the table is greater than the one before it.
+    bool m_ObjectsInIDOrder;
+    size_t m_EntryAfterLastRead;
     std::uint8_t m_SwapByteOrder;
     std::uint8_t m_Dirty;
     std::uint8_t m_MemoryBacked;

@@ -4,6 +4,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <strings.h>
 #include <sys/file.h>
@@ -116,6 +117,29 @@ size_t File::Read(std::int64_t offset, void* buffer, size_t length)
         return 0;
     }
     m_Position += static_cast<std::int64_t>(count);
+    return count;
+}
+
+size_t File::ReadAt(std::int64_t offset, void* buffer, size_t length)
+{
+    if (m_File == NULL)
+    {
+        LogFileError("Reading failed because the file was not opened", 376);
+        return 0;
+    }
+    const int descriptor = fileno(m_File);
+    std::uint8_t* output = static_cast<std::uint8_t*>(buffer);
+    size_t count = 0;
+    while (count < length)
+    {
+        const ssize_t got = pread(descriptor, output + count, length - count, static_cast<off_t>(offset) + static_cast<off_t>(count));
+        if (got > 0)
+            count += static_cast<size_t>(got);
+        else if (got == 0)
+            break;
+        else if (errno != EINTR)
+            return 0;
+    }
     return count;
 }
 

@@ -45,6 +45,9 @@ public:
     bool Open(const std::string& path, FilePermission mode, int flags = kNormalBehavior);
     // Returns the bytes read; a short read at the end of the file is not an error.
     size_t Read(std::int64_t offset, void* buffer, size_t length);
+    // The same through positioned reads of the descriptor, for readers that
+    // jump about: no seek and no stream buffer, and the position is left alone.
+    size_t ReadAt(std::int64_t offset, void* buffer, size_t length);
     bool Write(std::int64_t offset, const void* data, size_t length);
     // Writes at the current position.
     bool Write(const void* data, size_t length);
