@@ -60,7 +60,8 @@ static void RemoveFromPool(File& file)
 }
 
 FileCacherRead::FileCacherRead(const std::string& path, size_t blockSize, size_t maxCachedBlocks)
-    : m_LastSlot(0)
+    : m_NextBlock(kNoBlock)
+    , m_LastSlot(0)
     , m_CachedBlocks(0)
     , m_BlockSize(blockSize > 0 ? blockSize : 1)
     , m_MaxCachedBlocks(maxCachedBlocks)
@@ -100,7 +101,51 @@ size_t FileCacherRead::FindSlot(size_t block) const
     return kNoSlot;
 }
 
-// Reads the block into a free slot, evicting first when the cache is full.
+void FileCacherRead::ReadZeroFilled(std::uint8_t* destination, std::uint64_t position, size_t length, size_t capacity)
+{
+    size_t count = 0;
+    if (length > 0)
+    {
+        OpenThroughPool(m_File, m_Path);
+        if (m_File.IsOpen())
+            count = m_File.ReadAt(static_cast<std::int64_t>(position), destination, length);
+    }
+    std::memset(destination + count, 0, capacity - count);
+}
+
+int FileCacherRead::WindowFor(size_t block)
+{
+    for (int w = 0; w < kWindowCount; ++w)
+    {
+        const ReadWindow& window = m_Windows[w];
+        if (window.firstBlock != kNoBlock && block >= window.firstBlock && block - window.firstBlock < window.blockCount)
+            return w;
+    }
+    if (block != m_NextBlock || BlockLength(block) == 0)
+        return -1;
+    // Blocks of a file that is not open are read alone: opening is tried
+    // again for each of them.
+    if (!m_File.IsOpen())
+        return -1;
+    for (int w = 0; w < kWindowCount; ++w)
+    {
+        ReadWindow& window = m_Windows[w];
+        if (window.views != 0)
+            continue;
+        if (!window.bytes)
+            window.bytes.reset(new std::uint8_t[kWindowBlocks * m_BlockSize]);
+        const std::uint64_t start = static_cast<std::uint64_t>(block) * m_BlockSize;
+        const size_t length = static_cast<size_t>(std::min<std::uint64_t>(kWindowBlocks * m_BlockSize, m_FileLength - start));
+        window.firstBlock = block;
+        window.blockCount = (length + m_BlockSize - 1) / m_BlockSize;
+        ReadZeroFilled(window.bytes.get(), start, length, window.blockCount * m_BlockSize);
+        m_NextBlock = block + window.blockCount;
+        return w;
+    }
+    return -1;
+}
+
+// Puts the block into a free slot, evicting first when the cache is full.
 size_t FileCacherRead::LoadBlock(size_t block)
 {
     if (m_CachedBlocks >= m_MaxCachedBlocks)
@@ -111,24 +156,24 @@ size_t FileCacherRead::LoadBlock(size_t block)
     if (slot == m_Slots.size())
         m_Slots.emplace_back();
     CacheBlock& entry = m_Slots[slot];
-    if (!entry.bytes)
-        entry.bytes.reset(new std::uint8_t[m_BlockSize]);
     entry.block = block;
     entry.lockCount = 0;
     entry.lastUse = 0;
     ++m_CachedBlocks;
 
-    size_t length = BlockLength(block);
-    size_t count = 0;
-    if (length > 0)
+    entry.window = WindowFor(block);
+    if (entry.window >= 0)
     {
-        OpenThroughPool(m_File, m_Path);
-        if (m_File.IsOpen())
-            count = m_File.ReadAt(static_cast<std::int64_t>(block) * static_cast<std::int64_t>(m_BlockSize), entry.bytes.get(), length);
+        ReadWindow& window = m_Windows[entry.window];
+        ++window.views;
+        entry.view = window.bytes.get() + (block - window.firstBlock) * m_BlockSize;
+        return slot;
     }
-    // Zeroed past what the file gave, so that bytes the file no longer has
-    // never show an earlier block's memory.
-    std::memset(entry.bytes.get() + count, 0, m_BlockSize - count);
+    if (!entry.bytes)
+        entry.bytes.reset(new std::uint8_t[m_BlockSize]);
+    entry.view = entry.bytes.get();
+    ReadZeroFilled(entry.view, static_cast<std::uint64_t>(block) * m_BlockSize, BlockLength(block), m_BlockSize);
+    m_NextBlock = block + 1;
     return slot;
 }
 
@@ -142,7 +187,7 @@ void FileCacherRead::LockCacheBlock(size_t block, std::uint8_t** begin, std::uin
     CacheBlock& entry = m_Slots[slot];
     entry.lastUse = ++m_UseCounter;
     ++entry.lockCount;
-    *begin = entry.bytes.get();
+    *begin = entry.view;
     *end = *begin + BlockLength(block);
 }
 
@@ -172,6 +217,9 @@ void FileCacherRead::EvictOneBlock()
     }
     if (oldest != nullptr)
     {
+        if (oldest->window >= 0)
+            --m_Windows[oldest->window].views;
+        oldest->window = -1;
         oldest->block = kNoBlock;
         --m_CachedBlocks;
     }
@@ -187,9 +235,22 @@ void FileCacherRead::DirectRead(void* destination, std::uint64_t position, size_
     if (position > m_FileLength || m_FileLength - position < length)
         LogMessage("m_FileSize - position < size", 0, ZORVA_SOURCE_FILE, 181, kLogModeFatal, 0, 0);
 
-    OpenThroughPool(m_File, m_Path);
-    size_t count = 0;
-    if (m_File.IsOpen())
-        count = m_File.ReadAt(static_cast<std::int64_t>(position), destination, length);
-    std::memset(static_cast<std::uint8_t*>(destination) + count, 0, length - count);
+    // What a window already holds of the start is not read again.
+    std::uint8_t* output = static_cast<std::uint8_t*>(destination);
+    for (const ReadWindow& window : m_Windows)
+    {
+        if (window.firstBlock == kNoBlock)
+            continue;
+        const std::uint64_t windowStart = static_cast<std::uint64_t>(window.firstBlock) * m_BlockSize;
+        const std::uint64_t windowEnd = std::min<std::uint64_t>(windowStart + window.blockCount * m_BlockSize, m_FileLength);
+        if (position < windowStart || position >= windowEnd)
+            continue;
+        const size_t held = static_cast<size_t>(std::min<std::uint64_t>(length, windowEnd - position));
+        std::memcpy(output, window.bytes.get() + (position - windowStart), held);
+        output += held;
+        position += held;
+        length -= held;
+        break;
+    }
+    ReadZeroFilled(output, position, length, length);
 }

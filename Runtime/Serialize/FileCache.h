@@ -33,12 +33,29 @@ private:
     static const size_t kNoBlock = static_cast<size_t>(-1);
     static const size_t kNoSlot = static_cast<size_t>(-1);
 
-    // A slot keeps its buffer when its block is evicted, for the next block
-    // to be read into: a cache allocates only as many buffers as it ever
-    // holds blocks at once.
+    // Reading on from the block after the last one read from the file fills
+    // a window of kWindowBlocks blocks with one read, and those blocks are
+    // cached as views into it: a file read from start to end costs one
+    // system call per window instead of one per block. A window is filled
+    // again only when no cached block shows it.
+    enum { kWindowBlocks = 16, kWindowCount = 2 };
+    struct ReadWindow
+    {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        size_t firstBlock = kNoBlock;
+        size_t blockCount = 0;
+        int views = 0;
+    };
+
+    // A slot keeps its own buffer when its block is evicted, for the next
+    // block read alone: a cache allocates only as many buffers as it ever
+    // holds such blocks at once.
     struct CacheBlock
     {
         std::unique_ptr<std::uint8_t[]> bytes;
+        // The block's bytes: the slot's own buffer or a window's.
+        std::uint8_t* view = nullptr;
+        int window = -1;
         size_t block = kNoBlock;
         int lockCount = 0;
         std::uint64_t lastUse = 0;
@@ -47,9 +64,19 @@ private:
     size_t BlockLength(size_t block) const;
     size_t FindSlot(size_t block) const;
     size_t LoadBlock(size_t block);
+    // The window showing the block, filled now when the block is read on
+    // from the last one; -1 when the block is to be read alone.
+    int WindowFor(size_t block);
+    // Reads [position, position + length) into the destination and zeroes
+    // the rest of capacity, so that bytes the file no longer has never show
+    // earlier memory.
+    void ReadZeroFilled(std::uint8_t* destination, std::uint64_t position, size_t length, size_t capacity);
     void EvictOneBlock();
 
     std::vector<CacheBlock> m_Slots;
+    ReadWindow m_Windows[kWindowCount];
+    // The block after the last one read from the file.
+    size_t m_NextBlock;
     // Where the last lookup found its block: reads mostly stay in one block.
     size_t m_LastSlot;
     size_t m_CachedBlocks;

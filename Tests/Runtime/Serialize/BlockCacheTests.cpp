@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <memory>
@@ -189,6 +190,83 @@ TEST_F(BlockCacheTest, FileThatVanishesYieldsZerosAndLogsEachOpenAttempt)
     FileCacherRead missing(AppendPathName(m_Root, "never"), 16, 2);
     EXPECT_EQ(0u, missing.GetFileLength());
     EXPECT_EQ(0u, LockedLength(missing, 0));
+}
+
+TEST_F(BlockCacheTest, BlocksTheFileNoLongerHasReadAsZerosInReusedMemory)
+{
+    std::vector<std::uint8_t> bytes = Pattern(160);
+    std::string path = MakeFile("data", bytes);
+    FileCacherRead cache(path, 16, 2);
+    // Blocks read alone fill the slots' buffers with the file's bytes...
+    LockedLength(cache, 5);
+    LockedLength(cache, 7);
+    // ...then the file shrinks to 52 bytes behind the cache's back.
+    ASSERT_EQ(0, truncate(path.c_str(), 52));
+
+    struct Case
+    {
+        size_t block;
+        size_t bytesLeft;
+    };
+    // Block 3 is read alone into an evicted block's buffer; block 4 reads on
+    // from it, through a window.
+    for (const Case& c : { Case{ 3, 4 }, Case{ 4, 0 } })
+    {
+        std::uint8_t* begin = nullptr;
+        std::uint8_t* end = nullptr;
+        cache.LockCacheBlock(c.block, &begin, &end);
+        ASSERT_EQ(16, end - begin) << c.block;
+        std::vector<std::uint8_t> expected(bytes.begin() + c.block * 16, bytes.begin() + c.block * 16 + c.bytesLeft);
+        expected.resize(16, 0);
+        EXPECT_EQ(expected, std::vector<std::uint8_t>(begin, end)) << c.block;
+        cache.UnlockCacheBlock(c.block);
+    }
+}
+
+// The read system calls the process has made so far.
+long ReadCallCount()
+{
+    std::FILE* io = std::fopen("/proc/self/io", "r");
+    if (io == nullptr)
+        return -1;
+    char line[128];
+    long count = -1;
+    while (std::fgets(line, sizeof line, io) != nullptr)
+        if (std::sscanf(line, "syscr: %ld", &count) == 1)
+            break;
+    std::fclose(io);
+    return count;
+}
+
+TEST_F(BlockCacheTest, ReadingOnFromTheLastBlockReadsManyBlocksAtOnce)
+{
+    std::vector<std::uint8_t> bytes = Pattern(16 * 256 + 5);
+    FileCacherRead cache(MakeFile("data", bytes), 16, 2);
+    if (ReadCallCount() < 0)
+        GTEST_SKIP() << "the system does not count read calls";
+
+    const long before = ReadCallCount();
+    for (size_t block = 0; block < 257; ++block)
+    {
+        std::uint8_t* begin = nullptr;
+        std::uint8_t* end = nullptr;
+        cache.LockCacheBlock(block, &begin, &end);
+        ASSERT_TRUE(std::equal(begin, end, bytes.begin() + block * 16)) << block;
+        ASSERT_EQ(block < 256 ? 16 : 5, end - begin);
+        cache.UnlockCacheBlock(block);
+    }
+    // The first block alone, then windows of sixteen; and the read of
+    // /proc/self/io itself.
+    const long reads = ReadCallCount() - before;
+    EXPECT_LE(reads, 1 + 17 + 2);
+    EXPECT_EQ(2u, cache.GetCachedBlockCount());
+
+    // A direct read starting in what a window holds gives the file's bytes too.
+    std::vector<std::uint8_t> out(300, 0xEE);
+    cache.DirectRead(out.data(), 16 * 250 + 3, 90);
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 90, bytes.begin() + 16 * 250 + 3));
+    cache.DirectRead(out.data(), 16 * 200 + 7, 300);
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), bytes.begin() + 16 * 200 + 7));
 }
 
 TEST_F(BlockCacheTest, OverlongDirectReadIsLoggedAndReadsWhatIsThere)

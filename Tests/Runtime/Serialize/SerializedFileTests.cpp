@@ -428,6 +428,40 @@ TEST_F(SerializedFileObjectsTest, TableQueries)
     EXPECT_FALSE(file.IsAvailable(25));
 }
 
+TEST_F(SerializedFileObjectsTest, ReadsInAnyOrderFindTheirOwnEntry)
+{
+    ScopedTablePersistentManager installed(&manager);
+    SerializedFile file;
+    ASSERT_TRUE(Open(bytes, file).ok);
+
+    // In file order, again, backwards, and after an entry was inserted
+    // before the ones read.
+    struct Step
+    {
+        int32_t fileID;
+        int expectedInt;
+        bool insertBefore;
+    };
+    const Step steps[] = {
+        { 10, 11, false }, { 20, 22, false }, { 20, 22, false }, { 10, 11, false },
+        { 10, 11, true },  { 20, 22, false }, { 40, 0, false },  { 20, 22, false },
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.fileID);
+        if (step.insertBefore)
+            file.MarkObjectDestroyed(15);
+        Object* object = ReadFrom(file, step.fileID, 0);
+        if (step.expectedInt == 0)
+        {
+            EXPECT_EQ(object, nullptr) << "destroyed";
+            continue;
+        }
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(static_cast<SerializeTestObject*>(object)->m_Int, step.expectedInt);
+    }
+}
+
 TEST_F(SerializedFileObjectsTest, ClassWithoutFactoryIsReported)
 {
     SerializedFile file;
