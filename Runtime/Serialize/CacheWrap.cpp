@@ -158,6 +158,7 @@ CachedBlockReader::CachedBlockReader()
     , m_Cache(NULL)
     , m_Block(kNoBlock)
     , m_BlockSize(1)
+    , m_BlockShift(0)
     , m_RangeStart(0)
     , m_RangeEnd(0)
     , m_CheckedEnd(0)
@@ -193,9 +194,12 @@ void CachedBlockReader::Init(CacheBase& cache, std::uint64_t position, std::uint
     m_RangeEnd = SaturatingAdd(position, size);
     m_CheckedEnd = std::min(m_RangeEnd, cache.GetFileLength());
     m_OutOfRange = false;
-    LockBlock(position / m_BlockSize);
+    m_BlockShift = m_BlockSize != 0 && (m_BlockSize & (m_BlockSize - 1)) == 0 ? __builtin_ctzll(m_BlockSize) : -1;
+    const size_t block = BlockOf(position);
+    LockBlock(block);
     m_Position = m_BlockBegin;
-    Seek(position);
+    if (CheckRange(position, 0))
+        m_Position = m_BlockBegin + (position - static_cast<std::uint64_t>(block) * m_BlockSize);
 }
 
 bool CachedBlockReader::CheckRangeSlow(std::uint64_t position, std::uint64_t length)
@@ -231,7 +235,7 @@ void CachedBlockReader::Seek(std::uint64_t position)
 {
     if (!CheckRange(position, 0))
         return;
-    size_t block = static_cast<size_t>(position / m_BlockSize);
+    size_t block = BlockOf(position);
     if (block != m_Block)
     {
         if (m_Block != kNoBlock)

@@ -138,6 +138,12 @@ private:
     }
     bool CheckRangeSlow(std::uint64_t position, std::uint64_t length);
     void LockBlock(size_t block);
+    // A shift for the usual power-of-two block sizes, which spares a division
+    // in every object's set-up.
+    size_t BlockOf(std::uint64_t position) const
+    {
+        return static_cast<size_t>(m_BlockShift >= 0 ? position >> m_BlockShift : position / m_BlockSize);
+    }
 
     std::uint8_t* m_Position;
     std::uint8_t* m_BlockBegin;
@@ -145,6 +151,7 @@ private:
     CacheBase* m_Cache;
     size_t m_Block;
     size_t m_BlockSize;
+    int m_BlockShift;
     std::uint64_t m_RangeStart;
     std::uint64_t m_RangeEnd;
     // The range end or the cache's length at Init, whichever is smaller.
