@@ -2,6 +2,7 @@
 
 #include "Classes/AppController.h"
 #include "Classes/Main/PlayerCommandLine.h"
+#include "Classes/Main/PresentedFrameWriter.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/SimulatedDevice.h"
 #include "Platform/GL/GLPresentedFrames.h"
@@ -11,13 +12,13 @@
 #include "Platform/Shell/RunLoop.h"
 #include "Platform/Shell/Screen.h"
 #include "Platform/Shell/SharedApplication.h"
-#include "Runtime/Image/PNGWriter.h"
 #include "Runtime/Mono/MonoModules.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -32,43 +33,64 @@ int RefuseOptions(const std::string& reason)
     return 2;
 }
 
-// Counts the frames the run presents (1 for the first), writes every K-th
-// into the frames folder when there is one, and with --frames stops the run
+// Counts the frames the run presents (1 for the first), hands every K-th
+// to the frames writer when there is one, and with --frames stops the run
 // at the N-th; frames presented after it are not written.
 struct PresentedFrameCounter
 {
+    // The process's presents before the run's first.
+    uint64_t before = 0;
     uint64_t presented = 0;
     bool reachedLimit = false;
 };
 
-void InstallFrameSink(const PlayerOptions& options, const std::shared_ptr<PresentedFrameCounter>& counter)
+void InstallFrameSink(const PlayerOptions& options, const std::shared_ptr<PresentedFrameCounter>& counter,
+                      PresentedFrameWriter* writer)
 {
-    const std::string folder = options.framesOut;
     const uint64_t every = static_cast<uint64_t>(options.every);
     const uint64_t limit = static_cast<uint64_t>(options.frames);
-    SetGLFrameSink([folder, every, limit, counter](const GLPresentedFrame& frame) {
-        const uint64_t number = ++counter->presented;
-        if (limit > 0 && number > limit)
-            return;
-        if (limit > 0 && number == limit)
+    counter->before = GetPresentedFrameCount();
+    GLFrameSink sink;
+    sink.presented = [limit, counter](uint64_t number) {
+        counter->presented = number - counter->before;
+        if (limit > 0 && counter->presented == limit)
         {
             counter->reachedLimit = true;
             RunLoop::Main().Stop();
         }
-        if (folder.empty() || number % every != 0)
-            return;
-        PNGImageView image;
-        image.pixels = frame.pixels.data();
-        image.width = frame.width;
-        image.height = frame.height;
-        image.rowBytes = static_cast<size_t>(frame.width) * 4;
-        image.format = kPNGPixelRGBA8;
-        image.rowOrder = kPNGRowsTopFirst;
-        const std::string path = AppendPathName(folder, PresentedFrameFileName(number));
-        if (!WritePNGFile(image, path))
-            std::fprintf(stderr, "%s: cannot write %s\n", kProgram, path.c_str());
-    });
+    };
+    if (writer != nullptr)
+    {
+        // Only the frames to be written are read back.
+        sink.wants = [every, limit, counter](uint64_t number) {
+            const uint64_t inRun = number - counter->before;
+            return (limit == 0 || inRun <= limit) && inRun % every == 0;
+        };
+        sink.take = [writer, counter](GLPresentedFrame&& frame) {
+            const uint64_t inRun = frame.number - counter->before;
+            writer->Take(std::move(frame), inRun);
+        };
+    }
+    SetGLFrameSink(std::move(sink));
 }
+
+// The frames folder's writer of the run, if there is one. A script's quit
+// ends the process from inside the run: the frames taken by then are
+// written before it exits.
+PresentedFrameWriter* s_FrameWriter = nullptr;
+
+void FinishFrameWriterAtExit()
+{
+    if (s_FrameWriter != nullptr)
+        s_FrameWriter->Finish();
+}
+
+// The writer of one run; however the run returns, the exit no longer reaches it.
+struct RunFrameWriter
+{
+    ~RunFrameWriter() { s_FrameWriter = nullptr; }
+    std::unique_ptr<PresentedFrameWriter> writer;
+};
 } // namespace
 
 int RunPlayerProgram(int argc, char* argv[])
@@ -93,6 +115,7 @@ int RunPlayerProgram(int argc, char* argv[])
     }
     ApplyRunEnd(options, script);
 
+    RunFrameWriter frames;
     if (!options.framesOut.empty())
     {
         // Engine file paths are relative to the data folder once the engine
@@ -103,10 +126,14 @@ int RunPlayerProgram(int argc, char* argv[])
             std::fprintf(stderr, "%s: cannot create the frames folder %s\n", kProgram, options.framesOut.c_str());
             return 1;
         }
+        frames.writer.reset(new PresentedFrameWriter(kProgram, options.framesOut));
+        s_FrameWriter = frames.writer.get();
+        static const bool finishedAtExit = std::atexit(&FinishFrameWriterAtExit) == 0;
+        (void)finishedAtExit;
     }
     auto counter = std::make_shared<PresentedFrameCounter>();
     if (!options.framesOut.empty() || options.frames > 0)
-        InstallFrameSink(options, counter);
+        InstallFrameSink(options, counter, frames.writer.get());
 
     SimulatedDevice& device = SimulatedDevice::Get();
     device.SetBundleFolder(options.bundle);
@@ -181,5 +208,7 @@ int RunPlayerProgram(int argc, char* argv[])
         application.SetTerminationHandler(nullptr);
     }
     SetGLFrameSink(GLFrameSink());
+    if (frames.writer)
+        frames.writer->Finish();
     return result;
 }

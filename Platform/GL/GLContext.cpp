@@ -17,6 +17,33 @@ namespace
 // OpenGL ES 3 names, for contexts that have separate read framebuffers.
 const GLenum kGLReadFramebuffer = 0x8CA8;
 const GLenum kGLReadFramebufferBinding = 0x8CAA;
+// GL_ANGLE_pack_reverse_row_order: reads that give the top row first.
+const GLenum kGLPackReverseRowOrder = 0x93A4;
+
+// One pass over the frame's 32-bit pixels: rows taken bottom-up from the
+// read-back ones when they are to be flipped, each pixel's alpha byte set
+// to 255 when the layer is opaque. In place when source is destination and
+// nothing is flipped.
+void CopyRowsSettingAlpha(const uint8_t* source, uint8_t* destination, size_t width, size_t height, bool flip, bool opaque)
+{
+    const uint8_t alphaBytes[4] = {0, 0, 0, 255};
+    uint32_t alpha = 0;
+    if (opaque)
+        std::memcpy(&alpha, alphaBytes, sizeof(alpha));
+    const size_t rowBytes = width * 4;
+    for (size_t row = 0; row < height; ++row)
+    {
+        const uint8_t* from = source + (flip ? height - 1 - row : row) * rowBytes;
+        uint8_t* to = destination + row * rowBytes;
+        for (size_t x = 0; x < rowBytes; x += 4)
+        {
+            uint32_t pixel;
+            std::memcpy(&pixel, from + x, sizeof(pixel));
+            pixel |= alpha;
+            std::memcpy(to + x, &pixel, sizeof(pixel));
+        }
+    }
+}
 
 bool HasWord(const char* list, const char* word)
 {
@@ -136,14 +163,18 @@ struct GLContext::Impl
     bool hasFramebufferObjects = false;
     bool hasRGBA8 = false;
     bool hasReadFramebufferTarget = false;
+    bool hasPackReverseRowOrder = false;
     GLint maxRenderbufferSize = 0;
     // The framebuffer presenting reads through; made on first present.
     GLuint readFramebuffer = 0;
+    // Rows as GL gives them, bottom row first, when GL cannot flip them.
+    std::vector<uint8_t> readRows;
 
     struct LayerStorage
     {
         uint64_t layer;
         bool opaque;
+        GLenum format;
     };
     // Renderbuffer name -> the layer whose storage it holds.
     std::map<GLuint, LayerStorage> layerStorage;
@@ -165,6 +196,7 @@ void GLContext::Impl::QueryContext(int api)
                             (api == kGLContextAPIOpenGLES2 || HasWord(extensions, "GL_OES_framebuffer_object"));
     hasRGBA8 = major >= 3 || HasWord(extensions, "GL_OES_rgb8_rgba8");
     hasReadFramebufferTarget = api == kGLContextAPIOpenGLES2 && major >= 3;
+    hasPackReverseRowOrder = HasWord(extensions, "GL_ANGLE_pack_reverse_row_order");
     if (hasFramebufferObjects)
         gl.glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbufferSize);
 }
@@ -295,7 +327,7 @@ bool GLContext::RenderbufferStorageFromDrawable(GLenum target, const GLDrawableL
         else
             ++it;
     }
-    impl.layerStorage[static_cast<GLuint>(renderbuffer)] = {layer->GetIdentifier(), layer->IsOpaque()};
+    impl.layerStorage[static_cast<GLuint>(renderbuffer)] = {layer->GetIdentifier(), layer->IsOpaque(), format};
     return true;
 }
 
@@ -316,10 +348,25 @@ bool GLContext::PresentRenderbuffer(GLenum target)
         return false;
     GLint width = 0;
     GLint height = 0;
+    GLint format = 0;
     fbo.getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
     fbo.getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
-    if (width <= 0 || height <= 0)
+    fbo.getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &format);
+    // Storage the engine gave the renderbuffer since is no longer the layer's.
+    if (width <= 0 || height <= 0 || static_cast<GLenum>(format) != storage->second.format)
         return false;
+
+    GLPresentedFrame frame;
+    frame.width = width;
+    frame.height = height;
+    if (!IsNextPresentedFrameWanted())
+    {
+        // Nobody looks at this frame: what is left of presenting it is
+        // handing the frame's commands to GL.
+        gl.glFlush();
+        PublishPresentedFrame(std::move(frame));
+        return true;
+    }
 
     // Read through a framebuffer of our own, bound only for the read, so the
     // engine's bindings (and the state it caches) stay as they were.
@@ -328,6 +375,9 @@ bool GLContext::PresentRenderbuffer(GLenum target)
     gl.glGetIntegerv(impl.hasReadFramebufferTarget ? kGLReadFramebufferBinding : GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
     GLint previousPackAlignment = 4;
     gl.glGetIntegerv(GL_PACK_ALIGNMENT, &previousPackAlignment);
+    GLint previousReverseRows = 0;
+    if (impl.hasPackReverseRowOrder)
+        gl.glGetIntegerv(kGLPackReverseRowOrder, &previousReverseRows);
 
     if (impl.readFramebuffer == 0)
         fbo.genFramebuffers(1, &impl.readFramebuffer);
@@ -335,32 +385,35 @@ bool GLContext::PresentRenderbuffer(GLenum target)
     fbo.framebufferRenderbuffer(readTarget, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer));
     bool complete = fbo.checkFramebufferStatus(readTarget) == GL_FRAMEBUFFER_COMPLETE;
 
-    size_t rowBytes = static_cast<size_t>(width) * 4;
-    std::vector<uint8_t> bottomUp;
     if (complete)
     {
-        bottomUp.resize(rowBytes * static_cast<size_t>(height));
+        const size_t rowPixels = static_cast<size_t>(width);
+        const size_t rows = static_cast<size_t>(height);
+        frame.pixels = TakePresentedFramePixels(rowPixels * 4 * rows);
+        // GL gives the bottom row first; where it can turn the rows round
+        // itself, they land in the frame directly.
+        uint8_t* readInto = frame.pixels.data();
+        if (!impl.hasPackReverseRowOrder)
+        {
+            impl.readRows.resize(frame.pixels.size());
+            readInto = impl.readRows.data();
+        }
         gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+        if (impl.hasPackReverseRowOrder)
+            gl.glPixelStorei(kGLPackReverseRowOrder, GL_TRUE);
+        gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, readInto);
         gl.glPixelStorei(GL_PACK_ALIGNMENT, previousPackAlignment);
+        if (impl.hasPackReverseRowOrder)
+            gl.glPixelStorei(kGLPackReverseRowOrder, previousReverseRows);
+        if (!impl.hasPackReverseRowOrder || storage->second.opaque)
+            CopyRowsSettingAlpha(readInto, frame.pixels.data(), rowPixels, rows, !impl.hasPackReverseRowOrder,
+                                 storage->second.opaque);
     }
     fbo.framebufferRenderbuffer(readTarget, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
     fbo.bindFramebuffer(readTarget, static_cast<GLuint>(previousFramebuffer));
     if (!complete)
         return false;
 
-    GLPresentedFrame frame;
-    frame.width = width;
-    frame.height = height;
-    frame.pixels.resize(bottomUp.size());
-    for (GLint row = 0; row < height; ++row)
-        std::memcpy(&frame.pixels[static_cast<size_t>(row) * rowBytes],
-                    &bottomUp[static_cast<size_t>(height - 1 - row) * rowBytes], rowBytes);
-    if (storage->second.opaque)
-    {
-        for (size_t i = 3; i < frame.pixels.size(); i += 4)
-            frame.pixels[i] = 255;
-    }
     PublishPresentedFrame(std::move(frame));
     return true;
 }

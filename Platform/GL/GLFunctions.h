@@ -55,6 +55,7 @@
     X(void, glEnable, (GLenum cap)) \
     X(void, glEnableVertexAttribArray, (GLuint index)) \
     X(void, glFinish, ()) \
+    X(void, glFlush, ()) \
     X(void, glFramebufferRenderbuffer, (GLenum target, GLenum attachment, GLenum renderbuffertarget, GLuint renderbuffer)) \
     X(void, glFramebufferTexture2D, (GLenum target, GLenum attachment, GLenum textarget, GLuint texture, GLint level)) \
     X(void, glFrontFace, (GLenum mode)) \

@@ -40,6 +40,8 @@ bool EncodeRows(png_structp png, png_infop info, const PNGImageView& image, size
         return false;
     png_set_write_fn(png, &out, AppendToBuffer, FlushNothing);
     png_set_compression_level(png, 1);
+    if (image.filter == kPNGFilterSub)
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                  image.format == kPNGPixelRGB8 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -21,6 +21,16 @@ enum PNGRowOrder
     kPNGRowsBottomFirst = 1,
 };
 
+// How rows are filtered before compression.
+enum PNGRowFilter
+{
+    // The encoder tries the filters on every row and keeps the best.
+    kPNGFilterChosenPerRow = 0,
+    // Every row by the difference to the pixel on its left: far faster,
+    // and about as small for rendered images.
+    kPNGFilterSub = 1,
+};
+
 struct PNGImageView
 {
     const uint8_t* pixels = nullptr;
@@ -30,6 +40,7 @@ struct PNGImageView
     size_t rowBytes = 0;
     PNGPixelFormat format = kPNGPixelRGBA8;
     PNGRowOrder rowOrder = kPNGRowsTopFirst;
+    PNGRowFilter filter = kPNGFilterChosenPerRow;
 };
 
 // The file's bytes in `out` (replaced). False, with `out` emptied, for no

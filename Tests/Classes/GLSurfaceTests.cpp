@@ -85,10 +85,12 @@ protected:
         ASSERT_TRUE(GLContext::SetCurrent(m_Context.get()));
         SetShellGLContext(m_Context.get());
         m_View = std::make_shared<View>(MakeViewRect(0, 0, 4, 2), kViewLayerDrawable);
+        SetPresentedFramesKept(true);
     }
 
     void TearDown() override
     {
+        SetPresentedFramesKept(false);
         if (m_Context)
         {
             GLContext::SetCurrent(m_Context.get());

@@ -3,6 +3,7 @@
 #include "Classes/GLSurface.h"
 #include "Platform/Foundation/SimulatedDevice.h"
 #include "Platform/GL/GLContext.h"
+#include "Platform/GL/GLPresentedFrames.h"
 #include "Platform/Sensors/Accelerometer.h"
 #include "Platform/Shell/Device.h"
 #include "Platform/Shell/DeviceClock.h"
@@ -95,6 +96,8 @@ void ShellFixture::SetUp()
     ResetShellState();
     gFakeEngine = FakeEngine();
     m_PreviousCalls = SetShellEngineCalls(kFakeCalls);
+    // The tests look at what the screen shows.
+    SetPresentedFramesKept(true);
 }
 
 void ShellFixture::TearDown()
@@ -102,6 +105,7 @@ void ShellFixture::TearDown()
     ResetShellState();
     SetShellEngineCalls(m_PreviousCalls);
     ResetDevice();
+    SetPresentedFramesKept(false);
 }
 
 ::testing::AssertionResult CreateMainWindow()

@@ -267,7 +267,9 @@ TEST(GLCallRecorder, ForwardsToTheDriverWithFakedStrings)
     gGL.glClearColor(0.0f, 1.0f, 1.0f, 1.0f);
     gGL.glClear(GL_COLOR_BUFFER_BIT);
     EXPECT_EQ(gGL.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    SetPresentedFramesKept(true);
     ASSERT_TRUE(context->PresentRenderbuffer(GL_RENDERBUFFER));
+    SetPresentedFramesKept(false);
 
     GLPresentedFrame frame;
     ASSERT_TRUE(GetLastPresentedFrame(frame));

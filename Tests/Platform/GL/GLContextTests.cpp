@@ -48,10 +48,12 @@ public:
             m_GL = FramebufferCallsFor(api);
         else
             m_Context.reset();
+        SetPresentedFramesKept(true);
     }
 
     ~GLSurfaceFixture()
     {
+        SetPresentedFramesKept(false);
         if (m_Context)
             GLContext::SetCurrent(nullptr);
     }
@@ -244,10 +246,6 @@ TEST_P(GLContextAPITest, PresentLeavesTheEngineStateAsItWas)
     EXPECT_TRUE(AllPixelsNear(frame, {0, 255, 0, 255}));
 }
 
-INSTANTIATE_TEST_SUITE_P(APIs, GLContextAPITest, ::testing::Values(2, 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == 2 ? std::string("OpenGLES2") : std::string("OpenGLES1");
-                         });
 
 TEST(GLContext, OpenGLES2IsOfferedHeadless)
 {
@@ -259,10 +257,11 @@ TEST(GLContext, OpenGLES2IsOfferedHeadless)
     EXPECT_TRUE(GLContext::SetCurrent(nullptr));
 }
 
-TEST(GLContext, LayerAlphaShowsOnlyWhenTheLayerIsNotOpaque)
+TEST_P(GLContextAPITest, LayerAlphaShowsOnlyWhenTheLayerIsNotOpaque)
 {
-    GLSurfaceFixture surface(kGLContextAPIOpenGLES2);
-    ASSERT_TRUE(surface.Available());
+    GLSurfaceFixture surface(GetParam());
+    if (!surface.Available())
+        GTEST_SKIP() << "the system offers no context for API " << GetParam();
     GLDrawableLayer layer(2.0f, 2.0f, 1.0f);
     ASSERT_TRUE(surface.Attach(layer));
     GLPresentedFrame frame;
@@ -275,6 +274,11 @@ TEST(GLContext, LayerAlphaShowsOnlyWhenTheLayerIsNotOpaque)
     ASSERT_TRUE(surface.PresentCleared(0.0f, 0.0f, 1.0f, 0.5f, frame));
     EXPECT_TRUE(AllPixelsNear(frame, {0, 0, 255, 255}));
 }
+
+INSTANTIATE_TEST_SUITE_P(APIs, GLContextAPITest, ::testing::Values(2, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 2 ? std::string("OpenGLES2") : std::string("OpenGLES1");
+                         });
 
 TEST(GLContext, RGB565LayerGetsSixteenBitStorage)
 {
@@ -383,40 +387,89 @@ TEST(GLContext, PresentRefusalsShowNoFrame)
 
     EXPECT_TRUE(surface.Context().PresentRenderbuffer(GL_RENDERBUFFER));
     EXPECT_EQ(GetPresentedFrameCount(), before + 1);
+
+    // Storage the engine gave the layer's renderbuffer itself is not the
+    // layer's either, whether or not the frame is read back.
+    gGL.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, 2, 2);
+    for (bool kept : {false, true})
+    {
+        SetPresentedFramesKept(kept);
+        EXPECT_FALSE(surface.Context().PresentRenderbuffer(GL_RENDERBUFFER)) << kept;
+    }
+    EXPECT_EQ(GetPresentedFrameCount(), before + 1);
+    EXPECT_EQ(gGL.glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST(GLContext, FrameSinkGetsEveryPresentedFrame)
+TEST(GLContext, FrameSinkGetsTheFramesItWantsAndNothingElseIsRead)
 {
     GLSurfaceFixture surface(kGLContextAPIOpenGLES2);
     ASSERT_TRUE(surface.Available());
     GLDrawableLayer layer(3.0f, 2.0f, 1.0f);
     layer.SetOpaque(true);
     ASSERT_TRUE(surface.Attach(layer));
+    SetPresentedFramesKept(false);
 
+    const uint64_t first = GetPresentedFrameCount() + 1;
+    std::vector<uint64_t> asked;
     std::vector<GLPresentedFrame> sunk;
-    SetGLFrameSink([&sunk](const GLPresentedFrame& frame) { sunk.push_back(frame); });
-    const float reds[] = {0.0f, 1.0f, 0.2f};
+    SetGLFrameSink({[&](uint64_t number) {
+                        asked.push_back(number);
+                        return (number - first) % 2 == 0;
+                    },
+                    [&sunk](GLPresentedFrame&& frame) { sunk.push_back(std::move(frame)); }});
+    const float reds[] = {0.0f, 1.0f, 0.2f, 0.6f};
     for (float red : reds)
     {
-        GLPresentedFrame frame;
-        ASSERT_TRUE(surface.PresentCleared(red, 0.0f, 0.0f, 1.0f, frame));
+        surface.Clear(red, 0.0f, 0.0f, 1.0f);
+        surface.GL().bindRenderbuffer(GL_RENDERBUFFER, surface.Renderbuffer());
+        ASSERT_TRUE(surface.Context().PresentRenderbuffer(GL_RENDERBUFFER));
+        // A frame nobody keeps is counted, but the screen has no content to give.
+        GLPresentedFrame screen;
+        EXPECT_FALSE(GetLastPresentedFrame(screen));
     }
-    SetGLFrameSink(nullptr);
-    GLPresentedFrame last;
-    ASSERT_TRUE(surface.PresentCleared(0.0f, 0.0f, 0.0f, 1.0f, last));
+    SetGLFrameSink(GLFrameSink());
+    EXPECT_EQ(GetPresentedFrameCount(), first + 3);
 
-    ASSERT_EQ(sunk.size(), 3u);
+    EXPECT_EQ(asked, (std::vector<uint64_t>{first, first + 1, first + 2, first + 3}));
+    ASSERT_EQ(sunk.size(), 2u);
     for (size_t i = 0; i < sunk.size(); ++i)
     {
+        EXPECT_EQ(sunk[i].number, first + 2 * i);
         EXPECT_EQ(sunk[i].width, 3);
         EXPECT_EQ(sunk[i].height, 2);
-        EXPECT_TRUE(AllPixelsNear(sunk[i], {static_cast<int>(reds[i] * 255.0f + 0.5f), 0, 0, 255})) << "frame " << i;
-        if (i > 0)
-        {
-            EXPECT_EQ(sunk[i].number, sunk[i - 1].number + 1);
-        }
+        EXPECT_TRUE(AllPixelsNear(sunk[i], {static_cast<int>(reds[2 * i] * 255.0f + 0.5f), 0, 0, 255})) << "frame " << i;
     }
-    EXPECT_EQ(last.number, sunk.back().number + 1);
+}
+
+TEST(GLContext, KeptScreenAndSinkBothGetTheFrameAndPixelsGivenBackAreUsedAgain)
+{
+    GLSurfaceFixture surface(kGLContextAPIOpenGLES2);
+    ASSERT_TRUE(surface.Available());
+    GLDrawableLayer layer(4.0f, 4.0f, 1.0f);
+    ASSERT_TRUE(surface.Attach(layer));
+
+    std::vector<GLPresentedFrame> sunk;
+    SetGLFrameSink({nullptr, [&sunk](GLPresentedFrame&& frame) { sunk.push_back(std::move(frame)); }});
+    GLPresentedFrame screen;
+    ASSERT_TRUE(surface.PresentCleared(0.0f, 1.0f, 0.0f, 1.0f, screen));
+    ASSERT_EQ(sunk.size(), 1u);
+    EXPECT_EQ(sunk[0].number, screen.number);
+    EXPECT_EQ(sunk[0].pixels, screen.pixels);
+    EXPECT_TRUE(AllPixelsNear(screen, {0, 255, 0, 255}));
+
+    // Without the kept screen, the sink's frame is read into the memory it gave back.
+    SetPresentedFramesKept(false);
+    const uint8_t* given = sunk[0].pixels.data();
+    RecyclePresentedFramePixels(std::move(sunk[0].pixels));
+    sunk.clear();
+    surface.Clear(0.0f, 0.0f, 1.0f, 1.0f);
+    surface.GL().bindRenderbuffer(GL_RENDERBUFFER, surface.Renderbuffer());
+    ASSERT_TRUE(surface.Context().PresentRenderbuffer(GL_RENDERBUFFER));
+    SetGLFrameSink(GLFrameSink());
+    ASSERT_EQ(sunk.size(), 1u);
+    EXPECT_EQ(sunk[0].pixels.data(), given);
+    EXPECT_TRUE(AllPixelsNear(sunk[0], {0, 0, 255, 255}));
+    EXPECT_FALSE(GetLastPresentedFrame(screen)) << "the last present was not kept";
 }
 
 TEST(GLContext, CurrentContextFollowsSetCurrent)

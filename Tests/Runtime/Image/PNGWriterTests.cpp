@@ -3,6 +3,7 @@
 #include "Tests/Runtime/Image/PNGTestReader.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <string>
@@ -44,7 +45,60 @@ std::vector<uint8_t> PackedRow(const std::vector<uint8_t>& pixels, int row, int 
     size_t stride = 3 * channels + padding;
     return std::vector<uint8_t>(pixels.begin() + row * stride, pixels.begin() + row * stride + 3 * channels);
 }
+// The filter byte that starts each row of the file's image data.
+std::vector<int> RowFilters(const std::vector<uint8_t>& file, size_t rowBytes, size_t rows)
+{
+    std::vector<uint8_t> compressed;
+    for (size_t at = 8; at + 12 <= file.size();)
+    {
+        const size_t length = size_t(file[at]) << 24 | size_t(file[at + 1]) << 16 | size_t(file[at + 2]) << 8 | file[at + 3];
+        if (std::string(file.begin() + at + 4, file.begin() + at + 8) == "IDAT")
+            compressed.insert(compressed.end(), file.begin() + at + 8, file.begin() + at + 8 + length);
+        at += 12 + length;
+    }
+    std::vector<uint8_t> raw((rowBytes + 1) * rows);
+    uLongf rawLength = raw.size();
+    std::vector<int> filters;
+    if (uncompress(raw.data(), &rawLength, compressed.data(), compressed.size()) != Z_OK || rawLength != raw.size())
+        return filters;
+    for (size_t row = 0; row < rows; ++row)
+        filters.push_back(raw[row * (rowBytes + 1)]);
+    return filters;
+}
 } // namespace
+
+TEST_F(PNGWriterTest, SubFilterFiltersEveryRowBySub)
+{
+    // A gradient with noise, which the per-row choice does not all take SUB for.
+    const int width = 32;
+    const int height = 16;
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width * 4; ++x)
+            pixels.push_back(static_cast<uint8_t>(x * 3 + y * 11 + (x * y * 7919 % 13)));
+    PNGImageView view;
+    view.pixels = pixels.data();
+    view.width = width;
+    view.height = height;
+
+    std::vector<uint8_t> chosen, sub;
+    ASSERT_TRUE(EncodePNG(view, chosen));
+    view.filter = kPNGFilterSub;
+    ASSERT_TRUE(EncodePNG(view, sub));
+    EXPECT_EQ(RowFilters(sub, width * 4, height), std::vector<int>(height, 1));
+    std::vector<int> chosenFilters = RowFilters(chosen, width * 4, height);
+    ASSERT_EQ(chosenFilters.size(), static_cast<size_t>(height));
+    EXPECT_NE(chosenFilters, std::vector<int>(height, 1));
+
+    // Either way the pixels read back as they were.
+    std::FILE* out = std::fopen(Path("sub.png").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(sub.data(), 1, sub.size(), out);
+    std::fclose(out);
+    PNGTestImage image;
+    ASSERT_TRUE(ReadPNGForTest(Path("sub.png"), image));
+    EXPECT_EQ(image.pixels, pixels);
+}
 
 TEST_F(PNGWriterTest, RoundTripsEveryFormatAndRowOrder)
 {

@@ -57,10 +57,12 @@ protected:
         m_View = std::make_shared<View>(MakeViewRect(0, 0, gWindow.width, gWindow.height), kViewLayerDrawable);
         InitGLSurface(m_View.get(), GL_RGBA8_OES, GL_DEPTH_COMPONENT16_OES, 0, GetMainGLSurface());
         SetGfxDevice(&m_Device);
+        SetPresentedFramesKept(true);
     }
 
     void TearDown() override
     {
+        SetPresentedFramesKept(false);
         SetGfxDevice(nullptr);
         if (m_Context)
             DestroySurfaceBuffers(GetMainGLSurface());

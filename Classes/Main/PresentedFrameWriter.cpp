@@ -1,0 +1,81 @@
+#include "Classes/Main/PresentedFrameWriter.h"
+
+#include "Classes/Main/PlayerCommandLine.h"
+#include "Runtime/Image/PNGWriter.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+
+#include <cstdio>
+
+PresentedFrameWriter::PresentedFrameWriter(const std::string& program, const std::string& folder)
+    : m_Program(program)
+    , m_Folder(folder)
+    , m_Stopping(false)
+    , m_Failures(0)
+{
+    m_Thread = std::thread(&PresentedFrameWriter::Run, this);
+}
+
+PresentedFrameWriter::~PresentedFrameWriter()
+{
+    Finish();
+}
+
+void PresentedFrameWriter::Take(GLPresentedFrame&& frame, uint64_t runNumber)
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Changed.wait(lock, [this] { return m_Waiting.size() < kMaxWaitingFrames || m_Stopping; });
+    if (m_Stopping)
+        return;
+    m_Waiting.emplace_back(std::move(frame), runNumber);
+    m_Changed.notify_all();
+}
+
+size_t PresentedFrameWriter::Finish()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Stopping = true;
+    }
+    m_Changed.notify_all();
+    if (m_Thread.joinable())
+        m_Thread.join();
+    return m_Failures;
+}
+
+void PresentedFrameWriter::Write(GLPresentedFrame& frame, uint64_t runNumber)
+{
+    PNGImageView image;
+    image.pixels = frame.pixels.data();
+    image.width = frame.width;
+    image.height = frame.height;
+    image.rowBytes = static_cast<size_t>(frame.width) * 4;
+    image.format = kPNGPixelRGBA8;
+    image.rowOrder = kPNGRowsTopFirst;
+    // Every row by the one filter: a third of the time the encoder's choice
+    // per row takes, for files of about the same size.
+    image.filter = kPNGFilterSub;
+    const std::string path = AppendPathName(m_Folder, PresentedFrameFileName(runNumber));
+    if (!WritePNGFile(image, path))
+    {
+        std::fprintf(stderr, "%s: cannot write %s\n", m_Program.c_str(), path.c_str());
+        ++m_Failures;
+    }
+    RecyclePresentedFramePixels(std::move(frame.pixels));
+}
+
+void PresentedFrameWriter::Run()
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    for (;;)
+    {
+        m_Changed.wait(lock, [this] { return !m_Waiting.empty() || m_Stopping; });
+        if (m_Waiting.empty())
+            return;
+        std::pair<GLPresentedFrame, uint64_t> taken = std::move(m_Waiting.front());
+        m_Waiting.pop_front();
+        m_Changed.notify_all();
+        lock.unlock();
+        Write(taken.first, taken.second);
+        lock.lock();
+    }
+}
