@@ -1,13 +1,15 @@
 // Draw calls per second for a frame of 1000 small meshes through the ES 2.0
-// device, against the same GL calls issued directly (goal: the device costs
-// less than 1.3 times the direct calls). Runs on the software renderer into
-// a 32 x 32 framebuffer, so rasterisation stays small beside the calls.
+// device, side by side in each iteration with the same GL calls issued
+// directly (counter vs_direct_gl: device time / direct time; goal below
+// 1.3). Runs on the software renderer into a 32 x 32 framebuffer, so
+// rasterisation stays small beside the calls.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "Benchmarks/SideBySide.h"
 #include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLDrawableLayer.h"
 #include "Platform/GL/GLFunctions.h"
@@ -99,81 +101,54 @@ Scene& GetScene()
     return *scene;
 }
 
-// The fastest of the repetitions: other work on the machine only slows runs down.
-double MinOf(const std::vector<double>& values)
-{
-    return *std::min_element(values.begin(), values.end());
-}
-
 void SetDrawRate(benchmark::State& state)
 {
     state.counters["draws_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * kDrawsPerFrame, benchmark::Counter::kIsRate);
 }
 
-void BM_FrameThroughDevice(benchmark::State& state)
+// The calls the device makes for each of these draws, made by hand: the
+// generated program bound once a frame, and per draw the mesh's buffers and
+// attributes (or its vertex array object), the matrix and the draw.
+struct DirectFrame
 {
-    Scene& scene = GetScene();
-    if (!scene.ready)
+    explicit DirectFrame(Scene& scene)
+        : scene(scene)
     {
-        state.SkipWithError("no OpenGL ES 2.0 context");
-        return;
-    }
-    scene.PrepareDevice();
-    for (auto _ : state)
-    {
+        // The same program the device generated for this state.
+        scene.PrepareDevice();
+        scene.device->BeforeDrawCall(false);
+        program = static_cast<GLuint>(scene.device->GetState().currentProgram);
+        mvp = gGL.glGetUniformLocation(program, "glstate_matrix_mvp");
+        vao = gGraphicsCaps.gles20.hasVertexArrayObject;
+        arrays.assign(kDrawsPerFrame, 0);
         for (int i = 0; i < kDrawsPerFrame; ++i)
         {
-            scene.device->SetWorldMatrix(scene.worlds[i].GetPtr());
-            scene.meshes[i]->DrawVBO(&scene.channels, 0, 6, false, 2, 0, 4, 0);
+            const GLES2VBO& mesh = *static_cast<GLES2VBO*>(scene.meshes[i]);
+            if (vao)
+            {
+                gGL.glGenVertexArraysOES(1, &arrays[i]);
+                gGL.glBindVertexArrayOES(arrays[i]);
+            }
+            gGL.glBindBuffer(GL_ARRAY_BUFFER, mesh.GetVertexBufferName(0));
+            gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.GetIndexBufferName());
+            gGL.glEnableVertexAttribArray(0);
+            gGL.glEnableVertexAttribArray(1);
+            gGL.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(32));
+            gGL.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 16, reinterpret_cast<const void*>(44));
         }
-        gGL.glFinish();
-    }
-    SetDrawRate(state);
-}
-BENCHMARK(BM_FrameThroughDevice)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", MinOf);
-
-// The calls the device makes for each of these draws, made by hand: the
-// generated program bound once, and per draw the mesh's buffers and
-// attributes (or its vertex array object), the matrix and the draw.
-void BM_FrameDirect(benchmark::State& state)
-{
-    Scene& scene = GetScene();
-    if (!scene.ready)
-    {
-        state.SkipWithError("no OpenGL ES 2.0 context");
-        return;
-    }
-    // The same program the device generated for this state.
-    scene.PrepareDevice();
-    scene.device->BeforeDrawCall(false);
-    const GLuint program = static_cast<GLuint>(scene.device->GetState().currentProgram);
-    gGL.glUseProgram(program);
-    const GLint mvp = gGL.glGetUniformLocation(program, "glstate_matrix_mvp");
-    const bool vao = gGraphicsCaps.gles20.hasVertexArrayObject;
-    std::vector<GLuint> arrays(kDrawsPerFrame, 0);
-    for (int i = 0; i < kDrawsPerFrame; ++i)
-    {
-        const GLES2VBO& mesh = *static_cast<GLES2VBO*>(scene.meshes[i]);
         if (vao)
-        {
-            gGL.glGenVertexArraysOES(1, &arrays[i]);
-            gGL.glBindVertexArrayOES(arrays[i]);
-        }
-        gGL.glBindBuffer(GL_ARRAY_BUFFER, mesh.GetVertexBufferName(0));
-        gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.GetIndexBufferName());
-        gGL.glEnableVertexAttribArray(0);
-        gGL.glEnableVertexAttribArray(1);
-        gGL.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(32));
-        gGL.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 16, reinterpret_cast<const void*>(44));
+            gGL.glBindVertexArrayOES(0);
     }
-    if (vao)
-        gGL.glBindVertexArrayOES(0);
+    ~DirectFrame() { gGL.glDeleteVertexArraysOES(kDrawsPerFrame, arrays.data()); }
+    DirectFrame(const DirectFrame&) = delete;
+    DirectFrame& operator=(const DirectFrame&) = delete;
 
-    const Matrix4x4f& view = IdentityMatrix4x4;
-    const Matrix4x4f& projection = IdentityMatrix4x4;
-    for (auto _ : state)
+    void operator()()
     {
+        gGL.glUseProgram(program);
+        const Matrix4x4f& view = IdentityMatrix4x4;
+        const Matrix4x4f& projection = IdentityMatrix4x4;
         for (int i = 0; i < kDrawsPerFrame; ++i)
         {
             if (vao)
@@ -191,6 +166,7 @@ void BM_FrameDirect(benchmark::State& state)
             Matrix4x4f worldView, matrix;
             MultiplyMatrices4x4(&view, &scene.worlds[i], &worldView);
             MultiplyMatrices4x4(&projection, &worldView, &matrix);
+            benchmark::DoNotOptimize(matrix);
             gGL.glUniformMatrix4fv(mvp, 1, GL_FALSE, matrix.GetPtr());
             gGL.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
             if (vao)
@@ -198,8 +174,38 @@ void BM_FrameDirect(benchmark::State& state)
         }
         gGL.glFinish();
     }
-    gGL.glDeleteVertexArraysOES(kDrawsPerFrame, arrays.data());
+
+    Scene& scene;
+    GLuint program = 0;
+    GLint mvp = -1;
+    bool vao = false;
+    std::vector<GLuint> arrays;
+};
+
+void BM_FrameThroughDevice(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    if (!scene.ready)
+    {
+        state.SkipWithError("no OpenGL ES 2.0 context");
+        return;
+    }
+    DirectFrame direct(scene);
+    sidebyside::Compare(
+        state, "vs_direct_gl", sidebyside::kMeasuredOverReference,
+        [&] {
+            // The direct frame used GL behind the device's back.
+            scene.PrepareDevice();
+            for (int i = 0; i < kDrawsPerFrame; ++i)
+            {
+                scene.device->SetWorldMatrix(scene.worlds[i].GetPtr());
+                scene.meshes[i]->DrawVBO(&scene.channels, 0, 6, false, 2, 0, 4, 0);
+            }
+            gGL.glFinish();
+            benchmark::DoNotOptimize(scene.device->frameStats.draws);
+        },
+        [&] { direct(); });
     SetDrawRate(state);
 }
-BENCHMARK(BM_FrameDirect)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", MinOf);
+BENCHMARK(BM_FrameThroughDevice)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
