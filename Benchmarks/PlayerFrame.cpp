@@ -170,11 +170,13 @@ void BM_PlayerWatchedFrame(benchmark::State& state)
     // What the frames writer does with a frame, but for the PNG file: it
     // holds the pixels, then gives them back.
     uint64_t taken = 0;
-    SetGLFrameSink({nullptr, [&taken](GLPresentedFrame&& frame) {
-                        ++taken;
-                        benchmark::DoNotOptimize(frame.pixels.data());
-                        RecyclePresentedFramePixels(std::move(frame.pixels));
-                    }});
+    GLFrameSink sink;
+    sink.take = [&taken](GLPresentedFrame&& frame) {
+        ++taken;
+        benchmark::DoNotOptimize(frame.pixels.data());
+        RecyclePresentedFramePixels(std::move(frame.pixels));
+    };
+    SetGLFrameSink(sink);
     sidebyside::Compare(state, "vs_raw_gl", sidebyside::kMeasuredOverReference, [&] { screen.EngineFrame(); },
                         [&] { screen.RawWatchedFrame(); });
     SetGLFrameSink(GLFrameSink());

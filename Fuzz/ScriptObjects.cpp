@@ -16,22 +16,10 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
-#include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/Camera/RenderManager.h"
-#include "Runtime/GameCode/CallDelayed.h"
-#include "Runtime/Graphics/Transform.h"
-#include "Runtime/Input/InputManager.h"
-#include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/PlayerInitialization.h"
-#include "Runtime/Misc/PreloadManager.h"
-#include "Runtime/Misc/ProjectSettings.h"
-#include "Runtime/Misc/QualitySettings.h"
-#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/ApplicationFolders.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -42,16 +30,6 @@
 
 namespace
 {
-// The classes of the default game's files, reached only through their
-// factories, pulled into the program as the player has them.
-__attribute__((used)) ClassCallback* const kFuzzedClasses[] = {
-    &PlayerSettings::RegisterClass, &InputManager::RegisterClass,   &MonoManager::RegisterClass,
-    &RenderManager::RegisterClass,  &TimeManager::RegisterClass,    &DelayedCallManager::RegisterClass,
-    &BuildSettings::RegisterClass,  &QualitySettings::RegisterClass, &ResourceManager::RegisterClass,
-    &PreloadData::RegisterClass,    &Transform::RegisterClass,      &TextAsset::RegisterClass,
-    &MonoScript::RegisterClass,     &MonoBehaviour::RegisterClass,
-};
-
 const char* const kFuzzedPath = "sharedassets7.assets";
 
 void CheckScript(const MonoScript& script)

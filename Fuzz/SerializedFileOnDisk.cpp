@@ -11,10 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
-#include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/File.h"
 #include "Fuzz/EngineStartup.h"
@@ -23,12 +20,6 @@
 
 namespace
 {
-// Classes reached only through their factories, pulled into the program.
-__attribute__((used)) ClassCallback* const kFuzzedClasses[] = {
-    &Transform::RegisterClass,
-    &TextAsset::RegisterClass,
-};
-
 const char* const kAssetPath = "fuzzed.assets";
 std::string gFolder;
 

@@ -412,11 +412,13 @@ TEST(GLContext, FrameSinkGetsTheFramesItWantsAndNothingElseIsRead)
     const uint64_t first = GetPresentedFrameCount() + 1;
     std::vector<uint64_t> asked;
     std::vector<GLPresentedFrame> sunk;
-    SetGLFrameSink({[&](uint64_t number) {
-                        asked.push_back(number);
-                        return (number - first) % 2 == 0;
-                    },
-                    [&sunk](GLPresentedFrame&& frame) { sunk.push_back(std::move(frame)); }});
+    GLFrameSink sink;
+    sink.wants = [&](uint64_t number) {
+        asked.push_back(number);
+        return (number - first) % 2 == 0;
+    };
+    sink.take = [&sunk](GLPresentedFrame&& frame) { sunk.push_back(std::move(frame)); };
+    SetGLFrameSink(sink);
     const float reds[] = {0.0f, 1.0f, 0.2f, 0.6f};
     for (float red : reds)
     {
@@ -449,7 +451,9 @@ TEST(GLContext, KeptScreenAndSinkBothGetTheFrameAndPixelsGivenBackAreUsedAgain)
     ASSERT_TRUE(surface.Attach(layer));
 
     std::vector<GLPresentedFrame> sunk;
-    SetGLFrameSink({nullptr, [&sunk](GLPresentedFrame&& frame) { sunk.push_back(std::move(frame)); }});
+    GLFrameSink sink;
+    sink.take = [&sunk](GLPresentedFrame&& frame) { sunk.push_back(std::move(frame)); };
+    SetGLFrameSink(sink);
     GLPresentedFrame screen;
     ASSERT_TRUE(surface.PresentCleared(0.0f, 1.0f, 0.0f, 1.0f, screen));
     ASSERT_EQ(sunk.size(), 1u);
