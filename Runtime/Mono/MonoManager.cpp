@@ -270,6 +270,10 @@ MonoManager* GetMonoManagerIfExists()
 void MonoManager::PostLoad(int mode)
 {
     Super::PostLoad(mode);
+    // A program that only reads files runs no script runtime: there is
+    // nothing to load the assemblies into.
+    if (mono_get_root_domain() == nullptr)
+        return;
     AssemblyMask available(m_AssemblyNames.size(), false);
     for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
     {

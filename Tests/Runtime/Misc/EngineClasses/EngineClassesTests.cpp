@@ -1,6 +1,7 @@
-// Its own program, which names no engine class: whatever a program leaves
-// unnamed, the engine's registration must still give it every class the
-// sources build, with its factory.
+// Its own program, which names no engine class and starts no script
+// runtime: whatever a program leaves unnamed, the engine's registration must
+// still give it every class the sources build, with its factory, and each
+// class's object must wake from a load there.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,6 +75,8 @@ TEST(EngineClasses, EveryClassTheSourcesBuildIsProducedInAProgramThatNamesNone)
         ASSERT_NE(nullptr, object);
         EXPECT_EQ(classID, object->GetClassID());
         EXPECT_TRUE(object->IsDerivedFromClassID(row->baseClassID));
+        // Woken as a load wakes it, in a program that runs no script runtime.
+        object->PostLoad(0);
         DestroySingleObject(object);
     }
 }
