@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -53,7 +55,10 @@ struct Scene
             return;
         gGL.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
 
+        // The device's start-up lines go to stderr, away from the results.
+        FILE* console = SetLogConsoleStreamForTests(stderr);
         device = static_cast<GfxDeviceGLES20*>(CreateGfxDeviceGLES20());
+        SetLogConsoleStreamForTests(console);
         SetGfxDevice(device);
 
         // A quad of one pixel's size.

@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/Image/PNGWriter.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
@@ -68,7 +70,10 @@ struct Screen
         InitGLSurface(view.get(), GL_RGBA8_OES, GL_DEPTH_COMPONENT16_OES, 0, GetMainGLSurface());
         if (GetMainGLSurface().framebuffer == 0)
             return;
+        // The device's start-up lines go to stderr, away from the results.
+        FILE* console = SetLogConsoleStreamForTests(stderr);
         device = CreateGfxDeviceGLES20();
+        SetLogConsoleStreamForTests(console);
         SetGfxDevice(device);
 
         gGL.glGenFramebuffers(1, &rawFramebuffer);
@@ -180,7 +185,8 @@ void BM_PlayerWatchedFrame(benchmark::State& state)
     sidebyside::Compare(state, "vs_raw_gl", sidebyside::kMeasuredOverReference, [&] { screen.EngineFrame(); },
                         [&] { screen.RawWatchedFrame(); });
     SetGLFrameSink(GLFrameSink());
-    if (taken != static_cast<uint64_t>(state.iterations()))
+    // Every timed frame at least (the comparison also runs each side untimed once).
+    if (taken < static_cast<uint64_t>(state.iterations()))
         state.SkipWithError("a presented frame did not reach the sink");
     SetFrameRate(state);
 }
