@@ -3,6 +3,10 @@
 // while a box is grown point by point.
 #include "Runtime/Math/Vector3.h"
 
+class Matrix3x3f;
+class Matrix4x4f;
+struct Quaternionf;
+
 struct AABB
 {
     Vector3f m_Center;
@@ -19,6 +23,11 @@ struct AABB
     Vector3f GetMin() const { return m_Center - m_Extent; }
     Vector3f GetMax() const { return m_Center + m_Extent; }
 
+    // Points on a face are inside.
+    bool IsInside(const Vector3f& point) const;
+    // Grows the box just enough to hold the point.
+    void Encapsulate(const Vector3f& point);
+
     static const char* GetTypeString() { return "AABB"; }
 
     template<class TransferFunction>
@@ -27,7 +36,28 @@ struct AABB
         transfer.Transfer(m_Center, "m_Center");
         transfer.Transfer(m_Extent, "m_Extent");
     }
+
+    static const AABB zero;
 };
+
+inline const AABB AABB::zero(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+
+// The box of the transformed box: the center moves as a point, and each
+// extent of the result is the sum of the input extents weighted by the
+// absolute values of the matrix row (its 3x3 part).
+void TransformAABB(const AABB& in, const Matrix4x4f& transform, AABB& out);
+void TransformAABB(const AABB& in, const Matrix3x3f& rotation, AABB& out);
+// As above for the rotation of a quaternion (assumed unit length) followed
+// by a move to position.
+void TransformAABB(const AABB& in, const Vector3f& position, const Quaternionf& rotation, AABB& out);
+// The box in the space in which the transform above maps it to world space.
+void InverseTransformAABB(const AABB& in, const Vector3f& position, const Quaternionf& rotation, AABB& out);
+
+// The squared distance from the point to the box; 0 inside and on the faces.
+float SqrDistancePointAABB(const Vector3f& point, const AABB& box);
+// The point of the box closest to the point (the point itself when inside)
+// and the squared distance between the two.
+void CalculateClosestPoint(const Vector3f& point, const AABB& box, Vector3f& closest, float& sqrDistance);
 
 struct MinMaxAABB
 {

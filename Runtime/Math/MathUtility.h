@@ -2,6 +2,7 @@
 // Scalar helpers shared by the vector and rotation code.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include "Runtime/Math/MathConstants.h"
 
 // Degrees to radians in this order of operations: / 360, * 2, * pi.
@@ -25,4 +26,18 @@ inline float SmoothStepInterpolate(float from, float to, float t)
         t = 1.0f;
     float h = 3.0f * t * t - 2.0f * t * t * t;
     return to * h + from * (1.0f - h);
+}
+
+// The smallest power of two not below v: the bits of v - 1 smeared to the
+// right, plus 1. 0 gives 0 (the subtraction wraps), 1 gives 1, and values
+// above 2^31 wrap to 0 as well.
+inline uint32_t NextPowerOfTwo(uint32_t v)
+{
+    v -= 1;
+    v |= v >> 16;
+    v |= v >> 8;
+    v |= v >> 4;
+    v |= v >> 2;
+    v |= v >> 1;
+    return v + 1;
 }
