@@ -285,7 +285,9 @@ double TimeManager::GetRealtimeSinceStartup() const
 
 void TimeManager::SetTimeScale(float scale)
 {
-    if (scale < kMaximumTimeScale)
+    // 0 pauses; a negative scale would run game time and the fixed clock
+    // backwards, and NaN fails both tests.
+    if (scale >= 0.0f && scale < kMaximumTimeScale)
     {
         m_TimeScale = scale;
         return;

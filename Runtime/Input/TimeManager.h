@@ -52,7 +52,7 @@ public:
     void DidLoadLevel();
     double GetRealtimeSinceStartup() const;
 
-    // Values of 100 or more are refused with an error.
+    // Values below 0 or of 100 or more are refused with an error; 0 pauses.
     void SetTimeScale(float scale);
     float GetTimeScale() const { return m_TimeScale; }
     void SetFixedDeltaTime(float fixedStep);

@@ -108,12 +108,13 @@ TEST_F(TimeManagerTest, FrameStepsFollowTheClockWithinTheirLimits)
         { 0.000005, 3.0f, 0.00001 },    // below 10 us: the unscaled minimum step
         { 0.0, 1.0f, 0.00001 },
         { 0.05, 0.0f, 0.0 },            // a time scale of 0 stops the clock
-        { 0.05, -1.0f, -0.05 },
+        { 0.05, -1.0f, 0.05 },          // a negative scale is refused: time runs on, forwards
     };
     for (const Case& c : cases)
     {
         SetUp();
         SkipFirstFrames();
+        LogCapture log;
         Time().SetTimeScale(c.timeScale);
         // Two frames: after a clamped or scaled frame real and game time stay in step.
         for (int frame = 0; frame < 2; ++frame)
@@ -167,7 +168,9 @@ TEST_F(TimeManagerTest, TheFirstFrameAfterAPauseTakesOneDefaultStep)
     EXPECT_NEAR(0.06, Time().GetCurTime() - before, 1e-6);
 }
 
-TEST_F(TimeManagerTest, TimeScaleOfOneHundredOrMoreIsRefused)
+// A negative scale would run game time and the fixed clock backwards: it is
+// refused like one that is too large, and the old scale stays.
+TEST_F(TimeManagerTest, TimeScaleBelowZeroOrOfOneHundredOrMoreIsRefused)
 {
     struct Case
     {
@@ -175,8 +178,10 @@ TEST_F(TimeManagerTest, TimeScaleOfOneHundredOrMoreIsRefused)
         bool stored;
     };
     const Case cases[] = {
-        { 99.9f, true }, { 0.0f, true }, { -2.0f, true }, { 100.0f, false },
-        { 1000.0f, false }, { std::numeric_limits<float>::infinity(), false },
+        { 99.9f, true }, { 0.0f, true }, { -0.0f, true }, { 1e-30f, true }, { 100.0f, false },
+        { 1000.0f, false }, { std::numeric_limits<float>::infinity(), false }, { -2.0f, false },
+        { -1e-30f, false }, { -std::numeric_limits<float>::infinity(), false },
+        { std::numeric_limits<float>::quiet_NaN(), false },
     };
     for (const Case& c : cases)
     {
