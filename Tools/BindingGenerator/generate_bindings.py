@@ -32,8 +32,10 @@ A description:
 An entry is one registered member: C# visibility, "static" for a static
 member, "override" where the C# member overrides, the result type (none for
 ".ctor"), the registered member name and the parameters, value types with
-"ref" or "out". Entries are in the class's registration order. "get_X" and
-"set_X" entries become the accessors of the C# property X.
+"ref" or "out" (scalars may take them too). Entries are in the class's
+registration order. "get_X" and "set_X" entries become the accessors of the
+C# property X. A value type whose calls are all static (a holder of static
+functions) needs no mapping in the type map; one with instance calls does.
 
 Native shapes (what the script runtime, Mono 6.8, passes):
 - the receiver of an instance member of a reference class: MonoObject* self;
@@ -41,7 +43,8 @@ Native shapes (what the script runtime, Mono 6.8, passes):
   T* self. The runtime passes the value's address, not a copy, and writes
   through it reach the caller's value (checked on Mono 6.8 with a struct whose
   instance internal call changed a field of its receiver);
-- "ref" and "out" value-type arguments: T*; value-type results by value;
+- "ref" and "out" value-type and scalar arguments: T*; value-type results
+  by value;
 - the other types as TypeMap.txt maps them.
 
 A refusal is printed as "file:line: reason" and ends the script with status 1
@@ -397,10 +400,16 @@ def check_description(description, table, type_map, implementation_files):
                       % (description.file, IMPLEMENTATION_FOLDER, description.file))
     mapped_self = type_map.lookup(description.name)
     is_value_type = mapped_self is not None and mapped_self.kind == VALUE
-    if is_value_type != (description.kind == "struct"):
+    is_struct = description.kind == "struct"
+    if is_value_type != is_struct and (mapped_self is not None or not is_struct):
         raise Refusal(path, description.header_line, "%s is %s in %s: write '%s'"
                       % (description.name, "a value type" if is_value_type else "not a value type", TYPE_MAP_FILE,
                          "struct" if is_value_type else "class"))
+    if is_struct and not is_value_type:
+        for entry in description.entries:
+            if not entry.is_static:
+                raise Refusal(path, entry.line, "instance call %s of a value type: map %s in %s with its native type"
+                              % (entry.member, description.name, TYPE_MAP_FILE))
 
     seen = {}
     accessors = {}
@@ -419,10 +428,10 @@ def check_description(description, table, type_map, implementation_files):
             if mapped.kind == VALUE and not parameter.passing:
                 raise Refusal(path, entry.line, "value type %s of parameter %s crosses by ref or out"
                               % (parameter.type_name, parameter.name))
-            if mapped.kind != VALUE and parameter.passing:
-                raise Refusal(path, entry.line, "%s of parameter %s: ref and out are for value types"
+            if mapped.kind == REFERENCE and parameter.passing:
+                raise Refusal(path, entry.line, "%s of parameter %s: ref and out are for value types and scalars"
                               % (parameter.type_name, parameter.name))
-        if entry.member == CONSTRUCTOR and (entry.parameters or is_value_type):
+        if entry.member == CONSTRUCTOR and (entry.parameters or is_struct):
             raise Refusal(path, entry.line, "a constructor call takes no parameters and belongs to a class")
         accessor = entry.accessor
         if accessor is not None:

@@ -137,7 +137,14 @@ class RefusalTest(unittest.TestCase):
             ("value type by value", {"Quaternion_txt": QUATERNION.replace("ref Vector3", "Vector3")},
              "Quaternion.txt", 4, "value type Vector3 of parameter axis crosses by ref or out"),
             ("ref on a reference", {"ZorvaLogWriter_txt": LOG_WRITER.replace("string text", "ref string text")},
-             "ZorvaLogWriter.txt", 4, "string of parameter text: ref and out are for value types"),
+             "ZorvaLogWriter.txt", 4, "string of parameter text: ref and out are for value types and scalars"),
+            ("ref on an array", {"ZorvaLogWriter_txt": LOG_WRITER.replace("string text", "out int[] text")},
+             "ZorvaLogWriter.txt", 4, "int[] of parameter text: ref and out are for value types and scalars"),
+            ("instance call of an unmapped value type",
+             {"Quaternion_txt": None,
+              "Mathf_txt": QUATERNION.replace("Quaternion", "Mathf", 1).replace("private static Quaternion", "private static Vector3"),
+              "RegistrationTable_txt": TABLE.replace("Quaternion:3", "Mathf:3")},
+             "Mathf.txt", 5, "instance call get_isIdentity of a value type: map Mathf in TypeMap.txt with its native type"),
             ("struct written as class", {"Quaternion_txt": QUATERNION.replace("struct", "class")},
              "Quaternion.txt", 1, "Quaternion is a value type in TypeMap.txt: write 'struct'"),
             ("class written as struct", {"Object_txt": OBJECT.replace("class ZorvaEngine", "struct ZorvaEngine")},
@@ -207,6 +214,26 @@ class OutputTest(unittest.TestCase):
         self.assertIn("    public partial struct Quaternion\n", text)
         self.assertIn("private static extern Quaternion INTERNAL_CALL_AngleAxis(float angle, ref Vector3 axis);", text)
         self.assertIn("public extern bool isIdentity\n", text)
+
+    def test_scalars_cross_by_ref_and_out_as_pointers(self):
+        fixture = Fixture(Quaternion_txt=QUATERNION.replace("public bool get_isIdentity()",
+                                                            "private static void INTERNAL_CALL_ToAngle(ref Quaternion q, out float angle, ref int turns)"))
+        self.addCleanup(fixture.close)
+        outputs = fixture.bindings().outputs()
+        self.assertIn("private static extern void INTERNAL_CALL_ToAngle(ref Quaternion q, out float angle, ref int turns);",
+                      outputs["managed/ZorvaEngine/Quaternion.InternalCalls.cs"])
+        self.assertIn('extern "C" void ZorvaEngine_Quaternion_INTERNAL_CALL_ToAngle(Quaternionf* q, float* angle, int* turns);',
+                      outputs["Runtime/ExportGenerated/iPhonePlayer-armv7/Math.generated.h"])
+
+    def test_a_value_type_of_static_calls_alone_needs_no_type_mapping(self):
+        mathf = "struct ZorvaEngine.Mathf\nfile Math\n\npublic static int NextPowerOfTwo(int value)\n"
+        fixture = Fixture(Quaternion_txt=None, Mathf_txt=mathf,
+                          RegistrationTable_txt=TABLE.replace("3 Quaternion:3", "3 Mathf:3"))
+        self.addCleanup(fixture.close)
+        outputs = fixture.bindings().outputs()
+        self.assertIn("    public partial struct Mathf\n", outputs["managed/ZorvaEngine/Mathf.InternalCalls.cs"])
+        self.assertIn('extern "C" int ZorvaEngine_Mathf_NextPowerOfTwo(int value);',
+                      outputs["Runtime/ExportGenerated/iPhonePlayer-armv7/Math.generated.h"])
 
     def test_constructors_and_overrides(self):
         fixture = Fixture(Object_txt=OBJECT.replace("public string get_name()", "public .ctor()")
