@@ -25,3 +25,5 @@ set_tests_properties(BindingDefinition.WithAnotherSignatureDoesNotCompile PROPER
 add_test(NAME BindingDefinition.WithoutADescriptionDoesNotCompile COMMAND ${binding_compile} -DZORVA_DEFINITION_UNDECLARED)
 set_tests_properties(BindingDefinition.WithoutADescriptionDoesNotCompile PROPERTIES
   PASS_REGULAR_EXPRESSION "${binding_undeclared_error}[^\n]*ZorvaEngine_Behaviour_get_isActiveAndEnabled")
+# The binding tests call the implementations through their generated prototypes.
+target_include_directories(${TEST_TARGET} PRIVATE ${ZORVA_BINDINGS_DIR})
