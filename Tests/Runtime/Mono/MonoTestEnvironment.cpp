@@ -294,6 +294,34 @@ void CollectGarbageAndRunReleases()
     RunQueuedFinalizerReleases();
 }
 
+std::vector<double> CallProbe(const char* className, const char* methodName, const std::vector<double>& arguments)
+{
+    MonoClass* klass = GetMonoManager().FindClassInAssemblies("", className);
+    EXPECT_NE(nullptr, klass) << className;
+    MonoMethod* method = klass ? mono_class_get_method_from_name(klass, methodName, 1) : nullptr;
+    EXPECT_NE(nullptr, method) << className << "." << methodName;
+    if (method == nullptr)
+        return {};
+    MonoArray* input = mono_array_new(mono_domain_get(), mono_get_double_class(), arguments.size());
+    for (size_t i = 0; i < arguments.size(); ++i)
+        mono_array_set(input, double, i, arguments[i]);
+    void* args[] = { input };
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(method, nullptr, args, &exception);
+    if (exception != nullptr)
+    {
+        MonoObject* textException = nullptr;
+        MonoString* text = mono_object_to_string(exception, &textException);
+        ADD_FAILURE() << className << "." << methodName << " threw " << (text ? ScriptingStringToStdString(text) : "");
+        return {};
+    }
+    MonoArray* output = reinterpret_cast<MonoArray*>(result);
+    std::vector<double> values(output ? mono_array_length(output) : 0);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = mono_array_get(output, double, i);
+    return values;
+}
+
 void CallScript(MonoBehaviour& behaviour, const char* methodName, MonoObject* argument)
 {
     MonoMethod* method = behaviour.FindMethod(methodName);

@@ -4,6 +4,7 @@
 // engine assembly, the class libraries and the test scripts, and a stand-in
 // for the player loop's script phases.
 #include <string>
+#include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -52,6 +53,13 @@ const double kFrameStep = 1.0 / 32.0;
 
 // A full collection with its finalizers run, then the releases they queued.
 void CollectGarbageAndRunReleases();
+
+// Calls the test scripts' static method className.methodName (double[]) ->
+// double[] with the arguments and gives its result. The numbers cross
+// exactly: every float and 32-bit int is a double, and so are booleans as 0
+// and 1. An exception thrown by the method fails the test (its type and
+// message in the failure) and gives an empty result.
+std::vector<double> CallProbe(const char* className, const char* methodName, const std::vector<double>& arguments);
 
 // Calls a script method by name with at most one argument.
 void CallScript(MonoBehaviour& behaviour, const char* methodName, MonoObject* argument = nullptr);
