@@ -13,6 +13,7 @@
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ScriptRandomDraws.h"
 
 namespace
 {
@@ -128,28 +129,18 @@ TEST(RandomBindings, DrawsFollowTheirFormulas)
     EXPECT_EQ(5.0f * u + 1.0f * (1.0f - u), ZorvaEngine_Random_Range(5.0f, 1.0f));
     r.Next();
 
-    const float z = r.Range(-1.0f, 1.0f);
-    const float angle = r.Range(0.0f, 6.2831855f);
     const Vector3f on = ZorvaEngine_Random_get_onUnitSphere();
-    EXPECT_EQ(z, on.z);
-    EXPECT_EQ(std::sqrt(1.0f - z * z) * std::cos(angle), on.x);
+    const Vector3f expectedOn = expected_draws::OnUnitSphere(r);
+    EXPECT_EQ(expectedOn, on);
     EXPECT_NEAR(1.0f, Magnitude(on), 1e-6f);
-
-    XorshiftRandom before(r);
     const Vector3f inside = ZorvaEngine_Random_get_insideUnitSphere();
-    const float z2 = before.Range(-1.0f, 1.0f);
-    const float angle2 = before.Range(0.0f, 6.2831855f);
-    const float scale = std::pow(before.GetFloat(), 1.0f / 3.0f);
-    EXPECT_EQ(z2 * scale, inside.z);
-    EXPECT_EQ(std::sqrt(1.0f - z2 * z2) * std::sin(angle2) * scale, inside.y);
+    EXPECT_EQ(expected_draws::InsideUnitSphere(r), inside);
     EXPECT_LE(Magnitude(inside), 1.0f + 1e-6f);
-
     Vector2f circle;
     ZorvaEngine_Random_GetRandomUnitCircle(&circle);
-    const float angle3 = before.Range(0.0f, 6.2831855f);
-    const float radius = std::sqrt(before.Range(0.0f, 1.0f));
-    EXPECT_EQ(std::cos(angle3) * radius, circle.x);
-    EXPECT_EQ(std::sin(angle3) * radius, circle.y);
+    EXPECT_EQ(expected_draws::InsideUnitDisc(r), circle);
+    const Quaternionf rotation = ZorvaEngine_Random_get_rotation();
+    EXPECT_EQ(expected_draws::Rotation(r), rotation);
 
     for (int i = 0; i < 100; ++i)
     {

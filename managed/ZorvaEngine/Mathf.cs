@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 
 namespace ZorvaEngine
 {
@@ -30,6 +31,7 @@ namespace ZorvaEngine
         public static float Acos(float f) { return (float)Math.Acos((double)f); }
         public static float Atan(float f) { return (float)Math.Atan((double)f); }
         public static float Atan2(float y, float x) { return (float)Math.Atan2((double)y, (double)x); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float Sqrt(float f) { return (float)Math.Sqrt((double)f); }
         public static float Pow(float f, float p) { return (float)Math.Pow((double)f, (double)p); }
         public static float Exp(float power) { return (float)Math.Exp((double)power); }
@@ -45,12 +47,15 @@ namespace ZorvaEngine
         public static int RoundInt(float f) { return (int)Math.Round((double)f); }
 
         // -0 and NaN come back unchanged.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float Abs(float f) { return f < 0.0f ? -f : f; }
         // The smallest int raises the class library's overflow exception.
         public static int Abs(int value) { return Math.Abs(value); }
 
         // b on a tie and whenever either is NaN.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float Min(float a, float b) { return a < b ? a : b; }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float Max(float a, float b) { return a > b ? a : b; }
         public static int Min(int a, int b) { return a < b ? a : b; }
         public static int Max(int a, int b) { return a > b ? a : b; }
@@ -105,9 +110,11 @@ namespace ZorvaEngine
         }
 
         // 1 for 0 and -0, -1 for NaN.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float Sign(float f) { return f >= 0.0f ? 1.0f : -1.0f; }
 
         // min is tested first; a NaN value comes back unchanged.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float Clamp(float value, float min, float max)
         {
             if (value < min)
@@ -126,6 +133,7 @@ namespace ZorvaEngine
             return value;
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float Clamp01(float value)
         {
             if (value < 0.0f)
@@ -135,6 +143,7 @@ namespace ZorvaEngine
             return value;
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float Lerp(float from, float to, float t)
         {
             return (float)((double)from + ((double)to - (double)from) * (double)Clamp01(t));

@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 
 namespace ZorvaEngine
 {
@@ -14,6 +15,7 @@ namespace ZorvaEngine
         public float x;
         public float y;
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public Vector2(float x, float y)
         {
             this.x = x;
@@ -46,7 +48,7 @@ namespace ZorvaEngine
 
         public float length
         {
-            get { return Mathf.Sqrt(SquaredLength(this)); }
+            [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return Mathf.Sqrt(SquaredLength(this)); }
         }
 
         public float squaredLength
@@ -61,7 +63,7 @@ namespace ZorvaEngine
 
         public Vector2 normalized
         {
-            get { return Normalize(this); }
+            [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return Normalize(this); }
         }
 
         public void NormalizeInPlace()
@@ -99,6 +101,7 @@ namespace ZorvaEngine
             return x.Equals(v.x) && y.Equals(v.y);
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         private static Vector2 Normalize(Vector2 v)
         {
             float len = v.length;
@@ -128,6 +131,7 @@ namespace ZorvaEngine
             return new Vector2((float)((double)a.x * (double)b.x), (float)((double)a.y * (double)b.y));
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float DotProduct(Vector2 a, Vector2 b)
         {
             return (float)((double)a.x * (double)b.x + (double)a.y * (double)b.y);
@@ -151,6 +155,7 @@ namespace ZorvaEngine
             return v;
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float SquaredLength(Vector2 v)
         {
             return (float)((double)v.x * (double)v.x + (double)v.y * (double)v.y);
@@ -166,31 +171,37 @@ namespace ZorvaEngine
             return new Vector2(Mathf.Max(a.x, b.x), Mathf.Max(a.y, b.y));
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector2 Add(Vector2 a, Vector2 b)
         {
             return new Vector2((float)((double)a.x + (double)b.x), (float)((double)a.y + (double)b.y));
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector2 Subtract(Vector2 a, Vector2 b)
         {
             return new Vector2((float)((double)a.x - (double)b.x), (float)((double)a.y - (double)b.y));
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector2 Negate(Vector2 a)
         {
             return new Vector2(-a.x, -a.y);
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector2 MultiplyByScalar(Vector2 v, float d)
         {
             return new Vector2((float)((double)v.x * (double)d), (float)((double)v.y * (double)d));
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector2 MultiplyByScalar(float d, Vector2 v)
         {
             return new Vector2((float)((double)v.x * (double)d), (float)((double)v.y * (double)d));
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector2 DivideByScalar(Vector2 v, float d)
         {
             return new Vector2((float)((double)v.x / (double)d), (float)((double)v.y / (double)d));
@@ -216,11 +227,17 @@ namespace ZorvaEngine
             return new Vector3(v.x, v.y, 0.0f);
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector2 operator +(Vector2 a, Vector2 b) { return Add(a, b); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector2 operator -(Vector2 a, Vector2 b) { return Subtract(a, b); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector2 operator -(Vector2 a) { return Negate(a); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector2 operator *(Vector2 v, float d) { return MultiplyByScalar(v, d); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector2 operator *(float d, Vector2 v) { return MultiplyByScalar(d, v); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector2 operator /(Vector2 v, float d) { return DivideByScalar(v, d); }
         public static bool operator ==(Vector2 a, Vector2 b) { return ApproximatelyEqual(a, b); }
         public static bool operator !=(Vector2 a, Vector2 b) { return NotApproximatelyEqual(a, b); }

@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 
 namespace ZorvaEngine
 {
@@ -23,6 +24,7 @@ namespace ZorvaEngine
         public float y;
         public float z;
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public Vector3(float x, float y, float z)
         {
             this.x = x;
@@ -71,7 +73,7 @@ namespace ZorvaEngine
 
         public float length
         {
-            get { return Mathf.Sqrt(SquaredLength(this)); }
+            [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return Mathf.Sqrt(SquaredLength(this)); }
         }
 
         public float squaredLength
@@ -81,7 +83,7 @@ namespace ZorvaEngine
 
         public Vector3 normalized
         {
-            get { return Normalize(this); }
+            [MethodImpl(MethodImplOptions.AggressiveInlining)] get { return Normalize(this); }
         }
 
         public void NormalizeInPlace()
@@ -152,6 +154,7 @@ namespace ZorvaEngine
                                (float)((double)a.z * (double)b.z));
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float DotProduct(Vector3 a, Vector3 b)
         {
             return (float)(((double)a.x * (double)b.x + (double)a.y * (double)b.y) + (double)a.z * (double)b.z);
@@ -171,6 +174,7 @@ namespace ZorvaEngine
             return twiceDot * normal + direction;
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 Normalize(Vector3 v)
         {
             float len = v.length;
@@ -219,6 +223,7 @@ namespace ZorvaEngine
             return v;
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static float SquaredLength(Vector3 v)
         {
             return (float)(((double)v.x * (double)v.x + (double)v.y * (double)v.y) + (double)v.z * (double)v.z);
@@ -303,12 +308,14 @@ namespace ZorvaEngine
             return result;
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 Add(Vector3 a, Vector3 b)
         {
             return new Vector3((float)((double)a.x + (double)b.x), (float)((double)a.y + (double)b.y),
                                (float)((double)a.z + (double)b.z));
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 Subtract(Vector3 a, Vector3 b)
         {
             return new Vector3((float)((double)a.x - (double)b.x), (float)((double)a.y - (double)b.y),
@@ -316,17 +323,20 @@ namespace ZorvaEngine
         }
 
         // Signs flip, so 0 becomes -0.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 Negate(Vector3 a)
         {
             return new Vector3(-a.x, -a.y, -a.z);
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 MultiplyByScalar(Vector3 v, float d)
         {
             return new Vector3((float)((double)v.x * (double)d), (float)((double)v.y * (double)d),
                                (float)((double)v.z * (double)d));
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 MultiplyByScalar(float d, Vector3 v)
         {
             return new Vector3((float)((double)v.x * (double)d), (float)((double)v.y * (double)d),
@@ -334,6 +344,7 @@ namespace ZorvaEngine
         }
 
         // No guard against d = 0.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 DivideByScalar(Vector3 v, float d)
         {
             return new Vector3((float)((double)v.x / (double)d), (float)((double)v.y / (double)d),
@@ -351,11 +362,17 @@ namespace ZorvaEngine
             return SquaredLength(a - b) >= kEqualSquaredLength;
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 operator +(Vector3 a, Vector3 b) { return Add(a, b); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 operator -(Vector3 a, Vector3 b) { return Subtract(a, b); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 operator -(Vector3 a) { return Negate(a); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 operator *(Vector3 v, float d) { return MultiplyByScalar(v, d); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 operator *(float d, Vector3 v) { return MultiplyByScalar(d, v); }
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static Vector3 operator /(Vector3 v, float d) { return DivideByScalar(v, d); }
         public static bool operator ==(Vector3 a, Vector3 b) { return ApproximatelyEqual(a, b); }
         public static bool operator !=(Vector3 a, Vector3 b) { return NotApproximatelyEqual(a, b); }

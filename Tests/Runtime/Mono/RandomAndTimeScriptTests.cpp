@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Math/Quaternion.h"
-#include "Runtime/Math/Random/Random.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/ScriptRandomDraws.h"
 
 namespace
 {
@@ -19,7 +18,6 @@ const bool gEnvironment = AddMonoTestEnvironment();
 std::vector<double> ExpectedDraws(int seed)
 {
     XorshiftRandom r((uint32_t)seed);
-    const float kTwoPi = 6.2831855f;
     std::vector<double> o;
     // The seed reads back until the first draw.
     o.push_back(seed);
@@ -32,35 +30,14 @@ std::vector<double> ExpectedDraws(int seed)
     o.push_back(5); // equal bounds: no draw
     o.push_back((int)((uint32_t)INT32_MIN + r.Next() % 0xFFFFFFFFu));
     o.push_back((int)((uint32_t)INT32_MAX - r.Next() % 0xFFFFFFFFu));
-    {
-        const float z = r.Range(-1.0f, 1.0f);
-        const float angle = r.Range(0.0f, kTwoPi);
-        const float radius = std::sqrt(1.0f - z * z);
-        const float scale = std::pow(r.GetFloat(), 1.0f / 3.0f);
-        o.insert(o.end(), { radius * std::cos(angle) * scale, radius * std::sin(angle) * scale, z * scale });
-    }
-    {
-        const float z = r.Range(-1.0f, 1.0f);
-        const float angle = r.Range(0.0f, kTwoPi);
-        const float radius = std::sqrt(1.0f - z * z);
-        o.insert(o.end(), { radius * std::cos(angle), radius * std::sin(angle), z });
-    }
-    {
-        const float angle = r.Range(0.0f, kTwoPi);
-        const float radius = std::sqrt(r.Range(0.0f, 1.0f));
-        o.insert(o.end(), { std::cos(angle) * radius, std::sin(angle) * radius });
-    }
-    {
-        Quaternionf q;
-        q.x = r.Range(-1.0f, 1.0f);
-        q.y = r.Range(-1.0f, 1.0f);
-        q.z = r.Range(-1.0f, 1.0f);
-        q.w = r.Range(-1.0f, 1.0f);
-        q = QuaternionNormalizeSafe(q);
-        if (q.w < 0.0f)
-            q = -q;
-        o.insert(o.end(), { q.x, q.y, q.z, q.w });
-    }
+    const Vector3f inside = expected_draws::InsideUnitSphere(r);
+    o.insert(o.end(), { inside.x, inside.y, inside.z });
+    const Vector3f on = expected_draws::OnUnitSphere(r);
+    o.insert(o.end(), { on.x, on.y, on.z });
+    const Vector2f disc = expected_draws::InsideUnitDisc(r);
+    o.insert(o.end(), { disc.x, disc.y });
+    const Quaternionf q = expected_draws::Rotation(r);
+    o.insert(o.end(), { q.x, q.y, q.z, q.w });
     o.push_back(r.Range(1.0f, 2.0f));
     o.push_back(3 + (int)(r.Next() % 6u));
     o.push_back(7 + (int)(r.Next() % 1u));

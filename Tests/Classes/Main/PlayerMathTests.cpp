@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Tests/Classes/Main/PlayerTestSupport.h"
+#include "Tests/Support/ScriptRandomDraws.h"
+
+namespace
+{
+const char kPrefix[] = "PlayerMathProbe: ";
+
+std::string Hex(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", bits);
+    return text;
+}
+
+std::string Hex(const Vector3f& v)
+{
+    return Hex(v.x) + " " + Hex(v.y) + " " + Hex(v.z);
+}
+
+// What PlayerMathProbe logs in Start: the generator seeded with its seed,
+// drawn once in every way, recomputed here from a generator of our own.
+std::vector<std::string> ExpectedDraws()
+{
+    const int seed = 424242;
+    XorshiftRandom r(seed);
+    std::vector<std::string> lines;
+    lines.push_back("seed " + std::to_string(seed));
+    lines.push_back("value " + Hex(r.GetFloat()));
+    lines.push_back("range " + Hex(r.Range(-10.0f, 10.0f)));
+    lines.push_back("int " + std::to_string(r.Next() % 1000u));
+    lines.push_back("int down " + std::to_string(1000 - (int)(r.Next() % 1000u)));
+    lines.push_back("int same 3");
+    lines.push_back("onUnitSphere " + Hex(expected_draws::OnUnitSphere(r)));
+    lines.push_back("insideUnitSphere " + Hex(expected_draws::InsideUnitSphere(r)));
+    const Vector2f disc = expected_draws::InsideUnitDisc(r);
+    lines.push_back("insideUnitDisc " + Hex(disc.x) + " " + Hex(disc.y));
+    const Quaternionf q = expected_draws::Rotation(r);
+    lines.push_back("rotation " + Hex(q.x) + " " + Hex(q.y) + " " + Hex(q.z) + " " + Hex(q.w));
+    lines.push_back("seed after " + std::to_string((int)r.GetSeed()));
+    return lines;
+}
+
+// The clock lines of the first frames, recomputed from the virtual device
+// clock and the fixed step of the test bundle (0.02 s):
+// - the first two frames run at the device's first refresh, each after the
+//   frame-rate limiter's shortest wait (1/1000 s less 0.1 ms, the default
+//   target rate being the cap of 1000); every later frame runs one
+//   display-link period (two refreshes of 1/60 s) after the one before;
+// - the first frame keeps game time 0, the second advances one default step
+//   (0.02 s, as after a pause) and anchors game time to the device's;
+//   later frames follow the device clock from that anchor;
+// - fixed steps of 0.02 s (the float, added in double) run before each
+//   Update while they do not pass the frame's time, the first at time 0.
+std::vector<std::string> ExpectedClock(int frames)
+{
+    const float kFixedStep = 0.02f;
+    const float kDefaultStep = 0.02f;
+    const double kLimiterWait = 1.0 / 1000 - 0.0001;
+    std::vector<std::string> lines;
+    double gameTime = 0.0, anchor = 0.0, fixedTime = 0.0;
+    float deltaTime = kDefaultStep, smoothDeltaTime = 0.0f;
+    bool firstFixedStep = true;
+    for (int frame = 1; frame <= frames; ++frame)
+    {
+        const double device = frame <= 2 ? frame * kLimiterWait : (2.0 * (frame - 2)) / 60.0;
+        if (frame >= 2)
+        {
+            const double previous = gameTime;
+            if (frame == 2)
+            {
+                gameTime = previous + 1.0f * kDefaultStep;
+                anchor = device - gameTime;
+            }
+            else
+            {
+                gameTime = device - anchor;
+            }
+            deltaTime = (float)(gameTime - previous);
+            smoothDeltaTime = smoothDeltaTime == 0.0f ? deltaTime : 0.2f * deltaTime + 0.8f * smoothDeltaTime;
+        }
+        for (;;)
+        {
+            const double next = fixedTime + kFixedStep;
+            if (next > gameTime && !firstFixedStep)
+                break;
+            if (!firstFixedStep)
+                fixedTime = next;
+            firstFixedStep = false;
+            lines.push_back("fixed " + std::to_string(frame) + " " + Hex((float)fixedTime) + " " + Hex(kFixedStep) + " " +
+                            Hex((float)fixedTime) + " " + Hex(kFixedStep));
+        }
+        lines.push_back("update " + std::to_string(frame) + " " + Hex((float)gameTime) + " " + Hex(deltaTime) + " " +
+                        Hex((float)fixedTime) + " " + Hex(smoothDeltaTime) + " " + Hex((float)gameTime) + " " +
+                        Hex((float)device) + " " + std::to_string(frame) + " " + Hex(1.0f) + " " + Hex(1.0f / 3.0f));
+    }
+    return lines;
+}
+
+TEST(PlayerMathTest, ScriptsDrawFromTheSharedGeneratorAndReadTheVirtualClockExactly)
+{
+    PlayerTestFolder folder;
+    ASSERT_EQ("", BuildPlayerBundle(StartingBundle("MathProbeScene.bundle.txt"), folder.Sub("Bundle")));
+    // The script quits in its tenth Update.
+    PlayerRun run = RunPlayer({"--bundle", folder.Sub("Bundle"), "--home", folder.Sub("Home"), "--frames", "40"});
+    ASSERT_TRUE(run.exited) << run.Describe();
+    EXPECT_EQ(0, run.exitCode) << run.Describe();
+
+    std::vector<std::string> logged;
+    for (const std::string& line : run.OutLines())
+        if (line.compare(0, sizeof kPrefix - 1, kPrefix) == 0)
+            logged.push_back(line.substr(sizeof kPrefix - 1, line.find_last_not_of(' ') + 1 - (sizeof kPrefix - 1)));
+
+    std::vector<std::string> expected = ExpectedDraws();
+    const std::vector<std::string> clock = ExpectedClock(10);
+    expected.insert(expected.end(), clock.begin(), clock.end());
+    ASSERT_EQ(expected.size(), logged.size()) << run.Describe();
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(expected[i], logged[i]) << "line " << i;
+}
+}
