@@ -1,6 +1,10 @@
+using System;
+
 namespace ZorvaEngine
 {
-    // An origin and a unit direction, laid out as the engine's own ray.
+    // An origin and a unit direction (the zero vector for one no longer than
+    // 1e-5), laid out as the engine's own ray. Equality and hash are the class
+    // library's defaults for value types.
     public struct Ray
     {
         private Vector3 m_Origin;
@@ -22,6 +26,22 @@ namespace ZorvaEngine
         {
             get { return m_Direction; }
             set { m_Direction = value.normalized; }
+        }
+
+        // Not clamped: a negative distance lies behind the origin.
+        public Vector3 PointAt(float distance)
+        {
+            return m_Origin + m_Direction * distance;
+        }
+
+        public override string ToString()
+        {
+            return String.Format("Origin: {0}, Dir: {1}", m_Origin, m_Direction);
+        }
+
+        public string ToString(string format)
+        {
+            return String.Format("Origin: {0}, Dir: {1}", m_Origin.ToString(format), m_Direction.ToString(format));
         }
     }
 }

@@ -19,6 +19,8 @@ namespace ZorvaEngine
         private const float kMinimumSmoothTime = 0.0001f;
         private const float kDecaySquareTerm = 0.48f;
         private const float kDecayCubeTerm = 0.235f;
+        // Also the colour's indexer's message.
+        internal const string ComponentIndexMessage = "Invalid component index.";
 
         public float x;
         public float y;
@@ -45,13 +47,13 @@ namespace ZorvaEngine
             get
             {
                 if ((uint)index >= 3u)
-                    throw new IndexOutOfRangeException("Invalid Vector3 index: only 0 (x), 1 (y) and 2 (z) exist.");
+                    throw new IndexOutOfRangeException(ComponentIndexMessage);
                 return index == 0 ? x : (index == 1 ? y : z);
             }
             set
             {
                 if ((uint)index >= 3u)
-                    throw new IndexOutOfRangeException("Invalid Vector3 index: only 0 (x), 1 (y) and 2 (z) exist.");
+                    throw new IndexOutOfRangeException(ComponentIndexMessage);
                 if (index == 0)
                     x = value;
                 else if (index == 1)
