@@ -304,4 +304,132 @@ inline V3 DampedApproach(V3 current, V3 target, V3& velocity, float smoothTime, 
     }
     return result;
 }
+
+using V4 = V<4>;
+
+inline int32_t Hash(const V4& v)
+{
+    return SignedBits(v[0]) ^ (int32_t)((uint32_t)SignedBits(v[1]) << 2) ^ (SignedBits(v[2]) >> 2) ^ (SignedBits(v[3]) >> 1);
 }
+
+// No guard: onto the zero vector every component is NaN.
+inline V4 Project(const V4& a, const V4& b)
+{
+    return (b * Dot(a, b)) / Dot(b, b);
+}
+
+// Quaternions as (x, y, z, w).
+inline V4 QuaternionProduct(const V4& l, const V4& r)
+{
+    const double lx = l[0], ly = l[1], lz = l[2], lw = l[3], rx = r[0], ry = r[1], rz = r[2], rw = r[3];
+    return { { R(((lw * rx + lx * rw) + ly * rz) - lz * ry), R(((lw * ry + ly * rw) + lz * rx) - lx * rz),
+               R(((lw * rz + lz * rw) + lx * ry) - ly * rx), R(((lw * rw - lx * rx) - ly * ry) - lz * rz) } };
+}
+
+inline V3 RotateVector(const V4& q, const V3& p)
+{
+    const float x2 = R(q[0] * 2.0), y2 = R(q[1] * 2.0), z2 = R(q[2] * 2.0);
+    const double xx = R((double)q[0] * x2), yy = R((double)q[1] * y2), zz = R((double)q[2] * z2);
+    const double xy = R((double)q[0] * y2), xz = R((double)q[0] * z2), yz = R((double)q[1] * z2);
+    const double wx = R((double)q[3] * x2), wy = R((double)q[3] * y2), wz = R((double)q[3] * z2);
+    return { { R(((1.0 - (yy + zz)) * p[0] + (xy - wz) * p[1]) + (xz + wy) * p[2]),
+               R(((xy + wz) * p[0] + (1.0 - (xx + zz)) * p[1]) + (yz - wx) * p[2]),
+               R(((xz - wy) * p[0] + (yz + wx) * p[1]) + (1.0 - (xx + yy)) * p[2]) } };
+}
+
+inline float QuaternionAngleDegrees(const V4& a, const V4& b)
+{
+    return R((double)Acos(Min(Abs(Dot(a, b)), 1.0f)) * 2.0 * 57.2957802f);
+}
+
+// Matrices column-major: element (r, c) at r + 4 c.
+struct M4
+{
+    float e[16];
+    float operator()(int r, int c) const { return e[r + 4 * c]; }
+};
+
+inline M4 Multiply(const M4& a, const M4& b)
+{
+    M4 m;
+    for (int c = 0; c < 4; c++)
+        for (int r = 0; r < 4; r++)
+            m.e[r + 4 * c] = R((double)a(r, 0) * b(0, c) + (double)a(r, 1) * b(1, c) + (double)a(r, 2) * b(2, c) +
+                               (double)a(r, 3) * b(3, c));
+    return m;
+}
+
+inline float Row(const M4& m, int r, const V3& p, double w)
+{
+    return R((double)m(r, 0) * p[0] + (double)m(r, 1) * p[1] + (double)m(r, 2) * p[2] + (double)m(r, 3) * w);
+}
+
+inline V3 MultiplyPoint(const M4& m, const V3& p)
+{
+    const float x = Row(m, 0, p, 1.0), y = Row(m, 1, p, 1.0), z = Row(m, 2, p, 1.0);
+    const float w = R(1.0 / Row(m, 3, p, 1.0));
+    return { { R((double)x * w), R((double)y * w), R((double)z * w) } };
+}
+
+inline V3 MultiplyPointAffine(const M4& m, const V3& p)
+{
+    return { { Row(m, 0, p, 1.0), Row(m, 1, p, 1.0), Row(m, 2, p, 1.0) } };
+}
+
+inline V3 MultiplyVector(const M4& m, const V3& v)
+{
+    return { { R((double)m(0, 0) * v[0] + (double)m(0, 1) * v[1] + (double)m(0, 2) * v[2]),
+               R((double)m(1, 0) * v[0] + (double)m(1, 1) * v[1] + (double)m(1, 2) * v[2]),
+               R((double)m(2, 0) * v[0] + (double)m(2, 1) * v[1] + (double)m(2, 2) * v[2]) } };
+}
+
+inline V4 MultiplyVector4(const M4& m, const V4& v)
+{
+    V4 r;
+    for (int i = 0; i < 4; i++)
+        r[i] = R((double)m(i, 0) * v[0] + (double)m(i, 1) * v[1] + (double)m(i, 2) * v[2] + (double)m(i, 3) * v[3]);
+    return r;
+}
+
+inline V4 Column(const M4& m, int c)
+{
+    return { { m(0, c), m(1, c), m(2, c), m(3, c) } };
+}
+
+inline bool ApproximatelyEqual(const M4& a, const M4& b)
+{
+    for (int c = 0; c < 4; c++)
+        if (!ApproximatelyEqual(Column(a, c), Column(b, c)))
+            return false;
+    return true;
+}
+
+inline bool Equals(const M4& a, const M4& b)
+{
+    for (int c = 0; c < 4; c++)
+        if (!Equals(Column(a, c), Column(b, c)))
+            return false;
+    return true;
+}
+
+inline int32_t Hash(const M4& m)
+{
+    return Hash(Column(m, 0)) ^ (int32_t)((uint32_t)Hash(Column(m, 1)) << 2) ^ (Hash(Column(m, 2)) >> 2) ^
+           (Hash(Column(m, 3)) >> 1);
+}
+
+// One byte of a colour: clamped, scaled, truncated; NaN gives 0.
+inline float ColorByte(float channel)
+{
+    const float c = Clamp01(channel);
+    if (std::isnan(c))
+        return 0.0f;
+    return (float)(uint8_t)(uint32_t)((double)c * 255.0);
+}
+
+inline float Color32LerpChannel(float from, float to, float t)
+{
+    return (float)(uint8_t)(uint32_t)((double)from + (double)(to - from) * Clamp01(t));
+}
+}
+

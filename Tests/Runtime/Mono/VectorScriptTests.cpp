@@ -398,7 +398,7 @@ TEST_F(VectorScriptTest, IndexersTestTheIndexAsUnsignedAndAFailedWriteChangesNot
 {
     const std::vector<double> r = CallProbe("VectorProbe", "Indexers", {});
     EXPECT_EQ(std::vector<double>({ 10, 2, 30, 4, 50 }), r);
-    const std::string v3 = "Invalid Vector3 index: only 0 (x), 1 (y) and 2 (z) exist.";
+    const std::string v3 = "Invalid component index.";
     const std::string v2 = "Invalid Vector2 index: only 0 (x) and 1 (y) exist.";
     EXPECT_EQ("Vector3[-1]: " + v3 + "|Vector3[-1] not written: True|Vector3[3]: " + v3 + "|Vector3[3] not written: True|" +
                   "Vector3[-2147483648]: " + v3 + "|Vector3[-2147483648] not written: True|" +
