@@ -23,4 +23,24 @@ public class MathBench : MonoBehaviour
         }
         return (int)(sum + f * 1000.0f);
     }
+
+    // Per iteration one quaternion product, one vector rotation, one matrix
+    // product and one MultiplyPoint; the result depends on every step.
+    public int RotationLoop(int n)
+    {
+        Quaternion q = new Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
+        Quaternion step = new Quaternion(0.01f, 0.02f, 0.005f, 0.9997f);
+        Vector3 v = new Vector3(1.0f, 0.0f, 0.0f);
+        Matrix4x4 m = Matrix4x4.identity;
+        Matrix4x4 turn = Matrix4x4.TRS(new Vector3(0.001f, 0.0f, 0.0f), step, new Vector3(1.0f, 1.0f, 1.0f));
+        float sum = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            q = q * step;
+            v = q * v;
+            m = m * turn;
+            sum += m.MultiplyPoint(v).x;
+        }
+        return (int)(sum + q.w + v.y + m.m00);
+    }
 }

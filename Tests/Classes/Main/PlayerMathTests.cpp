@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Math/Matrix4x4.h"
 #include "Tests/Classes/Main/PlayerTestSupport.h"
+#include "Tests/Runtime/Mono/ScriptMathOracle.h"
 #include "Tests/Support/ScriptRandomDraws.h"
 
 namespace
@@ -47,6 +49,68 @@ std::vector<std::string> ExpectedDraws()
     const Quaternionf q = expected_draws::Rotation(r);
     lines.push_back("rotation " + Hex(q.x) + " " + Hex(q.y) + " " + Hex(q.z) + " " + Hex(q.w));
     lines.push_back("seed after " + std::to_string((int)r.GetSeed()));
+    return lines;
+}
+
+std::string Hex(const Quaternionf& q)
+{
+    return Hex(q.x) + " " + Hex(q.y) + " " + Hex(q.z) + " " + Hex(q.w);
+}
+
+std::string Hex(const oracle::V4& q)
+{
+    return Hex(q[0]) + " " + Hex(q[1]) + " " + Hex(q[2]) + " " + Hex(q[3]);
+}
+
+std::string Hex(const float* values, int count)
+{
+    std::string text = Hex(values[0]);
+    for (int i = 1; i < count; ++i)
+        text += " " + Hex(values[i]);
+    return text;
+}
+
+oracle::M4 ToOracle(const Matrix4x4f& m)
+{
+    oracle::M4 o;
+    for (int i = 0; i < 16; ++i)
+        o.e[i] = m[i];
+    return o;
+}
+
+// The rotations and matrices PlayerMathProbe logs: the engine's own
+// functions where the script calls them, the managed formulas (evaluated in
+// double, rounded as the scripts round) where the script computes itself.
+std::vector<std::string> ExpectedRotationsAndMatrices()
+{
+    using oracle::R;
+    std::vector<std::string> lines;
+    const Vector3f radians(R(30.0 * 0.0174532924f), R(45.0 * 0.0174532924f), R(60.0 * 0.0174532924f));
+    const Quaternionf q = EulerToQuaternion(radians);
+    lines.push_back("euler " + Hex(q));
+    const Vector3f back = QuaternionToEuler(QuaternionNormalizeSafe(q));
+    lines.push_back("euler back " + Hex(Vector3f(R((double)back.x * 57.2957802f), R((double)back.y * 57.2957802f),
+                                                 R((double)back.z * 57.2957802f))));
+    const oracle::V4 q4 = { { q.x, q.y, q.z, q.w } };
+    const oracle::V3 rotated = oracle::RotateVector(q4, { { 1, 2, 3 } });
+    lines.push_back("rotated " + Hex(Vector3f(rotated[0], rotated[1], rotated[2])));
+    const Quaternionf turn = AxisAngleToQuaternion(Vector3f(0, 1, 0), 20.0f / 360.0f * 2.0f * 3.1415927f);
+    lines.push_back("product " + Hex(oracle::QuaternionProduct(q4, { { turn.x, turn.y, turn.z, turn.w } })));
+    Matrix4x4f trs;
+    trs.SetTRS(Vector3f(1, 2, 3), q, Vector3f(2, 2, 2));
+    lines.push_back("trs " + Hex(trs.GetPtr(), 16));
+    Matrix4x4f inverse;
+    InvertMatrix4x4(trs, inverse);
+    lines.push_back("inverse " + Hex(inverse.GetPtr(), 16));
+    Matrix4x4f perspective;
+    perspective.SetPerspective(60.0f, 1.5f, 0.3f, 1000.0f);
+    const oracle::M4 view = oracle::Multiply(ToOracle(perspective), ToOracle(trs));
+    lines.push_back("projected " + Hex(view.e, 16));
+    Matrix4x4f ortho;
+    ortho.SetOrtho(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 10.0f);
+    lines.push_back("ortho " + Hex(ortho.GetPtr(), 16));
+    const oracle::V3 point = oracle::MultiplyPoint(view, { { 0.5f, -0.25f, -4.0f } });
+    lines.push_back("point " + Hex(Vector3f(point[0], point[1], point[2])));
     return lines;
 }
 
@@ -106,7 +170,7 @@ std::vector<std::string> ExpectedClock(int frames)
     return lines;
 }
 
-TEST(PlayerMathTest, ScriptsDrawFromTheSharedGeneratorAndReadTheVirtualClockExactly)
+TEST(PlayerMathTest, ScriptsDrawRotateMultiplyAndReadTheVirtualClockExactly)
 {
     PlayerTestFolder folder;
     ASSERT_EQ("", BuildPlayerBundle(StartingBundle("MathProbeScene.bundle.txt"), folder.Sub("Bundle")));
@@ -121,6 +185,8 @@ TEST(PlayerMathTest, ScriptsDrawFromTheSharedGeneratorAndReadTheVirtualClockExac
             logged.push_back(line.substr(sizeof kPrefix - 1, line.find_last_not_of(' ') + 1 - (sizeof kPrefix - 1)));
 
     std::vector<std::string> expected = ExpectedDraws();
+    const std::vector<std::string> math = ExpectedRotationsAndMatrices();
+    expected.insert(expected.end(), math.begin(), math.end());
     const std::vector<std::string> clock = ExpectedClock(10);
     expected.insert(expected.end(), clock.begin(), clock.end());
     ASSERT_EQ(expected.size(), logged.size()) << run.Describe();
