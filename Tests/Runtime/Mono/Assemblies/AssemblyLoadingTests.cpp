@@ -52,8 +52,8 @@ TEST_F(AssemblyLoadingTest, GoodAssembliesLoadAndBindTheEngineClasses)
     EXPECT_EQ(MonoManager::kAssembliesLoaded, manager.ReloadAssemblies({ true, false, true }));
     EXPECT_FALSE(PrintedLoadFailure(log));
     // A class the engine assembly does not declare yet is reported, the value types it has are not.
-    EXPECT_TRUE(log.Contains("Mono Class Matrix4x4 couldn't be found! This might lead to random crashes later on!"));
-    for (const char* present : { "Vector2", "Vector3", "Quaternion", "Color" })
+    EXPECT_TRUE(log.Contains("Mono Class Resolution couldn't be found! This might lead to random crashes later on!"));
+    for (const char* present : { "Vector2", "Vector3", "Vector4", "Quaternion", "Matrix4x4", "Color", "Color32", "Rect" })
         EXPECT_FALSE(log.Contains(std::string("Mono Class ") + present + " couldn't be found!")) << present;
     EXPECT_FALSE(log.Contains("RaycastHit"));
 
@@ -88,7 +88,10 @@ TEST_F(AssemblyLoadingTest, GoodAssembliesLoadAndBindTheEngineClasses)
     EXPECT_NE(nullptr, common.invokeMember);
     EXPECT_NE(nullptr, common.extractStringFromException);
     EXPECT_NE(nullptr, common.callLogCallback);
-    EXPECT_EQ(nullptr, common.matrix4x4);
+    EXPECT_EQ(nullptr, common.resolution);
+    EXPECT_STREQ("Matrix4x4", mono_class_get_name(common.matrix4x4));
+    EXPECT_STREQ("Rect", mono_class_get_name(common.rect));
+    EXPECT_STREQ("Color32", mono_class_get_name(common.color32));
     EXPECT_STREQ("Vector3", mono_class_get_name(common.vector3));
     EXPECT_STREQ("Quaternion", mono_class_get_name(common.quaternion));
 
