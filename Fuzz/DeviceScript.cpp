@@ -56,6 +56,8 @@ void CheckAccepted(const DeviceScript& script)
             FuzzCheck(event.orientation >= 1 && event.orientation <= 6);
         if (event.kind == kDeviceEventLocation)
             FuzzCheck(std::fabs(script.LocationOf(event).latitude) <= 90 && std::fabs(script.LocationOf(event).longitude) <= 180);
+        if (event.kind == kDeviceEventMovieLength)
+            FuzzCheck(event.vector[0] > 0 && event.vector[0] <= 3600);
         if (event.kind == kDeviceEventTerminate)
             FuzzCheck(&event == &script.events.back());
     }

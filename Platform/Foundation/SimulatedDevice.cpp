@@ -33,6 +33,7 @@ SimulatedDevice::SimulatedDevice()
     , m_SystemName("iPhone OS")
     , m_SystemVersion("4.3")
     , m_UniqueIdentifier("5a0e7c1d2b3f4a5968778695a4b3c2d1e0f01234")
+    , m_MovieLength(2.0)
 {
 }
 
@@ -101,3 +102,14 @@ void SimulatedDevice::SetSystemVersion(const std::string& version) { Store(m_Sys
 std::string SimulatedDevice::GetSystemVersion() const { return Load(m_SystemVersion); }
 void SimulatedDevice::SetUniqueIdentifier(const std::string& identifier) { Store(m_UniqueIdentifier, identifier); }
 std::string SimulatedDevice::GetUniqueIdentifier() const { return Load(m_UniqueIdentifier); }
+
+void SimulatedDevice::SetMovieLength(double seconds)
+{
+    if (seconds > 0)
+        Store(m_MovieLength, seconds);
+}
+
+double SimulatedDevice::GetMovieLength() const
+{
+    return Load(m_MovieLength);
+}

@@ -10,8 +10,8 @@
 // to the working folder; a relative folder is taken relative to the working
 // folder when it is set; an empty home means the device has no user folders.
 // Other defaults: bundle identifier "com.zorva.game", language "en", a local
-// network, and an "iPhone3,1" named "Simulated Device" with system
-// "iPhone OS" 4.3.
+// network, an "iPhone3,1" named "Simulated Device" with system
+// "iPhone OS" 4.3, and movies of 2 seconds.
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -57,6 +57,11 @@ public:
     void SetUniqueIdentifier(const std::string& identifier);
     std::string GetUniqueIdentifier() const;
 
+    // How long a movie plays, in device-clock seconds: the device decodes
+    // none, so every movie lasts this long. Only positive lengths are taken.
+    void SetMovieLength(double seconds);
+    double GetMovieLength() const;
+
 private:
     SimulatedDevice();
 
@@ -76,4 +81,5 @@ private:
     std::string m_SystemName;
     std::string m_SystemVersion;
     std::string m_UniqueIdentifier;
+    double m_MovieLength;
 };

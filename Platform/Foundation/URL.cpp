@@ -73,3 +73,62 @@ bool URL::FromString(const std::string& text, URL* url)
     url->m_Scheme = scheme;
     return true;
 }
+
+static int HexValue(char c)
+{
+    if (IsDigit(c))
+        return c - '0';
+    return (c | 0x20) - 'a' + 10;
+}
+
+URL URL::FileURLWithPath(const std::string& path)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string text = "file://";
+    for (unsigned char c : path)
+    {
+        if (IsURLCharacter(static_cast<char>(c)) && c != '?' && c != '#')
+        {
+            text += static_cast<char>(c);
+            continue;
+        }
+        text += '%';
+        text += kHex[c >> 4];
+        text += kHex[c & 15];
+    }
+    URL url;
+    url.m_Text = text;
+    url.m_Scheme = "file";
+    return url;
+}
+
+bool URL::IsFileURL() const
+{
+    if (m_Scheme.size() != 4)
+        return false;
+    for (size_t i = 0; i < 4; ++i)
+        if ((m_Scheme[i] | 0x20) != "file"[i])
+            return false;
+    return true;
+}
+
+std::string URL::GetFilePath() const
+{
+    static const char kPrefix[] = "file://";
+    const size_t prefixLength = sizeof(kPrefix) - 1;
+    if (!IsFileURL() || m_Text.size() < prefixLength || m_Text.compare(4, 3, "://") != 0)
+        return std::string();
+    // FromString and FileURLWithPath leave only whole escapes.
+    std::string path;
+    for (size_t i = prefixLength; i < m_Text.size(); ++i)
+    {
+        if (m_Text[i] == '%' && i + 2 < m_Text.size())
+        {
+            path += static_cast<char>(HexValue(m_Text[i + 1]) * 16 + HexValue(m_Text[i + 2]));
+            i += 2;
+            continue;
+        }
+        path += m_Text[i];
+    }
+    return path;
+}

@@ -11,10 +11,17 @@ class URL
 public:
     // Returns false and leaves url alone when text is not a URL.
     static bool FromString(const std::string& text, URL* url);
+    // "file://" and the path with every byte outside the URL character set,
+    // and '%', '?' and '#', percent-encoded; a relative path is taken as is.
+    static URL FileURLWithPath(const std::string& path);
 
     const std::string& GetAbsoluteString() const { return m_Text; }
     // The part before the first ':' when that part is a scheme; else empty.
     const std::string& GetScheme() const { return m_Scheme; }
+    // The scheme is "file" (any case).
+    bool IsFileURL() const;
+    // Of a file URL: the path after "file://", percent-decoded; else empty.
+    std::string GetFilePath() const;
 
 private:
     std::string m_Text;

@@ -14,6 +14,7 @@
 namespace
 {
 const double kLatestTime = 1000000.0;
+const double kLongestMovie = 3600.0;
 const int kHighestFinger = 99;
 const int kHighestTapCount = 99;
 
@@ -175,6 +176,7 @@ private:
     void ParseMotion(const std::vector<std::string>& fields);
     void ParseLocation(const std::vector<std::string>& fields);
     void ParseText(const std::string& line);
+    void ParseMovie(const std::vector<std::string>& fields);
     bool ParseLifecycle(const std::vector<std::string>& fields);
 
     DeviceScript& m_Script;
@@ -236,6 +238,13 @@ void Parser::ParseLine(const std::string& line, int lineNumber)
         ParseLocation(fields);
     else if (verb == "text")
         ParseText(line);
+    else if (verb == "done")
+    {
+        ExpectFieldCount(fields, 2, 2, "nothing after 'done'");
+        NewEvent(kDeviceEventDone);
+    }
+    else if (verb == "movie")
+        ParseMovie(fields);
     else if (verb == "orientation")
     {
         ExpectFieldCount(fields, 3, 3, "<time> orientation <1-6>");
@@ -319,7 +328,19 @@ void Parser::ParseMotion(const std::vector<std::string>& fields)
 
 void Parser::ParseLocation(const std::vector<std::string>& fields)
 {
-    ExpectFieldCount(fields, 4, 7, "<time> location <latitude> <longitude> [<altitude> [<horizontal accuracy> [<vertical accuracy>]]]");
+    if (fields.size() == 3 && fields[2] == "fail")
+    {
+        NewEvent(kDeviceEventLocationFailure);
+        return;
+    }
+    if (fields.size() == 3 && (fields[2] == "on" || fields[2] == "off"))
+    {
+        NewEvent(kDeviceEventLocationServices).enabled = fields[2] == "on";
+        return;
+    }
+    ExpectFieldCount(fields, 4, 7,
+                     "<time> location <latitude> <longitude> [<altitude> [<horizontal accuracy> [<vertical accuracy>]]]"
+                     ", or <time> location fail, on or off");
     LocationFix fix = LocationFix();
     fix.latitude = RangedField(fields[2], "latitude", -90, 90);
     fix.longitude = RangedField(fields[3], "longitude", -180, 180);
@@ -351,6 +372,17 @@ void Parser::ParseText(const std::string& line)
     std::string text = ResolveEscapes(line.substr(textStart));
     NewEvent(kDeviceEventText).detail = m_Script.texts.size();
     m_Script.texts.push_back(std::move(text));
+}
+
+void Parser::ParseMovie(const std::vector<std::string>& fields)
+{
+    if (fields.size() != 4 || fields[2] != "length")
+        Refuse("expected <time> movie length <seconds>");
+    const double seconds = NumberField(fields[3], "movie length");
+    if (!(seconds > 0 && seconds <= kLongestMovie))
+        Refuse(FormatString("movie length must be more than 0 and at most %g seconds, got '%s'", kLongestMovie,
+                            fields[3].c_str()));
+    NewEvent(kDeviceEventMovieLength).vector[0] = seconds;
 }
 
 bool Parser::ParseLifecycle(const std::vector<std::string>& fields)

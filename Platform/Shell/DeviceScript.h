@@ -29,9 +29,18 @@
 //     location <latitude> <longitude> [<altitude> [<horizontal accuracy> [<vertical accuracy>]]]
 //         a location fix: degrees (latitude -90 to 90, longitude -180 to
 //         180), metres (each 0 when left out)
+//     location fail                           no fix can be had: location
+//         managers that update are told of the failure
+//     location off, location on               the user switches location
+//         services off or on in the device's settings (on at the start)
 //     text <characters>                       typed on the keyboard: the rest
 //         of the line after the one blank that follows "text"; \n is a new
-//         line, \t a tab, \\ a backslash
+//         line (the return key of a single-line field), \t a tab, \\ a
+//         backslash
+//     done                                    the user taps the Done button
+//         on the screen (the keyboard's toolbar or a movie's controls)
+//     movie length <seconds>                  movies that start from now on
+//         play that long (more than 0, at most 3600; 2 at the start)
 //     orientation <1-6>                       the device is turned: 1
 //         portrait, 2 upside down, 3 landscape left, 4 landscape right, 5
 //         face up, 6 face down
@@ -54,8 +63,8 @@
 //
 // A parsed script keeps each event in a few dozen bytes: the samples and
 // texts that do not fit an event wait in the script's own tables.
+#include "Platform/Sensors/LocationManager.h"
 #include "Platform/Sensors/MotionManager.h"
-#include "Platform/Shell/PendingDeviceInput.h"
 #include "Platform/Shell/TouchScreen.h"
 
 #include <string>
@@ -68,7 +77,11 @@ enum DeviceEventKind
     kDeviceEventGyro,
     kDeviceEventMotion,
     kDeviceEventLocation,
+    kDeviceEventLocationFailure,
+    kDeviceEventLocationServices,
     kDeviceEventText,
+    kDeviceEventDone,
+    kDeviceEventMovieLength,
     kDeviceEventOrientation,
     kDeviceEventResignActive,
     kDeviceEventBecomeActive,
@@ -88,10 +101,13 @@ struct DeviceEvent
     {
         // kDeviceEventTouch.
         FingerChange touch;
-        // kDeviceEventAcceleration and kDeviceEventGyro: x, y, z.
+        // kDeviceEventAcceleration and kDeviceEventGyro: x, y, z;
+        // kDeviceEventMovieLength: the seconds first.
         double vector[3];
         // kDeviceEventOrientation.
         int orientation;
+        // kDeviceEventLocationServices: on or off.
+        bool enabled;
         // kDeviceEventMotion, kDeviceEventLocation and kDeviceEventText: the
         // index of its values in the script's table of that kind.
         size_t detail;

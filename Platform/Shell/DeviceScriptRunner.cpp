@@ -1,10 +1,12 @@
 #include "Platform/Shell/DeviceScriptRunner.h"
 
+#include "Platform/Foundation/SimulatedDevice.h"
 #include "Platform/Shell/Device.h"
 #include "Platform/Shell/DeviceSensorFeed.h"
-#include "Platform/Shell/PendingDeviceInput.h"
 #include "Platform/Shell/RunLoop.h"
 #include "Platform/Shell/SharedApplication.h"
+#include "Platform/Shell/TextInput.h"
+#include "Platform/Shell/View.h"
 
 // Refresh times are whole refreshes in double; a time written to match one
 // ("0.05") is the same double, and this leaves room for a rounded one.
@@ -43,6 +45,14 @@ void DeviceScriptRunner::Detach()
 
 void DeviceScriptRunner::OnRefresh(double time)
 {
+    if (m_Sensors.HasPendingAnswers())
+    {
+        std::weak_ptr<int> alive = m_Alive;
+        m_RunLoop->Perform(kRunLoopDefaultMode, [this, alive]() {
+            if (!alive.expired())
+                m_Sensors.DeliverPendingAnswers();
+        });
+    }
     const std::vector<DeviceEvent>& events = m_Script.events;
     while (m_NextEvent < events.size() && events[m_NextEvent].time <= time + kTimeTolerance)
     {
@@ -104,10 +114,23 @@ void DeviceScriptRunner::Dispatch(const DeviceEvent& event)
             m_Sensors.PushDeviceMotion(m_Script.MotionOf(event));
             break;
         case kDeviceEventLocation:
-            PendingDeviceInput::Get().PushLocationFix(m_Script.LocationOf(event));
+            m_Sensors.PushLocation(m_Script.LocationOf(event));
+            break;
+        case kDeviceEventLocationFailure:
+            m_Sensors.PushLocationFailure();
+            break;
+        case kDeviceEventLocationServices:
+            m_Sensors.SetLocationServicesEnabled(event.enabled);
             break;
         case kDeviceEventText:
-            PendingDeviceInput::Get().PushTypedText(m_Script.TextOf(event));
+            SystemKeyboard::Shared().Type(m_Script.TextOf(event));
+            break;
+        case kDeviceEventDone:
+            if (Window* window = application.GetKeyWindow())
+                TapDoneButton(*window);
+            break;
+        case kDeviceEventMovieLength:
+            SimulatedDevice::Get().SetMovieLength(event.vector[0]);
             break;
         case kDeviceEventOrientation:
             Device::Current().SetPhysicalOrientation(event.orientation);

@@ -7,11 +7,15 @@
 // at the display-link tick hands them on before the frame:
 //   - touches, to the touch screen (TouchScreen.h), which reaches the views'
 //     touch handlers; the touch lines of one time make one report;
-//   - accelerometer, gyroscope and device-motion samples, to the sensor feed
-//     (DeviceSensorFeed.h);
-//   - location fixes and typed text, to PendingDeviceInput;
+//   - accelerometer, gyroscope and device-motion samples, location fixes,
+//     failures and settings, to the sensor feed (DeviceSensorFeed.h);
+//   - typed text, to the keyboard (SystemKeyboard::Type, TextInput.h);
+//   - the tap on Done, to the key window (TapDoneButton, TextInput.h);
+//   - the movie length, to the simulated device (SimulatedDevice.h);
 //   - orientation, to the device (Device::SetPhysicalOrientation);
 //   - lifecycle events, to the shared application (SharedApplication.h).
+// At every refresh it also has the feed deliver the answers its sensors owe
+// (DeviceSensorFeed::DeliverPendingAnswers), as a source before the events'.
 // At the end time it stops the run loop: the refresh of that time is the
 // last. Every timestamp is the event's time in the script. Nothing here reads
 // the wall clock, so one script always gives the same run.

@@ -19,6 +19,11 @@ public:
     {
         SimulatedMotionSensors::PushDeviceMotion(motion);
     }
+    void PushLocation(const LocationFix& fix) override { SimulatedLocationHardware::PushFix(fix); }
+    void PushLocationFailure() override { SimulatedLocationHardware::PushFailure(); }
+    void SetLocationServicesEnabled(bool enabled) override { SimulatedLocationHardware::SetServicesEnabled(enabled); }
+    bool HasPendingAnswers() override { return SimulatedLocationHardware::HasPending(); }
+    void DeliverPendingAnswers() override { SimulatedLocationHardware::DeliverPending(); }
 };
 }
 

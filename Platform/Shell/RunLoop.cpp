@@ -30,7 +30,7 @@ RunLoop& RunLoop::Current()
 }
 
 RunLoop::RunLoop()
-    : m_Running(false), m_StopRequested(false), m_StopCount(0)
+    : m_NextTimerIdentifier(1), m_Running(false), m_StopRequested(false), m_StopCount(0)
 {
 }
 
@@ -163,8 +163,38 @@ void RunLoop::WaitForRefresh(double time)
     }
 }
 
+int RunLoop::ScheduleTimer(double fireTime, std::function<void()> work)
+{
+    const int identifier = m_NextTimerIdentifier++;
+    const auto later = std::upper_bound(m_Timers.begin(), m_Timers.end(), fireTime,
+        [](double time, const Timer& timer) { return time < timer.fireTime; });
+    m_Timers.insert(later, Timer{identifier, fireTime, std::move(work)});
+    return identifier;
+}
+
+void RunLoop::CancelTimer(int identifier)
+{
+    m_Timers.erase(std::remove_if(m_Timers.begin(), m_Timers.end(),
+        [&](const Timer& timer) { return timer.identifier == identifier; }), m_Timers.end());
+}
+
+void RunLoop::FireDueTimers(double time)
+{
+    // Refresh times are whole refreshes; a fire time written to match one is
+    // the same double, give or take rounding.
+    const double kTolerance = 1e-9;
+    size_t due = 0;
+    while (due < m_Timers.size() && m_Timers[due].fireTime <= time + kTolerance)
+        ++due;
+    std::vector<Timer> fired(std::make_move_iterator(m_Timers.begin()), std::make_move_iterator(m_Timers.begin() + due));
+    m_Timers.erase(m_Timers.begin(), m_Timers.begin() + due);
+    for (Timer& timer : fired)
+        Perform(kRunLoopDefaultMode, std::move(timer.work));
+}
+
 void RunLoop::Refresh(double time)
 {
+    FireDueTimers(time);
     m_RefreshObservers.Notify(time);
 
     std::vector<DisplayLinkEntry> links = m_DisplayLinks;

@@ -7,6 +7,7 @@
 // runs in the source's mode. The main run loop also drives the screen: Run
 // moves the device clock (DeviceClock.h) on from refresh to refresh of the
 // main screen (Screen.h), and at each refresh
+//   0. performs the work of the timers that are due as sources,
 //   1. tells its refresh observers the refresh time (the device script
 //      posts its due events as sources here),
 //   2. gives each display link added in the default mode its refresh (the
@@ -15,7 +16,7 @@
 // until Stop. Refresh k happens at k / 60 seconds on the device clock.
 //
 // Sources may be performed from any thread; everything else (display links,
-// observers, running) belongs to the loop's own thread.
+// observers, timers, running) belongs to the loop's own thread.
 #include "Platform/Shell/ObserverList.h"
 
 #include <atomic>
@@ -81,6 +82,17 @@ public:
     int AddRefreshObserver(std::function<void(double time)> observer);
     void RemoveRefreshObserver(int identifier);
 
+    // Performs `work` as a source of the default mode at the first refresh of
+    // Run whose time is at or after `fireTime` (device-clock seconds); the
+    // timers of one refresh in the order of their fire times, then of their
+    // scheduling. Returns an identifier for CancelTimer, never 0.
+    int ScheduleTimer(double fireTime, std::function<void()> work);
+    // A timer that fired or was cancelled already is ignored.
+    void CancelTimer(int identifier);
+    size_t GetScheduledTimerCount() const { return m_Timers.size(); }
+    // Back to a new process's timers (tests): none.
+    void CancelAllTimers() { m_Timers.clear(); }
+
 private:
     friend class DisplayLink;
 
@@ -94,18 +106,28 @@ private:
         DisplayLink* link;
         std::string mode;
     };
+    struct Timer
+    {
+        int identifier;
+        double fireTime;
+        std::function<void()> work;
+    };
 
     void AddDisplayLink(DisplayLink* link, const std::string& mode);
     void RemoveDisplayLink(DisplayLink* link);
     bool TakeSource(const std::string& mode, std::function<void()>* work);
     void WaitForRefresh(double time);
     void Refresh(double time);
+    void FireDueTimers(double time);
 
     mutable std::mutex m_Mutex;
     std::condition_variable m_SourceArrived;
     std::deque<Source> m_Sources;
     ObserverList<double> m_RefreshObservers;
     std::vector<DisplayLinkEntry> m_DisplayLinks;
+    // Ordered by fire time, then by identifier.
+    std::vector<Timer> m_Timers;
+    int m_NextTimerIdentifier;
     bool m_Running;
     std::atomic<bool> m_StopRequested;
     // Counts Stop calls, so a RunInMode can tell one happened while it ran.

@@ -144,8 +144,12 @@ ViewController* SharedApplication::FindRotatingController() const
         return nullptr;
     for (const std::shared_ptr<View>& subview : m_KeyWindow->GetSubviews())
     {
-        if (subview->GetViewController() != nullptr)
-            return subview->GetViewController();
+        ViewController* controller = subview->GetViewController();
+        if (controller == nullptr)
+            continue;
+        while (controller->GetModalViewController() != nullptr)
+            controller = controller->GetModalViewController();
+        return controller;
     }
     return nullptr;
 }

@@ -6,7 +6,8 @@
 // when its view is laid out for another orientation, it calls WillRotate,
 // turns the view and resizes it to fill the screen in that orientation, sets
 // the status-bar orientation, then calls DidRotate (SharedApplication.h).
-// Main thread only.
+// While a controller presents another one modally, the presented controller
+// is asked instead. Main thread only.
 #include <memory>
 
 class View;
@@ -34,11 +35,20 @@ public:
     virtual void WillRotateToInterfaceOrientation(int orientation, double duration);
     virtual void DidRotateFromInterfaceOrientation(int fromOrientation);
 
+    // Shows the controller's view over this one's, laid out as this one's,
+    // at the top of this view's window, and keeps the controller until it is
+    // dismissed. Without a view in a window nothing is shown; a controller
+    // already presented is dismissed first.
+    void PresentModalViewController(const std::shared_ptr<ViewController>& controller);
+    void DismissModalViewController();
+    ViewController* GetModalViewController() const { return m_ModalViewController.get(); }
+
 private:
     friend class View;
     friend class SharedApplication;
 
     std::shared_ptr<View> m_View;
+    std::shared_ptr<ViewController> m_ModalViewController;
     bool m_WantsFullScreenLayout;
     int m_InterfaceOrientation;
 };

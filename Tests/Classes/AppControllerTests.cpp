@@ -11,6 +11,7 @@
 #include "Platform/Shell/SharedApplication.h"
 #include "Tests/Classes/ShellTestFixture.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/RunLoopTestSupport.h"
 #include "Tests/Support/SimulatedDeviceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,17 +41,6 @@ protected:
                 numbers.push_back(firstNumber + i);
         }
         return numbers;
-    }
-
-    void RunUntil(double time)
-    {
-        RunLoop& loop = RunLoop::Main();
-        const int observer = loop.AddRefreshObserver([&loop, time](double now) {
-            if (now >= time - 1e-9)
-                loop.Stop();
-        });
-        loop.Run();
-        loop.RemoveRefreshObserver(observer);
     }
 
     ScopedDeviceHome home;
@@ -177,7 +167,7 @@ TEST_F(AppControllerTest, LaunchStartsTheEngineOnTheBundleAndDrivesFramesFromADi
             });
         }
     });
-    RunUntil(20.0 / 60);
+    RunMainLoopUntil(20.0 / 60);
     RunLoop::Main().RemoveRefreshObserver(observer);
     EXPECT_EQ(10, gFakeEngine.frameSteps);
     std::vector<std::string> expected;

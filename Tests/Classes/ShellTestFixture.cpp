@@ -7,7 +7,6 @@
 #include "Platform/Sensors/Accelerometer.h"
 #include "Platform/Shell/Device.h"
 #include "Platform/Shell/DeviceClock.h"
-#include "Platform/Shell/PendingDeviceInput.h"
 #include "Platform/Shell/RunLoop.h"
 #include "Platform/Shell/Screen.h"
 #include "Platform/Shell/SharedApplication.h"
@@ -69,7 +68,6 @@ void ResetDevice()
     Screen::Main().SetBounds(320, 480);
     Screen::Main().SetScale(1);
     SimulatedDevice::Get().SetSystemVersion("4.3");
-    PendingDeviceInput::Get().Clear();
     Accelerometer::Shared().SetDelegate(nullptr);
     while (RunLoop::Main().GetPendingSourceCount(kRunLoopDefaultMode) > 0)
         RunLoop::Main().RunInMode(kRunLoopDefaultMode, 0, false);

@@ -59,6 +59,49 @@ TEST(URL, MadeOnlyFromWellFormedText)
     EXPECT_FALSE(URL::FromString(std::string("http://a\0b", 10), &url)) << "embedded nul";
 }
 
+TEST(URL, FileURLsEncodeWhatAURLCannotHoldAndGiveThePathBack)
+{
+    const struct
+    {
+        const char* path;
+        const char* text;
+    } cases[] = {
+        { "/bundle/Data/Raw/intro.mov", "file:///bundle/Data/Raw/intro.mov" },
+        { "/a b/100%?#x", "file:///a%20b/100%25%3F%23x" },
+        { "/caf\xC3\xA9\n", "file:///caf%C3%A9%0A" },
+        { "relative.mov", "file://relative.mov" },
+    };
+    for (const auto& c : cases)
+    {
+        const URL url = URL::FileURLWithPath(c.path);
+        EXPECT_EQ(c.text, url.GetAbsoluteString());
+        EXPECT_TRUE(url.IsFileURL());
+        EXPECT_EQ(c.path, url.GetFilePath());
+        // The text is a URL the reader takes, with the same path.
+        URL read;
+        ASSERT_TRUE(URL::FromString(url.GetAbsoluteString(), &read)) << c.text;
+        EXPECT_EQ(c.path, read.GetFilePath());
+    }
+    const struct
+    {
+        const char* text;
+        bool isFile;
+        const char* path;
+    } others[] = {
+        { "FILE:///x%41", true, "/xA" },
+        { "http://example.com/movie.mp4", false, "" },
+        { "file:relative", true, "" },
+        { "files:///x", false, "" },
+    };
+    for (const auto& c : others)
+    {
+        URL url;
+        ASSERT_TRUE(URL::FromString(c.text, &url)) << c.text;
+        EXPECT_EQ(c.isFile, url.IsFileURL()) << c.text;
+        EXPECT_EQ(c.path, url.GetFilePath()) << c.text;
+    }
+}
+
 TEST(StringCompare, NumericSearchOrdersVersions)
 {
     struct Case

@@ -227,4 +227,36 @@ TEST_F(AutorotationTest, TheTurnedViewSeesTouchesInItsOwnCoordinates)
     EXPECT_EQ(0.0f, topLeft.x);
     EXPECT_EQ(480.0f, topLeft.y);
 }
+TEST_F(AutorotationTest, APresentedControllerLiesOverThePresenterTakesTheTurnsAndGoesWhenDismissed)
+{
+    Device& device = Device::Current();
+    device.BeginGeneratingOrientationNotifications();
+    controller.allowed = 1 << 3;
+    device.SetPhysicalOrientation(kDeviceOrientationLandscapeLeft);
+    trace.clear();
+
+    std::vector<std::string> presentedTrace;
+    auto presented = std::make_shared<RecordingController>(&presentedTrace);
+    presented->SetView(std::make_shared<View>(MakeViewRect(0, 0, 10, 10)));
+    controller.PresentModalViewController(presented);
+    EXPECT_EQ(presented.get(), controller.GetModalViewController());
+    ASSERT_EQ(2u, window->GetSubviews().size());
+    EXPECT_EQ(presented->GetView(), window->GetSubviews().back().get()) << "on top of the window";
+    EXPECT_EQ(MakeViewRect(0, 0, 320, 480), presented->GetView()->GetFrame()) << "laid out as the presenter";
+    EXPECT_EQ(3, presented->GetInterfaceOrientation());
+    const ViewPoint topLeft = presented->GetView()->ConvertPointToWindow(MakeViewPoint(0, 0));
+    EXPECT_EQ(320.0f, topLeft.x);
+    EXPECT_EQ(0.0f, topLeft.y);
+
+    presented->allowed = 1 << 1;
+    device.SetPhysicalOrientation(kDeviceOrientationPortrait);
+    EXPECT_EQ((std::vector<std::string>{"should 1", "will 1", "did from 3 bounds 320x480 status 1"}), presentedTrace);
+    EXPECT_EQ((std::vector<std::string>{"observer 1"}), trace) << "the presenter is not asked";
+
+    controller.DismissModalViewController();
+    EXPECT_EQ(nullptr, controller.GetModalViewController());
+    EXPECT_EQ(1u, window->GetSubviews().size());
+    EXPECT_EQ(nullptr, presented->GetView()->GetSuperview());
+    controller.DismissModalViewController();
+}
 }

@@ -4,7 +4,8 @@
 #include "Platform/Shell/DeviceScriptRunner.h"
 #include "Platform/Shell/DeviceSensorFeed.h"
 #include "Platform/Shell/DisplayLink.h"
-#include "Platform/Shell/PendingDeviceInput.h"
+#include "Platform/Foundation/SimulatedDevice.h"
+#include "Platform/Shell/TextInput.h"
 #include "Platform/Shell/RunLoop.h"
 #include "Platform/Shell/SharedApplication.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -35,6 +36,23 @@ public:
     {
         m_Trace->push_back(FormatString("motion w %g gravity y %g at %g", motion.attitude.w, motion.gravity.y, motion.timestamp));
     }
+    void PushLocation(const LocationFix& fix) override
+    {
+        m_Trace->push_back(FormatString("location %g %g at %g", fix.latitude, fix.longitude, fix.timestamp));
+    }
+    void PushLocationFailure() override { m_Trace->push_back("location fail"); }
+    void SetLocationServicesEnabled(bool enabled) override
+    {
+        m_Trace->push_back(enabled ? "location on" : "location off");
+    }
+    bool HasPendingAnswers() override { return pendingAnswers > 0; }
+    void DeliverPendingAnswers() override
+    {
+        m_Trace->push_back(FormatString("answers at %g", DeviceClock::Get().Now()));
+        --pendingAnswers;
+    }
+
+    int pendingAnswers = 0;
 
 private:
     std::vector<std::string>* m_Trace;
@@ -71,6 +89,9 @@ public:
 
     RunLoop loop;
     std::vector<std::string> trace;
+
+    Window& GetWindow() { return *m_Window.window; }
+    RecordingSensorFeed& GetSensors() { return m_Sensors; }
 
 private:
     void Tick(DisplayLink& link)
@@ -127,19 +148,67 @@ TEST_F(DeviceScriptRunnerTest, EventsArriveAtTheFirstRefreshOfTheirTimeInFileOrd
         "active",
         "tick at 0.0666667",
         "orientation 3",
+        "location 51.5 -0.125 at 0.1",
         "gyro 1 2 3 at 0.1",
         "motion w 1 gravity y -1 at 0.1",
         "tick at 0.1",
     }), device.Run());
     EXPECT_EQ(0.1, DeviceClock::Get().Now()) << "the end time's refresh is the last";
+}
 
-    const std::vector<LocationFix> fixes = PendingDeviceInput::Get().TakeLocationFixes();
-    ASSERT_EQ(1u, fixes.size());
-    EXPECT_EQ(51.5, fixes[0].latitude);
-    EXPECT_EQ(-0.125, fixes[0].longitude);
-    EXPECT_EQ(0.1, fixes[0].timestamp);
-    EXPECT_EQ((std::vector<std::string>{"hi"}), PendingDeviceInput::Get().TakeTypedText());
-    EXPECT_TRUE(PendingDeviceInput::Get().TakeTypedText().empty());
+// Writes down the return key and closes the field.
+class ClosingFieldDelegate : public TextFieldDelegate
+{
+public:
+    explicit ClosingFieldDelegate(std::vector<std::string>* trace) : m_Trace(trace) {}
+    bool TextFieldShouldReturn(TextField& field) override
+    {
+        m_Trace->push_back("return with '" + field.GetText() + "'");
+        field.ResignFirstResponder();
+        return true;
+    }
+
+private:
+    std::vector<std::string>* m_Trace;
+};
+
+TEST_F(DeviceScriptRunnerTest, TextGoesToTheKeyboardDoneToTheScreenAndTheLocationVerbsToTheSensors)
+{
+    ScriptedDevice device(Parse(
+        "0.05 text ab\\ncd\n"
+        "0.05 done\n"
+        "0.1 movie length 4\n"
+        "0.1 location fail\n"
+        "0.1 location off\n"
+        "0.15 location on\n"
+        "0.15 done\n"
+        "0.2 end\n"));
+    ClosingFieldDelegate closer(&device.trace);
+    auto field = std::make_shared<TextField>(MakeViewRect(0, 0, 200, 30));
+    field->SetDelegate(&closer);
+    auto toolbar = std::make_shared<Toolbar>(MakeViewRect(0, 100, 320, 44));
+    toolbar->SetItems({ BarButtonItem::WithCustomView(field),
+                        BarButtonItem::DoneButton([&device, &toolbar]() {
+                            device.trace.push_back("done");
+                            toolbar->SetHidden(true);
+                        }) });
+    device.GetWindow().AddSubview(toolbar);
+    field->BecomeFirstResponder();
+    device.GetSensors().pendingAnswers = 2;
+
+    std::vector<std::string> trace = device.Run();
+    trace.erase(std::remove_if(trace.begin(), trace.end(),
+                               [](const std::string& line) { return line.compare(0, 4, "tick") == 0; }),
+                trace.end());
+    EXPECT_EQ((std::vector<std::string>{
+        "answers at 0.0166667", "answers at 0.0333333",
+        // The return key closed the field, so "cd" found no keys.
+        "return with 'ab'", "done",
+        "location fail", "location off", "location on",
+    }), trace) << "the second done finds the toolbar hidden";
+    EXPECT_EQ("ab", field->GetText());
+    EXPECT_EQ(4.0, SimulatedDevice::Get().GetMovieLength());
+    SimulatedDevice::Get().SetMovieLength(2.0);
 }
 
 TEST_F(DeviceScriptRunnerTest, TheSameScriptAlwaysGivesTheSameRun)

@@ -92,6 +92,39 @@ TEST(DeviceScript, ReadsEveryVerbWithItsFields)
     EXPECT_EQ(20, script.events[17].line);
 }
 
+TEST(DeviceScript, ReadsTheLocationKeyboardAndMovieVerbs)
+{
+    const DeviceScript script = Parse(
+        "0 location off\n"
+        "0.5 location on\n"
+        "1 location fail\n"
+        "1 done\n"
+        "1.5 movie length 0.75\n"
+        "2 movie length 3600\n");
+    const struct
+    {
+        DeviceEventKind kind;
+        double time;
+    } expected[] = {
+        { kDeviceEventLocationServices, 0 },
+        { kDeviceEventLocationServices, 0.5 },
+        { kDeviceEventLocationFailure, 1 },
+        { kDeviceEventDone, 1 },
+        { kDeviceEventMovieLength, 1.5 },
+        { kDeviceEventMovieLength, 2 },
+    };
+    ASSERT_EQ(6u, script.events.size());
+    for (size_t i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(expected[i].kind, script.events[i].kind) << i;
+        EXPECT_EQ(expected[i].time, script.events[i].time) << i;
+    }
+    EXPECT_FALSE(script.events[0].enabled);
+    EXPECT_TRUE(script.events[1].enabled);
+    EXPECT_EQ(0.75, script.events[4].vector[0]);
+    EXPECT_EQ(3600.0, script.events[5].vector[0]);
+}
+
 TEST(DeviceScript, EndGivesTheEndTimeAndAnEmptyScriptIsFine)
 {
     const DeviceScript ended = Parse("0 touch began 0 1 1\n5.00 end\n# after the end\n\n");
@@ -172,7 +205,17 @@ const BadScript kBadScripts[] = {
     {"1 motion 0 0 0 1 0 0 0 0 -1 0 0 0 -", "demo.txt:1: uz is not a number: '-'"},
     {"1 location 91 0", "demo.txt:1: latitude must lie between -90 and 90, got '91'"},
     {"1 location 0 -180.5", "demo.txt:1: longitude must lie between -180 and 180, got '-180.5'"},
-    {"1 location 0", "demo.txt:1: expected <time> location <latitude> <longitude> [<altitude> [<horizontal accuracy> [<vertical accuracy>]]]"},
+    {"1 location 0", "demo.txt:1: expected <time> location <latitude> <longitude> [<altitude> [<horizontal accuracy> [<vertical accuracy>]]], or <time> location fail, on or off"},
+    {"1 location off now", "demo.txt:1: latitude is not a number: 'off'"},
+    {"1 location fails", "demo.txt:1: expected <time> location <latitude> <longitude> [<altitude> [<horizontal accuracy> [<vertical accuracy>]]], or <time> location fail, on or off"},
+    {"1 done now", "demo.txt:1: expected nothing after 'done'"},
+    {"1 movie 3", "demo.txt:1: expected <time> movie length <seconds>"},
+    {"1 movie length", "demo.txt:1: expected <time> movie length <seconds>"},
+    {"1 movie size 3", "demo.txt:1: expected <time> movie length <seconds>"},
+    {"1 movie length 0", "demo.txt:1: movie length must be more than 0 and at most 3600 seconds, got '0'"},
+    {"1 movie length 3600.5", "demo.txt:1: movie length must be more than 0 and at most 3600 seconds, got '3600.5'"},
+    {"1 movie length -1", "demo.txt:1: movie length must be more than 0 and at most 3600 seconds, got '-1'"},
+    {"1 movie length long", "demo.txt:1: movie length is not a number: 'long'"},
     {"1 text", "demo.txt:1: expected <time> text <characters>"},
     {"1 text ", "demo.txt:1: expected <time> text <characters>"},
     {"1 text a\\qb", "demo.txt:1: unknown escape '\\q' in text"},

@@ -180,6 +180,34 @@ TEST_F(DisplayLinkTest, TheTargetDrainsTheSourcesTheRefreshObserversPosted)
     EXPECT_EQ((std::vector<std::string>{"event at 1", "event at 2", "repaint"}), trace);
 }
 
+TEST_F(DisplayLinkTest, TimersFireAtTheFirstRefreshAtOrAfterTheirTimeInTimeThenSchedulingOrder)
+{
+    // Refresh k is at k / 60 s: 0.05 is refresh 3, 0.051 comes at refresh 4.
+    loop.ScheduleTimer(0.051, [this]() { Note("0.051 at " + std::to_string(DeviceClock::Get().Now() * 60)); });
+    loop.ScheduleTimer(0.05, Noting("0.05 first"));
+    const int cancelled = loop.ScheduleTimer(0.02, Noting("cancelled"));
+    loop.ScheduleTimer(0.05, Noting("0.05 second"));
+    loop.ScheduleTimer(0.0, Noting("past"));
+    loop.CancelTimer(cancelled);
+    EXPECT_EQ(4u, loop.GetScheduledTimerCount());
+    RunFor(1 / 60.0);
+    EXPECT_EQ((std::vector<std::string>{"past"}), trace);
+    RunFor(0.1);
+    EXPECT_EQ((std::vector<std::string>{"past", "0.05 first", "0.05 second", "0.051 at 4.000000"}), trace);
+    EXPECT_EQ(0u, loop.GetScheduledTimerCount());
+    loop.CancelTimer(cancelled);
+}
+
+TEST_F(DisplayLinkTest, ATimerScheduledByATimerForTheSameTimeWaitsForTheNextRefresh)
+{
+    loop.ScheduleTimer(0.05, [this]() {
+        Note("outer at " + std::to_string(DeviceClock::Get().Now() * 60));
+        loop.ScheduleTimer(0.05, [this]() { Note("inner at " + std::to_string(DeviceClock::Get().Now() * 60)); });
+    });
+    RunFor(0.1);
+    EXPECT_EQ((std::vector<std::string>{"outer at 3.000000", "inner at 4.000000"}), trace);
+}
+
 TEST_F(DisplayLinkTest, InvalidatingInsideTheTargetStopsTheLinkAtOnce)
 {
     int calls = 0;

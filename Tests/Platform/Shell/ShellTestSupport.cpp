@@ -1,11 +1,12 @@
 #include "Tests/Platform/Shell/ShellTestSupport.h"
 
+#include "Platform/Sensors/LocationManager.h"
 #include "Platform/Shell/Device.h"
 #include "Platform/Shell/DeviceClock.h"
-#include "Platform/Shell/PendingDeviceInput.h"
 #include "Platform/Shell/RunLoop.h"
 #include "Platform/Shell/Screen.h"
 #include "Platform/Shell/SharedApplication.h"
+#include "Platform/Shell/TextInput.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 static const char* const kPhaseNames[] = {"began", "moved", "stationary", "ended", "cancelled"};
@@ -23,9 +24,11 @@ static void ResetDevice()
     DeviceClock::Get().SetMode(kDeviceClockVirtual);
     Screen::Main().SetBounds(320, 480);
     Screen::Main().SetScale(1);
-    PendingDeviceInput::Get().Clear();
     while (RunLoop::Main().GetPendingSourceCount(kRunLoopDefaultMode) > 0)
         RunLoop::Main().RunInMode(kRunLoopDefaultMode, 0, false);
+    RunLoop::Main().CancelAllTimers();
+    SystemKeyboard::Shared().Reset();
+    SimulatedLocationHardware::Reset();
 }
 
 void ShellTest::SetUp()

@@ -12,7 +12,8 @@
 
 // Resets the application's lifecycle (termination recorded, not exiting),
 // the device's orientation, the device clock (virtual, at 0), the screen,
-// the pending input and the main run loop's sources.
+// the main run loop's sources and timers, the keyboard and the location
+// hardware.
 class ShellTest : public ::testing::Test
 {
 protected:
