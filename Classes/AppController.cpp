@@ -3,6 +3,8 @@
 #include "Classes/GLSurface.h"
 #include "Classes/MainWindow.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
+#include "PlatformDependent/iPhonePlayer/Keyboard.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneVideo.h"
 #include "Platform/Analytics/Analytics.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/StringCompare.h"
@@ -112,8 +114,9 @@ void AppController::StartZorva(SharedApplication&)
     // 5.
     RegisterAccelerometer();
 
-    // 6. The keyboard's delegate belongs to the on-screen keyboard, which is
-    // not built yet.
+    // 6. A movie lets the next rotation through: the shell's flag does.
+    CreateKeyboardDelegate();
+    SetMovieOrientationChangeHook(&SetOrientationChangeForced);
 
     // 7.
     if (!m_DisplayLink)

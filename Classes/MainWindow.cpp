@@ -4,6 +4,7 @@
 #include "Classes/GLSurface.h"
 #include "Classes/ZorvaViewController.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
+#include "PlatformDependent/iPhonePlayer/Keyboard.h"
 #include "Platform/GL/GLContext.h"
 #include "Platform/Shell/Device.h"
 #include "Platform/Shell/RunLoop.h"
@@ -239,8 +240,9 @@ void UpdateOrientation()
     ShellState& state = GetShellState();
 
     // The simulated view system changes at once, so there is no animation
-    // transaction to open here; the keyboard is not built yet.
+    // transaction to open here.
     ShellEngine::FinishRendering();
+    HideKeyboardForRotation();
 
     view->SetTransform(OrientationTransform(orientation));
     view->SetBounds(OrientationBounds(orientation));
@@ -262,6 +264,7 @@ void UpdateOrientation()
         PresentSurface(surface);
     }
 
+    ShowKeyboardAfterRotation();
     state.appliedOrientation = orientation;
 }
 

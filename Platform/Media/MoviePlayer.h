@@ -160,7 +160,7 @@ private:
 };
 
 // The newer systems' full-screen presentation of a movie: presented by a
-// view controller, it shows its player's view.
+// view controller, it shows its player's view and plays the movie.
 class MoviePlayerViewController : public ViewController
 {
 public:
@@ -169,6 +169,8 @@ public:
 
     explicit MoviePlayerViewController(const URL& url);
     MoviePlayerController& GetMoviePlayer() { return m_Player; }
+
+    void ViewDidAppear() override { m_Player.Play(); }
 
 private:
     MoviePlayerController m_Player;

@@ -23,8 +23,9 @@ struct LocationHardware
 
 LocationHardware& GetHardware()
 {
-    static LocationHardware hardware;
-    return hardware;
+    // Never destroyed: managers that live to the end of the process leave it.
+    static LocationHardware* hardware = new LocationHardware();
+    return *hardware;
 }
 
 double Radians(double degrees)

@@ -122,8 +122,9 @@ bool TapDoneButton(Window& window)
 
 SystemKeyboard& SystemKeyboard::Shared()
 {
-    static SystemKeyboard keyboard;
-    return keyboard;
+    // Never destroyed: editors that live to the end of the process resign from it.
+    static SystemKeyboard* keyboard = new SystemKeyboard();
+    return *keyboard;
 }
 
 KeyboardFrame SystemKeyboard::GetFrame() const

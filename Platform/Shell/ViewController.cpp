@@ -48,6 +48,7 @@ void ViewController::PresentModalViewController(const std::shared_ptr<ViewContro
     controller->m_InterfaceOrientation = m_InterfaceOrientation;
     window->AddSubview(controller->m_View);
     m_ModalViewController = controller;
+    controller->ViewDidAppear();
 }
 
 void ViewController::DismissModalViewController()

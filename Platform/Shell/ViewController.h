@@ -35,10 +35,14 @@ public:
     virtual void WillRotateToInterfaceOrientation(int orientation, double duration);
     virtual void DidRotateFromInterfaceOrientation(int fromOrientation);
 
+    // Called once the controller's view is on the screen (after a
+    // presentation); does nothing unless overridden.
+    virtual void ViewDidAppear() {}
+
     // Shows the controller's view over this one's, laid out as this one's,
-    // at the top of this view's window, and keeps the controller until it is
-    // dismissed. Without a view in a window nothing is shown; a controller
-    // already presented is dismissed first.
+    // at the top of this view's window, then tells it ViewDidAppear, and
+    // keeps the controller until it is dismissed. Without a view in a window
+    // nothing is shown; a controller already presented is dismissed first.
     void PresentModalViewController(const std::shared_ptr<ViewController>& controller);
     void DismissModalViewController();
     ViewController* GetModalViewController() const { return m_ModalViewController.get(); }

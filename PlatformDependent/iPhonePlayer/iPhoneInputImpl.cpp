@@ -337,6 +337,16 @@ void SetMainWindow(Window* window)
     State().mainWindow = window;
 }
 
+Window* GetMainWindow()
+{
+    return State().mainWindow;
+}
+
+View* GetMainGLView()
+{
+    return FindGLView();
+}
+
 void SetInputContentScaleFactor(float scale)
 {
     State().contentScaleFactor = scale;

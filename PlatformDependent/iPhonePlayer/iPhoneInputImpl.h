@@ -16,6 +16,7 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 
+class View;
 class Window;
 
 // What scripts get for one touch: the first eight fields of its slot.
@@ -53,6 +54,11 @@ void ResetPlatformInputState();
 
 // The application window; the GL view is looked up in it when needed.
 void SetMainWindow(Window* window);
+Window* GetMainWindow();
+// The window's first subview that draws through a GL layer, the view of the
+// main view controller: the keyboard's and the movies' views go over it.
+// Null without one.
+View* GetMainGLView();
 // Pixels per view point of the GL view; touch positions are scaled by it.
 void SetInputContentScaleFactor(float scale);
 float GetInputContentScaleFactor();

@@ -191,7 +191,7 @@ TEST_F(MoviePlayerTest, ThePresentedNewerControllerTellsTheExitFromFullScreenBef
     Observe(player);
     player.SetControlStyle(kMovieControlStyleFullscreen);
     presenter.PresentModalViewController(controller);
-    player.Play();
+    EXPECT_TRUE(player.IsPlaying()) << "presented, it plays";
     EXPECT_EQ(player.GetView(), window->GetSubviews().back().get());
     RunMainLoopUntil(0.2);
     EXPECT_TRUE(TapDoneButton(*window));
