@@ -26,6 +26,7 @@ struct KeyboardState
     // Of the current request: the player types without seeing the field.
     bool hiddenInput = false;
     bool autorotate[4] = { false, false, false, false };
+    int records = 0;
 };
 
 KeyboardState& State()
@@ -323,6 +324,7 @@ KeyboardRecord* CreateKeyboardRecord(const std::string& text, int type, bool aut
                                      bool secure, bool alert, const std::string& placeholder)
 {
     KeyboardRecord* record = new KeyboardRecord{type, placeholder, autocorrection, multiline, secure, alert};
+    ++State().records;
     CreateKeyboardDelegate();
     GetKeyboardDelegate()->text = text;
     ShowKeyboardForRecord(*record);
@@ -331,7 +333,14 @@ KeyboardRecord* CreateKeyboardRecord(const std::string& text, int type, bool aut
 
 void DestroyKeyboardRecord(KeyboardRecord* record)
 {
+    if (record != nullptr)
+        --State().records;
     delete record;
+}
+
+int GetKeyboardRecordCount()
+{
+    return State().records;
 }
 
 void ShowKeyboardForRecord(const KeyboardRecord& record)
@@ -363,8 +372,11 @@ void SetKeyboardRecordText(const KeyboardRecord& record, const std::string& text
 void ResetKeyboard()
 {
     KeyboardState& state = State();
+    const int records = state.records;
     state.delegate.reset();
     state = KeyboardState();
+    // Records still owned by scripts' keyboards stay counted.
+    state.records = records;
     if (GetEngineLoadingHooks().dismissKeyboard == &DismissKeyboard)
         GetEngineLoadingHooks().dismissKeyboard = nullptr;
 }

@@ -93,6 +93,8 @@ bool GetKeyboardAutorotateFlag(int orientation);
 KeyboardRecord* CreateKeyboardRecord(const std::string& text, int type, bool autocorrection, bool multiline,
                                      bool secure, bool alert, const std::string& placeholder);
 void DestroyKeyboardRecord(KeyboardRecord* record);
+// Records made and not yet destroyed.
+int GetKeyboardRecordCount();
 // Opens the keyboard again with the record's parameters.
 void ShowKeyboardForRecord(const KeyboardRecord& record);
 // The text of the editor of the record's kind when it holds any, else the

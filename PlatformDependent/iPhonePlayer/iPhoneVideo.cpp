@@ -291,7 +291,7 @@ void MoviePlayerContext_OS_3_2::Finish()
 
 // ---------------------------------------------------------------- requests
 
-void PlayFullScreenMovie(const std::string& path, const MovieColorRGBA32& color, int controlMode, int scalingMode,
+void PlayFullScreenMovie(const std::string& path, const ColorRGBA32& color, int controlMode, int scalingMode,
                          bool isURL)
 {
     // 1.
@@ -312,7 +312,8 @@ void PlayFullScreenMovie(const std::string& path, const MovieColorRGBA32& color,
     }
 
     // 3.
-    const MovieColor background{color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f};
+    const ColorRGBAf floats = ColorRGBA32ToRGBAf(color);
+    const MovieColor background{floats.r, floats.g, floats.b, floats.a};
 
     // 4.
     const bool newer = MoviePlayerViewController::IsClassAvailable() && MoviePlayerController::HasNewerInterface();

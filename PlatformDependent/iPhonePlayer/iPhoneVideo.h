@@ -9,8 +9,8 @@
 // finished. Main thread only.
 #include "Platform/Media/MoviePlayer.h"
 #include "Platform/Shell/View.h"
+#include "Runtime/Math/Color.h"
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -93,16 +93,10 @@ private:
     ViewController* m_Presenter = nullptr;
 };
 
-// A colour as the bindings pass it: 8-bit channels.
-struct MovieColorRGBA32
-{
-    uint8_t r, g, b, a;
-};
-
 // path: a URL when isURL, else a file: one that does not begin with '/' is
 // in the bundle's "Data/Raw/" folder. Nothing happens while a movie plays,
 // for an empty path, or for text that is no URL.
-void PlayFullScreenMovie(const std::string& path, const MovieColorRGBA32& color, int controlMode, int scalingMode,
+void PlayFullScreenMovie(const std::string& path, const ColorRGBA32& color, int controlMode, int scalingMode,
                          bool isURL);
 bool IsMoviePlaying();
 

@@ -45,6 +45,9 @@ Native shapes (what the script runtime, Mono 6.8, passes):
   instance internal call changed a field of its receiver);
 - "ref" and "out" value-type and scalar arguments: T*; value-type results
   by value;
+- "ref" and "out" record arguments (value types that hold references): a
+  pointer to the record's data, whose fields the binding reads at the
+  offsets the runtime gives; records are never results;
 - the other types as TypeMap.txt maps them.
 
 A refusal is printed as "file:line: reason" and ends the script with status 1
@@ -183,7 +186,8 @@ def read_registration_table(path):
     return RegistrationTable(rows, classes, calls)
 
 
-SCALAR, REFERENCE, VALUE = "scalar", "reference", "value"
+SCALAR, REFERENCE, VALUE, RECORD = "scalar", "reference", "value", "record"
+KINDS = (SCALAR, REFERENCE, VALUE, RECORD)
 
 
 class MappedType:
@@ -227,8 +231,8 @@ def read_type_map(path):
             raise Refusal(path, line, "expected '<managed type> <kind> <native type> [header]'")
         managed, kind, native = fields[:3]
         header = fields[3] if len(fields) == 4 else None
-        if kind not in (SCALAR, REFERENCE, VALUE):
-            raise Refusal(path, line, "kind '%s' is none of %s, %s, %s" % (kind, SCALAR, REFERENCE, VALUE))
+        if kind not in KINDS:
+            raise Refusal(path, line, "kind '%s' is none of %s" % (kind, ", ".join(KINDS)))
         if header is not None and not re.fullmatch(r'<[^<>]+>|"[^"]+"', header):
             raise Refusal(path, line, "header %s is neither <...> nor \"...\"" % header)
         if kind == VALUE and header is None:
@@ -422,10 +426,13 @@ def check_description(description, table, type_map, implementation_files):
             raise Refusal(path, entry.line, "more calls than the %d that %s gives %s"
                           % (table_class.count, REGISTRATION_TABLE_FILE, description.full_name))
         if entry.result is not None and entry.result != "void":
-            _check_type(description, entry, type_map, entry.result, "result")
+            mapped = _check_type(description, entry, type_map, entry.result, "result")
+            if mapped.kind == RECORD:
+                raise Refusal(path, entry.line, "record %s cannot be a result: it crosses by ref or out only"
+                              % entry.result)
         for parameter in entry.parameters:
             mapped = _check_type(description, entry, type_map, parameter.type_name, "parameter %s" % parameter.name)
-            if mapped.kind == VALUE and not parameter.passing:
+            if mapped.kind in (VALUE, RECORD) and not parameter.passing:
                 raise Refusal(path, entry.line, "value type %s of parameter %s crosses by ref or out"
                               % (parameter.type_name, parameter.name))
             if mapped.kind == REFERENCE and parameter.passing:

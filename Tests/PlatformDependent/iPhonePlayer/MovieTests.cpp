@@ -38,7 +38,7 @@ void CountForcedOrientationChange(bool forced)
     gForcedOrientationChanges += forced ? 1 : 0;
 }
 
-const MovieColorRGBA32 kBlack = { 0, 0, 0, 255 };
+const ColorRGBA32 kBlack(0, 0, 0, 255);
 
 // A bundle with Data/Raw/intro.mov, and the key window whose GL view belongs
 // to the main view controller.

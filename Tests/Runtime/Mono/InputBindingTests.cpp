@@ -2,86 +2,29 @@
 #include <cstring>
 #include <memory>
 
-#include "Platform/Shell/TouchScreen.h"
-#include "Platform/Shell/View.h"
-#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
-#include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/Graphics/ScreenManager.h"
-#include "Runtime/Input/InputEvent.h"
-#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Tests/Runtime/Mono/MonoTestEnvironment.h"
-#include "Tests/Support/ForwardingGLView.h"
+#include "Tests/Runtime/Mono/DeviceInputFixture.h"
 
 namespace
 {
 const bool gEnvironment = AddMonoTestEnvironment();
 
-const int kScreenWidth = 320;
-const int kScreenHeight = 480;
-
-class InputBindingTest : public ::testing::Test
+class InputBindingTest : public DeviceInputTest
 {
 protected:
     void SetUp() override
     {
-        ResetScriptTime();
-        ResetPlatformInputState();
-        CreateScreenManager();
-        SetScreenSize(kScreenWidth, kScreenHeight);
-        m_Input = Object::Produce<InputManager>();
-        m_Input->Reset();
-        SetManagerInContext(ManagerContext::kInputManager, m_Input);
-
-        m_Window = std::make_shared<Window>(MakeViewRect(0, 0, kScreenWidth, kScreenHeight));
-        m_View = std::make_shared<ForwardingGLView>(MakeViewRect(0, 0, kScreenWidth, kScreenHeight));
-        m_View->SetMultipleTouchEnabled(true);
-        m_Window->AddSubview(m_View);
-        m_Window->MakeKeyAndVisible();
-        SetMainWindow(m_Window.get());
-        InitPlatformInput();
-        TakeQueuedGUIEvents();
-
-        m_GameObject = NewActiveGameObject("Reader");
-        m_Reader = AddTestScript(*m_GameObject, "TouchReader");
-    }
-
-    void TearDown() override
-    {
-        DestroyTestGameObject(m_GameObject);
-        CleanupPlatformInput();
-        SetMainWindow(nullptr);
-        ResetPlatformInputState();
-        TakeQueuedGUIEvents();
-        m_View.reset();
-        m_Window.reset();
-        SetManagerInContext(ManagerContext::kInputManager, nullptr);
-        DestroySingleObject(m_Input);
-        DestroyScreenManager();
-        TakeTrace();
+        DeviceInputTest::SetUp();
+        Probe("TouchReader");
     }
 
     // Positions are view points from the top left.
     void Report(int finger, TouchPhase phase, float x, float y, double time)
     {
-        m_Screen.Report({ FingerChange{ finger, phase, MakeViewPoint(x, y), 1 } }, time);
+        DeviceInputTest::Report({ Finger(finger, phase, x, y) }, time);
     }
 
-    // One repaint: the input step, the script's reads, the end of the input frame.
-    std::string Frame(const char* method = "ReadTouches")
-    {
-        UpdatePlatformInput();
-        CallScript(*m_Reader, method);
-        m_Input->EndFrame();
-        return TakeTrace();
-    }
-
-    InputManager* m_Input = nullptr;
-    std::shared_ptr<Window> m_Window;
-    std::shared_ptr<ForwardingGLView> m_View;
-    TouchScreen m_Screen;
-    GameObject* m_GameObject = nullptr;
-    MonoBehaviour* m_Reader = nullptr;
+    std::string Frame(const char* method = "ReadTouches") { return DeviceInputTest::Frame(method); }
 };
 
 TEST_F(InputBindingTest, ScriptsSeeTheFramesTouchesInSlotOrderWithTheirPhases)

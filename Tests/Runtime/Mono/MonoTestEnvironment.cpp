@@ -282,6 +282,12 @@ void RunFrames(int count)
 
 void CollectGarbageAndRunReleases()
 {
+    CollectGarbageAndRunFinalizers();
+    RunQueuedFinalizerReleases();
+}
+
+void CollectGarbageAndRunFinalizers()
+{
     MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
     MonoMethod* collect = mono_class_get_method_from_name(gc, "Collect", 0);
     MonoMethod* waitForFinalizers = mono_class_get_method_from_name(gc, "WaitForPendingFinalizers", 0);
@@ -291,7 +297,6 @@ void CollectGarbageAndRunReleases()
         mono_runtime_invoke(collect, nullptr, nullptr, &exception);
         mono_runtime_invoke(waitForFinalizers, nullptr, nullptr, &exception);
     }
-    RunQueuedFinalizerReleases();
 }
 
 std::vector<double> CallProbe(const char* className, const char* methodName, const std::vector<double>& arguments)

@@ -53,6 +53,8 @@ const double kFrameStep = 1.0 / 32.0;
 
 // A full collection with its finalizers run, then the releases they queued.
 void CollectGarbageAndRunReleases();
+// The same without the releases: they wait in the main thread's queue.
+void CollectGarbageAndRunFinalizers();
 
 // Calls the test scripts' static method className.methodName (double[]) ->
 // double[] with the arguments and gives its result. The numbers cross

@@ -31,6 +31,7 @@ Type       reference MonoReflectionType* <mono/metadata/object.h>
 []         reference MonoArray*   <mono/metadata/object.h>
 Vector3    value     Vector3f     "Runtime/Math/Vector3.h"
 Quaternion value     Quaternionf  "Runtime/Math/Quaternion.h"
+Arguments  record    void
 """
 
 OBJECT = """\
@@ -136,6 +137,12 @@ class RefusalTest(unittest.TestCase):
         cases = [
             ("value type by value", {"Quaternion_txt": QUATERNION.replace("ref Vector3", "Vector3")},
              "Quaternion.txt", 4, "value type Vector3 of parameter axis crosses by ref or out"),
+            ("record by value", {"ZorvaLogWriter_txt": LOG_WRITER.replace("string text", "Arguments arguments")},
+             "ZorvaLogWriter.txt", 4, "value type Arguments of parameter arguments crosses by ref or out"),
+            ("record as a result", {"ZorvaLogWriter_txt": LOG_WRITER.replace("void WriteStringToZorvaLog", "Arguments WriteStringToZorvaLog")},
+             "ZorvaLogWriter.txt", 4, "record Arguments cannot be a result: it crosses by ref or out only"),
+            ("unknown kind", {"TypeMap_txt": TYPES + "Thing blob void\n"},
+             "TypeMap.txt", 12, "kind 'blob' is none of scalar, reference, value, record"),
             ("ref on a reference", {"ZorvaLogWriter_txt": LOG_WRITER.replace("string text", "ref string text")},
              "ZorvaLogWriter.txt", 4, "string of parameter text: ref and out are for value types and scalars"),
             ("ref on an array", {"ZorvaLogWriter_txt": LOG_WRITER.replace("string text", "out int[] text")},
@@ -171,7 +178,7 @@ class RefusalTest(unittest.TestCase):
             ("total that disagrees", {"RegistrationTable_txt": TABLE.replace("total 4 9", "total 4 10")},
              "RegistrationTable.txt", 6, "the total says 4 classes and 10 calls; the rows hold 4 and 9"),
             ("type mapped twice", {"TypeMap_txt": TYPES + "int scalar long\n"},
-             "TypeMap.txt", 11, "type int mapped twice (first at line 1)"),
+             "TypeMap.txt", 12, "type int mapped twice (first at line 1)"),
             ("no receiver type", {"TypeMap_txt": TYPES.replace("object     reference MonoObject*  <mono/metadata/object.h>\n", "")},
              "TypeMap.txt", 1, "no reference mapping for object, the receiver of a class's instance calls"),
         ]
@@ -264,6 +271,17 @@ class OutputTest(unittest.TestCase):
             self.assertIn(prototype, lines)
         object_header = self.outputs["Runtime/ExportGenerated/iPhonePlayer-armv7/ZorvaEngineObject.generated.h"]
         self.assertIn('extern "C" void ZorvaEngine_Object_set_name(MonoObject* self, MonoString* value);', object_header)
+
+    def test_a_record_crosses_as_the_address_of_its_data_and_its_size_is_not_checked(self):
+        fixture = Fixture(ZorvaLogWriter_txt=LOG_WRITER.replace("string text", "ref Arguments arguments"))
+        self.addCleanup(fixture.close)
+        outputs = fixture.bindings().outputs()
+        header = outputs["Runtime/ExportGenerated/iPhonePlayer-armv7/Utils.generated.h"]
+        self.assertIn('extern "C" void ZorvaEngine_ZorvaLogWriter_WriteStringToZorvaLog(void* arguments);', header)
+        managed = outputs["managed/ZorvaEngine/ZorvaLogWriter.InternalCalls.cs"]
+        self.assertIn("public static extern void WriteStringToZorvaLog(ref Arguments arguments);", managed)
+        registration = outputs["Runtime/ExportGenerated/InternalCallRegistration.cpp"]
+        self.assertNotIn('"Arguments"', registration)
 
     def test_registrations_run_file_by_file_with_each_group_of_a_file_in_its_place(self):
         text = self.outputs["Runtime/ExportGenerated/InternalCallRegistration.cpp"]

@@ -53,7 +53,8 @@ TEST_F(AssemblyLoadingTest, GoodAssembliesLoadAndBindTheEngineClasses)
     EXPECT_FALSE(PrintedLoadFailure(log));
     // A class the engine assembly does not declare yet is reported, the value types it has are not.
     EXPECT_TRUE(log.Contains("Mono Class Resolution couldn't be found! This might lead to random crashes later on!"));
-    for (const char* present : { "Vector2", "Vector3", "Vector4", "Quaternion", "Matrix4x4", "Color", "Color32", "Rect" })
+    for (const char* present : { "Vector2", "Vector3", "Vector4", "Quaternion", "Matrix4x4", "Color", "Color32", "Rect",
+                                 "iPhoneKeyboard" })
         EXPECT_FALSE(log.Contains(std::string("Mono Class ") + present + " couldn't be found!")) << present;
     EXPECT_FALSE(log.Contains("RaycastHit"));
 
