@@ -1,7 +1,10 @@
 #include "Classes/AppController.h"
 #include "Classes/MainWindow.h"
 #include "Classes/ZorvaViewController.h"
+#include "PlatformDependent/iPhonePlayer/Keyboard.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneVideo.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Platform/Foundation/SimulatedDevice.h"
 #include "Platform/Sensors/Accelerometer.h"
 #include "Platform/Shell/Device.h"
@@ -214,6 +217,23 @@ TEST_F(AppControllerTest, SystemVersionChoosesTheFrameDriverAndTheFullScreenLayo
         while (RunLoop::Main().GetPendingSourceCount(kRunLoopDefaultMode) > 0)
             RunLoop::Main().RunInMode(kRunLoopDefaultMode, 0, false);
     }
+}
+
+TEST_F(AppControllerTest, StartUpCreatesTheKeyboardForLevelLoadsAndLetsAMovieForceTheNextRotation)
+{
+    gFakeEngine.windowCreatedAtStart = true;
+    EXPECT_EQ(nullptr, GetKeyboardDelegate());
+    AppController controller;
+    controller.StartZorva(SharedApplication::Get());
+    EXPECT_NE(nullptr, GetKeyboardDelegate());
+    EXPECT_EQ(&DismissKeyboard, GetEngineLoadingHooks().dismissKeyboard);
+
+    // The engine hands the window to its input layer, where movies find it.
+    SetMainWindow(GetShellState().mainWindow.get());
+    EXPECT_FALSE(GetShellState().orientationChangeForced);
+    PlayFullScreenMovie("http://example.com/intro.mov", ColorRGBA32(0, 0, 0, 255), 0, 1, true);
+    EXPECT_TRUE(IsMoviePlaying());
+    EXPECT_TRUE(GetShellState().orientationChangeForced);
 }
 
 TEST_F(AppControllerTest, BeforeSystemThreeOneAThreadAsksTheMainThreadForEachFrame)

@@ -9,6 +9,7 @@
 #include "Platform/Shell/Screen.h"
 #include "Platform/Shell/SharedApplication.h"
 #include "Platform/Shell/TouchScreen.h"
+#include "PlatformDependent/iPhonePlayer/Keyboard.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -286,6 +287,37 @@ TEST_F(MainWindowTest, TurningBetweenPortraitAndLandscapeRendersTwoHiddenFramesT
     gFakeEngine.trace.clear();
     UpdateOrientation();
     EXPECT_TRUE(gFakeEngine.trace.empty());
+}
+
+TEST_F(MainWindowTest, AVisibleKeyboardIsPutAwayForARotationAndComesUpAgainInTheNewOrientation)
+{
+    ASSERT_TRUE(CreateMainWindow());
+    SetMainWindow(GetShellState().mainWindow.get());
+    OpenKeyboard(0, true, false, false, false, "");
+    RunLoop::Main().RunInMode(kRunLoopDefaultMode, 0, false);
+    ASSERT_TRUE(IsKeyboardVisible());
+    KeyboardDelegate& keyboard = *GetKeyboardDelegate();
+    EXPECT_EQ(GetMainViewController()->GetView(), keyboard.fieldToolbar->GetSuperview());
+    EXPECT_EQ(MakeViewRect(0, 216, 320, 48), keyboard.fieldToolbar->GetFrame());
+
+    std::vector<bool> toolbarHiddenInFrames;
+    static std::vector<bool>* record;
+    record = &toolbarHiddenInFrames;
+    ShellEngineCalls calls = SetShellEngineCalls(ShellEngineCalls());
+    ShellEngineCalls recording = calls;
+    recording.runPlayerLoopStep = [] { record->push_back(GetKeyboardDelegate()->fieldToolbar->IsHidden()); };
+    SetShellEngineCalls(recording);
+    gFakeEngine.requestedOrientation = 3;
+    UpdateOrientation();
+    SetShellEngineCalls(calls);
+
+    EXPECT_EQ((std::vector<bool>{true, true}), toolbarHiddenInFrames) << "hidden while the turned frames render";
+    EXPECT_FALSE(IsKeyboardVisible()) << "the keyboard goes down and comes up again";
+    RunLoop::Main().RunInMode(kRunLoopDefaultMode, 0, false);
+    EXPECT_TRUE(IsKeyboardVisible());
+    EXPECT_TRUE(GetKeyboardArea() == Rectf(0, 158, 480, 162));
+    EXPECT_EQ(MakeViewRect(0, 110, 480, 48), keyboard.fieldToolbar->GetFrame());
+    EXPECT_FALSE(keyboard.fieldToolbar->IsHidden());
 }
 
 TEST_F(MainWindowTest, SystemRotationAppliesTheOrientationAndRebuildsTheSurfaceOnAChangeOfKindOrWhenForced)

@@ -10,6 +10,10 @@
 #include "Platform/Shell/RunLoop.h"
 #include "Platform/Shell/Screen.h"
 #include "Platform/Shell/SharedApplication.h"
+#include "Platform/Shell/TextInput.h"
+#include "PlatformDependent/iPhonePlayer/Keyboard.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneVideo.h"
 
 #include <sstream>
 
@@ -71,6 +75,12 @@ void ResetDevice()
     Accelerometer::Shared().SetDelegate(nullptr);
     while (RunLoop::Main().GetPendingSourceCount(kRunLoopDefaultMode) > 0)
         RunLoop::Main().RunInMode(kRunLoopDefaultMode, 0, false);
+    RunLoop::Main().CancelAllTimers();
+    ResetMoviePlayback();
+    SetMovieOrientationChangeHook(nullptr);
+    ResetKeyboard();
+    SystemKeyboard::Shared().Reset();
+    SetMainWindow(nullptr);
 }
 
 void ResetShellState()

@@ -4,7 +4,12 @@
 #include "Platform/Shell/DeviceScript.h"
 #include "Tests/Classes/Main/PlayerTestSupport.h"
 #include "Tests/Runtime/Image/PNGTestReader.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
 
+#include <algorithm>
+#include <fstream>
+#include <map>
 #include <regex>
 #include <string>
 #include <utility>
@@ -348,4 +353,118 @@ TEST_F(PlayerRunTest, CapturedScreenshotIsOneRGBPNGInDocumentsEqualToThePresente
             }
     EXPECT_EQ(0u, differing) << "bytes of the screenshot that differ from the presented frame";
 }
+// What the probe script must report for a device script, in order: each
+// touch line and its report, the emulated mouse's buttons at the mean of the
+// fingers down, the samples, the fix and the typed line. Screen points from
+// the top left become pixels from the bottom left of the 480-pixel-high
+// portrait screen; each finger gets the first free touch slot.
+std::vector<std::string> ExpectedProbeLines(const DeviceScript& script)
+{
+    const float height = 480;
+    std::vector<std::string> lines;
+    // The fingers of the frame (those lifting in it too), their slots, and
+    // the mouse buttons held.
+    std::map<int, ViewPoint> down;
+    std::map<int, int> slots;
+    std::vector<int> lifting;
+    int heldButtons = 0;
+    for (size_t i = 0; i < script.events.size(); ++i)
+    {
+        const DeviceEvent& event = script.events[i];
+        if (event.kind == kDeviceEventTouch)
+        {
+            const FingerChange& touch = event.touch;
+            if (touch.phase == kTouchPhaseBegan)
+            {
+                int slot = 0;
+                while (std::any_of(slots.begin(), slots.end(),
+                                   [slot](const std::pair<const int, int>& taken) { return taken.second == slot; }))
+                    ++slot;
+                slots[touch.finger] = slot;
+            }
+            if (touch.phase == kTouchPhaseBegan || touch.phase == kTouchPhaseMoved)
+                down[touch.finger] = touch.location;
+            if (touch.phase >= kTouchPhaseEnded)
+                lifting.push_back(touch.finger);
+            const ViewPoint point = down[touch.finger];
+            const char* phase = touch.phase == kTouchPhaseBegan ? "Start" : touch.phase == kTouchPhaseMoved ? "Move" : "End";
+            lines.push_back(FormatString("touch %d %s at %g,%g", slots[touch.finger], phase, point.x, height - point.y));
+
+            // The mouse follows once every change of the report is in.
+            const bool lastOfReport = i + 1 == script.events.size() || script.events[i + 1].kind != kDeviceEventTouch ||
+                                      script.events[i + 1].time != event.time;
+            if (!lastOfReport)
+                continue;
+            float x = 0, y = 0;
+            for (const auto& finger : down)
+            {
+                x += finger.second.x;
+                y += height - finger.second.y;
+            }
+            const std::string mouse = FormatString("%g,%g", x / down.size(), y / down.size());
+            const int fingers = (int)(down.size() - lifting.size());
+            for (int button = heldButtons; button < fingers; ++button)
+                lines.push_back(FormatString("mouse %d down at %s", button, mouse.c_str()));
+            for (int button = fingers; button < heldButtons; ++button)
+                lines.push_back(FormatString("mouse %d up at %s", button, mouse.c_str()));
+            heldButtons = fingers;
+            for (int finger : lifting)
+            {
+                down.erase(finger);
+                slots.erase(finger);
+            }
+            lifting.clear();
+        }
+        else if (event.kind == kDeviceEventAcceleration)
+            lines.push_back(FormatString("acceleration %g,%g,%g", event.vector[0], event.vector[1], event.vector[2]));
+        else if (event.kind == kDeviceEventLocation)
+        {
+            const LocationFix& fix = script.LocationOf(event);
+            lines.push_back(FormatString("location %g,%g altitude %g", fix.latitude, fix.longitude, fix.altitude));
+        }
+        else if (event.kind == kDeviceEventText)
+            lines.push_back("typed '" + script.TextOf(event).substr(0, script.TextOf(event).find('\n')) + "'");
+    }
+    return lines;
+}
+
+TEST_F(PlayerRunTest, ScriptsSeeTheDeviceScriptsTouchesTiltTypedLineLocationAndTheirMoviesPause)
+{
+    BuildBundle("DeviceProbeScene.bundle.txt");
+    ASSERT_TRUE(CreateDirectoryRecursive(Bundle() + "/Data/Raw"));
+    {
+        std::ofstream movie(Bundle() + "/Data/Raw/intro.mov", std::ios::binary);
+        movie << "a movie the device does not decode";
+    }
+    const std::string events = PlayerFixturePath("device-services.txt");
+    DeviceScript script;
+    std::string error;
+    ASSERT_TRUE(LoadDeviceScript(events, &script, &error)) << error;
+    PlayerRun run = Run({"--events", events});
+    ASSERT_TRUE(run.exited) << run.Describe();
+    EXPECT_EQ(0, run.exitCode) << run.Describe();
+
+    const std::vector<std::string> lines = LinesBeforeTermination(run);
+    const std::string probe = "PlayerDeviceProbe: ";
+    int at = FindLine(lines, probe + "Start, keyboard active True, location status 1");
+    ASSERT_GE(at, 0) << run.Describe();
+    for (const std::string& expected : ExpectedProbeLines(script))
+    {
+        const int found = FindLine(lines, probe + expected, at + 1);
+        EXPECT_GE(found, 0) << "no '" << expected << "' after line " << at << "\n" << run.Describe();
+        if (found >= 0)
+            at = found;
+    }
+    // The typed line ends the keyboard, and the movie it starts holds the
+    // player until it ends.
+    const int paused = FindLine(lines, probe + "OnApplicationPause(True)", at + 1);
+    EXPECT_GE(paused, 0) << run.Describe();
+    EXPECT_GE(FindLine(lines, probe + "OnApplicationPause(False)", paused + 1), 0) << run.Describe();
+    // Each sample is told once, in the frame after it came.
+    int samples = 0;
+    for (const std::string& line : lines)
+        samples += line.compare(0, probe.size() + 13, probe + "acceleration ") == 0;
+    EXPECT_EQ(2, samples) << run.Describe();
+}
+
 } // namespace
