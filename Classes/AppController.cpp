@@ -114,7 +114,8 @@ void AppController::StartZorva(SharedApplication&)
     // 5.
     RegisterAccelerometer();
 
-    // 6. A movie lets the next rotation through: the shell's flag does.
+    // 6. The keyboard's delegate; a movie that lets the next rotation through
+    // sets the shell's flag for it.
     CreateKeyboardDelegate();
     SetMovieOrientationChangeHook(&SetOrientationChangeForced);
 

@@ -187,20 +187,19 @@ KeyboardDelegate* GetKeyboardDelegate()
 
 void OpenKeyboard(int type, bool autocorrection, bool multiline, bool secure, bool alert, const std::string& placeholder)
 {
-    // 1.
+    // An open request is closed before the next opens.
     CreateKeyboardDelegate();
     KeyboardState& state = State();
     KeyboardDelegate& delegate = *state.delegate;
     if (delegate.active)
         HideKeyboard();
 
-    // 2.
     delegate.multiline = multiline;
     state.hiddenInput = state.hideInput && !multiline && TypeHidesInput(type);
 
     if (!multiline)
     {
-        // 3.
+        // The field in its toolbar, with the return key that ends hidden input.
         TextField& field = *delegate.textField;
         field.SetPlaceholder(placeholder);
         field.SetText(delegate.text);
@@ -212,7 +211,7 @@ void OpenKeyboard(int type, bool autocorrection, bool multiline, bool secure, bo
     }
     else
     {
-        // 4.
+        // The text view above its toolbar; it has no placeholder or return key.
         TextView& view = *delegate.textView;
         view.SetText(delegate.text);
         ApplyTraits(view, type, autocorrection, secure, alert);
@@ -222,7 +221,7 @@ void OpenKeyboard(int type, bool autocorrection, bool multiline, bool secure, bo
         AddToMainView(delegate.toolbar);
     }
 
-    // 5.
+    // The keyboard comes up for the editor; the request is open.
     delegate.inputView->BecomeFirstResponder();
     delegate.done = false;
     delegate.active = true;

@@ -294,11 +294,9 @@ void MoviePlayerContext_OS_3_2::Finish()
 void PlayFullScreenMovie(const std::string& path, const ColorRGBA32& color, int controlMode, int scalingMode,
                          bool isURL)
 {
-    // 1.
     if (MoviePlayerContext::IsPlaying() || path.empty())
         return;
 
-    // 2.
     URL url;
     if (isURL)
     {
@@ -311,18 +309,16 @@ void PlayFullScreenMovie(const std::string& path, const ColorRGBA32& color, int 
         url = URL::FileURLWithPath(absolute ? path : AppendPathName(MainBundlePath(), kRawFolder + path));
     }
 
-    // 3.
     const ColorRGBAf floats = ColorRGBA32ToRGBAf(color);
     const MovieColor background{floats.r, floats.g, floats.b, floats.a};
 
-    // 4.
+    // The newer controller wherever the system has its classes.
     const bool newer = MoviePlayerViewController::IsClassAvailable() && MoviePlayerController::HasNewerInterface();
 
-    // 5.
     HideKeyboard();
 
-    // 6. Modes outside 0-3 take the row of 0, as an unknown mode shows the
-    // full controls.
+    // Modes outside 0-3 take the row of 0: an unknown mode shows the full
+    // controls rather than reading past the table.
     const ControlModeRow& row = kControlModes[controlMode >= 0 && controlMode < kControlModeCount ? controlMode : 0];
     MovieState& state = State();
     state.context.reset(newer ? new MoviePlayerContext_OS_3_2() : new MoviePlayerContext());

@@ -192,6 +192,20 @@ TEST_F(MovieTest, ATouchEndsAMovieThatSaysSoOnlyAfterHalfASecond)
     }
 }
 
+TEST_F(MovieTest, AControlModeOutsideTheTableShowsTheFullControls)
+{
+    for (int mode : { 4, -1, 1000 })
+    {
+        SCOPED_TRACE(mode);
+        PlayFullScreenMovie("intro.mov", kBlack, mode, 1, false);
+        ASSERT_TRUE(IsMoviePlaying());
+        EXPECT_TRUE(TapDoneButton(*window)) << "the full controls' Done button";
+        RunLoop::Main().RunInMode(kRunLoopDefaultMode, 0, false);
+        EXPECT_FALSE(IsMoviePlaying());
+        ResetMoviePlayback();
+    }
+}
+
 TEST_F(MovieTest, TheOlderControllerStartsNoSoonerThanAfterAGapAndLeavesNoCancelViewBehind)
 {
     SimulatedDevice::Get().SetSystemVersion("3.1");

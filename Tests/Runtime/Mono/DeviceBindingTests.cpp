@@ -8,26 +8,19 @@
 #include <vector>
 
 #include "Platform/Foundation/SimulatedDevice.h"
-#include "Platform/Sensors/Accelerometer.h"
 #include "Platform/Sensors/LocationManager.h"
 #include "Platform/Sensors/MotionManager.h"
 #include "Platform/Shell/Device.h"
 #include "Platform/Shell/DeviceClock.h"
-#include "Platform/Shell/RunLoop.h"
 #include "Platform/Shell/SharedApplication.h"
 #include "Platform/Shell/SystemSound.h"
 #include "Platform/Shell/TextInput.h"
-#include "Platform/Shell/TouchScreen.h"
-#include "Platform/Shell/View.h"
-#include "Platform/Shell/ViewController.h"
 #include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
 #include "PlatformDependent/iPhonePlayer/Keyboard.h"
 #include "PlatformDependent/iPhonePlayer/LocationService.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneVideo.h"
-#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
-#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/Player.h"
@@ -40,7 +33,6 @@
 namespace
 {
 const bool gEnvironment = AddMonoTestEnvironment();
-
 
 // ---------------------------------------------------------------- keys and axes
 
