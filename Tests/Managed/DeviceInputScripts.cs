@@ -217,6 +217,19 @@ public class KeyboardProbe : MonoBehaviour
         Trace.Add("opened " + arguments);
     }
 
+    // A keyboard of that kind with the other defaults.
+    public void OpenKind(int kind)
+    {
+        m_Keyboard = iPhoneKeyboard.OpenKeyboard("", (KeyboardKind)kind);
+        Trace.Add("opened kind " + kind);
+    }
+
+    public void HideInput(bool hide)
+    {
+        iPhoneKeyboard.hideInput = hide;
+        Trace.Add("hideInput:" + iPhoneKeyboard.hideInput);
+    }
+
     public void OpenNegativeKind()
     {
         try

@@ -149,7 +149,10 @@ TEST_F(DeviceInputTest, TouchesInSlotsThreeAndSevenAreReadInSlotOrderThroughBoth
     for (int finger = 0; finger < 8; ++finger)
         down.push_back(Finger(finger, kTouchPhaseBegan, 10.0f + finger, 20));
     Report(down, 1.0);
-    Frame("ReadTouchSlots");
+    const std::string starting = Frame("ReadTouchSlots");
+    EXPECT_EQ(0u, starting.find("count:8,8|slots:0=0:Start,1=1:Start,2=2:Start,3=3:Start,4=4:Start,5=5:Start,6=6:Start,"
+                                "7=7:Start|newArray:True|-1:raised Index out of bounds.|8:raised Index out of bounds.|"))
+        << starting;
     std::vector<FingerChange> up;
     for (int finger : { 0, 1, 2, 4, 5, 6 })
         up.push_back(Finger(finger, kTouchPhaseEnded));
@@ -363,6 +366,54 @@ TEST_F(DeviceInputTest, EachOpenKeyboardFormFillsItsDefaults)
     EXPECT_TRUE(GetKeyboardHideInput());
 }
 
+TEST_F(DeviceInputTest, HiddenInputAndASecondOpenThroughTheManagedClass)
+{
+    Probe("KeyboardProbe");
+    EXPECT_EQ("hideInput:True", Call("HideInput", BoxBool(true)));
+    const struct
+    {
+        int kind;
+        bool toolbarHidden;
+        int returnKey;
+    } kinds[] = {
+        { kKeyboardTypeNumberPad, false, kReturnKeyDefault },
+        { kKeyboardTypeDefault, true, kReturnKeyDone },
+    };
+    for (const auto& kind : kinds)
+    {
+        SCOPED_TRACE(kind.kind);
+        EXPECT_EQ("opened kind " + std::to_string(kind.kind), Call("OpenKind", BoxInt(kind.kind)));
+        Drain();
+        KeyboardDelegate& delegate = *GetKeyboardDelegate();
+        EXPECT_EQ(kind.toolbarHidden, delegate.fieldToolbar->IsHidden());
+        EXPECT_EQ(kind.returnKey, delegate.textField->GetTraits().returnKeyType);
+        EXPECT_EQ(0u, Call("Read").find("text:''|active:True|done:False|visible:True|"));
+    }
+    Call("HideInput", BoxBool(false));
+
+    // A multi-line request, then a single-line one: the first is put away
+    // before the second opens.
+    std::vector<std::string> heard;
+    SystemKeyboard& keyboard = SystemKeyboard::Shared();
+    const int hides = keyboard.AddWillHideObserver([&heard](const KeyboardFrame&) { heard.push_back("hide"); });
+    const int shows = keyboard.AddDidShowObserver([&heard](const KeyboardFrame&) { heard.push_back("show"); });
+    Call("OpenForm", BoxInt(4));
+    Drain();
+    KeyboardDelegate& delegate = *GetKeyboardDelegate();
+    EXPECT_NE(nullptr, delegate.textView->GetSuperview());
+    heard.clear();
+    Call("OpenForm", BoxInt(1));
+    EXPECT_EQ(std::vector<std::string>{ "hide" }, heard);
+    EXPECT_EQ(nullptr, delegate.textView->GetSuperview()) << "the multi-line editor is put away";
+    EXPECT_EQ(delegate.textField.get(), keyboard.GetFirstResponder());
+    EXPECT_EQ("text:'1'|active:True|done:False|visible:False|area:0,0,0,0", Call("Read"));
+    Drain();
+    EXPECT_EQ((std::vector<std::string>{ "hide", "show" }), heard);
+    // The closing at the end of the test is not heard here.
+    keyboard.RemoveWillHideObserver(hides);
+    keyboard.RemoveDidShowObserver(shows);
+}
+
 TEST_F(DeviceInputTest, ANegativeKeyboardKindRaisesBeforeAnyRecordExists)
 {
     Probe("KeyboardProbe");
@@ -422,6 +473,32 @@ TEST_F(DeviceInputTest, TheLocationServiceThroughTheManagedClasses)
     EXPECT_EQ("status:3|allowed:False|last:48.25,16.5,180,5,10,7.5", Call("Read"));
 }
 
+TEST_F(DeviceInputTest, TheLocationServicesEdgesThroughTheManagedClasses)
+{
+    Probe("LocationProbe");
+    // Stopped before the first fix: still initializing, and the fix that
+    // comes starts it running; the next stop stops it.
+    EXPECT_EQ("status:1", Call("Start", BoxInt(0)));
+    EXPECT_EQ("status:1", Call("Stop"));
+    const LocationFix first = { 10.0, 20.0, 30, 4, 6, 1.5 };
+    SimulatedLocationHardware::PushFix(first);
+    EXPECT_EQ("status:2|allowed:True|last:10,20,30,4,6,1.5", Call("Read"));
+
+    // A start while running stores its values and applies none: the 10 m
+    // filter lets a fix about 20 m away through, a 50 m one would not.
+    EXPECT_EQ("status:2", Call("Start", BoxInt(2)));
+    EXPECT_EQ(50.0f, GetLocationDistanceFilter());
+    const LocationFix near = { 10.00018, 20.0, 30, 4, 6, 2.5 };
+    SimulatedLocationHardware::PushFix(near);
+    EXPECT_EQ("status:2|allowed:True|last:10.00018,20,30,4,6,2.5", Call("Read"));
+
+    // An error while running fails the service and keeps the last fix.
+    SimulatedLocationHardware::PushFailure();
+    EXPECT_EQ("status:3|allowed:True|last:10.00018,20,30,4,6,2.5", Call("Read"));
+    EXPECT_EQ("status:3", Call("Stop"));
+    EXPECT_EQ("status:1", Call("Start", BoxInt(0))) << "a new start begins again";
+}
+
 TEST_F(DeviceInputTest, LocationInfoKeepsItsPackedLayoutOnBothSides)
 {
     MonoClass* klass = GetMonoManager().FindClassInAssemblies("ZorvaEngine", "LocationInfo");
@@ -445,6 +522,7 @@ protected:
     {
         DeviceInputTest::SetUp();
         m_PreviousBundle = SimulatedDevice::Get().GetBundleFolder();
+        m_PreviousSystemVersion = SimulatedDevice::Get().GetSystemVersion();
         SimulatedDevice::Get().SetBundleFolder(m_Home.Path());
         SimulatedDevice::Get().SetMovieLength(0.5);
         mkdir((m_Home.Path() + "/Data").c_str(), 0755);
@@ -467,11 +545,13 @@ protected:
         DestroySingleObject(m_Build);
         SimulatedDevice::Get().SetMovieLength(2.0);
         SimulatedDevice::Get().SetBundleFolder(m_PreviousBundle);
+        SimulatedDevice::Get().SetSystemVersion(m_PreviousSystemVersion);
         DeviceInputTest::TearDown();
     }
 
     ScopedDeviceHome m_Home;
     std::string m_PreviousBundle;
+    std::string m_PreviousSystemVersion;
     BuildSettings* m_Build = nullptr;
 };
 
@@ -518,6 +598,28 @@ TEST_F(MovieBindingTest, WhichPathsPlayAndWhatEndsAtOnce)
         SetPlayerPause(kPlayerRunning);
         TakeTrace();
     }
+}
+
+TEST_F(MovieBindingTest, OnTheOlderControllerAMovieSoonAfterAnotherWaitsForItsGap)
+{
+    SimulatedDevice::Get().SetSystemVersion("3.1");
+    EXPECT_EQ("pause:True|play intro.mov", Call("Play", BoxString("intro.mov")));
+    // Loaded and started at the first refresh, it ends half a second later.
+    RunMainLoopUntil(0.5 + 1.0 / 60);
+    ASSERT_FALSE(IsMoviePlaying());
+    EXPECT_EQ("pause:False", TakeTrace());
+    const double finished = DeviceClock::Get().Now();
+
+    // Asked for 0.2 s after the first ended, the second starts 0.85 s after
+    // it and so plays on past the time it would end had it started at once.
+    RunMainLoopUntil(finished + 0.2);
+    EXPECT_EQ("pause:True|play intro.mov", Call("Play", BoxString("intro.mov")));
+    RunMainLoopUntil(finished + 0.85 + 0.45);
+    EXPECT_TRUE(IsMoviePlaying());
+    EXPECT_EQ("", TakeTrace());
+    RunMainLoopUntil(finished + 0.85 + 0.5 + 2.0 / 60);
+    EXPECT_FALSE(IsMoviePlaying());
+    EXPECT_EQ("pause:False", TakeTrace());
 }
 
 TEST_F(MovieBindingTest, ATouchAfterHalfASecondEndsAMovieThatIsCancelledOnTouch)
