@@ -13,6 +13,10 @@
 #   zorva_add_managed_assembly()   builds a script assembly against it
 #   zorva_managed_game             builds Data/Managed/Game.dll, the default
 #                                  game's scripts (managed/Game)
+#   zorva_managed_limits           builds Data/Managed/ZorvaLimits.dll, which
+#                                  the engine's reflection bridge loads by
+#                                  name (the engine assembly does not
+#                                  reference it)
 if(NOT TARGET zorva_mono)
   find_path(ZORVA_MONO_INCLUDE_DIR mono/jit/jit.h PATHS /usr/include/mono-2.0 REQUIRED)
   find_library(ZORVA_MONO_LIBRARY monoboehm-2.0 REQUIRED)
@@ -65,6 +69,12 @@ if(NOT TARGET zorva_mono)
     SOURCES ${ZORVA_ENGINE_SOURCES}
     DEPENDS ${class_library})
   add_dependencies(zorva_managed_engine zorva_bindings)
+
+  set(ZORVA_LIMITS_ASSEMBLY ${ZORVA_MANAGED_OUTPUT_DIR}/ZorvaLimits.dll CACHE INTERNAL "")
+  file(GLOB limits_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/managed/ZorvaLimits/*.cs)
+  zorva_add_managed_assembly(zorva_managed_limits ${ZORVA_LIMITS_ASSEMBLY}
+    SOURCES ${limits_sources}
+    DEPENDS ${class_library})
 
   set(ZORVA_GAME_ASSEMBLY ${ZORVA_MANAGED_OUTPUT_DIR}/Game.dll CACHE INTERNAL "")
   file(GLOB ZORVA_GAME_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/managed/Game/*.cs)

@@ -191,10 +191,17 @@ std::vector<Object*> ResourceManager::LoadAll(const std::string& path, int class
 {
     std::vector<Object*> found;
     for (const Container::value_type& entry : m_Container)
-        if (BeginsWithIgnoreCase(entry.first, path))
+        if (IsInFolder(entry.first, path))
             if (Object* object = MatchResource(entry.second, classID))
                 found.push_back(object);
     return found;
+}
+
+bool ResourceManager::IsInFolder(const std::string& entryPath, const std::string& folder)
+{
+    if (!BeginsWithIgnoreCase(entryPath, folder))
+        return false;
+    return folder.empty() || entryPath.size() == folder.size() || entryPath[folder.size()] == '/';
 }
 
 ResourceManager& GetResourceManager()

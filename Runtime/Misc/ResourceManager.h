@@ -30,9 +30,14 @@ public:
     // The first entry's object that is of the class (or derives from it); a
     // game object answers with its first component of the class. Null when none.
     Object* Load(const std::string& path, int classID) const;
-    // Every match, in key order, among the entries whose path begins with
-    // the given one (ignoring ASCII case).
+    // Every match, in key order, among the entries of the folder (IsInFolder).
     std::vector<Object*> LoadAll(const std::string& path, int classID) const;
+
+    // Whether an entry's path lies in the folder, ignoring ASCII case: the
+    // folder's own path or a path below it ("folder/..."); every path lies in
+    // the empty folder. A sibling whose name only begins like the folder's
+    // ("folderish") does not.
+    static bool IsInFolder(const std::string& entryPath, const std::string& folder);
 
     Container& GetContainer() { return m_Container; }
 

@@ -1,3 +1,8 @@
+using System;
+using System.Collections;
+using System.Globalization;
+using System.Text;
+
 namespace ZorvaEngine
 {
     // The type of a log message as the central log computes it from its mode bits.
@@ -86,6 +91,20 @@ namespace ZorvaEngine
 
         private static LogHandler s_LogHandler;
 
+        // The script texts of values passed to the hosting page.
+        private const string ScriptNull = "null";
+        private const string ArgumentSeparator = ", ";
+        private const string ListOpening = "Array.of (";
+        private const string ListClosing = ")";
+        private const string QuoteCharLiteral = "\"\\\"\"";
+        // In this order: a backslash added by a later escape must not be escaped again.
+        private static readonly string[,] StringEscapes =
+        {
+            { "\\", "\\\\" },
+            { "\n", "\\n" },
+            { "\"", "\\\"" },
+        };
+
         public static void LoadLevel(int index)
         {
             LoadLevelAsync(null, index, false, true);
@@ -144,6 +163,75 @@ namespace ZorvaEngine
         public static float GetStreamProgressForLevel(string levelName)
         {
             return GetStreamProgressForLevelByName(levelName);
+        }
+
+        // Calls a function of the hosting page with the arguments as script values.
+        public static void ExternalCall(string functionName, params object[] args)
+        {
+            StringBuilder call = new StringBuilder();
+            call.Append(functionName);
+            call.Append('(');
+            int count = args.Length;
+            for (int i = 0; i < count; i++)
+            {
+                if (i != 0)
+                    call.Append(ArgumentSeparator);
+                call.Append(ToScriptLiteral(args[i]));
+            }
+            call.Append(')');
+            call.Append(';');
+            Internal_ExternalCall(call.ToString());
+        }
+
+        // Runs a statement in the hosting page.
+        public static void ExternalScript(string script)
+        {
+            if (script.Length > 0 && script[script.Length - 1] != ';')
+                script += ';';
+            Internal_ExternalCall(script);
+        }
+
+        private static string ToScriptLiteral(object value)
+        {
+            if (value == null)
+                return ScriptNull;
+            if (value is string)
+                return QuotedString((string)value);
+            if (value is int || value is short || value is uint || value is ushort || value is byte)
+                return value.ToString();
+            if (value is float)
+                return ((float)value).ToString(NumberFormatInfo.InvariantInfo);
+            if (value is double)
+                return ((double)value).ToString(NumberFormatInfo.InvariantInfo);
+            if (value is char)
+            {
+                char c = (char)value;
+                // Any other char goes through the string escapes, so that a
+                // backslash or a line break still gives a valid literal.
+                return c == '"' ? QuoteCharLiteral : QuotedString(c.ToString());
+            }
+            IList list = value as IList;
+            if (list != null)
+            {
+                StringBuilder text = new StringBuilder();
+                text.Append(ListOpening);
+                for (int i = 0; i < list.Count; i++)
+                {
+                    if (i != 0)
+                        text.Append(ArgumentSeparator);
+                    text.Append(ToScriptLiteral(list[i]));
+                }
+                text.Append(ListClosing);
+                return text.ToString();
+            }
+            return ToScriptLiteral(value.ToString());
+        }
+
+        private static string QuotedString(string text)
+        {
+            for (int i = 0; i < StringEscapes.GetLength(0); i++)
+                text = text.Replace(StringEscapes[i, 0], StringEscapes[i, 1]);
+            return "\"" + text + "\"";
         }
 
         // Registers the handler for messages logged on the main thread.

@@ -1,3 +1,5 @@
+using System;
+
 namespace ZorvaEngine
 {
     // Objects the engine holds beyond the loaded level.
@@ -5,6 +7,16 @@ namespace ZorvaEngine
     {
         public Resources()
         {
+        }
+
+        public static Object Load(string path)
+        {
+            return Load(path, typeof(Object));
+        }
+
+        public static Object[] LoadAll(string path)
+        {
+            return LoadAll(path, typeof(Object));
         }
     }
 }

@@ -33,7 +33,9 @@ namespace ZorvaEngine
             "ZorvaScript.Lang.Extension",
         };
         private const string UnmanagedFrameMark = "at <unknown> <";
-        private const string EndOfTraceMark = "at ZorvaEditor.EditorGUIUtility.RenderGameViewCame";
+        // The editor's frame that runs the player loop in its preview: it and
+        // everything below it are the editor's, not the script's.
+        private const string EndOfTraceMark = "at ZorvaEditor.PlayModeHost.RunPlayerLoopInPreview";
         private const string MethodEndMark = " [0x";
         private static readonly string[] WrapperMarks =
         {
@@ -61,7 +63,7 @@ namespace ZorvaEngine
 
         internal static void SetProjectFolder(string folder)
         {
-            projectFolder = folder;
+            projectFolder = folder ?? "";
         }
 
         public static string ExtractStackTrace()
@@ -164,7 +166,10 @@ namespace ZorvaEngine
                 }
 
                 line = line.Replace(NoiseText, "");
-                line = line.Replace(projectFolder, "");
+                // The class library refuses to replace an empty text, and
+                // with no project folder there is nothing to remove.
+                if (projectFolder.Length != 0)
+                    line = line.Replace(projectFolder, "");
                 line = line.Replace('\\', '/');
 
                 int filePrefix = line.LastIndexOf(OldFilePrefix);

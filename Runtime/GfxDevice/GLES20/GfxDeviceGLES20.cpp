@@ -131,6 +131,9 @@ void ProbeGLES20Capabilities()
 
     // 2: fixed values.
     caps.shaderCaps = 30;
+    caps.videoMemoryMB = 24.0f;
+    caps.hasVertexPrograms = true;
+    caps.hasAdvancedRenderingPaths = true;
     caps.maxLights = kGLES20MaxLights;
     caps.hasCubeTextures = true;
     caps.has3DTextures = false;

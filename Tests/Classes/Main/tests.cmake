@@ -8,7 +8,7 @@ zorva_add_managed_assembly(zorva_player_test_game ${player_game_dir}/Game.dll
   SOURCES ${player_test_scripts}
   REFERENCES ${ZORVA_ENGINE_ASSEMBLY})
 add_dependencies(zorva_player_test_game zorva_managed_engine)
-add_dependencies(${TEST_TARGET} zorva_player_test_game)
+add_dependencies(${TEST_TARGET} zorva_player_test_game zorva_managed_limits)
 target_link_libraries(${TEST_TARGET} PRIVATE zorva_databuilder)
 # Without the program every test fails and says so.
 set(player_program "")

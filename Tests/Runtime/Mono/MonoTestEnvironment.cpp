@@ -38,7 +38,8 @@ void BuildTestBundle()
     gDataFolder = AppendPathName(gBundleFolder, "Data");
     const std::string managed = AppendPathName(gDataFolder, "Managed");
     ASSERT_TRUE(CreateDirectoryRecursive(managed));
-    for (const char* name : { "mscorlib.dll", "System.dll", "Mono.Security.dll", "ZorvaEngine.dll", "ZorvaEngine.dll.mdb" })
+    for (const char* name : { "mscorlib.dll", "System.dll", "Mono.Security.dll", "ZorvaEngine.dll", "ZorvaEngine.dll.mdb",
+                              "ZorvaLimits.dll" })
         LinkInto(managed, AppendPathName(ZORVA_MANAGED_BUILD_DIR, name));
     const std::string config = AppendPathName(managed, "mono");
     ASSERT_TRUE(CreateDirectory(config));

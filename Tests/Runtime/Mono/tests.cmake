@@ -12,7 +12,7 @@ if(NOT "${TEST_TARGET}" STREQUAL "test_Runtime_Mono")
   target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Runtime/Mono/MonoTestEnvironment.cpp)
 endif()
 target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Runtime/GameCode/SceneTestEnvironment.cpp)
-add_dependencies(${TEST_TARGET} zorva_managed_test_scripts)
+add_dependencies(${TEST_TARGET} zorva_managed_test_scripts zorva_managed_limits)
 target_compile_definitions(${TEST_TARGET} PRIVATE
   ZORVA_MANAGED_BUILD_DIR="${ZORVA_MANAGED_OUTPUT_DIR}"
   ZORVA_MANAGED_TEST_BUILD_DIR="${ZORVA_MANAGED_TEST_OUTPUT_DIR}"

@@ -40,6 +40,11 @@ TEST_F(GLES20StateTest, ProbeReplacesMissingStringsAndPrintsThem)
     EXPECT_EQ(gGraphicsCaps.gles20.maxVertexAttributes, 16);
     EXPECT_EQ(gGraphicsCaps.npotSupport, 1);
     EXPECT_FALSE(gGraphicsCaps.gles20.isPowerVR);
+    // What scripts read of the device: its memory, its programs and the
+    // rendering paths that shadows need.
+    EXPECT_EQ(gGraphicsCaps.videoMemoryMB, 24.0f);
+    EXPECT_TRUE(gGraphicsCaps.hasVertexPrograms);
+    EXPECT_TRUE(gGraphicsCaps.hasAdvancedRenderingPaths);
     // The render-texture format test leaves nothing behind.
     EXPECT_EQ(recorder.Count("glGenFramebuffers"), 1u);
     EXPECT_EQ(recorder.Count("glDeleteFramebuffers"), 1u);
