@@ -30,3 +30,16 @@ if("${TEST_TARGET}" STREQUAL "test_Runtime_Mono" AND NOT CMAKE_CXX_FLAGS MATCHES
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(DestroyedByScriptTest.UnderValgrind PROPERTIES TIMEOUT 300)
 endif()
+# The resource bundle of the scripts' Resources tests, written by the data builder.
+if("${TEST_TARGET}" STREQUAL "test_Runtime_Mono" AND TARGET zorva-databuilder)
+  set(resource_fixture ${CMAKE_SOURCE_DIR}/Tests/Fixtures/Resources/ResourceTest.bundle.txt)
+  set(resource_bundle ${CMAKE_BINARY_DIR}/Tests/ResourceBundle)
+  add_custom_command(OUTPUT ${resource_bundle}/Data/resourcetest.assets
+    COMMAND zorva-databuilder --out ${resource_bundle} ${resource_fixture}
+    DEPENDS zorva-databuilder ${resource_fixture}
+    COMMENT "Building the scripts' resource test bundle"
+    VERBATIM)
+  add_custom_target(zorva_resource_test_bundle DEPENDS ${resource_bundle}/Data/resourcetest.assets)
+  add_dependencies(${TEST_TARGET} zorva_resource_test_bundle)
+  target_compile_definitions(${TEST_TARGET} PRIVATE ZORVA_RESOURCE_TEST_BUNDLE_DIR="${resource_bundle}")
+endif()
