@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Shell/Device.h"
 #include "Platform/Shell/DeviceScript.h"
 #include "Tests/Classes/Main/PlayerTestSupport.h"
 #include "Tests/Runtime/Image/PNGTestReader.h"
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <unistd.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -465,6 +467,58 @@ TEST_F(PlayerRunTest, ScriptsSeeTheDeviceScriptsTouchesTiltTypedLineLocationAndT
     for (const std::string& line : lines)
         samples += line.compare(0, probe.size() + 13, probe + "acceleration ") == 0;
     EXPECT_EQ(2, samples) << run.Describe();
+}
+
+// The text after a start-up line's label ("Renderer: X" gives "X").
+std::string StartupValue(const std::vector<std::string>& lines, const std::string& label)
+{
+    const int at = FindLineStartingWith(lines, label);
+    return at < 0 ? "(no " + label + " line)" : lines[at].substr(label.size());
+}
+
+TEST_F(PlayerRunTest, ScriptsLoadResourcesKeepPreferencesBetweenRunsAndSeeTheSystemFacts)
+{
+    ASSERT_EQ("", BuildPlayerBundle({"PortraitPlayer.bundle.txt", "SettingsManagers.bundle.txt", "ResourceManagers.bundle.txt",
+                                     "Scripts.bundle.txt", "ServicesProbeScene.bundle.txt"},
+                                    Bundle()));
+    const std::string probe = "PlayerServicesProbe: ";
+    PlayerRun first = Run({"--frames", "30"});
+    ASSERT_TRUE(first.exited) << first.Describe();
+    EXPECT_EQ(0, first.exitCode) << first.Describe();
+    const std::vector<std::string> lines = first.OutLines();
+
+    const Device& device = Device::Current();
+    const std::string expected[] = {
+        "first run wrote the preferences",
+        "resource Cannon GameObject",
+        "component Cannon PlayerTowerMarker",
+        "towers 2 of 3",
+        "balance 250",
+        "os " + device.GetSystemName() + " " + device.GetSystemVersion(),
+        "processor ARMv7 x" + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + ", memory 90",
+        "device " + device.GetModel() + " | " + device.GetName() + " | " + device.GetUniqueIdentifier(),
+        // What the GL context said when the device was made.
+        "graphics " + StartupValue(lines, "Renderer: ") + " | " + StartupValue(lines, "Vendor:   ") + " | " +
+            StartupValue(lines, "Version:  "),
+        "graphics memory 24, shader level 30, vertex programs True, render textures True, image effects True, fill rate -1",
+    };
+    int at = -1;
+    for (const std::string& line : expected)
+    {
+        const int found = FindLine(lines, probe + line, at + 1);
+        EXPECT_GE(found, 0) << "no '" << line << "' after line " << at << "\n" << first.Describe();
+        if (found >= 0)
+            at = found;
+    }
+
+    // The same device home: the shutdown saved what the first run wrote.
+    PlayerRun second = Run({"--frames", "30"});
+    ASSERT_TRUE(second.exited) << second.Describe();
+    EXPECT_EQ(0, second.exitCode) << second.Describe();
+    EXPECT_GE(FindLine(second.OutLines(), probe + "later run 1: level 7, volume 0.5, player 'Ada Lovelace', level as float -1"), 0)
+        << second.Describe();
+    EXPECT_EQ(-1, FindLine(second.OutLines(), probe + "first run wrote the preferences")) << second.Describe();
+    EXPECT_GE(FindLine(second.OutLines(), probe + "balance 250"), 0) << second.Describe();
 }
 
 } // namespace
