@@ -85,18 +85,21 @@ TEST_F(ResourceTest, ResourcePathsAreLookedUpLowerCasedAndByType)
         LoadingTestComponent* component = Object::Produce<LoadingTestComponent>();
         GameObject& hero = file.AddGameObject(5, "hero", { { 6, component } });
         StandInTexture2D& wood = file.Add<StandInTexture2D>(7, "wood");
+        StandInTexture2D& brick = file.Add<StandInTexture2D>(8, "brick");
         ResourceManager::Container& container = resources.GetContainer();
         container.insert(std::make_pair("textures/stone", PPtr<Object>(&stoneMaterial)));
         container.insert(std::make_pair("textures/stone", PPtr<Object>(&stone)));
         container.insert(std::make_pair("textures/stone", PPtr<Object>(&stoneDetail)));
         container.insert(std::make_pair("textures/wood", PPtr<Object>(&wood)));
         container.insert(std::make_pair("prefabs/hero", PPtr<Object>(&hero)));
+        // A sibling whose name only begins like the folder "textures".
+        container.insert(std::make_pair("texturesold/brick", PPtr<Object>(&brick)));
         file.Write("resources.assets");
     }
     ResourceManager* resources = PPtr<ResourceManager>::FromInstanceID(
         GetPersistentManager().PathAndLocalIDToInstanceID("resources.assets", 1)).Dereference();
     ASSERT_NE(nullptr, resources);
-    ASSERT_EQ(5u, resources->GetContainer().size());
+    ASSERT_EQ(6u, resources->GetContainer().size());
 
     Object* stone = resources->Load("Textures/STONE", ClassID(Texture2D));
     ASSERT_NE(nullptr, stone);
@@ -114,4 +117,8 @@ TEST_F(ResourceTest, ResourcePathsAreLookedUpLowerCasedAndByType)
         names.push_back(found->GetName());
     EXPECT_EQ(std::vector<std::string>({ "stone", "stone detail", "wood" }), names);
     EXPECT_TRUE(resources->LoadAll("sounds", ClassID(Texture2D)).empty());
+    EXPECT_EQ(1u, resources->LoadAll("TexturesOld", ClassID(Texture2D)).size());
+    EXPECT_EQ(1u, resources->LoadAll("textures/wood", ClassID(Texture2D)).size());
+    EXPECT_EQ(4u, resources->LoadAll("", ClassID(Texture2D)).size());
+    EXPECT_TRUE(resources->LoadAll("textures/wo", ClassID(Texture2D)).empty());
 }
