@@ -81,7 +81,7 @@ bool ParsePlayerCommandLine(int argc, const char* const argv[], PlayerOptions* o
 
         const bool takesValue = option == "--bundle" || option == "--home" || option == "--events" ||
             option == "--frames" || option == "--seconds" || option == "--screen" || option == "--frames-out" ||
-            option == "--every";
+            option == "--every" || option == "--gl-api";
         if (!takesValue)
         {
             *error = "unknown option " + option;
@@ -111,6 +111,12 @@ bool ParsePlayerCommandLine(int argc, const char* const argv[], PlayerOptions* o
             valid = ParseScreen(value, &options->screenWidth, &options->screenHeight);
         else if (option == "--every")
             valid = ParseWhole(value, 1, kMostFrames, &options->every);
+        else if (option == "--gl-api")
+        {
+            long api = 0;
+            valid = ParseWhole(value, 1, 2, &api);
+            options->glApi = static_cast<int>(api);
+        }
         if (!valid)
         {
             *error = "bad value for " + option + ": '" + value + "'";
@@ -133,7 +139,8 @@ std::string PlayerUsage(const char* program)
 {
     return std::string("usage: ") + program +
         " --bundle DIR [--home DIR] [--events FILE] [--frames N | --seconds S]\n"
-        "       [--screen WxH] [--frames-out DIR [--every K]] [--realtime] [--window]\n"
+        "       [--screen WxH] [--frames-out DIR [--every K]] [--realtime] [--gl-api 1|2]\n"
+        "       [--window]\n"
         "  --bundle DIR      the application bundle (its Data folder holds the game)\n"
         "  --home DIR        the device's home: Documents, Caches, user defaults\n"
         "                    (default: DIR-home beside the bundle)\n"
@@ -146,6 +153,9 @@ std::string PlayerUsage(const char* program)
         "  --frames-out DIR  write presented frames as PNG files (frame-NNNNNN.png)\n"
         "  --every K         only every K-th presented frame\n"
         "  --realtime        pace frames on the wall clock instead of virtual time\n"
+        "  --gl-api 1|2      offer only an OpenGL ES 1.1 (1) or 2.0 (2) context, as the\n"
+        "                    handheld's older (1) and newer models did (default: both,\n"
+        "                    and ES 2.0 is taken)\n"
         "  --window          show frames in a desktop window (not built)\n";
 }
 

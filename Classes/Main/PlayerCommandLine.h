@@ -3,7 +3,8 @@
 //
 //   zorva-player --bundle DIR [--home DIR] [--events FILE]
 //                [--frames N | --seconds S] [--screen WxH]
-//                [--frames-out DIR [--every K]] [--realtime] [--window]
+//                [--frames-out DIR [--every K]] [--realtime] [--gl-api 1|2]
+//                [--window]
 //
 // The engine itself takes no options.
 #include <cstdint>
@@ -31,6 +32,8 @@ struct PlayerOptions
     // Every K-th presented frame is written.
     long every = 1;
     bool realtime = false;
+    // The only OpenGL ES API the device offers (1 or 2); 0: both.
+    int glApi = 0;
     bool window = false;
 };
 

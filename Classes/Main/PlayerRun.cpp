@@ -5,6 +5,7 @@
 #include "Classes/Main/PresentedFrameWriter.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/SimulatedDevice.h"
+#include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLPresentedFrames.h"
 #include "Platform/Shell/DeviceClock.h"
 #include "Platform/Shell/DeviceScript.h"
@@ -135,6 +136,7 @@ int RunPlayerProgram(int argc, char* argv[])
     if (!options.framesOut.empty() || options.frames > 0)
         InstallFrameSink(options, counter, frames.writer.get());
 
+    GLContext::SetOfferedAPI(options.glApi);
     SimulatedDevice& device = SimulatedDevice::Get();
     device.SetBundleFolder(options.bundle);
     device.SetHomeFolder(options.home.empty() ? DefaultHomeFolder(options.bundle) : options.home);

@@ -6,6 +6,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -111,6 +112,7 @@ const EGLDisplayState& GetDisplay()
 }
 
 thread_local GLContext* s_CurrentContext = nullptr;
+std::atomic<int> s_OfferedAPI(0);
 
 // The framebuffer-object calls of a context's API: core in ES 2.0, the OES
 // extension in ES 1.1. The enumerations are the same in both.
@@ -201,9 +203,25 @@ void GLContext::Impl::QueryContext(int api)
         gl.glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbufferSize);
 }
 
+bool GLContext::SetOfferedAPI(int api)
+{
+    if (api != 0 && api != kGLContextAPIOpenGLES1 && api != kGLContextAPIOpenGLES2)
+        return false;
+    s_OfferedAPI = api;
+    return true;
+}
+
+int GLContext::GetOfferedAPI()
+{
+    return s_OfferedAPI;
+}
+
 std::unique_ptr<GLContext> GLContext::Create(int api)
 {
     if (api != kGLContextAPIOpenGLES1 && api != kGLContextAPIOpenGLES2)
+        return nullptr;
+    const int offered = s_OfferedAPI;
+    if (offered != 0 && offered != api)
         return nullptr;
     const EGLDisplayState& display = GetDisplay();
     if (display.display == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_ES_API))

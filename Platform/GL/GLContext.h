@@ -23,8 +23,14 @@ enum GLContextAPI
 class GLContext
 {
 public:
-    // Null when the API is not 1 or 2 or the system cannot give a context for it.
+    // Null when the API is not 1 or 2, the device does not offer it, or the
+    // system cannot give a context for it.
     static std::unique_ptr<GLContext> Create(int api);
+    // Which API the simulated device offers: 0 both (the default), 1 only
+    // OpenGL ES 1.1, 2 only OpenGL ES 2.0, as the handheld's models did.
+    // Other values are refused and the old one kept.
+    static bool SetOfferedAPI(int api);
+    static int GetOfferedAPI();
     ~GLContext();
     GLContext(const GLContext&) = delete;
     GLContext& operator=(const GLContext&) = delete;

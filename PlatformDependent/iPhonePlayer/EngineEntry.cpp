@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
@@ -90,6 +91,7 @@ void InstallEngineHooks()
     GLES20PlatformHooks platform = GetGLES20PlatformHooks();
     platform.isMultisampledOffscreenTarget = &CanResolveMSAAInto;
     platform.publishFrameStats = &PublishFrameStats;
+    platform.resolveScreenInto = &ResolveMSAAInto;
     SetGLES20PlatformHooks(platform);
 
     GLSurfaceEngineCalls surface = {};
@@ -323,9 +325,11 @@ GfxDevice* CreateWindowAndGfxDevice()
     SetScreenSize(width, height);
     // 4.
     SetRenderManagerWindowRect(Rectf(0.0f, 0.0f, (float)width, (float)height));
-    // 5. Only the OpenGL ES 2.0 device is built; an ES 1.1 context has none.
+    // 5. The device of the context's API.
     if (api == 2)
         return CreateGfxDeviceGLES20();
+    if (api == 1)
+        return CreateGfxDeviceGLES();
     return nullptr;
 }
 

@@ -7,6 +7,7 @@
 namespace
 {
 GfxDevice* gGfxDevice = nullptr;
+bool gVertexLitLoopActive = false;
 
 uint32_t PackImmediateColor(float r, float g, float b, float a)
 {
@@ -183,6 +184,16 @@ void GetGPUProjectionMatrix(const float matrix[16], bool, float outMatrix[16])
     // Row 2 becomes the average of rows 2 and 3: clip depth -1..1 -> 0..1.
     for (int column = 0; column < 4; ++column)
         outMatrix[column * 4 + 2] = 0.5f * (matrix[column * 4 + 2] + matrix[column * 4 + 3]);
+}
+
+bool IsVertexLitLoopActive()
+{
+    return gVertexLitLoopActive;
+}
+
+void SetVertexLitLoopActive(bool active)
+{
+    gVertexLitLoopActive = active;
 }
 
 DepthBufferFormat DepthBitsToFormat(int bits)

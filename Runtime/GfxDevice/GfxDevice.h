@@ -291,6 +291,11 @@ bool InitializeGfxDevice();
 // conventions, else with clip depth mapped from -1..1 to 0..1.
 void GetGPUProjectionMatrix(const float matrix[16], bool renderIntoTexture, float outMatrix[16]);
 
+// Set by the vertex-lit render loop for its duration: the fixed-function
+// device then skips texture combiners already applied.
+bool IsVertexLitLoopActive();
+void SetVertexLitLoopActive(bool active);
+
 // 0 or fewer bits: none; up to 16: 16-bit; more: 24-bit.
 DepthBufferFormat DepthBitsToFormat(int bits);
 

@@ -30,6 +30,7 @@ void ResetFrameStats(GfxDeviceStats& stats)
     std::memset(stats.stateChanges, 0, sizeof(stats.stateChanges));
     std::memset(stats.redundantStateChanges, 0, sizeof(stats.redundantStateChanges));
     stats.draws = GfxDeviceStats::DrawCounters();
+    stats.bufferUploads = GfxDeviceStats::BufferUploads();
 }
 
 uint64_t GetGfxTimerTicks()
@@ -55,4 +56,10 @@ void RecordDrawCall(GfxDeviceStats& stats, int triangles, int vertices, int prim
     stats.draws.vertices += vertices;
     stats.draws.primitives += primitives;
     stats.draws.ticks += ticks;
+}
+
+void RecordBufferUpload(GfxDeviceStats& stats, int64_t bytes)
+{
+    stats.bufferUploads.count++;
+    stats.bufferUploads.bytes += bytes;
 }

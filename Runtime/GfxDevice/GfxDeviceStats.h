@@ -26,6 +26,13 @@ struct GfxDeviceStats
         uint64_t ticks;   // time spent in the GL draw calls, in monotonic-clock ticks
     } draws;
 
+    // Vertex data sent to GL buffer objects.
+    struct BufferUploads
+    {
+        int count;
+        int64_t bytes;
+    } bufferUploads;
+
     // The screen and what it takes in memory.
     int screenWidth;
     int screenHeight;
@@ -43,12 +50,14 @@ struct GfxDeviceStats
     void SetScreenParams(int width, int height, int frontBytes, int backBytes, int depthBytes, int aaLevel);
 };
 
-// Zeroes the state-change, redundant-change and draw counters.
+// Zeroes the state-change, redundant-change, draw and upload counters.
 void ResetFrameStats(GfxDeviceStats& stats);
 // True records the start time; false adds the time since then to the frame time.
 void SetFrameTimingActive(GfxDeviceStats& stats, bool begin);
 // Counted for every draw call.
 void RecordDrawCall(GfxDeviceStats& stats, int triangles, int vertices, int primitives, uint64_t ticks);
+// Counted for every upload of vertex data into a GL buffer.
+void RecordBufferUpload(GfxDeviceStats& stats, int64_t bytes);
 
 // The monotonic clock the draw timing is measured with, in nanosecond ticks.
 uint64_t GetGfxTimerTicks();

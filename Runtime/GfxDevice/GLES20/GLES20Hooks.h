@@ -1,6 +1,6 @@
 #pragma once
-// What the OpenGL ES 2.0 device asks of the parts that sit around it: the
-// shader library (property values of a sheet, with the global sheet behind
+// What the OpenGL ES devices (2.0, and 1.1 in Runtime/GfxDevice/opengles)
+// ask of the parts that sit around them: the shader library (property values of a sheet, with the global sheet behind
 // it, and the texture environments of texture stages and program samplers)
 // and the platform layer (multisampled screen, statistics display). Each
 // installs its functions once at start-up; an entry left null gives the
@@ -20,6 +20,9 @@ struct GLES20StageBinding
     uint32_t colorCombiner;
     uint32_t alphaCombiner;
     float constantColor[4];
+    // The stage gives a constant colour of its own (the ES 1.1 device sends
+    // it to GL only then).
+    bool hasConstantColor;
 };
 
 struct GLES20ShaderLibraryHooks
@@ -38,6 +41,11 @@ struct GLES20ShaderLibraryHooks
     // colour from the sheet.
     void (*applyTextureStage)(GfxDevice& device, const TextureStage* stages, int stage,
                               const Vorlex::PropertySheet* sheet, int unit, GLES20StageBinding& out);
+    // The colour combiner word of stage `stage` and the dimension of the
+    // texture it samples, binding nothing (whether the ES 1.1 device can run
+    // the stages).
+    void (*describeTextureStage)(const TextureStage* stages, int stage, const Vorlex::PropertySheet* sheet,
+                                 uint32_t* colorCombiner, int* dimension);
 };
 
 struct GLES20PlatformHooks
@@ -47,6 +55,12 @@ struct GLES20PlatformHooks
     bool (*isMultisampledOffscreenTarget)(unsigned int framebuffer);
     // Hands the frame's statistics to the shell's display.
     void (*publishFrameStats)(const GfxDeviceStats& stats);
+    // Resolves the multisampled screen straight into the framebuffer with
+    // these attachments (colour texture, else colour renderbuffer; depth
+    // texture, else depth renderbuffer); false, doing nothing, when the
+    // screen is not multisampled or the framebuffer is one of its own.
+    bool (*resolveScreenInto)(unsigned int framebuffer, unsigned int colorTexture, unsigned int colorRenderbuffer,
+                              unsigned int depthTexture, unsigned int depthRenderbuffer);
 };
 
 // Installing replaces every entry; the previous set is returned.

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GLES20/GpuProgramsGLES20.h"
 #include "Runtime/GfxDevice/GLES20/ShaderGeneratorGLES20.h"
 #include "Runtime/GfxDevice/GLES20/VBOGLES20.h"
+#include "Runtime/GfxDevice/GLESCommon.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -31,7 +32,6 @@ const GLenum kCompareFunctions[kFuncCount] = {
 const GLenum kStencilOps[kStencilOpCount] = {
     GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP,
 };
-const GLint kMipMinFilters[] = {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR};
 
 template<size_t N>
 GLenum Translate(const GLenum (&table)[N], int value, GLenum fallback)
@@ -49,65 +49,6 @@ void SetVector(Vector4f& v, const float c[4])
     v = Vector4f(c[0], c[1], c[2], c[3]);
 }
 
-const char* GLStringOr(GLenum name, const char* fallback)
-{
-    const GLubyte* text = gGL.glGetString(name);
-    return text != nullptr ? reinterpret_cast<const char*>(text) : fallback;
-}
-
-GLint GetInteger(GLenum name, GLint fallback)
-{
-    GLint value = fallback;
-    gGL.glGetIntegerv(name, &value);
-    return value;
-}
-
-// Whether a colour texture of the format and type can be rendered to.
-bool TestRenderTextureFormats(bool& rgb565, bool& argb4444, bool& argb1555)
-{
-    const GLint previousFramebuffer = GetInteger(GL_FRAMEBUFFER_BINDING, 0);
-    const GLint previousRenderbuffer = GetInteger(GL_RENDERBUFFER_BINDING, 0);
-    GLuint framebuffer = 0, renderbuffer = 0, texture = 0;
-    gGL.glGenFramebuffers(1, &framebuffer);
-    gGL.glGenRenderbuffers(1, &renderbuffer);
-    gGL.glGenTextures(1, &texture);
-    gGL.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    gGL.glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-    gGL.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, 8, 8);
-
-    struct Candidate
-    {
-        GLenum format;
-        GLenum type;
-        bool* result;
-    };
-    const Candidate candidates[] = {
-        {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, &rgb565},
-        {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, &argb4444},
-        {GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, &argb1555},
-    };
-    for (const Candidate& candidate : candidates)
-    {
-        gGL.glBindTexture(GL_TEXTURE_2D, texture);
-        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        gGL.glTexImage2D(GL_TEXTURE_2D, 0, candidate.format, 8, 8, 0, candidate.format, candidate.type, nullptr);
-        gGL.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-        gGL.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffer);
-        *candidate.result = gGL.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    }
-
-    gGL.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    gGL.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
-    gGL.glBindFramebuffer(GL_FRAMEBUFFER, previousFramebuffer);
-    gGL.glBindRenderbuffer(GL_RENDERBUFFER, previousRenderbuffer);
-    gGL.glDeleteTextures(1, &texture);
-    gGL.glDeleteRenderbuffers(1, &renderbuffer);
-    gGL.glDeleteFramebuffers(1, &framebuffer);
-    return true;
-}
 } // namespace
 
 void ProbeGLES20Capabilities()
@@ -115,18 +56,9 @@ void ProbeGLES20Capabilities()
     GraphicsCaps& caps = gGraphicsCaps;
 
     // 1: strings.
-    caps.rendererString = GLStringOr(GL_RENDERER, "OpenGLES2.0");
-    caps.vendorString = GLStringOr(GL_VENDOR, "POWERVR");
-    caps.fixedVersionString = GLStringOr(GL_VERSION, "OpenGL ES 2.0");
-    caps.driverVersionString = caps.fixedVersionString;
+    const char* extensions = ProbeGLStrings("OpenGLES2.0", "POWERVR", "OpenGL ES 2.0");
     caps.vendorID = 0;
     caps.rendererID = 0;
-    ConsolePrintf("Renderer: %s\n", caps.rendererString.c_str());
-    ConsolePrintf("Vendor:   %s\n", caps.vendorString.c_str());
-    ConsolePrintf("Version:  %s\n", caps.fixedVersionString.c_str());
-    const GLubyte* extensionText = gGL.glGetString(GL_EXTENSIONS);
-    const char* extensions = reinterpret_cast<const char*>(extensionText);
-    ConsolePrintf("%s\n", extensions != nullptr ? extensions : "glGetString(GL_EXTENSIONS) - failure");
     auto has = [extensions](const char* name) { return IsWordInList(extensions, name); };
 
     // 2: fixed values.
@@ -141,22 +73,12 @@ void ProbeGLES20Capabilities()
     caps.hasRenderTextureMipmaps = false;
 
     // 3-5: filtering, units, sizes.
-    caps.hasAnisoFilter = has("GL_EXT_texture_filter_anisotropic");
-    if (caps.hasAnisoFilter)
-    {
-        GLfloat aniso = 1.0f;
-        gGL.glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &aniso);
-        caps.maxAnisoLevel = static_cast<int>(aniso);
-    }
-    else
-    {
-        caps.maxAnisoLevel = 1;
-    }
-    caps.maxTextureUnits = std::clamp<int>(GetInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 1), 1, kMaxSupportedTextureUnits);
+    ProbeGLAnisotropy(has("GL_EXT_texture_filter_anisotropic"));
+    caps.maxTextureUnits = std::clamp<int>(GetGLInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 1), 1, kMaxSupportedTextureUnits);
     caps.maxTexCoords = caps.maxTextureUnits;
-    caps.maxTextureSize = GetInteger(GL_MAX_TEXTURE_SIZE, caps.maxTextureSize);
-    caps.maxCubeMapSize = GetInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE, caps.maxCubeMapSize);
-    caps.maxRenderTextureSize = GetInteger(GL_MAX_RENDERBUFFER_SIZE, caps.maxRenderTextureSize);
+    caps.maxTextureSize = GetGLInteger(GL_MAX_TEXTURE_SIZE, caps.maxTextureSize);
+    caps.maxCubeMapSize = GetGLInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE, caps.maxCubeMapSize);
+    caps.maxRenderTextureSize = GetGLInteger(GL_MAX_RENDERBUFFER_SIZE, caps.maxRenderTextureSize);
 
     // 6-8
     caps.hasMipLevelBias = has("GL_EXT_texture_lod_bias");
@@ -185,7 +107,7 @@ void ProbeGLES20Capabilities()
     // 10: render-texture formats.
     caps.supportsRenderTextureFormat[kRTFormatARGB32] = true;
     bool rgb565 = false, argb4444 = false, argb1555 = false;
-    TestRenderTextureFormats(rgb565, argb4444, argb1555);
+    TestRenderTextureFormats(kCoreFramebufferCalls, rgb565, argb4444, argb1555);
     caps.supportsRenderTextureFormat[kRTFormatRGB565] = rgb565;
     caps.supportsRenderTextureFormat[kRTFormatARGB4444] = argb4444;
     caps.supportsRenderTextureFormat[kRTFormatARGB1555] = argb1555;
@@ -195,7 +117,7 @@ void ProbeGLES20Capabilities()
 
     // 11: the ES 2.0 block.
     gGLES20Caps.hasGLSL = true;
-    caps.gles20.maxVertexAttributes = GetInteger(GL_MAX_VERTEX_ATTRIBS, 16);
+    caps.gles20.maxVertexAttributes = GetGLInteger(GL_MAX_VERTEX_ATTRIBS, 16);
     caps.gles20.hasDepth24 = has("GL_OES_depth24");
     caps.gles20.hasVertexArrayObject = has("GL_OES_vertex_array_object");
     caps.gles20.hasMapbuffer = has("GL_OES_mapbuffer");
@@ -350,8 +272,6 @@ GfxDeviceGLES20::GfxDeviceGLES20()
     , m_DeviceProj(IdentityMatrix4x4)
     , m_WorldView(IdentityMatrix4x4)
     , m_MatrixDirty(7)
-    , m_Viewport{0, 0, 0, 0}
-    , m_Scissor{0, 0, 0, 0}
     , m_VertexProgram(nullptr)
     , m_Props(nullptr)
     , m_CurrBlendState(nullptr)
@@ -406,8 +326,7 @@ void GfxDeviceGLES20::InvalidateState()
     delete m_DynamicVBO;
     m_DynamicVBO = nullptr;
     m_HasVertexColorArray = true;
-    std::fill(m_Viewport, m_Viewport + 4, 0);
-    std::fill(m_Scissor, m_Scissor + 4, 0);
+    m_Rects.Reset();
     m_VertexProgram = nullptr;
     m_Props = nullptr;
     ResetVertexAttributes();
@@ -435,32 +354,12 @@ void GfxDeviceGLES20::InvalidateState()
 
 void GfxDeviceGLES20::Clear(uint32_t clearFlags, const float color[4], float depth, int stencil)
 {
-    GLbitfield buffers = 0;
-    if ((clearFlags & kGfxClearColor) && !(m_ActiveColorSurface != nullptr && IsDepthRTFormat(m_ActiveColorSurface->format)))
-    {
-        if (m_State.colorWriteMask != kColorWriteAll)
-        {
-            gGL.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            m_State.colorWriteMask = kColorWriteAll;
-            m_CurrBlendState = nullptr;
-        }
-        gGL.glClearColor(color[0], color[1], color[2], color[3]);
-        buffers |= GL_COLOR_BUFFER_BIT;
-    }
-    if (clearFlags & kGfxClearDepth)
-    {
-        gGL.glDepthMask(GL_TRUE);
-        m_State.depthWrite = GL_TRUE;
+    const bool colorAllowed = !(m_ActiveColorSurface != nullptr && IsDepthRTFormat(m_ActiveColorSurface->format));
+    const int forget = ClearGLBuffers(clearFlags, color, depth, stencil, colorAllowed, m_State.colorWriteMask, m_State.depthWrite);
+    if (forget & kGLForgetBlendState)
+        m_CurrBlendState = nullptr;
+    if (forget & kGLForgetDepthState)
         m_CurrDepthState = nullptr;
-        gGL.glClearDepthf(depth);
-        buffers |= GL_DEPTH_BUFFER_BIT;
-    }
-    if (clearFlags & kGfxClearStencil)
-    {
-        gGL.glClearStencil(stencil);
-        buffers |= GL_STENCIL_BUFFER_BIT;
-    }
-    gGL.glClear(buffers);
 }
 
 DeviceDepthState* GfxDeviceGLES20::CreateDepthState(const GfxDepthState& state)
@@ -556,37 +455,7 @@ void GfxDeviceGLES20::SetRasterState(const DeviceRasterState* state)
     m_CurrRasterState = state;
     if (state == nullptr)
         return;
-    const GfxRasterState& desc = state->sourceState;
-    if (desc.cullMode != m_State.culling)
-    {
-        switch (desc.cullMode)
-        {
-        case kCullFront:
-            gGL.glCullFace(GL_FRONT);
-            gGL.glEnable(GL_CULL_FACE);
-            break;
-        case kCullBack:
-            gGL.glCullFace(GL_BACK);
-            gGL.glEnable(GL_CULL_FACE);
-            break;
-        default:
-            gGL.glDisable(GL_CULL_FACE);
-            break;
-        }
-        m_State.culling = desc.cullMode;
-    }
-    const float factor = desc.slopeScaledDepthBias;
-    const float units = static_cast<float>(desc.depthBias);
-    if (factor != m_State.offsetFactor || units != m_State.offsetUnits)
-    {
-        gGL.glPolygonOffset(factor, units);
-        if (factor == 0.0f && units == 0.0f)
-            gGL.glDisable(GL_POLYGON_OFFSET_FILL);
-        else
-            gGL.glEnable(GL_POLYGON_OFFSET_FILL);
-        m_State.offsetFactor = factor;
-        m_State.offsetUnits = units;
-    }
+    ApplyGLRasterState(state->sourceState, m_State.culling, m_State.offsetFactor, m_State.offsetUnits);
 }
 
 void GfxDeviceGLES20::SetDepthState(const DeviceDepthState* state)
@@ -597,26 +466,9 @@ void GfxDeviceGLES20::SetDepthState(const DeviceDepthState* state)
     if (state == nullptr)
         return;
     const DeviceDepthStateGLES20& gles = *static_cast<const DeviceDepthStateGLES20*>(state);
-    if (static_cast<int>(gles.depthFunc) != m_State.depthFunc)
-    {
-        // "Never" is kept as "off", as stored shaders expect.
-        if (gles.depthFunc == GL_NEVER)
-        {
-            gGL.glDisable(GL_DEPTH_TEST);
-        }
-        else
-        {
-            gGL.glDepthFunc(gles.depthFunc);
-            gGL.glEnable(GL_DEPTH_TEST);
-        }
-        m_State.depthFunc = gles.depthFunc;
-    }
-    const int write = gles.sourceState.depthWrite ? GL_TRUE : GL_FALSE;
-    if (write != m_State.depthWrite)
-    {
-        gGL.glDepthMask(static_cast<GLboolean>(write));
-        m_State.depthWrite = write;
-    }
+    // "Never" is kept as "off", as stored shaders expect.
+    ApplyGLDepthState(gles.depthFunc, gles.depthFunc != GL_NEVER, gles.sourceState.depthWrite, m_State.depthFunc,
+                      m_State.depthWrite);
 }
 
 void GfxDeviceGLES20::SetStencilState(const DeviceStencilState* state, int stencilRef)
@@ -729,39 +581,22 @@ void GfxDeviceGLES20::SetColor(const float color[4])
 
 void GfxDeviceGLES20::SetViewport(int x, int y, int width, int height)
 {
-    m_Viewport[0] = x;
-    m_Viewport[1] = y;
-    m_Viewport[2] = width;
-    m_Viewport[3] = height;
-    gGL.glViewport(x, y, width, height);
+    m_Rects.SetViewport(x, y, width, height);
 }
 
 void GfxDeviceGLES20::GetViewport(int outRect[4]) const
 {
-    std::copy(m_Viewport, m_Viewport + 4, outRect);
+    std::copy(m_Rects.viewport, m_Rects.viewport + 4, outRect);
 }
 
 void GfxDeviceGLES20::SetScissorRect(int x, int y, int width, int height)
 {
-    if (m_State.scissor != 1)
-    {
-        gGL.glEnable(GL_SCISSOR_TEST);
-        m_State.scissor = 1;
-    }
-    m_Scissor[0] = x;
-    m_Scissor[1] = y;
-    m_Scissor[2] = width;
-    m_Scissor[3] = height;
-    gGL.glScissor(x, y, width, height);
+    m_Rects.SetScissor(m_State.scissor, x, y, width, height);
 }
 
 void GfxDeviceGLES20::DisableScissor()
 {
-    if (m_State.scissor == 1)
-    {
-        gGL.glDisable(GL_SCISSOR_TEST);
-        m_State.scissor = 0;
-    }
+    GLRectangles::DisableScissor(m_State.scissor);
 }
 
 bool GfxDeviceGLES20::IsScissorEnabled() const
@@ -771,7 +606,7 @@ bool GfxDeviceGLES20::IsScissorEnabled() const
 
 void GfxDeviceGLES20::GetScissorRect(int outRect[4]) const
 {
-    std::copy(m_Scissor, m_Scissor + 4, outRect);
+    std::copy(m_Rects.scissor, m_Rects.scissor + 4, outRect);
 }
 
 TextureCombiners* GfxDeviceGLES20::CreateTextureCombiners(int count, const TextureStage* stages, const Vorlex::PropertySheet*,
@@ -799,6 +634,7 @@ void GfxDeviceGLES20::SetTextureCombiners(TextureCombiners* combiners, const Vor
         if (hooks.applyTextureStage == nullptr)
             continue;
         GLES20StageBinding binding;
+        binding.hasConstantColor = false;
         binding.colorCombiner = m_State.textures[unit].colorCombiner;
         binding.alphaCombiner = m_State.textures[unit].alphaCombiner;
         std::memcpy(binding.constantColor, m_State.textures[unit].constantColor, sizeof(binding.constantColor));
@@ -863,23 +699,7 @@ void GfxDeviceGLES20::SetTextureParams(TextureID texture, int dimension, Texture
                                        int anisoLevel, bool hasMipMap)
 {
     SetTexture(0, texture, dimension);
-    const GLenum target = dimension == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
-    if (gGraphicsCaps.hasAnisoFilter)
-        gGL.glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, static_cast<float>(std::min(anisoLevel, gGraphicsCaps.maxAnisoLevel)));
-    const GLint wrapMode = wrap == kTexWrapClamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-    gGL.glTexParameteri(target, GL_TEXTURE_WRAP_S, wrapMode);
-    gGL.glTexParameteri(target, GL_TEXTURE_WRAP_T, wrapMode);
-    if (!hasMipMap && filter == kTexFilterTrilinear)
-    {
-        gGL.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        gGL.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        return;
-    }
-    gGL.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, filter == kTexFilterNearest ? GL_NEAREST : GL_LINEAR);
-    GLint minFilter = filter == kTexFilterNearest ? GL_NEAREST : GL_LINEAR;
-    if (hasMipMap && filter >= kTexFilterNearest && filter <= kTexFilterTrilinear)
-        minFilter = kMipMinFilters[filter];
-    gGL.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
+    ApplyGLTextureParams(dimension == kTexDimCUBE ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, filter, wrap, anisoLevel, hasMipMap);
 }
 
 void GfxDeviceGLES20::SetTextureBias(int unit, float bias)
@@ -1134,30 +954,7 @@ void GfxDeviceGLES20::ImmediateEnd()
     SetVertexColorArrayPresent(true);
     BeforeDrawCall(true);
 
-    const GLsizei count = static_cast<GLsizei>(vertices.size());
-    int primitives = 0;
-    int triangles = 0;
-    const uint64_t start = GetGfxTimerTicks();
-    switch (m_Immediate.mode)
-    {
-    case kImmediateTriangles:
-        gGL.glDrawArrays(GL_TRIANGLES, 0, count);
-        primitives = triangles = count / 3;
-        break;
-    case kImmediateTriangleStrip:
-        gGL.glDrawArrays(GL_TRIANGLE_STRIP, 0, count);
-        primitives = triangles = std::max(count - 2, 0);
-        break;
-    case kImmediateQuads:
-        gGL.glDrawElements(GL_TRIANGLES, count / 2 * 3, GL_UNSIGNED_SHORT, m_ImmediateQuadIndices);
-        primitives = triangles = count / 2;
-        break;
-    case kImmediateLines:
-        gGL.glDrawArrays(GL_LINES, 0, count);
-        primitives = count / 2;
-        break;
-    }
-    RecordDrawCall(frameStats, triangles, count, primitives, GetGfxTimerTicks() - start);
+    DrawImmediateVertices(m_Immediate.mode, static_cast<int>(vertices.size()), m_ImmediateQuadIndices, frameStats);
     ResetVertexAttributes();
     vertices.clear();
 }
@@ -1389,13 +1186,7 @@ int GfxDeviceGLES20::GetDefaultRenderTextureFormat() const
     {
         GLint internalFormat = 0;
         gGL.glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &internalFormat);
-        switch (internalFormat)
-        {
-        case GL_RGBA4: format = kRTFormatARGB4444; break;
-        case GL_RGB5_A1: format = kRTFormatARGB1555; break;
-        case GL_RGB565: format = kRTFormatRGB565; break;
-        default: format = kRTFormatARGB32; break;
-        }
+        format = RenderTextureFormatOfRenderbuffer(internalFormat);
     }
     if (format < 0 || format >= kRenderTextureFormatCount || !gGraphicsCaps.supportsRenderTextureFormat[format])
         return kRTFormatARGB32;

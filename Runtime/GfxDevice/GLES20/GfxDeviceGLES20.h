@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GLES20/GLES20StateCache.h"
+#include "Runtime/GfxDevice/GLESCommon.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 class DynamicGLES2VBO;
@@ -190,8 +191,7 @@ private:
     mutable Matrix4x4f m_WorldView;
     mutable uint32_t m_MatrixDirty;  // bit 0 world, bit 1 view, bit 2 projection
 
-    int m_Viewport[4];
-    int m_Scissor[4];
+    GLRectangles m_Rects;
 
     GlslGpuProgramGLES20* m_VertexProgram;
     const Vorlex::PropertySheet* m_Props;

@@ -68,27 +68,9 @@ void BindTexGenStreams(GfxDeviceGLES20& device, const ChannelAssigns& channels, 
     }
 }
 
-void* AllocateAtLeast(void* buffer, size_t& capacity, size_t needed)
-{
-    if (needed <= capacity && buffer != nullptr)
-        return buffer;
-    void* grown = buffer != nullptr ? std::realloc(buffer, needed) : std::malloc(needed);
-    if (grown == nullptr)
-        return nullptr;
-    capacity = needed;
-    return grown;
-}
-
 GLenum StreamUsage(int streamMode)
 {
     return streamMode == kStreamModeDynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW;
-}
-
-uint64_t DrawElementsTimed(GLenum mode, GLsizei count, GLenum type, const void* indices)
-{
-    const uint64_t start = GetGfxTimerTicks();
-    gGL.glDrawElements(mode, count, type, indices);
-    return GetGfxTimerTicks() - start;
 }
 } // namespace
 
@@ -271,22 +253,16 @@ void GLES2VBO::UpdateIndexData(const VertexBufferData& buffer)
         }
         else
         {
-            const uint32_t* indices = static_cast<const uint32_t*>(buffer.indices);
-            m_ConvertedIndices.resize(buffer.indexCount);
-            for (int i = 0; i < buffer.indexCount; ++i)
+            if (ConvertIndicesTo16Bit(static_cast<const uint32_t*>(buffer.indices), buffer.indexCount, m_ConvertedIndices))
             {
-                if (indices[i] > 0xFFFF)
-                {
-                    ErrorString("32-bit mesh indices are not supported by this device; the mesh is not drawn");
-                    m_ConvertedIndices.clear();
-                    m_IndexSize = 0;
-                    m_IndexData = nullptr;
-                    break;
-                }
-                m_ConvertedIndices[i] = static_cast<uint16_t>(indices[i]);
-            }
-            if (m_IndexSize != 0)
                 m_IndexSize = buffer.indexCount * 2;
+            }
+            else
+            {
+                ErrorString("32-bit mesh indices are not supported by this device; the mesh is not drawn");
+                m_IndexSize = 0;
+                m_IndexData = nullptr;
+            }
         }
     }
 
@@ -528,12 +504,6 @@ int GLES2VBO::GetVertexDataSize() const
 
 DynamicGLES2VBO::DynamicGLES2VBO(GfxDeviceGLES20& device)
     : m_Device(device)
-    , m_Vertices(static_cast<uint8_t*>(std::malloc(32768)))
-    , m_VertexCapacity(m_Vertices != nullptr ? 32768 : 0)
-    , m_Indices(static_cast<uint16_t*>(std::malloc(8096)))
-    , m_IndexCapacity(m_Indices != nullptr ? 8096 : 0)
-    , m_ChannelPointers()
-    , m_QuadIndices(nullptr)
     , m_BufferNames{0, 0, 0}
 {
 }
@@ -543,89 +513,43 @@ DynamicGLES2VBO::~DynamicGLES2VBO()
     for (unsigned int name : m_BufferNames)
         if (name != 0)
             gGL.glDeleteBuffers(1, &name);
-    std::free(m_Vertices);
-    std::free(m_Indices);
-    delete[] m_QuadIndices;
 }
 
 bool DynamicGLES2VBO::GetChunk(uint32_t channelMask, int maxVertices, int maxIndices, DynamicVBORenderMode mode,
                                void** outVertices, uint16_t** outIndices)
 {
     BeginChunk(channelMask, mode);
-    if (maxVertices <= 0)
-        maxVertices = 8;
-    size_t needed = static_cast<size_t>(m_VertexStride) * maxVertices;
-    if (needed % 8 != 0)
-        needed += 4;
-    void* vertices = AllocateAtLeast(m_Vertices, m_VertexCapacity, needed);
-    if (vertices == nullptr)
+    if (!m_Scratch.Reserve(m_VertexStride, maxVertices, maxIndices, IsIndexedMode(mode)))
     {
         EndChunk(0, 0);
         return false;
     }
-    m_Vertices = static_cast<uint8_t*>(vertices);
-
-    if (maxIndices > 0 && IsIndexedMode(mode))
-    {
-        void* indices = AllocateAtLeast(m_Indices, m_IndexCapacity, static_cast<size_t>(maxIndices) * 2);
-        if (indices == nullptr)
-        {
-            EndChunk(0, 0);
-            return false;
-        }
-        m_Indices = static_cast<uint16_t*>(indices);
-    }
     if (outVertices != nullptr)
-        *outVertices = m_Vertices;
+        *outVertices = m_Scratch.vertices;
     if (outIndices != nullptr)
-        *outIndices = m_Indices;
+        *outIndices = m_Scratch.indices;
     return true;
 }
 
 void DynamicGLES2VBO::ReleaseChunk(int actualVertices, int actualIndices)
 {
     EndChunk(actualVertices, actualIndices);
-    if (m_ChannelMask == 0)
-        return;
-    size_t offset = 0;
-    for (int c = 0; c < kShaderChannelCount; ++c)
-    {
-        if (m_ChannelMask & (1u << c))
-        {
-            m_ChannelPointers[c] = m_Vertices + offset;
-            offset += GetVertexChannelSize(c);
-        }
-        else
-        {
-            m_ChannelPointers[c] = nullptr;
-        }
-    }
+    if (m_ChannelMask != 0)
+        m_Scratch.PointChannels(m_ChannelMask);
 }
 
 void DynamicGLES2VBO::DrawQuads(const ChannelAssigns& channels, int primitiveCount)
 {
-    if (m_QuadIndices == nullptr)
-    {
-        m_QuadIndices = new uint16_t[kDynamicQuadCount * 6];
-        FillQuadIndices(m_QuadIndices, kDynamicQuadCount);
-    }
+    const uint16_t* quadIndices = m_Scratch.QuadIndices();
     // The index list reaches 65520 vertices; longer chunks are drawn in
     // pieces, each with the streams moved to its first vertex.
-    for (int first = 0; first < m_VertexCount; first += kDynamicQuadVertexLimit)
-    {
-        const int count = std::min(m_VertexCount - first, static_cast<int>(kDynamicQuadVertexLimit));
+    ForEachQuadPiece(m_Scratch.channels, m_VertexStride, m_VertexCount, [&](uint8_t* const streams[], int first, int count) {
         if (first > 0)
-        {
-            uint8_t* streams[kShaderChannelCount];
-            for (int c = 0; c < kShaderChannelCount; ++c)
-                streams[c] = m_ChannelPointers[c] != nullptr ? m_ChannelPointers[c] + static_cast<size_t>(first) * m_VertexStride : nullptr;
             SetupVertexAttributes(m_Device, channels, streams, m_VertexStride, 0);
-        }
-        const int indexCount = (count & ~1) + count / 2;
-        const uint64_t ticks = DrawElementsTimed(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, m_QuadIndices);
-        const int triangles = m_VertexCount > 0 ? static_cast<int>(static_cast<int64_t>(primitiveCount) * count / m_VertexCount) : 0;
+        const uint64_t ticks = DrawElementsTimed(GL_TRIANGLES, count / 2 * 3, GL_UNSIGNED_SHORT, quadIndices);
+        const int triangles = static_cast<int>(static_cast<int64_t>(primitiveCount) * count / m_VertexCount);
         RecordDrawCall(m_Device.frameStats, triangles, count, count / 2, ticks);
-    }
+    });
 }
 
 void DynamicGLES2VBO::DrawChunk(const ChannelAssigns* channels, int primitiveCount)
@@ -636,14 +560,14 @@ void DynamicGLES2VBO::DrawChunk(const ChannelAssigns* channels, int primitiveCou
     gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     m_Device.SetVertexColorArrayPresent((m_ChannelMask & kChannelMaskColor) != 0);
     m_Device.BeforeDrawCall(false);
-    SetupVertexAttributes(m_Device, *channels, m_ChannelPointers, m_VertexStride, 0);
+    SetupVertexAttributes(m_Device, *channels, m_Scratch.channels, m_VertexStride, 0);
 
     uint64_t ticks = 0;
     int primitives = 0;
     switch (m_RenderMode)
     {
     case kDrawIndexedTriangles:
-        ticks = DrawElementsTimed(GL_TRIANGLES, m_IndexCount, GL_UNSIGNED_SHORT, m_Indices);
+        ticks = DrawElementsTimed(GL_TRIANGLES, m_IndexCount, GL_UNSIGNED_SHORT, m_Scratch.indices);
         primitives = m_IndexCount / 3;
         break;
     case kDrawTriangleStrip:
@@ -658,7 +582,7 @@ void DynamicGLES2VBO::DrawChunk(const ChannelAssigns* channels, int primitiveCou
         DrawQuads(*channels, primitiveCount);
         return;
     case kDrawIndexedTriangleStrip:
-        ticks = DrawElementsTimed(GL_TRIANGLE_STRIP, m_IndexCount, GL_UNSIGNED_SHORT, m_Indices);
+        ticks = DrawElementsTimed(GL_TRIANGLE_STRIP, m_IndexCount, GL_UNSIGNED_SHORT, m_Scratch.indices);
         primitives = m_IndexCount - 2;
         break;
     }

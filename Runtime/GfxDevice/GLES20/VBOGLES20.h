@@ -10,6 +10,7 @@
 #include <map>
 #include <vector>
 
+#include "Runtime/GfxDevice/GLESCommon.h"
 #include "Runtime/GfxDevice/VBO.h"
 
 class ChannelAssigns;
@@ -17,10 +18,6 @@ class GfxDeviceGLES20;
 
 enum
 {
-    // The quad index list of the dynamic buffer: 16380 quads, 65520 vertices,
-    // as many as 16-bit indices can reach in whole quads.
-    kDynamicQuadCount = 16380,
-    kDynamicQuadVertexLimit = kDynamicQuadCount * 4,
     // The interleaved data starts this far into the data copy and each GL
     // buffer, so that no stream offset is 0.
     kGLES2VBODataOffset = 32,
@@ -117,18 +114,13 @@ public:
     void ReleaseChunk(int actualVertices, int actualIndices) override;
     void DrawChunk(const ChannelAssigns* channels, int primitiveCount) override;
 
-    size_t GetVertexCapacity() const { return m_VertexCapacity; }
-    size_t GetIndexCapacity() const { return m_IndexCapacity; }
+    size_t GetVertexCapacity() const { return m_Scratch.vertexCapacity; }
+    size_t GetIndexCapacity() const { return m_Scratch.indexCapacity; }
 
 private:
     void DrawQuads(const ChannelAssigns& channels, int primitiveCount);
 
     GfxDeviceGLES20& m_Device;
-    uint8_t* m_Vertices;
-    size_t m_VertexCapacity;
-    uint16_t* m_Indices;
-    size_t m_IndexCapacity;
-    uint8_t* m_ChannelPointers[kShaderChannelCount];
-    uint16_t* m_QuadIndices;
+    DynamicChunkScratch m_Scratch;
     unsigned int m_BufferNames[3];  // never created by this device
 };

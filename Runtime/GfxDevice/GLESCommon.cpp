@@ -1,0 +1,391 @@
+#include "Runtime/GfxDevice/GLESCommon.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+const GLint kMipMinFilters[] = {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR};
+
+void* AllocateAtLeast(void* buffer, size_t& capacity, size_t needed)
+{
+    if (needed <= capacity && buffer != nullptr)
+        return buffer;
+    void* grown = std::realloc(buffer, needed);
+    if (grown == nullptr)
+        return nullptr;
+    capacity = needed;
+    return grown;
+}
+const char* GLStringOr(GLenum name, const char* fallback)
+{
+    const GLubyte* text = gGL.glGetString(name);
+    return text != nullptr ? reinterpret_cast<const char*>(text) : fallback;
+}
+} // namespace
+
+const char* ProbeGLStrings(const char* rendererFallback, const char* vendorFallback, const char* versionFallback)
+{
+    GraphicsCaps& caps = gGraphicsCaps;
+    caps.rendererString = GLStringOr(GL_RENDERER, rendererFallback);
+    caps.vendorString = GLStringOr(GL_VENDOR, vendorFallback);
+    caps.fixedVersionString = GLStringOr(GL_VERSION, versionFallback);
+    caps.driverVersionString = caps.fixedVersionString;
+    ConsolePrintf("Renderer: %s\n", caps.rendererString.c_str());
+    ConsolePrintf("Vendor:   %s\n", caps.vendorString.c_str());
+    ConsolePrintf("Version:  %s\n", caps.fixedVersionString.c_str());
+    const char* extensions = reinterpret_cast<const char*>(gGL.glGetString(GL_EXTENSIONS));
+    ConsolePrintf("%s\n", extensions != nullptr ? extensions : "glGetString(GL_EXTENSIONS) - failure");
+    return extensions;
+}
+
+void ProbeGLAnisotropy(bool hasExtension)
+{
+    GraphicsCaps& caps = gGraphicsCaps;
+    caps.hasAnisoFilter = hasExtension;
+    caps.maxAnisoLevel = 1;
+    if (!hasExtension)
+        return;
+    GLfloat aniso = 1.0f;
+    gGL.glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &aniso);
+    caps.maxAnisoLevel = static_cast<int>(aniso);
+}
+
+GLint GetGLInteger(GLenum name, GLint fallback)
+{
+    GLint value = fallback;
+    gGL.glGetIntegerv(name, &value);
+    return value;
+}
+
+void GLRectangles::Reset()
+{
+    std::fill(viewport, viewport + 4, 0);
+    std::fill(scissor, scissor + 4, 0);
+}
+
+void GLRectangles::SetViewport(int x, int y, int width, int height)
+{
+    viewport[0] = x;
+    viewport[1] = y;
+    viewport[2] = width;
+    viewport[3] = height;
+    gGL.glViewport(x, y, width, height);
+}
+
+void GLRectangles::SetScissor(int& scissorEnabled, int x, int y, int width, int height)
+{
+    if (scissorEnabled != 1)
+    {
+        gGL.glEnable(GL_SCISSOR_TEST);
+        scissorEnabled = 1;
+    }
+    scissor[0] = x;
+    scissor[1] = y;
+    scissor[2] = width;
+    scissor[3] = height;
+    gGL.glScissor(x, y, width, height);
+}
+
+void GLRectangles::DisableScissor(int& scissorEnabled)
+{
+    if (scissorEnabled == 1)
+    {
+        gGL.glDisable(GL_SCISSOR_TEST);
+        scissorEnabled = 0;
+    }
+}
+
+int ClearGLBuffers(uint32_t clearFlags, const float color[4], float depth, int stencil, bool colorAllowed,
+                   int& colorWriteMask, int& depthWrite)
+{
+    int forget = 0;
+    GLbitfield buffers = 0;
+    if ((clearFlags & kGfxClearColor) && colorAllowed)
+    {
+        if (colorWriteMask != kColorWriteAll)
+        {
+            gGL.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            colorWriteMask = kColorWriteAll;
+            forget |= kGLForgetBlendState;
+        }
+        gGL.glClearColor(color[0], color[1], color[2], color[3]);
+        buffers |= GL_COLOR_BUFFER_BIT;
+    }
+    if (clearFlags & kGfxClearDepth)
+    {
+        gGL.glDepthMask(GL_TRUE);
+        depthWrite = GL_TRUE;
+        forget |= kGLForgetDepthState;
+        gGL.glClearDepthf(depth);
+        buffers |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (clearFlags & kGfxClearStencil)
+    {
+        gGL.glClearStencil(stencil);
+        buffers |= GL_STENCIL_BUFFER_BIT;
+    }
+    gGL.glClear(buffers);
+    return forget;
+}
+
+void ApplyGLRasterState(const GfxRasterState& state, int& culling, float& offsetFactor, float& offsetUnits)
+{
+    if (state.cullMode != culling)
+    {
+        switch (state.cullMode)
+        {
+        case kCullFront:
+            gGL.glCullFace(GL_FRONT);
+            gGL.glEnable(GL_CULL_FACE);
+            break;
+        case kCullBack:
+            gGL.glCullFace(GL_BACK);
+            gGL.glEnable(GL_CULL_FACE);
+            break;
+        default:
+            gGL.glDisable(GL_CULL_FACE);
+            break;
+        }
+        culling = state.cullMode;
+    }
+    const float factor = state.slopeScaledDepthBias;
+    const float units = static_cast<float>(state.depthBias);
+    if (factor != offsetFactor || units != offsetUnits)
+    {
+        gGL.glPolygonOffset(factor, units);
+        if (factor == 0.0f && units == 0.0f)
+            gGL.glDisable(GL_POLYGON_OFFSET_FILL);
+        else
+            gGL.glEnable(GL_POLYGON_OFFSET_FILL);
+        offsetFactor = factor;
+        offsetUnits = units;
+    }
+}
+
+void ApplyGLDepthState(unsigned int function, bool testOn, bool write, int& cachedFunction, int& cachedWrite)
+{
+    if (static_cast<int>(function) != cachedFunction)
+    {
+        if (!testOn)
+        {
+            gGL.glDisable(GL_DEPTH_TEST);
+        }
+        else
+        {
+            gGL.glDepthFunc(function);
+            gGL.glEnable(GL_DEPTH_TEST);
+        }
+        cachedFunction = static_cast<int>(function);
+    }
+    const int writeValue = write ? GL_TRUE : GL_FALSE;
+    if (writeValue != cachedWrite)
+    {
+        gGL.glDepthMask(static_cast<GLboolean>(writeValue));
+        cachedWrite = writeValue;
+    }
+}
+
+void ApplyGLTextureParams(GLenum target, TextureFilterMode filter, TextureWrapMode wrap, int anisoLevel, bool hasMipMap)
+{
+    if (gGraphicsCaps.hasAnisoFilter)
+        gGL.glTexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                            static_cast<float>(std::min(anisoLevel, gGraphicsCaps.maxAnisoLevel)));
+    const GLint wrapMode = wrap == kTexWrapClamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+    gGL.glTexParameteri(target, GL_TEXTURE_WRAP_S, wrapMode);
+    gGL.glTexParameteri(target, GL_TEXTURE_WRAP_T, wrapMode);
+    // Trilinear without mipmaps is plain linear.
+    const GLint plain = filter == kTexFilterNearest ? GL_NEAREST : GL_LINEAR;
+    gGL.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, plain);
+    GLint minFilter = plain;
+    if (hasMipMap && filter >= kTexFilterNearest && filter <= kTexFilterTrilinear)
+        minFilter = kMipMinFilters[filter];
+    gGL.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter);
+}
+
+void DrawImmediateVertices(ImmediateMode mode, int count, const uint16_t* quadIndices, GfxDeviceStats& stats)
+{
+    int primitives = 0;
+    int triangles = 0;
+    const uint64_t start = GetGfxTimerTicks();
+    switch (mode)
+    {
+    case kImmediateTriangles:
+        gGL.glDrawArrays(GL_TRIANGLES, 0, count);
+        primitives = triangles = count / 3;
+        break;
+    case kImmediateTriangleStrip:
+        gGL.glDrawArrays(GL_TRIANGLE_STRIP, 0, count);
+        primitives = triangles = std::max(count - 2, 0);
+        break;
+    case kImmediateQuads:
+        gGL.glDrawElements(GL_TRIANGLES, count / 2 * 3, GL_UNSIGNED_SHORT, quadIndices);
+        primitives = triangles = count / 2;
+        break;
+    case kImmediateLines:
+        gGL.glDrawArrays(GL_LINES, 0, count);
+        primitives = count / 2;
+        break;
+    }
+    RecordDrawCall(stats, triangles, count, primitives, GetGfxTimerTicks() - start);
+}
+
+uint64_t DrawElementsTimed(GLenum mode, GLsizei count, GLenum type, const void* indices)
+{
+    const uint64_t start = GetGfxTimerTicks();
+    gGL.glDrawElements(mode, count, type, indices);
+    return GetGfxTimerTicks() - start;
+}
+
+int RenderTextureFormatOfRenderbuffer(GLint internalFormat)
+{
+    int format = kRTFormatARGB32;
+    switch (internalFormat)
+    {
+    case GL_RGBA4: format = kRTFormatARGB4444; break;
+    case GL_RGB5_A1: format = kRTFormatARGB1555; break;
+    case GL_RGB565: format = kRTFormatRGB565; break;
+    default: break;
+    }
+    return gGraphicsCaps.supportsRenderTextureFormat[format] ? format : kRTFormatARGB32;
+}
+
+const GLFramebufferCalls kCoreFramebufferCalls = {
+    &GLFunctions::glGenFramebuffers, &GLFunctions::glGenRenderbuffers, &GLFunctions::glBindFramebuffer,
+    &GLFunctions::glBindRenderbuffer, &GLFunctions::glRenderbufferStorage, &GLFunctions::glFramebufferTexture2D,
+    &GLFunctions::glFramebufferRenderbuffer, &GLFunctions::glCheckFramebufferStatus,
+    &GLFunctions::glDeleteRenderbuffers, &GLFunctions::glDeleteFramebuffers,
+};
+const GLFramebufferCalls kOESFramebufferCalls = {
+    &GLFunctions::glGenFramebuffersOES, &GLFunctions::glGenRenderbuffersOES, &GLFunctions::glBindFramebufferOES,
+    &GLFunctions::glBindRenderbufferOES, &GLFunctions::glRenderbufferStorageOES, &GLFunctions::glFramebufferTexture2DOES,
+    &GLFunctions::glFramebufferRenderbufferOES, &GLFunctions::glCheckFramebufferStatusOES,
+    &GLFunctions::glDeleteRenderbuffersOES, &GLFunctions::glDeleteFramebuffersOES,
+};
+
+void TestRenderTextureFormats(const GLFramebufferCalls& calls, bool& rgb565, bool& argb4444, bool& argb1555)
+{
+    GLint previousFramebuffer = 0;
+    GLint previousRenderbuffer = 0;
+    gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    gGL.glGetIntegerv(GL_RENDERBUFFER_BINDING, &previousRenderbuffer);
+    GLuint framebuffer = 0, renderbuffer = 0, texture = 0;
+    (gGL.*calls.genFramebuffers)(1, &framebuffer);
+    (gGL.*calls.genRenderbuffers)(1, &renderbuffer);
+    gGL.glGenTextures(1, &texture);
+    (gGL.*calls.bindFramebuffer)(GL_FRAMEBUFFER, framebuffer);
+    (gGL.*calls.bindRenderbuffer)(GL_RENDERBUFFER, renderbuffer);
+    (gGL.*calls.renderbufferStorage)(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, 8, 8);
+
+    struct Candidate
+    {
+        GLenum format;
+        GLenum type;
+        bool* result;
+    };
+    const Candidate candidates[] = {
+        {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, &rgb565},
+        {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, &argb4444},
+        {GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, &argb1555},
+    };
+    for (const Candidate& candidate : candidates)
+    {
+        gGL.glBindTexture(GL_TEXTURE_2D, texture);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gGL.glTexImage2D(GL_TEXTURE_2D, 0, candidate.format, 8, 8, 0, candidate.format, candidate.type, nullptr);
+        (gGL.*calls.framebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        (gGL.*calls.framebufferRenderbuffer)(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, renderbuffer);
+        *candidate.result = (gGL.*calls.checkFramebufferStatus)(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+
+    (gGL.*calls.framebufferTexture2D)(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    (gGL.*calls.framebufferRenderbuffer)(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+    (gGL.*calls.bindFramebuffer)(GL_FRAMEBUFFER, previousFramebuffer);
+    (gGL.*calls.bindRenderbuffer)(GL_RENDERBUFFER, previousRenderbuffer);
+    gGL.glDeleteTextures(1, &texture);
+    (gGL.*calls.deleteRenderbuffers)(1, &renderbuffer);
+    (gGL.*calls.deleteFramebuffers)(1, &framebuffer);
+}
+
+bool ConvertIndicesTo16Bit(const uint32_t* indices, int count, std::vector<uint16_t>& out)
+{
+    out.resize(std::max(count, 0));
+    for (int i = 0; i < count; ++i)
+    {
+        if (indices[i] > 0xFFFF)
+        {
+            out.clear();
+            return false;
+        }
+        out[i] = static_cast<uint16_t>(indices[i]);
+    }
+    return true;
+}
+
+DynamicChunkScratch::DynamicChunkScratch()
+    : vertices(static_cast<uint8_t*>(std::malloc(32768)))
+    , vertexCapacity(vertices != nullptr ? 32768 : 0)
+    , indices(static_cast<uint16_t*>(std::malloc(8096)))
+    , indexCapacity(indices != nullptr ? 8096 : 0)
+    , channels()
+    , m_QuadIndices(nullptr)
+{
+}
+
+DynamicChunkScratch::~DynamicChunkScratch()
+{
+    std::free(vertices);
+    std::free(indices);
+    delete[] m_QuadIndices;
+}
+
+bool DynamicChunkScratch::Reserve(int stride, int maxVertices, int maxIndices, bool indexed)
+{
+    size_t needed = static_cast<size_t>(stride) * (maxVertices > 0 ? maxVertices : 8);
+    if (needed % 8 != 0)
+        needed += 4;
+    void* grownVertices = AllocateAtLeast(vertices, vertexCapacity, needed);
+    if (grownVertices == nullptr)
+        return false;
+    vertices = static_cast<uint8_t*>(grownVertices);
+    if (!indexed || maxIndices <= 0)
+        return true;
+    void* grownIndices = AllocateAtLeast(indices, indexCapacity, static_cast<size_t>(maxIndices) * 2);
+    if (grownIndices == nullptr)
+        return false;
+    indices = static_cast<uint16_t*>(grownIndices);
+    return true;
+}
+
+void DynamicChunkScratch::PointChannels(uint32_t channelMask)
+{
+    size_t offset = 0;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        if (channelMask & (1u << c))
+        {
+            channels[c] = vertices + offset;
+            offset += GetVertexChannelSize(c);
+        }
+        else
+        {
+            channels[c] = nullptr;
+        }
+    }
+}
+
+const uint16_t* DynamicChunkScratch::QuadIndices()
+{
+    if (m_QuadIndices == nullptr)
+    {
+        m_QuadIndices = new uint16_t[kDynamicQuadCount * 6];
+        FillQuadIndices(m_QuadIndices, kDynamicQuadCount);
+    }
+    return m_QuadIndices;
+}
