@@ -23,7 +23,7 @@ TEST(PlayerCommandLine, ReadsEveryOption)
     PlayerOptions options;
     std::string error;
     ASSERT_TRUE(Parse({"--bundle", "game", "--home", "h", "--events", "e.txt", "--frames", "120", "--screen", "480x320",
-                       "--frames-out", "out", "--every", "5", "--realtime", "--window"},
+                       "--frames-out", "out", "--every", "5", "--realtime", "--gl-api", "1", "--window"},
                       &options, &error))
         << error;
     EXPECT_EQ("game", options.bundle);
@@ -36,6 +36,7 @@ TEST(PlayerCommandLine, ReadsEveryOption)
     EXPECT_EQ("out", options.framesOut);
     EXPECT_EQ(5, options.every);
     EXPECT_TRUE(options.realtime);
+    EXPECT_EQ(1, options.glApi);
     EXPECT_TRUE(options.window);
 
     ASSERT_TRUE(Parse({"--seconds", "2.5", "--bundle", "b"}, &options, &error)) << error;
@@ -46,7 +47,10 @@ TEST(PlayerCommandLine, ReadsEveryOption)
     EXPECT_EQ(0, options.screenWidth);
     EXPECT_EQ(1, options.every);
     EXPECT_FALSE(options.realtime);
+    EXPECT_EQ(0, options.glApi) << "both APIs";
     EXPECT_FALSE(options.window);
+    ASSERT_TRUE(Parse({"--gl-api", "2", "--bundle", "b"}, &options, &error)) << error;
+    EXPECT_EQ(2, options.glApi);
 }
 
 TEST(PlayerCommandLine, RefusesBadCommandLinesWithTheReason)
@@ -83,6 +87,10 @@ TEST(PlayerCommandLine, RefusesBadCommandLinesWithTheReason)
         {{"--bundle", "b", "--screen", "9000x480"}, "bad value for --screen: '9000x480'"},
         {{"--bundle", "b", "--every", "0", "--frames-out", "o"}, "bad value for --every: '0'"},
         {{"--bundle", "b", "--every", "2"}, "--every needs --frames-out"},
+        {{"--bundle", "b", "--gl-api", "3"}, "bad value for --gl-api: '3'"},
+        {{"--bundle", "b", "--gl-api", "0"}, "bad value for --gl-api: '0'"},
+        {{"--bundle", "b", "--gl-api", "1.1"}, "bad value for --gl-api: '1.1'"},
+        {{"--bundle", "b", "--gl-api"}, "--gl-api needs a value"},
     };
     for (const auto& row : rows)
     {
@@ -101,7 +109,7 @@ TEST(PlayerCommandLine, UsageNamesEveryOption)
     const std::string usage = PlayerUsage("zorva-player");
     EXPECT_EQ(0u, usage.find("usage: zorva-player --bundle DIR"));
     for (const char* option : {"--home", "--events", "--frames", "--seconds", "--screen", "--frames-out", "--every",
-                               "--realtime", "--window"})
+                               "--realtime", "--gl-api", "--window"})
         EXPECT_NE(std::string::npos, usage.find(option)) << option;
     // What --frames counts is what a run with --frames-out writes.
     EXPECT_NE(std::string::npos, usage.find("--frames N        end once N frames are presented"));

@@ -9,6 +9,7 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -521,4 +522,40 @@ TEST_F(PlayerRunTest, ScriptsLoadResourcesKeepPreferencesBetweenRunsAndSeeTheSys
     EXPECT_GE(FindLine(second.OutLines(), probe + "balance 250"), 0) << second.Describe();
 }
 
+#ifdef ZORVA_DEFAULT_BUNDLE_DIR
+// The default game on a device that offers only OpenGL ES 1.1: the probe's
+// lines and the ES 1.1 device's banner, then the demo's whole run to its
+// quit, with its frames and screenshot.
+TEST(PlayerDefaultBundle, PlaysOnTheOpenGLES11Device)
+{
+    PlayerTestFolder folder;
+    const std::string frames = folder.Sub("Frames");
+    PlayerRun run = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub("Home"), "--gl-api", "1",
+                               "--events", std::string(ZORVA_CONTENT_DIR) + "/demo-events.txt", "--frames-out", frames,
+                               "--every", "10"});
+    ASSERT_TRUE(run.exited) << run.Describe();
+    EXPECT_EQ(0, run.exitCode) << run.Describe();
+    const std::vector<std::string> lines = run.OutLines();
+    const int renderer = FindLineStartingWith(lines, "Renderer: ");
+    ASSERT_GE(renderer, 0) << run.Describe();
+    ASSERT_LT(renderer + 4, static_cast<int>(lines.size()));
+    EXPECT_EQ(0u, lines[renderer + 2].rfind("Version:  OpenGL ES-CM 1.1", 0)) << run.Describe();
+    EXPECT_EQ("Creating OpenGLES1.x graphics device", lines[renderer + 4]) << run.Describe();
+    EXPECT_EQ(-1, FindLineStartingWith(lines, "Creating OpenGLES2.0")) << run.Describe();
+    EXPECT_GE(FindLineStartingWith(lines, "Demo: quitting at frame 150", renderer), 0) << run.Describe();
+    EXPECT_EQ(std::string::npos, run.out.find("gfx device intialization failed")) << run.Describe();
+    // Every 10th of the frames presented up to the quit (the 150th script
+    // frame comes before the 150th present: the paused half second presents
+    // none).
+    int written = 0;
+    for (int frame = 10; frame <= 140; frame += 10)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "/frame-%06d.png", frame);
+        written += FileExists(frames + name) ? 1 : 0;
+    }
+    EXPECT_EQ(written, 14) << run.Describe();
+    EXPECT_TRUE(FileExists(folder.Sub("Home") + "/Documents/demo.png")) << run.Describe();
+}
+#endif
 } // namespace

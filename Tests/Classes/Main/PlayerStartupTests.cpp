@@ -97,48 +97,68 @@ TEST(PlayerStartup, EachFailurePrintsItsLinesAndExitsWithCode1)
     }
 }
 
+// What the simulated device offers, and the device the shell makes: ES 2.0
+// is tried first, and taken where the device has it.
+struct GraphicsStartup
+{
+    std::vector<std::string> options;
+    const char* version;
+    const char* banner;
+};
+
+const GraphicsStartup kGraphicsStartups[] = {
+    {{}, "Version:  OpenGL ES ", "Creating OpenGLES2.0 graphics device"},
+    {{"--gl-api", "2"}, "Version:  OpenGL ES ", "Creating OpenGLES2.0 graphics device"},
+    {{"--gl-api", "1"}, "Version:  OpenGL ES-CM 1.1", "Creating OpenGLES1.x graphics device"},
+};
+
 TEST(PlayerStartup, ConsoleShowsTheShellsLinesInOrder)
 {
-    PlayerTestFolder folder;
-    const std::string bundle = folder.Sub("Bundle");
-    ASSERT_EQ("", BuildPlayerBundle(StartingBundle("PauseProbeScene.bundle.txt"), bundle));
+    for (const GraphicsStartup& startup : kGraphicsStartups)
+    {
+        SCOPED_TRACE(startup.banner);
+        PlayerTestFolder folder;
+        const std::string bundle = folder.Sub("Bundle");
+        ASSERT_EQ("", BuildPlayerBundle(StartingBundle("PauseProbeScene.bundle.txt"), bundle));
 
-    PlayerRun run = RunPlayer({"--bundle", bundle, "--home", folder.Sub("Home"), "--frames", "3", "--screen", "320x480"});
-    ASSERT_TRUE(run.exited) << run.Describe();
-    EXPECT_EQ(0, run.exitCode) << run.Describe();
+        std::vector<std::string> arguments = {"--bundle", bundle, "--home", folder.Sub("Home"), "--frames", "3", "--screen", "320x480"};
+        arguments.insert(arguments.end(), startup.options.begin(), startup.options.end());
+        PlayerRun run = RunPlayer(arguments);
+        ASSERT_TRUE(run.exited) << run.Describe();
+        EXPECT_EQ(0, run.exitCode) << run.Describe();
 
-    // The simulated device's banner comes before the process start.
-    std::vector<std::string> lines = run.OutLines();
-    int banner = FindLine(lines, "Simulated device: iPhone3,1 (iPhone OS 4.3), screen 320x480 points at scale 1, "
-                                 "virtual clock; bundle '" + bundle + "', home '" + folder.Sub("Home") + "'");
-    ASSERT_GE(banner, 0) << run.Describe();
-    int modules = -1;
-    const std::regex modulesLine("-> registered mono modules (0x)?[0-9a-fA-F]+");
-    for (int i = banner + 1; i < static_cast<int>(lines.size()) && modules < 0; ++i)
-        if (std::regex_match(lines[i], modulesLine))
-            modules = i;
-    ASSERT_GE(modules, 0) << run.Describe();
-    int launched = FindLineStartingWith(lines, "-> applicationDidFinishLaunching()", modules + 1);
-    ASSERT_GE(launched, 0) << run.Describe();
-    EXPECT_EQ("-> applicationDidFinishLaunching()", lines[launched]);
-    // The script runtime's one folder is the bundle's Managed folder.
-    int monoPath = FindLineStartingWith(lines, "Mono path[0] = ", launched + 1);
-    ASSERT_GE(monoPath, 0) << run.Describe();
-    EXPECT_EQ("Mono path[0] = '" + bundle + "/Data/Managed'", lines[monoPath]);
-    EXPECT_EQ(-1, FindLineStartingWith(lines, "Mono path[1]")) << run.Describe();
+        // The simulated device's banner comes before the process start.
+        std::vector<std::string> lines = run.OutLines();
+        int banner = FindLine(lines, "Simulated device: iPhone3,1 (iPhone OS 4.3), screen 320x480 points at scale 1, "
+                                     "virtual clock; bundle '" + bundle + "', home '" + folder.Sub("Home") + "'");
+        ASSERT_GE(banner, 0) << run.Describe();
+        int modules = -1;
+        const std::regex modulesLine("-> registered mono modules (0x)?[0-9a-fA-F]+");
+        for (int i = banner + 1; i < static_cast<int>(lines.size()) && modules < 0; ++i)
+            if (std::regex_match(lines[i], modulesLine))
+                modules = i;
+        ASSERT_GE(modules, 0) << run.Describe();
+        int launched = FindLineStartingWith(lines, "-> applicationDidFinishLaunching()", modules + 1);
+        ASSERT_GE(launched, 0) << run.Describe();
+        EXPECT_EQ("-> applicationDidFinishLaunching()", lines[launched]);
+        // The script runtime's one folder is the bundle's Managed folder.
+        int monoPath = FindLineStartingWith(lines, "Mono path[0] = ", launched + 1);
+        ASSERT_GE(monoPath, 0) << run.Describe();
+        EXPECT_EQ("Mono path[0] = '" + bundle + "/Data/Managed'", lines[monoPath]);
+        EXPECT_EQ(-1, FindLineStartingWith(lines, "Mono path[1]")) << run.Describe();
 
-    // The graphics device's banner: the GL strings, the extension list, then
-    // the device made for the context; ES 2.0 is tried first, and the
-    // simulated device has it.
-    int renderer = FindLineStartingWith(lines, "Renderer: ", monoPath + 1);
-    ASSERT_GE(renderer, 0) << run.Describe();
-    ASSERT_LT(renderer + 4, static_cast<int>(lines.size())) << run.Describe();
-    EXPECT_EQ(0u, lines[renderer + 1].rfind("Vendor:   ", 0)) << run.Describe();
-    EXPECT_EQ(0u, lines[renderer + 2].rfind("Version:  OpenGL ES ", 0)) << run.Describe();
-    EXPECT_NE(std::string::npos, lines[renderer + 3].find("GL_")) << "the extension list\n" << run.Describe();
-    EXPECT_EQ("Creating OpenGLES2.0 graphics device", lines[renderer + 4]) << run.Describe();
+        // The graphics device's banner: the GL strings, the extension list, then
+        // the device made for the context.
+        int renderer = FindLineStartingWith(lines, "Renderer: ", monoPath + 1);
+        ASSERT_GE(renderer, 0) << run.Describe();
+        ASSERT_LT(renderer + 4, static_cast<int>(lines.size())) << run.Describe();
+        EXPECT_EQ(0u, lines[renderer + 1].rfind("Vendor:   ", 0)) << run.Describe();
+        EXPECT_EQ(0u, lines[renderer + 2].rfind(startup.version, 0)) << run.Describe();
+        EXPECT_NE(std::string::npos, lines[renderer + 3].find("GL_")) << "the extension list\n" << run.Describe();
+        EXPECT_EQ(startup.banner, lines[renderer + 4]) << run.Describe();
 
-    // The scene's script ran, so start-up went all the way.
-    EXPECT_GE(FindLineStartingWith(lines, "PlayerPauseProbe: Start", renderer + 5), 0) << run.Describe();
+        // The scene's script ran, so start-up went all the way.
+        EXPECT_GE(FindLineStartingWith(lines, "PlayerPauseProbe: Start", renderer + 5), 0) << run.Describe();
+    }
 }
 } // namespace

@@ -20,3 +20,10 @@ target_compile_definitions(${TEST_TARGET} PRIVATE
   ZORVA_PLAYER_PROGRAM="${player_program}"
   ZORVA_MANAGED_BUILD_DIR="${ZORVA_MANAGED_OUTPUT_DIR}"
   ZORVA_PLAYER_GAME_ASSEMBLY_DIR="${player_game_dir}")
+# The default game's bundle, which a run plays on each graphics device.
+if(TARGET zorva_default_bundle)
+  add_dependencies(${TEST_TARGET} zorva_default_bundle)
+  target_compile_definitions(${TEST_TARGET} PRIVATE
+    ZORVA_DEFAULT_BUNDLE_DIR="${ZORVA_DEFAULT_BUNDLE_DIR}"
+    ZORVA_CONTENT_DIR="${CMAKE_SOURCE_DIR}/Content")
+endif()

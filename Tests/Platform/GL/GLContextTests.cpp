@@ -162,6 +162,30 @@ TEST(GLContext, RefusesAPIsOtherThanOneAndTwo)
         EXPECT_EQ(GLContext::Create(api), nullptr) << "API " << api;
 }
 
+TEST(GLContext, OffersOnlyTheAPIItIsSetTo)
+{
+    ASSERT_EQ(GLContext::GetOfferedAPI(), 0);
+    std::unique_ptr<GLContext> es2 = GLContext::Create(kGLContextAPIOpenGLES2);
+    std::unique_ptr<GLContext> es1 = GLContext::Create(kGLContextAPIOpenGLES1);
+    if (!es1 || !es2)
+        GTEST_SKIP() << "the system offers only one of the APIs";
+    for (int api : {kGLContextAPIOpenGLES1, kGLContextAPIOpenGLES2})
+    {
+        SCOPED_TRACE(api);
+        ASSERT_TRUE(GLContext::SetOfferedAPI(api));
+        EXPECT_EQ(GLContext::GetOfferedAPI(), api);
+        std::unique_ptr<GLContext> offered = GLContext::Create(api);
+        ASSERT_NE(offered, nullptr);
+        EXPECT_EQ(offered->GetAPI(), api);
+        EXPECT_EQ(GLContext::Create(3 - api), nullptr) << "the other API";
+    }
+    EXPECT_FALSE(GLContext::SetOfferedAPI(3));
+    EXPECT_EQ(GLContext::GetOfferedAPI(), kGLContextAPIOpenGLES2) << "a refused value keeps the old one";
+    ASSERT_TRUE(GLContext::SetOfferedAPI(0));
+    EXPECT_NE(GLContext::Create(kGLContextAPIOpenGLES1), nullptr);
+    EXPECT_NE(GLContext::Create(kGLContextAPIOpenGLES2), nullptr);
+}
+
 TEST_P(GLContextAPITest, ClearedLayerIsPresentedTopRowFirst)
 {
     GLSurfaceFixture surface(GetParam());
