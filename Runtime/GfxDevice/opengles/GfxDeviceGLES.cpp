@@ -77,6 +77,16 @@ void SetColorValue(float out[4], float value)
         out[i] = value;
 }
 
+bool CanMakeVertexArrayObject()
+{
+    GLuint name = 0;
+    gGL.glGenVertexArraysOES(1, &name);
+    if (name == 0)
+        return false;
+    gGL.glDeleteVertexArraysOES(1, &name);
+    return true;
+}
+
 // What a unit's combiner argument (source in the low two bits, operand
 // above) becomes.
 GLenum CombinerSource(uint32_t argument)
@@ -220,7 +230,9 @@ void ProbeGLESCapabilities()
     caps.supportsRenderTextureFormat[kRTFormatARGB1555] = argb1555;
 
     // The ES 1.1 section.
-    caps.gles.hasVertexArrayObject = has("GL_OES_vertex_array_object");
+    // Some drivers list vertex array objects for this API yet give no names
+    // for them: such objects are of no use.
+    caps.gles.hasVertexArrayObject = has("GL_OES_vertex_array_object") && CanMakeVertexArrayObject();
     caps.gles.hasDepth24 = has("GL_OES_depth24");
     caps.gles.hasMapbuffer = has("GL_OES_mapbuffer");
     caps.gles.isPowerVR = caps.rendererString.find("PowerVR") != std::string::npos;

@@ -273,12 +273,15 @@ void GLESVBO::DrawInternal(const ChannelAssigns& channels, const void* indices, 
         {
             GLuint vao = 0;
             gGL.glGenVertexArraysOES(1, &vao);
-            m_VAOs[channels.GetSourceMap()] = vao;
-            gGL.glBindVertexArrayOES(vao);
-            // A new object starts with every array off.
-            gEnabledArrays = 0;
+            if (vao != 0)
+            {
+                m_VAOs[channels.GetSourceMap()] = vao;
+                gGL.glBindVertexArrayOES(vao);
+                // A new object starts with every array off.
+                gEnabledArrays = 0;
+            }
         }
-        boundVAO = true;
+        boundVAO = m_VAOs.count(channels.GetSourceMap()) != 0;
     }
     if (setupArrays)
     {

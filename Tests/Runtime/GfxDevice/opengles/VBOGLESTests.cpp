@@ -377,6 +377,42 @@ TEST_F(GLESVBOTest, PlainDrawsKeepTheirArraysInOneVertexArrayObjectPerSourceMask
     Device().DeleteVBO(other);
 }
 
+TEST_F(GLESVBOTest, ADriverThatGivesNoVertexArrayNamesSetsTheArraysUpEachDraw)
+{
+    // Such a driver (Mesa's for this API) lists the extension all the same.
+    auto noNames = [](GLsizei n, GLuint* names) {
+        for (GLsizei i = 0; i < n; ++i)
+            names[i] = 0;
+    };
+    m_Recorder.reset(new GLCallRecorder(GLCallRecorder::kStandalone));
+    gGL.glGenVertexArraysOES = noNames;
+    m_Recorder->FakeString(GL_EXTENSIONS, kRecordedExtensions);
+    {
+        LogCapture quiet;
+        ProbeGLESCapabilities();
+    }
+    EXPECT_FALSE(gGraphicsCaps.gles.hasVertexArrayObject);
+    m_Recorder.reset();
+
+    // Names failing only when a draw asks: the arrays are set up as without.
+    MakeDevice();
+    ASSERT_TRUE(gGraphicsCaps.gles.hasVertexArrayObject);
+    gGL.glGenVertexArraysOES = noNames;
+    TestMesh mesh(4);
+    const VertexBufferData data = mesh.Data(2);
+    GLESVBO* vbo = static_cast<GLESVBO*>(Device().CreateVBO());
+    vbo->UpdateVertexData(data);
+    vbo->UpdateIndexData(data);
+    const ChannelAssigns channels = DirectChannels(kChannelMaskColor);
+    Take();
+    vbo->DrawVBO(&channels, 0, 6, false, 2, 0, 4, 0);
+    vbo->DrawVBO(&channels, 0, 6, false, 2, 0, 4, 0);
+    EXPECT_EQ(vbo->GetVertexArrayObjectCount(), 0u);
+    EXPECT_EQ(m_Recorder->Count("glBindVertexArrayOES"), 0u);
+    EXPECT_EQ(Named("glVertexPointer").size(), 2u);
+    Device().DeleteVBO(vbo);
+}
+
 TEST_F(GLESVBOTest, ThirtyTwoBitIndicesAreDrawnAsTheyAreOrConvertedOrRefused)
 {
     TestMesh mesh(4);
