@@ -82,7 +82,13 @@ bool CanMakeVertexArrayObject()
     GLuint name = 0;
     gGL.glGenVertexArraysOES(1, &name);
     if (name == 0)
+    {
+        // The refusal is not left for the next error check to report.
+        for (int i = 0; i < 8 && gGL.glGetError() != GL_NO_ERROR; ++i)
+        {
+        }
         return false;
+    }
     gGL.glDeleteVertexArraysOES(1, &name);
     return true;
 }
