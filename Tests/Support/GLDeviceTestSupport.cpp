@@ -135,6 +135,25 @@ void SetIdentityTransforms(GfxDevice& device)
     device.SetViewMatrix(IdentityMatrix4x4.GetPtr());
 }
 
+void ResetToPlainState(GfxDevice& device, int width, int height)
+{
+    device.InvalidateState();
+    device.SetViewport(0, 0, width, height);
+    SetIdentityTransforms(device);
+    GfxDepthState depth;
+    depth.depthWrite = false;
+    depth.depthFunc = kFuncAlways;
+    device.SetDepthState(device.CreateDepthState(depth));
+    device.SetBlendState(device.CreateBlendState(GfxBlendState()), 0.0f);
+    device.SetRasterState(device.CreateRasterState(GfxRasterState()));
+    device.SetFixedFunctionLighting(false, false, kColorMatDisabled);
+    device.DisableFog();
+    device.DisableLights(0);
+    const float none[4] = {0, 0, 0, 0};
+    device.SetAmbient(none);
+    device.Clear(kGfxClearColor | kGfxClearDepth, none, 1.0f, 0);
+}
+
 uint8_t ToByte(float value)
 {
     return static_cast<uint8_t>(value * 255.0f + 0.5f);

@@ -93,6 +93,11 @@ ChannelAssigns DirectChannels(uint32_t channelMask);
 
 // Identity matrices everywhere, so positions are clip-space coordinates.
 void SetIdentityTransforms(GfxDevice& device);
+// What render tests start each case from: the state invalidated, the
+// viewport over the surface, identity transforms, no blending, depth test or
+// culling, no lighting, lights or fog, and the surface cleared to
+// transparent black.
+void ResetToPlainState(GfxDevice& device, int width, int height);
 
 using Calls = std::vector<std::string>;
 

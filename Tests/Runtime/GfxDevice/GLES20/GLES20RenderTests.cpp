@@ -56,25 +56,7 @@ protected:
 
     // The state every case starts from: no blending, depth and culling off,
     // no lighting, no fog, no texture stages, identity transforms.
-    void ResetState()
-    {
-        GfxDevice& device = Device();
-        device.InvalidateState();
-        device.SetViewport(0, 0, m_Surface->Width(), m_Surface->Height());
-        SetIdentityTransforms(device);
-        GfxDepthState depth;
-        depth.depthWrite = false;
-        depth.depthFunc = kFuncAlways;
-        device.SetDepthState(device.CreateDepthState(depth));
-        device.SetBlendState(device.CreateBlendState(GfxBlendState()), 0.0f);
-        device.SetRasterState(device.CreateRasterState(GfxRasterState()));
-        device.SetFixedFunctionLighting(false, false, kColorMatDisabled);
-        device.DisableFog();
-        device.DisableLights(0);
-        const float black[4] = {0, 0, 0, 0};
-        device.SetAmbient(black);
-        ClearTo(0, 0, 0, 0);
-    }
+    void ResetState() { ResetToPlainState(Device(), m_Surface->Width(), m_Surface->Height()); }
 
     void ClearTo(float r, float g, float b, float a)
     {

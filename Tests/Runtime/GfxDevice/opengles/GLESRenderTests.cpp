@@ -113,24 +113,9 @@ protected:
     // identity transforms, cleared to transparent black.
     void ResetState()
     {
-        GfxDevice& device = Device();
         if (m_Combiners != nullptr)
-            device.DeleteTextureCombiners(m_Combiners);
-        device.InvalidateState();
-        device.SetViewport(0, 0, m_Surface->Width(), m_Surface->Height());
-        SetIdentityTransforms(device);
-        GfxDepthState depth;
-        depth.depthWrite = false;
-        depth.depthFunc = kFuncDisabled;
-        device.SetDepthState(device.CreateDepthState(depth));
-        device.SetBlendState(device.CreateBlendState(GfxBlendState()), 0.0f);
-        device.SetRasterState(device.CreateRasterState(GfxRasterState()));
-        device.SetFixedFunctionLighting(false, false, kColorMatDisabled);
-        device.DisableFog();
-        device.DisableLights(0);
-        const float none[4] = {0, 0, 0, 0};
-        device.SetAmbient(none);
-        device.Clear(kGfxClearColor | kGfxClearDepth, none, 1.0f, 0);
+            Device().DeleteTextureCombiners(m_Combiners);
+        ResetToPlainState(Device(), m_Surface->Width(), m_Surface->Height());
     }
 
     void UseStage(uint32_t color, uint32_t alpha, TexGenMode texGen = kTexGenNone, unsigned int texture = 0,
