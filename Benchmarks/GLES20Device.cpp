@@ -1,115 +1,26 @@
-// Draw calls per second for a frame of 1000 small meshes through the ES 2.0
-// device, side by side in each iteration with the same GL calls issued
-// directly (counter vs_direct_gl: device time / direct time; goal below
-// 1.3). Runs on the software renderer into a 32 x 32 framebuffer, so
-// rasterisation stays small beside the calls.
+// Draw calls per second for the frame of Benchmarks/DeviceFrame.h through the
+// ES 2.0 device beside the same GL calls made directly (goal: vs_direct_gl
+// below 1.3).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <memory>
 #include <vector>
 
-#include "Benchmarks/SideBySide.h"
-#include "Platform/GL/GLContext.h"
-#include "Platform/GL/GLDrawableLayer.h"
+#include "Benchmarks/DeviceFrame.h"
 #include "Platform/GL/GLFunctions.h"
-#include "Runtime/GfxDevice/GLES20/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GLES20/ShaderGeneratorGLES20.h"
 #include "Runtime/GfxDevice/GLES20/VBOGLES20.h"
-#include "Runtime/GfxDevice/VBO.h"
-#include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
-const int kDrawsPerFrame = 1000;
-
-// The context, its framebuffer, the device and the meshes, made once.
-struct Scene
-{
-    std::unique_ptr<GLContext> context;
-    GfxDeviceGLES20* device = nullptr;
-    std::vector<VBO*> meshes;
-    std::vector<Matrix4x4f> worlds;
-    ChannelAssigns channels;
-    std::vector<float> positions;
-    std::vector<uint8_t> colors;
-    std::vector<uint16_t> indices;
-    bool ready = false;
-
-    Scene()
-    {
-        context = GLContext::Create(kGLContextAPIOpenGLES2);
-        if (!context || !GLContext::SetCurrent(context.get()))
-            return;
-        GLDrawableLayer layer(32, 32, 1);
-        GLuint framebuffer = 0, color = 0;
-        gGL.glGenFramebuffers(1, &framebuffer);
-        gGL.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        gGL.glGenRenderbuffers(1, &color);
-        gGL.glBindRenderbuffer(GL_RENDERBUFFER, color);
-        if (!context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &layer))
-            return;
-        gGL.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-
-        // The device's start-up lines go to stderr, away from the results.
-        FILE* console = SetLogConsoleStreamForTests(stderr);
-        device = static_cast<GfxDeviceGLES20*>(CreateGfxDeviceGLES20());
-        SetLogConsoleStreamForTests(console);
-        SetGfxDevice(device);
-
-        // A quad of one pixel's size.
-        const float size = 1.0f / 16;
-        positions = {0, 0, 0, size, 0, 0, size, size, 0, 0, size, 0};
-        colors.assign(16, 255);
-        indices = {0, 1, 2, 0, 2, 3};
-        VertexBufferData data;
-        data.channel[kShaderChannelVertex] = positions.data();
-        data.channel[kShaderChannelColor] = colors.data();
-        data.vertexCount = 4;
-        data.indices = indices.data();
-        data.indexCount = 6;
-        for (int i = 0; i < kDrawsPerFrame; ++i)
-        {
-            VBO* vbo = device->CreateVBO();
-            vbo->UpdateVertexData(data);
-            vbo->UpdateIndexData(data);
-            meshes.push_back(vbo);
-            Matrix4x4f world;
-            world.SetTranslate(Vector3f((i % 32) / 16.0f - 1, (i / 32 % 32) / 16.0f - 1, 0));
-            worlds.push_back(world);
-        }
-        channels.Bind(kShaderChannelVertex, kVertexCompVertex);
-        channels.Bind(kShaderChannelColor, kVertexCompColor);
-        ready = true;
-    }
-
-    // Each run starts from known state: another run may have used GL behind
-    // the device's back.
-    void PrepareDevice()
-    {
-        device->InvalidateState();
-        device->SetViewport(0, 0, 32, 32);
-        device->SetProjectionMatrix(IdentityMatrix4x4.GetPtr());
-        device->SetViewMatrix(IdentityMatrix4x4.GetPtr());
-        device->SetFixedFunctionLighting(false, false, kColorMatDisabled);
-        device->SetBlendState(device->CreateBlendState(GfxBlendState()), 0);
-    }
-};
+using devicebench::kDrawsPerFrame;
+typedef devicebench::Scene<GfxDeviceGLES20> Scene;
 
 Scene& GetScene()
 {
-    static Scene* scene = new Scene();  // lives as long as the process, like the GL objects it holds
+    static Scene* scene = new Scene(kGLContextAPIOpenGLES2, &CreateGfxDeviceGLES20);  // lives as long as the process
     return *scene;
-}
-
-void SetDrawRate(benchmark::State& state)
-{
-    state.counters["draws_per_second"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kDrawsPerFrame, benchmark::Counter::kIsRate);
 }
 
 // The calls the device makes for each of these draws, made by hand: the
@@ -196,21 +107,7 @@ void BM_FrameThroughDevice(benchmark::State& state)
         return;
     }
     DirectFrame direct(scene);
-    sidebyside::Compare(
-        state, "vs_direct_gl", sidebyside::kMeasuredOverReference,
-        [&] {
-            // The direct frame used GL behind the device's back.
-            scene.PrepareDevice();
-            for (int i = 0; i < kDrawsPerFrame; ++i)
-            {
-                scene.device->SetWorldMatrix(scene.worlds[i].GetPtr());
-                scene.meshes[i]->DrawVBO(&scene.channels, 0, 6, false, 2, 0, 4, 0);
-            }
-            gGL.glFinish();
-            benchmark::DoNotOptimize(scene.device->frameStats.draws);
-        },
-        [&] { direct(); });
-    SetDrawRate(state);
+    devicebench::CompareFrames(state, scene, direct);
 }
 BENCHMARK(BM_FrameThroughDevice)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
