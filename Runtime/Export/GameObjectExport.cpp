@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -73,4 +74,21 @@ MonoObject* AddComponentByNameForScript(GameObject& gameObject, MonoString* clas
         return nullptr;
     }
     return ObjectToScriptingWrapper(component);
+}
+
+void SetGameObjectActiveForScript(GameObject& gameObject, bool active)
+{
+    if (active)
+        gameObject.Activate();
+    else
+        gameObject.Deactivate(0);
+}
+
+MonoString* GameObjectTagForScript(const GameObject& gameObject)
+{
+    // The name lives in the tag table: nothing is owned when the raise unwinds.
+    const std::string& name = TagToString(gameObject.GetTag());
+    if (name.empty())
+        RaiseZorvaException("GameObject has undefined tag!");
+    return CreateScriptingStringFromStd(name);
 }

@@ -10,3 +10,9 @@ GameObject* CreateGameObjectForScript(MonoString* name);
 // The component's managed wrapper, or null (the add operation's error text is logged).
 MonoObject* AddComponentForScript(GameObject& gameObject, MonoReflectionType* type);
 MonoObject* AddComponentByNameForScript(GameObject& gameObject, MonoString* className);
+
+// Activates for true, deactivates (mode 0) for false.
+void SetGameObjectActiveForScript(GameObject& gameObject, bool active);
+// The tag's name; raises ZorvaException "GameObject has undefined tag!" for
+// a tag ID without one.
+MonoString* GameObjectTagForScript(const GameObject& gameObject);

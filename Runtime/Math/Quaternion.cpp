@@ -157,3 +157,16 @@ bool LookRotationToQuaternion(const Vector3f& view, const Vector3f& up, Quaterni
     *out = MatrixToQuaternion(m);
     return true;
 }
+
+bool LookRotationOrTurnToQuaternion(const Vector3f& view, const Vector3f& up, Quaternionf* out)
+{
+    if (LookRotationToQuaternion(view, up, out))
+        return true;
+    const float length = Magnitude(view);
+    if (length <= 1e-5f)
+        return false;
+    Matrix3x3f turn;
+    turn.SetFromToRotation(Vector3f(0.0f, 0.0f, 1.0f), view / length);
+    *out = MatrixToQuaternion(turn);
+    return true;
+}

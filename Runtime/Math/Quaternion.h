@@ -157,3 +157,6 @@ Quaternionf FromToRotationQuaternion(const Vector3f& from, const Vector3f& to);
 // false, with out untouched, for a zero view, an up hint parallel to the
 // view or a result that is not orthonormal.
 bool LookRotationToQuaternion(const Vector3f& view, const Vector3f& up, Quaternionf* out);
+// The look rotation; with no usable up hint, the shortest turn of the z axis
+// onto the view. False, with out untouched, only for a zero view.
+bool LookRotationOrTurnToQuaternion(const Vector3f& view, const Vector3f& up, Quaternionf* out);

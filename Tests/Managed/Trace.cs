@@ -1,3 +1,4 @@
+using System;
 using System.Collections.Generic;
 
 // What the test scripts did, in order; the native test host reads it back.
@@ -16,5 +17,19 @@ public static class Trace
         string result = string.Join("|", s_Events.ToArray());
         s_Events.Clear();
         return result;
+    }
+
+    // What the action raised, as "<exception class>(<message>)", or "none".
+    public static string Raised(Action action)
+    {
+        try
+        {
+            action();
+            return "none";
+        }
+        catch (Exception e)
+        {
+            return e.GetType().Name + "(" + e.Message + ")";
+        }
     }
 }

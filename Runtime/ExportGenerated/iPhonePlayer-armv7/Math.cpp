@@ -68,16 +68,8 @@ extern "C" Quaternionf ZorvaEngine_Quaternion_INTERNAL_CALL_FromToRotation(Vecto
 extern "C" Quaternionf ZorvaEngine_Quaternion_INTERNAL_CALL_LookRotation(Vector3f* forward, Vector3f* up)
 {
     Quaternionf rotation = Quaternionf::identity;
-    if (LookRotationToQuaternion(*forward, *up, &rotation))
+    if (LookRotationOrTurnToQuaternion(*forward, *up, &rotation))
         return rotation;
-    const float length = Magnitude(*forward);
-    if (length > 1e-5f)
-    {
-        // No usable up hint: the shortest turn of the z axis onto forward.
-        Matrix3x3f turn;
-        turn.SetFromToRotation(Vector3f(0.0f, 0.0f, 1.0f), *forward / length);
-        return MatrixToQuaternion(turn);
-    }
     LogMessage("Look rotation viewing vector is zero", 0, ZORVA_SOURCE_FILE, kLookRotationZeroLine, kLogModeLog, 0, 0);
     return Quaternionf::identity;
 }

@@ -300,12 +300,11 @@ void CollectGarbageAndRunFinalizers()
     }
 }
 
-std::vector<double> CallProbe(const char* className, const char* methodName, const std::vector<double>& arguments)
+namespace
 {
-    MonoClass* klass = GetMonoManager().FindClassInAssemblies("", className);
-    EXPECT_NE(nullptr, klass) << className;
-    MonoMethod* method = klass ? mono_class_get_method_from_name(klass, methodName, 1) : nullptr;
-    EXPECT_NE(nullptr, method) << className << "." << methodName;
+std::vector<double> InvokeProbe(MonoMethod* method, MonoObject* instance, const std::string& what, const std::vector<double>& arguments)
+{
+    EXPECT_NE(nullptr, method) << what;
     if (method == nullptr)
         return {};
     MonoArray* input = mono_array_new(mono_domain_get(), mono_get_double_class(), arguments.size());
@@ -313,12 +312,12 @@ std::vector<double> CallProbe(const char* className, const char* methodName, con
         mono_array_set(input, double, i, arguments[i]);
     void* args[] = { input };
     MonoObject* exception = nullptr;
-    MonoObject* result = mono_runtime_invoke(method, nullptr, args, &exception);
+    MonoObject* result = mono_runtime_invoke(method, instance, args, &exception);
     if (exception != nullptr)
     {
         MonoObject* textException = nullptr;
         MonoString* text = mono_object_to_string(exception, &textException);
-        ADD_FAILURE() << className << "." << methodName << " threw " << (text ? ScriptingStringToStdString(text) : "");
+        ADD_FAILURE() << what << " threw " << (text ? ScriptingStringToStdString(text) : "");
         return {};
     }
     MonoArray* output = reinterpret_cast<MonoArray*>(result);
@@ -326,6 +325,22 @@ std::vector<double> CallProbe(const char* className, const char* methodName, con
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = mono_array_get(output, double, i);
     return values;
+}
+}
+
+std::vector<double> CallProbe(const char* className, const char* methodName, const std::vector<double>& arguments)
+{
+    MonoClass* klass = GetMonoManager().FindClassInAssemblies("", className);
+    EXPECT_NE(nullptr, klass) << className;
+    MonoMethod* method = klass ? mono_class_get_method_from_name(klass, methodName, 1) : nullptr;
+    return InvokeProbe(method, nullptr, std::string(className) + "." + methodName, arguments);
+}
+
+std::vector<double> CallScriptProbe(MonoBehaviour& behaviour, const char* methodName, const std::vector<double>& arguments)
+{
+    MonoObject* instance = behaviour.GetInstance();
+    MonoMethod* method = instance ? mono_class_get_method_from_name(mono_object_get_class(instance), methodName, 1) : nullptr;
+    return InvokeProbe(method, instance, methodName, arguments);
 }
 
 void CallScript(MonoBehaviour& behaviour, const char* methodName, MonoObject* argument)

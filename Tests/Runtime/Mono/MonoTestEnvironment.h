@@ -62,6 +62,8 @@ void CollectGarbageAndRunFinalizers();
 // and 1. An exception thrown by the method fails the test (its type and
 // message in the failure) and gives an empty result.
 std::vector<double> CallProbe(const char* className, const char* methodName, const std::vector<double>& arguments);
+// The same for an instance method of the behaviour's script.
+std::vector<double> CallScriptProbe(MonoBehaviour& behaviour, const char* methodName, const std::vector<double>& arguments);
 
 // Calls a script method by name with at most one argument.
 void CallScript(MonoBehaviour& behaviour, const char* methodName, MonoObject* argument = nullptr);

@@ -54,7 +54,7 @@ TEST_F(AssemblyLoadingTest, GoodAssembliesLoadAndBindTheEngineClasses)
     // A class the engine assembly does not declare yet is reported, the value types it has are not.
     EXPECT_TRUE(log.Contains("Mono Class Resolution couldn't be found! This might lead to random crashes later on!"));
     for (const char* present : { "Vector2", "Vector3", "Vector4", "Quaternion", "Matrix4x4", "Color", "Color32", "Rect",
-                                 "iPhoneKeyboard" })
+                                 "iPhoneKeyboard", "Camera", "SerializeField", "HideInInspector", "SerializePrivateVariables" })
         EXPECT_FALSE(log.Contains(std::string("Mono Class ") + present + " couldn't be found!")) << present;
     EXPECT_FALSE(log.Contains("RaycastHit"));
 
@@ -66,7 +66,11 @@ TEST_F(AssemblyLoadingTest, GoodAssembliesLoadAndBindTheEngineClasses)
     const Binding bindings[] = {
         { ClassID(MonoBehaviour), "MonoBehaviour" },
         { ClassID(Behaviour), "Behaviour" },
-        { ClassID(Transform), "Component" },
+        { ClassID(Transform), "Transform" },
+        { ClassID(Camera), "Camera" },
+        { ClassID(MeshRenderer), "Renderer" },
+        { ClassID(HingeJoint), "HingeJoint" },
+        { ClassID(AudioSource), "AudioSource" },
         { ClassID(MonoScript), "Object" },
         { ClassID(GameObject), "GameObject" },
         { ClassID(Object), "Object" },
@@ -89,6 +93,9 @@ TEST_F(AssemblyLoadingTest, GoodAssembliesLoadAndBindTheEngineClasses)
     EXPECT_NE(nullptr, common.invokeMember);
     EXPECT_NE(nullptr, common.extractStringFromException);
     EXPECT_NE(nullptr, common.callLogCallback);
+    EXPECT_NE(nullptr, common.getRequiredComponents);
+    EXPECT_NE(nullptr, common.checkIsEditorScript);
+    EXPECT_FALSE(log.Contains("AttributeHelperEngine"));
     EXPECT_EQ(nullptr, common.resolution);
     EXPECT_STREQ("Matrix4x4", mono_class_get_name(common.matrix4x4));
     EXPECT_STREQ("Rect", mono_class_get_name(common.rect));

@@ -1,0 +1,7 @@
+namespace ZorvaEngine
+{
+    // The animation component. Game objects hand out their first one as animation.
+    public partial class Animation : Behaviour
+    {
+    }
+}

@@ -1,0 +1,7 @@
+namespace ZorvaEngine
+{
+    // A force applied every physics step. Game objects hand out their first one as constantForce.
+    public partial class ConstantForce : Behaviour
+    {
+    }
+}

@@ -1,0 +1,7 @@
+namespace ZorvaEngine
+{
+    // Base of the physics joints.
+    public partial class Joint : Component
+    {
+    }
+}

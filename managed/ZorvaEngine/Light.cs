@@ -1,0 +1,7 @@
+namespace ZorvaEngine
+{
+    // A light component. Game objects hand out their first one as light.
+    public partial class Light : Behaviour
+    {
+    }
+}
