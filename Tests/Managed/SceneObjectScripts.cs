@@ -377,6 +377,17 @@ public class SceneProbe : MonoBehaviour
             line += Trace.Raised(actions[i]) == "NullReferenceException()" ? "." : "[" + i + ":" + Trace.Raised(actions[i]) + "]";
         Trace.Add(actions.Length + " " + line);
         Trace.Add("equal null:" + (go == null) + "," + (c == null) + "," + (t == null));
+        // The tag is checked before the receiver.
+        Trace.Add("undefined tag:" + Trace.Raised(delegate { go.CompareTag("NoSuchTag"); }) + " " +
+                  Trace.Raised(delegate { c.CompareTag("NoSuchTag"); }));
+    }
+
+    // A game object the test host made without a transform.
+    public void Transformless(object handed)
+    {
+        GameObject go = (GameObject)handed;
+        Trace.Add("transform:" + (go.transform == null) + " subtree:" + NameOf(go.GetComponentInSubtree(typeof(Transform))) +
+                  " components:" + go.GetComponents(typeof(Component)).Length);
     }
 
     public void SampleAnimation()
@@ -386,5 +397,27 @@ public class SceneProbe : MonoBehaviour
         Trace.Add(Trace.Raised(delegate { go.SampleAnimation(new AnimationClip(), 0.5f); }));
         Trace.Add(Trace.Raised(delegate { go.PlayAnimation(null); }));
         Trace.Add(Trace.Raised(delegate { go.StopAnimation(); }));
+    }
+}
+
+// A script behaviour the test host made without a game object.
+public class Detached : MonoBehaviour
+{
+    public void Probe()
+    {
+        Trace.Add("gameObject:" + (gameObject == null) + " active:" + active);
+        Trace.Add(Trace.Raised(delegate { object o = transform; }));
+        Trace.Add(Trace.Raised(delegate { object o = renderer; }));
+        Trace.Add(Trace.Raised(delegate { GetComponent(typeof(Transform)); }));
+        Trace.Add(Trace.Raised(delegate { GetComponents(typeof(Transform)); }));
+        Trace.Add(Trace.Raised(delegate { active = true; }));
+        Trace.Add(Trace.Raised(delegate { string t = tag; }));
+        Trace.Add(Trace.Raised(delegate { tag = "Player"; }));
+        Trace.Add(Trace.Raised(delegate { CompareTag("Player"); }));
+        Trace.Add(Trace.Raised(delegate { SendMessage("Probe"); }));
+        Trace.Add(Trace.Raised(delegate { BroadcastMessage("Probe"); }));
+        Trace.Add(Trace.Raised(delegate { SendMessageUpwards("Probe"); }));
+        // Its script-side members reach the game object first.
+        Trace.Add(Trace.Raised(delegate { GetComponentInSubtree(typeof(Transform)); }));
     }
 }

@@ -9,6 +9,8 @@
 
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -283,7 +285,34 @@ TEST_F(SceneObjectScriptTest, SiblingAccessorsAnswerForTheGameObjectAndActivityI
 
 TEST_F(SceneObjectScriptTest, EveryMemberOfADestroyedReceiverRaisesTheEmptyNullReference)
 {
-    EXPECT_EQ("50 ..................................................|equal null:True,True,True", Ask("Destroyed"));
+    EXPECT_EQ("50 ..................................................|equal null:True,True,True|"
+              "undefined tag:ZorvaException(Tag: NoSuchTag is not defined!) ZorvaException(Tag: NoSuchTag is not defined!)",
+              Ask("Destroyed"));
+}
+
+TEST_F(SceneObjectScriptTest, AComponentWithoutAGameObjectRaisesExceptForItsGameObjectAndActivity)
+{
+    MonoBehaviour* detached = Object::Produce<MonoBehaviour>();
+    detached->Reset();
+    detached->SetScript(PPtr<MonoScript>(GetTestScript("Detached")));
+    ASSERT_NE(nullptr, detached->GetInstance());
+    CallScript(*detached, "Probe");
+    const std::string raised = "ZorvaException(The component is not attached to any game object!)";
+    std::string expected = "gameObject:True active:False";
+    for (int i = 0; i < 11; ++i)
+        expected += "|" + raised;
+    expected += "|NullReferenceException(Object reference not set to an instance of an object)";
+    EXPECT_EQ(expected, TakeTrace());
+    DestroySingleObject(detached);
+}
+
+TEST_F(SceneObjectScriptTest, AGameObjectWithoutATransformAnswersNullForIt)
+{
+    GameObject* bare = NewGameObject("Bare");
+    bare->Activate();
+    CallScript(*m_Probe, "Transformless", ObjectToScriptingWrapper(bare));
+    EXPECT_EQ("transform:True subtree:null components:0", TakeTrace());
+    DestroyTestGameObject(bare);
 }
 
 TEST_F(SceneObjectScriptTest, SampleAnimationRaisesForTheMissingClipAndTheOldCallsLog)
