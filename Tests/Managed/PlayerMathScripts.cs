@@ -12,12 +12,13 @@ public class PlayerMathProbe : MonoBehaviour
     const int kSeed = 424242;
     int m_Updates;
 
-    static string Hex(float value)
+    // Shared with the other player probes.
+    internal static string Hex(float value)
     {
         return BitConverter.SingleToInt32Bits(value).ToString("x8");
     }
 
-    static string Hex(Vector3 v)
+    internal static string Hex(Vector3 v)
     {
         return Hex(v.x) + " " + Hex(v.y) + " " + Hex(v.z);
     }

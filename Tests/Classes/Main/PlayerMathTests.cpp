@@ -17,11 +17,7 @@ const char kPrefix[] = "PlayerMathProbe: ";
 
 std::string Hex(float value)
 {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    char text[16];
-    std::snprintf(text, sizeof text, "%08x", bits);
-    return text;
+    return HexBits(value);
 }
 
 std::string Hex(const Vector3f& v)
@@ -179,10 +175,7 @@ TEST(PlayerMathTest, ScriptsDrawRotateMultiplyAndReadTheVirtualClockExactly)
     ASSERT_TRUE(run.exited) << run.Describe();
     EXPECT_EQ(0, run.exitCode) << run.Describe();
 
-    std::vector<std::string> logged;
-    for (const std::string& line : run.OutLines())
-        if (line.compare(0, sizeof kPrefix - 1, kPrefix) == 0)
-            logged.push_back(line.substr(sizeof kPrefix - 1, line.find_last_not_of(' ') + 1 - (sizeof kPrefix - 1)));
+    const std::vector<std::string> logged = LoggedAfterPrefix(run, kPrefix);
 
     std::vector<std::string> expected = ExpectedDraws();
     const std::vector<std::string> math = ExpectedRotationsAndMatrices();

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -233,6 +235,24 @@ std::string BuildPlayerBundle(const std::vector<std::string>& descriptions, cons
 std::vector<std::string> StartingBundle(const std::string& sceneDescription, const std::string& playerSettings)
 {
     return {playerSettings, "SettingsManagers.bundle.txt", "Managers.bundle.txt", "Scripts.bundle.txt", sceneDescription};
+}
+
+std::string HexBits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", bits);
+    return text;
+}
+
+std::vector<std::string> LoggedAfterPrefix(const PlayerRun& run, const std::string& prefix)
+{
+    std::vector<std::string> logged;
+    for (const std::string& line : run.OutLines())
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            logged.push_back(line.substr(prefix.size(), line.find_last_not_of(' ') + 1 - prefix.size()));
+    return logged;
 }
 
 int FindLineStartingWith(const std::vector<std::string>& lines, const std::string& prefix, int from)

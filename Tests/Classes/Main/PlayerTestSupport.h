@@ -69,6 +69,12 @@ int FindLineStartingWith(const std::vector<std::string>& lines, const std::strin
 // logged message's line).
 int FindLine(const std::vector<std::string>& lines, const std::string& text, int from = 0);
 
+// The hex of a float's bits, as the test scripts log it ("3f800000").
+std::string HexBits(float value);
+// The lines of the run's output that begin with prefix, without it and
+// without the blanks a logged message's line ends with.
+std::vector<std::string> LoggedAfterPrefix(const PlayerRun& run, const std::string& prefix);
+
 // The regular files of a folder, by name, sorted.
 std::vector<std::string> ListFiles(const std::string& folder);
 bool ReadWholeFile(const std::string& path, std::string& bytes);
