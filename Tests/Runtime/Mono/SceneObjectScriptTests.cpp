@@ -163,6 +163,8 @@ TEST_F(SceneObjectScriptTest, ComponentsByEngineScriptAndBaseTypeAreTheSameObjec
 
 TEST_F(SceneObjectScriptTest, AddComponentByTypeGenericAndNameLogsWhatCannotBeAdded)
 {
+    // A script is added by name only when the script manager knows it.
+    GetTestScript("ActivityTrace");
     LogCapture log;
     EXPECT_EQ("Adder.OnEnable|Adder:MarkA Adder:MarkB Adder:ActivityTrace null null null|"
               "Component[Adder:Transform,Adder:MarkA,Adder:MarkB,Adder:ActivityTrace]",
