@@ -27,7 +27,7 @@
 #include "Platform/GL/GLPresentedFrames.h"
 #include "Platform/Shell/View.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
-#include "Runtime/Image/PNGWriter.h"
+#include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -212,22 +212,17 @@ std::vector<uint8_t> RenderedFrame()
 
 void BM_FrameToPNG(benchmark::State& state)
 {
-    const std::vector<uint8_t> pixels = RenderedFrame();
-    PNGImageView image;
-    image.pixels = pixels.data();
-    image.width = kWidth;
-    image.height = kHeight;
+    std::vector<uint8_t> frame = RenderedFrame();
+    const ImageReference image = TopRowFirstImageView(kWidth, kHeight, kTexFormatRGBA32, frame.data());
     std::vector<uint8_t> sub, chosen;
     sidebyside::Compare(
         state, "vs_chosen_filter", sidebyside::kMeasuredOverReference,
         [&] {
-            image.filter = kPNGFilterSub;
-            EncodePNG(image, sub);
+            EncodePNG(image, sub, kPNGFilterSub);
             benchmark::DoNotOptimize(sub.data());
         },
         [&] {
-            image.filter = kPNGFilterChosenPerRow;
-            EncodePNG(image, chosen);
+            EncodePNG(image, chosen, kPNGFilterChosenPerRow);
             benchmark::DoNotOptimize(chosen.data());
         });
     state.counters["bytes_vs_chosen_filter"] = chosen.empty() ? 0.0 : static_cast<double>(sub.size()) / chosen.size();

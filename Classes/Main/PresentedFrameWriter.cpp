@@ -1,7 +1,7 @@
 #include "Classes/Main/PresentedFrameWriter.h"
 
 #include "Classes/Main/PlayerCommandLine.h"
-#include "Runtime/Image/PNGWriter.h"
+#include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
 #include <cstdio>
@@ -44,18 +44,12 @@ size_t PresentedFrameWriter::Finish()
 
 void PresentedFrameWriter::Write(GLPresentedFrame& frame, uint64_t runNumber)
 {
-    PNGImageView image;
-    image.pixels = frame.pixels.data();
-    image.width = frame.width;
-    image.height = frame.height;
-    image.rowBytes = static_cast<size_t>(frame.width) * 4;
-    image.format = kPNGPixelRGBA8;
-    image.rowOrder = kPNGRowsTopFirst;
-    // Every row by the one filter: a third of the time the encoder's choice
-    // per row takes, for files of about the same size.
-    image.filter = kPNGFilterSub;
+    // The frame is kept top row first: its view starts at the bottom row and
+    // steps up. Every row by the one filter: a third of the time the
+    // encoder's choice per row takes, for files of about the same size.
+    const ImageReference image = TopRowFirstImageView(frame.width, frame.height, kTexFormatRGBA32, frame.pixels.data());
     const std::string path = AppendPathName(m_Folder, PresentedFrameFileName(runNumber));
-    if (!WritePNGFile(image, path))
+    if (!WriteImageAsPNGFile(image, path, kPNGFilterSub))
     {
         std::fprintf(stderr, "%s: cannot write %s\n", m_Program.c_str(), path.c_str());
         ++m_Failures;

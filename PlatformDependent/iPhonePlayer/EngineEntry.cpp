@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/PlayerInitialization.h"
@@ -24,6 +25,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -63,6 +65,13 @@ void PublishFrameStats(const GfxDeviceStats&)
     EnginePresentFrame();
 }
 
+void GetMainSurfaceSize(int* width, int* height)
+{
+    const GLSurface& surface = GetMainGLSurface();
+    *width = int(surface.width);
+    *height = int(surface.height);
+}
+
 // What the engine needs of this layer before anything starts.
 void InstallEngineHooks()
 {
@@ -87,11 +96,23 @@ void InstallEngineHooks()
     CaptureScreenshotHooks screenshot = {};
     screenshot.getWindowRect = &GetRenderManagerWindowRect;
     SetCaptureScreenshotHooks(screenshot);
+    // Screen read-backs into textures are offset by the same window.
+    Texture2DHooks textures = {};
+    textures.getWindowRect = &GetRenderManagerWindowRect;
+    SetTexture2DHooks(textures);
+
+    // Textures the loading thread finished upload between loading steps,
+    // and a device that lost its textures has them upload again.
+    GetEngineLoadingHooks().uploadFinishedTextures = &Texture2D::IntegrateLoadedTextures;
+    GfxResourceReloadHooks reload = SetGfxResourceReloadHooks(GfxResourceReloadHooks());
+    reload.reloadTextures = &ReloadAllTextures;
+    SetGfxResourceReloadHooks(reload);
 
     GLES20PlatformHooks platform = GetGLES20PlatformHooks();
     platform.isMultisampledOffscreenTarget = &CanResolveMSAAInto;
     platform.publishFrameStats = &PublishFrameStats;
     platform.resolveScreenInto = &ResolveMSAAInto;
+    platform.getScreenSize = &GetMainSurfaceSize;
     SetGLES20PlatformHooks(platform);
 
     GLSurfaceEngineCalls surface = {};

@@ -204,3 +204,25 @@ DepthBufferFormat DepthBitsToFormat(int bits)
         return kDepthFormat16;
     return kDepthFormat24;
 }
+
+namespace
+{
+GfxResourceReloadHooks gResourceReloadHooks = {};
+}
+
+GfxResourceReloadHooks SetGfxResourceReloadHooks(const GfxResourceReloadHooks& hooks)
+{
+    GfxResourceReloadHooks previous = gResourceReloadHooks;
+    gResourceReloadHooks = hooks;
+    return previous;
+}
+
+void ReloadResourcesOfKinds(uint32_t flags)
+{
+    if ((flags & kGfxReloadTextures) != 0 && gResourceReloadHooks.reloadTextures != nullptr)
+        gResourceReloadHooks.reloadTextures();
+    if ((flags & kGfxReloadShaders) != 0 && gResourceReloadHooks.reloadShaders != nullptr)
+        gResourceReloadHooks.reloadShaders();
+    if ((flags & kGfxReloadRenderTextures) != 0 && gResourceReloadHooks.releaseRenderTextures != nullptr)
+        gResourceReloadHooks.releaseRenderTextures();
+}

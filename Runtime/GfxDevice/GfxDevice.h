@@ -296,6 +296,27 @@ void GetGPUProjectionMatrix(const float matrix[16], bool renderIntoTexture, floa
 bool IsVertexLitLoopActive();
 void SetVertexLitLoopActive(bool active);
 
+// What ReloadResourcesOfKinds rebuilds.
+enum GfxResourceKinds
+{
+    kGfxReloadRenderTextures = 1,
+    kGfxReloadShaders = 2,
+    kGfxReloadTextures = 4,
+    kGfxReloadAll = 7,
+};
+// The areas that own each kind install how it is rebuilt; a null entry
+// leaves that kind alone.
+struct GfxResourceReloadHooks
+{
+    void (*releaseRenderTextures)();  // the screen made current, every render texture released
+    void (*reloadShaders)();
+    void (*reloadTextures)();         // every texture re-uploads itself
+};
+// Returns the previous hooks.
+GfxResourceReloadHooks SetGfxResourceReloadHooks(const GfxResourceReloadHooks& hooks);
+// Textures first, then shaders, then render textures, as the flags ask.
+void ReloadResourcesOfKinds(uint32_t flags);
+
 // 0 or fewer bits: none; up to 16: 16-bit; more: 24-bit.
 DepthBufferFormat DepthBitsToFormat(int bits);
 

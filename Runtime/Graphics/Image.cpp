@@ -246,6 +246,13 @@ ImageReference GetSubImage(const ImageReference& image, int x, int y, int width,
     return ImageReference(width, height, image.GetRowBytes(), image.GetFormat(), first);
 }
 
+ImageReference TopRowFirstImageView(int width, int height, TextureFormat format, uint8_t* pixels)
+{
+    const int rowBytes = GetRowBytes(width, format);
+    uint8_t* bottom = pixels + static_cast<ptrdiff_t>(height > 0 ? height - 1 : 0) * rowBytes;
+    return ImageReference(width, height, -rowBytes, format, bottom);
+}
+
 void BlitImage(ImageReference& destination, const ImageReference& source, int mode)
 {
     pixelblit::Surface out, in;

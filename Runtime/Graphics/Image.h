@@ -55,6 +55,10 @@ public:
 // bytes. A view without data gives an empty view of the same format.
 ImageReference GetSubImage(const ImageReference& image, int x, int y, int width, int height);
 
+// A buffer kept top row first (as read-backs and files hold it) seen as an
+// image: the view starts at its last row and steps up.
+ImageReference TopRowFirstImageView(int width, int height, TextureFormat format, uint8_t* pixels);
+
 enum ImageBlitMode
 {
     // Never scale: only the region both images cover, from the first pixel

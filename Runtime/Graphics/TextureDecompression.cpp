@@ -1,5 +1,9 @@
 #include "Runtime/Graphics/TextureDecompression.h"
 
+#include <cstring>
+#include <memory>
+#include <new>
+
 namespace
 {
 bool IsPowerOfTwo(int value)
@@ -61,4 +65,23 @@ bool DecompressTextureBlocks(TextureFormat format, int width, int height, const 
     default:
         return false;
     }
+}
+
+bool DecompressTextureLevel(TextureFormat format, int width, int height, const uint8_t* source, uint8_t* destination)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    const bool pvrtc = format >= kTexFormatPVRTC2RGB && format <= kTexFormatPVRTC4RGBA;
+    // PVRTC writes exactly width x height; block formats write whole blocks,
+    // which fit in place when the size is a multiple of them.
+    if (pvrtc || (width % 4 == 0 && height % 4 == 0))
+        return DecompressTextureBlocks(format, width, height, source, width, destination);
+    const int areaWidth = (width + 3) / 4 * 4;
+    const int areaHeight = (height + 3) / 4 * 4;
+    std::unique_ptr<uint8_t[]> area(new (std::nothrow) uint8_t[size_t(areaWidth) * areaHeight * 4]);
+    if (!area || !DecompressTextureBlocks(format, width, height, source, areaWidth, area.get()))
+        return false;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(destination + size_t(y) * width * 4, area.get() + size_t(y) * areaWidth * 4, size_t(width) * 4);
+    return true;
 }

@@ -22,6 +22,12 @@
 bool DecompressTextureBlocks(TextureFormat format, int width, int height, const uint8_t* source,
                              int destinationWidth, uint8_t* destination);
 
+// One level of any decodable block format as exactly width x height RGBA32
+// pixels, rows width pixels apart (whole blocks are decoded aside when the
+// size is not a multiple of them). False, with the destination untouched,
+// where DecompressTextureBlocks refuses.
+bool DecompressTextureLevel(TextureFormat format, int width, int height, const uint8_t* source, uint8_t* destination);
+
 // One 4 x 4 block of DXT1 (8 bytes), DXT3 or DXT5 (16 bytes) into RGBA32
 // pixels whose rows are `pitch` pixels apart. DXT1 is opaque: its
 // three-colour blocks give black for the fourth code.

@@ -2,7 +2,7 @@
 
 #include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Image/PNGWriter.h"
+#include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
@@ -39,14 +39,9 @@ void ConvertToRGB(ScreenshotImage& image)
 bool StoreScreenshot(ScreenshotImage& image, const std::string& path)
 {
     ConvertToRGB(image);
-    PNGImageView view;
-    view.pixels = image.pixels.data();
-    view.width = image.width;
-    view.height = image.height;
-    view.format = kPNGPixelRGB8;
-    // The file is top-down; the rows were read bottom-up.
-    view.rowOrder = kPNGRowsBottomFirst;
-    return WritePNGFile(view, path);
+    // Read back bottom row first, as images are stored; the file is top-down.
+    ImageReference view(image.width, image.height, image.width * 3, kTexFormatRGB24, image.pixels.data());
+    return WriteImageAsPNGFile(view, path);
 }
 // Why a script's file name would put the picture anywhere but inside the
 // Documents folder, or name another file than the script wrote; empty when

@@ -91,9 +91,12 @@ std::string FormatStringV(const char* format, va_list args);
 #define ErrorString(msg) LogMessageString((msg), 0, ZORVA_SOURCE_FILE, __LINE__, kLogModeError, 0, 0)
 // For messages whose line is fixed whatever line of the source reports them.
 #define ErrorStringAtLine(msg, line) LogMessageString((msg), 0, ZORVA_SOURCE_FILE, (line), kLogModeError, 0, 0)
-#define ErrorStringObject(msg, obj) LogMessageString((msg), 0, ZORVA_SOURCE_FILE, __LINE__, kLogModeError, (obj) ? (obj)->GetInstanceID() : 0, 0)
+// The instance ID of the object a message is about; 0 for none. A function,
+// so that an object's own `this` can be passed.
+template<class T> inline int LogInstanceIDOf(const T* object) { return object != nullptr ? object->GetInstanceID() : 0; }
+#define ErrorStringObject(msg, obj) LogMessageString((msg), 0, ZORVA_SOURCE_FILE, __LINE__, kLogModeError, LogInstanceIDOf(obj), 0)
 #define WarningString(msg) LogMessageString((msg), 0, ZORVA_SOURCE_FILE, __LINE__, kLogModeWarning, 0, 0)
-#define WarningStringObject(msg, obj) LogMessageString((msg), 0, ZORVA_SOURCE_FILE, __LINE__, kLogModeWarning, (obj) ? (obj)->GetInstanceID() : 0, 0)
+#define WarningStringObject(msg, obj) LogMessageString((msg), 0, ZORVA_SOURCE_FILE, __LINE__, kLogModeWarning, LogInstanceIDOf(obj), 0)
 #define LogString(msg) LogMessageString((msg), 0, ZORVA_SOURCE_FILE, __LINE__, kLogModeLog, 0, 0)
 // A failed internal check logs the text of its condition.
 #define ErrorIf(cond) do { if (cond) LogMessage(#cond, 0, ZORVA_SOURCE_FILE, __LINE__, kLogModeError, 0, 0); } while (0)

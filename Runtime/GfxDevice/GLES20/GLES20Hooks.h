@@ -61,6 +61,8 @@ struct GLES20PlatformHooks
     // screen is not multisampled or the framebuffer is one of its own.
     bool (*resolveScreenInto)(unsigned int framebuffer, unsigned int colorTexture, unsigned int colorRenderbuffer,
                               unsigned int depthTexture, unsigned int depthRenderbuffer);
+    // The screen's size in pixels.
+    void (*getScreenSize)(int* width, int* height);
 };
 
 // Installing replaces every entry; the previous set is returned.

@@ -9,7 +9,9 @@
 #include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
 #include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
 #include "Runtime/GfxDevice/GLES20/GpuProgramsGLES20.h"
+#include "Runtime/GfxDevice/GLES20/RenderTextureGLES20.h"
 #include "Runtime/GfxDevice/GLES20/ShaderGeneratorGLES20.h"
+#include "Runtime/GfxDevice/GLES20/TexturesGLES20.h"
 #include "Runtime/GfxDevice/GLES20/VBOGLES20.h"
 #include "Runtime/GfxDevice/GLESCommon.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -285,6 +287,8 @@ GfxDeviceGLES20::GfxDeviceGLES20()
     , m_RedundantUseProgram(0)
     , m_ActiveColorSurface(nullptr)
     , m_ActiveDepthSurface(nullptr)
+    , m_ActiveCubeFace(0)
+    , m_ScreenFramebuffer(-1)
 {
     ConsolePrintf("Creating OpenGLES2.0 graphics device\n");
     gGLES20Device = this;
@@ -831,21 +835,49 @@ void GfxDeviceGLES20::EnsureFramebuffer()
         gGL.glGenFramebuffers(1, &m_State.framebuffer);
 }
 
-// Render surfaces and texture uploads belong to the texture and
-// render-target code, which this device does not have yet: no surface can
-// be made, so the screen stays the only target.
-RenderSurfaceHandle GfxDeviceGLES20::CreateRenderColorSurface(TextureID, int, int, int, bool, bool, bool, int& outBytes)
+unsigned int GfxDeviceGLES20::GetDeviceFramebuffer()
 {
     EnsureFramebuffer();
-    outBytes = 0;
-    return nullptr;
+    return m_State.framebuffer;
 }
 
-RenderSurfaceHandle GfxDeviceGLES20::CreateRenderDepthSurface(TextureID, int, int, int, bool, bool, int& outBytes)
+unsigned int GfxDeviceGLES20::GetScreenFramebuffer()
+{
+    if (m_ScreenFramebuffer < 0)
+        m_ScreenFramebuffer = GetGLInteger(GL_FRAMEBUFFER_BINDING, 0);
+    return unsigned(m_ScreenFramebuffer);
+}
+
+void GfxDeviceGLES20::SetActiveRenderTarget(RenderSurfaceGLES20* color, RenderSurfaceGLES20* depth, int face)
+{
+    m_ActiveColorSurface = color;
+    m_ActiveDepthSurface = depth;
+    m_ActiveCubeFace = face;
+}
+
+RenderSurfaceHandle GfxDeviceGLES20::CreateRenderColorSurface(TextureID textureID, int width, int height, int format,
+                                                              bool isPowerOfTwo, bool isCube, bool mipMaps, int& outBytes)
 {
     EnsureFramebuffer();
-    outBytes = 0;
-    return nullptr;
+    int bytes = 0;
+    RenderSurfaceGLES20* surface =
+        CreateColorSurfaceGLES20(*this, textureID, width, height, format, isPowerOfTwo, isCube, mipMaps, bytes);
+    outBytes = bytes;
+    if (surface != nullptr)
+        frameStats.renderTextureBytes += bytes;
+    return surface;
+}
+
+RenderSurfaceHandle GfxDeviceGLES20::CreateRenderDepthSurface(TextureID textureID, int width, int height, int depthFormat,
+                                                              bool isPowerOfTwo, bool, int& outBytes)
+{
+    EnsureFramebuffer();
+    int bytes = 0;
+    RenderSurfaceGLES20* surface = CreateDepthSurfaceGLES20(*this, textureID, width, height, depthFormat, isPowerOfTwo, bytes);
+    outBytes = bytes;
+    if (surface != nullptr)
+        frameStats.renderTextureBytes += bytes;
+    return surface;
 }
 
 void GfxDeviceGLES20::DestroyRenderSurface(RenderSurfaceHandle& surface, int bytes)
@@ -853,43 +885,39 @@ void GfxDeviceGLES20::DestroyRenderSurface(RenderSurfaceHandle& surface, int byt
     if (surface == nullptr)
         return;
     RenderSurfaceGLES20* gles = static_cast<RenderSurfaceGLES20*>(surface);
-    if (gles == m_ActiveColorSurface)
-        m_ActiveColorSurface = nullptr;
-    if (gles == m_ActiveDepthSurface)
-        m_ActiveDepthSurface = nullptr;
-    if (gles->buffer != 0)
-        gGL.glDeleteRenderbuffers(1, &gles->buffer);
-    delete gles;
+    DestroySurfaceGLES20(*this, gles);
     surface = nullptr;
     frameStats.renderTextureBytes -= bytes;
     InvalidateState();
 }
 
-bool GfxDeviceGLES20::SetRenderTargets(RenderSurfaceHandle color, RenderSurfaceHandle depth, int)
+bool GfxDeviceGLES20::SetRenderTargets(RenderSurfaceHandle color, RenderSurfaceHandle depth, int face)
 {
     EnsureFramebuffer();
-    RenderSurfaceGLES20* newColor = static_cast<RenderSurfaceGLES20*>(color);
-    RenderSurfaceGLES20* newDepth = static_cast<RenderSurfaceGLES20*>(depth);
-    if (newColor == m_ActiveColorSurface && newDepth == m_ActiveDepthSurface)
+    if (!SetRenderTargetsGLES20(*this, static_cast<RenderSurfaceGLES20*>(color), static_cast<RenderSurfaceGLES20*>(depth),
+                                face))
         return false;
-    m_ActiveColorSurface = newColor;
-    m_ActiveDepthSurface = newDepth;
-    frameStats.stateChanges[kGfxStatRenderTargetChanges]++;
     // The write mask depends on the target.
     m_CurrBlendState = nullptr;
     return true;
 }
 
-void GfxDeviceGLES20::UploadTexture2D(TextureID, int, const uint8_t*, int, int, int, int, uint8_t, int, int)
+void GfxDeviceGLES20::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int width, int height,
+                                      int format, int mipCount, uint8_t, int skipMipLevels, int)
 {
+    UploadTexture2DGLES20(*this, texture, dimension, data, width, height, format, mipCount, skipMipLevels);
 }
 
-void GfxDeviceGLES20::UploadTextureSubData2D(TextureID, const uint8_t*, int, int, int, int, int, int)
+void GfxDeviceGLES20::UploadTextureSubData2D(TextureID texture, const uint8_t* data, int mipLevel, int x, int y,
+                                             int width, int height, int format)
 {
+    UploadTextureSubData2DGLES20(*this, texture, data, mipLevel, x, y, width, height, format);
 }
 
-void GfxDeviceGLES20::UploadTextureCube(TextureID, const uint8_t*, int, int, int, int, uint8_t)
+void GfxDeviceGLES20::UploadTextureCube(TextureID texture, const uint8_t* data, int faceDataSize, int size, int format,
+                                        int mipCount, uint8_t)
 {
+    UploadTextureCubeGLES20(*this, texture, data, faceDataSize, size, format, mipCount);
 }
 
 void GfxDeviceGLES20::UploadTexture3D(TextureID, const uint8_t*, int, int, int, int, int, uint8_t)
@@ -965,15 +993,17 @@ bool GfxDeviceGLES20::ReadbackPixels(int x, int y, int width, int height, uint8_
     return true;
 }
 
-bool GfxDeviceGLES20::ReadbackImage(ImageReference&, int, int, int, int, int, int)
+bool GfxDeviceGLES20::ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY)
 {
-    // Reading into images of texture formats comes with the texture code.
-    return false;
+    return ReadbackImageGLES20(image, x, y, width, height, destX, destY);
 }
 
-void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int)
+void GfxDeviceGLES20::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,
+                                            int width, int height)
 {
     EnsureFramebuffer();
+    GrabIntoRenderTextureGLES20(*this, static_cast<RenderSurfaceGLES20*>(color), static_cast<RenderSurfaceGLES20*>(depth),
+                                x, y, width, height);
 }
 
 void GfxDeviceGLES20::ComputeTextureMatrix(int unit, Matrix4x4f& out) const
@@ -1168,9 +1198,8 @@ bool GfxDeviceGLES20::AnyTexGenFromNormal() const
 
 void GfxDeviceGLES20::ReloadResources()
 {
-    // Textures, shaders and render textures rebuild themselves through
-    // their own code; the device owns the buffers and generated programs.
     RecreateAllVBOs();
+    ReloadResourcesOfKinds(kGfxReloadAll);
     ClearFFPrograms();
     InvalidateState();
 }

@@ -25,16 +25,19 @@ struct DeviceStencilStateGLES20 : DeviceStencilState
     unsigned int stencilFuncBack, stencilFailOpBack, depthFailOpBack, depthPassOpBack;
 };
 
-// A render texture's colour or depth surface. Making them is the business of
-// the texture and render-target code; the device reads what they are.
+// A render texture's colour or depth surface (RenderTextureGLES20).
 struct RenderSurfaceGLES20 : RenderSurfaceBase
 {
-    unsigned int textureID = 0;
-    unsigned int buffer = 0;  // renderbuffer name
+    unsigned int textureID = 0;     // 0 for a surface that is a renderbuffer or nothing
     int width = 0;
     int height = 0;
-    int format = 0;           // render-texture format, or depth format for a depth surface
+    bool isPowerOfTwo = false;
     bool isColor = true;
+    unsigned int renderBuffer = 0;  // 0 for none
+    int format = 0;                 // render-texture format, or depth format for a depth surface
+    // Colour surfaces only.
+    bool isCube = false;
+    bool wantsMipmaps = false;
 };
 
 // Probes the live context into gGraphicsCaps, then makes the device.
@@ -126,6 +129,12 @@ public:
     bool SetRenderTargets(RenderSurfaceHandle color, RenderSurfaceHandle depth, int face) override;
     RenderSurfaceHandle GetActiveColorSurface() const override { return m_ActiveColorSurface; }
     RenderSurfaceHandle GetActiveDepthSurface() const override { return m_ActiveDepthSurface; }
+    int GetActiveCubeFace() const { return m_ActiveCubeFace; }
+    void SetActiveRenderTarget(RenderSurfaceGLES20* color, RenderSurfaceGLES20* depth, int face);
+    // The framebuffer object render textures attach to, made on first use.
+    unsigned int GetDeviceFramebuffer();
+    // The screen's framebuffer, read from GL the first time it is needed.
+    unsigned int GetScreenFramebuffer();
 
     void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int width, int height, int format,
                          int mipCount, uint8_t uploadFlags, int skipMipLevels, int lightmapFormat) override;
@@ -211,6 +220,8 @@ private:
 
     RenderSurfaceGLES20* m_ActiveColorSurface;
     RenderSurfaceGLES20* m_ActiveDepthSurface;
+    int m_ActiveCubeFace;
+    int m_ScreenFramebuffer;  // -1 until read
 };
 
 // The ES 2.0 device when it is the current device, else null.

@@ -4,7 +4,7 @@
 #include "Platform/Shell/Device.h"
 #include "Platform/Shell/DeviceScript.h"
 #include "Tests/Classes/Main/PlayerTestSupport.h"
-#include "Tests/Runtime/Image/PNGTestReader.h"
+#include "Tests/Support/PNGTestReader.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 

@@ -6,7 +6,7 @@
 #include "Platform/GL/GLPresentedFrames.h"
 #include "Platform/Shell/View.h"
 #include "Runtime/Utilities/File.h"
-#include "Tests/Runtime/Image/PNGTestReader.h"
+#include "Tests/Support/PNGTestReader.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 

@@ -1,2 +1,0 @@
-find_package(PNG REQUIRED)
-target_link_libraries(${TEST_TARGET} PRIVATE PNG::PNG)
