@@ -25,6 +25,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tools/DataBuilder/FieldValues.h"
+#include "Tools/DataBuilder/TextureSources.h"
 
 namespace
 {
@@ -281,6 +282,18 @@ private:
         if (!object)
             Fail(description.sourceName, description.line, "class '" + description.className + "' could not be produced");
         object->Reset();
+        // A texture's pixels come from its source picture before its bytes
+        // are taken.
+        const bool isTexture = object->IsDerivedFromClassID(ClassID(Texture2D));
+        if (isTexture)
+        {
+            std::string reason;
+            int line = description.line;
+            if (placed.classID != ClassID(Texture2D) && HasTextureSource(description))
+                Fail(description.sourceName, description.line, "only a Texture2D is made from a source picture");
+            if (!FillTextureFromSource(static_cast<Texture2D&>(*object), description, reason, line))
+                Fail(description.sourceName, line, reason);
+        }
 
         TypeTree tree;
         GenerateTypeTree(*object, tree);
@@ -297,6 +310,8 @@ private:
         TokenReferences tokens(*this);
         for (const FieldAssignment& field : description.fields)
         {
+            if (isTexture && IsTextureSourceField(field))
+                continue;
             std::string reason;
             int line = field.line;
             if (!AssignField(values, description.className, field, references, reason, line) ||
@@ -327,10 +342,15 @@ private:
         FieldValue reread;
         const bool sameShape = DecodeFieldValues(tree, rewritten, reread);
         for (const FieldAssignment& field : description.fields)
-            if (!sameShape || !SameFieldValue(checkValues, reread, field))
+            if (!(isTexture && IsTextureSourceField(field)) && (!sameShape || !SameFieldValue(checkValues, reread, field)))
                 Fail(description.sourceName, field.line,
                      "the engine reads '" + field.pathText + "' back as another value");
         return bytes;
+    }
+
+    static bool HasTextureSource(const ObjectDescription& description)
+    {
+        return std::any_of(description.fields.begin(), description.fields.end(), IsTextureSourceField);
     }
 
     const BundleDescription& m_Bundle;
