@@ -324,13 +324,15 @@ TEST(TextureClasses, RegisteredWithTheirBases)
         const char* name;
         int baseClassID;
         bool isAbstract;
+        // Registered through its own class rather than from its table row.
+        bool hasFactory;
     };
     const Case cases[] = {
-        { 27, "Texture", 130, true },
-        { 28, "Texture2D", 27, false },
-        { 89, "Cubemap", 28, false },
-        { 117, "Texture3D", 28, false },
-        { 84, "RenderTexture", 27, false },
+        { 27, "Texture", 130, true, false },
+        { 28, "Texture2D", 27, false, true },
+        { 89, "Cubemap", 28, false, true },
+        { 117, "Texture3D", 28, false, true },
+        { 84, "RenderTexture", 27, false, false },
     };
     for (const Case& c : cases)
     {
@@ -342,6 +344,8 @@ TEST(TextureClasses, RegisteredWithTheirBases)
         EXPECT_EQ(record->isAbstract, c.isAbstract) << c.name;
         EXPECT_TRUE(Object::IsClassDerivedFrom(c.classID, 27)) << c.name;
         EXPECT_TRUE(Object::IsClassDerivedFrom(c.classID, 130)) << c.name;
+        EXPECT_EQ(record->factory != nullptr, c.hasFactory) << c.name;
+        EXPECT_EQ(record->size > 0, c.hasFactory) << c.name;
     }
     const ClassRecord* texture = Object::FindClassRecord(27);
     EXPECT_EQ(texture->size, int(sizeof(Texture))) << "Texture registers through its own class";
