@@ -2,7 +2,7 @@
 #include "Classes/Main/PresentedFrameWriter.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
-#include "Tests/Runtime/Image/PNGTestReader.h"
+#include "Tests/Support/PNGTestReader.h"
 
 #include <gtest/gtest.h>
 

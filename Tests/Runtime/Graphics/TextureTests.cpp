@@ -325,14 +325,15 @@ TEST(TextureClasses, RegisteredWithTheirBases)
         int baseClassID;
         bool isAbstract;
         // Registered through its own class rather than from its table row.
+        bool ownClass;
         bool hasFactory;
     };
     const Case cases[] = {
-        { 27, "Texture", 130, true, false },
-        { 28, "Texture2D", 27, false, true },
-        { 89, "Cubemap", 28, false, true },
-        { 117, "Texture3D", 28, false, true },
-        { 84, "RenderTexture", 27, false, false },
+        { 27, "Texture", 130, true, true, false },
+        { 28, "Texture2D", 27, false, true, true },
+        { 89, "Cubemap", 28, false, true, true },
+        { 117, "Texture3D", 28, false, true, true },
+        { 84, "RenderTexture", 27, false, false, false },
     };
     for (const Case& c : cases)
     {
@@ -345,7 +346,7 @@ TEST(TextureClasses, RegisteredWithTheirBases)
         EXPECT_TRUE(Object::IsClassDerivedFrom(c.classID, 27)) << c.name;
         EXPECT_TRUE(Object::IsClassDerivedFrom(c.classID, 130)) << c.name;
         EXPECT_EQ(record->factory != nullptr, c.hasFactory) << c.name;
-        EXPECT_EQ(record->size > 0, c.hasFactory) << c.name;
+        EXPECT_EQ(record->size > 0, c.ownClass) << c.name;
     }
     const ClassRecord* texture = Object::FindClassRecord(27);
     EXPECT_EQ(texture->size, int(sizeof(Texture))) << "Texture registers through its own class";
