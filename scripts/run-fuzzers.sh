@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs every fuzz target of a fuzz build for FUZZ_SECONDS each, on its
-# growing corpus in out/fuzz-corpus/<Name>, seeded from Fuzz/corpus/<Name>,
+# growing corpus in out/fuzz-corpus/<Name>, seeded from Fuzz/corpus/<Name>
+# and from the seeds the fuzz build writes into its Fuzz/corpus/<Name>,
 # with the longest input Fuzz/max-len.txt gives it and the dictionary
 # Fuzz/<Name>.dict when there is one. A crashing input lands in
 # out/fuzz-artifacts/. Stops at the first target that fails.
@@ -29,6 +30,8 @@ for f in "$BUILD"/Fuzz/fuzz_*; do
     mkdir -p "$corpus" out/fuzz-artifacts
     seeds=""
     [ -d "Fuzz/corpus/$name" ] && seeds="Fuzz/corpus/$name"
+    # Seeds the fuzz build writes itself.
+    [ -d "$BUILD/Fuzz/corpus/$name" ] && seeds="$seeds $BUILD/Fuzz/corpus/$name"
     dict=""
     [ -f "Fuzz/$name.dict" ] && dict="-dict=Fuzz/$name.dict"
     echo "== $name ($SECONDS_EACH s, inputs up to $maxlen bytes)"

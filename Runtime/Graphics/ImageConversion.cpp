@@ -202,12 +202,13 @@ bool ReadJPEG(jpeg_decompress_struct* info, JPEGErrorManager* errors, Texture2D*
     jpeg_create_decompress(info);
     SetJPEGMemorySource(info, data, size);
     jpeg_read_header(info, TRUE);
+    // Larger pictures are refused before the decompressor allocates for them.
+    if (info->image_width > kMaxLoadedImageSide || info->image_height > kMaxLoadedImageSide)
+        return false;
     jpeg_start_decompress(info);
 
     const uint64_t rowBytes = uint64_t(info->output_width) * uint64_t(info->output_components);
     if (rowBytes > UINT32_MAX || (info->output_components != 3 && info->output_components != 1))
-        return false;
-    if (info->output_width > kMaxLoadedImageSide || info->output_height > kMaxLoadedImageSide)
         return false;
     JSAMPARRAY scanline = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
                                                      JDIMENSION(rowBytes), 1);

@@ -446,7 +446,9 @@ TEST_F(Texture2DTest, PostLoadModesAndDimensionOne)
     {
         TexturePtr texture = Make();
         if (c.storage)
+        {
             ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1));
+        }
         if (c.uploadedBefore)
             texture->UploadTexture(false);
         m_Device.uploads.clear();
@@ -676,7 +678,9 @@ TEST_F(Texture2DPixels, MipLevelsComeFromTheStoragesOwnChain)
         texture->SetPixels(0, 0, 1, 1, &colour, 1, c.level);
         EXPECT_EQ(log.CountContaining("Invalid mip level"), c.ok ? 0u : 4u);
         if (c.ok)
+        {
             EXPECT_EQ(colours[0].r, 0x11);
+        }
     }
 }
 
@@ -780,7 +784,9 @@ TEST_F(Texture2DPixels, ResizeEncodeAndRebuild)
         EXPECT_EQ(texture->ResizeFromScript(8, 2, c.format, false), c.resized);
         EXPECT_EQ(texture->GetDataWidth(), c.resized ? 8 : 4);
         if (c.message != nullptr)
+        {
             EXPECT_TRUE(log.Contains(c.message));
+        }
     }
 
     TexturePtr rgba = Filled();
