@@ -13,6 +13,7 @@
 
 #include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLFunctions.h"
+#include "Tests/Support/GLTestPrograms.h"
 #include "Tests/Support/RandomBytes.h"
 
 namespace
@@ -27,17 +28,6 @@ const char* const kFragmentShader =
     "varying vec2 uv;\n"
     "void main() { gl_FragColor = texture2D(image, uv); }\n";
 
-GLuint Compile(GLenum kind, const char* text)
-{
-    GLuint shader = gGL.glCreateShader(kind);
-    gGL.glShaderSource(shader, 1, &text, nullptr);
-    gGL.glCompileShader(shader);
-    GLint ok = 0;
-    gGL.glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    EXPECT_TRUE(ok) << text;
-    return shader;
-}
-
 // Decodes compressed textures by drawing them into an RGBA framebuffer.
 class MesaDecoder
 {
@@ -48,11 +38,7 @@ public:
             return;
         const char* extensions = reinterpret_cast<const char*>(gGL.glGetString(GL_EXTENSIONS));
         m_Extensions = extensions ? extensions : "";
-        m_Program = gGL.glCreateProgram();
-        gGL.glAttachShader(m_Program, Compile(GL_VERTEX_SHADER, kVertexShader));
-        gGL.glAttachShader(m_Program, Compile(GL_FRAGMENT_SHADER, kFragmentShader));
-        gGL.glBindAttribLocation(m_Program, 0, "position");
-        gGL.glLinkProgram(m_Program);
+        m_Program = LinkProgramForTest(kVertexShader, kFragmentShader);
         gGL.glGenFramebuffers(1, &m_Framebuffer);
     }
     ~MesaDecoder()
