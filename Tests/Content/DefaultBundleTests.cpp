@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -67,6 +68,24 @@ const TimeManagerClock kDeviceClock = { [] { return gNow; }, [](double seconds) 
 
 const std::string kBundle = ZORVA_DEFAULT_BUNDLE_DIR;
 
+// A device that keeps the first pixel of each 2D upload's level 0, RGBA32.
+class FirstPixelDevice : public RecordingGfxDevice
+{
+public:
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int width, int height, int format,
+                         int mipCount, uint8_t uploadFlags, int skipMipLevels, int lightmapFormat) override
+    {
+        RecordingGfxDevice::UploadTexture2D(texture, dimension, data, width, height, format, mipCount, uploadFlags,
+                                            skipMipLevels, lightmapFormat);
+        firstPixels.push_back(format == kTexFormatRGBA32 ? std::vector<int>(data, data + 4) : std::vector<int>());
+    }
+    std::vector<std::vector<int> > firstPixels;
+};
+
+// What the first level's load gave the device: the textures the loading
+// thread finished reach it through the loading hook.
+FirstPixelDevice* gFirstLevelDevice = nullptr;
+
 // The player's start-up on the default bundle, without a window: the
 // script runtime, the engine, the global managers and the first level.
 class DefaultBundleEnvironment : public ::testing::Environment
@@ -101,11 +120,16 @@ public:
             ASSERT_EQ("", PlayerLoadGlobalManagers("mainData"));
         }
         ResetLevelState(0);
-        PreloadLevelOperation* first =
-            PreloadLevelOperation::Create("mainData", "sharedassets0.assets", 0, PreloadLevelOperation::kLoadMainData, true);
-        GetPreloadManager().UpdateUntilIdle();
-        ASSERT_TRUE(first->IsDone());
-        first->Release();
+        GetEngineLoadingHooks().uploadFinishedTextures = &Texture2D::IntegrateLoadedTextures;
+        gFirstLevelDevice = new FirstPixelDevice();
+        {
+            ScopedGfxDevice device(*gFirstLevelDevice);
+            PreloadLevelOperation* first = PreloadLevelOperation::Create("mainData", "sharedassets0.assets", 0,
+                                                                         PreloadLevelOperation::kLoadMainData, true);
+            GetPreloadManager().UpdateUntilIdle();
+            ASSERT_TRUE(first->IsDone());
+            first->Release();
+        }
         GetTimeManager().ResetTime();
     }
 
@@ -113,6 +137,8 @@ public:
     {
         SetTimeManagerClock(nullptr);
         m_Home.reset();
+        delete gFirstLevelDevice;
+        gFirstLevelDevice = nullptr;
     }
 
 private:
@@ -175,6 +201,66 @@ TEST(DefaultBundle, LoadsWithTheRenderManagerAndEveryBehaviourBoundToItsScript)
         listed.insert(script->GetScriptClassName());
     }
     EXPECT_EQ(used, listed);
+}
+
+Texture2D* FindTexture(const std::string& name)
+{
+    std::vector<Texture2D*> all;
+    Object::FindObjectsOfType(all);
+    for (Texture2D* texture : all)
+        if (texture->GetName() == name)
+            return texture;
+    return nullptr;
+}
+
+TEST(DefaultBundle, TheBoardTextureIsUploadedFromTheLoadingThreadsQueueAndReadAgainOnADeviceReload)
+{
+    Texture2D* board = FindTexture("BoardTiles");
+    ASSERT_NE(nullptr, board);
+    EXPECT_EQ(board->GetClassID(), ClassID(Texture2D));
+    EXPECT_EQ(board->GetDataWidth(), 64);
+    EXPECT_EQ(board->GetTextureFormat(), kTexFormatRGBA32);
+    EXPECT_TRUE(board->HasMipMap());
+    EXPECT_EQ(board->GetFilterMode(), kTexFilterTrilinear);
+    EXPECT_FALSE(board->IsReadable());
+
+    // Queued by the loading thread, uploaded once by the loading hook, and
+    // its pixels dropped since it is not readable.
+    EXPECT_EQ(Texture2D::GetUploadQueueSize(), 0u);
+    EXPECT_TRUE(board->IsUploaded());
+    EXPECT_EQ(board->GetRawImageData(), nullptr);
+    const std::string upload = FormatString("UploadTexture2D(%u,2,ptr,64,64,4,7,1,0,0)", board->GetTextureID());
+    const std::vector<std::string> calls = gFirstLevelDevice->Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), upload), 1) << upload;
+    // The checker's first cell is its first colour.
+    ASSERT_FALSE(gFirstLevelDevice->firstPixels.empty());
+    EXPECT_EQ(gFirstLevelDevice->firstPixels.back(), (std::vector<int>{ 226, 220, 200, 255 }));
+
+    // A script changed its sampler; the device then lost its textures. The
+    // pixels come again from the file, the script's settings stay.
+    FirstPixelDevice device;
+    ScopedGfxDevice scope(device);
+    board->SetFilterMode(kTexFilterNearest);
+    board->SetWrapMode(kTexWrapClamp);
+    GfxResourceReloadHooks hooks = {};
+    hooks.reloadTextures = &ReloadAllTextures;
+    const GfxResourceReloadHooks previous = SetGfxResourceReloadHooks(hooks);
+    ReloadResourcesOfKinds(kGfxReloadTextures);
+    SetGfxResourceReloadHooks(previous);
+    EXPECT_EQ(board->GetFilterMode(), kTexFilterNearest);
+    EXPECT_EQ(board->GetWrapMode(), kTexWrapClamp);
+    EXPECT_EQ(board->GetRawImageData(), nullptr) << "dropped again after the upload";
+    const std::vector<std::string> reload = device.Calls();
+    std::string transcript;
+    for (const std::string& call : reload)
+        transcript += call + "\n";
+    EXPECT_EQ(std::count(reload.begin(), reload.end(), upload), 1) << transcript;
+    ASSERT_EQ(device.firstPixels.size(), 1u);
+    EXPECT_EQ(device.firstPixels[0], (std::vector<int>{ 226, 220, 200, 255 }));
+    const std::string sampler = FormatString("SetTextureParams(%u,2,0,1,", board->GetTextureID());
+    EXPECT_TRUE(std::any_of(reload.begin(), reload.end(),
+                            [&](const std::string& call) { return call.compare(0, sampler.size(), sampler) == 0; }))
+        << transcript;
 }
 
 // The messages of the demo's scripts among the captured entries, sorted:

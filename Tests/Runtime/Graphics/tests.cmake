@@ -5,11 +5,9 @@ find_library(ETC1_LIBRARY ETC1 PATH_SUFFIXES android REQUIRED)
 target_include_directories(${TEST_TARGET} PRIVATE ${ETC1_INCLUDE_DIR})
 target_link_libraries(${TEST_TARGET} PRIVATE ${ETC1_LIBRARY})
 
-# The image-loading tests read picture files the build writes.
-include(${CMAKE_SOURCE_DIR}/cmake/ZorvaImageFixtures.cmake)
-zorva_image_fixtures(zorva_test_image_fixtures ${CMAKE_CURRENT_BINARY_DIR}/Fixtures/Images)
+# The image-loading tests read the picture files the build writes.
 add_dependencies(${TEST_TARGET} zorva_test_image_fixtures)
-target_compile_definitions(${TEST_TARGET} PRIVATE ZORVA_IMAGE_FIXTURES_DIR="${CMAKE_CURRENT_BINARY_DIR}/Fixtures/Images")
+target_compile_definitions(${TEST_TARGET} PRIVATE ZORVA_IMAGE_FIXTURES_DIR="${ZORVA_IMAGE_FIXTURES_DIR}")
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 target_link_libraries(${TEST_TARGET} PRIVATE PNG::PNG JPEG::JPEG)

@@ -1,0 +1,214 @@
+// Textures the builder makes from pictures: PNG and JPEG files decoded by
+// the engine's loader and generated checkers and gradients, stored in the
+// chosen format with their mip chains and settings, and read back through
+// the engine's reader.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/Graphics/ImageConversion.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Utilities/File.h"
+#include "Tests/Tools/DataBuilder/DataBuilderTestSupport.h"
+
+namespace
+{
+const std::string kImages = ZORVA_IMAGE_FIXTURES_DIR;
+
+// Builds one texture described by the lines after "object Texture2D" and
+// reads it back; null (with the builder's message) when it is refused.
+class BuiltTexture
+{
+public:
+    explicit BuiltTexture(const std::string& fields)
+    {
+        BundleDescription bundle;
+        const std::string text = "file \"sharedassets0.assets\"\nobject Texture2D name=T\n" + fields;
+        if (!ParseBundleDescription(text, m_Folder.Path() + "/test.txt", bundle, &error) ||
+            !BuildBundle(bundle, m_Folder.Path(), &error))
+            return;
+        m_Loaded.reset(new LoadedBundle(m_Folder.Path() + "/Data", { "sharedassets0.assets" }));
+        if (m_Loaded->IsOpen())
+            texture = m_Loaded->Get<Texture2D>("sharedassets0.assets", 1);
+    }
+
+    // RGBA of a level-0 pixel.
+    std::vector<int> Pixel(int x, int y) const
+    {
+        const ColorRGBAf c = texture->GetPixel(0, x, y);
+        return { int(c.r * 255 + 0.5f), int(c.g * 255 + 0.5f), int(c.b * 255 + 0.5f), int(c.a * 255 + 0.5f) };
+    }
+
+    std::string error;
+    Texture2D* texture = nullptr;
+
+private:
+    TemporaryFolder m_Folder;
+    std::unique_ptr<LoadedBundle> m_Loaded;
+};
+
+TEST(TextureSources, GeneratedPicturesInTheChosenFormat)
+{
+    struct Case
+    {
+        const char* what;
+        const char* fields;
+        int width, height, format;
+        std::vector<std::vector<int> > pixels;  // (x, y, r, g, b, a)
+    };
+    const Case cases[] = {
+        { "a checker starts with its first colour at the bottom left",
+          "  source = (\"checker\", 4, 4, 2, (255, 0, 0, 255), (0, 0, 255, 128))\n",
+          4, 4, kTexFormatRGBA32,
+          { { 0, 0, 255, 0, 0, 255 }, { 1, 1, 255, 0, 0, 255 }, { 2, 0, 0, 0, 255, 128 }, { 2, 2, 255, 0, 0, 255 } } },
+        { "a gradient runs left to right",
+          "  source = (\"gradient\", 3, 1, (0, 0, 0, 255), (200, 100, 50, 255))\n  m_TextureFormat = 3\n",
+          3, 1, kTexFormatRGB24,
+          { { 0, 0, 0, 0, 0, 255 }, { 1, 0, 100, 50, 25, 255 }, { 2, 0, 200, 100, 50, 255 } } },
+        { "a vertical gradient runs bottom to top",
+          "  source = (\"gradient\", 1, 3, (0, 0, 0, 0), (0, 0, 0, 255), \"vertical\")\n  m_TextureFormat = 1\n",
+          1, 3, kTexFormatAlpha8,
+          { { 0, 0, 255, 255, 255, 0 }, { 0, 1, 255, 255, 255, 128 }, { 0, 2, 255, 255, 255, 255 } } },
+        { "an ARGB32 checker",
+          "  source = (\"checker\", 2, 1, 1, (1, 2, 3, 4), (5, 6, 7, 8))\n  m_TextureFormat = 5\n",
+          2, 1, kTexFormatARGB32, { { 0, 0, 1, 2, 3, 4 }, { 1, 0, 5, 6, 7, 8 } } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        BuiltTexture built(c.fields);
+        ASSERT_NE(built.texture, nullptr) << built.error;
+        EXPECT_EQ(built.texture->GetDataWidth(), c.width);
+        EXPECT_EQ(built.texture->GetDataHeight(), c.height);
+        EXPECT_EQ(built.texture->GetTextureFormat(), c.format);
+        EXPECT_FALSE(built.texture->HasMipMap());
+        for (const std::vector<int>& p : c.pixels)
+            EXPECT_EQ(built.Pixel(p[0], p[1]), std::vector<int>(p.begin() + 2, p.end())) << p[0] << ", " << p[1];
+    }
+}
+
+TEST(TextureSources, MipMapsReadabilityAndSamplerSettingsAreStored)
+{
+    BuiltTexture built("  source = (\"checker\", 8, 4, 1, (0, 0, 0, 255), (255, 255, 255, 255))\n"
+                       "  m_MipMap = true\n"
+                       "  m_IsReadable = false\n"
+                       "  m_TextureSettings.m_FilterMode = 0\n"
+                       "  m_TextureSettings.m_WrapMode = 1\n"
+                       "  m_TextureSettings.m_Aniso = 3\n");
+    ASSERT_NE(built.texture, nullptr) << built.error;
+    EXPECT_TRUE(built.texture->HasMipMap());
+    EXPECT_EQ(built.texture->CountMipmaps(), 4);
+    EXPECT_FALSE(built.texture->IsReadable());
+    EXPECT_EQ(built.texture->GetFilterMode(), kTexFilterNearest);
+    EXPECT_EQ(built.texture->GetWrapMode(), kTexWrapClamp);
+    EXPECT_EQ(built.texture->GetAnisoLevel(), 3);
+    // The chain was made from the picture: half black, half white is grey.
+    ColorRGBA32 last;
+    ASSERT_TRUE(built.texture->GetPixels32(3, &last));
+    EXPECT_NEAR(last.r, 128, 2);
+    EXPECT_EQ(last.a, 255);
+}
+
+TEST(TextureSources, PictureFilesAreDecodedByTheEnginesLoader)
+{
+    struct Case
+    {
+        const char* file;
+        const char* format;  // the m_TextureFormat line, or none
+        int storedFormat;
+    };
+    const Case cases[] = {
+        { "palette-transparent.png", "", kTexFormatARGB32 },
+        { "palette-transparent.png", "  m_TextureFormat = 4\n", kTexFormatRGBA32 },
+        { "colour.jpg", "", kTexFormatRGB24 },
+        { "grey.jpg", "  m_TextureFormat = 7\n", kTexFormatRGB565 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.file) + " " + c.format);
+        const std::string path = kImages + "/" + c.file;
+        BuiltTexture built("  source = \"" + path + "\"\n" + c.format);
+        ASSERT_NE(built.texture, nullptr) << built.error;
+        EXPECT_EQ(built.texture->GetTextureFormat(), c.storedFormat);
+
+        // The same file through the loader, converted the same way.
+        std::string bytes;
+        ASSERT_TRUE(ReadFileToString(bytes, path));
+        std::unique_ptr<Texture2D, void (*)(Object*)> loaded(Object::Produce<Texture2D>(), &DestroySingleObject);
+        loaded->Reset();
+        ASSERT_TRUE(LoadImageIntoTexture(*loaded, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false));
+        ASSERT_EQ(built.texture->GetDataWidth(), loaded->GetDataWidth());
+        ASSERT_EQ(built.texture->GetDataHeight(), loaded->GetDataHeight());
+        // Pixel reads do not take RGB565: whole levels of 32-bit colours do.
+        const size_t count = size_t(loaded->GetDataWidth()) * loaded->GetDataHeight();
+        std::vector<ColorRGBA32> a(count), b(count);
+        ASSERT_TRUE(built.texture->GetPixels32(0, a.data()));
+        ASSERT_TRUE(loaded->GetPixels32(0, b.data()));
+        const int step = c.storedFormat == kTexFormatRGB565 ? 8 : 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            EXPECT_NEAR(a[i].r, b[i].r, step) << i;
+            EXPECT_NEAR(a[i].g, b[i].g, step) << i;
+            EXPECT_NEAR(a[i].b, b[i].b, step) << i;
+            EXPECT_EQ(a[i].a, b[i].a) << i;
+        }
+    }
+}
+
+TEST(TextureSources, PicturesItCannotMakeAreRefused)
+{
+    const std::string images = kImages;
+    const struct
+    {
+        std::string fields;
+        std::string message;  // after "test.txt:LINE: "
+    } cases[] = {
+        { "  source = (\"noise\", 4, 4)\n", "a generated source is" },
+        { "  source = (\"checker\", 4, 4, (0, 0, 0, 255), (1, 1, 1, 255))\n", "a generated source is" },
+        { "  source = (\"checker\", 0, 4, 1, (0, 0, 0, 255), (1, 1, 1, 255))\n", "sizes 1 to 10000" },
+        { "  source = (\"gradient\", 10001, 1, (0, 0, 0, 255), (1, 1, 1, 255))\n", "sizes 1 to 10000" },
+        { "  source = (\"gradient\", 4, 1, (0, 0, 256, 255), (1, 1, 1, 255))\n", "colours (r, g, b, a) of 0 to 255" },
+        { "  source = (\"gradient\", 4, 1, (0, 0, 0, 255), (1, 1, 1, 255), \"diagonal\")\n", "a generated source is" },
+        { "  source = 12\n", "a texture source is a file name or a generated picture" },
+        { "  source = \"no-such-picture.png\"\n", "no-such-picture.png' cannot be read" },
+        { "  source = \"" + images + "/cmyk.jpg\"\n", "cmyk.jpg' is neither a PNG nor a JPEG picture the engine can load" },
+        { "  source = \"" + images + "/one-pixel.png\"\n  m_TextureFormat = 10\n",
+          "a texture made from a picture takes the format 1, 2, 3, 4, 5 or 7" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fields);
+        BuiltTexture built(c.fields);
+        EXPECT_EQ(built.texture, nullptr);
+        EXPECT_NE(built.error.find(c.message), std::string::npos) << built.error;
+        EXPECT_NE(built.error.find("test.txt:"), std::string::npos) << built.error;
+    }
+
+    // Cube maps and volumes are not made from one picture.
+    BundleDescription bundle;
+    std::string error;
+    ASSERT_TRUE(ParseBundleDescription("file \"a\"\nobject Cubemap\n  source = (\"checker\", 4, 4, 1, (0, 0, 0, 255), "
+                                       "(1, 1, 1, 255))\n",
+                                       "test.txt", bundle, &error));
+    std::vector<BuiltFile> files;
+    EXPECT_FALSE(BuildBundleFiles(bundle, files, &error));
+    EXPECT_EQ(error, "test.txt:2: only a Texture2D is made from a source picture");
+}
+
+TEST(TextureSources, ARelativeFileIsFoundBesideTheDescription)
+{
+    TemporaryFolder folder;
+    std::string bytes;
+    ASSERT_TRUE(ReadFileToString(bytes, kImages + "/one-pixel.png"));
+    ASSERT_TRUE(CreateDirectoryRecursive(folder.Path() + "/Art"));
+    ASSERT_TRUE(WriteBytesToFile(bytes.data(), bytes.size(), folder.Path() + "/Art/dot.png"));
+    BundleDescription bundle;
+    std::string error;
+    ASSERT_TRUE(ParseBundleDescription("file \"a\"\nobject Texture2D\n  source = \"Art/dot.png\"\n",
+                                       folder.Path() + "/game.txt", bundle, &error));
+    std::vector<BuiltFile> files;
+    EXPECT_TRUE(BuildBundleFiles(bundle, files, &error)) << error;
+}
+} // namespace
