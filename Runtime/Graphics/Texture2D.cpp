@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ImageConversion.h"
@@ -380,8 +381,16 @@ void Texture2D::UploadTexture(bool reload)
         };
         const int64_t scaledImageSize = chainSize(scaledFormat);
         const int64_t paddedImageSize = chainSize(m_TextureFormat);
-        scaledBuffer.reset(new uint8_t[size_t(scaledImageSize * m_ImageCount + 16)]());
-        paddedBuffer.reset(new uint8_t[size_t(paddedImageSize * m_ImageCount + 16)]());
+        // The copies are larger than the storage: a size the memory cannot
+        // take leaves the texture as it is.
+        scaledBuffer.reset(new (std::nothrow) uint8_t[size_t(scaledImageSize * m_ImageCount + 16)]());
+        paddedBuffer.reset(new (std::nothrow) uint8_t[size_t(paddedImageSize * m_ImageCount + 16)]());
+        if (!scaledBuffer || !paddedBuffer)
+        {
+            ErrorStringObject(FormatString("Texture '%s' of %d x %d is too large to upload", GetName(), m_Width, m_Height),
+                              this);
+            return;
+        }
         for (int frame = 0; frame < m_ImageCount; ++frame)
         {
             for (int level = 0; level < mipCount; ++level)
