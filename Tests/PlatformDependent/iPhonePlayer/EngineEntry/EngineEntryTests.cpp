@@ -12,11 +12,13 @@
 #include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerInitialization.h"
 #include "Runtime/Misc/PlayerLevelState.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Runtime/Misc/PlayerInitialization/EngineStartupTestSupport.h"
 #include "Tests/Support/ClassRegistryStartup.h"
@@ -136,6 +138,15 @@ void PrintInstalledHooks()
     const GLES20PlatformHooks& platform = GetGLES20PlatformHooks();
     printf("offscreen target hook=%d answer=%d\n", platform.isMultisampledOffscreenTarget != nullptr,
            platform.isMultisampledOffscreenTarget != nullptr && platform.isMultisampledOffscreenTarget(5));
+    // Textures: finished loads upload between loading steps, a device reload
+    // uploads them again, screen reads follow the window, and grabs of a
+    // multisampled screen resolve it first.
+    const GfxResourceReloadHooks reload = SetGfxResourceReloadHooks(GfxResourceReloadHooks());
+    const Texture2DHooks textures = SetTexture2DHooks(Texture2DHooks());
+    printf("textures upload=%d reload=%d window=%d resolve=%d size=%d\n",
+           GetEngineLoadingHooks().uploadFinishedTextures == &Texture2D::IntegrateLoadedTextures,
+           reload.reloadTextures == &ReloadAllTextures, textures.getWindowRect != nullptr,
+           platform.resolveScreenInto != nullptr, platform.getScreenSize != nullptr);
     fflush(stdout);
 }
 
@@ -154,7 +165,8 @@ TEST(StartEngine, InstallsTheEngineHooksBeforeAnythingStarts)
                                                      "clock told=1 slept=0.25\n"))
         << outcome.output;
     EXPECT_NE(std::string::npos, outcome.output.find("presented calls=3 triangles=12\n"
-                                                     "offscreen target hook=1 answer=0\n"))
+                                                     "offscreen target hook=1 answer=0\n"
+                                                     "textures upload=1 reload=1 window=1 resolve=1 size=1\n"))
         << outcome.output;
 }
 
