@@ -124,7 +124,9 @@ bool DecodeJPEGDirectly(const std::string& path, Picture& picture)
     info.err = jpeg_std_error(&errors.pub);
     errors.pub.error_exit = [](j_common_ptr common) { longjmp(reinterpret_cast<DirectJPEGErrors*>(common->err)->jump, 1); };
     errors.pub.output_message = [](j_common_ptr) {};
+    // Nothing with a destructor may begin after the jump's target.
     std::vector<uint8_t> top;
+    std::vector<uint8_t> line;
     if (setjmp(errors.jump))
     {
         jpeg_destroy_decompress(&info);
@@ -140,7 +142,7 @@ bool DecodeJPEGDirectly(const std::string& path, Picture& picture)
     const int components = info.output_components;
     if (components != 1 && components != 3)
         longjmp(errors.jump, 1);
-    std::vector<uint8_t> line(size_t(width) * components);
+    line.resize(size_t(width) * components);
     while (info.output_scanline < info.output_height)
     {
         JSAMPROW row = line.data();
