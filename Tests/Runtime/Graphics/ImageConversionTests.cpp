@@ -343,6 +343,18 @@ TEST(ImageLoading, LoadingUploadsTheTexture)
     EXPECT_TRUE(uploaded);
 }
 
+TEST(ImageLoading, APNGCutShortIsRefusedAndGivesThePlaceholder)
+{
+    // Cut inside its image data: the reads past the end fail rather than
+    // leave the library's buffer unwritten.
+    std::vector<uint8_t> bytes = ReadFixture("interlaced.png");
+    bytes.resize(bytes.size() - 30);
+    auto texture = Make();
+    EXPECT_FALSE(LoadPNGIntoTexture(*texture, bytes.data(), bytes.size()));
+    ASSERT_TRUE(LoadImageIntoTexture(*texture, bytes.data(), bytes.size(), false));
+    EXPECT_EQ(Loaded(*texture).pixels, PlaceholderPixels());
+}
+
 // A PNG signature and a header chunk of the given size, and nothing more.
 std::vector<uint8_t> PNGHeaderOnly(uint32_t width, uint32_t height)
 {
