@@ -26,13 +26,6 @@
 
 namespace
 {
-// Every texture class is produced through its factory here.
-__attribute__((used)) ClassCallback* const kLinkedClasses[] = {
-    &Texture2D::RegisterClass,
-    &Cubemap::RegisterClass,
-    &Texture3D::RegisterClass,
-};
-
 typedef std::unique_ptr<Texture2D, void (*)(Object*)> TexturePtr;
 
 template<class T = Texture2D>
