@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -388,4 +389,107 @@ const uint16_t* DynamicChunkScratch::QuadIndices()
         FillQuadIndices(m_QuadIndices, kDynamicQuadCount);
     }
     return m_QuadIndices;
+}
+
+namespace
+{
+// A format the capabilities turn off goes up as RGBA 32-bit instead.
+GLESTextureFormatInfo MakeUncompressed(GLenum internalFormat, GLenum format, GLenum type)
+{
+    return {internalFormat, format, type, kTexFormatRGBA32};
+}
+
+GLESTextureFormatInfo MakeCompressed(GLenum internalFormat)
+{
+    return {internalFormat, 0, 0, kTexFormatRGBA32};
+}
+
+GLESTextureFormatInfo MakeReplaced(TextureFormat replacement)
+{
+    return {0, 0, 0, replacement};
+}
+
+// The console line a compressed family prints when it is decompressed;
+// null for the families that decompress silently.
+const char* DecompressionWarning(TextureFormat format)
+{
+    if (format >= kTexFormatPVRTC2RGB && format <= kTexFormatPVRTC4RGBA)
+        return "WARNING: PVRTC texture format is not supported, decompressing texture\n";
+    if (format >= kTexFormatDXT1 && format <= kTexFormatDXT5)
+        return "WARNING: DXT texture format is not supported, decompressing texture\n";
+    if (format == kTexFormatETC1RGB)
+        return "WARNING: ETC texture format is not supported, decompressing texture\n";
+    if (format == kTexFormatATCRGB || format == kTexFormatATCRGBA)
+        return "WARNING: ATC texture format is not supported, decompressing texture\n";
+    return nullptr;
+}
+} // namespace
+
+GLESTextureFormatInfo GetGLESTextureFormatInfo(TextureFormat format)
+{
+    switch (format)
+    {
+    case kTexFormatAlpha8: return MakeUncompressed(GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE);
+    case kTexFormatARGB4444: return MakeUncompressed(GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4);
+    case kTexFormatRGB24: return MakeUncompressed(GL_RGB, GL_RGB, GL_UNSIGNED_BYTE);
+    case kTexFormatRGBA32: return MakeUncompressed(GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE);
+    case kTexFormatARGB32: return MakeReplaced(kTexFormatRGBA32);
+    case kTexFormatRGBAFloat: return MakeReplaced(kTexFormatRGBA32);
+    case kTexFormatRGB565: return MakeUncompressed(GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5);
+    case kTexFormat8: return MakeReplaced(kTexFormatRGB24);
+    case kTexFormat9: return MakeReplaced(kTexFormatAlpha8);
+    case kTexFormatDXT1: return MakeCompressed(GL_COMPRESSED_RGB_S3TC_DXT1_EXT);
+    case kTexFormatDXT3: return MakeCompressed(GL_COMPRESSED_RGBA_S3TC_DXT3_EXT);
+    case kTexFormatDXT5: return MakeCompressed(GL_COMPRESSED_RGBA_S3TC_DXT5_EXT);
+    case kTexFormatPVRTC2RGB: return MakeCompressed(GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG);
+    case kTexFormatPVRTC2RGBA: return MakeCompressed(GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG);
+    case kTexFormatPVRTC4RGB: return MakeCompressed(GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG);
+    case kTexFormatPVRTC4RGBA: return MakeCompressed(GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG);
+    case kTexFormatETC1RGB: return MakeCompressed(GL_ETC1_RGB8_OES);
+    default: return MakeReplaced(kTexFormatRGBA32);
+    }
+}
+
+TextureFormat ChooseGLESUploadFormat(TextureFormat format, bool& decompress)
+{
+    decompress = false;
+    const GLESTextureFormatInfo info = GetGLESTextureFormatInfo(format);
+    const bool uploadable = format >= 0 && format < kTextureFormatCount && gGraphicsCaps.supportsTextureFormat[format];
+    if (info.internalFormat != 0 && uploadable)
+        return format;
+    if (IsCompressedTextureFormat(format))
+    {
+        decompress = true;
+        if (const char* warning = DecompressionWarning(format))
+            ConsolePrintf("%s", warning);
+    }
+    return info.replacement;
+}
+
+void RotateARGB4444(const uint8_t* source, size_t pixels, uint8_t* destination)
+{
+    for (size_t i = 0; i < pixels; ++i)
+    {
+        uint16_t word;
+        std::memcpy(&word, source + i * 2, 2);
+        word = static_cast<uint16_t>((word << 4) | (word >> 12));
+        std::memcpy(destination + i * 2, &word, 2);
+    }
+}
+
+bool GetGLESColorStorage(int renderTextureFormat, GLESColorStorage& out)
+{
+    switch (renderTextureFormat)
+    {
+    case kRTFormatARGB32: out = {GL_RGBA, GL_UNSIGNED_BYTE, 4}; return true;
+    case kRTFormatRGB565: out = {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2}; return true;
+    case kRTFormatARGB4444: out = {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2}; return true;
+    case kRTFormatARGB1555: out = {GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 2}; return true;
+    default: return false;
+    }
+}
+
+bool CanMakeGLESRenderSurface(bool isPowerOfTwo)
+{
+    return gGraphicsCaps.hasRenderToTexture && (isPowerOfTwo || gGraphicsCaps.npotSupport != 0);
 }

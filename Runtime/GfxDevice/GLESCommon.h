@@ -10,6 +10,7 @@
 #include "Platform/GL/GLFunctions.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VertexData.h"
+#include "Runtime/Graphics/TextureFormat.h"
 
 // The renderer, vendor and version strings into the capabilities (the
 // fallbacks where GL gives none), printed to the console with the extension
@@ -89,6 +90,53 @@ struct GLFramebufferCalls
 extern const GLFramebufferCalls kCoreFramebufferCalls;
 extern const GLFramebufferCalls kOESFramebufferCalls;
 void TestRenderTextureFormats(const GLFramebufferCalls& calls, bool& rgb565, bool& argb4444, bool& argb1555);
+
+// The GL values of a texture format, alike on both APIs: internal format
+// (the same as the format; 0 where GL has none), format (0 for compressed
+// formats) and type, and the format uploaded in its place when GL or the GPU
+// cannot take it.
+struct GLESTextureFormatInfo
+{
+    unsigned int internalFormat;
+    unsigned int format;
+    unsigned int type;
+    TextureFormat replacement;
+};
+// All zero with replacement RGBA32 for numbers GL has no entry for.
+GLESTextureFormatInfo GetGLESTextureFormatInfo(TextureFormat format);
+// What a texture of the format is uploaded as: itself when GL has it and the
+// capabilities allow it, else its replacement. `decompress` says whether
+// the data must be decompressed first; decompressing prints the family's
+// console warning.
+TextureFormat ChooseGLESUploadFormat(TextureFormat format, bool& decompress);
+// ARGB 4-4-4-4 words rotated left by four bits: RGBA order, as GL takes it.
+void RotateARGB4444(const uint8_t* source, size_t pixels, uint8_t* destination);
+
+// The colour storage of a render-texture format: GL format (also the
+// internal format), type and bytes a pixel; false for depth formats and
+// numbers without one.
+struct GLESColorStorage
+{
+    GLenum format;
+    GLenum type;
+    int bytesPerPixel;
+};
+bool GetGLESColorStorage(int renderTextureFormat, GLESColorStorage& out);
+// Whether render surfaces can be made at all, and of a size that is (not)
+// a power of two.
+bool CanMakeGLESRenderSurface(bool isPowerOfTwo);
+// A new surface record of either device with its size and format.
+template <class Surface>
+Surface* NewGLESRenderSurface(int width, int height, bool isPowerOfTwo, bool isColor, int format)
+{
+    Surface* surface = new Surface();
+    surface->width = width;
+    surface->height = height;
+    surface->isPowerOfTwo = isPowerOfTwo;
+    surface->isColor = isColor;
+    surface->format = format;
+    return surface;
+}
 
 // 32-bit indices as 16-bit ones; false, with `out` empty, when one does not fit.
 bool ConvertIndicesTo16Bit(const uint32_t* indices, int count, std::vector<uint16_t>& out);

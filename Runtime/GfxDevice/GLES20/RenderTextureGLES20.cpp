@@ -3,51 +3,12 @@
 #include "Platform/GL/GLFunctions.h"
 #include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/GLESCommon.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
 {
-struct ColorFormat
-{
-    int format;
-    GLenum internalFormat;
-    GLenum type;
-    int bytesPerPixel;
-};
-
-const ColorFormat kColorFormats[] = {
-    { kRTFormatARGB32, GL_RGBA, GL_UNSIGNED_BYTE, 4 },
-    { kRTFormatRGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2 },
-    { kRTFormatARGB4444, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2 },
-    { kRTFormatARGB1555, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 2 },
-};
-
-const ColorFormat* FindColorFormat(int format)
-{
-    for (const ColorFormat& entry : kColorFormats)
-        if (entry.format == format)
-            return &entry;
-    return nullptr;
-}
-
-bool SizeAllowed(bool isPowerOfTwo)
-{
-    return gGraphicsCaps.hasRenderToTexture && (isPowerOfTwo || gGraphicsCaps.npotSupport != 0);
-}
-
-RenderSurfaceGLES20* NewSurface(TextureID textureID, int width, int height, bool isPowerOfTwo, bool isColor, int format)
-{
-    RenderSurfaceGLES20* surface = new RenderSurfaceGLES20();
-    surface->textureID = textureID;
-    surface->width = width;
-    surface->height = height;
-    surface->isPowerOfTwo = isPowerOfTwo;
-    surface->isColor = isColor;
-    surface->format = format;
-    return surface;
-}
-
 GLint BoundFramebuffer()
 {
     GLint framebuffer = 0;
@@ -60,15 +21,16 @@ RenderSurfaceGLES20* CreateColorSurfaceGLES20(GfxDeviceGLES20& device, TextureID
                                               int format, bool isPowerOfTwo, bool isCube, bool mipMaps, int& outBytes)
 {
     // 1.
-    if (!SizeAllowed(isPowerOfTwo) || format < 0 || format >= kRenderTextureFormatCount ||
+    if (!CanMakeGLESRenderSurface(isPowerOfTwo) || format < 0 || format >= kRenderTextureFormatCount ||
         !gGraphicsCaps.supportsRenderTextureFormat[format])
         return nullptr;
-    const ColorFormat* gl = FindColorFormat(format);
-    if (!IsDepthRTFormat(format) && gl == nullptr)
+    GLESColorStorage gl = {};
+    if (!IsDepthRTFormat(format) && !GetGLESColorStorage(format, gl))
         return nullptr;
 
     // 2.
-    RenderSurfaceGLES20* surface = NewSurface(textureID, width, height, isPowerOfTwo, true, format);
+    RenderSurfaceGLES20* surface = NewGLESRenderSurface<RenderSurfaceGLES20>(width, height, isPowerOfTwo, true, format);
+    surface->textureID = textureID;
     surface->isCube = isCube;
     surface->wantsMipmaps = mipMaps && gGraphicsCaps.hasRenderTextureMipmaps;
 
@@ -90,23 +52,23 @@ RenderSurfaceGLES20* CreateColorSurfaceGLES20(GfxDeviceGLES20& device, TextureID
         gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        gGL.glTexImage2D(GL_TEXTURE_2D, 0, GLint(gl->internalFormat), width, height, 0, gl->internalFormat, gl->type,
+        gGL.glTexImage2D(GL_TEXTURE_2D, 0, GLint(gl.format), width, height, 0, gl.format, gl.type,
                          nullptr);
-        outBytes += width * height * gl->bytesPerPixel;
+        outBytes += width * height * gl.bytesPerPixel;
         if (surface->wantsMipmaps)
         {
             ConsolePrintf("WARNING: Render target created with mip-map chain - potential performance penalty!\n");
             gGL.glGenerateMipmap(GL_TEXTURE_2D);
-            outBytes += width * height * gl->bytesPerPixel / 3;
+            outBytes += width * height * gl.bytesPerPixel / 3;
         }
     }
     else
     {
         device.SetTexture(0, textureID, kTexDimCUBE);
         for (int face = 0; face < 6; ++face)
-            gGL.glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GLint(gl->internalFormat), width, height, 0,
-                             gl->internalFormat, gl->type, nullptr);
-        outBytes += 6 * width * height * gl->bytesPerPixel;
+            gGL.glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GLint(gl.format), width, height, 0,
+                             gl.format, gl.type, nullptr);
+        outBytes += 6 * width * height * gl.bytesPerPixel;
     }
     return surface;
 }
@@ -115,9 +77,11 @@ RenderSurfaceGLES20* CreateDepthSurfaceGLES20(GfxDeviceGLES20& device, TextureID
                                               int depthFormat, bool isPowerOfTwo, int& outBytes)
 {
     // 1.
-    if (!SizeAllowed(isPowerOfTwo))
+    if (!CanMakeGLESRenderSurface(isPowerOfTwo))
         return nullptr;
-    RenderSurfaceGLES20* surface = NewSurface(textureID, width, height, isPowerOfTwo, false, depthFormat);
+    RenderSurfaceGLES20* surface =
+        NewGLESRenderSurface<RenderSurfaceGLES20>(width, height, isPowerOfTwo, false, depthFormat);
+    surface->textureID = textureID;
 
     // 2.
     GLenum storage = GL_DEPTH_COMPONENT16;

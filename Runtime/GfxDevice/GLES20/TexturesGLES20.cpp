@@ -7,6 +7,7 @@
 
 #include "Platform/GL/GLFunctions.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/GLESCommon.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -16,71 +17,24 @@ const uint8_t kGLES20UndecodableColor[4] = { 255, 0, 255, 255 };
 
 namespace
 {
-struct FormatEntry
+// What an upload of a format does on this device.
+struct UploadFormat
 {
-    TextureFormat format;
-    GLenum internalFormat;
-    GLenum type;
-    bool compressed;
+    TextureFormat format;  // the format GL receives
+    bool decompress;       // decoded on the processor first
 };
 
-// Formats with a GL form; internal format and format are the same.
-const FormatEntry kFormats[] = {
-    { kTexFormatAlpha8, GL_ALPHA, GL_UNSIGNED_BYTE, false },
-    { kTexFormatARGB4444, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, false },
-    { kTexFormatRGB24, GL_RGB, GL_UNSIGNED_BYTE, false },
-    { kTexFormatRGBA32, GL_RGBA, GL_UNSIGNED_BYTE, false },
-    { kTexFormatRGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, false },
-    { kTexFormatDXT1, GL_COMPRESSED_RGB_S3TC_DXT1_EXT, 0, true },
-    { kTexFormatDXT3, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, 0, true },
-    { kTexFormatDXT5, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, 0, true },
-    { kTexFormatPVRTC2RGB, GL_COMPRESSED_RGB_PVRTC_2BPPV1_IMG, 0, true },
-    { kTexFormatPVRTC2RGBA, GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, 0, true },
-    { kTexFormatPVRTC4RGB, GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, 0, true },
-    { kTexFormatPVRTC4RGBA, GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, 0, true },
-    { kTexFormatETC1RGB, GL_ETC1_RGB8_OES, 0, true },
-};
-
-// The format uploaded in place of one GL has no form for.
-TextureFormat FallbackFormat(TextureFormat format)
+// Prints the console warning of a decompressed upload.
+UploadFormat ChooseUploadFormat(TextureFormat format)
 {
-    switch (format)
-    {
-    case kTexFormatARGB32:
-    case kTexFormatRGBAFloat: return kTexFormatRGBA32;
-    case kTexFormat8: return kTexFormatRGB24;
-    case kTexFormat9: return kTexFormatAlpha8;
-    default: return kTexFormatRGBA32;
-    }
-}
-
-const char* DecompressionWarning(TextureFormat format)
-{
-    if (format >= kTexFormatPVRTC2RGB && format <= kTexFormatPVRTC4RGBA)
-        return "WARNING: PVRTC texture format is not supported, decompressing texture\n";
-    if (format >= kTexFormatDXT1 && format <= kTexFormatDXT5)
-        return "WARNING: DXT texture format is not supported, decompressing texture\n";
-    if (format == kTexFormatETC1RGB)
-        return "WARNING: ETC texture format is not supported, decompressing texture\n";
-    if (format == kTexFormatATCRGB || format == kTexFormatATCRGBA)
-        return "WARNING: ATC texture format is not supported, decompressing texture\n";
-    return nullptr;
+    UploadFormat upload;
+    upload.format = ChooseGLESUploadFormat(format, upload.decompress);
+    return upload;
 }
 
 int LevelSize(int size, int level)
 {
     return std::max(size >> std::min(level, 31), 1);
-}
-
-// The 16-bit word rotated left by 4 bits: GL reads red, green, blue, alpha.
-void RotateARGB4444(const uint8_t* source, uint8_t* destination, size_t pixels)
-{
-    for (size_t i = 0; i < pixels; ++i)
-    {
-        const uint16_t p = uint16_t(source[2 * i] | source[2 * i + 1] << 8);
-        destination[2 * i] = uint8_t((p << 4 | p >> 12) & 0xFF);
-        destination[2 * i + 1] = uint8_t((p >> 4) & 0xFF);
-    }
 }
 
 uint8_t FloatToByte(float value)
@@ -110,7 +64,7 @@ void FillDefinedColor(uint8_t* destination, size_t pixels, TextureFormat format)
 class LevelPreparer
 {
 public:
-    LevelPreparer(TextureFormat source, const GLES20UploadFormat& upload) : m_Source(source), m_Upload(upload) {}
+    LevelPreparer(TextureFormat source, const UploadFormat& upload) : m_Source(source), m_Upload(upload) {}
 
     const uint8_t* Prepare(const uint8_t* level, int width, int height)
     {
@@ -132,7 +86,7 @@ public:
             if (m_Source != kTexFormatARGB4444)
                 return level;
             uint8_t* out = Buffer(pixels * 2);
-            RotateARGB4444(level, out, pixels);
+            RotateARGB4444(level, pixels, out);
             return out;
         }
         uint8_t* out = Buffer(pixels * size_t(GetBytesPerPixel(m_Upload.format)));
@@ -172,24 +126,24 @@ private:
     }
 
     TextureFormat m_Source;
-    GLES20UploadFormat m_Upload;
+    UploadFormat m_Upload;
     std::vector<uint8_t> m_Buffer;
     bool m_Reported = false;
 };
 
 // One level at a GL level of the bound texture target; false when the
 // upload format has no GL form.
-bool UploadLevel(GLenum target, int glLevel, const GLES20UploadFormat& upload, TextureFormat source,
+bool UploadLevel(GLenum target, int glLevel, const UploadFormat& upload, TextureFormat source,
                  LevelPreparer& preparer, const uint8_t* level, int width, int height)
 {
-    GLES20TextureFormat gl;
-    if (!GetGLES20TextureFormat(upload.format, gl))
+    const GLESTextureFormatInfo gl = GetGLESTextureFormatInfo(upload.format);
+    if (gl.internalFormat == 0)
     {
         ErrorString(FormatString("Format not supported: %u!", unsigned(upload.format)));
         return false;
     }
     const uint8_t* pixels = preparer.Prepare(level, width, height);
-    if (gl.compressed)
+    if (gl.format == 0)
         gGL.glCompressedTexImage2D(target, glLevel, gl.internalFormat, width, height, 0,
                                    GLsizei(GetTextureImageSize(width, height, source)), pixels);
     else
@@ -197,36 +151,6 @@ bool UploadLevel(GLenum target, int glLevel, const GLES20UploadFormat& upload, T
     return true;
 }
 } // namespace
-
-bool GetGLES20TextureFormat(TextureFormat format, GLES20TextureFormat& out)
-{
-    for (const FormatEntry& entry : kFormats)
-    {
-        if (entry.format != format)
-            continue;
-        out.internalFormat = entry.internalFormat;
-        out.format = entry.internalFormat;
-        out.type = entry.type;
-        out.compressed = entry.compressed;
-        return true;
-    }
-    return false;
-}
-
-GLES20UploadFormat ChooseGLES20UploadFormat(TextureFormat format)
-{
-    GLES20TextureFormat gl;
-    const bool uploadable = format >= 0 && format < kTextureFormatCount && gGraphicsCaps.supportsTextureFormat[format];
-    if (GetGLES20TextureFormat(format, gl) && uploadable)
-        return GLES20UploadFormat{ format, false };
-    if (IsCompressedTextureFormat(format))
-    {
-        if (const char* warning = DecompressionWarning(format))
-            ConsolePrintf("%s", warning);
-        return GLES20UploadFormat{ kTexFormatRGBA32, true };
-    }
-    return GLES20UploadFormat{ FallbackFormat(format), false };
-}
 
 void UploadTexture2DGLES20(GfxDeviceGLES20& device, TextureID texture, int dimension, const uint8_t* data, int width,
                            int height, TextureFormat format, int mipCount, int skipMipLevels)
@@ -236,7 +160,7 @@ void UploadTexture2DGLES20(GfxDeviceGLES20& device, TextureID texture, int dimen
         ErrorString(FormatString("Incorrect texture dimension! (dimension = %d)", dimension));
         return;
     }
-    const GLES20UploadFormat upload = ChooseGLES20UploadFormat(format);
+    const UploadFormat upload = ChooseUploadFormat(format);
     device.SetTexture(0, texture, kTexDim2D);
     gGL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
 
@@ -270,7 +194,7 @@ void UploadTextureCubeGLES20(GfxDeviceGLES20& device, TextureID texture, const u
         GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_CUBE_MAP_POSITIVE_Y,
         GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z,
     };
-    const GLES20UploadFormat upload = ChooseGLES20UploadFormat(format);
+    const UploadFormat upload = ChooseUploadFormat(format);
     device.SetTexture(0, texture, kTexDimCUBE);
     gGL.glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     LevelPreparer preparer(format, upload);
@@ -290,10 +214,10 @@ void UploadTextureCubeGLES20(GfxDeviceGLES20& device, TextureID texture, const u
 void UploadTextureSubData2DGLES20(GfxDeviceGLES20& device, TextureID texture, const uint8_t* data, int mipLevel,
                                   int x, int y, int width, int height, TextureFormat format)
 {
-    const GLES20UploadFormat upload = ChooseGLES20UploadFormat(format);
-    GLES20TextureFormat gl;
+    const UploadFormat upload = ChooseUploadFormat(format);
+    const GLESTextureFormatInfo gl = GetGLESTextureFormatInfo(upload.format);
     // A part of a compressed texture would have to be sent compressed.
-    if (IsCompressedTextureFormat(format) || !GetGLES20TextureFormat(upload.format, gl))
+    if (IsCompressedTextureFormat(format) || gl.internalFormat == 0)
     {
         ErrorString(FormatString("Format not supported: %u!", unsigned(format)));
         return;
@@ -320,9 +244,9 @@ bool ReadbackImageGLES20(ImageReference& image, int x, int y, int width, int hei
     // Rows land back to back, so the image takes them straight only when
     // they are as long as the rectangle's.
     const bool packed = image.GetRowBytes() == GetRowBytes(width, format);
-    GLES20TextureFormat gl;
+    const GLESTextureFormatInfo gl = GetGLESTextureFormatInfo(format);
     bool direct = format == kTexFormatRGBA32;
-    if (!direct && GetGLES20TextureFormat(format, gl))
+    if (!direct && gl.internalFormat != 0)
     {
         GLint readFormat = 0, readType = 0;
         gGL.glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &readFormat);

@@ -2,7 +2,8 @@
 // Texture uploads and pixel read-back of the OpenGL ES 2.0 device. Every
 // texture format uploads: those GL takes directly as they are, the others
 // converted to a format it takes, compressed formats the GPU lacks decoded
-// on the processor first.
+// on the processor first (the formats' GL values and replacements are both
+// devices', in GLESCommon).
 #include <cstdint>
 
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -10,26 +11,6 @@
 
 class GfxDeviceGLES20;
 class ImageReference;
-
-// The GL form of a texture format: internal format (= format), type, and
-// whether it is a compressed one; false for formats GL has no form for.
-struct GLES20TextureFormat
-{
-    unsigned int internalFormat;
-    unsigned int format;
-    unsigned int type;
-    bool compressed;
-};
-bool GetGLES20TextureFormat(TextureFormat format, GLES20TextureFormat& out);
-
-// What an upload of a format does on this device.
-struct GLES20UploadFormat
-{
-    TextureFormat format;  // the format GL receives
-    bool decompress;       // decoded on the processor first
-};
-// Prints the console warning of a decompressed upload.
-GLES20UploadFormat ChooseGLES20UploadFormat(TextureFormat format);
 
 // The colour uploaded for pixels no decoder or converter can produce.
 extern const uint8_t kGLES20UndecodableColor[4];

@@ -23,43 +23,6 @@ struct RenderTargetState
 };
 RenderTargetState gTargets;
 
-struct ColorStorage
-{
-    GLenum format;
-    GLenum type;
-    int bytesPerPixel;
-};
-
-bool GetColorStorage(int format, ColorStorage& out)
-{
-    switch (format)
-    {
-    case kRTFormatARGB32: out = {GL_RGBA, GL_UNSIGNED_BYTE, 4}; return true;
-    case kRTFormatRGB565: out = {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2}; return true;
-    case kRTFormatARGB4444: out = {GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, 2}; return true;
-    case kRTFormatARGB1555: out = {GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, 2}; return true;
-    default: return false;
-    }
-}
-
-bool CanMakeSurface(bool isPowerOfTwo)
-{
-    if (!gGraphicsCaps.hasRenderToTexture)
-        return false;
-    return isPowerOfTwo || gGraphicsCaps.npotSupport != 0;
-}
-
-RenderSurfaceGLES* NewSurface(int width, int height, bool isPowerOfTwo, bool isColor, int format)
-{
-    RenderSurfaceGLES* surface = new RenderSurfaceGLES();
-    surface->width = width;
-    surface->height = height;
-    surface->isPowerOfTwo = isPowerOfTwo;
-    surface->isColor = isColor;
-    surface->format = format;
-    return surface;
-}
-
 void EnsureFramebuffer()
 {
     if (gTargets.framebuffer == 0 && gGraphicsCaps.hasRenderToTexture)
@@ -108,15 +71,15 @@ RenderSurfaceHandle CreateRenderColorSurfaceGLES(GfxDeviceGLES& device, TextureI
     outBytes = 0;
     if (format == kRTFormatDefault)
         format = GetDefaultRenderTextureFormatGLES();
-    if (!CanMakeSurface(isPowerOfTwo) || isCube || format < 0 || format >= kRenderTextureFormatCount ||
+    if (!CanMakeGLESRenderSurface(isPowerOfTwo) || isCube || format < 0 || format >= kRenderTextureFormatCount ||
         !gGraphicsCaps.supportsRenderTextureFormat[format])
         return nullptr;
-    ColorStorage storage = {};
-    if (!IsDepthRTFormat(format) && !GetColorStorage(format, storage))
+    GLESColorStorage storage = {};
+    if (!IsDepthRTFormat(format) && !GetGLESColorStorage(format, storage))
         return nullptr;
     EnsureFramebuffer();
 
-    RenderSurfaceGLES* surface = NewSurface(width, height, isPowerOfTwo, true, format);
+    RenderSurfaceGLES* surface = NewGLESRenderSurface<RenderSurfaceGLES>(width, height, isPowerOfTwo, true, format);
     surface->mipMaps = mipMaps && gGraphicsCaps.hasRenderTextureMipmaps;
     if (IsDepthRTFormat(format))
         return surface;
@@ -142,11 +105,11 @@ RenderSurfaceHandle CreateRenderDepthSurfaceGLES(GfxDeviceGLES& device, TextureI
                                                  int depthFormat, bool isPowerOfTwo, bool, int& outBytes)
 {
     outBytes = 0;
-    if (!CanMakeSurface(isPowerOfTwo))
+    if (!CanMakeGLESRenderSurface(isPowerOfTwo))
         return nullptr;
     EnsureFramebuffer();
 
-    RenderSurfaceGLES* surface = NewSurface(width, height, isPowerOfTwo, false, depthFormat);
+    RenderSurfaceGLES* surface = NewGLESRenderSurface<RenderSurfaceGLES>(width, height, isPowerOfTwo, false, depthFormat);
     if (textureID != 0)
     {
         surface->textureID = textureID;
