@@ -15,7 +15,7 @@
 #include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLDrawableLayer.h"
 #include "Platform/GL/GLFunctions.h"
-#include "Runtime/GfxDevice/GLES20/ChannelAssigns.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GLESCommon.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Math/Matrix4x4.h"

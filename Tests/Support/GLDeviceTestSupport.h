@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/GL/GLContext.h"
-#include "Runtime/GfxDevice/GLES20/ChannelAssigns.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GLESCommon.h"
 #include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "External/vorlex/Library/ParseContext.h"
-#include "Runtime/GfxDevice/GLES20/ChannelAssigns.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Utilities/LogAssert.h"

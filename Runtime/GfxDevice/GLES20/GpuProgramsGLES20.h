@@ -6,7 +6,7 @@
 // info-log and link functions the generated fixed-function programs share.
 #include <string>
 
-#include "Runtime/GfxDevice/GLES20/ChannelAssigns.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 

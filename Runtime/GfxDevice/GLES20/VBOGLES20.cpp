@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "Platform/GL/GLFunctions.h"
-#include "Runtime/GfxDevice/GLES20/ChannelAssigns.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/GL/GLContext.h"
-#include "Runtime/GfxDevice/GLES20/ChannelAssigns.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Tests/Support/GLCallRecorder.h"

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/GLES20/ChannelAssigns.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 
 #include <strings.h>
 
