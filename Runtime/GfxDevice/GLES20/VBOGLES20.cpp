@@ -192,8 +192,13 @@ void GLES2VBO::UpdateVertexData(const VertexBufferData& buffer)
 {
     m_Usage = StreamUsage(m_StreamMode);
     const int newSize = ComputeVertexDataSize(buffer) + kGLES2VBODataOffset;
-    std::free(m_DataCopy);
-    m_DataCopy = static_cast<uint8_t*>(std::malloc(newSize));
+    // A copy of the same size is written over: a fresh block of megabytes
+    // would be page-faulted in again on every upload.
+    if (m_DataCopy == nullptr || newSize != m_DataSize)
+    {
+        std::free(m_DataCopy);
+        m_DataCopy = static_cast<uint8_t*>(std::malloc(newSize));
+    }
     std::memset(m_DataCopy, 0, kGLES2VBODataOffset);
     m_VertexStride = InterleaveVertexChannels(buffer, m_DataCopy + kGLES2VBODataOffset);
     BuildVertexStreamData(buffer, reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(kGLES2VBODataOffset)), m_Streams);

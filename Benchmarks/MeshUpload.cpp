@@ -1,0 +1,103 @@
+// Re-uploading a mesh of 65,000 vertices with every channel into its vertex
+// buffer on the OpenGL ES 2.0 device (Mesa): the interleaving and the
+// driver's own copy, beside a memcpy of the same number of bytes (counter
+// "vs_memcpy": upload time / copy time; goal: within 3).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Benchmarks/OffscreenGLES20.h"
+#include "Benchmarks/SideBySide.h"
+#include "Platform/GL/GLFunctions.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/VBO.h"
+
+namespace
+{
+const int kVertexCount = 65000;
+
+struct Scene
+{
+    std::unique_ptr<GLContext> context;
+    Mesh* mesh = nullptr;
+    bool ready = false;
+
+    Scene()
+    {
+        RegisterAllClasses();
+        Object::InitializeAllClasses();
+        GetMessageHandler().InitializeMessageIdentifiers();
+        Object::CallInitializeClassCallbacks();
+        GetMessageHandler().BuildHandlerTables();
+
+        context = MakeOffscreenGLES20Context(32, 32);
+        if (!context)
+            return;
+        SetGfxDevice(CreateGfxDeviceGLES20());
+
+        mesh = Object::Produce<Mesh>();
+        std::vector<Vector3f> positions(kVertexCount), normals(kVertexCount, Vector3f::zAxis);
+        std::vector<Vector2f> uv(kVertexCount), uv2(kVertexCount);
+        std::vector<Vector4f> tangents(kVertexCount, Vector4f(1, 0, 0, 1));
+        std::vector<ColorRGBA32> colors(kVertexCount, ColorRGBA32(10, 20, 30, 255));
+        for (int i = 0; i < kVertexCount; ++i)
+        {
+            positions[i] = Vector3f((float)(i % 256), (float)(i / 256), 0);
+            uv[i] = Vector2f(positions[i].x / 256, positions[i].y / 256);
+            uv2[i] = Vector2f(uv[i].y, uv[i].x);
+        }
+        mesh->SetVertices(positions.data(), positions.size());
+        mesh->SetNormals(normals.data(), normals.size());
+        mesh->SetUV(uv.data(), uv.size());
+        mesh->SetUV2(uv2.data(), uv2.size());
+        mesh->SetTangents(tangents.data(), tangents.size());
+        mesh->SetColorsRGBA32(colors.data(), colors.size());
+        std::vector<uint32_t> triangles;
+        for (uint32_t i = 0; i + 2 < (uint32_t)kVertexCount; i += 3)
+            triangles.insert(triangles.end(), { i, i + 1, i + 2 });
+        mesh->SetTrianglesFromScript(triangles.data(), (uint32_t)triangles.size(), 0, false);
+        uint32_t missing = 0;
+        ready = mesh->GetSharedVBO(kChannelMaskAll, missing) != nullptr;
+    }
+};
+
+Scene& GetScene()
+{
+    static Scene* scene = new Scene();  // lives as long as the process, like the GL objects it holds
+    return *scene;
+}
+
+void BM_ReuploadEveryChannel(benchmark::State& state)
+{
+    Scene& scene = GetScene();
+    if (!scene.ready)
+    {
+        state.SkipWithError("no OpenGL ES 2.0 context");
+        return;
+    }
+    Mesh& mesh = *scene.mesh;
+    VertexBufferData record;
+    uint32_t missing = 0;
+    mesh.FillVertexBufferData(record, kChannelMaskAll, missing);
+    const size_t bytes = (size_t)ComputeVertexDataSize(record);
+    std::vector<uint8_t> source(bytes, 1), destination(bytes);
+    sidebyside::Compare(
+        state, "vs_memcpy", sidebyside::kMeasuredOverReference,
+        [&] {
+            mesh.SetChannelsDirty(true, false);
+            benchmark::DoNotOptimize(mesh.GetSharedVBO(kChannelMaskAll, missing));
+            gGL.glFinish();
+        },
+        [&] {
+            std::memcpy(destination.data(), source.data(), bytes);
+            benchmark::DoNotOptimize(destination.data());
+        });
+    state.SetBytesProcessed((int64_t)(state.iterations() * bytes));
+}
+BENCHMARK(BM_ReuploadEveryChannel)->Unit(benchmark::kMicrosecond)->UseManualTime();
+} // namespace
