@@ -125,7 +125,7 @@ static_assert(sizeof(Vector2f) == 8 && sizeof(Vector3f) == 12 && sizeof(Vector4f
 
 template<> struct SerializeTraits<Vector2f> : ValueSerializeTraits<Vector2f> {};
 template<> struct SerializeTraits<Vector3f> : ValueSerializeTraits<Vector3f, 1, kCompactValueMask> {};
-template<> struct SerializeTraits<Vector4f> : ValueSerializeTraits<Vector4f> {};
+template<> struct SerializeTraits<Vector4f> : ValueSerializeTraits<Vector4f, 1, kCompactValueMask> {};
 template<> struct SerializeTraits<Quaternionf> : ValueSerializeTraits<Quaternionf, 1, kCompactValueMask> {};
 template<> struct SerializeTraits<AABB> : ValueSerializeTraits<AABB> {};
 template<> struct SerializeTraits<Rectf> : ValueSerializeTraits<Rectf, 2> {};

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Filters/Mesh/CompressedMesh.h"
 #include "Runtime/Filters/Mesh/TriangleStrips.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
@@ -90,6 +91,8 @@ Mesh::Mesh(BaseAllocator* allocator, int mode)
     , m_VBO(nullptr)
     , m_ConvexPhysicsMesh(nullptr)
     , m_TrianglePhysicsMesh(nullptr)
+    , m_CookedConvexStream(nullptr)
+    , m_CookedTriangleStream(nullptr)
     , m_ChannelsInVBO(0)
     , m_MissingChannels(0)
     , m_VerticesDirty(true)
@@ -112,6 +115,7 @@ Mesh::~Mesh()
         static_cast<ListNode<IntermediateMeshUser>*>(node)->GetData()->OnMeshDestroyed();
         node = next;
     }
+    ReleasePhysicsMeshes();
     if (m_VBO != nullptr)
     {
         if (GfxDevice* device = GetGfxDevicePtr())
@@ -737,7 +741,7 @@ void Mesh::Optimize()
     SetChannelsDirty(false, true);
 }
 
-void Mesh::Clear()
+void Mesh::ClearData()
 {
     m_SubMeshes.clear();
     m_SubMeshes.push_back(SubMesh());
@@ -752,6 +756,11 @@ void Mesh::Clear()
     m_Skin.clear();
     m_CollisionTriangles.clear();
     m_CollisionVertexCount = 0;
+}
+
+void Mesh::Clear()
+{
+    ClearData();
     SetChannelsDirty(true, true);
     MarkCollisionDataStaleIfCooked();
 }
@@ -847,33 +856,127 @@ void Mesh::PostLoad(int mode)
     ClearSkinCache();
     if (HasPhysicsMesh() && (mode & 1) == 0)
         m_CollisionDataStale = true;
+    if (mode & 2)
+        CreateCookedPhysicsMeshes();
     CreateVBOIfNeeded();
     uint32_t missing = 0;
     GetSharedVBO(GetAvailableChannels(), missing);
+}
+
+namespace
+{
+template<class Array>
+void DropChannelThatDoesNotFit(Array& array, size_t vertexCount, const Mesh& mesh, const char* name)
+{
+    if (array.empty() || array.size() == vertexCount)
+        return;
+    ErrorString(FormatString("The mesh '%s' was read with %zu %s for its %zu vertices; they are dropped.", mesh.GetName(),
+                             array.size(), name, vertexCount));
+    array.clear();
+}
+} // namespace
+
+void Mesh::RepairLoadedData()
+{
+    // What was read replaces what the buffer holds, whatever the flags said.
+    m_VerticesDirty = true;
+    m_IndicesDirty = true;
+
+    const size_t vertexCount = m_Vertices.size();
+    DropChannelThatDoesNotFit(m_Skin, vertexCount, *this, "bone weights");
+    DropChannelThatDoesNotFit(m_UV, vertexCount, *this, "texture coordinates");
+    DropChannelThatDoesNotFit(m_UV1, vertexCount, *this, "second texture coordinates");
+    DropChannelThatDoesNotFit(m_Colors, vertexCount, *this, "colors");
+    DropChannelThatDoesNotFit(m_Normals, vertexCount, *this, "normals");
+    DropChannelThatDoesNotFit(m_Tangents, vertexCount, *this, "tangents");
+
+    const size_t stride = GetIndexStride();
+    const char* problem = nullptr;
+    if (m_IndexBuffer.size() % stride != 0)
+        problem = "an index buffer of partial indices";
+    for (const SubMesh& s : m_SubMeshes)
+        if (s.firstByte % stride != 0 || uint64_t(s.firstByte) + uint64_t(s.indexCount) * stride > m_IndexBuffer.size())
+            problem = "submeshes outside its index buffer";
+    if (problem == nullptr && !IndicesInRange(vertexCount, nullptr, 0, false))
+        problem = "indices of vertices it does not have";
+    if (problem != nullptr)
+    {
+        ErrorString(FormatString("The mesh '%s' was read with %s; it is emptied.", GetName(), problem));
+        ClearData();
+        return;
+    }
+    // The drawn vertex range must lie within the vertices.
+    for (size_t s = 0; s < m_SubMeshes.size(); ++s)
+        if (uint64_t(m_SubMeshes[s].firstVertex) + m_SubMeshes[s].vertexCount > vertexCount)
+            UpdateSubMeshVertexRange(s);
+}
+
+template<class TransferFunction>
+void Mesh::TransferChannelFields(TransferFunction& transfer, MeshArray<uint8_t>& indexBuffer, MeshArray<Vector3f>& vertices,
+                                 MeshArray<BoneInfluence>& skin, MeshArray<Vector2f>& uv, MeshArray<Vector2f>& uv1,
+                                 MeshArray<Vector4f>& tangents, MeshArray<Vector3f>& normals)
+{
+    transfer.Transfer(indexBuffer, "m_IndexBuffer", 1);
+    transfer.Transfer(vertices, "m_Vertices", 1);
+    transfer.Transfer(skin, "m_Skin", 1);
+    // The bind poses are stored plain in both forms.
+    transfer.Transfer(m_BindPose, "m_BindPose", 1);
+    transfer.Transfer(uv, "m_UV", 1);
+    transfer.Transfer(uv1, "m_UV1", 1);
+    transfer.Transfer(tangents, "m_Tangents", 1);
+    transfer.Transfer(normals, "m_Normals", 1);
 }
 
 template<class TransferFunction>
 void Mesh::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
+    transfer.SetVersion(5);
     transfer.Transfer(m_Use16BitIndices, "m_Use16BitIndices", 1);
     transfer.Transfer(m_SubMeshes, "m_SubMeshes", 1);
     transfer.Transfer(m_MeshCompression, "m_MeshCompression", 1);
     transfer.Align();
-    transfer.Transfer(m_IndexBuffer, "m_IndexBuffer", 1);
-    transfer.Transfer(m_Vertices, "m_Vertices", 1);
-    transfer.Transfer(m_Skin, "m_Skin", 1);
-    transfer.Transfer(m_BindPose, "m_BindPose", 1);
-    transfer.Transfer(m_UV, "m_UV", 1);
-    transfer.Transfer(m_UV1, "m_UV1", 1);
-    transfer.Transfer(m_Tangents, "m_Tangents", 1);
-    transfer.Transfer(m_Normals, "m_Normals", 1);
+
+    // A compressed mesh stores its channels in the compressed record and
+    // these fields empty; they are read and dropped.
+    const bool compressed = m_MeshCompression != 0 && !transfer.IsBuildingTypeTree() && !transfer.IsRemapping();
+    if (compressed)
+    {
+        MeshArray<uint8_t> indexBuffer(m_IndexBuffer.get_allocator());
+        MeshArray<Vector3f> vertices(m_Vertices.get_allocator()), normals(m_Normals.get_allocator());
+        MeshArray<BoneInfluence> skin(m_Skin.get_allocator());
+        MeshArray<Vector2f> uv(m_UV.get_allocator()), uv1(m_UV1.get_allocator());
+        MeshArray<Vector4f> tangents(m_Tangents.get_allocator());
+        TransferChannelFields(transfer, indexBuffer, vertices, skin, uv, uv1, tangents, normals);
+    }
+    else
+    {
+        TransferChannelFields(transfer, m_IndexBuffer, m_Vertices, m_Skin, m_UV, m_UV1, m_Tangents, m_Normals);
+    }
     transfer.Align();
+
+    CompressedMesh compressedMesh;
+    if (compressed && transfer.IsWriting())
+        compressedMesh.Pack(*this, m_MeshCompression);
+    transfer.Transfer(compressedMesh, "m_CompressedMesh", 1);
+    if (compressed && transfer.IsReading())
+    {
+        // The file's channels only: nothing kept from before the read.
+        m_UV.clear();
+        m_UV1.clear();
+        m_Normals.clear();
+        m_Tangents.clear();
+        m_Skin.clear();
+        compressedMesh.Unpack(*this);
+    }
+
     transfer.Transfer(m_LocalAABB, "m_LocalAABB", 1);
     transfer.Transfer(m_Colors, "m_Colors", 1);
     transfer.Transfer(m_CollisionTriangles, "m_CollisionTriangles", 1);
     transfer.Transfer(m_CollisionVertexCount, "m_CollisionVertexCount", 1);
     transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", 1);
+    if (transfer.IsReading())
+        RepairLoadedData();
 }
 
 IMPLEMENT_CLASS(Mesh, nullptr, nullptr)

@@ -21,10 +21,12 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
 class VBO;
+class MemoryStream;
 class NxConvexMesh;
 class NxTriangleMesh;
 
@@ -51,6 +53,11 @@ struct BoneInfluence
     static const char* GetTypeString() { return "BoneInfluence"; }
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 };
+
+// Their memory is their stream bytes: arrays of them are read in one piece.
+template<> struct IsPlainSerializedRecord<SubMesh> : std::true_type {};
+template<> struct IsPlainSerializedRecord<BoneInfluence> : std::true_type {};
+static_assert(sizeof(SubMesh) == 48 && sizeof(BoneInfluence) == 32, "submeshes and bone influences have no padding");
 
 struct TwoBoneInfluence
 {
@@ -107,6 +114,8 @@ public:
     ~Mesh() override;
 
     void PostLoad(int mode) override;
+    // Cooks what the usage flags ask for, on the loading thread.
+    void PostLoadOnLoadingThread() override;
     bool ReservedQuery() const override { return true; }
     int GetRuntimeMemorySize() const override { return 0; }
 
@@ -211,11 +220,37 @@ public:
     bool IsIndexDataDirty() const { return m_IndicesDirty; }
     bool IsCollisionDataStale() const { return m_CollisionDataStale; }
 
-    // Physics (collision triangles and the kit's meshes).
+    // --- Physics: the collision triangles and the kit's meshes made from them
+    // The whole mesh's triangle list; the collision data goes stale when a
+    // kit mesh exists.
     void RebuildCollisionTriangles();
+    // Options: 2 or 4 put the points through the matrix's 3x3 part (no
+    // translation), 8 flips the triangles. False when there is nothing to
+    // cook, the collision data does not fit the positions, no kit is
+    // installed, or the kit's cooking fails.
+    bool CookCollisionMesh(bool convex, const Matrix4x4f& matrix, int options, MemoryStream& stream) const;
+    // A private kit mesh for one collider, owned by the caller; null when
+    // cooking or creation fails.
+    NxConvexMesh* CreateConvexPhysicsMesh(const Matrix4x4f& matrix, int options) const;
+    NxTriangleMesh* CreateTrianglePhysicsMesh(const Matrix4x4f& matrix, int options) const;
+    // The mesh's shared kit meshes, made on first use with the identity;
+    // a failed attempt is tried again on the next call.
+    NxConvexMesh* GetSharedConvexMesh();
+    NxTriangleMesh* GetSharedTriangleMesh();
     bool HasPhysicsMesh() const { return m_ConvexPhysicsMesh != nullptr || m_TrianglePhysicsMesh != nullptr; }
+    // Streams the loading thread cooked, until the post-load makes kit meshes of them.
+    const MemoryStream* GetCookedConvexStream() const { return m_CookedConvexStream; }
+    const MemoryStream* GetCookedTriangleStream() const { return m_CookedTriangleStream; }
 
 private:
+    friend struct CompressedMesh;
+
+    // The fields a compressed mesh stores empty, from the given arrays.
+    template<class TransferFunction>
+    void TransferChannelFields(TransferFunction& transfer, MeshArray<uint8_t>& indexBuffer, MeshArray<Vector3f>& vertices,
+                               MeshArray<BoneInfluence>& skin, MeshArray<Vector2f>& uv, MeshArray<Vector2f>& uv1,
+                               MeshArray<Vector4f>& tangents, MeshArray<Vector3f>& normals);
+
     template<class Index> void AppendTriangles(const Index* indices, const SubMesh& submesh, IndexList& out) const;
     template<class Index> void ScanVertexRange(const Index* indices, uint32_t count, uint32_t smallest, SubMesh& out) const;
     template<class Index> bool IndicesBelow(const Index* indices, size_t count, size_t vertexCount) const;
@@ -225,6 +260,14 @@ private:
     void SendUserMessage(const struct MessageIdentifier& message);
     void NotifyBoundsChanged();
     void CreateVBOIfNeeded();
+    // After a read: channels that do not fit the positions are dropped, and
+    // a mesh whose submeshes or indices do not fit is emptied.
+    void RepairLoadedData();
+    // Every channel, index and submesh gone, the collision data too; no message.
+    void ClearData();
+    bool CollisionDataFits() const;
+    void CreateCookedPhysicsMeshes();
+    void ReleasePhysicsMeshes();
 
     uint8_t m_MeshCompression;
     int32_t m_Use16BitIndices;
@@ -251,6 +294,9 @@ private:
     VBO* m_VBO;
     NxConvexMesh* m_ConvexPhysicsMesh;
     NxTriangleMesh* m_TrianglePhysicsMesh;
+    // Cooked on the loading thread, kept apart from the kit meshes made of them.
+    MemoryStream* m_CookedConvexStream;
+    MemoryStream* m_CookedTriangleStream;
     uint32_t m_ChannelsInVBO;
     uint32_t m_MissingChannels;
     bool m_VerticesDirty;

@@ -1,0 +1,98 @@
+#pragma once
+// The physics kit as the engine calls it: the SDK object that makes and
+// releases the kit's meshes, the cooking interface that turns triangle data
+// into the kit's mesh streams, and the stream the two exchange. The kit
+// behind these interfaces is chosen with the physics integration; until
+// one is installed there is none, and callers make no kit objects.
+#include <cstddef>
+#include <cstdint>
+
+// A sequential byte stream the kit writes cooked data into and reads it from.
+class NxStream
+{
+public:
+    virtual ~NxStream() {}
+    virtual void StoreBuffer(const void* data, size_t size) = 0;
+    // Fewer bytes than asked for when the stream ends: the rest is zeros.
+    virtual size_t ReadBuffer(void* data, size_t size) const = 0;
+};
+
+// The kit's meshes; the SDK makes and releases them.
+class NxConvexMesh
+{
+public:
+    virtual ~NxConvexMesh() {}
+};
+
+class NxTriangleMesh
+{
+public:
+    virtual ~NxTriangleMesh() {}
+};
+
+enum NxMeshFlags
+{
+    // Triangles wind the other way.
+    NX_MF_FLIPNORMALS = 1,
+};
+
+enum NxConvexFlags
+{
+    NX_CF_FLIPNORMALS = 1,
+    // The hull is computed from the points; the triangles only suggest it.
+    NX_CF_COMPUTE_CONVEX = 4,
+};
+
+// Points and 32-bit index triples, as both kinds of cooking take them.
+struct NxSimpleTriangleMesh
+{
+    uint32_t numVertices = 0;
+    uint32_t numTriangles = 0;
+    uint32_t pointStrideBytes = 0;
+    uint32_t triangleStrideBytes = 0;
+    const void* points = nullptr;
+    const void* triangles = nullptr;
+    uint32_t flags = 0;
+};
+
+struct NxConvexMeshDesc : NxSimpleTriangleMesh
+{
+};
+
+// The rest of a triangle mesh's description keeps the kit's defaults.
+struct NxTriangleMeshDesc : NxSimpleTriangleMesh
+{
+    uint32_t materialIndexStride = 0;
+    const void* materialIndices = nullptr;
+    int32_t heightFieldVerticalAxis = 0;
+    float heightFieldVerticalExtent = 0.0f;
+    float convexEdgeThreshold = 0.001f;
+};
+
+class NxCookingInterface
+{
+public:
+    virtual ~NxCookingInterface() {}
+    // The kit's answer: whether the description was cooked into the stream.
+    virtual bool CookConvexMesh(const NxConvexMeshDesc& description, NxStream& stream) = 0;
+    virtual bool CookTriangleMesh(const NxTriangleMeshDesc& description, NxStream& stream) = 0;
+};
+
+class NxPhysicsSDK
+{
+public:
+    virtual ~NxPhysicsSDK() {}
+    // Null when the stream holds no mesh the kit can make.
+    virtual NxConvexMesh* createConvexMesh(const NxStream& stream) = 0;
+    virtual NxTriangleMesh* createTriangleMesh(const NxStream& stream) = 0;
+    virtual void releaseConvexMesh(NxConvexMesh& mesh) = 0;
+    virtual void releaseTriangleMesh(NxTriangleMesh& mesh) = 0;
+};
+
+// The kit the physics integration made, or null while physics is not
+// loaded. The cooking interface may be asked from the loading thread.
+NxPhysicsSDK* GetPhysicsSDK();
+NxCookingInterface* GetCookingInterface();
+// The physics integration installs its kit (or null) on the main thread
+// while no mesh is being loaded.
+void SetPhysicsKit(NxPhysicsSDK* sdk, NxCookingInterface* cooking);
