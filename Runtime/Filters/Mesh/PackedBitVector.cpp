@@ -257,32 +257,73 @@ bool PackedBitVectorQuat::IsReadable() const
     return uint64_t(m_NumItems) * kQuatItemBytes <= m_Data.size();
 }
 
+namespace
+{
+// Every value a 9- or 10-bit component can decode to, each computed as the
+// format gives it: q / ((2^bits - 1) x 0.5) - 1 in double precision, stored
+// as a float.
+struct QuatComponentTables
+{
+    float nine[512];
+    float ten[1024];
+    QuatComponentTables()
+    {
+        for (uint32_t q = 0; q < 512; ++q)
+            nine[q] = (float)(q / (511.0 * 0.5) - 1.0);
+        for (uint32_t q = 0; q < 1024; ++q)
+            ten[q] = (float)(q / (1023.0 * 0.5) - 1.0);
+    }
+};
+
+const QuatComponentTables& GetQuatComponentTables()
+{
+    static const QuatComponentTables tables;
+    return tables;
+}
+
+// One item whose dropped component is known: the three others in x, y, z,
+// w order after the header, the one after the dropped component in 9 bits.
+template<uint32_t dropped>
+inline Quaternionf DecodeQuatItem(uint32_t word, const QuatComponentTables& tables)
+{
+    float c[4];
+    uint32_t bits = word >> kQuatHeaderBits;
+    float sum = 0.0f;
+    for (uint32_t j = 0; j < 4; ++j)
+    {
+        if (j == dropped)
+            continue;
+        const bool nine = j == ((dropped + 1) & 3);
+        const float value = nine ? tables.nine[bits & 511] : tables.ten[bits & 1023];
+        bits >>= nine ? 9 : 10;
+        c[j] = value;
+        sum += value * value;
+    }
+    // Damaged data may give three components longer than a unit vector.
+    const float last = std::sqrt(std::max(0.0f, 1.0f - sum));
+    c[dropped] = (word & 4) ? -last : last;
+    return Quaternionf(c[0], c[1], c[2], c[3]);
+}
+} // namespace
+
 bool PackedBitVectorQuat::Unpack(Quaternionf* out) const
 {
     if (!IsReadable())
         return false;
-    BitReader reader(m_Data, 0);
+    const QuatComponentTables& tables = GetQuatComponentTables();
+    const uint8_t* data = m_Data.data();
+    // Every item is one whole little-endian word.
     for (uint32_t i = 0; i < m_NumItems; ++i)
     {
-        const uint32_t header = reader.Read(kQuatHeaderBits);
-        const uint32_t dropped = header & 3;
-        float c[4];
-        float sum = 0.0f;
-        for (uint32_t j = 0; j < 4; ++j)
+        uint32_t word;
+        std::memcpy(&word, data + size_t(i) * kQuatItemBytes, sizeof(word));
+        switch (word & 3)
         {
-            if (j == dropped)
-                continue;
-            const uint32_t bits = j == (dropped + 1) % 4 ? 9u : 10u;
-            const double q = reader.Read(bits);
-            c[j] = (float)(q / ((double)LowBitsMask(bits) * 0.5) - 1.0);
-            sum += c[j] * c[j];
+        case 0: out[i] = DecodeQuatItem<0>(word, tables); break;
+        case 1: out[i] = DecodeQuatItem<1>(word, tables); break;
+        case 2: out[i] = DecodeQuatItem<2>(word, tables); break;
+        default: out[i] = DecodeQuatItem<3>(word, tables); break;
         }
-        // Damaged data may give three components longer than a unit vector.
-        float last = std::sqrt(std::max(0.0f, 1.0f - sum));
-        if (header & 4)
-            last = -last;
-        c[dropped] = last;
-        out[i] = Quaternionf(c[0], c[1], c[2], c[3]);
     }
     return true;
 }
