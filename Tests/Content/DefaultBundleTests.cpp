@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -13,6 +14,8 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Filters/Mesh/CompressedMesh.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/InputManager.h"
@@ -39,6 +42,7 @@
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 #include "Tests/Support/SimulatedDeviceTestSupport.h"
+#include "Tools/DataBuilder/MeshSources.h"
 
 namespace
 {
@@ -261,6 +265,89 @@ TEST(DefaultBundle, TheBoardTextureIsUploadedFromTheLoadingThreadsQueueAndReadAg
     EXPECT_TRUE(std::any_of(reload.begin(), reload.end(),
                             [&](const std::string& call) { return call.compare(0, sampler.size(), sampler) == 0; }))
         << transcript;
+}
+
+namespace
+{
+bool SameBytes(const void* a, const void* b, size_t size)
+{
+    return size == 0 || std::memcmp(a, b, size) == 0;
+}
+
+template<class Array>
+::testing::AssertionResult SameArray(const char* what, const Array& got, const Array& expected)
+{
+    if (got.size() == expected.size() &&
+        SameBytes(got.data(), expected.data(), got.size() * sizeof(typename Array::value_type)))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << what << ": " << got.size() << " elements, " << expected.size() << " expected";
+}
+} // namespace
+
+// Every mesh of the level's shared assets against the same source filled
+// into a mesh here; a compressed mesh against that mesh packed and
+// unpacked once.
+TEST(DefaultBundle, TheLevelsMeshesLoadEqualToTheirSources)
+{
+    struct Case
+    {
+        const char* name;
+        const char* source;  // a primitive, or a file of Content
+        bool file;
+        int compression;
+        int usage;
+    };
+    const Case cases[] = {
+        { "Quad", "quad", false, 0, 0 },   { "Plane", "plane", false, 1, 0 }, { "Cube", "cube", false, 0, 4 },
+        { "Sphere", "sphere", false, 2, 0 }, { "Bar", "bar", false, 1, 0 },
+        { "Marker", "Meshes/marker.mesh.txt", true, 0, 0 },
+    };
+    std::vector<Mesh*> loaded;
+    Object::FindObjectsOfType(loaded);
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        Mesh* mesh = nullptr;
+        for (Mesh* candidate : loaded)
+            if (std::string(candidate->GetName()) == test.name)
+                mesh = candidate;
+        ASSERT_NE(mesh, nullptr) << "not loaded with the level";
+
+        MeshSource source;
+        std::string error;
+        if (test.file)
+            ASSERT_TRUE(ReadMeshSourceFile(AppendPathName(ZORVA_CONTENT_DIR, test.source), source, &error)) << error;
+        else
+            ASSERT_TRUE(MakePrimitiveMesh(test.source, source));
+        Mesh* expected = Object::Produce<Mesh>();
+        ASSERT_TRUE(FillMeshFromSource(source, *expected, &error)) << error;
+        if (test.compression != 0)
+        {
+            CompressedMesh packed;
+            packed.Pack(*expected, test.compression);
+            packed.Unpack(*expected);
+        }
+
+        EXPECT_EQ(mesh->GetMeshCompression(), test.compression);
+        EXPECT_EQ(mesh->GetMeshUsageFlags(), test.usage);
+        EXPECT_TRUE(SameArray("positions", mesh->GetVertices(), expected->GetVertices()));
+        EXPECT_TRUE(SameArray("normals", mesh->GetNormals(), expected->GetNormals()));
+        EXPECT_TRUE(SameArray("uv", mesh->GetUV(), expected->GetUV()));
+        EXPECT_TRUE(SameArray("colors", mesh->GetColors(), expected->GetColors()));
+        EXPECT_TRUE(SameArray("bone weights", mesh->GetBoneWeights(), expected->GetBoneWeights()));
+        EXPECT_TRUE(SameArray("bind poses", mesh->GetBindposes(), expected->GetBindposes()));
+        EXPECT_TRUE(SameArray("indices", mesh->GetIndexBuffer(), expected->GetIndexBuffer()));
+        EXPECT_TRUE(SameArray("collision triangles", mesh->GetCollisionTriangles(), expected->GetCollisionTriangles()));
+        ASSERT_EQ(mesh->GetSubMeshCount(), expected->GetSubMeshCount());
+        for (size_t s = 0; s < mesh->GetSubMeshCount(); ++s)
+            EXPECT_TRUE(SameBytes(&mesh->GetSubMesh(s), &expected->GetSubMesh(s), sizeof(SubMesh))) << "submesh " << s;
+        EXPECT_EQ(mesh->GetBounds().GetCenter(), expected->GetBounds().GetCenter());
+        EXPECT_EQ(mesh->GetBounds().GetExtent(), expected->GetBounds().GetExtent());
+        // Quantised or not, every position lies close to its source.
+        for (size_t i = 0; i < source.vertices.size() && i < mesh->GetVertexCount(); ++i)
+            ASSERT_LT(Magnitude(mesh->GetVertices()[i] - source.vertices[i]), 1e-4f) << "vertex " << i;
+        DestroySingleObject(expected);
+    }
 }
 
 // The messages of the demo's scripts among the captured entries, sorted:

@@ -436,9 +436,11 @@ void ParseStatement(const Statement& statement, const std::string& sourceName, B
         description.line = keyword.Line();
         description.sourceName = sourceName;
         description.className = keyword.Identifier("a class name");
+        const bool isMesh = description.className == "Mesh";
+        const char* const options = isMesh ? "name=, id=, mesh=, compression= or usage=" : "name= or id=";
         while (!keyword.AtEnd())
         {
-            const std::string option = keyword.Identifier("name= or id=");
+            const std::string option = keyword.Identifier(options);
             keyword.Expect('=', "'=' after " + option);
             if (option == "name")
                 description.name = keyword.Name();
@@ -448,8 +450,27 @@ void ParseStatement(const Statement& statement, const std::string& sourceName, B
                 if (description.localID <= 0 || description.localID > INT32_MAX)
                     keyword.Fail("a local ID lies between 1 and 2147483647");
             }
+            else if (isMesh && option == "mesh")
+            {
+                description.meshSourceIsFile = keyword.Peek() == '"';
+                description.meshSource = description.meshSourceIsFile ? keyword.String() : keyword.Identifier("a primitive");
+            }
+            else if (isMesh && option == "compression")
+            {
+                const int64_t level = keyword.Integer("a compression level");
+                if (level < 0 || level > 3)
+                    keyword.Fail("a compression level lies between 0 and 3");
+                description.meshCompression = static_cast<int>(level);
+            }
+            else if (isMesh && option == "usage")
+            {
+                const int64_t flags = keyword.Integer("usage flags");
+                if (flags < 0 || flags > INT32_MAX)
+                    keyword.Fail("usage flags lie between 0 and 2147483647");
+                description.meshUsageFlags = static_cast<int>(flags);
+            }
             else
-                keyword.Fail("unknown object option '" + option + "' (name= or id=)");
+                keyword.Fail("unknown object option '" + option + "' (" + options + ")");
         }
         if (state.file < 0)
             keyword.Fail("an object comes after a file line");

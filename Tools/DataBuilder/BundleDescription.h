@@ -13,6 +13,8 @@
 //     object Transform name=Camera.Transform id=20
 //       m_GameObject = @Camera
 //       m_LocalPosition = (0, 1, -10)
+//     object Mesh name=Crate mesh="Meshes/crate.mesh.txt" compression=1 usage=4
+//     object Mesh name=Ball mesh=sphere
 //
 // One statement a line; a value whose brackets are still open goes on over
 // the next lines. A later `file` line with a name already used adds to that
@@ -73,6 +75,14 @@ struct ObjectDescription
     std::vector<FieldAssignment> fields;
     std::string sourceName;
     int line = 0;
+
+    // Meshes only (object Mesh mesh="file" or mesh=primitive): the text
+    // form's path relative to the description's folder, or a primitive's
+    // name; the compression level (0-3) and usage flags written with it.
+    std::string meshSource;
+    bool meshSourceIsFile = false;
+    int meshCompression = 0;
+    int meshUsageFlags = 0;
 };
 
 struct FileDescription

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
@@ -27,6 +28,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tools/DataBuilder/FieldValues.h"
 #include "Tools/DataBuilder/TextureSources.h"
+#include "Tools/DataBuilder/MeshSources.h"
 
 namespace
 {
@@ -295,6 +297,8 @@ private:
             if (!FillTextureFromSource(static_cast<Texture2D&>(*object), description, reason, line))
                 Fail(description.sourceName, line, reason);
         }
+        if (!description.meshSource.empty())
+            FillMesh(description, static_cast<Mesh&>(*object));
 
         TypeTree tree;
         GenerateTypeTree(*object, tree);
@@ -352,6 +356,29 @@ private:
     static bool HasTextureSource(const ObjectDescription& description)
     {
         return std::any_of(description.fields.begin(), description.fields.end(), IsTextureSourceField);
+    }
+
+    // A mesh's channels from its text form or primitive, then its level and flags.
+    static void FillMesh(const ObjectDescription& description, Mesh& mesh)
+    {
+        MeshSource source;
+        std::string reason;
+        if (description.meshSourceIsFile)
+        {
+            const std::filesystem::path path =
+                std::filesystem::path(description.sourceName).parent_path() / description.meshSource;
+            if (!ReadMeshSourceFile(path.string(), source, &reason))
+                Fail(description.sourceName, description.line, reason);
+        }
+        else if (!MakePrimitiveMesh(description.meshSource, source))
+        {
+            Fail(description.sourceName, description.line,
+                 "unknown primitive '" + description.meshSource + "' (quad, plane, cube, sphere or bar)");
+        }
+        if (!FillMeshFromSource(source, mesh, &reason))
+            Fail(description.sourceName, description.line, "the mesh " + description.meshSource + " has " + reason);
+        mesh.SetMeshCompression(description.meshCompression);
+        mesh.SetMeshUsageFlags(description.meshUsageFlags);
     }
 
     const BundleDescription& m_Bundle;
