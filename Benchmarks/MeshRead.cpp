@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "Benchmarks/EveryChannelMesh.h"
 #include "Benchmarks/SideBySide.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/PackedBitVector.h"
@@ -33,33 +34,7 @@ Mesh* NewBenchMesh()
 std::string WriteMeshFile()
 {
     Mesh* mesh = NewBenchMesh();
-    std::vector<Vector3f> positions(kVertexCount), normals(kVertexCount);
-    std::vector<Vector2f> uv(kVertexCount), uv2(kVertexCount);
-    std::vector<Vector4f> tangents(kVertexCount);
-    std::vector<ColorRGBA32> colors(kVertexCount);
-    std::vector<BoneInfluence> skin(kVertexCount);
-    std::vector<uint32_t> triangles;
-    for (int i = 0; i < kVertexCount; ++i)
-    {
-        const float a = 0.001f * i;
-        positions[i] = Vector3f(std::cos(a) * i, std::sin(a), (float)(i % 256));
-        normals[i] = Vector3f(std::cos(a), std::sin(a), 0);
-        uv[i] = Vector2f((i % 256) / 255.0f, (i / 256) / 255.0f);
-        uv2[i] = Vector2f(uv[i].y, uv[i].x);
-        tangents[i] = Vector4f(-std::sin(a), std::cos(a), 0, 1);
-        colors[i] = ColorRGBA32((uint8_t)i, (uint8_t)(i >> 8), 7, 255);
-        skin[i] = BoneInfluence{ { 0.5f, 0.5f, 0, 0 }, { i % 30, (i + 1) % 30, 0, 0 } };
-        if (i + 2 < kVertexCount)
-            triangles.insert(triangles.end(), { (uint32_t)i, (uint32_t)i + 1, (uint32_t)i + 2 });
-    }
-    mesh->SetVertices(positions.data(), positions.size());
-    mesh->SetNormals(normals.data(), normals.size());
-    mesh->SetUV(uv.data(), uv.size());
-    mesh->SetUV2(uv2.data(), uv2.size());
-    mesh->SetTangents(tangents.data(), tangents.size());
-    mesh->SetColorsRGBA32(colors.data(), colors.size());
-    mesh->SetBoneWeights(skin.data(), skin.size());
-    mesh->SetTrianglesFromScript(triangles.data(), (uint32_t)triangles.size(), 0, false);
+    FillEveryChannelMesh(*mesh, kVertexCount);
     SerializedFileWriter writer;
     writer.AddObject(1, *mesh);
     const std::string path = std::string(P_tmpdir) + "/zorva-bench-mesh-" + std::to_string(getpid());

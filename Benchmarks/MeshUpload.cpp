@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "Benchmarks/EveryChannelMesh.h"
 #include "Benchmarks/OffscreenGLES20.h"
 #include "Benchmarks/SideBySide.h"
 #include "Platform/GL/GLFunctions.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Misc/EngineClasses.h"
 
 namespace
 {
@@ -41,26 +43,7 @@ struct Scene
         SetGfxDevice(CreateGfxDeviceGLES20());
 
         mesh = Object::Produce<Mesh>();
-        std::vector<Vector3f> positions(kVertexCount), normals(kVertexCount, Vector3f::zAxis);
-        std::vector<Vector2f> uv(kVertexCount), uv2(kVertexCount);
-        std::vector<Vector4f> tangents(kVertexCount, Vector4f(1, 0, 0, 1));
-        std::vector<ColorRGBA32> colors(kVertexCount, ColorRGBA32(10, 20, 30, 255));
-        for (int i = 0; i < kVertexCount; ++i)
-        {
-            positions[i] = Vector3f((float)(i % 256), (float)(i / 256), 0);
-            uv[i] = Vector2f(positions[i].x / 256, positions[i].y / 256);
-            uv2[i] = Vector2f(uv[i].y, uv[i].x);
-        }
-        mesh->SetVertices(positions.data(), positions.size());
-        mesh->SetNormals(normals.data(), normals.size());
-        mesh->SetUV(uv.data(), uv.size());
-        mesh->SetUV2(uv2.data(), uv2.size());
-        mesh->SetTangents(tangents.data(), tangents.size());
-        mesh->SetColorsRGBA32(colors.data(), colors.size());
-        std::vector<uint32_t> triangles;
-        for (uint32_t i = 0; i + 2 < (uint32_t)kVertexCount; i += 3)
-            triangles.insert(triangles.end(), { i, i + 1, i + 2 });
-        mesh->SetTrianglesFromScript(triangles.data(), (uint32_t)triangles.size(), 0, false);
+        FillEveryChannelMesh(*mesh, kVertexCount);
         uint32_t missing = 0;
         ready = mesh->GetSharedVBO(kChannelMaskAll, missing) != nullptr;
     }

@@ -22,10 +22,6 @@
 
 namespace
 {
-__attribute__((used)) ClassCallback* const kFuzzedClasses[] = {
-    &Mesh::RegisterClass,
-};
-
 // Reads every point and every index of what it is asked to cook.
 class TouchingKit : public NxPhysicsSDK, public NxCookingInterface
 {
