@@ -23,9 +23,9 @@ const AABB kZeroAABB(Vector3f::zero, Vector3f::zero);
 // Vertex counts from this one on are refused: 16-bit indices reach 65535.
 const size_t kMaxVertexCount = 65536;
 
-template<class T> BaseAllocatorAdapter<T> ArrayAdapter(BaseAllocator* allocator)
+template<class T> MeshArrayAllocator<T> ArrayAdapter(BaseAllocator* allocator)
 {
-    return BaseAllocatorAdapter<T>(allocator != nullptr ? allocator : &GetDefaultAllocator());
+    return MeshArrayAllocator<T>(allocator != nullptr ? allocator : &GetDefaultAllocator());
 }
 
 AABB BoundsOfPoints(const Vector3f* points, size_t count)
@@ -46,7 +46,7 @@ Vector3f NormalizeTransformed(const Vector3f& v)
     return length > 1e-5f ? v / length : Vector3f::zero;
 }
 
-template<class T> void ResizeRepeatingLast(std::vector<T, BaseAllocatorAdapter<T> >& array, size_t count)
+template<class T> void ResizeRepeatingLast(Mesh::MeshArray<T>& array, size_t count)
 {
     if (array.empty())
         return;
@@ -187,10 +187,12 @@ void Mesh::MarkCollisionDataStaleIfCooked()
 template<class Index>
 bool Mesh::IndicesBelow(const Index* indices, size_t count, size_t vertexCount) const
 {
+    // The largest index over the whole array, without an exit per index:
+    // the loop stays vectorised, and every loaded mesh passes through it.
+    Index largest = 0;
     for (size_t i = 0; i < count; ++i)
-        if (indices[i] >= vertexCount)
-            return false;
-    return true;
+        largest = indices[i] > largest ? indices[i] : largest;
+    return count == 0 || size_t(largest) < vertexCount;
 }
 
 bool Mesh::IndicesInRange(size_t vertexCount, const void* indices, size_t count, bool indices16) const

@@ -11,6 +11,9 @@
 //   or the vertex count changes.
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -101,12 +104,38 @@ enum MeshUsageFlags
     kMeshCookTriangles = 4,
 };
 
+// The allocator of a mesh's arrays. Growing an array leaves its new plain
+// elements as they are: every caller writes them at once (the reader with
+// the stream's bytes, the unpacking with decoded values), and a mesh's
+// arrays are megabytes that zeroing first would touch twice.
+template<class T>
+class MeshArrayAllocator : public BaseAllocatorAdapter<T>
+{
+public:
+    template<class U> struct rebind
+    {
+        typedef MeshArrayAllocator<U> other;
+    };
+
+    explicit MeshArrayAllocator(BaseAllocator* allocator) : BaseAllocatorAdapter<T>(allocator) {}
+    template<class U>
+    MeshArrayAllocator(const MeshArrayAllocator<U>& other) : BaseAllocatorAdapter<T>(other.GetAllocator())
+    {
+    }
+
+    template<class U> void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value) { ::new ((void*)p) U; }
+    template<class U, class... Args> void construct(U* p, Args&&... args)
+    {
+        ::new ((void*)p) U(std::forward<Args>(args)...);
+    }
+};
+
 class Mesh : public NamedObject
 {
     DECLARE_OBJECT_CLASS(Mesh, NamedObject)
     DECLARE_OBJECT_SERIALIZE()
 public:
-    template<class T> using MeshArray = std::vector<T, BaseAllocatorAdapter<T> >;
+    template<class T> using MeshArray = std::vector<T, MeshArrayAllocator<T> >;
     typedef std::vector<uint32_t> IndexList;
 
     // Mesh::CreateInPlace: every array draws on the allocator the mesh came from.
