@@ -5,14 +5,18 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviourSerialization.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/CacheWrap.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 IMPLEMENT_CLASS(MonoBehaviour, &MonoBehaviour::InitializeClass, nullptr)
-IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
 
 bool ScriptMethodNameLess::operator()(const char* a, const char* b) const
 {
@@ -96,6 +100,8 @@ MonoBehaviour::MonoBehaviour(BaseAllocator* allocator, int mode)
     , m_DidStart(false)
     , m_IsDestroying(false)
     , m_UseGUILayout(true)
+    , m_WaitingToBind(false)
+    , m_HasScriptFieldsToBind(false)
 {
 }
 
@@ -220,6 +226,184 @@ void MonoBehaviour::ReleaseInstance()
     m_ScriptType = MonoScript::kNotInitialized;
 }
 
+// ---------------------------------------------------------------- serialization
+
+namespace
+{
+// The class a behaviour of the script gets an instance of; null when it gets none.
+MonoClass* BindableScriptClass(const Object* object)
+{
+    if (object == nullptr || !object->IsDerivedFrom<MonoScript>())
+        return nullptr;
+    const MonoScript& script = *static_cast<const MonoScript*>(object);
+    const int type = script.GetScriptType();
+    if (type != MonoScript::kScriptTypeMonoBehaviourDerived && !IsScriptableObjectType(type))
+        return nullptr;
+    return script.GetClass();
+}
+
+// From any thread: a loaded script is looked at under the instance-ID map
+// lock, a missing one is read through the persistent manager (on the
+// loading thread it then waits for integration like every object read there).
+MonoClass* FindBindableScriptClass(int instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    {
+        Object::AutoLockInstanceIDMap lock;
+        if (Object* loaded = Object::FindInstanceInMemory(instanceID))
+            return BindableScriptClass(loaded);
+    }
+    return BindableScriptClass(Object::FindOrLoadObject(instanceID));
+}
+}
+
+void MonoBehaviour::TransferTypeTree(TypeTreeBuilder& transfer)
+{
+    BindWaitingScriptOnMainThread();
+    transfer.BeginNode("Base", GetClassStringStatic(), this, 0);
+    PPtr<MonoScript> script = m_Script;
+    TransferBase(transfer, script);
+    TransferScriptFieldsForTypeTree(transfer);
+    transfer.EndNode();
+}
+
+void MonoBehaviour::TransferWrite(BinaryStreamWriter& transfer)
+{
+    BindWaitingScriptOnMainThread();
+    PPtr<MonoScript> script = m_Script;
+    TransferBase(transfer, script);
+    TransferScriptFieldsForWrite(transfer);
+}
+
+void MonoBehaviour::TransferRead(BinaryStreamReader& transfer)
+{
+    PPtr<MonoScript> script;
+    TransferBase(transfer, script);
+    // The loading thread neither binds nor makes managed objects for the
+    // behaviour: its script may still be on its way through the loader, and
+    // binding is the main thread's.
+    if ((transfer.GetOptions() & kThreadedSerialization) != 0)
+    {
+        KeepScriptForMainThread(script, transfer);
+        return;
+    }
+    ForgetScriptWaitingToBind();
+    // A changed script rebuilds the instance; the fields are read into the
+    // instance there is after that.
+    SetScriptFromRead(script);
+    TransferScriptFieldsForRead(transfer);
+}
+
+void MonoBehaviour::TransferRemap(ReferenceRemapTransfer& transfer)
+{
+    BindWaitingScriptOnMainThread();
+    PPtr<MonoScript> script = m_Script;
+    TransferBase(transfer, script);
+    if (transfer.IsWritingBack())
+        SetScriptFromRead(script);
+    TransferScriptFieldsForRemap(transfer);
+}
+
+void MonoBehaviour::TransferScriptFieldsForTypeTree(TypeTreeBuilder& transfer)
+{
+    if (MonoObject* instance = GetInstance())
+    {
+        ScriptTransferInfo info = MakeScriptTransferInfo(instance, m_ScriptClass, GetMonoManager().GetCommonClasses(), 0);
+        TransferScriptInstanceForTypeTree(info, transfer);
+    }
+}
+
+void MonoBehaviour::TransferScriptFieldsForWrite(BinaryStreamWriter& transfer)
+{
+    if (MonoObject* instance = GetInstance())
+    {
+        ScriptTransferInfo info = MakeScriptTransferInfo(instance, m_ScriptClass, GetMonoManager().GetCommonClasses(), 0);
+        TransferScriptInstanceForWrite(info, transfer);
+    }
+}
+
+void MonoBehaviour::TransferScriptFieldsForRead(BinaryStreamReader& transfer)
+{
+    if (MonoObject* instance = GetInstance())
+    {
+        ScriptTransferInfo info = MakeScriptTransferInfo(instance, m_ScriptClass, GetMonoManager().GetCommonClasses(), 0);
+        TransferScriptInstanceForRead(info, transfer);
+    }
+}
+
+void MonoBehaviour::TransferScriptFieldsForRemap(ReferenceRemapTransfer& transfer)
+{
+    if (MonoObject* instance = GetInstance())
+    {
+        ScriptTransferInfo info = MakeScriptTransferInfo(instance, m_ScriptClass, GetMonoManager().GetCommonClasses(), 0);
+        TransferScriptInstanceForRemap(info, transfer);
+    }
+}
+
+void MonoBehaviour::SetScriptFromRead(const PPtr<MonoScript>& script)
+{
+    // Read again after unloading took its instance: the same script binds anew.
+    if (script == m_Script && !script.IsNull() && GetInstance() == nullptr)
+        Rebind(nullptr);
+    else
+        SetScript(script);
+}
+
+void MonoBehaviour::KeepScriptForMainThread(const PPtr<MonoScript>& script, BinaryStreamReader& transfer)
+{
+    ForgetScriptWaitingToBind();
+    m_WaitingToBind = true;
+    m_ScriptToBind = script;
+    MonoClass* klass = FindBindableScriptClass(script.GetInstanceID());
+    if (klass == nullptr)
+        return;
+    // The fields are copied along the class's type tree; their references,
+    // which only mean something while this file is being read, become
+    // instance IDs on the way.
+    MemoryCacher cache(m_ScriptFieldsToBind);
+    BinaryStreamWriter writer(0);
+    writer.Init(cache);
+    CopyTypeTreeChildren(GetScriptClassTypeTree(klass, 0), transfer, writer);
+    writer.CompleteWriting();
+    m_HasScriptFieldsToBind = true;
+}
+
+void MonoBehaviour::ForgetScriptWaitingToBind()
+{
+    m_WaitingToBind = false;
+    m_HasScriptFieldsToBind = false;
+    m_ScriptToBind = PPtr<MonoScript>();
+    std::vector<std::uint8_t>().swap(m_ScriptFieldsToBind);
+}
+
+bool MonoBehaviour::BindLoadedScript()
+{
+    if (!m_WaitingToBind)
+        return false;
+    const PPtr<MonoScript> script = m_ScriptToBind;
+    const bool hasFields = m_HasScriptFieldsToBind;
+    std::vector<std::uint8_t> fields;
+    fields.swap(m_ScriptFieldsToBind);
+    ForgetScriptWaitingToBind();
+
+    SetScriptFromRead(script);
+    if (!hasFields || GetInstance() == nullptr)
+        return true;
+    MemoryCacher cache(fields);
+    BinaryStreamReader reader(0);
+    reader.Init(cache, 0, fields.size());
+    TransferScriptFieldsForRead(reader);
+    reader.End();
+    return true;
+}
+
+void MonoBehaviour::BindWaitingScriptOnMainThread()
+{
+    if (m_WaitingToBind && IsMainThread())
+        BindLoadedScript();
+}
+
 std::string MonoBehaviour::GetScriptClassName() const
 {
     MonoScript* script = m_Script.Dereference();
@@ -271,6 +455,8 @@ int MonoBehaviour::GetSupportedMessages()
 
 void MonoBehaviour::PostLoad(int mode)
 {
+    // Read on the loading thread: bound here, before anything asks for its methods.
+    BindLoadedScript();
     if (GameObject* go = GetGameObjectPtr())
         go->UpdateMessageMask();
     // Joining the update lists may run Awake and OnEnable.

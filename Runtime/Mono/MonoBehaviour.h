@@ -5,6 +5,7 @@
 // cached methods. A behaviour whose script derives from ScriptableObject
 // lives without a game object and only sees Awake, OnEnable, OnDisable and
 // OnDestroy.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -141,9 +142,34 @@ public:
 
     static void InitializeClass();
 
+    // --- Serialization
+    // The behaviour's own fields: those of Behaviour, "m_Script" and
+    // "m_Name"; reading sets the script it read.
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
+    // The script fields of the managed instance; nothing without an instance.
+    void TransferScriptFieldsForTypeTree(TypeTreeBuilder& transfer);
+    void TransferScriptFieldsForWrite(BinaryStreamWriter& transfer);
+    void TransferScriptFieldsForRead(BinaryStreamReader& transfer);
+    void TransferScriptFieldsForRemap(ReferenceRemapTransfer& transfer);
+    // A behaviour read on the loading thread binds to its script on the main
+    // thread: the managed instance is made (its constructor runs), then the
+    // script fields read with it are put into it. Done by the integration's
+    // post-load, or earlier when the behaviour's managed object is asked
+    // for; false when nothing was waiting.
+    bool BindLoadedScript();
+    bool IsWaitingToBind() const { return m_WaitingToBind; }
 
 private:
+    // The base fields of the four transfers, the script reference through script.
+    template<class TransferFunction> void TransferBase(TransferFunction& transfer, PPtr<MonoScript>& script);
+    // As a read sets it.
+    void SetScriptFromRead(const PPtr<MonoScript>& script);
+    // On the loading thread: the script and the script fields are kept for
+    // BindLoadedScript, the fields' references as instance IDs.
+    void KeepScriptForMainThread(const PPtr<MonoScript>& script, BinaryStreamReader& transfer);
+    void ForgetScriptWaitingToBind();
+    // The transfers other than reading see a waiting behaviour bound.
+    void BindWaitingScriptOnMainThread();
     // OnDisable, then (still bound) OnDisableINTERNAL.
     bool CallOnDisable();
     // Invokes without arguments; an exception is logged.
@@ -166,6 +192,11 @@ private:
     bool m_DidStart;
     bool m_IsDestroying;
     bool m_UseGUILayout;
+    // Read on the loading thread, not bound yet.
+    bool m_WaitingToBind;
+    bool m_HasScriptFieldsToBind;
+    PPtr<MonoScript> m_ScriptToBind;
+    std::vector<std::uint8_t> m_ScriptFieldsToBind;
 };
 
 // Turns a physics message's native collision into the managed Collision a
@@ -176,24 +207,23 @@ void SetCollisionToScriptingConverter(CollisionToScriptingConverter converter);
 // The factory of class 114.
 Object* NewMonoBehaviour(BaseAllocator* allocator);
 
+// Meta flags of the script reference: remapping keeps it.
+enum { kScriptReferenceMetaFlags = 0x22, kBehaviourNameMetaFlags = 0x1 };
+
+template<class TransferFunction>
+void MonoBehaviour::TransferBase(TransferFunction& transfer, PPtr<MonoScript>& script)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(script, "m_Script", kScriptReferenceMetaFlags);
+    transfer.Transfer(m_Name, "m_Name", kBehaviourNameMetaFlags);
+    transfer.Align();
+}
+
 template<class TransferFunction>
 void MonoBehaviour::Transfer(TransferFunction& transfer)
 {
-    Super::Transfer(transfer);
-    if (!transfer.IsReading())
-    {
-        transfer.Transfer(m_Script, "m_Script");
-        transfer.Transfer(m_Name, "m_Name");
-        return;
-    }
-    // A behaviour read from a file binds to its script here: nothing else
-    // makes the managed instance of a loaded behaviour.
-    PPtr<MonoScript> script;
-    transfer.Transfer(script, "m_Script");
-    transfer.Transfer(m_Name, "m_Name");
-    // Read again after unloading took its instance: the same script binds anew.
-    if (script == m_Script && !script.IsNull() && GetInstance() == nullptr)
-        Rebind(nullptr);
-    else
-        SetScript(script);
+    PPtr<MonoScript> script = m_Script;
+    TransferBase(transfer, script);
+    if (transfer.IsReading())
+        SetScriptFromRead(script);
 }

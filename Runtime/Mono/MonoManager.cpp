@@ -6,6 +6,7 @@
 #include "Runtime/ExportGenerated/RegisterInternalCalls.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoBehaviourSerialization.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -315,6 +316,9 @@ int MonoManager::ReloadAssemblies(const AssemblyMask& assemblies)
         if (object->GetManagedWrapper() != nullptr)
             object->SetManagedWrapper(nullptr);
 
+    // Script field layouts of the old classes go with them.
+    ClearScriptClassTypeTreeCache();
+
     mono_security_set_core_clr_platform_callback(&IsPlatformAssembly);
 
     LoadAssemblies(assemblies);
@@ -464,6 +468,8 @@ void MonoManager::LookupCommonClassesAndMethods()
             break;
         }
     }
+
+    FindScriptListLayout();
 
     if (MonoClass* objectClass = m_CommonClasses.engineObject)
     {

@@ -13,9 +13,11 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoBehaviourSerialization.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -190,12 +192,9 @@ MonoClassField* GetListItemsField(int typeCode, MonoType* type)
 {
     if (typeCode != MONO_TYPE_GENERICINST || type == nullptr)
         return nullptr;
-    MonoClass* klass = mono_class_from_mono_type(type);
-    if (klass == nullptr || strcmp(mono_class_get_name(klass), "List`1") != 0 || mono_class_get_image(klass) != mono_get_corlib())
-        return nullptr;
-    void* iterator = nullptr;
-    mono_class_get_fields(klass, &iterator);
-    return mono_class_get_fields(klass, &iterator);
+    MonoClassField* items = nullptr;
+    MonoClassField* count = nullptr;
+    return GetScriptListFields(mono_class_from_mono_type(type), items, count) ? items : nullptr;
 }
 
 MonoObject* NewScriptingObject(MonoClass* klass)
@@ -282,10 +281,16 @@ MonoObject* ObjectToScriptingWrapper(Object* object)
         return nullptr;
     if (ScriptingObjectPtr existing = object->GetManagedWrapper())
         return reinterpret_cast<MonoObject*>(existing);
-    // A script behaviour's managed object is its script instance, made by the behaviour.
+    // A script behaviour's managed object is its script instance, made by
+    // the behaviour: one read on the loading thread makes it now.
     const int classID = object->GetClassID();
     if (classID == ClassID(MonoBehaviour))
+    {
+        MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(object);
+        if (behaviour->IsWaitingToBind() && IsMainThread() && behaviour->BindLoadedScript())
+            return reinterpret_cast<MonoObject*>(behaviour->GetManagedWrapper());
         return nullptr;
+    }
     MonoObject* wrapper = NewScriptingObjectForClassID(classID);
     if (wrapper == nullptr)
         return nullptr;

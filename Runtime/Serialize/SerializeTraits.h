@@ -75,6 +75,7 @@ ZORVA_BASIC_SERIALIZE_TRAITS(uint16_t, "UInt16")
 ZORVA_BASIC_SERIALIZE_TRAITS(int32_t, "int")
 ZORVA_BASIC_SERIALIZE_TRAITS(uint32_t, "UInt32")
 ZORVA_BASIC_SERIALIZE_TRAITS(float, "float")
+ZORVA_BASIC_SERIALIZE_TRAITS(double, "double")
 #undef ZORVA_BASIC_SERIALIZE_TRAITS
 
 // A bool is one byte in the stream; any nonzero byte reads as true.

@@ -11,6 +11,8 @@
 namespace
 {
 const int kWriteErrorLine = 188;
+// Plain array elements are copied through a buffer of this size.
+const size_t kCopyChunkBytes = 4096;
 const int kReadErrorLine = 216;
 
 // Whether the ID names an object stored in a file: the persistent manager
@@ -19,6 +21,66 @@ bool HasFileIdentity(int instanceID)
 {
     PersistentManager* persistent = GetPersistentManagerPtr();
     return persistent != nullptr && !persistent->InstanceIDToPathName(instanceID).empty();
+}
+
+bool IsReferenceNode(const TypeTree& node)
+{
+    return node.m_Type.compare(0, 5, "PPtr<") == 0 && node.m_Children.size() == 2;
+}
+
+// A basic value whose elements follow one another without padding.
+bool IsPlainLeaf(const TypeTree& node)
+{
+    return node.m_Children.empty() && node.m_IsArray == 0 && node.m_ByteSize > 0 && (node.m_MetaFlag & kAlignBytesFlag) == 0;
+}
+
+void CopyBytes(BinaryStreamReader& reader, BinaryStreamWriter& writer, std::uint64_t count)
+{
+    std::uint8_t buffer[kCopyChunkBytes];
+    while (count > 0)
+    {
+        const size_t n = static_cast<size_t>(std::min<std::uint64_t>(count, sizeof(buffer)));
+        reader.Read(buffer, n);
+        writer.Write(buffer, n);
+        count -= n;
+    }
+}
+
+void CopyNode(const TypeTree& node, BinaryStreamReader& reader, BinaryStreamWriter& writer)
+{
+    if (node.m_IsArray != 0 && !node.m_Children.empty())
+    {
+        // The children are "size" and the element.
+        const TypeTree& element = node.m_Children.back();
+        const std::uint32_t count = reader.ReadArraySize(std::max<std::uint64_t>(1, GetSmallestStreamSize(element)));
+        writer.Write(static_cast<std::int32_t>(count));
+        if (IsPlainLeaf(element))
+            CopyBytes(reader, writer, static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(element.m_ByteSize));
+        else
+            for (std::uint32_t i = 0; i < count; ++i)
+                CopyNode(element, reader, writer);
+    }
+    else if (IsReferenceNode(node))
+    {
+        PPtr<Object> reference;
+        reader.Transfer(reference, "data");
+        writer.Transfer(reference, "data");
+    }
+    else if (node.m_Children.empty())
+    {
+        if (node.m_ByteSize > 0)
+            CopyBytes(reader, writer, static_cast<std::uint64_t>(node.m_ByteSize));
+    }
+    else
+    {
+        for (const TypeTree& child : node.m_Children)
+            CopyNode(child, reader, writer);
+    }
+    if ((node.m_MetaFlag & kAlignBytesFlag) != 0)
+    {
+        reader.Align();
+        writer.Align();
+    }
 }
 }
 
@@ -140,4 +202,24 @@ const TypeTree* FindTypeTreeByPath(const TypeTree& tree, const std::string& path
         node = match;
         position = dot + 1;
     }
+}
+
+std::uint64_t GetSmallestStreamSize(const TypeTree& node)
+{
+    if (node.m_IsArray != 0)
+        return sizeof(std::int32_t);
+    if (IsReferenceNode(node))
+        return 2 * sizeof(std::int32_t);
+    if (node.m_Children.empty())
+        return node.m_ByteSize > 0 ? static_cast<std::uint64_t>(node.m_ByteSize) : 0;
+    std::uint64_t size = 0;
+    for (const TypeTree& child : node.m_Children)
+        size += GetSmallestStreamSize(child);
+    return size;
+}
+
+void CopyTypeTreeChildren(const TypeTree& tree, BinaryStreamReader& reader, BinaryStreamWriter& writer)
+{
+    for (const TypeTree& child : tree.m_Children)
+        CopyNode(child, reader, writer);
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Serialize/TransferFunctions/BinaryStreamReader.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryStreamWriter.h"
 #include "Runtime/Serialize/TransferFunctions/ReferenceRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -62,3 +63,14 @@ void CollectReferences(Object& object, std::set<int>& ids);
 void GenerateTypeTree(Object& object, TypeTree& tree, int options = 0);
 // The node at a dotted path of field names below the root ("m_Center.x"); null when there is none.
 const TypeTree* FindTypeTreeByPath(const TypeTree& tree, const std::string& path);
+
+// The fewest bytes a value of the node's shape takes in a stream: an array
+// or string its count word, a reference its two words, a record the sum of
+// its members; alignment is not counted.
+std::uint64_t GetSmallestStreamSize(const TypeTree& node);
+// Copies the values of the tree's children, in order, from the reader to the
+// writer, following the tree over the bytes. Counts are checked as the
+// reader checks its own arrays (against the smallest size of an element);
+// references are converted by the reader and written by the writer, so a
+// copy read from a file and written with options 0 holds instance IDs.
+void CopyTypeTreeChildren(const TypeTree& tree, BinaryStreamReader& reader, BinaryStreamWriter& writer);

@@ -154,21 +154,29 @@ public:
         }
     }
 
-private:
-    // The "size" of an array or string. A count below 0 or above the bytes
-    // left in the range cannot be real: the range is reported corrupted, the
-    // rest reads as zeros and the container comes out empty.
-    std::uint32_t ReadArraySize()
+    // The "size" of an array or string whose elements take at least
+    // elementStreamSize bytes each. A count below 0 or above what the bytes
+    // left in the range can hold cannot be real: the range is reported
+    // corrupted, the rest reads as zeros and the container comes out empty.
+    std::uint32_t ReadArraySize(std::uint64_t elementStreamSize = 1)
     {
         std::int32_t size = 0;
         m_Cache.Read(&size, sizeof(size));
-        const std::uint64_t position = m_Cache.GetPosition();
-        const std::uint64_t left = position < m_RangeEnd ? m_RangeEnd - position : 0;
-        if (size >= 0 && static_cast<std::uint64_t>(size) <= left)
+        const std::uint64_t left = GetBytesLeft();
+        const std::uint64_t most = elementStreamSize > 1 ? left / elementStreamSize : left;
+        if (size >= 0 && static_cast<std::uint64_t>(size) <= most)
             return static_cast<std::uint32_t>(size);
         MarkCorrupted();
         return 0;
     }
+    // The bytes between the position and the end of the range.
+    std::uint64_t GetBytesLeft() const
+    {
+        const std::uint64_t position = m_Cache.GetPosition();
+        return position < m_RangeEnd ? m_RangeEnd - position : 0;
+    }
+
+private:
     void MarkCorrupted();
     // Checks [offset, offset + bytes) against the pending image and clears it.
     const std::uint8_t* TakeResourceImageRange(std::uint32_t offset, std::uint64_t bytes);

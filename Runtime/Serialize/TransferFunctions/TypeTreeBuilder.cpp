@@ -97,6 +97,13 @@ void TypeTreeBuilder::TransferTypelessData(const char* name, int metaFlags)
     Align();
 }
 
+void TypeTreeBuilder::TransferReference(const char* name, const char* typeName, const void* address, int metaFlags)
+{
+    BeginNode(name, typeName, address, metaFlags);
+    TransferReferenceMembers();
+    EndNode();
+}
+
 void TypeTreeBuilder::TransferReferenceMembers()
 {
     BeginNode("m_FileID", "SInt32", nullptr, 1);

@@ -40,10 +40,10 @@ public:
 
     template<class T> void Transfer(PPtr<T>& data, const char* name, int metaFlags = 0)
     {
-        BeginNode(name, GetPPtrTypeString<T>(), &data, metaFlags);
-        TransferReferenceMembers();
-        EndNode();
+        TransferReference(name, GetPPtrTypeString<T>(), &data, metaFlags);
     }
+    // A reference node of any type name ("PPtr<...>") with its "m_FileID" and "m_PathID".
+    void TransferReference(const char* name, const char* typeName, const void* address, int metaFlags);
 
     void Transfer(TypelessData&, const char* name, int metaFlags = 0) { TransferTypelessData(name, metaFlags); }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Fixtures of the serialization tests: an object class with one field of
 // every family, stand-ins for the types of other areas (curves, packed bit
-// vectors, clip events), a persistent manager with a fixed reference table,
-// and a walker that follows a type tree over written bytes.
+// vectors, clip events) and a persistent manager with a fixed reference
+// table; the type-tree walker over written bytes is in Tests/Support.
 #include <cstdint>
 #include <map>
 #include <set>
@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PersistentManagerInterface.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Tests/Support/TypeTreeWalk.h"
 
 enum
 {
@@ -203,22 +204,6 @@ public:
     ~ScopedTablePersistentManager() { SetPersistentManagerInterface(nullptr); }
 };
 
-// A node met while walking a type tree over bytes: its dotted path, type and
-// where its bytes are.
-struct WalkedField
-{
-    std::string path;
-    std::string type;
-    size_t offset;
-    size_t size;
-};
-
-// Follows the tree over the bytes as a type-tree reader would: basic nodes
-// take their byte size, arrays their "size" and that many "data" elements,
-// and Align follows every node flagged for it. Returns the bytes consumed
-// (SIZE_MAX when the walk ran past the end); basic fields go to fields.
-size_t WalkTypeTree(const TypeTree& tree, const std::vector<uint8_t>& bytes, std::vector<WalkedField>* fields);
-
 // A named run-time object of a registered class.
 template<class T> T* NewTestObject(const char* name = "Object")
 {
@@ -226,6 +211,3 @@ template<class T> T* NewTestObject(const char* name = "Object")
     object->SetName(name);
     return object;
 }
-
-// The little-endian word at an offset.
-uint32_t ReadWord(const std::vector<uint8_t>& bytes, size_t offset);

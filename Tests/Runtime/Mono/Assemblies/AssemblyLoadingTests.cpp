@@ -54,9 +54,14 @@ TEST_F(AssemblyLoadingTest, GoodAssembliesLoadAndBindTheEngineClasses)
     // A class the engine assembly does not declare yet is reported, the value types it has are not.
     EXPECT_TRUE(log.Contains("Mono Class Resolution couldn't be found! This might lead to random crashes later on!"));
     for (const char* present : { "Vector2", "Vector3", "Vector4", "Quaternion", "Matrix4x4", "Color", "Color32", "Rect",
-                                 "iPhoneKeyboard", "Camera", "SerializeField", "HideInInspector", "SerializePrivateVariables" })
+                                 "iPhoneKeyboard", "Camera", "SerializeField", "HideInInspector", "SerializePrivateVariables",
+                                 "LayerMask", "AnimationCurve", "GUIStyle" })
         EXPECT_FALSE(log.Contains(std::string("Mono Class ") + present + " couldn't be found!")) << present;
     EXPECT_FALSE(log.Contains("RaycastHit"));
+    // Which fields of the core library's list script fields go through.
+    EXPECT_NE(std::string::npos, log.ConsoleText().find("List`1: elements '_items' and count '_size' found by name; the "
+                                                         "second field is the elements, as the second-field rule says\n"))
+        << log.ConsoleText();
 
     struct Binding
     {

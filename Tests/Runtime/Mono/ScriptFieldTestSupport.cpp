@@ -1,0 +1,123 @@
+#include "Tests/Runtime/Mono/ScriptFieldTestSupport.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "Runtime/Serialize/CacheWrap.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Tests/Runtime/Mono/MonoTestEnvironment.h"
+
+MonoBehaviour* NewFieldBehaviour(const char* className)
+{
+    MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+    behaviour->Reset();
+    behaviour->SetScript(PPtr<MonoScript>(GetTestScript(className)));
+    return behaviour;
+}
+
+std::vector<uint8_t> WriteScriptFields(MonoBehaviour& behaviour)
+{
+    std::vector<uint8_t> bytes;
+    MemoryCacher cache(bytes);
+    BinaryStreamWriter writer(0);
+    writer.Init(cache);
+    behaviour.TransferScriptFieldsForWrite(writer);
+    writer.CompleteWriting();
+    return bytes;
+}
+
+uint64_t ReadScriptFields(MonoBehaviour& behaviour, const std::vector<uint8_t>& bytes, bool* outOfRange)
+{
+    std::vector<uint8_t> copy = bytes;
+    MemoryCacher cache(copy);
+    BinaryStreamReader reader(0);
+    reader.Init(cache, 0, copy.size());
+    behaviour.TransferScriptFieldsForRead(reader);
+    if (outOfRange != nullptr)
+        *outOfRange = reader.IsOutOfRange();
+    return reader.End();
+}
+
+namespace
+{
+void DumpNode(const TypeTree& node, int depth, std::string& out)
+{
+    char flags[16];
+    std::snprintf(flags, sizeof(flags), "0x%X", node.m_MetaFlag);
+    out += std::string(static_cast<size_t>(depth) * 2, ' ') + node.m_Name + " " + node.m_Type + " " +
+           std::to_string(node.m_ByteSize) + " " + flags;
+    if (node.m_Version != 1)
+        out += " v" + std::to_string(node.m_Version);
+    out += "\n";
+    for (const TypeTree& child : node.m_Children)
+        DumpNode(child, depth + 1, out);
+}
+}
+
+std::string DumpTypeTreeChildren(const TypeTree& root)
+{
+    std::string out;
+    for (const TypeTree& child : root.m_Children)
+        DumpNode(child, 0, out);
+    return out;
+}
+
+std::string ScriptFieldTreeDump(MonoBehaviour& behaviour)
+{
+    TypeTree root;
+    TypeTreeBuilder builder(root, 0);
+    builder.BeginNode("Base", "MonoBehaviour", nullptr, 0);
+    behaviour.TransferScriptFieldsForTypeTree(builder);
+    builder.EndNode();
+    return DumpTypeTreeChildren(root);
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    std::string out;
+    char byte[4];
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        std::snprintf(byte, sizeof(byte), i == 0 ? "%02X" : " %02X", bytes[i]);
+        out += byte;
+    }
+    return out;
+}
+
+std::vector<uint8_t> FromHex(const std::string& text)
+{
+    std::vector<uint8_t> bytes;
+    std::istringstream in(text);
+    std::string byte;
+    while (in >> byte)
+        bytes.push_back(static_cast<uint8_t>(std::strtoul(byte.c_str(), nullptr, 16)));
+    return bytes;
+}
+
+std::string HexWord(int32_t word)
+{
+    const uint32_t bits = static_cast<uint32_t>(word);
+    return Hex({ static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits >> 16),
+                 static_cast<uint8_t>(bits >> 24) });
+}
+
+MonoClassField* FindInstanceField(MonoObject* object, const char* field)
+{
+    for (MonoClass* klass = object ? mono_object_get_class(object) : nullptr; klass != nullptr; klass = mono_class_get_parent(klass))
+        if (MonoClassField* found = mono_class_get_field_from_name(klass, field))
+            return found;
+    return nullptr;
+}
+
+MonoObject* GetFieldObject(MonoBehaviour& behaviour, const char* field)
+{
+    return GetFieldValue<MonoObject*>(behaviour, field);
+}
+
+void SetFieldObject(MonoBehaviour& behaviour, const char* field, MonoObject* value)
+{
+    MonoObject* instance = behaviour.GetInstance();
+    if (MonoClassField* found = FindInstanceField(instance, field))
+        mono_field_set_value(instance, found, value);
+}

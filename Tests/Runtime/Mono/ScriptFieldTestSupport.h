@@ -1,0 +1,41 @@
+#pragma once
+// Script behaviours of the script-field zoo (Tests/Managed/ScriptFieldScripts.cs)
+// and their script fields as bytes, type-tree dumps and managed values.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+// A behaviour of the test class, bound (its constructor has run), on no game object.
+MonoBehaviour* NewFieldBehaviour(const char* className);
+
+// The script fields alone, written, read and described.
+std::vector<uint8_t> WriteScriptFields(MonoBehaviour& behaviour);
+// The bytes consumed; the reader's corruption shows as outOfRange.
+uint64_t ReadScriptFields(MonoBehaviour& behaviour, const std::vector<uint8_t>& bytes, bool* outOfRange = nullptr);
+// One line a node: name, type, byte size, meta flags (hex) and a version
+// other than 1, indented two spaces a level; the root (the behaviour) left out.
+std::string ScriptFieldTreeDump(MonoBehaviour& behaviour);
+std::string DumpTypeTreeChildren(const TypeTree& root);
+
+// "01 00 00 00" from bytes and back; little-endian words for hand-made streams.
+std::string Hex(const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> FromHex(const std::string& text);
+std::string HexWord(int32_t word);
+
+// A managed field of the behaviour's instance.
+MonoObject* GetFieldObject(MonoBehaviour& behaviour, const char* field);
+void SetFieldObject(MonoBehaviour& behaviour, const char* field, MonoObject* value);
+template<class T> T GetFieldValue(MonoBehaviour& behaviour, const char* field);
+MonoClassField* FindInstanceField(MonoObject* object, const char* field);
+
+template<class T> T GetFieldValue(MonoBehaviour& behaviour, const char* field)
+{
+    T value{};
+    MonoObject* instance = behaviour.GetInstance();
+    if (MonoClassField* found = FindInstanceField(instance, field))
+        mono_field_get_value(instance, found, &value);
+    return value;
+}
