@@ -366,3 +366,51 @@ public class FieldEverything : MonoBehaviour
     public int FloatsCount() { return floats.Count; }
     public string Text() { return text; }
 }
+
+// ---------------------------------------------------------------- read on the loading thread
+
+// Says on which thread it is made and what its fields hold then.
+public class FieldLoaded : MonoBehaviour
+{
+    static int s_MainThread = -1;
+
+    public int count = 7;
+    public string label = "default";
+    public GameObject target;
+    public FieldLoadedPeer peer;
+    public FieldPair pair;
+    public List<int> values;
+
+    FieldLoaded()
+    {
+        Trace.Add("FieldLoaded made with " + count + " " + label + " on the main thread: " +
+                  (System.Threading.Thread.CurrentThread.ManagedThreadId == s_MainThread));
+    }
+
+    public static void RememberMainThread()
+    {
+        s_MainThread = System.Threading.Thread.CurrentThread.ManagedThreadId;
+    }
+
+    public void Set(int newCount, string newLabel, GameObject newTarget, FieldLoadedPeer newPeer)
+    {
+        count = newCount;
+        label = newLabel;
+        target = newTarget;
+        peer = newPeer;
+        pair = new FieldPair();
+        pair.first = newCount * 2;
+        values = new List<int> { newCount, newCount + 1 };
+    }
+
+    public void Report()
+    {
+        Trace.Add(count + " " + label + " " + (target ? target.name : "no target") + " " + pair.first + " " + values.Count +
+                  " peer back here: " + (peer && peer.back == this));
+    }
+}
+
+public class FieldLoadedPeer : MonoBehaviour
+{
+    public FieldLoaded back;
+}

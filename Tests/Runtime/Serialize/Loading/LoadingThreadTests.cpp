@@ -6,6 +6,8 @@
 
 #include "Runtime/Misc/LoadingScriptingInterface.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/Thread.h"
 #include "Tests/Support/LogCapture.h"
@@ -248,6 +250,61 @@ TEST_F(LoadingThreadTest, AnObjectReadThroughAReferenceWhileItsFileIsReadIsReadO
             DestroySingleObject(Object::FindInstanceInMemory(id));
     }
     LoadingTestAsset::dereferenceWhileReading = false;
+}
+
+namespace
+{
+// Script behaviours and script assets, reached only through their factories.
+__attribute__((used)) ClassCallback* const kScriptClasses[] = { &MonoBehaviour::RegisterClass, &MonoScript::RegisterClass };
+}
+
+TEST_F(LoadingThreadTest, ABehaviourReadOnTheLoadingThreadBindsToALaterScriptOfItsFileOnlyWhenIntegrated)
+{
+    // The behaviour comes first in its file, its script after it.
+    {
+        FixtureFile file;
+        MonoBehaviour& behaviour = file.Add<MonoBehaviour>(1, "Behaviour");
+        MonoScript& script = file.Add<MonoScript>(2, "Script");
+        script.SetClassIdentity("LaterScript", "", "Game.dll", false);
+        LogCapture quiet;
+        behaviour.SetScript(PPtr<MonoScript>(&script));
+        file.Write(kAssetsPath);
+    }
+    PersistentManager& pm = GetPersistentManager();
+    for (bool preallocate : { true, false })
+    {
+        SCOPED_TRACE(preallocate ? "one stretch of IDs" : "object by object");
+        std::vector<int> localIDs;
+        std::vector<int> instanceIDs;
+        bool visibleBeforeIntegration = true;
+        std::thread loader([&] {
+            ASSERT_EQ(0, pm.LoadFileObjectsThreaded(kAssetsPath, localIDs, instanceIDs, -1, preallocate));
+            Object::AutoLockInstanceIDMap lock;
+            visibleBeforeIntegration = Object::FindInstanceInMemory(instanceIDs[0]) != nullptr ||
+                                       Object::FindInstanceInMemory(instanceIDs[1]) != nullptr;
+        });
+        loader.join();
+        ASSERT_EQ(2u, instanceIDs.size());
+        // The loading thread reached the script through the behaviour's
+        // reference as a threaded read: nothing entered the map off the main
+        // thread, and each object waits for integration once.
+        EXPECT_FALSE(visibleBeforeIntegration);
+        EXPECT_EQ(instanceIDs, pm.GetPendingIntegrationIDs());
+
+        LogCapture log;
+        pm.IntegrateAllThreadedObjects();
+        MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(Object::FindInstanceInMemory(instanceIDs[0]));
+        MonoScript* script = dynamic_cast<MonoScript*>(Object::FindInstanceInMemory(instanceIDs[1]));
+        ASSERT_NE(nullptr, behaviour);
+        ASSERT_NE(nullptr, script);
+        EXPECT_FALSE(behaviour->IsWaitingToBind());
+        EXPECT_EQ(script, behaviour->GetScript().Dereference());
+        // No script runtime here: the script has no class and the behaviour no instance.
+        EXPECT_EQ(nullptr, behaviour->GetInstance());
+        EXPECT_EQ(2, CountLoaded(ClassID(MonoBehaviour)) + CountLoaded(ClassID(MonoScript)));
+        for (int id : instanceIDs)
+            DestroySingleObject(Object::FindInstanceInMemory(id));
+    }
 }
 
 TEST_F(LoadingThreadTest, IntegratingEverythingRunsThePostLoadsOnceInInstanceIDOrder)
