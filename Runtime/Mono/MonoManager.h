@@ -159,6 +159,10 @@ public:
     void SetAssemblyNames(const std::vector<std::string>& names) { m_AssemblyNames = names; }
 
     ScriptSet& GetScripts() { return m_Scripts; }
+    // Makes this manager's class bindings the ones wrappers are made from
+    // again, after another manager of the class was made (the data builder
+    // produces the one a bundle describes).
+    void PublishClassIDTables();
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 
@@ -166,7 +170,6 @@ private:
     void LoadAssemblies(const AssemblyMask& assemblies);
     // Empty when image is null.
     void RebuildClassIDTable(MonoImage* image);
-    void PublishClassIDTables();
     void LookupCommonClassesAndMethods();
     void ClearCommonClasses();
 

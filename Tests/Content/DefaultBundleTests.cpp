@@ -34,6 +34,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/ApplicationFolders.h"
 #include "Runtime/Utilities/File.h"
@@ -435,7 +436,7 @@ TEST(DefaultBundle, TheDemoGreetsReportsTouchesCountsTakesOneScreenshotReportsTh
     };
     int frame = 0;
     FramesRun run = RunFramesUntil(frame, 29, &screen, touches);
-    EXPECT_EQ((std::vector<std::string>{ "Demo: started on Demo",
+    EXPECT_EQ((std::vector<std::string>{ "Demo: started on Demo, frames counted on Frame Counter",
                                          "Demo: touch 0 Start at (240, 160), taps 1",
                                          "Demo: touch 0 End at (240, 160), taps 1",
                                          "Demo: touch 0 Start at (160, 200), taps 1",
@@ -485,19 +486,46 @@ TEST(DefaultBundle, TheDemoGreetsReportsTouchesCountsTakesOneScreenshotReportsTh
     SetPlayerLoopNeighbours(previous);
 }
 
-// A whole-number constant of the demo's timeline class in Game.dll.
-int TimelineConstant(const char* name)
+// A field of the managed instance of the level's behaviour of that script.
+template<class T>
+T ScriptField(const char* scriptClass, const char* field)
 {
-    MonoClass* timeline = GetMonoManager().FindClassInAssemblies("", "DemoTimeline");
-    EXPECT_NE(nullptr, timeline);
-    if (timeline == nullptr)
-        return -1;
-    MonoClassField* field = mono_class_get_field_from_name(timeline, name);
-    EXPECT_NE(nullptr, field) << name;
-    int value = -1;
-    if (field != nullptr)
-        mono_field_static_get_value(mono_class_vtable(mono_domain_get(), timeline), field, &value);
+    T value{};
+    std::vector<MonoBehaviour*> behaviours;
+    Object::FindObjectsOfType(behaviours);
+    for (MonoBehaviour* behaviour : behaviours)
+    {
+        if (behaviour->GetScriptClassName() != scriptClass || behaviour->GetInstance() == nullptr)
+            continue;
+        MonoClassField* found = mono_class_get_field_from_name(behaviour->GetClass(), field);
+        EXPECT_NE(nullptr, found) << scriptClass << "." << field;
+        if (found != nullptr)
+            mono_field_get_value(behaviour->GetInstance(), found, &value);
+        return value;
+    }
+    ADD_FAILURE() << "no behaviour of " << scriptClass;
     return value;
+}
+
+MonoBehaviour* FindBehaviourOf(const char* scriptClass)
+{
+    std::vector<MonoBehaviour*> behaviours;
+    Object::FindObjectsOfType(behaviours);
+    for (MonoBehaviour* behaviour : behaviours)
+        if (behaviour->GetScriptClassName() == scriptClass)
+            return behaviour;
+    return nullptr;
+}
+
+// The demo's values are the bundle's, not the script classes' defaults (0 and null).
+TEST(DefaultBundle, TheDemoScriptsHoldTheValuesTheBundleGivesThem)
+{
+    EXPECT_EQ(150, ScriptField<int>("DemoQuitter", "quitFrame"));
+    EXPECT_EQ(60, ScriptField<int>("ScreenshotTaker", "screenshotFrame"));
+    EXPECT_EQ("demo.png", ScriptingStringToStdString(ScriptField<MonoString*>("ScreenshotTaker", "fileName")));
+    MonoBehaviour* counter = FindBehaviourOf("FrameCounter");
+    ASSERT_NE(nullptr, counter);
+    EXPECT_EQ(counter->GetInstance(), ScriptField<MonoObject*>("DemoGreeter", "counter"));
 }
 
 // The demo's device script plays what the demo shows, and its run ends by
@@ -510,7 +538,7 @@ TEST(DefaultBundle, TheDemoDeviceScriptEndsAfterTheScriptsQuitAndHasEveryKindOfI
     ASSERT_TRUE(script.hasEndTime);
 
     // Frames run only while the application is active.
-    const int quitFrame = TimelineConstant("QuitFrame");
+    const int quitFrame = ScriptField<int>("DemoQuitter", "quitFrame");
     ASSERT_GT(quitFrame, 0);
     double inactiveSince = -1.0;
     double inactive = 0.0;

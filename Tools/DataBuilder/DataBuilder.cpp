@@ -9,6 +9,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/BaseClasses/PersistentManagerInterface.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
@@ -21,11 +22,14 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryStreamReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Tools/DataBuilder/FieldValues.h"
 #include "Tools/DataBuilder/TextureSources.h"
 #include "Tools/DataBuilder/MeshSources.h"
@@ -33,6 +37,10 @@
 namespace
 {
 const char* const kMainDataPath = "mainData";
+// Tokens stand for objects' instance IDs in the read-back check; the objects
+// made for them take them as their IDs, far above those that files and
+// run-time objects take.
+const int32_t kFirstToken = 0x40000000;
 // Objects of "mainData" that are not global managers start after the managers' IDs.
 const int32_t kFirstMainDataSceneID = ManagerContext::kFirstLevelManager + 1;
 
@@ -74,14 +82,78 @@ struct PlacedObject
     int classID;
     int32_t localID;
     // Stands for the object's instance ID while its referrers are read back
-    // outside their file: even, as instance IDs are, and one per object.
+    // outside their file: even, as instance IDs are, and one per object. The
+    // object made for the check of its referrers (a stand-in) takes it.
     int32_t token;
+};
+
+// Produced objects pass through the manager context (a manager may enter
+// itself there); whatever the host program had in it is put back.
+class ManagerContextGuard
+{
+public:
+    ManagerContextGuard() : m_Saved(GetManagerContext()) {}
+    ~ManagerContextGuard() { GetManagerContext() = m_Saved; }
+
+private:
+    ManagerContext m_Saved;
+};
+
+// The instance ID of the script manager StartDataBuilderScripting found or made.
+int gScriptingManagerID = 0;
+
+MonoManager* AsScriptingManager(Object* object)
+{
+    MonoManager* manager = object != nullptr && object->GetClassID() == ClassID(MonoManager) ? static_cast<MonoManager*>(object) : nullptr;
+    return manager != nullptr && manager->GetEngineImage() != nullptr ? manager : nullptr;
+}
+
+// The script manager whose assemblies type script fields, or null: the one
+// started for the builder while it exists, else one the host program keeps
+// in the manager context.
+MonoManager* FindScriptingManager()
+{
+    if (MonoManager* started = AsScriptingManager(Object::FindInstanceInMemory(gScriptingManagerID)))
+        return started;
+    return AsScriptingManager(GetManagerPtrFromContext(ManagerContext::kMonoManager));
+}
+
+const FieldAssignment* FindAssignment(const ObjectDescription& description, const char* field)
+{
+    for (const FieldAssignment& assignment : description.fields)
+        if (assignment.path.size() == 1 && assignment.path[0].field == field && assignment.path[0].indices.empty())
+            return &assignment;
+    return nullptr;
+}
+
+// After an object is made or gone, the script manager's class bindings are
+// the ones wrappers come from again (a described MonoManager replaces them).
+class ScriptingBindingsGuard
+{
+public:
+    explicit ScriptingBindingsGuard(MonoManager* scripting) : m_Scripting(scripting) {}
+    ~ScriptingBindingsGuard()
+    {
+        if (m_Scripting != nullptr)
+            m_Scripting->PublishClassIDTables();
+    }
+    ScriptingBindingsGuard(const ScriptingBindingsGuard&) = delete;
+    ScriptingBindingsGuard& operator=(const ScriptingBindingsGuard&) = delete;
+
+private:
+    MonoManager* m_Scripting;
 };
 
 class BundleBuilder
 {
 public:
-    explicit BundleBuilder(const BundleDescription& bundle) : m_Bundle(bundle) {}
+    explicit BundleBuilder(const BundleDescription& bundle)
+        : m_Bundle(bundle), m_Scripting(FindScriptingManager()), m_StandInLoader(*this)
+    {
+    }
+    ~BundleBuilder() { DestroyStandIns(); }
+    BundleBuilder(const BundleBuilder&) = delete;
+    BundleBuilder& operator=(const BundleBuilder&) = delete;
 
     void Build(std::vector<BuiltFile>& files)
     {
@@ -91,6 +163,54 @@ public:
     }
 
 private:
+    // Objects the read-back check reaches through references are made on
+    // demand from their descriptions (stand-ins): what a script field holds
+    // reads back only when its object exists, of the right class, with its
+    // managed object. Everything else goes to the loader there was before.
+    class StandInLoader : public PersistentManagerInterface
+    {
+    public:
+        explicit StandInLoader(BundleBuilder& builder) : m_Builder(builder), m_Previous(GetPersistentManagerInterface())
+        {
+            SetPersistentManagerInterface(this);
+        }
+        ~StandInLoader() override { SetPersistentManagerInterface(m_Previous); }
+        StandInLoader(const StandInLoader&) = delete;
+        StandInLoader& operator=(const StandInLoader&) = delete;
+
+        Object* ReadObject(int instanceID) override
+        {
+            if (const PlacedObject* placed = m_Builder.FindPlacedByToken(instanceID))
+                return m_Builder.GetStandIn(*placed);
+            return m_Previous ? m_Previous->ReadObject(instanceID) : nullptr;
+        }
+        Object* ReadObjectThreaded(int instanceID) override { return ReadObject(instanceID); }
+        bool CanLoadObject(int instanceID) override
+        {
+            return m_Builder.FindPlacedByToken(instanceID) != nullptr || (m_Previous && m_Previous->CanLoadObject(instanceID));
+        }
+        void MakeObjectUnpersistent(int instanceID, UnpersistMode mode) override
+        {
+            if (m_Previous)
+                m_Previous->MakeObjectUnpersistent(instanceID, mode);
+        }
+        int LocalIdentifierToInstanceID(int fileID, int pathID) override
+        {
+            return m_Previous ? m_Previous->LocalIdentifierToInstanceID(fileID, pathID) : 0;
+        }
+        void InstanceIDToLocalIdentifier(int instanceID, int& fileID, int& pathID) override
+        {
+            fileID = 0;
+            pathID = 0;
+            if (m_Previous)
+                m_Previous->InstanceIDToLocalIdentifier(instanceID, fileID, pathID);
+        }
+
+    private:
+        BundleBuilder& m_Builder;
+        PersistentManagerInterface* m_Previous;
+    };
+
     // Classes, local IDs and names, before any field is set: references may
     // point forward and into other files.
     void PlaceObjects()
@@ -122,7 +242,7 @@ private:
                 if (record->factory == nullptr)
                     Fail(object.sourceName, object.line,
                          "class '" + object.className + "' cannot be produced yet (it has no factory)");
-                const int32_t token = static_cast<int32_t>(2 * (m_Placed.size() + placed.size() + 1));
+                const int32_t token = kFirstToken + static_cast<int32_t>(2 * (m_Placed.size() + placed.size()));
                 placed.push_back({ &object, f, classID, static_cast<int32_t>(object.localID), token });
             }
 
@@ -155,6 +275,22 @@ private:
                 Name(object);
             m_Placed.insert(m_Placed.end(), placed.begin(), placed.end());
         }
+        for (size_t i = 0; i < m_Placed.size(); ++i)
+            m_ByToken[m_Placed[i].token] = i;
+    }
+
+    const PlacedObject* FindPlacedByToken(int token) const
+    {
+        if (!m_MakingStandIns)
+            return nullptr;
+        std::map<int32_t, size_t>::const_iterator found = m_ByToken.find(token);
+        return found != m_ByToken.end() ? &m_Placed[found->second] : nullptr;
+    }
+
+    const PlacedObject* FindPlacedByName(const std::string& name) const
+    {
+        std::map<std::string, PlacedObject>::const_iterator found = m_Names.find(name);
+        return found != m_Names.end() ? &found->second : nullptr;
     }
 
     // The loader reads a file's level managers up to its first scene object.
@@ -226,6 +362,10 @@ private:
             }
             return true;
         }
+        bool IsOfManagedClass(const std::string& name, const std::string& managedClass, std::string& describedAs) override
+        {
+            return const_cast<BundleBuilder&>(m_Builder).IsOfManagedClass(name, managedClass, describedAs);
+        }
 
     private:
         const BundleBuilder& m_Builder;
@@ -251,6 +391,10 @@ private:
             target.classID = found->second.classID;
             return true;
         }
+        bool IsOfManagedClass(const std::string& name, const std::string& managedClass, std::string& describedAs) override
+        {
+            return const_cast<BundleBuilder&>(m_Builder).IsOfManagedClass(name, managedClass, describedAs);
+        }
 
     private:
         const BundleBuilder& m_Builder;
@@ -275,11 +419,154 @@ private:
         return built;
     }
 
+    // --- Script behaviours
+    // A behaviour takes the script its description names before anything
+    // else, so that its type tree holds the script fields. Returns why it has
+    // no managed instance (and so no script fields), or "".
+    std::string PrepareBehaviour(Object& object, const ObjectDescription& description)
+    {
+        if (object.GetClassID() != ClassID(MonoBehaviour))
+            return std::string();
+        const FieldAssignment* script = FindAssignment(description, "m_Script");
+        const PlacedObject* target =
+            script && script->value.kind == DescribedValue::kReference ? FindPlacedByName(script->value.text) : nullptr;
+        if (target == nullptr || target->classID != ClassID(MonoScript))
+            return "it names no script";
+        if (m_Scripting == nullptr)
+            return "the builder runs without the script runtime (give it the built assemblies with --managed)";
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(object);
+        behaviour.SetScript(PPtr<MonoScript>::FromInstanceID(target->token));
+        if (behaviour.GetInstance() != nullptr)
+            return std::string();
+        const FieldAssignment* className = FindAssignment(*target->description, "m_ClassName");
+        return "its script's class '" + (className ? className->value.text : std::string()) +
+               "' is no MonoBehaviour or ScriptableObject of the loaded assemblies";
+    }
+
+    // What a refusal calls the object's class: a bound behaviour by its script class.
+    static std::string DescribedClassName(Object& object, const ObjectDescription& description)
+    {
+        if (object.GetClassID() == ClassID(MonoBehaviour))
+        {
+            MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(object);
+            if (behaviour.GetInstance() != nullptr)
+                return behaviour.GetScriptClassName();
+        }
+        return description.className;
+    }
+
+    bool IsOfManagedClass(const std::string& name, const std::string& managedClass, std::string& describedAs)
+    {
+        const PlacedObject* placed = FindPlacedByName(name);
+        if (placed == nullptr || m_Scripting == nullptr)
+            return true;
+        MonoObject* wrapper = ObjectToScriptingWrapper(GetStandIn(*placed));
+        if (wrapper == nullptr)
+        {
+            describedAs = placed->description->className + " without a script class";
+            return false;
+        }
+        MonoClass* klass = mono_object_get_class(wrapper);
+        describedAs = mono_class_get_name(klass);
+        for (; klass != nullptr; klass = mono_class_get_parent(klass))
+            if (managedClass == mono_class_get_name(klass))
+                return true;
+        return false;
+    }
+
+    // --- Objects and their values
+    // The object's type tree and its values as the engine writes its defaults.
+    static void DefaultValues(Object& object, const ObjectDescription& description, TypeTree& tree, FieldValue& values)
+    {
+        GenerateTypeTree(object, tree);
+        std::vector<uint8_t> bytes;
+        WriteObjectToVector(object, bytes);
+        if (!DecodeFieldValues(tree, bytes, values))
+            Fail(description.sourceName, description.line,
+                 "the bytes the engine writes for " + description.className + " do not follow its type tree");
+    }
+
+    static void Assign(FieldValue& values, const std::string& className, const FieldAssignment& field,
+                       ReferenceResolver& resolver, const ObjectDescription& description, const std::string& unbound)
+    {
+        std::string reason;
+        int line = field.line;
+        if (AssignField(values, className, field, resolver, reason, line))
+            return;
+        if (!unbound.empty() && reason.compare(0, className.size() + 14, className + " has no field ") == 0)
+            reason += " (" + unbound + ")";
+        Fail(description.sourceName, line, reason);
+    }
+
+    // Reads the bytes as the engine reads an object outside a file; whether
+    // exactly these bytes were taken.
+    static bool ReadBack(Object& object, std::vector<uint8_t> bytes, uint64_t& consumed)
+    {
+        MemoryCacher cache(bytes);
+        BinaryStreamReader reader(0);
+        reader.Init(cache, 0, bytes.size());
+        object.TransferRead(reader);
+        const bool outOfRange = reader.IsOutOfRange();
+        consumed = reader.End();
+        return !outOfRange && consumed == bytes.size();
+    }
+
+    Object* GetStandIn(const PlacedObject& placed)
+    {
+        if (Object* made = Object::FindInstanceInMemory(placed.token))
+            return made;
+        const ObjectDescription& description = *placed.description;
+        // A manager made here does not stay in the context; scripts resolve
+        // through the script manager.
+        ManagerContextGuard context;
+        if (m_Scripting != nullptr)
+            SetManagerInContext(ManagerContext::kMonoManager, m_Scripting);
+        ScriptingBindingsGuard bindings(m_Scripting);
+        Object* object = Object::ProduceObject(placed.classID, placed.token, nullptr, kCreateObjectDefault);
+        if (object == nullptr)
+            Fail(description.sourceName, description.line, "class '" + description.className + "' could not be produced");
+        m_StandIns.push_back(placed.token);
+        object->Reset();
+        const std::string unbound = PrepareBehaviour(*object, description);
+        TypeTree tree;
+        FieldValue values;
+        DefaultValues(*object, description, tree, values);
+        TokenReferences tokens(*this);
+        const std::string className = DescribedClassName(*object, description);
+        // A texture's source picture is not one of its fields.
+        const bool isTexture = object->IsDerivedFromClassID(ClassID(Texture2D));
+        for (const FieldAssignment& field : description.fields)
+            if (!(isTexture && IsTextureSourceField(field)))
+                Assign(values, className, field, tokens, description, unbound);
+        std::vector<uint8_t> bytes;
+        EncodeFieldValues(values, bytes);
+        uint64_t consumed = 0;
+        ReadBack(*object, bytes, consumed);
+        // A script asset finds its class once its fields are there.
+        if (placed.classID == ClassID(MonoScript))
+            static_cast<MonoScript*>(object)->Rebuild();
+        return object;
+    }
+
+    void DestroyStandIns()
+    {
+        // Nothing more is made while they go.
+        m_MakingStandIns = false;
+        for (std::vector<int>::reverse_iterator id = m_StandIns.rbegin(); id != m_StandIns.rend(); ++id)
+            DestroySingleObject(Object::FindInstanceInMemory(*id));
+        m_StandIns.clear();
+        if (m_Scripting != nullptr)
+            m_Scripting->PublishClassIDTables();
+    }
+
     // The object's bytes: its defaults as the engine writes them, with the
     // described fields replaced.
     std::vector<uint8_t> BuildObject(const PlacedObject& placed, ReferenceResolver& references)
     {
         const ObjectDescription& description = *placed.description;
+        // Declared before the object, so that both are put back after it is gone.
+        ManagerContextGuard context;
+        ScriptingBindingsGuard bindings(m_Scripting);
         std::unique_ptr<Object, void (*)(Object*)> object(
             Object::ProduceObject(placed.classID, 0, nullptr, kCreateObjectDefault), &DestroySingleObject);
         if (!object)
@@ -299,49 +586,40 @@ private:
         }
         if (!description.meshSource.empty())
             FillMesh(description, static_cast<Mesh&>(*object));
+        const std::string unbound = PrepareBehaviour(*object, description);
 
         TypeTree tree;
-        GenerateTypeTree(*object, tree);
-        std::vector<uint8_t> bytes;
-        WriteObjectToVector(*object, bytes);
         FieldValue values;
-        if (!DecodeFieldValues(tree, bytes, values))
-            Fail(description.sourceName, description.line,
-                 "the bytes the engine writes for " + description.className + " do not follow its type tree");
+        DefaultValues(*object, description, tree, values);
 
         // The same values once more, with references as the read-back check
         // takes them.
         FieldValue checkValues = values;
         TokenReferences tokens(*this);
+        const std::string className = DescribedClassName(*object, description);
         for (const FieldAssignment& field : description.fields)
         {
             if (isTexture && IsTextureSourceField(field))
                 continue;
-            std::string reason;
-            int line = field.line;
-            if (!AssignField(values, description.className, field, references, reason, line) ||
-                !AssignField(checkValues, description.className, field, tokens, reason, line))
-                Fail(description.sourceName, line, reason);
+            Assign(values, className, field, references, description, unbound);
+            Assign(checkValues, className, field, tokens, description, unbound);
         }
+        std::vector<uint8_t> bytes;
         EncodeFieldValues(values, bytes);
 
         // The engine's reader must take exactly these bytes.
         std::vector<uint8_t> check;
         EncodeFieldValues(checkValues, check);
-        MemoryCacher cache(check);
-        BinaryStreamReader reader(0);
-        reader.Init(cache, 0, check.size());
-        object->TransferRead(reader);
-        const bool outOfRange = reader.IsOutOfRange();
-        const uint64_t consumed = reader.End();
-        if (outOfRange || consumed != check.size())
+        uint64_t consumed = 0;
+        if (!ReadBack(*object, check, consumed))
             Fail(description.sourceName, description.line,
                  "the engine reads " + std::to_string(consumed) + " of the " + std::to_string(check.size()) +
                      " bytes written for " + description.className);
 
         // What the object then writes shows what the player will hold: a
         // value its reader does not keep (an unknown key name, a flag out of
-        // range, a field it recomputes) is refused.
+        // range, a field it recomputes, a reference to an object of another
+        // class) is refused.
         std::vector<uint8_t> rewritten;
         WriteObjectToVector(*object, rewritten);
         FieldValue reread;
@@ -384,18 +662,12 @@ private:
     const BundleDescription& m_Bundle;
     std::vector<PlacedObject> m_Placed;
     std::map<std::string, PlacedObject> m_Names;
-};
-
-// Produced objects pass through the manager context (a manager may enter
-// itself there); whatever the host program had in it is put back.
-class ManagerContextGuard
-{
-public:
-    ManagerContextGuard() : m_Saved(GetManagerContext()) {}
-    ~ManagerContextGuard() { GetManagerContext() = m_Saved; }
-
-private:
-    ManagerContext m_Saved;
+    std::map<int32_t, size_t> m_ByToken;
+    MonoManager* m_Scripting;
+    std::vector<int> m_StandIns;
+    bool m_MakingStandIns = true;
+    // Declared last: installed while everything above exists.
+    StandInLoader m_StandInLoader;
 };
 
 bool WriteWholeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
@@ -411,8 +683,8 @@ bool EndsWith(const std::string& text, const std::string& suffix)
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// Objects are made and read back outside play: a script behaviour read
-// back binds to no script and says nothing of it.
+// Objects are made and read back outside play: a script behaviour without
+// its script says nothing of it.
 class NotPlayingGuard
 {
 public:
@@ -433,10 +705,80 @@ void InitializeDataBuilderEngine()
     InitializeEngine();
 }
 
+MonoManager* FindDataBuilderScriptingManager()
+{
+    return FindScriptingManager();
+}
+
+bool DescribesScriptBehaviours(const BundleDescription& bundle)
+{
+    for (const FileDescription& file : bundle.files)
+        for (const ObjectDescription& object : file.objects)
+            if (object.className == "MonoBehaviour")
+                return true;
+    return false;
+}
+
+bool StartDataBuilderScripting(const std::string& managedDir, const BundleDescription& bundle, std::string* error)
+{
+    auto fail = [&](const std::string& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (MonoManager* running = FindScriptingManager())
+    {
+        gScriptingManagerID = running->GetInstanceID();
+        return true;
+    }
+
+    // The assemblies are the ones the bundle's script manager loads.
+    std::vector<std::string> assemblies;
+    for (const FileDescription& file : bundle.files)
+        for (const ObjectDescription& object : file.objects)
+            if (object.className == "MonoManager")
+                if (const FieldAssignment* names = FindAssignment(object, "m_AssemblyNames"))
+                    for (const DescribedValue& name : names->value.items)
+                        if (name.kind == DescribedValue::kString)
+                            assemblies.push_back(name.text);
+    if (assemblies.empty())
+        return fail("the bundle's MonoManager names no script assemblies (m_AssemblyNames); script fields cannot be typed");
+    // The script manager loads "Managed/<name>" below the current folder, as the player does from its data folder.
+    if (LastPathComponent(managedDir) != "Managed")
+        return fail(managedDir + ": the script assemblies must be in a folder named Managed");
+
+    static bool runtimeStarted = false;
+    if (!runtimeStarted)
+    {
+        if (!InitializeMonoRuntime({ managedDir }, managedDir))
+            return fail(managedDir + ": the script runtime cannot start there (it holds no mscorlib.dll)");
+        runtimeStarted = true;
+    }
+    const std::string previousFolder = GetCurrentDirectory();
+    SetCurrentDirectory(PathDirectoryPart(managedDir));
+    MonoManager* manager = Object::Produce<MonoManager>();
+    manager->SetAssemblyNames(assemblies);
+    manager->PostLoad(0);
+    SetCurrentDirectory(previousFolder);
+    if (manager->GetEngineImage() == nullptr)
+    {
+        DestroySingleObject(manager);
+        return fail(managedDir + ": the engine assembly " + assemblies.front() + " does not load");
+    }
+    gScriptingManagerID = manager->GetInstanceID();
+    return true;
+}
+
 bool BuildBundleFiles(const BundleDescription& bundle, std::vector<BuiltFile>& files, std::string* error)
 {
     files.clear();
     ManagerContextGuard context;
+    // Scripts resolve through the script manager, whatever the host left in its slot.
+    if (MonoManager* scripting = FindScriptingManager())
+    {
+        SetManagerInContext(ManagerContext::kMonoManager, scripting);
+        scripting->PublishClassIDTables();
+    }
     NotPlayingGuard notPlaying;
     try
     {

@@ -38,6 +38,20 @@ struct BuiltFile
 // (a test program that started the engine its own way).
 void InitializeDataBuilderEngine();
 
+// Script fields are typed by the script classes' own type trees: the
+// builder needs the script runtime with the bundle's assemblies. Starts it on
+// managedDir (a folder named "Managed" holding the built assemblies and the
+// class libraries) and loads the assemblies the bundle's MonoManager names;
+// does nothing when a script manager with the engine assembly exists (a test
+// program that started its own). Without it, described script fields are
+// refused. On failure *error tells why.
+bool StartDataBuilderScripting(const std::string& managedDir, const BundleDescription& bundle, std::string* error);
+// The script manager the builder types script fields with, or null.
+class MonoManager;
+MonoManager* FindDataBuilderScriptingManager();
+// Whether the bundle describes script behaviours.
+bool DescribesScriptBehaviours(const BundleDescription& bundle);
+
 // The files of the bundle, in the order the description names them. On
 // failure *error is "<source>:<line>: <reason>" and files is empty.
 bool BuildBundleFiles(const BundleDescription& bundle, std::vector<BuiltFile>& files, std::string* error);

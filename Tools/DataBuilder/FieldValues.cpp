@@ -294,13 +294,18 @@ private:
         {
             if (!m_Resolver.Resolve(value.text, resolved))
                 Fail(value.line, "no object is named '" + value.text + "'");
-            // "PPtr<Transform>" takes a Transform or a class derived from it.
+            // "PPtr<Transform>" takes a Transform or a class derived from it;
+            // a script field names its managed class after a "$".
             const TypeTree& node = *target.type;
-            const std::string expected = node.m_Type.substr(5, node.m_Type.size() - 6);
+            std::string expected = node.m_Type.substr(5, node.m_Type.size() - 6);
+            const bool managed = !expected.empty() && expected[0] == '$';
+            if (managed)
+                expected.erase(0, 1);
             const int expectedID = Object::ClassIDOfName(expected.c_str());
-            if (expectedID >= 0 && !Object::IsClassDerivedFrom(resolved.classID, expectedID))
-                Fail(value.line, "'" + value.text + "' is a " + Object::ClassNameOfID(resolved.classID) + ", but '" +
-                                     where + "' takes a " + expected);
+            std::string describedAs = Object::ClassNameOfID(resolved.classID);
+            if ((expectedID >= 0 && !Object::IsClassDerivedFrom(resolved.classID, expectedID)) ||
+                (expectedID < 0 && managed && !m_Resolver.IsOfManagedClass(value.text, expected, describedAs)))
+                Fail(value.line, "'" + value.text + "' is a " + describedAs + ", but '" + where + "' takes a " + expected);
         }
         else if (value.kind != DescribedValue::kNull)
             WrongKind(value, where, "a reference (@name or null)");

@@ -42,6 +42,16 @@ public:
     virtual ~ReferenceResolver() {}
     // False when no object of the bundle has the name.
     virtual bool Resolve(const std::string& name, ReferenceTarget& target) = 0;
+    // For a script field typed by a managed class that is no engine class
+    // ("PPtr<$Name>"): whether the named object is of that class. describedAs
+    // is what the object is, for the refusal.
+    virtual bool IsOfManagedClass(const std::string& name, const std::string& managedClass, std::string& describedAs)
+    {
+        (void)name;
+        (void)managedClass;
+        (void)describedAs;
+        return true;
+    }
 };
 
 // Sets the field the assignment names. On failure reason tells why and line

@@ -1,8 +1,11 @@
 // zorva-databuilder --out BUNDLE_DIR [--managed DIR_WITH_DLLS] DESCRIPTION_FILES...
 // Writes the serialized files the descriptions name into BUNDLE_DIR/Data and
-// copies the script assemblies into BUNDLE_DIR/Data/Managed. Nothing is
-// written when a description is refused.
+// copies the script assemblies into BUNDLE_DIR/Data/Managed. Script fields of
+// behaviours are typed by the classes of those assemblies, in the script
+// runtime started on DIR_WITH_DLLS. Nothing is written when a description
+// is refused.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,11 @@ int main(int argc, char** argv)
     }
     if (outDir.empty() || descriptions.empty())
         return Usage();
+    // The engine resolves relative paths against its own base folder, not the process's.
+    if (!managedDir.empty())
+        managedDir = std::filesystem::absolute(managedDir).lexically_normal().string();
+    while (managedDir.size() > 1 && managedDir.back() == '/')
+        managedDir.pop_back();
 
     BundleDescription bundle;
     std::string error;
@@ -49,6 +57,10 @@ int main(int argc, char** argv)
             return Refuse(error);
 
     InitializeDataBuilderEngine();
+    // Script fields are typed by the built assemblies' classes.
+    if (!managedDir.empty() && DescribesScriptBehaviours(bundle) &&
+        !StartDataBuilderScripting(managedDir, bundle, &error))
+        return Refuse(error);
     if (!BuildBundle(bundle, outDir, &error))
         return Refuse(error);
     if (!managedDir.empty() && !CopyManagedAssemblies(managedDir, outDir, &error))

@@ -85,6 +85,24 @@ TEST_F(PlayerRunTest, ScriptQuitEndsTheProcessWithCode0AfterOnApplicationQuit)
 // itself and then prints this; the player's end must not reach it.
 const char kRuntimeCleanupTimeout[] = "Waiting on threads to park on joinable thread list timed out.";
 
+TEST_F(PlayerRunTest, ALevelWrittenByTheDataBuilderGivesItsScriptsTheirFieldsByStart)
+{
+    BuildBundle("ScriptFieldsScene.bundle.txt");
+    PlayerRun run = Run({"--frames", "5"});
+    ASSERT_TRUE(run.exited) << run.Describe();
+    EXPECT_EQ(0, run.exitCode) << run.Describe();
+    const std::vector<std::string> lines = run.OutLines();
+    EXPECT_GE(FindLine(lines, "PlayerFieldReporter: Reporter count 12, label from the bundle, offset 1.5 -2 3, target Marker, "
+                              "partner Second, words one two, pair 5 True"),
+              0)
+        << run.Describe();
+    EXPECT_GE(FindLine(lines, "PlayerFieldReporter: Second count -1, label , offset 0 0 0, target none, partner Reporter, "
+                              "words , pair 0 False"),
+              0)
+        << run.Describe();
+    EXPECT_EQ(-1, FindLineStartingWith(lines, "A script behaviour has a different serialization layout")) << run.Describe();
+}
+
 TEST_F(PlayerRunTest, BothWaysARunEndsShutTheScriptsDownWithoutTheRuntimesWait)
 {
     struct Case

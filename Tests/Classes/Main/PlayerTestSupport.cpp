@@ -216,6 +216,9 @@ std::string BuildPlayerBundle(const std::vector<std::string>& descriptions, cons
     std::filesystem::create_directories(bundleDir + "/Data", made);
     if (made)
         return bundleDir + "/Data: " + made.message();
+    if (!CopyManagedAssemblies(ZORVA_MANAGED_BUILD_DIR, bundleDir, &error) ||
+        !CopyManagedAssemblies(ZORVA_PLAYER_GAME_ASSEMBLY_DIR, bundleDir, &error))
+        return error;
     if (!descriptions.empty())
     {
         BundleDescription bundle;
@@ -223,12 +226,12 @@ std::string BuildPlayerBundle(const std::vector<std::string>& descriptions, cons
             if (!ParseBundleDescriptionFile(PlayerFixturePath(name), bundle, &error))
                 return error;
         InitializeDataBuilderEngine();
+        // Script fields are typed by the bundle's own assemblies, as the builder program does.
+        if (DescribesScriptBehaviours(bundle) && !StartDataBuilderScripting(bundleDir + "/Data/Managed", bundle, &error))
+            return error;
         if (!BuildBundle(bundle, bundleDir, &error))
             return error;
     }
-    if (!CopyManagedAssemblies(ZORVA_MANAGED_BUILD_DIR, bundleDir, &error) ||
-        !CopyManagedAssemblies(ZORVA_PLAYER_GAME_ASSEMBLY_DIR, bundleDir, &error))
-        return error;
     return std::string();
 }
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Tests/Tools/DataBuilder/DataBuilderTestSupport.h"
 
 namespace
@@ -97,6 +99,71 @@ TEST_F(CommandLine, RefusesAnAssemblyFolderWithoutAssemblies)
                                Quoted(In("main.txt")));
     EXPECT_EQ(1, run.exitCode);
     EXPECT_EQ(In("empty") + ": holds no assemblies (*.dll)\n", run.output);
+}
+
+// The default game's quitter with its frame given by name; the script
+// manager names the assemblies the builder's script runtime loads.
+const char* const kQuitterBundle = "file \"mainData\"\n"
+                                   "object MonoManager\n"
+                                   "  m_AssemblyNames = [\"ZorvaEngine.dll\", \"ZorvaEditor.dll\", \"Game.dll\"]\n"
+                                   "object MonoScript name=Quitter.Script\n"
+                                   "  m_ClassName = \"DemoQuitter\"\n"
+                                   "  m_AssemblyName = \"Game.dll\"\n"
+                                   "object MonoBehaviour name=Quitter\n"
+                                   "  m_Script = @Quitter.Script\n"
+                                   "  quitFrame = 7\n";
+
+TEST_F(CommandLine, StartsTheScriptRuntimeOnTheAssembliesToTypeScriptFields)
+{
+    WriteText(In("main.txt"), kQuitterBundle);
+    const BuilderRun run = RunBuilder("--out " + Quoted(In("bundle")) + " --managed " + Quoted(ZORVA_MANAGED_BUILD_DIR) +
+                               " " + Quoted(In("main.txt")));
+    ASSERT_EQ(0, run.exitCode) << run.output;
+
+    LoadedBundle loaded(In("bundle/Data"), { "mainData" });
+    ASSERT_TRUE(loaded.IsOpen());
+    MonoBehaviour* quitter = nullptr;
+    for (const SerializedObjectInfo& entry : loaded.File("mainData").GetObjectTable())
+        if (entry.classID == ClassID(MonoBehaviour))
+            quitter = loaded.Get<MonoBehaviour>("mainData", entry.fileID);
+    ASSERT_NE(nullptr, quitter);
+    ASSERT_NE(nullptr, quitter->GetInstance());
+    int quitFrame = 0;
+    mono_field_get_value(quitter->GetInstance(), mono_class_get_field_from_name(quitter->GetClass(), "quitFrame"), &quitFrame);
+    EXPECT_EQ(7, quitFrame);
+}
+
+TEST_F(CommandLine, RefusesScriptFieldsItCannotType)
+{
+    std::filesystem::create_directories(In("Scripts"));
+    WriteText(In("Scripts/Game.dll"), "assembly");
+    WriteText(In("quitter.txt"), kQuitterBundle);
+    // The same without the script manager's assembly names.
+    std::string unnamed = kQuitterBundle;
+    const size_t names = unnamed.find("  m_AssemblyNames");
+    unnamed.erase(names, unnamed.find("object MonoScript") - names);
+    WriteText(In("unnamed.txt"), unnamed);
+    const struct
+    {
+        std::string arguments;
+        std::string message;
+    } cases[] = {
+        { Quoted(In("quitter.txt")),
+          In("quitter.txt") + ":9: MonoBehaviour has no field 'quitFrame' (the builder runs without the script runtime "
+                              "(give it the built assemblies with --managed))\n" },
+        { "--managed " + Quoted(In("Scripts")) + " " + Quoted(In("quitter.txt")),
+          In("Scripts") + ": the script assemblies must be in a folder named Managed\n" },
+        { "--managed " + Quoted(ZORVA_MANAGED_BUILD_DIR) + " " + Quoted(In("unnamed.txt")),
+          "the bundle's MonoManager names no script assemblies (m_AssemblyNames); script fields cannot be typed\n" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments);
+        const BuilderRun run = RunBuilder("--out " + Quoted(In("bundle")) + " " + c.arguments);
+        EXPECT_EQ(1, run.exitCode);
+        EXPECT_EQ(c.message, run.output);
+        EXPECT_FALSE(std::filesystem::exists(In("bundle")));
+    }
 }
 
 TEST_F(CommandLine, ShowsItsUsageForMissingOrUnknownArguments)

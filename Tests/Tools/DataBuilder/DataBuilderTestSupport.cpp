@@ -3,16 +3,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 #include "Runtime/Serialize/TransferUtility.h"
 
 namespace
 {
+const char* const kBuilderAssemblyNames = "ZorvaEngine.dll\", \"ZorvaEditor.dll\", \"Game.dll\", \"BuilderTestScripts.dll";
+
 // A level manager for the ordering rule; it takes the Scene class's ID, as
 // no level-manager class is built yet.
 class StandInScene : public LevelGameManager
@@ -35,7 +39,22 @@ public:
         Object::RegisterClass(ClassID(Scene), ClassID(LevelGameManager), "Scene", (int)sizeof(StandInScene),
                               &ProduceClassInstance<StandInScene>, false);
         InitializeDataBuilderEngine();
+
+        // The script runtime on the default game's assemblies and the field zoo's.
+        m_Scripts.reset(new TemporaryFolder());
+        std::string error;
+        ASSERT_TRUE(CopyManagedAssemblies(ZORVA_MANAGED_BUILD_DIR, m_Scripts->Path(), &error)) << error;
+        ASSERT_TRUE(CopyManagedAssemblies(ZORVA_BUILDER_SCRIPTS_DIR, m_Scripts->Path(), &error)) << error;
+        BundleDescription names;
+        ASSERT_TRUE(ParseBundleDescription(std::string("file \"mainData\"\nobject MonoManager\n  m_AssemblyNames = [\"") +
+                                               kBuilderAssemblyNames + "\"]\n",
+                                           "assemblies", names, &error))
+            << error;
+        ASSERT_TRUE(StartDataBuilderScripting(m_Scripts->Path() + "/Data/Managed", names, &error)) << error;
     }
+
+private:
+    std::unique_ptr<TemporaryFolder> m_Scripts;
 };
 
 ::testing::Environment* const gDataBuilderEnvironment = ::testing::AddGlobalTestEnvironment(new DataBuilderEnvironment());
@@ -100,8 +119,19 @@ LoadedBundle::LoadedBundle(const std::string& dataFolder, const std::vector<std:
             Object* object = nullptr;
             m_Files[i].file->ReadObject(entry.fileID, InstanceIDOf(static_cast<int>(i), entry.fileID),
                                         kCreateObjectDefault, false, object);
-            if (object != nullptr)
-                m_Objects.push_back(object);
+            if (object == nullptr)
+                continue;
+            // As on the loading thread: a script asset finds its class at
+            // once, so the behaviours read after it bind to it. Scripts
+            // resolve through the builder's script manager, not a MonoManager
+            // of the bundle.
+            if (MonoManager* scripting = FindDataBuilderScriptingManager())
+            {
+                SetManagerInContext(ManagerContext::kMonoManager, scripting);
+                scripting->PublishClassIDTables();
+            }
+            object->PostLoadOnLoadingThread();
+            m_Objects.push_back(object);
         }
     }
     m_CurrentFile = -1;

@@ -1,8 +1,10 @@
 #pragma once
 // Fixtures of the data builder's tests: the builder's start-up once per
 // program (with a stand-in level manager, since no level-manager class is
-// built yet), a fresh folder per test, and a bundle read back through the
-// engine's serialized-file reader with references resolved between its files.
+// built yet, and its script runtime on the default game's assemblies and the
+// script-field zoo, BuilderTestScripts.dll), a fresh folder per test, and a
+// bundle read back through the engine's serialized-file reader with
+// references resolved between its files.
 #include <map>
 #include <memory>
 #include <string>
@@ -42,7 +44,8 @@ std::string BuildText(const std::string& text, std::vector<BuiltFile>* files = n
 const BuiltObject* FindBuiltObject(const BuiltFile& file, const std::string& name);
 
 // The files of a written bundle opened with the engine's reader, every
-// object read with an instance ID of its own. References between the files
+// object read with an instance ID of its own (and its loading-thread
+// post-load run, so script assets find their classes). References between the files
 // resolve to those objects, as the persistent manager would resolve them.
 class LoadedBundle : public PersistentManagerInterface
 {

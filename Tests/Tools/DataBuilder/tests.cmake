@@ -7,3 +7,15 @@ target_compile_definitions(${TEST_TARGET} PRIVATE
 # Texture sources are read from the picture files the build writes.
 add_dependencies(${TEST_TARGET} zorva_test_image_fixtures)
 target_compile_definitions(${TEST_TARGET} PRIVATE ZORVA_IMAGE_FIXTURES_DIR="${ZORVA_IMAGE_FIXTURES_DIR}")
+# Script fields are typed by script classes: the builder's script runtime
+# loads the default game's assemblies and the script-field zoo of Tests/Managed.
+include(${CMAKE_SOURCE_DIR}/managed/ZorvaManaged.cmake)
+set(builder_scripts_dir ${CMAKE_BINARY_DIR}/Tests/Builder/Managed)
+zorva_add_managed_assembly(zorva_builder_test_scripts ${builder_scripts_dir}/BuilderTestScripts.dll
+  SOURCES ${CMAKE_SOURCE_DIR}/Tests/Managed/ScriptFieldScripts.cs ${CMAKE_SOURCE_DIR}/Tests/Managed/Trace.cs
+  REFERENCES ${ZORVA_ENGINE_ASSEMBLY})
+add_dependencies(zorva_builder_test_scripts zorva_managed_engine)
+add_dependencies(${TEST_TARGET} zorva_builder_test_scripts zorva_managed_game)
+target_compile_definitions(${TEST_TARGET} PRIVATE
+  ZORVA_MANAGED_BUILD_DIR="${ZORVA_MANAGED_OUTPUT_DIR}"
+  ZORVA_BUILDER_SCRIPTS_DIR="${builder_scripts_dir}")
