@@ -506,10 +506,14 @@ MonoObject* GetOrCreateFieldObject(MonoObject* instance, MonoClassField* field, 
 
 MonoString* ScriptStringFromUTF8(const std::string& text)
 {
+    // Checked here, so that text the runtime would take apart differently is refused alike.
     std::vector<uint16_t> units;
     if (text.empty() || !ConvertUTF8StringToUTF16(text, units))
         return mono_string_empty(mono_domain_get());
-    return mono_string_new_utf16(mono_domain_get(), units.data(), static_cast<int32_t>(units.size()));
+    // The length form keeps NUL characters, and enters the runtime's
+    // collector-aware state as an allocation from native code must.
+    MonoString* string = mono_string_new_len(mono_domain_get(), text.data(), static_cast<unsigned>(text.size()));
+    return string != nullptr ? string : mono_string_empty(mono_domain_get());
 }
 
 const TypeTree& GetScriptClassTypeTree(MonoClass* klass, int depth)
