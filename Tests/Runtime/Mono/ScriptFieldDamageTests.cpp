@@ -24,23 +24,7 @@ const bool gEnvironment = AddMonoTestEnvironment();
 // The block reader's message for data read past the end of the object.
 const char* const kCorruption = "is corrupted! Remove it and launch zorva again!";
 
-class ScriptFieldDamageTest : public ::testing::Test
-{
-protected:
-    MonoBehaviour* Make(const char* className)
-    {
-        MonoBehaviour* behaviour = NewFieldBehaviour(className);
-        m_Objects.push_back(behaviour);
-        return behaviour;
-    }
-    void TearDown() override
-    {
-        for (Object* object : m_Objects)
-            DestroySingleObject(object);
-        TakeTrace();
-    }
-    std::vector<Object*> m_Objects;
-};
+typedef ScriptFieldFixture ScriptFieldDamageTest;
 
 MonoArray* FieldArray(MonoBehaviour& behaviour, const char* field)
 {
@@ -129,12 +113,7 @@ TEST_F(ScriptFieldDamageTest, CountsTheBytesCannotHoldAreRefusedAndReadEmpty)
 
 TEST_F(ScriptFieldDamageTest, EveryTruncationOfAFullStreamReadsWithoutACrash)
 {
-    MonoBehaviour* peer = Make("FieldEverything");
-    MonoBehaviour* full = Make("FieldEverything");
-    void* args[] = { nullptr, peer->GetInstance() };
-    MonoObject* exception = nullptr;
-    mono_runtime_invoke(full->FindMethod("Fill"), full->GetInstance(), args, &exception);
-    ASSERT_EQ(nullptr, exception);
+    MonoBehaviour* full = MakeFilled(nullptr, Make("FieldEverything"));
     const std::vector<uint8_t> bytes = WriteScriptFields(*full);
     ASSERT_GT(bytes.size(), 200u);
 
@@ -158,11 +137,7 @@ TEST_F(ScriptFieldDamageTest, EveryTruncationOfAFullStreamReadsWithoutACrash)
 
 TEST_F(ScriptFieldDamageTest, EveryWordOfAFullStreamTurnedIntoAHugeOrNegativeCountReadsWithoutACrash)
 {
-    MonoBehaviour* full = Make("FieldEverything");
-    void* args[] = { nullptr, nullptr };
-    MonoObject* exception = nullptr;
-    mono_runtime_invoke(full->FindMethod("Fill"), full->GetInstance(), args, &exception);
-    ASSERT_EQ(nullptr, exception);
+    MonoBehaviour* full = MakeFilled(nullptr, nullptr);
     const std::vector<uint8_t> bytes = WriteScriptFields(*full);
     MonoBehaviour* reader = Make("FieldEverything");
     for (const uint32_t word : { 0xFFFFFFFFu, 0x7FFFFFFFu, 0x00100000u })

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
@@ -14,6 +15,39 @@ MonoBehaviour* NewFieldBehaviour(const char* className)
     behaviour->Reset();
     behaviour->SetScript(PPtr<MonoScript>(GetTestScript(className)));
     return behaviour;
+}
+
+MonoBehaviour* ScriptFieldFixture::Make(const char* className)
+{
+    MonoBehaviour* behaviour = NewFieldBehaviour(className);
+    m_Objects.push_back(behaviour);
+    return behaviour;
+}
+
+MonoBehaviour* ScriptFieldFixture::MakeFilled(GameObject* target, MonoBehaviour* peer)
+{
+    MonoBehaviour* behaviour = Make("FieldEverything");
+    void* args[] = { ObjectToScriptingWrapper(target), peer ? peer->GetInstance() : nullptr };
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(behaviour->FindMethod("Fill"), behaviour->GetInstance(), args, &exception);
+    EXPECT_EQ(nullptr, exception);
+    return behaviour;
+}
+
+GameObject* ScriptFieldFixture::MakeGameObject(const char* name)
+{
+    GameObject* go = NewActiveGameObject(name);
+    m_GameObjects.push_back(go);
+    return go;
+}
+
+void ScriptFieldFixture::TearDown()
+{
+    for (Object* object : m_Objects)
+        DestroySingleObject(object);
+    for (GameObject*& go : m_GameObjects)
+        DestroyTestGameObject(go);
+    TakeTrace();
 }
 
 std::vector<uint8_t> WriteScriptFields(MonoBehaviour& behaviour)

@@ -5,11 +5,27 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 // A behaviour of the test class, bound (its constructor has run), on no game object.
 MonoBehaviour* NewFieldBehaviour(const char* className);
+
+// Behaviours and game objects made by a test, destroyed after it.
+class ScriptFieldFixture : public ::testing::Test
+{
+protected:
+    MonoBehaviour* Make(const char* className);
+    // A FieldEverything whose fields all differ from their defaults.
+    MonoBehaviour* MakeFilled(GameObject* target, MonoBehaviour* peer);
+    GameObject* MakeGameObject(const char* name);
+    void TearDown() override;
+
+    std::vector<Object*> m_Objects;
+    std::vector<GameObject*> m_GameObjects;
+};
 
 // The script fields alone, written, read and described.
 std::vector<uint8_t> WriteScriptFields(MonoBehaviour& behaviour);

@@ -77,43 +77,7 @@ const std::string kStringNodes = "  Array Array -1 0x4800\n"
                                  "    size SInt32 4 0x800\n"
                                  "    data char 1 0x800\n";
 
-class ScriptFieldTest : public ::testing::Test
-{
-protected:
-    MonoBehaviour* Make(const char* className)
-    {
-        MonoBehaviour* behaviour = NewFieldBehaviour(className);
-        m_Objects.push_back(behaviour);
-        return behaviour;
-    }
-    // A FieldEverything whose fields all differ from their defaults.
-    MonoBehaviour* MakeFilled(GameObject* target, MonoBehaviour* peer)
-    {
-        MonoBehaviour* behaviour = Make("FieldEverything");
-        void* args[] = { ObjectToScriptingWrapper(target), peer ? peer->GetInstance() : nullptr };
-        MonoObject* exception = nullptr;
-        mono_runtime_invoke(behaviour->FindMethod("Fill"), behaviour->GetInstance(), args, &exception);
-        EXPECT_EQ(nullptr, exception);
-        return behaviour;
-    }
-    GameObject* MakeGameObject(const char* name)
-    {
-        GameObject* go = NewActiveGameObject(name);
-        m_GameObjects.push_back(go);
-        return go;
-    }
-    void TearDown() override
-    {
-        for (Object* object : m_Objects)
-            DestroySingleObject(object);
-        for (GameObject*& go : m_GameObjects)
-            DestroyTestGameObject(go);
-        TakeTrace();
-    }
-
-    std::vector<Object*> m_Objects;
-    std::vector<GameObject*> m_GameObjects;
-};
+typedef ScriptFieldFixture ScriptFieldTest;
 
 struct FieldKindCase
 {
