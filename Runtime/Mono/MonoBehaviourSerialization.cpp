@@ -24,8 +24,6 @@ enum ScriptFieldKind
     kSkippedField,
     // An enum over a type other than byte and int: reported, then skipped.
     kUnsupportedEnumField,
-    // The depth limit: this field and the ones after it are not transferred.
-    kEndOfWalk,
     kBoolField,
     kByteField,
     kByteEnumField,
@@ -69,20 +67,21 @@ bool HasAttribute(MonoCustomAttrInfo* attributes, MonoClass* attribute)
     return has;
 }
 
-bool IsSerializedScriptField(const ScriptTransferInfo& info, MonoClassField* field)
+bool IsSerializedScriptField(MonoClass* klass, bool serializePrivate, const CommonScriptingClasses& common,
+                             MonoClassField* field)
 {
     const uint32_t flags = mono_field_get_flags(field);
     // Constants are static too.
     if ((flags & (MONO_FIELD_ATTR_STATIC | MONO_FIELD_ATTR_INIT_ONLY | MONO_FIELD_ATTR_NOT_SERIALIZED)) != 0)
         return false;
-    if (!IsNonPublic(flags & MONO_FIELD_ATTR_FIELD_ACCESS_MASK) || info.serializePrivate)
+    if (!IsNonPublic(flags & MONO_FIELD_ATTR_FIELD_ACCESS_MASK) || serializePrivate)
         return true;
-    return HasAttribute(mono_custom_attrs_from_field(info.klass, field), info.common->serializeField);
+    return HasAttribute(mono_custom_attrs_from_field(klass, field), common.serializeField);
 }
 
-ScriptFieldKind ClassifyValueTypeField(const ScriptTransferInfo& info, MonoClass* fieldClass, ScriptValueKind& valueKind)
+ScriptFieldKind ClassifyValueTypeField(const CommonScriptingClasses& common, MonoClass* fieldClass, ScriptValueKind& valueKind)
 {
-    valueKind = GetScriptValueKind(*info.common, fieldClass);
+    valueKind = GetScriptValueKind(common, fieldClass);
     if (valueKind != kNoEngineValueType)
         return kEngineValueField;
     if (!mono_class_is_enum(fieldClass))
@@ -95,8 +94,11 @@ ScriptFieldKind ClassifyValueTypeField(const ScriptTransferInfo& info, MonoClass
     }
 }
 
-ScriptFieldKind ClassifyScriptField(const ScriptTransferInfo& info, MonoType* type, MonoClass*& fieldClass,
-                                    ScriptValueKind& valueKind)
+// What a field of the class is, whatever the depth: a class-typed field
+// that is neither a reference, a curve nor of the class itself is a nested
+// object, which the walk may still end at or skip.
+ScriptFieldKind ClassifyScriptField(const CommonScriptingClasses& common, MonoClass* klass, MonoType* type,
+                                    MonoClass*& fieldClass, ScriptValueKind& valueKind)
 {
     fieldClass = nullptr;
     valueKind = kNoEngineValueType;
@@ -110,19 +112,17 @@ ScriptFieldKind ClassifyScriptField(const ScriptTransferInfo& info, MonoType* ty
     case MONO_TYPE_STRING: return kStringField;
     case MONO_TYPE_VALUETYPE:
         fieldClass = mono_class_from_mono_type(type);
-        return ClassifyValueTypeField(info, fieldClass, valueKind);
+        return ClassifyValueTypeField(common, fieldClass, valueKind);
     case MONO_TYPE_CLASS:
         fieldClass = mono_class_from_mono_type(type);
         // A behaviour script's field of its own class is a reference: the
         // engine-object test comes first.
         if (GetClassIDForScriptingClass(fieldClass) != -1)
             return kReferenceField;
-        if (fieldClass == info.common->animationCurve)
+        if (fieldClass == common.animationCurve)
             return kCurveField;
-        if (fieldClass == info.klass)
+        if (fieldClass == klass)
             return kSkippedField;
-        if (info.depth > kMaxScriptFieldDepth)
-            return kEndOfWalk;
         return kNestedField;
     case MONO_TYPE_GENERICINST:
     case MONO_TYPE_SZARRAY:
@@ -130,6 +130,69 @@ ScriptFieldKind ClassifyScriptField(const ScriptTransferInfo& info, MonoType* ty
     default:
         return kSkippedField;
     }
+}
+
+// One serialized field of a class, as far as it can be told without an instance.
+struct ScriptFieldEntry
+{
+    MonoClassField* field;
+    MonoType* type;
+    const char* name;
+    int offset;
+    ScriptFieldKind kind;
+    ScriptValueKind valueKind;
+    MonoClass* fieldClass;
+    // For a nested object: its class may be made to hold the values.
+    bool nestable;
+};
+
+// The fields a class level serializes, in the order of mono_class_get_fields.
+struct ScriptClassLayout
+{
+    // Walked first; null at the top (below MonoBehaviour or ScriptableObject).
+    MonoClass* parent;
+    bool serializePrivate;
+    std::vector<ScriptFieldEntry> fields;
+};
+
+Mutex& ClassLayoutMutex()
+{
+    static Mutex mutex;
+    return mutex;
+}
+
+std::map<MonoClass*, std::unique_ptr<ScriptClassLayout> >& ClassLayouts()
+{
+    static std::map<MonoClass*, std::unique_ptr<ScriptClassLayout> > layouts;
+    return layouts;
+}
+
+const ScriptClassLayout& GetScriptClassLayout(MonoClass* klass, const CommonScriptingClasses& common)
+{
+    Mutex::AutoLock lock(ClassLayoutMutex());
+    std::unique_ptr<ScriptClassLayout>& layout = ClassLayouts()[klass];
+    if (layout)
+        return *layout;
+    layout.reset(new ScriptClassLayout());
+    MonoClass* parent = mono_class_get_parent(klass);
+    layout->parent = parent != common.monoBehaviour && parent != common.scriptableObject ? parent : nullptr;
+    layout->serializePrivate = HasAttribute(mono_custom_attrs_from_class(klass), common.serializePrivateVariables);
+    void* iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+    {
+        if (!IsSerializedScriptField(klass, layout->serializePrivate, common, field))
+            continue;
+        ScriptFieldEntry entry;
+        entry.field = field;
+        entry.type = mono_field_get_type(field);
+        entry.name = mono_field_get_name(field);
+        entry.offset = static_cast<int>(mono_field_get_offset(field));
+        entry.kind = ClassifyScriptField(common, klass, entry.type, entry.fieldClass, entry.valueKind);
+        entry.nestable = entry.kind == kNestedField && IsNestableScriptClass(entry.fieldClass);
+        if (entry.kind != kSkippedField)
+            layout->fields.push_back(entry);
+    }
+    return *layout;
 }
 
 void LogUnsupportedEnum(const char* fieldName)
@@ -272,29 +335,32 @@ void TransferScriptInstance(ScriptTransferInfo& info, TransferFunction& transfer
 {
     const CommonScriptingClasses& common = *info.common;
 
+    const ScriptClassLayout& layout = GetScriptClassLayout(info.klass, common);
+
     // 1. Parent first, up to the class below MonoBehaviour or ScriptableObject.
-    MonoClass* parent = mono_class_get_parent(info.klass);
-    if (parent != nullptr && parent != common.monoBehaviour && parent != common.scriptableObject)
+    if (layout.parent != nullptr)
     {
-        ScriptTransferInfo parentInfo = MakeScriptTransferInfo(info.instance, parent, common, info.depth);
+        ScriptTransferInfo parentInfo = MakeScriptTransferInfo(info.instance, layout.parent, common, info.depth);
         TransferScriptInstance(parentInfo, transfer);
     }
 
     // A type tree without an instance is built over this.
     alignas(16) unsigned char detached[sizeof(Matrix4x4f)] = {};
 
-    // 2. and 3. The class's own fields in declaration order.
-    void* iterator = nullptr;
-    while (MonoClassField* field = mono_class_get_fields(info.klass, &iterator))
+    // 2. and 3. The class's own serialized fields in declaration order.
+    for (const ScriptFieldEntry& entry : layout.fields)
     {
-        if (!IsSerializedScriptField(info, field))
-            continue;
-        MonoType* type = mono_field_get_type(field);
-        const char* name = mono_field_get_name(field);
-        MonoClass* fieldClass = nullptr;
-        ScriptValueKind valueKind = kNoEngineValueType;
-        const ScriptFieldKind kind = ClassifyScriptField(info, type, fieldClass, valueKind);
-        void* address = info.instance != nullptr ? reinterpret_cast<char*>(info.instance) + mono_field_get_offset(field)
+        MonoClassField* field = entry.field;
+        const char* name = entry.name;
+        MonoClass* fieldClass = entry.fieldClass;
+        ScriptFieldKind kind = entry.kind;
+        // 4.4: at the depth limit the rest of this object is not transferred,
+        // and its end step is not taken.
+        if (kind == kNestedField && info.depth > kMaxScriptFieldDepth)
+            return;
+        if (kind == kNestedField && !entry.nestable)
+            kind = kSkippedField;
+        void* address = info.instance != nullptr ? reinterpret_cast<char*>(info.instance) + entry.offset
                                                  : static_cast<void*>(detached);
         switch (kind)
         {
@@ -303,9 +369,6 @@ void TransferScriptInstance(ScriptTransferInfo& info, TransferFunction& transfer
         case kUnsupportedEnumField:
             LogUnsupportedEnum(name);
             break;
-        case kEndOfWalk:
-            // 4.4: the rest of this object is not transferred, and its end step is not taken.
-            return;
         case kBoolField:
         case kByteField:
             TransferByteField(transfer, address, name, kScriptByteFieldMetaFlags, kind == kBoolField);
@@ -326,7 +389,7 @@ void TransferScriptInstance(ScriptTransferInfo& info, TransferFunction& transfer
             TransferStringField(info, field, transfer, name);
             break;
         case kEngineValueField:
-            VisitScriptValueKind(valueKind, [&](auto* native) {
+            VisitScriptValueKind(entry.valueKind, [&](auto* native) {
                 typedef typename std::remove_pointer<decltype(native)>::type Native;
                 transfer.Transfer(*static_cast<Native*>(address), name, kScriptFieldMetaFlags);
             });
@@ -341,7 +404,7 @@ void TransferScriptInstance(ScriptTransferInfo& info, TransferFunction& transfer
             TransferNestedField(info, field, fieldClass, address, transfer, name);
             break;
         case kArrayField:
-            TransferArrayField(info, field, type, transfer);
+            TransferArrayField(info, field, entry.type, transfer);
             break;
         }
     }
@@ -397,7 +460,7 @@ const ClassTypeTree& FindClassTypeTree(MonoClass* klass, int depth)
 
 ScriptTransferInfo MakeScriptTransferInfo(MonoObject* instance, MonoClass* klass, const CommonScriptingClasses& common, int depth)
 {
-    return ScriptTransferInfo{ instance, klass, HasSerializePrivateVariables(klass, common), &common, depth };
+    return ScriptTransferInfo{ instance, klass, GetScriptClassLayout(klass, common).serializePrivate, &common, depth };
 }
 
 ScriptValueKind GetScriptValueKind(const CommonScriptingClasses& common, MonoClass* klass)
@@ -528,6 +591,10 @@ std::uint64_t GetScriptClassSmallestStreamSize(MonoClass* klass, int depth)
 
 void ClearScriptClassTypeTreeCache()
 {
-    Mutex::AutoLock lock(ClassTypeTreeMutex());
-    ClassTypeTrees().clear();
+    {
+        Mutex::AutoLock lock(ClassTypeTreeMutex());
+        ClassTypeTrees().clear();
+    }
+    Mutex::AutoLock lock(ClassLayoutMutex());
+    ClassLayouts().clear();
 }

@@ -142,7 +142,8 @@ MonoString* ScriptStringFromUTF8(const std::string& text);
 // The script fields of a class as a type tree made without an instance: a
 // root whose children are the fields, cached per class and depth until the
 // assemblies change. Also the smallest number of bytes an object of the
-// class takes in a stream.
+// class takes in a stream. (The walk keeps each class's serialized fields,
+// in declaration order, the same way.)
 const TypeTree& GetScriptClassTypeTree(MonoClass* klass, int depth);
 std::uint64_t GetScriptClassSmallestStreamSize(MonoClass* klass, int depth);
 void ClearScriptClassTypeTreeCache();

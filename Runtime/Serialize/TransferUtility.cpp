@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/TransferUtility.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/CacheWrap.h"
@@ -25,7 +26,10 @@ bool HasFileIdentity(int instanceID)
 
 bool IsReferenceNode(const TypeTree& node)
 {
-    return node.m_Type.compare(0, 5, "PPtr<") == 0 && node.m_Children.size() == 2;
+    static const char kPrefix[] = "PPtr<";
+    const std::string& type = node.m_Type;
+    return type.size() > sizeof(kPrefix) - 1 && type[0] == 'P' && std::memcmp(type.data(), kPrefix, sizeof(kPrefix) - 1) == 0 &&
+           node.m_Children.size() == 2;
 }
 
 // A basic value whose elements follow one another without padding.
@@ -68,8 +72,16 @@ void CopyNode(const TypeTree& node, BinaryStreamReader& reader, BinaryStreamWrit
     }
     else if (node.m_Children.empty())
     {
-        if (node.m_ByteSize > 0)
+        if (node.m_ByteSize > 0 && node.m_ByteSize <= 8)
+        {
+            std::uint8_t value[8];
+            reader.Read(value, static_cast<size_t>(node.m_ByteSize));
+            writer.Write(value, static_cast<size_t>(node.m_ByteSize));
+        }
+        else if (node.m_ByteSize > 0)
+        {
             CopyBytes(reader, writer, static_cast<std::uint64_t>(node.m_ByteSize));
+        }
     }
     else
     {
