@@ -252,12 +252,6 @@ TEST_F(LoadingThreadTest, AnObjectReadThroughAReferenceWhileItsFileIsReadIsReadO
     LoadingTestAsset::dereferenceWhileReading = false;
 }
 
-namespace
-{
-// Script behaviours and script assets, reached only through their factories.
-__attribute__((used)) ClassCallback* const kScriptClasses[] = { &MonoBehaviour::RegisterClass, &MonoScript::RegisterClass };
-}
-
 TEST_F(LoadingThreadTest, ABehaviourReadOnTheLoadingThreadBindsToALaterScriptOfItsFileOnlyWhenIntegrated)
 {
     // The behaviour comes first in its file, its script after it.
