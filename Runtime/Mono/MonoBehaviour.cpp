@@ -364,7 +364,7 @@ void MonoBehaviour::KeepScriptForMainThread(const PPtr<MonoScript>& script, Bina
     MemoryCacher cache(m_ScriptFieldsToBind);
     BinaryStreamWriter writer(0);
     writer.Init(cache);
-    CopyTypeTreeChildren(GetScriptClassTypeTree(klass, 0), transfer, writer);
+    GetScriptClassFieldCopier(klass, 0).Copy(transfer, writer);
     writer.CompleteWriting();
     m_HasScriptFieldsToBind = true;
 }

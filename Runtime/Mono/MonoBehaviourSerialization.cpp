@@ -1,5 +1,6 @@
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <utility>
@@ -167,20 +168,48 @@ std::map<MonoClass*, std::unique_ptr<ScriptClassLayout> >& ClassLayouts()
     return layouts;
 }
 
+// Bumped when the caches are cleared: what a thread remembers of them is then stale.
+std::atomic<unsigned>& CacheGeneration()
+{
+    static std::atomic<unsigned> generation(1);
+    return generation;
+}
+
+void FillScriptClassLayout(ScriptClassLayout& layout, MonoClass* klass, const CommonScriptingClasses& common);
+
 const ScriptClassLayout& GetScriptClassLayout(MonoClass* klass, const CommonScriptingClasses& common)
 {
+    // The walk asks for a class's layout twice in a row (its info, then its
+    // fields), and objects of one class tend to come in a row.
+    thread_local MonoClass* lastClass = nullptr;
+    thread_local unsigned lastGeneration = 0;
+    thread_local const ScriptClassLayout* last = nullptr;
+    const unsigned generation = CacheGeneration().load(std::memory_order_acquire);
+    if (last != nullptr && klass == lastClass && generation == lastGeneration)
+        return *last;
+
     Mutex::AutoLock lock(ClassLayoutMutex());
     std::unique_ptr<ScriptClassLayout>& layout = ClassLayouts()[klass];
-    if (layout)
-        return *layout;
-    layout.reset(new ScriptClassLayout());
+    if (!layout)
+    {
+        layout.reset(new ScriptClassLayout());
+        FillScriptClassLayout(*layout, klass, common);
+    }
+    lastClass = klass;
+    lastGeneration = generation;
+    last = layout.get();
+    return *last;
+}
+
+void FillScriptClassLayout(ScriptClassLayout& layout, MonoClass* klass, const CommonScriptingClasses& common)
+{
     MonoClass* parent = mono_class_get_parent(klass);
-    layout->parent = parent != common.monoBehaviour && parent != common.scriptableObject ? parent : nullptr;
-    layout->serializePrivate = HasAttribute(mono_custom_attrs_from_class(klass), common.serializePrivateVariables);
+    layout.parent = parent != common.monoBehaviour && parent != common.scriptableObject ? parent : nullptr;
+    layout.serializePrivate = HasAttribute(mono_custom_attrs_from_class(klass), common.serializePrivateVariables);
     void* iterator = nullptr;
     while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
     {
-        if (!IsSerializedScriptField(klass, layout->serializePrivate, common, field))
+        if (!IsSerializedScriptField(klass, layout.serializePrivate, common, field))
             continue;
         ScriptFieldEntry entry;
         entry.field = field;
@@ -190,9 +219,8 @@ const ScriptClassLayout& GetScriptClassLayout(MonoClass* klass, const CommonScri
         entry.kind = ClassifyScriptField(common, klass, entry.type, entry.fieldClass, entry.valueKind);
         entry.nestable = entry.kind == kNestedField && IsNestableScriptClass(entry.fieldClass);
         if (entry.kind != kSkippedField)
-            layout->fields.push_back(entry);
+            layout.fields.push_back(entry);
     }
-    return *layout;
 }
 
 void LogUnsupportedEnum(const char* fieldName)
@@ -419,10 +447,11 @@ void TransferScriptInstance(ScriptTransferInfo& info, TransferFunction& transfer
 
 // ---------------------------------------------------------------- class type trees
 
+// What reading needs of a class's type tree made without an instance.
 struct ClassTypeTree
 {
-    std::unique_ptr<TypeTree> tree;
     std::uint64_t smallestStreamSize;
+    std::unique_ptr<TypeTreeCopier> copier;
 };
 
 Mutex& ClassTypeTreeMutex()
@@ -439,22 +468,37 @@ std::map<std::pair<MonoClass*, int>, ClassTypeTree>& ClassTypeTrees()
 
 const ClassTypeTree& FindClassTypeTree(MonoClass* klass, int depth)
 {
+    // Behaviours of one script tend to come in a row.
+    thread_local MonoClass* lastClass = nullptr;
+    thread_local int lastDepth = 0;
+    thread_local unsigned lastGeneration = 0;
+    thread_local const ClassTypeTree* last = nullptr;
+    const unsigned generation = CacheGeneration().load(std::memory_order_acquire);
+    if (last != nullptr && klass == lastClass && depth == lastDepth && generation == lastGeneration)
+        return *last;
+
     Mutex::AutoLock lock(ClassTypeTreeMutex());
     std::map<std::pair<MonoClass*, int>, ClassTypeTree>& trees = ClassTypeTrees();
     const std::pair<MonoClass*, int> key(klass, depth);
     std::map<std::pair<MonoClass*, int>, ClassTypeTree>::iterator found = trees.find(key);
-    if (found != trees.end())
-        return found->second;
-
-    ClassTypeTree entry;
-    entry.tree.reset(new TypeTree());
-    TypeTreeBuilder builder(*entry.tree, 0);
-    builder.BeginNode("Base", mono_class_get_name(klass), nullptr, 0);
-    ScriptTransferInfo info = MakeScriptTransferInfo(nullptr, klass, GetMonoManager().GetCommonClasses(), depth);
-    TransferScriptInstanceForTypeTree(info, builder);
-    builder.EndNode();
-    entry.smallestStreamSize = GetSmallestStreamSize(*entry.tree);
-    return trees.insert(std::make_pair(key, std::move(entry))).first->second;
+    if (found == trees.end())
+    {
+        TypeTree tree;
+        TypeTreeBuilder builder(tree, 0);
+        builder.BeginNode("Base", mono_class_get_name(klass), nullptr, 0);
+        ScriptTransferInfo info = MakeScriptTransferInfo(nullptr, klass, GetMonoManager().GetCommonClasses(), depth);
+        TransferScriptInstanceForTypeTree(info, builder);
+        builder.EndNode();
+        ClassTypeTree entry;
+        entry.smallestStreamSize = GetSmallestStreamSize(tree);
+        entry.copier.reset(new TypeTreeCopier(tree));
+        found = trees.insert(std::make_pair(key, std::move(entry))).first;
+    }
+    lastClass = klass;
+    lastDepth = depth;
+    lastGeneration = generation;
+    last = &found->second;
+    return *last;
 }
 } // namespace
 
@@ -579,18 +623,19 @@ MonoString* ScriptStringFromUTF8(const std::string& text)
     return string != nullptr ? string : mono_string_empty(mono_domain_get());
 }
 
-const TypeTree& GetScriptClassTypeTree(MonoClass* klass, int depth)
-{
-    return *FindClassTypeTree(klass, depth).tree;
-}
-
 std::uint64_t GetScriptClassSmallestStreamSize(MonoClass* klass, int depth)
 {
     return FindClassTypeTree(klass, depth).smallestStreamSize;
 }
 
+const TypeTreeCopier& GetScriptClassFieldCopier(MonoClass* klass, int depth)
+{
+    return *FindClassTypeTree(klass, depth).copier;
+}
+
 void ClearScriptClassTypeTreeCache()
 {
+    CacheGeneration().fetch_add(1, std::memory_order_acq_rel);
     {
         Mutex::AutoLock lock(ClassTypeTreeMutex());
         ClassTypeTrees().clear();

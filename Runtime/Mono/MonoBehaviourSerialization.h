@@ -24,6 +24,7 @@
 
 struct CommonScriptingClasses;
 class TypeTree;
+class TypeTreeCopier;
 class TypeTreeBuilder;
 class BinaryStreamWriter;
 class BinaryStreamReader;
@@ -142,10 +143,11 @@ MonoString* ScriptStringFromUTF8(const std::string& text);
 // The script fields of a class as a type tree made without an instance: a
 // root whose children are the fields, cached per class and depth until the
 // assemblies change. Also the smallest number of bytes an object of the
-// class takes in a stream. (The walk keeps each class's serialized fields,
-// in declaration order, the same way.)
+// class takes in a stream, and the copier of its fields' values. (The walk
+// keeps each class's serialized fields, in declaration order, the same way.)
 const TypeTree& GetScriptClassTypeTree(MonoClass* klass, int depth);
 std::uint64_t GetScriptClassSmallestStreamSize(MonoClass* klass, int depth);
+const TypeTreeCopier& GetScriptClassFieldCopier(MonoClass* klass, int depth);
 void ClearScriptClassTypeTreeCache();
 
 // ---------------------------------------------------------------- arrays and lists

@@ -50,50 +50,6 @@ void CopyBytes(BinaryStreamReader& reader, BinaryStreamWriter& writer, std::uint
     }
 }
 
-void CopyNode(const TypeTree& node, BinaryStreamReader& reader, BinaryStreamWriter& writer)
-{
-    if (node.m_IsArray != 0 && !node.m_Children.empty())
-    {
-        // The children are "size" and the element.
-        const TypeTree& element = node.m_Children.back();
-        const std::uint32_t count = reader.ReadArraySize(std::max<std::uint64_t>(1, GetSmallestStreamSize(element)));
-        writer.Write(static_cast<std::int32_t>(count));
-        if (IsPlainLeaf(element))
-            CopyBytes(reader, writer, static_cast<std::uint64_t>(count) * static_cast<std::uint64_t>(element.m_ByteSize));
-        else
-            for (std::uint32_t i = 0; i < count; ++i)
-                CopyNode(element, reader, writer);
-    }
-    else if (IsReferenceNode(node))
-    {
-        PPtr<Object> reference;
-        reader.Transfer(reference, "data");
-        writer.Transfer(reference, "data");
-    }
-    else if (node.m_Children.empty())
-    {
-        if (node.m_ByteSize > 0 && node.m_ByteSize <= 8)
-        {
-            std::uint8_t value[8];
-            reader.Read(value, static_cast<size_t>(node.m_ByteSize));
-            writer.Write(value, static_cast<size_t>(node.m_ByteSize));
-        }
-        else if (node.m_ByteSize > 0)
-        {
-            CopyBytes(reader, writer, static_cast<std::uint64_t>(node.m_ByteSize));
-        }
-    }
-    else
-    {
-        for (const TypeTree& child : node.m_Children)
-            CopyNode(child, reader, writer);
-    }
-    if ((node.m_MetaFlag & kAlignBytesFlag) != 0)
-    {
-        reader.Align();
-        writer.Align();
-    }
-}
 }
 
 int IDCollectorFunctor::GenerateInstanceID(int oldInstanceID, int metaFlags)
@@ -230,8 +186,95 @@ std::uint64_t GetSmallestStreamSize(const TypeTree& node)
     return size;
 }
 
-void CopyTypeTreeChildren(const TypeTree& tree, BinaryStreamReader& reader, BinaryStreamWriter& writer)
+TypeTreeCopier::TypeTreeCopier(const TypeTree& tree) : m_Plans(1)
 {
     for (const TypeTree& child : tree.m_Children)
-        CopyNode(child, reader, writer);
+        Compile(child, 0);
+}
+
+void TypeTreeCopier::Append(size_t plan, const Step& step)
+{
+    Plan& steps = m_Plans[plan];
+    if (!steps.empty() && steps.back().kind == step.kind && (step.kind == Step::kBytes || step.kind == Step::kAlign))
+    {
+        // Runs of bytes join; a second alignment in a row does nothing.
+        if (step.kind == Step::kBytes)
+            steps.back().bytes += step.bytes;
+        return;
+    }
+    steps.push_back(step);
+}
+
+void TypeTreeCopier::Compile(const TypeTree& node, size_t plan)
+{
+    if (node.m_IsArray != 0 && !node.m_Children.empty())
+    {
+        // The children are "size" and the element.
+        const TypeTree& element = node.m_Children.back();
+        Step step{ Step::kArray, 0, std::max<std::uint64_t>(1, GetSmallestStreamSize(element)), 0 };
+        if (IsPlainLeaf(element))
+        {
+            step.bytes = static_cast<std::uint32_t>(element.m_ByteSize);
+        }
+        else
+        {
+            // The element's steps go into a plan of their own, which may
+            // make further plans (m_Plans grows: no reference is kept).
+            step.elementPlan = m_Plans.size();
+            m_Plans.emplace_back();
+            Compile(element, step.elementPlan);
+        }
+        Append(plan, step);
+    }
+    else if (IsReferenceNode(node))
+    {
+        Append(plan, Step{ Step::kReference, 0, 0, 0 });
+    }
+    else if (node.m_Children.empty())
+    {
+        if (node.m_ByteSize > 0)
+            Append(plan, Step{ Step::kBytes, static_cast<std::uint32_t>(node.m_ByteSize), 0, 0 });
+    }
+    else
+    {
+        for (const TypeTree& child : node.m_Children)
+            Compile(child, plan);
+    }
+    if ((node.m_MetaFlag & kAlignBytesFlag) != 0)
+        Append(plan, Step{ Step::kAlign, 0, 0, 0 });
+}
+
+void TypeTreeCopier::Run(size_t plan, BinaryStreamReader& reader, BinaryStreamWriter& writer) const
+{
+    for (const Step& step : m_Plans[plan])
+    {
+        switch (step.kind)
+        {
+        case Step::kBytes:
+            CopyBytes(reader, writer, step.bytes);
+            break;
+        case Step::kAlign:
+            reader.Align();
+            writer.Align();
+            break;
+        case Step::kReference:
+        {
+            PPtr<Object> reference;
+            reader.Transfer(reference, "data");
+            writer.Transfer(reference, "data");
+            break;
+        }
+        case Step::kArray:
+        {
+            const std::uint32_t count = reader.ReadArraySize(step.smallestElement);
+            writer.Write(static_cast<std::int32_t>(count));
+            if (step.bytes != 0)
+                CopyBytes(reader, writer, static_cast<std::uint64_t>(count) * step.bytes);
+            else
+                for (std::uint32_t i = 0; i < count; ++i)
+                    Run(step.elementPlan, reader, writer);
+            break;
+        }
+        }
+    }
 }

@@ -68,9 +68,43 @@ const TypeTree* FindTypeTreeByPath(const TypeTree& tree, const std::string& path
 // or string its count word, a reference its two words, a record the sum of
 // its members; alignment is not counted.
 std::uint64_t GetSmallestStreamSize(const TypeTree& node);
-// Copies the values of the tree's children, in order, from the reader to the
-// writer, following the tree over the bytes. Counts are checked as the
-// reader checks its own arrays (against the smallest size of an element);
-// references are converted by the reader and written by the writer, so a
-// copy read from a file and written with options 0 holds instance IDs.
-void CopyTypeTreeChildren(const TypeTree& tree, BinaryStreamReader& reader, BinaryStreamWriter& writer);
+// Copies the values of a tree's children, in order, from a reader to a
+// writer, following the tree over the bytes. The tree is turned once into
+// steps (runs of plain bytes, alignments, references, counted arrays), so a
+// copy takes one step per run rather than one per node. Counts are checked
+// as the reader checks its own arrays (against the smallest size of an
+// element); references are converted by the reader and written by the
+// writer, so a copy read from a file and written with options 0 holds
+// instance IDs.
+class TypeTreeCopier
+{
+public:
+    explicit TypeTreeCopier(const TypeTree& tree);
+    void Copy(BinaryStreamReader& reader, BinaryStreamWriter& writer) const { Run(0, reader, writer); }
+
+private:
+    struct Step
+    {
+        enum Kind : std::uint8_t
+        {
+            kBytes,
+            kAlign,
+            kReference,
+            kArray,
+        } kind;
+        // kBytes: the run's length; kArray: the length of an element that
+        // is plain bytes, 0 for one that takes steps of its own.
+        std::uint32_t bytes;
+        // kArray: the fewest bytes an element takes, and its steps.
+        std::uint64_t smallestElement;
+        size_t elementPlan;
+    };
+    typedef std::vector<Step> Plan;
+
+    void Compile(const TypeTree& node, size_t plan);
+    void Append(size_t plan, const Step& step);
+    void Run(size_t plan, BinaryStreamReader& reader, BinaryStreamWriter& writer) const;
+
+    // The tree's own steps first, then those of array elements.
+    std::vector<Plan> m_Plans;
+};

@@ -1,3 +1,4 @@
+#include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
@@ -5,6 +6,8 @@
 #include "Tests/Support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
@@ -106,6 +109,71 @@ TEST(TransferUtility, CopySerializedStateCopiesAndReloadsTheDestination)
 
     DestroySingleObject(source);
     DestroySingleObject(destination);
+}
+
+// The copier's output for the bytes, read with options 0 (references stay
+// instance IDs), the bytes it consumed and whether the reader found them corrupted.
+std::vector<uint8_t> CopyAlongTree(const TypeTreeCopier& copier, std::vector<uint8_t> bytes, bool& corrupted,
+                                   uint64_t* consumed = nullptr)
+{
+    MemoryCacher in(bytes);
+    BinaryStreamReader reader(0);
+    reader.Init(in, 0, bytes.size());
+    std::vector<uint8_t> out;
+    MemoryCacher cache(out);
+    BinaryStreamWriter writer(0);
+    writer.Init(cache);
+    copier.Copy(reader, writer);
+    writer.CompleteWriting();
+    corrupted = reader.IsOutOfRange();
+    const uint64_t end = reader.End();
+    if (consumed != nullptr)
+        *consumed = end;
+    return out;
+}
+
+TEST(TransferUtility, TheCopierFollowsTheTypeTreeOverEveryFieldFamily)
+{
+    SerializeTestObject* source = NewTestObject<SerializeTestObject>("Source");
+    Fill(*source);
+    std::vector<uint8_t> bytes;
+    WriteObjectToVector(*source, bytes);
+    TypeTree tree;
+    GenerateTypeTree(*source, tree);
+    const TypeTreeCopier copier(tree);
+
+    // Bytes, alignments, strings, arrays of records and references: the copy
+    // is the stream itself, consumed exactly.
+    bool corrupted = true;
+    uint64_t consumed = 0;
+    EXPECT_EQ(bytes, CopyAlongTree(copier, bytes, corrupted, &consumed));
+    EXPECT_EQ(bytes.size(), consumed);
+    EXPECT_FALSE(corrupted);
+
+    // Every count the stream holds made huge or negative: the copy stops at
+    // what the bytes hold, the reader says they are corrupted, and what was
+    // copied reads back without running past its end.
+    std::vector<WalkedField> fields;
+    ASSERT_EQ(bytes.size(), WalkTypeTree(tree, bytes, &fields));
+    SerializeTestObject* target = NewTestObject<SerializeTestObject>("Target");
+    for (const WalkedField& field : fields)
+    {
+        if (field.path.size() < 5 || field.path.compare(field.path.size() - 5, 5, ".size") != 0)
+            continue;
+        for (const uint32_t word : { 0xFFFFFFFFu, 0x00FFFFFFu })
+        {
+            SCOPED_TRACE(field.path);
+            std::vector<uint8_t> damaged = bytes;
+            std::memcpy(&damaged[field.offset], &word, sizeof(word));
+            LogCapture quiet;
+            std::vector<uint8_t> copy = CopyAlongTree(copier, damaged, corrupted);
+            EXPECT_TRUE(corrupted);
+            EXPECT_LE(copy.size(), bytes.size());
+            ReadObjectFromVector(*target, copy);
+        }
+    }
+    DestroySingleObject(target);
+    DestroySingleObject(source);
 }
 
 class RemapTest : public ::testing::Test
