@@ -14,12 +14,12 @@
 #include <cstring>
 #include <vector>
 
-#include "Benchmarks/ScriptBenchHost.h"
 #include "Benchmarks/SideBySide.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Tests/Support/ScriptRuntimeHost.h"
 
 namespace
 {
@@ -27,9 +27,9 @@ const int kBehaviourCount = 10000;
 const int kFieldsPerBehaviour = 20;
 const int kArrayLength = 1000000;
 
-ScriptBenchHost& GetHost()
+ScriptRuntimeHost& GetHost()
 {
-    static ScriptBenchHost host(AppendPathName(ZORVA_BENCH_MANAGED_DIR, "ScriptFields.dll"));
+    static ScriptRuntimeHost host(AppendPathName(ZORVA_BENCH_MANAGED_DIR, "ScriptFields.dll"));
     return host;
 }
 

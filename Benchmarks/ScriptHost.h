@@ -1,7 +1,7 @@
 #pragma once
-// The embedded script runtime for the benchmarks that time managed loops:
-// the engine's classes, a temporary bundle whose Managed folder holds the
-// engine's assemblies and one benchmark assembly, and one bound script
+// The embedded script runtime for the benchmarks that time managed loops
+// (the shared host: the engine's classes, a temporary bundle with the
+// engine's assemblies and one benchmark assembly) and one bound script
 // behaviour of a class from it. Header only: every Benchmarks/*.cpp is a
 // program of its own.
 #include <benchmark/benchmark.h>
@@ -10,63 +10,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
-#include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
-#include "Runtime/Misc/EngineClasses.h"
-#include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Threads/Thread.h"
-#include "Runtime/Utilities/ApplicationFolders.h"
-#include "Runtime/Utilities/File.h"
-#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/Support/ScriptRuntimeHost.h"
 
 class BenchmarkScriptHost
 {
 public:
     // assemblyPath: the benchmark's own assembly; className: its behaviour class.
-    BenchmarkScriptHost(const std::string& assemblyPath, const char* className)
+    BenchmarkScriptHost(const std::string& assemblyPath, const char* className) : m_Host(assemblyPath)
     {
-        SetMainThreadID(GetCurrentThreadID());
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        GetManagerContext().InitializeClassIDs();
-        GetMessageHandler().InitializeMessageIdentifiers();
-        Object::CallInitializeClassCallbacks();
-        GetMessageHandler().BuildHandlerTables();
-
-        char pattern[] = "/tmp/zorva-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-            Fail("cannot make a temporary bundle");
-        m_Bundle = pattern;
-        const std::string data = AppendPathName(m_Bundle, "Data");
-        const std::string managed = AppendPathName(data, "Managed");
-        CreateDirectoryRecursive(AppendPathName(managed, "mono"));
-        for (const char* name : { "mscorlib.dll", "System.dll", "Mono.Security.dll", "ZorvaEngine.dll" })
-            LinkInto(managed, AppendPathName(ZORVA_MANAGED_BUILD_DIR, name));
-        LinkInto(AppendPathName(managed, "mono"), AppendPathName(ZORVA_MANAGED_BUILD_DIR, "mono/config"));
-        LinkInto(managed, assemblyPath);
-        SetApplicationBundleFolder(m_Bundle);
-        SetCurrentDirectory(data);
-
-        if (!InitializeMonoRuntime({ managed }, managed))
-            Fail("the script runtime did not start");
-        MonoManager* manager = Object::Produce<MonoManager>();
-        manager->SetAssemblyNames({ "ZorvaEngine.dll", "ZorvaEditor.dll", LastPathComponent(assemblyPath) });
-        manager->PostLoad(0);
-
-        MonoClass* klass = manager->FindClassInAssemblies("", className);
-        m_Behaviour = Object::Produce<MonoBehaviour>();
-        m_Behaviour->Reset();
-        m_Behaviour->SetScript(PPtr<MonoScript>(CreateMonoScriptForClass(klass)));
+        m_Behaviour = m_Host.NewBehaviour(className);
         m_Behaviour->SetEnabled(true);
         m_Instance = m_Behaviour->GetInstance();
-        if (m_Instance == nullptr)
-            Fail("the benchmark script did not bind");
     }
-    ~BenchmarkScriptHost() { DeleteFileOrDirectory(m_Bundle); }
 
     // Seconds one call of the script's method (int n) -> int takes.
     double TimeLoop(const char* methodName, int n)
@@ -92,13 +48,7 @@ private:
         exit(1);
     }
 
-    static void LinkInto(const std::string& folder, const std::string& source)
-    {
-        if (symlink(source.c_str(), AppendPathName(folder, LastPathComponent(source)).c_str()) != 0)
-            Fail(("cannot link " + source).c_str());
-    }
-
-    std::string m_Bundle;
+    ScriptRuntimeHost m_Host;
     MonoBehaviour* m_Behaviour = nullptr;
     MonoObject* m_Instance = nullptr;
 };

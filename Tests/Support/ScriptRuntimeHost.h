@@ -1,8 +1,10 @@
 #pragma once
-// The script runtime for a benchmark program: the engine's classes, a
-// temporary bundle whose Managed folder holds the class libraries, the
-// engine assembly and the benchmark's own assembly, the runtime started on
-// it and a script manager that loaded them.
+// The script runtime for a program that is not the player (a benchmark, a
+// fuzz target): the engine's classes, a temporary bundle whose Managed
+// folder holds the class libraries, the engine assembly and the program's
+// own assembly, the runtime started on it and a script manager that loaded
+// them. The program defines ZORVA_MANAGED_BUILD_DIR, where the engine
+// assembly and the class libraries are.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,14 +19,17 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/ApplicationFolders.h"
 #include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
-class ScriptBenchHost
+class ScriptRuntimeHost
 {
 public:
-    // assemblyPath: the benchmark's assembly, linked into the bundle.
-    explicit ScriptBenchHost(const std::string& assemblyPath)
+    // assemblyPath: the program's assembly, linked into the bundle.
+    explicit ScriptRuntimeHost(const std::string& assemblyPath)
     {
+        // The runtime's and the script manager's lines go to stderr, away from what the program prints.
+        m_Console = SetLogConsoleStreamForTests(stderr);
         SetMainThreadID(GetCurrentThreadID());
         RegisterAllClasses();
         Object::InitializeAllClasses();
@@ -33,7 +38,7 @@ public:
         Object::CallInitializeClassCallbacks();
         GetMessageHandler().BuildHandlerTables();
 
-        char pattern[] = "/tmp/zorva-bench-XXXXXX";
+        char pattern[] = "/tmp/zorva-scripts-XXXXXX";
         if (mkdtemp(pattern) == nullptr)
             Fail("cannot make a temporary bundle");
         m_Bundle = pattern;
@@ -53,13 +58,17 @@ public:
         m_Manager->SetAssemblyNames({ "ZorvaEngine.dll", "ZorvaEditor.dll", LastPathComponent(assemblyPath) });
         m_Manager->PostLoad(0);
     }
-    ~ScriptBenchHost() { DeleteFileOrDirectory(m_Bundle); }
-    ScriptBenchHost(const ScriptBenchHost&) = delete;
-    ScriptBenchHost& operator=(const ScriptBenchHost&) = delete;
+    ~ScriptRuntimeHost()
+    {
+        DeleteFileOrDirectory(m_Bundle);
+        SetLogConsoleStreamForTests(m_Console);
+    }
+    ScriptRuntimeHost(const ScriptRuntimeHost&) = delete;
+    ScriptRuntimeHost& operator=(const ScriptRuntimeHost&) = delete;
 
     MonoManager& Manager() { return *m_Manager; }
 
-    // A new behaviour of the benchmark assembly's class, bound.
+    // A new behaviour of a class of the program's assembly, bound.
     MonoBehaviour* NewBehaviour(const char* className)
     {
         MonoClass* klass = m_Manager->FindClassInAssemblies("", className);
@@ -70,7 +79,7 @@ public:
         behaviour->Reset();
         behaviour->SetScript(PPtr<MonoScript>(script));
         if (behaviour->GetInstance() == nullptr)
-            Fail(std::string("the benchmark script ") + className + " did not bind");
+            Fail(std::string("the script ") + className + " did not bind");
         return behaviour;
     }
 
@@ -87,6 +96,7 @@ private:
             Fail("cannot link " + source);
     }
 
+    FILE* m_Console = nullptr;
     std::string m_Bundle;
     MonoManager* m_Manager = nullptr;
 };
