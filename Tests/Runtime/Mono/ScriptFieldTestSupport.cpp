@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "Runtime/Scripting/ScriptingUtility.h"
-#include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 
@@ -48,29 +47,6 @@ void ScriptFieldFixture::TearDown()
     for (GameObject*& go : m_GameObjects)
         DestroyTestGameObject(go);
     TakeTrace();
-}
-
-std::vector<uint8_t> WriteScriptFields(MonoBehaviour& behaviour)
-{
-    std::vector<uint8_t> bytes;
-    MemoryCacher cache(bytes);
-    BinaryStreamWriter writer(0);
-    writer.Init(cache);
-    behaviour.TransferScriptFieldsForWrite(writer);
-    writer.CompleteWriting();
-    return bytes;
-}
-
-uint64_t ReadScriptFields(MonoBehaviour& behaviour, const std::vector<uint8_t>& bytes, bool* outOfRange)
-{
-    std::vector<uint8_t> copy = bytes;
-    MemoryCacher cache(copy);
-    BinaryStreamReader reader(0);
-    reader.Init(cache, 0, copy.size());
-    behaviour.TransferScriptFieldsForRead(reader);
-    if (outOfRange != nullptr)
-        *outOfRange = reader.IsOutOfRange();
-    return reader.End();
 }
 
 namespace

@@ -9,6 +9,7 @@
 
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Tests/Support/ScriptFieldStream.h"
 
 // A behaviour of the test class, bound (its constructor has run), on no game object.
 MonoBehaviour* NewFieldBehaviour(const char* className);
@@ -27,10 +28,7 @@ protected:
     std::vector<GameObject*> m_GameObjects;
 };
 
-// The script fields alone, written, read and described.
-std::vector<uint8_t> WriteScriptFields(MonoBehaviour& behaviour);
-// The bytes consumed; the reader's corruption shows as outOfRange.
-uint64_t ReadScriptFields(MonoBehaviour& behaviour, const std::vector<uint8_t>& bytes, bool* outOfRange = nullptr);
+// The script fields alone described (written and read: Tests/Support/ScriptFieldStream.h).
 // One line a node: name, type, byte size, meta flags (hex) and a version
 // other than 1, indented two spaces a level; the root (the behaviour) left out.
 std::string ScriptFieldTreeDump(MonoBehaviour& behaviour);
