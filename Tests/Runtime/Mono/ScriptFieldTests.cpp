@@ -397,6 +397,43 @@ TEST_F(ScriptFieldTest, AReadReferenceToAnObjectOfAnotherClassIsStoredAsNull)
     MonoBehaviour* behaviour = Make("FieldComponent");
     ReadScriptFields(*behaviour, FromHex(HexWord(other->GetInstanceID()) + " 00 00 00 00"));
     EXPECT_EQ(other->GetInstance(), GetFieldObject(*behaviour, "value"));
+
+    // Elements alike: an array of game objects given a component, a list of
+    // one script's behaviours given a behaviour of another; the element of
+    // the right class beside them stays.
+    const struct
+    {
+        const char* className;
+        int wrongID;
+        int rightID;
+        MonoObject* right;
+    } elements[] = {
+        { "ArrayGameObject", go->QueryComponent<Transform>()->GetInstanceID(), go->GetInstanceID(),
+          ObjectToScriptingWrapper(go) },
+        { "ListBehaviour", other->GetInstanceID(), Make("FieldInt")->GetInstanceID(), nullptr },
+    };
+    for (const auto& c : elements)
+    {
+        SCOPED_TRACE(c.className);
+        MonoBehaviour* holder = Make(c.className);
+        ReadScriptFields(*holder, FromHex("02 00 00 00 " + HexWord(c.wrongID) + " 00 00 00 00 " + HexWord(c.rightID) +
+                                          " 00 00 00 00"));
+        MonoObject* value = GetFieldObject(*holder, "value");
+        ASSERT_NE(nullptr, value);
+        int count = -1;
+        MonoArray* array = ListBackingArray(value, count);
+        if (array == nullptr)
+        {
+            array = reinterpret_cast<MonoArray*>(value);
+            count = GetScriptingArrayLength(array);
+        }
+        ASSERT_EQ(2, GetScriptingArrayLength(array));
+        EXPECT_EQ(2, count);
+        EXPECT_EQ(nullptr, mono_array_get(array, MonoObject*, 0));
+        MonoObject* expected =
+            c.right != nullptr ? c.right : static_cast<MonoBehaviour*>(Object::FindInstanceInMemory(c.rightID))->GetInstance();
+        EXPECT_EQ(expected, mono_array_get(array, MonoObject*, 1));
+    }
 }
 
 // ---------------------------------------------------------------- styles
