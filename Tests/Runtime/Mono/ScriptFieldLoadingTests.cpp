@@ -37,8 +37,15 @@ protected:
     }
     void TearDown() override
     {
+        // The stored game object has no transform in the file: loading gave it one.
         for (int id : m_Loaded)
-            DestroySingleObject(Object::FindInstanceInMemory(id));
+        {
+            Object* object = Object::FindInstanceInMemory(id);
+            if (GameObject* go = dynamic_cast<GameObject*>(object))
+                DestroyGameObjectAndComponents(go);
+            else
+                DestroySingleObject(object);
+        }
         if (m_OwnPersistentManager)
             CleanupPersistentManager();
         TakeTrace();
@@ -72,8 +79,9 @@ protected:
         writer.AddObject(4, *loadedScript);
         writer.AddObject(5, *peerScript);
         ASSERT_TRUE(writer.WriteToFile(AppendPathName(GetTestDataFolder(), kFieldsPath)));
-        for (Object* object : std::initializer_list<Object*>{ loaded, peer, go, loadedScript, peerScript })
+        for (Object* object : std::initializer_list<Object*>{ loaded, peer, loadedScript, peerScript })
             DestroySingleObject(object);
+        DestroyGameObjectAndComponents(go);
         TakeTrace();
     }
 
