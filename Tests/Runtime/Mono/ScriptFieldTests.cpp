@@ -104,7 +104,7 @@ TEST_F(ScriptFieldTest, EveryFieldKindHasItsBytesAndItsNodes)
         { "FieldVector2", Join({ k1, k2 }), "value Vector2f 8 0x800\n  x float 4 0x800\n  y float 4 0x800\n" },
         { "FieldVector3", Join({ k1, k2, k3 }),
           "value Vector3f 12 0x2800\n  x float 4 0x2800\n  y float 4 0x2800\n  z float 4 0x2800\n" },
-        { "FieldVector4", Join({ k1, k2, k3, k4 }), FourFloats("Vector4f", "0x800", "0x800", kXYZW) },
+        { "FieldVector4", Join({ k1, k2, k3, k4 }), FourFloats("Vector4f", "0x2800", "0x2800", kXYZW) },
         { "FieldRect", Join({ k1, k2, k3, k4 }), FourFloats("Rectf", "0x800", "0x800", kRect, " v2") },
         { "FieldQuaternion", Join({ k0, k0, k0, k1 }), FourFloats("Quaternionf", "0x2800", "0x2800", kXYZW) },
         { "FieldColor", Join({ k0, k05, k1, k2 }), FourFloats("ColorRGBA", "0x2800", "0x2801", kRGBA) },
@@ -489,8 +489,8 @@ TEST_F(ScriptFieldTest, EveryElementKindOfArraysAndLists)
         { "ArrayVector3", Join({ "01 00 00 00", k1, k2, k3 }),
           VectorOf("    data Vector3f 12 0x2800\n      x float 4 0x2800\n      y float 4 0x2800\n      z float 4 0x2800\n") },
         { "ArrayVector4", Join({ "01 00 00 00", k1, k2, k3, k4 }),
-          VectorOf("    data Vector4f 16 0x800\n      x float 4 0x800\n      y float 4 0x800\n      z float 4 0x800\n"
-                   "      w float 4 0x800\n") },
+          VectorOf("    data Vector4f 16 0x2800\n      x float 4 0x2800\n      y float 4 0x2800\n      z float 4 0x2800\n"
+                   "      w float 4 0x2800\n") },
         { "ArrayQuaternion", Join({ "01 00 00 00", k0, k0, k0, k1 }),
           VectorOf("    data Quaternionf 16 0x2800\n      x float 4 0x2800\n      y float 4 0x2800\n      z float 4 0x2800\n"
                    "      w float 4 0x2800\n") },
