@@ -345,5 +345,39 @@ void TransferImmediatePtr(TransferFunction& transfer, ImmediatePtr<T>& field, co
         field.SetInstanceID(reference.GetInstanceID());
 }
 
+// A vector that stands in for a field during one transfer (references held
+// as PPtrs while they are visited). Its storage is kept per thread from one
+// transfer to the next, up to a small capacity, so that reading many small
+// objects allocates nothing for it.
+template<class T>
+class TransferScratchVector
+{
+public:
+    TransferScratchVector() { m_Vector.swap(Spare()); }
+    ~TransferScratchVector()
+    {
+        if (m_Vector.capacity() > kKeptCapacity)
+            return;
+        m_Vector.clear();
+        m_Vector.swap(Spare());
+    }
+    TransferScratchVector(const TransferScratchVector&) = delete;
+    TransferScratchVector& operator=(const TransferScratchVector&) = delete;
+
+    std::vector<T>& Get() { return m_Vector; }
+
+private:
+    enum { kKeptCapacity = 256 };
+    // Empty whenever no transfer holds it; a nested transfer finds it empty
+    // and uses storage of its own.
+    static std::vector<T>& Spare()
+    {
+        static thread_local std::vector<T> spare;
+        return spare;
+    }
+
+    std::vector<T> m_Vector;
+};
+
 // The shared pool of list-node-sized elements ("mempoolalloc"), built on first use.
 MemoryPool& GetMemPoolAllocPool();

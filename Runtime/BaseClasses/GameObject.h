@@ -160,7 +160,8 @@ void GameObject::TransferComponents(TransferFunction& transfer)
 {
     // Held as plain references while they are visited; after reading (or when
     // the transfer replaced an ID) each entry is a tagged ID resolved on first use.
-    std::vector<std::pair<int, PPtr<Component> > > references;
+    TransferScratchVector<std::pair<int, PPtr<Component> > > scratch;
+    std::vector<std::pair<int, PPtr<Component> > >& references = scratch.Get();
     if (!transfer.IsReading())
     {
         references.reserve(m_Component.size());

@@ -171,7 +171,8 @@ void Transform::TransferChildren(TransferFunction& transfer)
 {
     // Held as plain references while they are visited; after reading (or when
     // the transfer replaced an ID) each entry is a tagged ID resolved on first use.
-    std::vector<PPtr<Transform> > references;
+    TransferScratchVector<PPtr<Transform> > scratch;
+    std::vector<PPtr<Transform> >& references = scratch.Get();
     if (!transfer.IsReading())
     {
         references.reserve(m_Children.size());

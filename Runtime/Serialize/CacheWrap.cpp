@@ -12,9 +12,7 @@ const char* const kResourceImageExtensions[kResourceImageCount] = {
     "streamingResourceImage",
 };
 
-// What blocks past the end of a cache point at: never read, never written,
-// but a valid address for zero-length copies.
-static std::uint8_t gEmptyBlock[1];
+static std::uint8_t* const gEmptyBlock = gEmptyCacheBlock;
 
 // True when [position, position + length) reaches beyond limit.
 static inline bool EndsBeyond(std::uint64_t position, std::uint64_t length, std::uint64_t limit)
@@ -151,55 +149,114 @@ void MemoryCacher::DirectRead(void* destination, std::uint64_t position, size_t 
     std::memset(output + copied, 0, length - copied);
 }
 
-CachedBlockReader::CachedBlockReader()
-    : m_Position(gEmptyBlock)
-    , m_BlockBegin(gEmptyBlock)
-    , m_BlockEnd(gEmptyBlock)
-    , m_Cache(NULL)
-    , m_Block(kNoBlock)
-    , m_BlockSize(1)
-    , m_BlockShift(0)
-    , m_RangeStart(0)
-    , m_RangeEnd(0)
-    , m_CheckedEnd(0)
-    , m_OutOfRange(false)
+// A shift for the usual power-of-two block sizes, -1 for the others.
+static int BlockShiftOf(size_t blockSize)
 {
+    return blockSize != 0 && (blockSize & (blockSize - 1)) == 0 ? __builtin_ctzll(blockSize) : -1;
+}
+
+void HeldCacheBlock::Unlock()
+{
+    if (m_Block != kNoBlock)
+        m_Cache->UnlockCacheBlock(m_Block);
+    m_Block = kNoBlock;
+    m_Begin = m_End = nullptr;
+}
+
+void HeldCacheBlock::Release()
+{
+    Unlock();
+    m_Cache = nullptr;
+}
+
+void HeldCacheBlock::Bind(CacheBase& cache)
+{
+    if (m_Cache == &cache)
+        return;
+    Unlock();
+    m_Cache = &cache;
+    m_BlockSize = cache.GetCacheBlockSize();
+    m_BlockShift = BlockShiftOf(m_BlockSize);
+    m_FileLength = cache.GetFileLength();
+}
+
+void HeldCacheBlock::TakeOver(size_t block, std::uint64_t start, std::uint8_t* begin, std::uint8_t* end)
+{
+    Unlock();
+    m_Block = block;
+    m_Start = start;
+    m_Begin = begin;
+    m_End = end;
 }
 
 void CachedBlockReader::LockBlock(size_t block)
 {
-    std::uint8_t* begin = NULL;
-    std::uint8_t* end = NULL;
-    m_Cache->LockCacheBlock(block, &begin, &end);
-    if (begin == NULL || end < begin)
-        begin = end = gEmptyBlock;
+    std::uint8_t* begin;
+    std::uint8_t* end;
+    if (m_Held != NULL && m_Held->m_Block == block)
+    {
+        begin = m_Held->m_Begin;
+        end = m_Held->m_End;
+        m_OwnsLock = false;
+    }
+    else
+    {
+        begin = NULL;
+        end = NULL;
+        m_Cache->LockCacheBlock(block, &begin, &end);
+        if (begin == NULL || end < begin)
+            begin = end = gEmptyBlock;
+        m_OwnsLock = true;
+    }
     m_Block = block;
+    m_LockedEnd = end;
 
     // Every block ends at the range end at the latest, so that the inline
     // path can never read past the range.
-    std::uint64_t blockStart = static_cast<std::uint64_t>(block) * m_BlockSize;
+    const std::uint64_t blockStart = static_cast<std::uint64_t>(block) * m_BlockSize;
     if (m_RangeEnd <= blockStart)
         end = begin;
     else if (m_RangeEnd - blockStart < static_cast<std::uint64_t>(end - begin))
         end = begin + (m_RangeEnd - blockStart);
+    m_BlockStart = blockStart;
     m_BlockBegin = begin;
     m_BlockEnd = end;
 }
 
-void CachedBlockReader::Init(CacheBase& cache, std::uint64_t position, std::uint64_t size)
+void CachedBlockReader::UnlockBlock()
+{
+    if (m_Block != kNoBlock && m_OwnsLock)
+        m_Cache->UnlockCacheBlock(m_Block);
+    m_OwnsLock = false;
+}
+
+void CachedBlockReader::InitSlow(CacheBase& cache, std::uint64_t position, std::uint64_t size, HeldCacheBlock* held)
 {
     m_Cache = &cache;
-    m_BlockSize = cache.GetCacheBlockSize();
+    m_Held = held;
+    std::uint64_t cacheLength;
+    if (held != NULL)
+    {
+        held->Bind(cache);
+        m_BlockSize = held->m_BlockSize;
+        m_BlockShift = held->m_BlockShift;
+        cacheLength = held->m_FileLength;
+    }
+    else
+    {
+        m_BlockSize = cache.GetCacheBlockSize();
+        m_BlockShift = BlockShiftOf(m_BlockSize);
+        cacheLength = cache.GetFileLength();
+    }
     m_RangeStart = position;
     m_RangeEnd = SaturatingAdd(position, size);
-    m_CheckedEnd = std::min(m_RangeEnd, cache.GetFileLength());
+    m_CheckedEnd = std::min(m_RangeEnd, cacheLength);
     m_OutOfRange = false;
-    m_BlockShift = m_BlockSize != 0 && (m_BlockSize & (m_BlockSize - 1)) == 0 ? __builtin_ctzll(m_BlockSize) : -1;
     const size_t block = BlockOf(position);
     LockBlock(block);
     m_Position = m_BlockBegin;
     if (CheckRange(position, 0))
-        m_Position = m_BlockBegin + (position - static_cast<std::uint64_t>(block) * m_BlockSize);
+        m_Position = m_BlockBegin + (position - m_BlockStart);
 }
 
 bool CachedBlockReader::CheckRangeSlow(std::uint64_t position, std::uint64_t length)
@@ -238,11 +295,10 @@ void CachedBlockReader::Seek(std::uint64_t position)
     size_t block = BlockOf(position);
     if (block != m_Block)
     {
-        if (m_Block != kNoBlock)
-            m_Cache->UnlockCacheBlock(m_Block);
+        UnlockBlock();
         LockBlock(block);
     }
-    m_Position = m_BlockBegin + (position - static_cast<std::uint64_t>(block) * m_BlockSize);
+    m_Position = m_BlockBegin + (position - m_BlockStart);
 }
 
 void CachedBlockReader::ReadSlow(void* destination, size_t n)
@@ -312,12 +368,17 @@ void CachedBlockReader::ReadPiece(std::uint8_t* destination, std::uint64_t posit
         std::memset(destination + inBlock, 0, rest);
 }
 
-std::uint64_t CachedBlockReader::End()
+std::uint64_t CachedBlockReader::EndSlow()
 {
     CheckRange(GetPosition(), 0);
     std::uint64_t position = GetPosition();
-    if (m_Block != kNoBlock)
-        m_Cache->UnlockCacheBlock(m_Block);
+    // The next range most often starts where this one ended.
+    if (m_Held != NULL && m_Block != kNoBlock && m_OwnsLock)
+        m_Held->TakeOver(m_Block, m_BlockStart, m_BlockBegin, m_LockedEnd);
+    else
+        UnlockBlock();
+    m_OwnsLock = false;
+    m_Held = NULL;
     m_Block = kNoBlock;
     m_Position = m_BlockBegin = m_BlockEnd = gEmptyBlock;
     return position;

@@ -30,6 +30,10 @@ public:
     virtual std::string GetPathName() const = 0;
 };
 
+// What blocks past the end of a cache point at: never read, never written,
+// but a valid address for zero-length copies.
+inline std::uint8_t gEmptyCacheBlock[1];
+
 // Copies any byte range out of any cache, block by block. Bytes the cache
 // does not have are zeroed.
 void ReadFileCache(CacheBase& cache, void* destination, std::uint64_t position, size_t length);
@@ -83,6 +87,51 @@ private:
     int m_LockCount;
 };
 
+// A block lock kept from one reader to the next, for a read-only cache whose
+// length and blocks do not change: a serialized file keeps the block its last
+// object ended in, and the next object starting there is read without a trip
+// through the cache. Release() before the cache goes.
+class HeldCacheBlock
+{
+public:
+    HeldCacheBlock() {}
+    HeldCacheBlock(const HeldCacheBlock&) = delete;
+    HeldCacheBlock& operator=(const HeldCacheBlock&) = delete;
+
+    // Unlocks the block and lets go of the cache.
+    void Release();
+    bool IsHolding() const { return m_Block != kNoBlock; }
+
+private:
+    friend class CachedBlockReader;
+    static const size_t kNoBlock = static_cast<size_t>(-1);
+
+    // Binds to a cache, releasing what another cache's block held.
+    void Bind(CacheBase& cache);
+    void Unlock();
+    // Keeps a lock the caller took, in place of the one held so far.
+    void TakeOver(size_t block, std::uint64_t start, std::uint8_t* begin, std::uint8_t* end);
+    // The whole range starts in and lies in the held block of this cache (so
+    // inside the cache too).
+    bool Covers(const CacheBase& cache, std::uint64_t position, std::uint64_t size) const
+    {
+        const std::uint64_t length = static_cast<std::uint64_t>(m_End - m_Begin);
+        return m_Block != kNoBlock && m_Cache == &cache && position >= m_Start && position - m_Start < length &&
+               size <= length - (position - m_Start);
+    }
+
+    CacheBase* m_Cache = nullptr;
+    size_t m_Block = kNoBlock;
+    // Where the block starts in the cache, and its bytes.
+    std::uint64_t m_Start = 0;
+    std::uint8_t* m_Begin = nullptr;
+    std::uint8_t* m_End = nullptr;
+    // The bound cache's, taken once.
+    size_t m_BlockSize = 1;
+    int m_BlockShift = 0;
+    std::uint64_t m_FileLength = 0;
+};
+
 // Reads a byte range [position, position + size) of a cache. The first read
 // or seek outside the range or the cache logs that the file is corrupted;
 // from then on reads yield zeros and seeks do nothing, and End() shows how
@@ -90,9 +139,53 @@ private:
 class CachedBlockReader
 {
 public:
-    CachedBlockReader();
+    CachedBlockReader()
+        : m_Position(gEmptyCacheBlock)
+        , m_BlockBegin(gEmptyCacheBlock)
+        , m_BlockEnd(gEmptyCacheBlock)
+        , m_Cache(NULL)
+        , m_Held(NULL)
+        , m_Block(kNoBlock)
+        , m_BlockStart(0)
+        , m_LockedEnd(gEmptyCacheBlock)
+        , m_OwnsLock(false)
+        , m_BlockSize(1)
+        , m_BlockShift(0)
+        , m_RangeStart(0)
+        , m_RangeEnd(0)
+        , m_CheckedEnd(0)
+        , m_OutOfRange(false)
+    {
+    }
 
-    void Init(CacheBase& cache, std::uint64_t position, std::uint64_t size);
+    // With a held block, a block it holds is read without locking it again,
+    // and the block the range ends in is left to it at End(). A range inside
+    // the held block (a small object after the one before it) is set up here
+    // without a call.
+    void Init(CacheBase& cache, std::uint64_t position, std::uint64_t size, HeldCacheBlock* held = nullptr)
+    {
+        if (held != NULL && held->Covers(cache, position, size))
+        {
+            m_Cache = &cache;
+            m_Held = held;
+            m_Block = held->m_Block;
+            m_BlockStart = held->m_Start;
+            m_LockedEnd = held->m_End;
+            m_OwnsLock = false;
+            m_BlockSize = held->m_BlockSize;
+            m_BlockShift = held->m_BlockShift;
+            // Inside the block means inside the cache: nothing to check.
+            m_RangeStart = position;
+            m_RangeEnd = position + size;
+            m_CheckedEnd = m_RangeEnd;
+            m_OutOfRange = false;
+            m_BlockBegin = held->m_Begin;
+            m_Position = m_BlockBegin + (position - m_BlockStart);
+            m_BlockEnd = m_Position + size;
+            return;
+        }
+        InitSlow(cache, position, size, held);
+    }
 
     void Read(void* destination, size_t n)
     {
@@ -116,12 +209,21 @@ public:
     }
 
     void Seek(std::uint64_t position);
-    std::uint64_t End();
-
-    std::uint64_t GetPosition() const
+    // Ends reading: returns the position reached and gives the block up (to
+    // the held block when there is one).
+    std::uint64_t End()
     {
-        return static_cast<std::uint64_t>(m_Block) * m_BlockSize + static_cast<std::uint64_t>(m_Position - m_BlockBegin);
+        const std::uint64_t position = GetPosition();
+        // A borrowed block needs no unlocking; a cursor inside the range, no report.
+        if (m_OwnsLock || (!m_OutOfRange && (position < m_RangeStart || position > m_CheckedEnd)))
+            return EndSlow();
+        m_Held = NULL;
+        m_Block = kNoBlock;
+        m_Position = m_BlockBegin = m_BlockEnd = gEmptyCacheBlock;
+        return position;
     }
+
+    std::uint64_t GetPosition() const { return m_BlockStart + static_cast<std::uint64_t>(m_Position - m_BlockBegin); }
     bool IsOutOfRange() const { return m_OutOfRange; }
 
 private:
@@ -137,7 +239,10 @@ private:
         return CheckRangeSlow(position, length);
     }
     bool CheckRangeSlow(std::uint64_t position, std::uint64_t length);
+    void InitSlow(CacheBase& cache, std::uint64_t position, std::uint64_t size, HeldCacheBlock* held);
+    std::uint64_t EndSlow();
     void LockBlock(size_t block);
+    void UnlockBlock();
     // A shift for the usual power-of-two block sizes, which spares a division
     // in every object's set-up.
     size_t BlockOf(std::uint64_t position) const
@@ -149,7 +254,14 @@ private:
     std::uint8_t* m_BlockBegin;
     std::uint8_t* m_BlockEnd;
     CacheBase* m_Cache;
+    HeldCacheBlock* m_Held;
     size_t m_Block;
+    // Where the current block starts in the cache.
+    std::uint64_t m_BlockStart;
+    // The current block's end as the cache gave it (m_BlockEnd stops at the range).
+    std::uint8_t* m_LockedEnd;
+    // The current block was locked by this reader, not borrowed from the held block.
+    bool m_OwnsLock;
     size_t m_BlockSize;
     int m_BlockShift;
     std::uint64_t m_RangeStart;

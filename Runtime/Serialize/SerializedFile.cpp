@@ -164,18 +164,21 @@ SerializedFile::SerializedFile()
     , m_MemoryBacked(0)
     , m_Options(0)
     , m_TargetPlatform(-2)
+    , m_ReadDepth(0)
     , m_ResourceImages{ nullptr, nullptr, nullptr }
 {
 }
 
 SerializedFile::~SerializedFile()
 {
+    m_HeldBlock.Release();
 }
 
 bool SerializedFile::InitializeMemoryBlocks(std::uint8_t** blocks, std::uint64_t length, std::uint32_t startOffset, int options)
 {
     m_MemoryBacked = 1;
     m_StartOffset = startOffset;
+    m_HeldBlock.Release();
     m_Cache.reset(new MemoryCacherReadBlocks(blocks, length));
     return InitializeRead(options);
 }
@@ -183,6 +186,7 @@ bool SerializedFile::InitializeMemoryBlocks(std::uint8_t** blocks, std::uint64_t
 bool SerializedFile::InitializeFile(const std::string& path, ResourceImage* const resourceImages[kResourceImageCount],
                                     size_t cacheBlockSize, size_t cacheBlockCount, int options)
 {
+    m_HeldBlock.Release();
     m_Cache.reset(new FileCacherRead(path, cacheBlockSize, cacheBlockCount));
     for (int i = 0; i < kResourceImageCount; ++i)
         m_ResourceImages[i] = resourceImages != nullptr ? resourceImages[i] : nullptr;
@@ -330,10 +334,18 @@ bool SerializedFile::ReadMetadataImpl(std::uint32_t version, std::uint64_t dataO
     // decoded without a check per field.
     const size_t entrySize = longObjectIDs != 0 ? kLongIDObjectEntrySize : kObjectEntrySize;
     const std::uint8_t* entry = in.Take(static_cast<size_t>(objectCount) * entrySize);
-    m_Objects.resize(objectCount);
+    // Every object must end inside the data and below 2^31. Start and size are
+    // each below 2^32, so with the offset below 2^31 their sum cannot wrap, and
+    // an end inside that bound keeps start and size inside it too.
+    const std::uint64_t kSignedMax = std::numeric_limits<std::int32_t>::max();
+    const std::uint64_t endBound = std::min(dataBound, kSignedMax);
+    m_Objects.clear();
+    if (objectCount > 0 && dataOffset > kSignedMax)
+        return false;
+    m_Objects.reserve(objectCount);
     for (std::uint32_t i = 0; i < objectCount; ++i, entry += entrySize)
     {
-        SerializedObjectInfo& info = m_Objects[i];
+        SerializedObjectInfo info;
         const std::uint8_t* field = entry;
         if (longObjectIDs != 0)
         {
@@ -353,16 +365,12 @@ bool SerializedFile::ReadMetadataImpl(std::uint32_t version, std::uint64_t dataO
         info.isDestroyed = Load<kSwap, std::uint16_t>(field + 14);
 
         const std::uint64_t start = dataOffset + byteStart;
-        const std::uint64_t kSignedMax = std::numeric_limits<std::int32_t>::max();
-        if (start > kSignedMax || info.byteSize > kSignedMax || start + info.byteSize > kSignedMax ||
-            start + info.byteSize > dataBound)
-        {
-            m_Objects.resize(i);
+        if (start + info.byteSize > endBound)
             return false;
-        }
         info.byteStart = static_cast<std::uint32_t>(start);
-        if (i > 0 && m_Objects[i - 1].fileID >= info.fileID)
+        if (i > 0 && m_Objects.back().fileID >= info.fileID)
             m_ObjectsInIDOrder = false;
+        m_Objects.push_back(info);
     }
 
     // 6. engine version
@@ -412,14 +420,6 @@ std::vector<SerializedObjectInfo>::const_iterator SerializedFile::FindEntry(int3
     return found;
 }
 
-std::vector<SerializedObjectInfo>::const_iterator SerializedFile::FindEntryAfterLastRead(int32_t fileID) const
-{
-    // In a table of increasing IDs the entry holding the ID is the one the search would find.
-    if (m_ObjectsInIDOrder && m_EntryAfterLastRead < m_Objects.size() && m_Objects[m_EntryAfterLastRead].fileID == fileID)
-        return m_Objects.begin() + m_EntryAfterLastRead;
-    return FindEntry(fileID);
-}
-
 void SerializedFile::ReadObject(int32_t fileID, int instanceID, int creationMode, bool isPersistent, Object*& object)
 {
     std::vector<SerializedObjectInfo>::const_iterator entry = FindEntryAfterLastRead(fileID);
@@ -446,7 +446,8 @@ void SerializedFile::ReadObject(int32_t fileID, int instanceID, int creationMode
 
     const std::uint64_t position = std::uint64_t(m_StartOffset) + entry->byteStart;
     BinaryStreamReader reader(options);
-    reader.Init(*m_Cache, position, entry->byteSize);
+    reader.Init(*m_Cache, position, entry->byteSize, m_ReadDepth == 0 ? &m_HeldBlock : nullptr);
+    ++m_ReadDepth;
     if (m_SwapByteOrder == 0)
     {
         reader.SetResourceImages(m_ResourceImages);
@@ -456,6 +457,7 @@ void SerializedFile::ReadObject(int32_t fileID, int instanceID, int creationMode
     {
         object->TransferReadSwapped(reader);
     }
+    --m_ReadDepth;
     const std::uint64_t consumed = reader.End() - position;
 
     if (consumed != entry->byteSize)

@@ -90,7 +90,13 @@ private:
     std::vector<SerializedObjectInfo>::const_iterator FindEntry(int32_t fileID) const;
     // Reads in file order ask for the entry after the one read last, which
     // is tried before the search when the table is in file-ID order.
-    std::vector<SerializedObjectInfo>::const_iterator FindEntryAfterLastRead(int32_t fileID) const;
+    std::vector<SerializedObjectInfo>::const_iterator FindEntryAfterLastRead(int32_t fileID) const
+    {
+        // In a table of increasing IDs the entry holding the ID is the one the search would find.
+        if (m_ObjectsInIDOrder && m_EntryAfterLastRead < m_Objects.size() && m_Objects[m_EntryAfterLastRead].fileID == fileID)
+            return m_Objects.begin() + m_EntryAfterLastRead;
+        return FindEntry(fileID);
+    }
 
     int32_t m_WriteFormatVersion;
     std::uint32_t m_StartOffset;
@@ -107,5 +113,9 @@ private:
     int32_t m_TargetPlatform;
     std::vector<ExternalFileReference> m_Externals;
     std::unique_ptr<CacheBase> m_Cache;
+    // The block the last object read ended in, where the next one in file
+    // order mostly starts; only the outermost of nested reads uses it.
+    HeldCacheBlock m_HeldBlock;
+    int m_ReadDepth;
     ResourceImage* m_ResourceImages[kResourceImageCount];
 };

@@ -10,28 +10,6 @@ const char* const kResourceImageLogFile = "Runtime/Serialize/CacheWrap";
 const int kResourceImageLogLine = 82;
 }
 
-BinaryStreamReader::BinaryStreamReader(int options)
-    : m_PendingResourceImage(nullptr)
-    , m_ResourceImages{ nullptr, nullptr, nullptr }
-    , m_Options(options)
-    , m_CacheBase(nullptr)
-    , m_RangeEnd(0)
-{
-}
-
-void BinaryStreamReader::Init(CacheBase& cache, std::uint64_t position, std::uint64_t size)
-{
-    m_CacheBase = &cache;
-    m_RangeEnd = size > UINT64_MAX - position ? UINT64_MAX : position + size;
-    m_Cache.Init(cache, position, size);
-}
-
-void BinaryStreamReader::SetResourceImages(ResourceImage* const images[kResourceImageCount])
-{
-    for (int i = 0; i < kResourceImageCount; ++i)
-        m_ResourceImages[i] = images[i];
-}
-
 void BinaryStreamReader::ReadBytes(void* destination, size_t n)
 {
     if (n > 0)

@@ -18,7 +18,14 @@ template<> struct UnsignedOfSize<8> { typedef std::uint64_t Type; };
 class BinaryStreamReader
 {
 public:
-    explicit BinaryStreamReader(int options);
+    explicit BinaryStreamReader(int options)
+        : m_PendingResourceImage(nullptr)
+        , m_ResourceImages{ nullptr, nullptr, nullptr }
+        , m_Options(options)
+        , m_CacheBase(nullptr)
+        , m_RangeEnd(0)
+    {
+    }
 
     static constexpr bool IsReading() { return true; }
     static constexpr bool IsWriting() { return false; }
@@ -26,15 +33,24 @@ public:
     static constexpr bool IsRemapping() { return false; }
     int GetOptions() const { return m_Options; }
 
-    // Reads [position, position + size) of the cache.
-    void Init(CacheBase& cache, std::uint64_t position, std::uint64_t size);
+    // Reads [position, position + size) of the cache, through the held block when one is given.
+    void Init(CacheBase& cache, std::uint64_t position, std::uint64_t size, HeldCacheBlock* held = nullptr)
+    {
+        m_CacheBase = &cache;
+        m_RangeEnd = size > UINT64_MAX - position ? UINT64_MAX : position + size;
+        m_Cache.Init(cache, position, size, held);
+    }
     // Ends reading; returns the position reached.
     std::uint64_t End() { return m_Cache.End(); }
     std::uint64_t GetPosition() const { return m_Cache.GetPosition(); }
     bool IsOutOfRange() const { return m_Cache.IsOutOfRange(); }
 
     // The companions of the file being read, in kResourceImageExtensions order; any may be null.
-    void SetResourceImages(ResourceImage* const images[kResourceImageCount]);
+    void SetResourceImages(ResourceImage* const images[kResourceImageCount])
+    {
+        for (int i = 0; i < kResourceImageCount; ++i)
+            m_ResourceImages[i] = images[i];
+    }
     ResourceImage* GetResourceImage(int slot) const { return m_ResourceImages[slot]; }
     // The image the next array field takes its elements from.
     void SetPendingResourceImage(ResourceImage* image) { m_PendingResourceImage = image; }

@@ -233,6 +233,36 @@ TEST(InstanceIDs, FindOrLoadObjectOffTheMainThreadReadsThreaded)
     DestroySingleObject(go);
 }
 
+TEST(TransferScratchVector, NestedTransfersNeverShareStorageAndLargeOnesAreNotKept)
+{
+    const int* kept = nullptr;
+    {
+        TransferScratchVector<int> outer;
+        outer.Get().assign(8, 1);
+        kept = outer.Get().data();
+    }
+    {
+        TransferScratchVector<int> outer;
+        EXPECT_TRUE(outer.Get().empty());
+        outer.Get().resize(8, 2);
+        EXPECT_EQ(kept, outer.Get().data()); // the storage came back
+        {
+            TransferScratchVector<int> inner;
+            EXPECT_TRUE(inner.Get().empty());
+            inner.Get().assign(8, 3);
+            EXPECT_NE(outer.Get().data(), inner.Get().data());
+        }
+        EXPECT_EQ(std::vector<int>(8, 2), outer.Get());
+    }
+    {
+        TransferScratchVector<int> big;
+        big.Get().assign(100000, 4);
+    }
+    TransferScratchVector<int> next;
+    EXPECT_TRUE(next.Get().empty());
+    EXPECT_LT(next.Get().capacity(), 100000u);
+}
+
 TEST(InstanceIDs, DestroyImmediateForbiddenFlag)
 {
     EXPECT_FALSE(Object::IsDestroyImmediateForbidden());

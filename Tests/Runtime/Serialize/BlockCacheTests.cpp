@@ -555,6 +555,83 @@ TEST_F(BlockCacheTest, EachFailedRangeTestLogsItsOwnLine)
     EXPECT_EQ(1u, EntriesFrom(log, "Runtime/Serialize/CacheWrap").size());
 }
 
+// One range read through a reader, as a serialized file reads an object.
+struct RangeRead
+{
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t end = 0;
+    std::vector<int> lines;
+};
+
+RangeRead ReadRange(CacheBase& cache, HeldCacheBlock* held, std::uint64_t start, std::uint64_t size, size_t readSize)
+{
+    LogCapture log;
+    RangeRead result;
+    CachedBlockReader reader;
+    reader.Init(cache, start, size, held);
+    result.bytes.resize(readSize, 0xEE);
+    for (size_t i = 0; i < readSize; i += 3)
+        reader.Read(result.bytes.data() + i, std::min<size_t>(3, readSize - i));
+    result.end = reader.End();
+    for (const CapturedLogEntry& entry : EntriesFrom(log, "Runtime/Serialize/CacheWrap"))
+        result.lines.push_back(entry.line);
+    return result;
+}
+
+TEST_F(BlockCacheTest, HeldBlockReadsEveryRangeAsAFreshLockWould)
+{
+    std::vector<std::uint8_t> bytes = Pattern(1000);
+    std::vector<std::uint8_t> vector = bytes;
+    MemoryCacher cache(vector);
+
+    struct Case
+    {
+        std::uint64_t start, size;
+        size_t readSize;
+    };
+    // In file order, then elsewhere; inside a block, across blocks, at the
+    // cache's end, and reading past the range or the cache.
+    const Case cases[] = {
+        { 0, 10, 10 },    { 10, 30, 30 },   { 40, 216, 216 }, { 256, 4, 4 },  { 250, 20, 20 },
+        { 270, 9, 12 },   { 600, 8, 8 },    { 5, 4, 4 },      { 990, 10, 10 }, { 996, 4, 4 },
+        { 996, 20, 20 },  { 1000, 0, 0 },   { 1200, 8, 8 },   { 0, 1000, 1000 },
+    };
+    HeldCacheBlock held;
+    for (const Case& c : cases)
+    {
+        const RangeRead fresh = ReadRange(cache, nullptr, c.start, c.size, c.readSize);
+        EXPECT_EQ(held.IsHolding() ? 1 : 0, cache.GetLockCount()); // a reader alone leaves nothing locked
+        const RangeRead throughHeld = ReadRange(cache, &held, c.start, c.size, c.readSize);
+        EXPECT_EQ(fresh.bytes, throughHeld.bytes) << "range at " << c.start;
+        EXPECT_EQ(fresh.end, throughHeld.end) << "range at " << c.start;
+        EXPECT_EQ(fresh.lines, throughHeld.lines) << "range at " << c.start;
+        // The held block keeps one lock, the one the range ended in.
+        EXPECT_EQ(held.IsHolding() ? 1 : 0, cache.GetLockCount());
+    }
+    EXPECT_TRUE(held.IsHolding());
+    held.Release();
+    EXPECT_FALSE(held.IsHolding());
+    EXPECT_EQ(0, cache.GetLockCount());
+}
+
+TEST_F(BlockCacheTest, HeldBlockKeepsItsFileBlockCachedUntilReleased)
+{
+    std::vector<std::uint8_t> bytes = Pattern(1000);
+    FileCacherRead cache(MakeFile("data", bytes), 16, 2);
+    HeldCacheBlock held;
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 20, bytes.begin() + 28), ReadRange(cache, &held, 20, 8, 8).bytes);
+    // Reading far elsewhere evicts every unlocked block but not the held one.
+    for (std::uint64_t start = 200; start < 1000; start += 100)
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + start, bytes.begin() + start + 4),
+                  ReadRange(cache, nullptr, start, 4, 4).bytes);
+    EXPECT_TRUE(cache.IsBlockCached(1));
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 28, bytes.begin() + 31), ReadRange(cache, &held, 28, 3, 3).bytes);
+    held.Release();
+    ReadRange(cache, nullptr, 500, 4, 4);
+    ReadRange(cache, nullptr, 600, 4, 4);
+    EXPECT_FALSE(cache.IsBlockCached(1));
+}
+
 TEST(BlockCacheWriter, GrowsTheVectorBlockByBlockAndEndsAtTheWrittenLength)
 {
     std::vector<std::uint8_t> data;
