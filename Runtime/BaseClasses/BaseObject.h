@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Runtime/BaseClasses/ClassIDs.h"
@@ -344,6 +346,20 @@ void TransferImmediatePtr(TransferFunction& transfer, ImmediatePtr<T>& field, co
     if (transfer.IsReading() || reference.GetInstanceID() != oldID)
         field.SetInstanceID(reference.GetInstanceID());
 }
+
+// Whether a transfer functor reads the stream and hands out an array's element
+// count (the stream reader and readers built on it): such a reader fills a
+// list of another element type straight from the stream, element by element.
+template<class TransferFunction, class = void>
+struct ReadsArraysElementByElement : std::false_type
+{
+};
+template<class TransferFunction>
+struct ReadsArraysElementByElement<TransferFunction,
+                                   std::void_t<decltype(std::declval<TransferFunction&>().ReadArraySize())> >
+    : std::true_type
+{
+};
 
 // A vector that stands in for a field during one transfer (references held
 // as PPtrs while they are visited). Its storage is kept per thread from one

@@ -158,8 +158,22 @@ void SendMessageToComponentIfHandled(Component& component, const MessageIdentifi
 template<class TransferFunction>
 void GameObject::TransferComponents(TransferFunction& transfer)
 {
-    // Held as plain references while they are visited; after reading (or when
-    // the transfer replaced an ID) each entry is a tagged ID resolved on first use.
+    // Each entry is visited as a plain reference; after reading (or when the
+    // transfer replaced an ID) it is a tagged ID resolved on first use.
+    if constexpr (ReadsArraysElementByElement<TransferFunction>::value)
+    {
+        // Read element by element straight into the list, as the array of
+        // pairs it is in the stream.
+        m_Component.resize(transfer.ReadArraySize());
+        for (ComponentPair& entry : m_Component)
+        {
+            std::pair<int, PPtr<Component> > reference;
+            transfer.Transfer(reference, "data");
+            entry.first = reference.first;
+            entry.second.SetInstanceID(reference.second.GetInstanceID());
+        }
+        return;
+    }
     TransferScratchVector<std::pair<int, PPtr<Component> > > scratch;
     std::vector<std::pair<int, PPtr<Component> > >& references = scratch.Get();
     if (!transfer.IsReading())

@@ -122,6 +122,9 @@ Transform* FindActiveTransformInList(IntrusiveList& list, const char* path, bool
 
 int ComputeTransformScaleKind(const Vector3f& scale)
 {
+    // Most transforms have no scale at all; the tests below give the same answer.
+    if (scale.x == 1.0f && scale.y == 1.0f && scale.z == 1.0f)
+        return Transform::kNoScaleTransform;
     const bool allEqual = ApproximatelyEqual(scale.x, scale.y) && ApproximatelyEqual(scale.x, scale.z);
     if (allEqual)
     {

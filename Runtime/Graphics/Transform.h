@@ -169,8 +169,21 @@ int ComputeTransformScaleKind(const Vector3f& scale);
 template<class TransferFunction>
 void Transform::TransferChildren(TransferFunction& transfer)
 {
-    // Held as plain references while they are visited; after reading (or when
-    // the transfer replaced an ID) each entry is a tagged ID resolved on first use.
+    // Each child is visited as a plain reference; after reading (or when the
+    // transfer replaced an ID) it is a tagged ID resolved on first use.
+    if constexpr (ReadsArraysElementByElement<TransferFunction>::value)
+    {
+        // Read element by element straight into the list, as the array of
+        // references it is in the stream.
+        m_Children.resize(transfer.ReadArraySize());
+        for (ImmediatePtr<Transform>& child : m_Children)
+        {
+            PPtr<Transform> reference;
+            transfer.Transfer(reference, "data");
+            child.SetInstanceID(reference.GetInstanceID());
+        }
+        return;
+    }
     TransferScratchVector<PPtr<Transform> > scratch;
     std::vector<PPtr<Transform> >& references = scratch.Get();
     if (!transfer.IsReading())

@@ -155,59 +155,13 @@ static int BlockShiftOf(size_t blockSize)
     return blockSize != 0 && (blockSize & (blockSize - 1)) == 0 ? __builtin_ctzll(blockSize) : -1;
 }
 
-void HeldCacheBlock::Unlock()
-{
-    if (m_Block != kNoBlock)
-        m_Cache->UnlockCacheBlock(m_Block);
-    m_Block = kNoBlock;
-    m_Begin = m_End = nullptr;
-}
-
-void HeldCacheBlock::Release()
-{
-    Unlock();
-    m_Cache = nullptr;
-}
-
-void HeldCacheBlock::Bind(CacheBase& cache)
-{
-    if (m_Cache == &cache)
-        return;
-    Unlock();
-    m_Cache = &cache;
-    m_BlockSize = cache.GetCacheBlockSize();
-    m_BlockShift = BlockShiftOf(m_BlockSize);
-    m_FileLength = cache.GetFileLength();
-}
-
-void HeldCacheBlock::TakeOver(size_t block, std::uint64_t start, std::uint8_t* begin, std::uint8_t* end)
-{
-    Unlock();
-    m_Block = block;
-    m_Start = start;
-    m_Begin = begin;
-    m_End = end;
-}
-
 void CachedBlockReader::LockBlock(size_t block)
 {
-    std::uint8_t* begin;
-    std::uint8_t* end;
-    if (m_Held != NULL && m_Held->m_Block == block)
-    {
-        begin = m_Held->m_Begin;
-        end = m_Held->m_End;
-        m_OwnsLock = false;
-    }
-    else
-    {
-        begin = NULL;
-        end = NULL;
-        m_Cache->LockCacheBlock(block, &begin, &end);
-        if (begin == NULL || end < begin)
-            begin = end = gEmptyBlock;
-        m_OwnsLock = true;
-    }
+    std::uint8_t* begin = NULL;
+    std::uint8_t* end = NULL;
+    m_Cache->LockCacheBlock(block, &begin, &end);
+    if (begin == NULL || end < begin)
+        begin = end = gEmptyBlock;
     m_Block = block;
     m_LockedEnd = end;
 
@@ -223,40 +177,28 @@ void CachedBlockReader::LockBlock(size_t block)
     m_BlockEnd = end;
 }
 
-void CachedBlockReader::UnlockBlock()
-{
-    if (m_Block != kNoBlock && m_OwnsLock)
-        m_Cache->UnlockCacheBlock(m_Block);
-    m_OwnsLock = false;
-}
-
-void CachedBlockReader::InitSlow(CacheBase& cache, std::uint64_t position, std::uint64_t size, HeldCacheBlock* held)
+void CachedBlockReader::Init(CacheBase& cache, std::uint64_t position, std::uint64_t size)
 {
     m_Cache = &cache;
-    m_Held = held;
-    std::uint64_t cacheLength;
-    if (held != NULL)
-    {
-        held->Bind(cache);
-        m_BlockSize = held->m_BlockSize;
-        m_BlockShift = held->m_BlockShift;
-        cacheLength = held->m_FileLength;
-    }
-    else
-    {
-        m_BlockSize = cache.GetCacheBlockSize();
-        m_BlockShift = BlockShiftOf(m_BlockSize);
-        cacheLength = cache.GetFileLength();
-    }
+    m_BlockSize = cache.GetCacheBlockSize();
+    m_BlockShift = BlockShiftOf(m_BlockSize);
     m_RangeStart = position;
     m_RangeEnd = SaturatingAdd(position, size);
-    m_CheckedEnd = std::min(m_RangeEnd, cacheLength);
+    m_CheckedEnd = std::min(m_RangeEnd, cache.GetFileLength());
     m_OutOfRange = false;
     const size_t block = BlockOf(position);
     LockBlock(block);
     m_Position = m_BlockBegin;
     if (CheckRange(position, 0))
         m_Position = m_BlockBegin + (position - m_BlockStart);
+}
+
+void CachedBlockReader::ContinueSlow(CacheBase& cache, std::uint64_t position, std::uint64_t size)
+{
+    if (m_Cache != NULL && m_Block != kNoBlock)
+        m_Cache->UnlockCacheBlock(m_Block);
+    m_Block = kNoBlock;
+    Init(cache, position, size);
 }
 
 bool CachedBlockReader::CheckRangeSlow(std::uint64_t position, std::uint64_t length)
@@ -295,7 +237,8 @@ void CachedBlockReader::Seek(std::uint64_t position)
     size_t block = BlockOf(position);
     if (block != m_Block)
     {
-        UnlockBlock();
+        if (m_Block != kNoBlock)
+            m_Cache->UnlockCacheBlock(m_Block);
         LockBlock(block);
     }
     m_Position = m_BlockBegin + (position - m_BlockStart);
@@ -368,19 +311,14 @@ void CachedBlockReader::ReadPiece(std::uint8_t* destination, std::uint64_t posit
         std::memset(destination + inBlock, 0, rest);
 }
 
-std::uint64_t CachedBlockReader::EndSlow()
+std::uint64_t CachedBlockReader::End()
 {
     CheckRange(GetPosition(), 0);
     std::uint64_t position = GetPosition();
-    // The next range most often starts where this one ended.
-    if (m_Held != NULL && m_Block != kNoBlock && m_OwnsLock)
-        m_Held->TakeOver(m_Block, m_BlockStart, m_BlockBegin, m_LockedEnd);
-    else
-        UnlockBlock();
-    m_OwnsLock = false;
-    m_Held = NULL;
+    if (m_Block != kNoBlock)
+        m_Cache->UnlockCacheBlock(m_Block);
     m_Block = kNoBlock;
-    m_Position = m_BlockBegin = m_BlockEnd = gEmptyBlock;
+    m_Position = m_BlockBegin = m_BlockEnd = m_LockedEnd = gEmptyBlock;
     return position;
 }
 

@@ -87,55 +87,15 @@ private:
     int m_LockCount;
 };
 
-// A block lock kept from one reader to the next, for a read-only cache whose
-// length and blocks do not change: a serialized file keeps the block its last
-// object ended in, and the next object starting there is read without a trip
-// through the cache. Release() before the cache goes.
-class HeldCacheBlock
-{
-public:
-    HeldCacheBlock() {}
-    HeldCacheBlock(const HeldCacheBlock&) = delete;
-    HeldCacheBlock& operator=(const HeldCacheBlock&) = delete;
-
-    // Unlocks the block and lets go of the cache.
-    void Release();
-    bool IsHolding() const { return m_Block != kNoBlock; }
-
-private:
-    friend class CachedBlockReader;
-    static const size_t kNoBlock = static_cast<size_t>(-1);
-
-    // Binds to a cache, releasing what another cache's block held.
-    void Bind(CacheBase& cache);
-    void Unlock();
-    // Keeps a lock the caller took, in place of the one held so far.
-    void TakeOver(size_t block, std::uint64_t start, std::uint8_t* begin, std::uint8_t* end);
-    // The whole range starts in and lies in the held block of this cache (so
-    // inside the cache too).
-    bool Covers(const CacheBase& cache, std::uint64_t position, std::uint64_t size) const
-    {
-        const std::uint64_t length = static_cast<std::uint64_t>(m_End - m_Begin);
-        return m_Block != kNoBlock && m_Cache == &cache && position >= m_Start && position - m_Start < length &&
-               size <= length - (position - m_Start);
-    }
-
-    CacheBase* m_Cache = nullptr;
-    size_t m_Block = kNoBlock;
-    // Where the block starts in the cache, and its bytes.
-    std::uint64_t m_Start = 0;
-    std::uint8_t* m_Begin = nullptr;
-    std::uint8_t* m_End = nullptr;
-    // The bound cache's, taken once.
-    size_t m_BlockSize = 1;
-    int m_BlockShift = 0;
-    std::uint64_t m_FileLength = 0;
-};
-
 // Reads a byte range [position, position + size) of a cache. The first read
 // or seek outside the range or the cache logs that the file is corrupted;
 // from then on reads yield zeros and seeks do nothing, and End() shows how
 // far the cursor really got. End() must be called before the cache goes.
+//
+// A reader can go on to another range of the same cache (Suspend, then
+// Continue): the block the last range ended in stays locked in between, so
+// that a range starting inside it (a small object after the one before it)
+// is set up without a trip through the cache.
 class CachedBlockReader
 {
 public:
@@ -144,11 +104,9 @@ public:
         , m_BlockBegin(gEmptyCacheBlock)
         , m_BlockEnd(gEmptyCacheBlock)
         , m_Cache(NULL)
-        , m_Held(NULL)
         , m_Block(kNoBlock)
         , m_BlockStart(0)
         , m_LockedEnd(gEmptyCacheBlock)
-        , m_OwnsLock(false)
         , m_BlockSize(1)
         , m_BlockShift(0)
         , m_RangeStart(0)
@@ -158,33 +116,36 @@ public:
     {
     }
 
-    // With a held block, a block it holds is read without locking it again,
-    // and the block the range ends in is left to it at End(). A range inside
-    // the held block (a small object after the one before it) is set up here
-    // without a call.
-    void Init(CacheBase& cache, std::uint64_t position, std::uint64_t size, HeldCacheBlock* held = nullptr)
+    void Init(CacheBase& cache, std::uint64_t position, std::uint64_t size);
+
+    // Ends the range like End() but keeps its block locked; Continue or End follows.
+    std::uint64_t Suspend()
     {
-        if (held != NULL && held->Covers(cache, position, size))
+        const std::uint64_t position = GetPosition();
+        if (!m_OutOfRange && (position < m_RangeStart || position > m_CheckedEnd))
+            CheckRangeSlow(position, 0);
+        return position;
+    }
+
+    // Starts another range of the cache, after Suspend() (or on a reader never
+    // started, or started on another cache, as Init does). A cache read this
+    // way must not change its length or its blocks' bytes in between.
+    void Continue(CacheBase& cache, std::uint64_t position, std::uint64_t size)
+    {
+        const std::uint64_t offset = position - m_BlockStart;
+        const std::uint64_t locked = static_cast<std::uint64_t>(m_LockedEnd - m_BlockBegin);
+        // Inside the locked block means inside the cache: nothing to check.
+        if (m_Cache == &cache && m_Block != kNoBlock && position >= m_BlockStart && offset < locked && size <= locked - offset)
         {
-            m_Cache = &cache;
-            m_Held = held;
-            m_Block = held->m_Block;
-            m_BlockStart = held->m_Start;
-            m_LockedEnd = held->m_End;
-            m_OwnsLock = false;
-            m_BlockSize = held->m_BlockSize;
-            m_BlockShift = held->m_BlockShift;
-            // Inside the block means inside the cache: nothing to check.
             m_RangeStart = position;
             m_RangeEnd = position + size;
             m_CheckedEnd = m_RangeEnd;
             m_OutOfRange = false;
-            m_BlockBegin = held->m_Begin;
-            m_Position = m_BlockBegin + (position - m_BlockStart);
+            m_Position = m_BlockBegin + offset;
             m_BlockEnd = m_Position + size;
             return;
         }
-        InitSlow(cache, position, size, held);
+        ContinueSlow(cache, position, size);
     }
 
     void Read(void* destination, size_t n)
@@ -200,6 +161,17 @@ public:
         }
     }
 
+    // The next n bytes where they lie in the current block, the cursor moved
+    // past them; null (and nothing read) otherwise.
+    const std::uint8_t* TakeInBlock(size_t n)
+    {
+        if (n > static_cast<size_t>(m_BlockEnd - m_Position))
+            return NULL;
+        const std::uint8_t* taken = m_Position;
+        m_Position += n;
+        return taken;
+    }
+
     void Skip(size_t n)
     {
         if (n <= static_cast<size_t>(m_BlockEnd - m_Position))
@@ -209,19 +181,7 @@ public:
     }
 
     void Seek(std::uint64_t position);
-    // Ends reading: returns the position reached and gives the block up (to
-    // the held block when there is one).
-    std::uint64_t End()
-    {
-        const std::uint64_t position = GetPosition();
-        // A borrowed block needs no unlocking; a cursor inside the range, no report.
-        if (m_OwnsLock || (!m_OutOfRange && (position < m_RangeStart || position > m_CheckedEnd)))
-            return EndSlow();
-        m_Held = NULL;
-        m_Block = kNoBlock;
-        m_Position = m_BlockBegin = m_BlockEnd = gEmptyCacheBlock;
-        return position;
-    }
+    std::uint64_t End();
 
     std::uint64_t GetPosition() const { return m_BlockStart + static_cast<std::uint64_t>(m_Position - m_BlockBegin); }
     bool IsOutOfRange() const { return m_OutOfRange; }
@@ -239,10 +199,8 @@ private:
         return CheckRangeSlow(position, length);
     }
     bool CheckRangeSlow(std::uint64_t position, std::uint64_t length);
-    void InitSlow(CacheBase& cache, std::uint64_t position, std::uint64_t size, HeldCacheBlock* held);
-    std::uint64_t EndSlow();
+    void ContinueSlow(CacheBase& cache, std::uint64_t position, std::uint64_t size);
     void LockBlock(size_t block);
-    void UnlockBlock();
     // A shift for the usual power-of-two block sizes, which spares a division
     // in every object's set-up.
     size_t BlockOf(std::uint64_t position) const
@@ -254,14 +212,11 @@ private:
     std::uint8_t* m_BlockBegin;
     std::uint8_t* m_BlockEnd;
     CacheBase* m_Cache;
-    HeldCacheBlock* m_Held;
     size_t m_Block;
     // Where the current block starts in the cache.
     std::uint64_t m_BlockStart;
     // The current block's end as the cache gave it (m_BlockEnd stops at the range).
     std::uint8_t* m_LockedEnd;
-    // The current block was locked by this reader, not borrowed from the held block.
-    bool m_OwnsLock;
     size_t m_BlockSize;
     int m_BlockShift;
     std::uint64_t m_RangeStart;

@@ -164,6 +164,7 @@ SerializedFile::SerializedFile()
     , m_MemoryBacked(0)
     , m_Options(0)
     , m_TargetPlatform(-2)
+    , m_ReaderHoldsBlock(false)
     , m_ReadDepth(0)
     , m_ResourceImages{ nullptr, nullptr, nullptr }
 {
@@ -171,14 +172,21 @@ SerializedFile::SerializedFile()
 
 SerializedFile::~SerializedFile()
 {
-    m_HeldBlock.Release();
+    EndObjectReader();
+}
+
+void SerializedFile::EndObjectReader()
+{
+    if (m_ReaderHoldsBlock)
+        m_Reader->End();
+    m_ReaderHoldsBlock = false;
 }
 
 bool SerializedFile::InitializeMemoryBlocks(std::uint8_t** blocks, std::uint64_t length, std::uint32_t startOffset, int options)
 {
     m_MemoryBacked = 1;
     m_StartOffset = startOffset;
-    m_HeldBlock.Release();
+    EndObjectReader();
     m_Cache.reset(new MemoryCacherReadBlocks(blocks, length));
     return InitializeRead(options);
 }
@@ -186,7 +194,7 @@ bool SerializedFile::InitializeMemoryBlocks(std::uint8_t** blocks, std::uint64_t
 bool SerializedFile::InitializeFile(const std::string& path, ResourceImage* const resourceImages[kResourceImageCount],
                                     size_t cacheBlockSize, size_t cacheBlockCount, int options)
 {
-    m_HeldBlock.Release();
+    EndObjectReader();
     m_Cache.reset(new FileCacherRead(path, cacheBlockSize, cacheBlockCount));
     for (int i = 0; i < kResourceImageCount; ++i)
         m_ResourceImages[i] = resourceImages != nullptr ? resourceImages[i] : nullptr;
@@ -343,9 +351,13 @@ bool SerializedFile::ReadMetadataImpl(std::uint32_t version, std::uint64_t dataO
     if (objectCount > 0 && dataOffset > kSignedMax)
         return false;
     m_Objects.reserve(objectCount);
+    std::int32_t previousID = 0;
     for (std::uint32_t i = 0; i < objectCount; ++i, entry += entrySize)
     {
-        SerializedObjectInfo info;
+        // Filled in place: a copy assembled field by field and read back whole
+        // would stall on every entry.
+        m_Objects.emplace_back();
+        SerializedObjectInfo& info = m_Objects.back();
         const std::uint8_t* field = entry;
         if (longObjectIDs != 0)
         {
@@ -366,11 +378,14 @@ bool SerializedFile::ReadMetadataImpl(std::uint32_t version, std::uint64_t dataO
 
         const std::uint64_t start = dataOffset + byteStart;
         if (start + info.byteSize > endBound)
+        {
+            m_Objects.pop_back();
             return false;
+        }
         info.byteStart = static_cast<std::uint32_t>(start);
-        if (i > 0 && m_Objects.back().fileID >= info.fileID)
+        if (i > 0 && previousID >= info.fileID)
             m_ObjectsInIDOrder = false;
-        m_Objects.push_back(info);
+        previousID = info.fileID;
     }
 
     // 6. engine version
@@ -445,20 +460,39 @@ void SerializedFile::ReadObject(int32_t fileID, int instanceID, int creationMode
         options |= kThreadedSerialization;
 
     const std::uint64_t position = std::uint64_t(m_StartOffset) + entry->byteStart;
-    BinaryStreamReader reader(options);
-    reader.Init(*m_Cache, position, entry->byteSize, m_ReadDepth == 0 ? &m_HeldBlock : nullptr);
-    ++m_ReadDepth;
-    if (m_SwapByteOrder == 0)
+    // Objects read while another is being read (one loading another) get a
+    // reader of their own, which leaves the outer one's block alone.
+    const bool outermost = m_ReadDepth == 0;
+    std::unique_ptr<BinaryStreamReader> nested;
+    BinaryStreamReader* reader;
+    if (outermost)
     {
-        reader.SetResourceImages(m_ResourceImages);
-        object->TransferRead(reader);
+        if (!m_Reader)
+            m_Reader.reset(new BinaryStreamReader(options));
+        reader = m_Reader.get();
+        reader->Continue(options, *m_Cache, position, entry->byteSize);
+        m_ReaderHoldsBlock = true;
     }
     else
     {
-        object->TransferReadSwapped(reader);
+        nested.reset(new BinaryStreamReader(options));
+        reader = nested.get();
+        reader->Init(*m_Cache, position, entry->byteSize);
+    }
+    ++m_ReadDepth;
+    if (m_SwapByteOrder == 0)
+    {
+        reader->SetResourceImages(m_ResourceImages);
+        object->TransferRead(*reader);
+    }
+    else
+    {
+        static ResourceImage* const kNoImages[kResourceImageCount] = {};
+        reader->SetResourceImages(kNoImages);
+        object->TransferReadSwapped(*reader);
     }
     --m_ReadDepth;
-    const std::uint64_t consumed = reader.End() - position;
+    const std::uint64_t consumed = (outermost ? reader->Suspend() : reader->End()) - position;
 
     if (consumed != entry->byteSize)
     {

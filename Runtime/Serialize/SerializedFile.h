@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Utilities/GUID.h"
 
+class BinaryStreamReader;
 class Object;
 
 // The engine version and build target this player reads.
@@ -85,6 +86,8 @@ public:
     CacheBase* GetCache() const { return m_Cache.get(); }
 
 private:
+    // Ends the object reader's last range, before the cache goes.
+    void EndObjectReader();
     template<bool kSwap> bool ReadMetadataImpl(std::uint32_t version, std::uint64_t dataOffset, const std::uint8_t* bytes,
                                                size_t length, std::uint64_t dataBound);
     std::vector<SerializedObjectInfo>::const_iterator FindEntry(int32_t fileID) const;
@@ -113,9 +116,11 @@ private:
     int32_t m_TargetPlatform;
     std::vector<ExternalFileReference> m_Externals;
     std::unique_ptr<CacheBase> m_Cache;
-    // The block the last object read ended in, where the next one in file
-    // order mostly starts; only the outermost of nested reads uses it.
-    HeldCacheBlock m_HeldBlock;
+    // The reader of object after object, made on the first read: it keeps the
+    // block the last object ended in locked, where the next one in file order
+    // mostly starts. Nested reads use readers of their own.
+    std::unique_ptr<BinaryStreamReader> m_Reader;
+    bool m_ReaderHoldsBlock;
     int m_ReadDepth;
     ResourceImage* m_ResourceImages[kResourceImageCount];
 };

@@ -5,6 +5,7 @@
 // it expected.
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/SerializeTraits.h"
@@ -33,15 +34,27 @@ public:
     static constexpr bool IsRemapping() { return false; }
     int GetOptions() const { return m_Options; }
 
-    // Reads [position, position + size) of the cache, through the held block when one is given.
-    void Init(CacheBase& cache, std::uint64_t position, std::uint64_t size, HeldCacheBlock* held = nullptr)
+    // Reads [position, position + size) of the cache.
+    void Init(CacheBase& cache, std::uint64_t position, std::uint64_t size)
     {
         m_CacheBase = &cache;
         m_RangeEnd = size > UINT64_MAX - position ? UINT64_MAX : position + size;
-        m_Cache.Init(cache, position, size, held);
+        m_Cache.Init(cache, position, size);
     }
     // Ends reading; returns the position reached.
     std::uint64_t End() { return m_Cache.End(); }
+    // One reader for range after range of a cache (the objects of a file):
+    // Suspend ends a range keeping its block locked, Continue starts the next
+    // with new options and nothing pending; End() after the last.
+    std::uint64_t Suspend() { return m_Cache.Suspend(); }
+    void Continue(int options, CacheBase& cache, std::uint64_t position, std::uint64_t size)
+    {
+        m_Options = options;
+        m_PendingResourceImage = nullptr;
+        m_CacheBase = &cache;
+        m_RangeEnd = size > UINT64_MAX - position ? UINT64_MAX : position + size;
+        m_Cache.Continue(cache, position, size);
+    }
     std::uint64_t GetPosition() const { return m_Cache.GetPosition(); }
     bool IsOutOfRange() const { return m_Cache.IsOutOfRange(); }
 
@@ -133,6 +146,15 @@ public:
             }
         }
         const std::uint32_t size = ReadArraySize();
+        if constexpr (std::is_same<Container, std::string>::value)
+        {
+            // Copied straight from the block, without clearing the text first.
+            if (const std::uint8_t* bytes = m_Cache.TakeInBlock(size))
+            {
+                data.assign(reinterpret_cast<const char*>(bytes), size);
+                return;
+            }
+        }
         ResizeForRead(data, size);
         if constexpr (ArrayBulkCopy<Container>::value)
         {

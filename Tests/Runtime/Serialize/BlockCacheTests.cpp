@@ -555,7 +555,8 @@ TEST_F(BlockCacheTest, EachFailedRangeTestLogsItsOwnLine)
     EXPECT_EQ(1u, EntriesFrom(log, "Runtime/Serialize/CacheWrap").size());
 }
 
-// One range read through a reader, as a serialized file reads an object.
+// One range read as a serialized file reads an object: by a fresh reader, or
+// by one reader going on from range to range (null: a fresh one).
 struct RangeRead
 {
     std::vector<std::uint8_t> bytes;
@@ -563,22 +564,27 @@ struct RangeRead
     std::vector<int> lines;
 };
 
-RangeRead ReadRange(CacheBase& cache, HeldCacheBlock* held, std::uint64_t start, std::uint64_t size, size_t readSize)
+RangeRead ReadRange(CacheBase& cache, CachedBlockReader* continued, std::uint64_t start, std::uint64_t size,
+                    size_t readSize)
 {
     LogCapture log;
     RangeRead result;
-    CachedBlockReader reader;
-    reader.Init(cache, start, size, held);
+    CachedBlockReader fresh;
+    CachedBlockReader& reader = continued != nullptr ? *continued : fresh;
+    if (continued != nullptr)
+        reader.Continue(cache, start, size);
+    else
+        reader.Init(cache, start, size);
     result.bytes.resize(readSize, 0xEE);
     for (size_t i = 0; i < readSize; i += 3)
         reader.Read(result.bytes.data() + i, std::min<size_t>(3, readSize - i));
-    result.end = reader.End();
+    result.end = continued != nullptr ? reader.Suspend() : reader.End();
     for (const CapturedLogEntry& entry : EntriesFrom(log, "Runtime/Serialize/CacheWrap"))
         result.lines.push_back(entry.line);
     return result;
 }
 
-TEST_F(BlockCacheTest, HeldBlockReadsEveryRangeAsAFreshLockWould)
+TEST_F(BlockCacheTest, ReaderGoingOnFromRangeToRangeReadsEachAsAFreshReaderWould)
 {
     std::vector<std::uint8_t> bytes = Pattern(1000);
     std::vector<std::uint8_t> vector = bytes;
@@ -596,37 +602,39 @@ TEST_F(BlockCacheTest, HeldBlockReadsEveryRangeAsAFreshLockWould)
         { 270, 9, 12 },   { 600, 8, 8 },    { 5, 4, 4 },      { 990, 10, 10 }, { 996, 4, 4 },
         { 996, 20, 20 },  { 1000, 0, 0 },   { 1200, 8, 8 },   { 0, 1000, 1000 },
     };
-    HeldCacheBlock held;
+    CachedBlockReader continued;
+    bool started = false;
     for (const Case& c : cases)
     {
+        // A suspended reader keeps one block locked; a fresh one leaves none.
         const RangeRead fresh = ReadRange(cache, nullptr, c.start, c.size, c.readSize);
-        EXPECT_EQ(held.IsHolding() ? 1 : 0, cache.GetLockCount()); // a reader alone leaves nothing locked
-        const RangeRead throughHeld = ReadRange(cache, &held, c.start, c.size, c.readSize);
-        EXPECT_EQ(fresh.bytes, throughHeld.bytes) << "range at " << c.start;
-        EXPECT_EQ(fresh.end, throughHeld.end) << "range at " << c.start;
-        EXPECT_EQ(fresh.lines, throughHeld.lines) << "range at " << c.start;
-        // The held block keeps one lock, the one the range ended in.
-        EXPECT_EQ(held.IsHolding() ? 1 : 0, cache.GetLockCount());
+        EXPECT_EQ(started ? 1 : 0, cache.GetLockCount());
+        const RangeRead goingOn = ReadRange(cache, &continued, c.start, c.size, c.readSize);
+        started = true;
+        EXPECT_EQ(fresh.bytes, goingOn.bytes) << "range at " << c.start;
+        EXPECT_EQ(fresh.end, goingOn.end) << "range at " << c.start;
+        EXPECT_EQ(fresh.lines, goingOn.lines) << "range at " << c.start;
+        EXPECT_EQ(1, cache.GetLockCount());
     }
-    EXPECT_TRUE(held.IsHolding());
-    held.Release();
-    EXPECT_FALSE(held.IsHolding());
+    EXPECT_EQ(1000u, continued.End());
     EXPECT_EQ(0, cache.GetLockCount());
 }
 
-TEST_F(BlockCacheTest, HeldBlockKeepsItsFileBlockCachedUntilReleased)
+TEST_F(BlockCacheTest, SuspendedReaderKeepsItsFileBlockCachedUntilItEnds)
 {
     std::vector<std::uint8_t> bytes = Pattern(1000);
     FileCacherRead cache(MakeFile("data", bytes), 16, 2);
-    HeldCacheBlock held;
-    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 20, bytes.begin() + 28), ReadRange(cache, &held, 20, 8, 8).bytes);
-    // Reading far elsewhere evicts every unlocked block but not the held one.
+    CachedBlockReader continued;
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 20, bytes.begin() + 28),
+              ReadRange(cache, &continued, 20, 8, 8).bytes);
+    // Reading far elsewhere evicts every unlocked block but not the suspended one.
     for (std::uint64_t start = 200; start < 1000; start += 100)
         EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + start, bytes.begin() + start + 4),
                   ReadRange(cache, nullptr, start, 4, 4).bytes);
     EXPECT_TRUE(cache.IsBlockCached(1));
-    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 28, bytes.begin() + 31), ReadRange(cache, &held, 28, 3, 3).bytes);
-    held.Release();
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 28, bytes.begin() + 31),
+              ReadRange(cache, &continued, 28, 3, 3).bytes);
+    EXPECT_EQ(31u, continued.End());
     ReadRange(cache, nullptr, 500, 4, 4);
     ReadRange(cache, nullptr, 600, 4, 4);
     EXPECT_FALSE(cache.IsBlockCached(1));
