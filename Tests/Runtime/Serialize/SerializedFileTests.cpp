@@ -462,6 +462,49 @@ TEST_F(SerializedFileObjectsTest, ReadsInAnyOrderFindTheirOwnEntry)
     }
 }
 
+// Reads another object of the same file before its own fields, as an object
+// whose reading loads what it refers to would.
+class ReadsAnotherObjectFirst : public SerializeTestObject
+{
+public:
+    ReadsAnotherObjectFirst() : SerializeTestObject(&GetDefaultAllocator(), kCreateObjectDefault) {}
+    void TransferRead(BinaryStreamReader& transfer) override
+    {
+        if (file != nullptr)
+            file->ReadObject(otherID, 0, kCreateObjectDefault, false, other);
+        SerializeTestObject::TransferRead(transfer);
+    }
+    SerializedFile* file = nullptr;
+    int32_t otherID = 0;
+    Object* other = nullptr;
+};
+
+TEST_F(SerializedFileObjectsTest, AnObjectReadWhileAnotherIsReadLeavesItsReaderAlone)
+{
+    ScopedTablePersistentManager installed(&manager);
+    SerializedFile file;
+    ASSERT_TRUE(Open(bytes, file).ok);
+    ASSERT_NE(ReadFrom(file, 20, kReadB), nullptr); // the reader goes on from here
+
+    LogCapture log;
+    ReadsAnotherObjectFirst outer;
+    outer.file = &file;
+    outer.otherID = 20;
+    Object* target = &outer;
+    file.ReadObject(10, 0, kCreateObjectDefault, false, target);
+    ASSERT_NE(outer.other, nullptr);
+    read.push_back(outer.other);
+    EXPECT_EQ(static_cast<SerializeTestObject*>(outer.other)->m_Int, 22);
+    EXPECT_EQ(outer.m_Int, 11);
+    EXPECT_EQ(outer.m_Text, "first");
+    EXPECT_EQ(log.Count(), 0u) << "no size mismatch";
+
+    // Reading on in file order still finds the right bytes.
+    SerializeTestObject* again = static_cast<SerializeTestObject*>(ReadFrom(file, 20, 0));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->m_Int, 22);
+}
+
 TEST_F(SerializedFileObjectsTest, ClassWithoutFactoryIsReported)
 {
     SerializedFile file;
