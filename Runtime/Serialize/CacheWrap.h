@@ -161,17 +161,6 @@ public:
         }
     }
 
-    // The next n bytes where they lie in the current block, the cursor moved
-    // past them; null (and nothing read) otherwise.
-    const std::uint8_t* TakeInBlock(size_t n)
-    {
-        if (n > static_cast<size_t>(m_BlockEnd - m_Position))
-            return NULL;
-        const std::uint8_t* taken = m_Position;
-        m_Position += n;
-        return taken;
-    }
-
     void Skip(size_t n)
     {
         if (n <= static_cast<size_t>(m_BlockEnd - m_Position))

@@ -5,7 +5,6 @@
 // it expected.
 #include <cstdint>
 #include <string>
-#include <type_traits>
 
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/SerializeTraits.h"
@@ -146,15 +145,6 @@ public:
             }
         }
         const std::uint32_t size = ReadArraySize();
-        if constexpr (std::is_same<Container, std::string>::value)
-        {
-            // Copied straight from the block, without clearing the text first.
-            if (const std::uint8_t* bytes = m_Cache.TakeInBlock(size))
-            {
-                data.assign(reinterpret_cast<const char*>(bytes), size);
-                return;
-            }
-        }
         ResizeForRead(data, size);
         if constexpr (ArrayBulkCopy<Container>::value)
         {
