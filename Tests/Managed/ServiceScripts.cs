@@ -234,7 +234,8 @@ public class ResourceProbe : MonoBehaviour
     {
         BalanceSheet sheet = ScriptableObject.CreateInstance<BalanceSheet>();
         Trace.Add("generic=" + (sheet != null) + ":" + sheet.towers);
-        Trace.Add("byName=" + (ScriptableObject.CreateInstance("BalanceSheet") != null));
+        ScriptableObject byName = ScriptableObject.CreateInstance("BalanceSheet");
+        Trace.Add("byName=" + (byName != null));
         Trace.Add("nullType=" + (ScriptableObject.CreateInstance((Type)null) == null));
         Trace.Add("noScript=" + (ScriptableObject.CreateInstance(typeof(Hashtable)) == null));
         Trace.Add("notScriptable=" + (ScriptableObject.CreateInstance(typeof(ResourceProbe)) == null));
@@ -246,6 +247,9 @@ public class ResourceProbe : MonoBehaviour
         Trace.Add("dirty");
         ZorvaEngine.Object.DestroyImmediate(sheet, false);
         Trace.Add("destroyedDirty=" + Outcome.Of(() => { sheet.SetDirty(); return "no exception"; }));
+        // Nothing made here outlives the call, so later tests count only their own assets.
+        ZorvaEngine.Object.DestroyImmediate(byName, false);
+        ZorvaEngine.Object.DestroyImmediate(made, false);
     }
 
     public void LayerNames()
