@@ -149,6 +149,17 @@ Vector4f ResolveColor(const ColorOrProperty& color, const PropertySheet* sheet)
                     ResolveFloat(color.a, sheet));
 }
 
+TexEnv* GetStageTexEnv(const TextureStage& stage, const PropertySheet* sheet)
+{
+    TexEnv* env = LookupTexEnv(sheet, stage.texturePropertyID, kTexDimAny);
+    if (env != nullptr && stage.matrixPropertyID != kShaderPropertyNone)
+    {
+        env->matrixPropertyID = stage.matrixPropertyID;
+        env->identityMatrix = false;
+    }
+    return env;
+}
+
 namespace
 {
 // Whether the sheet or the global sheet holds the ID (the devices keep
@@ -196,19 +207,6 @@ void BindTexEnv(GfxDevice& device, TexEnv* env, const PropertySheet* sheet, int 
 void HookApplyTexEnv(GfxDevice& device, const PropertySheet* sheet, int propertyID, int dimension, int unit)
 {
     BindTexEnv(device, LookupTexEnv(sheet, propertyID, dimension), sheet, propertyID, unit);
-}
-
-// The environment a fixed-function stage binds; a stage's matrix property
-// becomes the environment's matrix source.
-TexEnv* GetStageTexEnv(const TextureStage& stage, const PropertySheet* sheet)
-{
-    TexEnv* env = LookupTexEnv(sheet, stage.texturePropertyID, kTexDimAny);
-    if (env != nullptr && stage.matrixPropertyID != kShaderPropertyNone)
-    {
-        env->matrixPropertyID = stage.matrixPropertyID;
-        env->identityMatrix = false;
-    }
-    return env;
 }
 
 void HookApplyTextureStage(GfxDevice& device, const TextureStage* stages, int index, const PropertySheet* sheet,

@@ -8,6 +8,7 @@
 
 struct ColorOrProperty;
 struct FloatOrProperty;
+struct TextureStage;
 
 namespace Vorlex
 {
@@ -23,6 +24,9 @@ const Matrix4x4f& LookupMatrix(const PropertySheet* sheet, int propertyID);
 TexEnv* LookupTexEnv(const PropertySheet* sheet, int propertyID, int dimension);
 // (dimension, texgen mode); (-1, -1) when no environment is found.
 void LookupTexEnvMode(const PropertySheet* sheet, int propertyID, int* dimension, int* texGenMode);
+// The environment a fixed-function stage binds (any dimension); a stage's
+// matrix property becomes the environment's matrix source.
+TexEnv* GetStageTexEnv(const TextureStage& stage, const PropertySheet* sheet);
 
 // The value itself, or the named property's through the lookups above (a
 // colour naming a property reads it as a vector).

@@ -1,0 +1,208 @@
+#include "External/vorlex/Library/ShaderState.h"
+
+#include "External/vorlex/Library/ParseContext.h"
+#include "External/vorlex/Library/ProgramVariantSet.h"
+#include "External/vorlex/Library/PropertyLookup.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+
+namespace Vorlex
+{
+namespace
+{
+SceneFogModeFunc gSceneFogMode = nullptr;
+
+FloatOrProperty Value(float value)
+{
+    FloatOrProperty result;
+    result.value = value;
+    return result;
+}
+
+void SetColor(ColorOrProperty& color, float r, float g, float b, float a)
+{
+    color.r = Value(r);
+    color.g = Value(g);
+    color.b = Value(b);
+    color.a = Value(a);
+    color.propertyID = -1;
+}
+} // namespace
+
+ShaderState::ShaderState()
+    : blendState(nullptr), depthState(nullptr), rasterState(nullptr), lighting(false), alphaToMask(false),
+      separateSpecular(false), fogMode(kFogDisabled), colorMaterial(kColorMatDisabled), programs(), programFailed(false)
+{
+    SetColor(constantColor, 0, 0, 0, 1);
+    SetColor(diffuse, 0, 0, 0, 1);
+    SetColor(ambient, 0, 0, 0, 1);
+    SetColor(specular, 0, 0, 0, 1);
+    SetColor(emission, 0, 0, 0, 1);
+    SetColor(fogColor, 0, 0, 0, 0);
+    fogEnd = Value(1.0f);
+    fogDensity = Value(1.0f);
+}
+
+FloatOrProperty ToRuntimeFloat(const FloatOrProperty& value)
+{
+    FloatOrProperty result;
+    result.propertyID = value.propertyID;
+    result.value = value.propertyID == -1 ? value.value : 0.0f;
+    return result;
+}
+
+ColorOrProperty ToRuntimeColor(const ColorOrProperty& color)
+{
+    ColorOrProperty result;
+    if (color.propertyID != -1)
+    {
+        result.r = result.g = result.b = result.a = FloatOrProperty();
+        result.propertyID = color.propertyID;
+        return result;
+    }
+    result.r = ToRuntimeFloat(color.r);
+    result.g = ToRuntimeFloat(color.g);
+    result.b = ToRuntimeFloat(color.b);
+    result.a = ToRuntimeFloat(color.a);
+    return result;
+}
+
+void BuildShaderState(const ParserState& s, ShaderState& out)
+{
+    out.shininess = ToRuntimeFloat(s.shininess);
+    out.alphaRef = ToRuntimeFloat(s.alphaRef);
+    out.fogStart = ToRuntimeFloat(s.fogStart);
+    out.fogEnd = ToRuntimeFloat(s.fogEnd);
+    out.fogDensity = ToRuntimeFloat(s.fogDensity);
+    out.constantColor = ToRuntimeColor(s.constantColor);
+    out.diffuse = ToRuntimeColor(s.diffuse);
+    out.ambient = ToRuntimeColor(s.ambient);
+    out.specular = ToRuntimeColor(s.specular);
+    out.emission = ToRuntimeColor(s.emission);
+    out.fogColor = ToRuntimeColor(s.fogColor);
+    out.lighting = s.lighting;
+    out.alphaToMask = s.alphaToMask;
+    out.separateSpecular = s.separateSpecular;
+    out.fogMode = s.fogMode;
+    out.colorMaterial = s.colorMaterial;
+
+    GfxDepthState depth;
+    depth.depthWrite = s.depthWrite;
+    depth.depthFunc = s.depthTest;
+
+    GfxRasterState raster;
+    raster.cullMode = s.cull;
+    raster.depthBias = TruncateToInt(s.offsetUnits);
+    raster.slopeScaledDepthBias = s.offsetFactor;
+
+    GfxBlendState blend;
+    blend.alphaTest = s.alphaTest;
+    blend.srcBlend = s.srcBlend;
+    blend.dstBlend = s.dstBlend;
+    blend.srcBlendAlpha = s.srcBlendAlpha;
+    blend.dstBlendAlpha = s.dstBlendAlpha;
+    blend.renderTargetWriteMask = s.colorMask;
+    blend.passFlag = s.alphaToMask;
+
+    GfxDevice& device = GetGfxDevice();
+    out.blendState = device.CreateBlendState(blend);
+    out.depthState = device.CreateDepthState(depth);
+    out.rasterState = device.CreateRasterState(raster);
+}
+
+void ReleaseShaderStatePrograms(ShaderState& state)
+{
+    for (ProgramVariantSet*& set : state.programs)
+    {
+        if (set != nullptr)
+            set->Release();
+        set = nullptr;
+    }
+}
+
+bool IsShaderStateSupported(const ShaderState& state)
+{
+    if (state.programFailed)
+        return false;
+    if (state.blendState == nullptr)
+        return true;
+    const GfxBlendState& blend = state.blendState->sourceState;
+    const int src = blend.srcBlend, dst = blend.dstBlend;
+    const bool usesColorFactors = src == kBlendSrcColor || src == kBlendOneMinusSrcColor ||
+                                  dst == kBlendDstColor || dst == kBlendOneMinusDstColor;
+    if (usesColorFactors && !gGraphicsCaps.hasBlendColorFactors)
+        return false;
+    if (gGraphicsCaps.hasSeparateAlphaBlend)
+        return true;
+    return blend.srcBlendAlpha == src && blend.dstBlendAlpha == dst;
+}
+
+void ApplyShaderState(const ShaderState& state, const PropertySheet* sheet)
+{
+    GfxDevice& device = GetGfxDevice();
+
+    const int fogMode = state.fogMode == -1 ? GetSceneFogMode() : state.fogMode;
+    if (fogMode != kFogDisabled)
+    {
+        GfxFogParams fog;
+        fog.fogMode = fogMode;
+        const Vector4f color = ResolveColor(state.fogColor, sheet);
+        fog.color[0] = color.x;
+        fog.color[1] = color.y;
+        fog.color[2] = color.z;
+        fog.color[3] = color.w;
+        fog.start = ResolveFloat(state.fogStart, sheet);
+        fog.end = ResolveFloat(state.fogEnd, sheet);
+        fog.density = ResolveFloat(state.fogDensity, sheet);
+        device.EnableFog(fog);
+    }
+    else
+    {
+        device.DisableFog();
+    }
+
+    ProgramVariantSet* vertexSet = state.vertexProgram();
+    ProgramVariantSet* fragmentSet = state.fragmentProgram();
+    GpuProgram* vertex = vertexSet != nullptr ? vertexSet->SelectVariant() : nullptr;
+    GpuProgram* fragment = fragmentSet != nullptr ? fragmentSet->SelectVariant() : nullptr;
+    device.SetGpuPrograms(vertex, fragment, sheet);
+
+    device.SetFixedFunctionLighting(state.lighting, state.separateSpecular, ColorMaterialMode(state.colorMaterial));
+
+    if (state.lighting || vertexSet != nullptr)
+    {
+        const Vector4f ambient = ResolveColor(state.ambient, sheet);
+        const Vector4f diffuse = ResolveColor(state.diffuse, sheet);
+        const Vector4f specular = ResolveColor(state.specular, sheet);
+        const Vector4f emission = ResolveColor(state.emission, sheet);
+        device.SetMaterialColors(&ambient.x, &diffuse.x, &specular.x, &emission.x, ResolveFloat(state.shininess, sheet));
+    }
+
+    const Vector4f color = ResolveColor(state.constantColor, sheet);
+    device.SetColor(&color.x);
+
+    device.SetBlendState(state.blendState, ResolveFloat(state.alphaRef, sheet));
+    device.SetDepthState(state.depthState);
+    device.SetRasterState(state.rasterState);
+}
+
+bool UsesShadowKeywords(const ShaderState& state)
+{
+    for (const ProgramVariantSet* set : state.programs)
+        if (set != nullptr && set->UsesShadowKeywords())
+            return true;
+    return false;
+}
+
+SceneFogModeFunc SetSceneFogModeFunc(SceneFogModeFunc func)
+{
+    SceneFogModeFunc previous = gSceneFogMode;
+    gSceneFogMode = func;
+    return previous;
+}
+
+int GetSceneFogMode()
+{
+    return gSceneFogMode != nullptr ? gSceneFogMode() : kFogDisabled;
+}
+} // namespace Vorlex

@@ -1,0 +1,68 @@
+#pragma once
+// The fixed-function render state of a pass made ready for the device: the
+// blend, depth and raster descriptions interned into device state objects,
+// and the values that may name a property (resolved when the pass is
+// applied). The pass's GPU programs sit in its program slots.
+#include "External/vorlex/Library/ParserRecords.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+namespace Vorlex
+{
+class PropertySheet;
+class ProgramVariantSet;
+
+enum { kProgramSlotCount = kParserProgramSlotCount };
+
+struct ShaderState
+{
+    ShaderState();
+
+    const DeviceBlendState* blendState;
+    const DeviceDepthState* depthState;
+    const DeviceRasterState* rasterState;
+    FloatOrProperty alphaRef;
+    FloatOrProperty shininess;
+    bool lighting;
+    bool alphaToMask;
+    ColorOrProperty constantColor;
+    ColorOrProperty diffuse, ambient, specular, emission;
+    bool separateSpecular;
+    FloatOrProperty fogStart, fogEnd, fogDensity;
+    ColorOrProperty fogColor;
+    int fogMode;                  // FogMode; -1 the scene's
+    int colorMaterial;            // ColorMaterialMode
+    // Slot 0, then the vertex and the fragment program; each holds one
+    // reference of its set, released with the state.
+    ProgramVariantSet* programs[kProgramSlotCount];
+    bool programFailed;
+
+    ProgramVariantSet* vertexProgram() const { return programs[kParserProgramSlotVertex]; }
+    ProgramVariantSet* fragmentProgram() const { return programs[kParserProgramSlotFragment]; }
+};
+
+// Converts the parse-time state; the current device interns its state objects, so
+// equal descriptions share them.
+void BuildShaderState(const ParserState& source, ShaderState& out);
+// Drops the program references the state holds.
+void ReleaseShaderStatePrograms(ShaderState& state);
+// Whether the device can use the state: no failed program, blend factors it
+// supports.
+bool IsShaderStateSupported(const ShaderState& state);
+// Fog, programs, lighting, material, colour, blend, depth and raster state,
+// in that order, on the current device.
+void ApplyShaderState(const ShaderState& state, const PropertySheet* sheet);
+// Some program slot holds a set built with shadow keywords.
+bool UsesShadowKeywords(const ShaderState& state);
+
+// The run-time form of parse-time values: a property reference keeps only
+// its ID; a colour naming a vector property keeps only that ID.
+FloatOrProperty ToRuntimeFloat(const FloatOrProperty& value);
+ColorOrProperty ToRuntimeColor(const ColorOrProperty& color);
+
+// The scene's fog mode for passes that take it (fog mode -1): the render
+// settings install the answer; without it the scene has no fog.
+typedef int (*SceneFogModeFunc)();
+// Returns the previous function; null restores "no fog".
+SceneFogModeFunc SetSceneFogModeFunc(SceneFogModeFunc func);
+int GetSceneFogMode();
+} // namespace Vorlex
