@@ -6,7 +6,10 @@
 #include <sstream>
 
 #include "External/vorlex/Library/ShaderBuilder.h"
+#include "External/vorlex/Library/ShaderLibrary.h"
 #include "External/vorlex/Library/ShaderParser.h"
+#include "External/vorlex/Library/ShaderTags.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
@@ -146,4 +149,24 @@ void SetGLES20LikeCaps()
     gGraphicsCaps.hasSeparateAlphaBlend = true;
     gGraphicsCaps.hasRenderToTexture = true;
     gGraphicsCaps.npotSupport = 2;
+}
+
+void RunTimeShaderTest::SetUp()
+{
+    ClearShaderTags();
+    ClearShaderKeywords();
+    InitializeShaderLibrary();
+    SetGLES20LikeCaps();
+    m_Table.reset(new RunTimeShaderTable());
+}
+
+void RunTimeShaderTest::TearDown()
+{
+    m_Table.reset();
+    CleanupShaderLibrary();
+}
+
+std::unique_ptr<Vorlex::IntShader> RunTimeShaderTest::BuildText(const std::string& text)
+{
+    return std::unique_ptr<Vorlex::IntShader>(m_Table->Build(text, m_Errors));
 }

@@ -4,6 +4,8 @@
 // (as the registry parses a loaded shader on demand), with instance IDs
 // 1001, 1002, ... in order of building. Installs the name lookup while
 // alive, and a maker of stand-in "!!GLES" programs for devices without GL.
+#include <gtest/gtest.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "External/vorlex/Library/intshader.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Tests/Support/RecordingGfxDevice.h"
 
 class RunTimeShaderTable
 {
@@ -77,3 +80,21 @@ private:
 // test: fixed function, blend colour factors, separate alpha blending,
 // render textures of any size.
 void SetGLES20LikeCaps();
+
+// A started shader library with empty tag and keyword registries, the
+// recording device with ES 2.0-like capabilities, and a shader table.
+class RunTimeShaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Builds a text that is not in the table (its lookups go to the table);
+    // null when it did not build.
+    std::unique_ptr<Vorlex::IntShader> BuildText(const std::string& text);
+
+    ScopedGraphicsCaps m_Caps;
+    RecordingGfxDevice m_Device;
+    ScopedGfxDevice m_Scope{m_Device};
+    std::unique_ptr<RunTimeShaderTable> m_Table;
+    ShaderErrors m_Errors;
+};
