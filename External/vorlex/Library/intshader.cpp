@@ -188,9 +188,11 @@ bool IntShader::ParseQueueName(const std::string& text, int& queue)
         }
         const char* start = value.c_str() + length;
         char* end = nullptr;
-        const long long offset = strtoll(start, &end, 10);
+        long long offset = strtoll(start, &end, 10);
         if (end != start)
         {
+            // Offsets beyond the int range saturate instead of wrapping.
+            offset = offset < INT_MIN ? INT_MIN : offset > INT_MAX ? INT_MAX : offset;
             const long long sum = named.queue + offset;
             queue = int(sum < INT_MIN ? INT_MIN : sum > INT_MAX ? INT_MAX : sum);
             return true;
