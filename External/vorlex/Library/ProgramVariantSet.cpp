@@ -85,11 +85,9 @@ void ProgramVariantSet::AddVariant(std::unique_ptr<GpuProgramHolder> holder, uin
     ReleaseHolder(*holder);
 }
 
-GpuProgram* ProgramVariantSet::SelectVariant()
+GpuProgram* ProgramVariantSet::ScoreVariants()
 {
     const uint32_t enabled = g_ShaderKeywords.mask;
-    if (m_CachedIndex >= 0 && m_CachedKeywords == enabled)
-        return m_Programs[m_CachedIndex]->program;
     int best = -1;
     int bestScore = INT_MIN;
     for (int i = 0; i < m_Count; ++i)

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "External/vorlex/Library/ShaderErrors.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 
 class ChannelAssigns;
 class GpuProgram;
@@ -42,7 +43,12 @@ public:
     void AddVariant(std::unique_ptr<GpuProgramHolder> holder, uint32_t keywords);
     // The variant that fits g_ShaderKeywords best (the first on a tie), kept
     // until the enabled keywords change; null for an empty set.
-    GpuProgram* SelectVariant();
+    GpuProgram* SelectVariant()
+    {
+        if (m_CachedIndex >= 0 && m_CachedKeywords == g_ShaderKeywords.mask)
+            return m_Programs[m_CachedIndex]->program;
+        return ScoreVariants();
+    }
     // A variant was offered and none was refused.
     bool IsSupported() const { return m_Offered && !m_Failed; }
     // Recomputes whether a variant was built with a shadow keyword, then
@@ -59,6 +65,7 @@ public:
 
 private:
     ~ProgramVariantSet();
+    GpuProgram* ScoreVariants();
 
     std::unique_ptr<std::unique_ptr<GpuProgramHolder>[]> m_Programs;
     std::unique_ptr<uint32_t[]> m_Keywords;

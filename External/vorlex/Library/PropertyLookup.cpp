@@ -57,7 +57,7 @@ float LookupFloat(const PropertySheet* sheet, int propertyID)
     return 0.0f;
 }
 
-const Vector4f& LookupVector(const PropertySheet* sheet, int propertyID)
+const Vector4f& LookupVectorInOrder(const PropertySheet* sheet, int propertyID)
 {
     if (IsBuiltin(propertyID))
     {
@@ -87,7 +87,7 @@ const Matrix4x4f& LookupMatrix(const PropertySheet* sheet, int propertyID)
     return kIdentity;
 }
 
-TexEnv* LookupTexEnv(const PropertySheet* sheet, int propertyID, int dimension)
+TexEnv* LookupTexEnvInOrder(const PropertySheet* sheet, int propertyID, int dimension)
 {
     const PropertySheet* global = GetGlobalProperties();
     if (IsBuiltin(propertyID))
@@ -134,19 +134,6 @@ void LookupTexEnvMode(const PropertySheet* sheet, int propertyID, int* dimension
     }
     *dimension = env != nullptr ? env->dimension : -1;
     *texGenMode = env != nullptr ? env->texGenMode : -1;
-}
-
-float ResolveFloat(const FloatOrProperty& value, const PropertySheet* sheet)
-{
-    return value.propertyID == kShaderPropertyNone ? value.value : LookupFloat(sheet, value.propertyID);
-}
-
-Vector4f ResolveColor(const ColorOrProperty& color, const PropertySheet* sheet)
-{
-    if (color.propertyID != kShaderPropertyNone)
-        return LookupVector(sheet, color.propertyID);
-    return Vector4f(ResolveFloat(color.r, sheet), ResolveFloat(color.g, sheet), ResolveFloat(color.b, sheet),
-                    ResolveFloat(color.a, sheet));
 }
 
 TexEnv* GetStageTexEnv(const TextureStage& stage, const PropertySheet* sheet)

@@ -27,11 +27,50 @@ void SetColor(ColorOrProperty& color, float r, float g, float b, float a)
     color.a = Value(a);
     color.propertyID = -1;
 }
+bool NamesNoProperty(const ColorOrProperty& c)
+{
+    return c.propertyID == -1 && c.r.propertyID == -1 && c.g.propertyID == -1 && c.b.propertyID == -1 &&
+           c.a.propertyID == -1;
+}
+
+const ColorOrProperty& ColorAt(const ShaderState& state, int index)
+{
+    switch (index)
+    {
+    case ShaderState::kConstantColor: return state.constantColor;
+    case ShaderState::kDiffuse: return state.diffuse;
+    case ShaderState::kAmbient: return state.ambient;
+    case ShaderState::kSpecular: return state.specular;
+    case ShaderState::kEmission: return state.emission;
+    default: return state.fogColor;
+    }
+}
+
+void FixColors(ShaderState& state)
+{
+    state.fixedColorMask = 0;
+    for (int i = 0; i < ShaderState::kColorCount; ++i)
+    {
+        const ColorOrProperty& color = ColorAt(state, i);
+        if (!NamesNoProperty(color))
+            continue;
+        state.fixedColorMask |= 1u << i;
+        state.fixedColors[i] = Vector4f(color.r.value, color.g.value, color.b.value, color.a.value);
+    }
+}
+
+Vector4f Color(const ShaderState& state, ShaderState::ColorIndex index, const PropertySheet* sheet)
+{
+    if (state.fixedColorMask & (1u << index))
+        return state.fixedColors[index];
+    return ResolveColor(ColorAt(state, index), sheet);
+}
 } // namespace
 
 ShaderState::ShaderState()
     : blendState(nullptr), depthState(nullptr), rasterState(nullptr), lighting(false), alphaToMask(false),
-      separateSpecular(false), fogMode(kFogDisabled), colorMaterial(kColorMatDisabled), programs(), programFailed(false)
+      separateSpecular(false), fogMode(kFogDisabled), colorMaterial(kColorMatDisabled), programs(), programFailed(false),
+      fixedColorMask(0)
 {
     SetColor(constantColor, 0, 0, 0, 1);
     SetColor(diffuse, 0, 0, 0, 1);
@@ -41,6 +80,7 @@ ShaderState::ShaderState()
     SetColor(fogColor, 0, 0, 0, 0);
     fogEnd = Value(1.0f);
     fogDensity = Value(1.0f);
+    FixColors(*this);
 }
 
 FloatOrProperty ToRuntimeFloat(const FloatOrProperty& value)
@@ -85,6 +125,7 @@ void BuildShaderState(const ParserState& s, ShaderState& out)
     out.separateSpecular = s.separateSpecular;
     out.fogMode = s.fogMode;
     out.colorMaterial = s.colorMaterial;
+    FixColors(out);
 
     GfxDepthState depth;
     depth.depthWrite = s.depthWrite;
@@ -146,7 +187,7 @@ void ApplyShaderState(const ShaderState& state, const PropertySheet* sheet)
     {
         GfxFogParams fog;
         fog.fogMode = fogMode;
-        const Vector4f color = ResolveColor(state.fogColor, sheet);
+        const Vector4f color = Color(state, ShaderState::kFogColor, sheet);
         fog.color[0] = color.x;
         fog.color[1] = color.y;
         fog.color[2] = color.z;
@@ -171,14 +212,14 @@ void ApplyShaderState(const ShaderState& state, const PropertySheet* sheet)
 
     if (state.lighting || vertexSet != nullptr)
     {
-        const Vector4f ambient = ResolveColor(state.ambient, sheet);
-        const Vector4f diffuse = ResolveColor(state.diffuse, sheet);
-        const Vector4f specular = ResolveColor(state.specular, sheet);
-        const Vector4f emission = ResolveColor(state.emission, sheet);
+        const Vector4f ambient = Color(state, ShaderState::kAmbient, sheet);
+        const Vector4f diffuse = Color(state, ShaderState::kDiffuse, sheet);
+        const Vector4f specular = Color(state, ShaderState::kSpecular, sheet);
+        const Vector4f emission = Color(state, ShaderState::kEmission, sheet);
         device.SetMaterialColors(&ambient.x, &diffuse.x, &specular.x, &emission.x, ResolveFloat(state.shininess, sheet));
     }
 
-    const Vector4f color = ResolveColor(state.constantColor, sheet);
+    const Vector4f color = Color(state, ShaderState::kConstantColor, sheet);
     device.SetColor(&color.x);
 
     device.SetBlendState(state.blendState, ResolveFloat(state.alphaRef, sheet));

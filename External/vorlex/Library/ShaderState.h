@@ -5,6 +5,7 @@
 // applied). The pass's GPU programs sit in its program slots.
 #include "External/vorlex/Library/ParserRecords.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Vector4.h"
 
 namespace Vorlex
 {
@@ -35,6 +36,13 @@ struct ShaderState
     // reference of its set, released with the state.
     ProgramVariantSet* programs[kProgramSlotCount];
     bool programFailed;
+
+    // The colours that name no property, resolved when the state is built
+    // (bit i for the i-th colour of ColorIndex), so applying the state
+    // resolves only what names a property.
+    enum ColorIndex { kConstantColor, kDiffuse, kAmbient, kSpecular, kEmission, kFogColor, kColorCount };
+    uint32_t fixedColorMask;
+    Vector4f fixedColors[kColorCount];
 
     ProgramVariantSet* vertexProgram() const { return programs[kParserProgramSlotVertex]; }
     ProgramVariantSet* fragmentProgram() const { return programs[kParserProgramSlotFragment]; }

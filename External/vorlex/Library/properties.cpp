@@ -48,40 +48,10 @@ PropertySheet::~PropertySheet()
         delete entry.second.texEnv;   // leaves the texture's user list
 }
 
-float PropertySheet::GetFloat(int id) const
-{
-    Floats::const_iterator it = m_Floats.find(id);
-    return it != m_Floats.end() ? it->second : 0.0f;
-}
-
-const Vector4f* PropertySheet::GetVector(int id) const
-{
-    Vectors::const_iterator it = m_Vectors.find(id);
-    return it != m_Vectors.end() ? &it->second : nullptr;
-}
-
 const Vector4f* PropertySheet::GetVectorOrZero(int id) const
 {
     const Vector4f* v = GetVector(id);
     return v != nullptr ? v : &kZeroVector;
-}
-
-const Matrix4x4f* PropertySheet::GetMatrix(int id) const
-{
-    Matrices::const_iterator it = m_Matrices.find(id);
-    return it != m_Matrices.end() ? &it->second : nullptr;
-}
-
-TexEnv* PropertySheet::GetTexEnv(int id) const
-{
-    const TexEnvEntry* entry = GetTexEnvEntry(id);
-    return entry != nullptr ? entry->texEnv : nullptr;
-}
-
-const TexEnvEntry* PropertySheet::GetTexEnvEntry(int id) const
-{
-    TexEnvs::const_iterator it = m_TexEnvs.find(id);
-    return it != m_TexEnvs.end() ? &it->second : nullptr;
 }
 
 size_t PropertySheet::GetMemoryEstimate() const

@@ -38,12 +38,33 @@ public:
     PropertySheet& operator=(const PropertySheet&) = delete;
     ~PropertySheet();
 
-    float GetFloat(int id) const;
-    const Vector4f* GetVector(int id) const;
+    // Inline: every applied pass looks its values up here.
+    float GetFloat(int id) const
+    {
+        Floats::const_iterator it = m_Floats.find(id);
+        return it != m_Floats.end() ? it->second : 0.0f;
+    }
+    const Vector4f* GetVector(int id) const
+    {
+        Vectors::const_iterator it = m_Vectors.find(id);
+        return it != m_Vectors.end() ? &it->second : nullptr;
+    }
     const Vector4f* GetVectorOrZero(int id) const;
-    const Matrix4x4f* GetMatrix(int id) const;
-    TexEnv* GetTexEnv(int id) const;
-    const TexEnvEntry* GetTexEnvEntry(int id) const;
+    const Matrix4x4f* GetMatrix(int id) const
+    {
+        Matrices::const_iterator it = m_Matrices.find(id);
+        return it != m_Matrices.end() ? &it->second : nullptr;
+    }
+    TexEnv* GetTexEnv(int id) const
+    {
+        const TexEnvEntry* entry = GetTexEnvEntry(id);
+        return entry != nullptr ? entry->texEnv : nullptr;
+    }
+    const TexEnvEntry* GetTexEnvEntry(int id) const
+    {
+        TexEnvs::const_iterator it = m_TexEnvs.find(id);
+        return it != m_TexEnvs.end() ? &it->second : nullptr;
+    }
     bool HasFloat(int id) const { return m_Floats.count(id) != 0; }
     bool HasVector(int id) const { return m_Vectors.count(id) != 0; }
     bool HasMatrix(int id) const { return m_Matrices.count(id) != 0; }
