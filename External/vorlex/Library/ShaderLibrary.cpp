@@ -5,6 +5,7 @@
 
 #include "External/vorlex/Library/PropertyLookup.h"
 #include "External/vorlex/Library/ShaderTags.h"
+#include "External/vorlex/Library/pass.h"
 #include "External/vorlex/Library/properties.h"
 #include "External/vorlex/Library/texenv.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -51,6 +52,8 @@ void InitializeShaderLibrary()
 void CleanupShaderLibrary()
 {
     Vorlex::RemoveDeviceShaderLibraryHooks();
+    // The temporary pool is emptied before the library stops.
+    Vorlex::ResetGrabTextures();
     gGlobalProperties.reset();
     for (std::unique_ptr<Vorlex::TexEnv>& env : gDefaultTexEnvs)
         env.reset();

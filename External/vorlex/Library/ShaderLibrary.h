@@ -20,6 +20,7 @@ Vorlex::TexEnv* GetDefaultTexEnv(int dimension);
 
 // Runs once per process; later calls do nothing.
 void InitializeShaderLibrary();
-// Shutdown: frees the global sheet and the default environments, forgets
-// the property names, the tag strings and the keywords.
+// Shutdown: forgets the grab textures (the temporary pool has freed them),
+// frees the global sheet and the default environments, forgets the property
+// names, the tag strings and the keywords.
 void CleanupShaderLibrary();

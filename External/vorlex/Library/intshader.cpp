@@ -89,9 +89,15 @@ void IntShader::ResolveDependencies()
             ConsolePrintf("Shader '%s': dependency '%s' shader '%s' not found\n", GetCurrentShaderName().c_str(),
                           dependency.first.c_str(), dependency.second.c_str());
     }
+    // The error shader's subshader is tagged to stay even where its pass cannot run.
+    const int forceSupported = GetShaderTagID("ForceSupported");
+    const int trueValue = GetShaderTagID("True");
     for (size_t i = subShaders.size(); i-- > 0;)
     {
         if (subShaders[i]->IsSupported(properties.get()))
+            continue;
+        ShaderTagMap::const_iterator tag = subShaders[i]->tags.find(forceSupported);
+        if (tag != subShaders[i]->tags.end() && tag->second == trueValue)
             continue;
         delete subShaders[i];
         subShaders.erase(subShaders.begin() + i);

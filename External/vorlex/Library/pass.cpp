@@ -104,7 +104,8 @@ Pass::Pass(int passKind)
 
 Pass::~Pass()
 {
-    if (combiners != nullptr)
+    // Combiners die with the device that made them.
+    if (combiners != nullptr && GetGfxDevicePtr() != nullptr)
         GetGfxDevice().DeleteTextureCombiners(combiners);
     ReleaseShaderStatePrograms(state);
     --gLivePasses;

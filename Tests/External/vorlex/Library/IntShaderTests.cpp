@@ -363,6 +363,21 @@ TEST_F(IntShaderTest, SubshaderPruning)
     EXPECT_EQ(shadows->subShaders[0]->passes.size(), 1u);
 }
 
+TEST_F(IntShaderTest, AForceSupportedSubshaderSurvivesPruning)
+{
+    // The error shader's form: kept even where its pass cannot run.
+    m_Device.refuseCombiners = true;
+    std::unique_ptr<IntShader> forced = BuildText(
+        "Shader \"Default\" {\tSubShader { Tags { \"ForceSupported\" = \"True\" } Pass{ Cull Off SetTexture[_Dummy] "
+        "{ constantColor (1,0,1,1) combine constant }}}\t \n}");
+    ASSERT_NE(forced, nullptr) << Errors();
+    EXPECT_EQ(forced->subShaders.size(), 1u);
+    EXPECT_EQ(forced->subShaders[0]->passes[0]->combiners, nullptr);
+    std::unique_ptr<IntShader> plain = BuildText("Shader \"Plain\" { SubShader { Tags { \"ForceSupported\" = \"False\" } Pass { } } }");
+    EXPECT_EQ(plain, nullptr);
+    m_Device.refuseCombiners = false;
+}
+
 TEST_F(IntShaderTest, ParseShaderReportsWhatCannotRun)
 {
     std::unique_ptr<ParsedShader> parsed;
