@@ -350,3 +350,52 @@ TEST_F(PassesOnGLES20, GrabPassCopiesWhatWasDrawnForTheNextPass)
     SetGrabPassHooks(previous);
     gStandIns = nullptr;
 }
+
+namespace
+{
+class PassesOnRecordedGLES20 : public GLES20RecordingFixture
+{
+protected:
+    void TearDown() override
+    {
+        m_Shader.reset();
+        CleanupShaderLibrary();
+        GLES20RecordingFixture::TearDown();
+    }
+    std::unique_ptr<IntShader> m_Shader;
+};
+} // namespace
+
+// The ES 2.0 device feeds stage i's coordinates through attribute 3 + i: a
+// pass with more stages than the attributes allow gets no combiners, and its
+// subshader is dropped.
+TEST_F(PassesOnRecordedGLES20, TooManyStagesForTheAttributesAreRefused)
+{
+    const struct
+    {
+        int attributes;
+        int stages;
+        bool supported;
+    } cases[] = {{8, 4, true}, {8, 5, false}, {16, 8, true}};
+    for (const auto& c : cases)
+    {
+        MakeDevice("Software Rasterizer", "GL_OES_element_index_uint", c.attributes);
+        ClearShaderTags();
+        InitializeShaderLibrary();
+        std::string text = "Shader \"Stages\" { SubShader { Pass {";
+        for (int i = 0; i < c.stages; ++i)
+            text += " SetTexture [_Stage] { combine texture * previous }";
+        text += " } } }";
+        std::unique_ptr<ParsedShader> parsed;
+        ShaderErrors errors;
+        m_Shader.reset(ParseShader(text.data(), text.size(), parsed, errors));
+        EXPECT_EQ(m_Shader != nullptr, c.supported) << c.attributes << " attributes, " << c.stages << " stages";
+        if (m_Shader != nullptr)
+        {
+            EXPECT_NE(m_Shader->subShaders[0]->passes[0]->combiners, nullptr);
+        }
+        m_Shader.reset();
+        CleanupShaderLibrary();
+        GLES20RecordingFixture::TearDown();
+    }
+}
