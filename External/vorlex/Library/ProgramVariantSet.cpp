@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "External/vorlex/Library/ParserRecords.h"
-#include "Runtime/GfxDevice/GLES20/ChannelAssigns.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 

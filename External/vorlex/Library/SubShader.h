@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "External/vorlex/Library/ShaderTags.h"
-#include "Runtime/GfxDevice/GLES20/ChannelAssigns.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 
 namespace Vorlex
 {

@@ -10,7 +10,7 @@
 #include "External/vorlex/Library/ParserRecords.h"
 #include "External/vorlex/Library/ShaderState.h"
 #include "External/vorlex/Library/ShaderTags.h"
-#include "Runtime/GfxDevice/GLES20/ChannelAssigns.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/Math/Matrix4x4.h"
 
 class Texture;
@@ -108,8 +108,8 @@ struct GrabPassHooks
     bool (*getCurrentCamera)(GrabPassCamera& out);
     // The active render texture's size; false while the screen is the target.
     bool (*getActiveRenderTextureSize)(int* width, int* height);
-    // A temporary render texture of that size (no depth, default format, not
-    // a cube map), or null.
+    // A temporary render texture of that size (depth format 2, colour
+    // format 0, not a cube map), or null.
     Texture* (*getTempBuffer)(int width, int height);
     void (*releaseTempBuffer)(Texture* texture);
     // Copies a rectangle of the current target into the texture.

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "External/vorlex/Library/ParserRecords.h"
-#include "Runtime/GfxDevice/GLES20/ChannelAssigns.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Tests/External/vorlex/Library/RunTimeShaderTable.h"

@@ -57,7 +57,6 @@ RunTimeShaderTable::RunTimeShaderTable()
 {
     gTable = this;
     m_PreviousFind = Vorlex::SetFindParsedShaderByNameFunc(&RunTimeShaderTable::Find);
-    m_PreviousFactory = nullptr;
     SetGlslProgramFactory(&MakeStandInGlslProgram);
 }
 

@@ -52,7 +52,6 @@ private:
     std::vector<std::string> m_BuildOrder;
     int m_NextInstanceID = 1001;
     Vorlex::FindParsedShaderByNameFunc m_PreviousFind;
-    GlslProgramFactory m_PreviousFactory;
 };
 
 // The name a shader text declares after "Shader", or "".
