@@ -12,6 +12,7 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
@@ -86,6 +87,8 @@ void InstallEngineHooks()
     neighbours.preloadUpdateForFrame = &PreloadUpdateForFrame;
     neighbours.renderOffscreenCameras = &RenderManagerRenderOffscreenCameras;
     neighbours.renderScreenCameras = &RenderManagerRenderScreenCameras;
+    // GUI text meshes unused for a few frames are dropped.
+    neighbours.textAndGUIHousekeeping = &TextMeshGenerator2::GarbageCollect;
     SetPlayerLoopNeighbours(neighbours);
 
     // The render manager's window follows the screen's resolution, and the

@@ -437,7 +437,10 @@ void ParseStatement(const Statement& statement, const std::string& sourceName, B
         description.sourceName = sourceName;
         description.className = keyword.Identifier("a class name");
         const bool isMesh = description.className == "Mesh";
-        const char* const options = isMesh ? "name=, id=, mesh=, compression= or usage=" : "name= or id=";
+        const bool isFont = description.className == "Font";
+        const char* const options = isMesh   ? "name=, id=, mesh=, compression= or usage="
+                                    : isFont ? "name=, id=, face=, size= or characters="
+                                             : "name= or id=";
         while (!keyword.AtEnd())
         {
             const std::string option = keyword.Identifier(options);
@@ -469,9 +472,24 @@ void ParseStatement(const Statement& statement, const std::string& sourceName, B
                     keyword.Fail("usage flags lie between 0 and 2147483647");
                 description.meshUsageFlags = static_cast<int>(flags);
             }
+            else if (isFont && option == "face")
+                description.fontFace = keyword.String();
+            else if (isFont && option == "size")
+            {
+                const int64_t size = keyword.Integer("a pixel size");
+                if (size < 4 || size > 128)
+                    keyword.Fail("a font's pixel size lies between 4 and 128");
+                description.fontPixelSize = static_cast<int>(size);
+            }
+            else if (isFont && option == "characters")
+                description.fontCharacters = keyword.String();
             else
                 keyword.Fail("unknown object option '" + option + "' (" + options + ")");
         }
+        if (isFont && !description.fontFace.empty() && description.fontPixelSize == 0)
+            keyword.Fail("a font made from a face names its pixel size (size=)");
+        if (isFont && description.fontFace.empty() && (description.fontPixelSize != 0 || !description.fontCharacters.empty()))
+            keyword.Fail("a font's size= and characters= go with its face=");
         if (state.file < 0)
             keyword.Fail("an object comes after a file line");
         bundle.files[state.file].objects.push_back(description);

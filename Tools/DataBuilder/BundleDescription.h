@@ -15,6 +15,9 @@
 //       m_LocalPosition = (0, 1, -10)
 //     object Mesh name=Crate mesh="Meshes/crate.mesh.txt" compression=1 usage=4
 //     object Mesh name=Ball mesh=sphere
+//     object Font name=Text face="/usr/share/fonts/x.ttf" size=16 characters="32-126"
+//     object Texture2D name=Text.Atlas
+//       source = ("font", @Text)
 //
 // One statement a line; a value whose brackets are still open goes on over
 // the next lines. A later `file` line with a name already used adds to that
@@ -83,6 +86,13 @@ struct ObjectDescription
     bool meshSourceIsFile = false;
     int meshCompression = 0;
     int meshUsageFlags = 0;
+
+    // Fonts only (object Font face="file" size=16 characters="32-126,160-255"):
+    // the face file, absolute or relative to the description's folder, the
+    // pixel size (4-128) and the character ranges (empty: the default set).
+    std::string fontFace;
+    int fontPixelSize = 0;
+    std::string fontCharacters;
 };
 
 struct FileDescription

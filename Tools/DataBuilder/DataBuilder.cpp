@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/BaseClasses/PersistentManagerInterface.h"
+#include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
@@ -31,6 +32,7 @@
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tools/DataBuilder/FieldValues.h"
+#include "Tools/DataBuilder/FontSources.h"
 #include "Tools/DataBuilder/TextureSources.h"
 #include "Tools/DataBuilder/MeshSources.h"
 
@@ -581,9 +583,18 @@ private:
             int line = description.line;
             if (placed.classID != ClassID(Texture2D) && HasTextureSource(description))
                 Fail(description.sourceName, description.line, "only a Texture2D is made from a source picture");
-            if (!FillTextureFromSource(static_cast<Texture2D&>(*object), description, reason, line))
+            const FieldAssignment* source = FindTextureSource(description);
+            std::string fontName;
+            if (source != nullptr && IsFontTextureSource(source->value, &fontName))
+            {
+                if (!FillTextureFromAtlas(static_cast<Texture2D&>(*object), FontAtlasNamed(fontName, description, *source)))
+                    Fail(description.sourceName, source->line, "the texture cannot hold the font's glyphs");
+            }
+            else if (!FillTextureFromSource(static_cast<Texture2D&>(*object), description, reason, line))
                 Fail(description.sourceName, line, reason);
         }
+        if (!description.fontFace.empty())
+            FillFontFromAtlas(static_cast<Font&>(*object), AtlasOf(description));
         if (!description.meshSource.empty())
             FillMesh(description, static_cast<Mesh&>(*object));
         const std::string unbound = PrepareBehaviour(*object, description);
@@ -636,6 +647,41 @@ private:
         return std::any_of(description.fields.begin(), description.fields.end(), IsTextureSourceField);
     }
 
+    static const FieldAssignment* FindTextureSource(const ObjectDescription& description)
+    {
+        for (const FieldAssignment& field : description.fields)
+            if (IsTextureSourceField(field))
+                return &field;
+        return nullptr;
+    }
+
+    // A font's glyphs, rendered once for the font and its texture.
+    const FontAtlas& AtlasOf(const ObjectDescription& description)
+    {
+        std::map<const ObjectDescription*, FontAtlas>::const_iterator made = m_Atlases.find(&description);
+        if (made != m_Atlases.end())
+            return made->second;
+        std::filesystem::path face(description.fontFace);
+        if (face.is_relative())
+            face = std::filesystem::path(description.sourceName).parent_path() / face;
+        std::vector<uint32_t> characters;
+        std::string reason;
+        FontAtlas atlas;
+        if (!ParseCharacterRanges(description.fontCharacters, characters, reason) ||
+            !RasterizeFont(face.string(), description.fontPixelSize, characters, atlas, reason))
+            Fail(description.sourceName, description.line, reason);
+        return m_Atlases[&description] = std::move(atlas);
+    }
+
+    // The atlas of the font a texture's source names.
+    const FontAtlas& FontAtlasNamed(const std::string& name, const ObjectDescription& texture, const FieldAssignment& source)
+    {
+        std::map<std::string, PlacedObject>::const_iterator found = m_Names.find(name);
+        if (found == m_Names.end() || found->second.classID != ClassID(Font) || found->second.description->fontFace.empty())
+            Fail(texture.sourceName, source.line, "'" + name + "' is not a font made from a face (face=)");
+        return AtlasOf(*found->second.description);
+    }
+
     // A mesh's channels from its text form or primitive, then its level and flags.
     static void FillMesh(const ObjectDescription& description, Mesh& mesh)
     {
@@ -666,6 +712,7 @@ private:
     MonoManager* m_Scripting;
     std::vector<int> m_StandIns;
     bool m_MakingStandIns = true;
+    std::map<const ObjectDescription*, FontAtlas> m_Atlases;
     // Declared last: installed while everything above exists.
     StandInLoader m_StandInLoader;
 };

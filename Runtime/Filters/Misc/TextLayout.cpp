@@ -1,0 +1,231 @@
+#include "Runtime/Filters/Misc/TextLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Utilities/UTF8.h"
+
+float NextTabStopFrom(float x, float tabSize)
+{
+    if (!(tabSize > 0.0f))
+        return x;
+    const float units = x / tabSize;
+    const float k = units < 0.0f ? std::trunc(units - 0.99999994f) : std::trunc(units);
+    return tabSize * (k + 1.0f);
+}
+
+void GlyphQuadUV(const Rectf& uv, bool flipped, Vector2f out[4])
+{
+    out[0] = Vector2f(uv.x, uv.y + uv.height);
+    out[1] = Vector2f(uv.x + uv.width, uv.y + uv.height);
+    out[2] = Vector2f(uv.x + uv.width, uv.y);
+    out[3] = Vector2f(uv.x, uv.y);
+    if (flipped)
+        std::swap(out[0], out[2]);
+}
+
+Mesh* CreateTextMeshObject()
+{
+    Mesh* mesh = Object::Produce<Mesh>();
+    mesh->Reset();
+    mesh->PostLoad(4);
+    mesh->SetHideFlags(13);
+    return mesh;
+}
+
+TextLayout::TextLayout()
+    : z(0.0f)
+    , alignment(0)
+    , anchor(0)
+    , scale(1.0f)
+    , lineSpacing(0.0f)
+    , tabSize(0.0f)
+    , pixelCorrect(false)
+    , fontSize(0)
+    , fontStyle(0)
+    , m_Font(nullptr)
+{
+}
+
+Font* TextLayout::GetFont() const
+{
+    return m_Font != nullptr ? m_Font : GetDefaultFont();
+}
+
+void TextLayout::SetText(const std::string& utf8)
+{
+    ConvertUTF8StringToUTF16(utf8, m_Text);
+}
+
+int TextLayout::LaidOutLength() const
+{
+    return (int)std::min<size_t>(m_Text.size(), kMaxCharacters);
+}
+
+std::pair<float, int> TextLayout::GetLineWidth(int first) const
+{
+    const int length = LaidOutLength();
+    const Font* font = GetFont();
+    float pending = 0.0f;
+    float total = 0.0f;
+    int i = first;
+    for (; i < length && m_Text[i] != '\n'; ++i)
+    {
+        const uint16_t c = m_Text[i];
+        if (c == '\t')
+            // The stop's position, scaled with the next character like spaces.
+            pending += NextTabStop(total + pending);
+        else if (c == ' ')
+            pending += font != nullptr ? font->GetCharacterWidth(' ', fontSize, fontStyle) : 0.0f;
+        else
+        {
+            total += ((font != nullptr ? font->GetCharacterWidth(c, fontSize, fontStyle) : 0.0f) + pending) * scale;
+            pending = 0.0f;
+        }
+    }
+    return std::make_pair(total, i + 1);
+}
+
+float TextLayout::GetLineHeight() const
+{
+    const Font* font = GetFont();
+    return scale * (lineSpacing * (font != nullptr ? font->GetLineSpacing(fontSize) : 0.0f));
+}
+
+void TextLayout::MeasureBlock(float& width, float& x0, float& y0, float& height) const
+{
+    // 2.
+    const int length = LaidOutLength();
+    int lines = 0;
+    width = 0.0f;
+    for (int i = 0; i < length;)
+    {
+        const std::pair<float, int> line = GetLineWidth(i);
+        width = std::max(width, line.first);
+        ++lines;
+        i = line.second;
+    }
+    // 3.
+    height = GetLineHeight() * (float)lines;
+    const int layoutAnchor = anchor >= 0 && anchor <= 8 ? anchor : 0;
+    switch (layoutAnchor / 3)
+    {
+    case 1: y0 = height * 0.5f; break;
+    case 2: y0 = height; break;
+    default: y0 = 0.0f; break;
+    }
+    switch (layoutAnchor % 3)
+    {
+    case 1: x0 = -0.5f * width; break;
+    case 2: x0 = -width; break;
+    default: x0 = 0.0f; break;
+    }
+}
+
+namespace
+{
+AABB BoxBetween(const Vector3f& a, const Vector3f& b)
+{
+    return AABB((a + b) * 0.5f, (b - a) * 0.5f);
+}
+} // namespace
+
+void TextLayout::GetBounds(AABB& bounds)
+{
+    float width, x0, y0, height;
+    MeasureBlock(width, x0, y0, height);
+    bounds = BoxBetween(Vector3f(x0, y0 - height, z), Vector3f(x0 + width, y0, z));
+}
+
+void TextLayout::Generate(TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount, AABB& bounds)
+{
+    // 1.
+    Font* font = GetFont();
+    const int length = LaidOutLength();
+    if (font != nullptr)
+        font->CacheFontForText(m_Text.data(), length, fontSize, fontStyle);
+
+    // 2. to 4.
+    float width, x0, y0, height;
+    MeasureBlock(width, x0, y0, height);
+    bounds = BoxBetween(Vector3f(x0, y0 - height, z), Vector3f(x0 + width, y0, z));
+    vertexCount = 0;
+    indexCount = 0;
+
+    // 5.
+    const bool snap = pixelCorrect && font != nullptr && !font->IsGridFont();
+    auto put = [&](float px, float py, const Vector2f* uv) {
+        TextVertex& v = vertices[vertexCount++];
+        v.position = snap ? Vector3f(std::floor(px + 0.5f), std::floor(py + 0.5f), z) : Vector3f(px, py, z);
+        if (uv != nullptr)
+            v.uv = *uv;
+    };
+    const float lineHeight = GetLineHeight();
+    const bool kerning = font != nullptr && font->HasKerningPairs();
+
+    // 6.
+    float x = x0, y = y0;
+    bool lineStart = true;
+    for (int i = 0; i < length; ++i)
+    {
+        if (lineStart)
+        {
+            lineStart = false;
+            const float lineWidth = GetLineWidth(i).first;
+            if (alignment == 1)
+                x += (width - lineWidth) * 0.5f;
+            else if (alignment == 2)
+                x += width - lineWidth;
+        }
+        const uint16_t c = m_Text[i];
+        if (c == ' ')
+        {
+            for (int k = 0; k < 4; ++k)
+                put(x, y, nullptr);
+            x += (font != nullptr ? font->GetCharacterWidth(' ', fontSize, fontStyle) : 0.0f) * scale;
+        }
+        else if (c == '\t')
+        {
+            x = x0 + NextTabStop(x - x0);
+            for (int k = 0; k < 4; ++k)
+                put(x, y, nullptr);
+        }
+        else if (c == '\n')
+        {
+            y -= lineHeight;
+            x = x0;
+            for (int k = 0; k < 4; ++k)
+                put(x, y, nullptr);
+            lineStart = true;
+        }
+        else
+        {
+            Rectf V(0, 0, 0, 0), U(0, 0, 0, 0);
+            bool flipped = false;
+            float advance = 0.0f;
+            if (font != nullptr)
+            {
+                font->GetCharacterRenderInfo(c, fontSize, fontStyle, V, U, flipped);
+                advance = font->GetCharacterWidth(c, fontSize, fontStyle);
+            }
+            V = Rectf(V.x * scale, V.y * scale, V.width * scale, V.height * scale);
+            if (kerning && i > 0)
+                x += scale * font->GetKerning(m_Text[i - 1], c);
+            Vector2f uv[4];
+            GlyphQuadUV(U, flipped, uv);
+            const uint16_t b = (uint16_t)vertexCount;
+            put(x + V.x, y + V.y, &uv[0]);
+            put(x + V.x + V.width, y + V.y, &uv[1]);
+            put(x + V.x + V.width, y + V.y + V.height, &uv[2]);
+            put(x + V.x, y + V.y + V.height, &uv[3]);
+            GlyphQuadIndices(indices + indexCount, b);
+            indexCount += 6;
+            x += advance * scale;
+            if (snap)
+                x = std::floor(x + 0.5f);
+        }
+    }
+}

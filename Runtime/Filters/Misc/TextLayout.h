@@ -1,0 +1,93 @@
+#pragma once
+// The text layout that screen-space GUI texts and world-space text meshes
+// share: world coordinates (y grows upward), a character-size scale, line
+// spacing, tab stops, an anchor, per-line alignment and optional pixel
+// snapping, written into vertex and index arrays the caller supplies.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+
+class Font;
+class Mesh;
+struct Rectf;
+
+// Position, then texture coordinate: 5 floats.
+struct TextVertex
+{
+    Vector3f position;
+    Vector2f uv;
+};
+
+// The tab stop after x: tabSize x (k + 1), k = x / tabSize truncated toward
+// negative infinity (below 0, 0.99999994 is subtracted before truncating
+// toward zero). A tab size that is not positive has no stops: x itself.
+float NextTabStopFrom(float x, float tabSize);
+
+// What both layouts write for a glyph: the texture coordinates of its four
+// corners (top left, top right, bottom right, bottom left on screen), the
+// first and third exchanged for a flipped glyph, and its two triangles.
+void GlyphQuadUV(const Rectf& uv, bool flipped, Vector2f out[4]);
+inline void GlyphQuadIndices(uint16_t* out, uint16_t base)
+{
+    out[0] = (uint16_t)(base + 1);
+    out[1] = (uint16_t)(base + 2);
+    out[2] = base;
+    out[3] = (uint16_t)(base + 2);
+    out[4] = (uint16_t)(base + 3);
+    out[5] = base;
+}
+
+// A mesh made for text: reset, loaded, and never saved (hide flags 13).
+Mesh* CreateTextMeshObject();
+
+class TextLayout
+{
+public:
+    // The most code units laid out: four vertices each within 16-bit indices.
+    enum { kMaxCharacters = 16382 };
+
+    TextLayout();
+
+    void SetFont(Font* font) { m_Font = font; }
+    // Null: the default font.
+    Font* GetFont() const;
+    void SetText(const std::string& utf8);
+    void SetText(const uint16_t* units, size_t count) { m_Text.assign(units, units + count); }
+    const std::vector<uint16_t>& GetText() const { return m_Text; }
+
+    // (width, index after the line) of the line beginning at first.
+    std::pair<float, int> GetLineWidth(int first) const;
+    float GetLineHeight() const;
+    float NextTabStop(float x) const { return NextTabStopFrom(x, tabSize); }
+    // The caller provides room for 4 vertices and 6 indices per code unit.
+    void Generate(TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount, AABB& bounds);
+    void GetBounds(AABB& bounds);
+
+    float z;
+    // 0 left, 1 center, 2 right, for every line; others lay out as 0.
+    int16_t alignment;
+    // 0-8, upper left to lower right; others lay out as 0.
+    int16_t anchor;
+    float scale;
+    // A factor of the font's line spacing.
+    float lineSpacing;
+    // Between tab stops, in layout units.
+    float tabSize;
+    bool pixelCorrect;
+    int fontSize;
+    int fontStyle;
+
+private:
+    // The code units laid out: at most kMaxCharacters.
+    int LaidOutLength() const;
+    // Lines, widest width and anchor offset; the box they span.
+    void MeasureBlock(float& width, float& x0, float& y0, float& height) const;
+
+    std::vector<uint16_t> m_Text;
+    Font* m_Font;
+};

@@ -1,0 +1,436 @@
+#include "Runtime/GUI/TextMeshGenerator2.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/TextLayout.h"
+#include "Runtime/Graphics/DrawUtil.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+namespace
+{
+// The generators, owned; searched in order.
+std::vector<TextMeshGenerator2*> gGenerators;
+
+// Left, center, right.
+const int kHorizontalAlignment[TextMeshGenerator2::kAlignmentCount] = { 0, 1, 2, 0, 1, 2, 0, 1, 2 };
+// Upper, middle, lower.
+const int kVerticalAlignment[TextMeshGenerator2::kAlignmentCount] = { 0, 0, 0, 1, 1, 1, 2, 2, 2 };
+
+// Index scratch this small lives on the stack.
+const size_t kStackIndexBytes = 2000;
+
+int CurrentFrame()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFrameCount() : 0;
+}
+
+float Round(float v)
+{
+    return std::floor(v + 0.5f);
+}
+
+// What one generation writes: four vertices and texture coordinates per
+// quad, a cursor position per character and the end of the text.
+struct GeneratedQuads
+{
+    Vector3f* vertices;
+    Vector2f* uv;
+    Vector2f* cursors;
+    int horizontalAlignment;
+
+    void Degenerate(int i, float x, float y)
+    {
+        Vector3f* v = vertices + 4 * i;
+        v[0] = v[1] = v[2] = v[3] = Vector3f(x, y, 0.0f);
+    }
+    void Move(int first, int last, float dx, float dy)
+    {
+        for (int i = first; i <= last; ++i)
+        {
+            Vector3f* v = vertices + 4 * i;
+            for (int k = 0; k < 4; ++k)
+            {
+                v[k].x += dx;
+                v[k].y += dy;
+            }
+            cursors[i].x += dx;
+            cursors[i].y += dy;
+        }
+    }
+    // Every line is laid out around x = 0: left lines start there, right
+    // lines end there, centered lines are centered on it.
+    void AlignLine(int first, int last, float width)
+    {
+        if (horizontalAlignment == 2)
+            Move(first, last, -width, 0.0f);
+        else if (horizontalAlignment == 1)
+            Move(first, last, Round(-0.5f * width), 0.0f);
+    }
+};
+} // namespace
+
+TextMeshGenerator2::TextMeshGenerator2(const UTF16String& text, Font* font, int alignment, float wordWrapWidth,
+                                       float tabSize, int fontSize, int fontStyle)
+    : m_WordWrapWidth(wordWrapWidth)
+    , m_Alignment(alignment == kAnyAlignment ? 0 : alignment)
+    , m_TabSize(tabSize)
+    , m_FontInstanceID(font != nullptr ? font->GetInstanceID() : 0)
+    , m_FontSize(fontSize)
+    , m_FontStyle(fontStyle)
+    , m_Bounds(0, 0, 0, 0)
+    , m_Text(text)
+    , m_Mesh(nullptr)
+    , m_LastUsedFrame(CurrentFrame())
+{
+}
+
+TextMeshGenerator2::~TextMeshGenerator2()
+{
+    DestroySingleObject(m_Mesh);
+}
+
+Font* TextMeshGenerator2::GetDefaultFont()
+{
+    return ::GetDefaultFont();
+}
+
+Font* TextMeshGenerator2::GetFont() const
+{
+    if (Font* font = PPtr<Font>::FromInstanceID(m_FontInstanceID).Dereference())
+        return font;
+    return GetDefaultFont();
+}
+
+int TextMeshGenerator2::LayoutAlignment() const
+{
+    return m_Alignment >= 0 && m_Alignment < kAlignmentCount ? m_Alignment : 0;
+}
+
+TextMeshGenerator2* TextMeshGenerator2::Get(const UTF16String& text, Font* font, int alignment, float wordWrapWidth,
+                                            float tabSize, int fontSize, int fontStyle)
+{
+    // 1.
+    if (font == nullptr)
+        font = GetDefaultFont();
+    // 2.
+    bool overridden = false;
+    if (font == nullptr || !font->IsDynamic())
+    {
+        overridden = fontSize != 0 || fontStyle != 0;
+        fontSize = 0;
+        fontStyle = 0;
+    }
+    // 3.
+    const int fontID = font != nullptr ? font->GetInstanceID() : 0;
+    for (TextMeshGenerator2* generator : gGenerators)
+    {
+        if (generator->m_FontInstanceID == fontID && (alignment == kAnyAlignment || generator->m_Alignment == alignment) &&
+            generator->m_WordWrapWidth == wordWrapWidth && generator->m_TabSize == tabSize &&
+            generator->m_FontSize == fontSize && generator->m_FontStyle == fontStyle && generator->m_Text == text)
+        {
+            generator->m_LastUsedFrame = CurrentFrame();
+            return generator;
+        }
+    }
+    // 4.
+    if (overridden)
+        LogMessage("Font size and style overrides are only supported for dynamic fonts.", 0, ZORVA_SOURCE_FILE,
+                   kOverrideWarningLine, kLogModeWarning, 0, 0);
+    TextMeshGenerator2* generator =
+        new TextMeshGenerator2(text, font, alignment, wordWrapWidth, tabSize, fontSize, fontStyle);
+    generator->Generate();
+    gGenerators.push_back(generator);
+    return generator;
+}
+
+void TextMeshGenerator2::Generate()
+{
+    // 1.
+    Font* font = GetFont();
+    if (font != nullptr)
+        font->CacheFontForText(m_Text.data, m_Text.length, m_FontSize, m_FontStyle);
+
+    // 2.
+    int n = m_Text.length;
+    int quadCount = n + 1;
+    if (4 * ((int64_t)n + 1) > 65535)
+    {
+        n = kMaxCharacters;
+        quadCount = kMaxCharacters + 1;
+    }
+    const uint16_t* text = m_Text.data;
+
+    // 3.
+    if (m_Mesh == nullptr)
+        m_Mesh = CreateTextMeshObject();
+    else
+        m_Mesh->Clear();
+    std::vector<Vector3f> vertices(4 * (size_t)quadCount, Vector3f(0, 0, 0));
+    std::vector<Vector2f> uv(4 * (size_t)quadCount, Vector2f(0, 0));
+    m_CursorPositions.assign((size_t)n + 1, Vector2f(0, 0));
+    const size_t indexBytes = 6 * sizeof(uint16_t) * (size_t)n;
+    uint16_t stackIndices[kStackIndexBytes / sizeof(uint16_t)];
+    std::vector<uint16_t> heapIndices;
+    uint16_t* indices = stackIndices;
+    if (indexBytes >= kStackIndexBytes)
+    {
+        heapIndices.resize(6 * (size_t)n);
+        indices = heapIndices.data();
+    }
+    uint32_t indexCount = 0;
+
+    // 4.
+    GeneratedQuads quads = { vertices.data(), uv.data(), m_CursorPositions.data(),
+                             kHorizontalAlignment[LayoutAlignment()] };
+    const float lineHeight = font != nullptr ? Round(font->GetLineSpacing(m_FontSize)) : 0.0f;
+    const bool wrapping = m_WordWrapWidth != 0.0f;
+    const bool kerning = font != nullptr && font->HasKerningPairs();
+
+    // 5.
+    float x = 0.0f, y = 0.0f;
+    int lineStart = 0, lastBreak = 0;
+    float pendingWhite = 0.0f, whiteStart = 0.0f, nextWordX = 0.0f, wordWidth = 0.0f, lineWidth = 0.0f, maxWidth = 0.0f;
+
+    // 6.
+    for (int i = 0; i <= n; ++i)
+    {
+        m_CursorPositions[i] = Vector2f(x, y);
+        const int c = i < n ? text[i] : -1;
+        if (c == -1 || c == '\n')
+        {
+            quads.Degenerate(i, x, y);
+            lastBreak = i + 1;
+            quads.AlignLine(lineStart, i, lineWidth);
+            maxWidth = std::max(maxWidth, lineWidth);
+            lineStart = i + 1;
+            y += lineHeight;
+            x = 0.0f;
+            pendingWhite = 0.0f;
+            lineWidth = 0.0f;
+        }
+        else if (c == ' ')
+        {
+            quads.Degenerate(i, x, y);
+            const float w = font != nullptr ? font->GetCharacterWidth(' ', m_FontSize, m_FontStyle) : 0.0f;
+            if (pendingWhite == 0.0f)
+                whiteStart = x;
+            lastBreak = i + 1;
+            x += w;
+            pendingWhite += w;
+            nextWordX = x;
+            wordWidth = 0.0f;
+        }
+        else if (c == '\t')
+        {
+            if (pendingWhite == 0.0f)
+                whiteStart = x;
+            const float stop = NextTabStopFrom(x, m_TabSize);
+            if (wrapping && stop > m_WordWrapWidth)
+            {
+                quads.AlignLine(lineStart, i - 1, lineWidth);
+                lineWidth = m_TabSize;
+                maxWidth = std::max(maxWidth, m_TabSize);
+                lineStart = i + 1;
+                lastBreak = i + 1;
+                y += lineHeight;
+                x = m_TabSize;
+                pendingWhite = 0.0f;
+                quads.Degenerate(i, x, y);
+            }
+            else
+            {
+                lineWidth = stop;
+                quads.Degenerate(i, stop, y);
+                x = stop;
+                pendingWhite = 0.0f;
+                wordWidth = 0.0f;
+                nextWordX = stop;
+                lastBreak = i + 1;
+            }
+        }
+        else
+        {
+            Rectf V(0, 0, 0, 0), U(0, 0, 0, 0);
+            bool flipped = false;
+            float advance = 0.0f;
+            if (font != nullptr)
+            {
+                font->GetCharacterRenderInfo(c, m_FontSize, m_FontStyle, V, U, flipped);
+                advance = Round(font->GetCharacterWidth(c, m_FontSize, m_FontStyle));
+            }
+            V = Rectf(Round(V.x), Round(V.y), Round(V.width), Round(V.height));
+            if (kerning && i > 0)
+                x += font->GetKerning(text[i - 1], (uint16_t)c);
+
+            Vector3f* v = vertices.data() + 4 * i;
+            v[0] = Vector3f(x + V.x, y - V.y, 0.0f);
+            v[1] = Vector3f(x + V.x + V.width, y - V.y, 0.0f);
+            v[2] = Vector3f(x + V.x + V.width, y - (V.y + V.height), 0.0f);
+            v[3] = Vector3f(x + V.x, y - (V.y + V.height), 0.0f);
+            GlyphQuadUV(U, flipped, uv.data() + 4 * i);
+            const uint16_t b = (uint16_t)(4 * i);
+
+            if (wrapping && x + advance > m_WordWrapWidth)
+            {
+                // 1. No break point on this line: break before this character.
+                if (lastBreak == lineStart)
+                {
+                    wordWidth = 0.0f;
+                    whiteStart = x;
+                    nextWordX = x;
+                    lastBreak = i;
+                }
+                // 2.
+                quads.AlignLine(lineStart, lastBreak - 1, whiteStart);
+                // 3.
+                quads.Move(lastBreak, i, -nextWordX, lineHeight);
+                // 4.
+                maxWidth = std::max(maxWidth, lineWidth);
+                // 5.
+                lineStart = lastBreak;
+                x -= nextWordX;
+                y += lineHeight;
+                lineWidth = wordWidth;
+                nextWordX = 0.0f;
+                pendingWhite = 0.0f;
+            }
+            x += advance;
+            wordWidth += advance;
+            lineWidth += pendingWhite + advance;
+            pendingWhite = 0.0f;
+            GlyphQuadIndices(indices + indexCount, b);
+            indexCount += 6;
+        }
+    }
+
+    // 7.
+    const float width = Round(maxWidth);
+    m_Bounds.y = 0.0f;
+    m_Bounds.height = y;
+    m_Bounds.width = width;
+    switch (quads.horizontalAlignment)
+    {
+    case 2: m_Bounds.x = -width; break;
+    case 1: m_Bounds.x = -Round(maxWidth * 0.5f); break;
+    default: m_Bounds.x = 0.0f; break;
+    }
+
+    // 8.
+    m_Mesh->SetVertices(vertices.data(), vertices.size());
+    m_Mesh->SetUV(uv.data(), uv.size());
+    m_Mesh->SetIndices(indices, indexCount, 0, kMeshIndices16Bit);
+    m_Mesh->SetChannelsDirty(true, true);
+}
+
+Vector2f TextMeshGenerator2::GetTextOffset(const Rectf& rect) const
+{
+    const int alignment = LayoutAlignment();
+    const float height = m_Bounds.height;
+    Vector2f offset;
+    switch (alignment)
+    {
+    case 1:
+    case 4: offset.x = Round(rect.x + rect.width * 0.5f); break;
+    case 7: offset.x = Round((rect.x + (rect.x + rect.width)) * 0.5f); break;
+    case 2:
+    case 5:
+    case 8: offset.x = Round(rect.x + rect.width); break;
+    default: offset.x = Round(rect.x); break;
+    }
+    switch (kVerticalAlignment[alignment])
+    {
+    case 1: offset.y = Round((rect.y + (rect.y + rect.height) - height) * 0.5f); break;
+    case 2: offset.y = Round(rect.height + rect.y - height); break;
+    default: offset.y = Round(rect.y); break;
+    }
+    return offset;
+}
+
+Vector2f TextMeshGenerator2::GetCursorPosition(const Rectf& rect, int index) const
+{
+    // Positions exist only for the characters laid out.
+    const int last = (int)m_CursorPositions.size() - 1;
+    index = std::max(0, std::min(index, std::min(m_Text.length, last)));
+    return m_CursorPositions[index] + GetTextOffset(rect);
+}
+
+int TextMeshGenerator2::CompareCursor(int index, const Vector2f& point, float lineHeight) const
+{
+    const Vector2f& c = m_CursorPositions[index];
+    // 1. and 2.: the point's line.
+    if (c.y <= point.y - lineHeight)
+        return -1;
+    if (point.y < c.y)
+        return 1;
+    // 3.
+    const int count = (int)m_CursorPositions.size();
+    const Vector2f& next = m_CursorPositions[index + 1 < count ? index + 1 : index];
+    if (point.x > (c.x + (next.y == c.y ? next.x : 10000.0f)) * 0.5f)
+        return -1;
+    // 4.
+    const Vector2f& previous = m_CursorPositions[index > 0 ? index - 1 : 0];
+    if (point.x < (c.x + (previous.y == c.y ? previous.x : -10000.0f)) * 0.5f)
+        return 1;
+    return 0;
+}
+
+int TextMeshGenerator2::GetCursorIndex(const Rectf& rect, const Vector2f& point) const
+{
+    const Vector2f p = point - GetTextOffset(rect);
+    const Font* font = GetFont();
+    const float lineHeight = font != nullptr ? Round(font->GetLineSpacing(m_FontSize)) : 0.0f;
+    int lo = 0;
+    int hi = (int)m_CursorPositions.size() - 1;
+    while (lo <= hi)
+    {
+        const int mid = (lo + hi) / 2;
+        const int order = CompareCursor(mid, p, lineHeight);
+        if (order == 1)
+            hi = mid - 1;
+        else if (order == -1)
+            lo = mid + 1;
+        else
+            return mid;
+    }
+    return hi < 0 ? 0 : hi;
+}
+
+void TextMeshGenerator2::Render(const ChannelAssigns& channels)
+{
+    if (m_Mesh != nullptr)
+        DrawMeshSubset(channels, *m_Mesh, 0);
+    m_LastUsedFrame = CurrentFrame();
+}
+
+void TextMeshGenerator2::GarbageCollect()
+{
+    const int frame = CurrentFrame();
+    for (size_t i = gGenerators.size(); i-- > 0;)
+    {
+        TextMeshGenerator2* generator = gGenerators[i];
+        if (frame - generator->m_LastUsedFrame >= kUnusedFrames)
+        {
+            delete generator;
+            gGenerators.erase(gGenerators.begin() + (std::ptrdiff_t)i);
+        }
+    }
+}
+
+void TextMeshGenerator2::FlushCache()
+{
+    std::vector<TextMeshGenerator2*> generators;
+    generators.swap(gGenerators);
+    for (TextMeshGenerator2* generator : generators)
+        delete generator;
+}
+
+size_t TextMeshGenerator2::GetCacheSize()
+{
+    return gGenerators.size();
+}
