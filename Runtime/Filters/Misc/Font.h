@@ -155,9 +155,11 @@ public:
         kDynamicUnsupportedLine = 1617,
     };
 
-private:
-    // The entry for a normalised key; null when there is none.
+    // The entry for a normalised key (ASCII table or sorted table); null
+    // when there is none.
     const CharacterInfo* FindCharacter(uint32_t index, int size, int style) const;
+
+private:
     // A size equal to the font's becomes 0; a static font drops both with an error.
     void NormalizeSizeAndStyle(int& size, int& style, int line) const;
     // Grid cells per row and rows, checked: false (logged once) when either
