@@ -98,6 +98,7 @@ void TextMesh::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_LineSpacing, "m_LineSpacing");
     transfer.Transfer(m_Anchor, "m_Anchor");
     transfer.Transfer(m_Alignment, "m_Alignment");
+    transfer.Align();
     transfer.Transfer(m_TabSize, "m_TabSize");
     transfer.Transfer(m_FontSize, "m_FontSize");
     transfer.Transfer(m_FontStyle, "m_FontStyle");

@@ -16,8 +16,6 @@
 
 namespace
 {
-const bool gEnvironment = AddSceneTestEnvironment(nullptr);
-
 void AppendFloat(std::vector<uint8_t>& bytes, float value)
 {
     uint32_t word;

@@ -9,8 +9,6 @@
 
 namespace
 {
-const bool gEnvironment = AddSceneTestEnvironment(nullptr);
-
 struct Laid
 {
     std::vector<TextVertex> vertices;

@@ -5,6 +5,7 @@
 
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/Filters/Misc/FontTestSupport.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 
@@ -33,6 +34,7 @@ void SetSharedMesh(Component& renderer, Mesh* mesh)
     ++standIn.assignments;
 }
 
+// The one scene start-up of this program (its font and layout tests too).
 const bool gEnvironment = AddSceneTestEnvironment(
     [] { Object::RegisterClassCallbacks(MeshRendererStandIn::kClassID, &MeshRendererStandIn::RegisterClass, nullptr, nullptr); });
 
@@ -198,6 +200,7 @@ TEST_F(TextMeshTest, TheMeshGoesWithTheComponent)
     const int meshID = textMesh->GetMesh()->GetInstanceID();
     EXPECT_EQ(textMesh->GetMesh()->GetHideFlags(), 13);
     ASSERT_NE(Object::FindInstanceInMemory(meshID), nullptr);
-    DestroySingleObject(textMesh);
+    ASSERT_TRUE(DestroyObjectImmediateChecked(textMesh));
     EXPECT_EQ(Object::FindInstanceInMemory(meshID), nullptr);
+    EXPECT_EQ(go->GetComponentCount(), 0);
 }
