@@ -261,8 +261,7 @@ void TextMeshGenerator2::Generate()
             float advance = 0.0f;
             if (font != nullptr)
             {
-                font->GetCharacterRenderInfo(c, m_FontSize, m_FontStyle, V, U, flipped);
-                advance = Round(font->GetCharacterWidth(c, m_FontSize, m_FontStyle));
+                advance = Round(font->GetCharacterGlyph(c, m_FontSize, m_FontStyle, V, U, flipped));
             }
             V = Rectf(Round(V.x), Round(V.y), Round(V.width), Round(V.height));
             if (kerning && i > 0)
@@ -324,7 +323,8 @@ void TextMeshGenerator2::Generate()
     // 8.
     m_Mesh->SetVertices(vertices.data(), vertices.size());
     m_Mesh->SetUV(uv.data(), uv.size());
-    m_Mesh->SetIndices(indices, indexCount, 0, kMeshIndices16Bit);
+    // Submesh 0 spans every quad: its range and bounds are the mesh's own.
+    m_Mesh->SetIndices(indices, indexCount, 0, kMeshIndices16Bit | kMeshIndicesWholeRange);
     m_Mesh->SetChannelsDirty(true, true);
 }
 

@@ -16,7 +16,6 @@ const char* const kDefaultFontName = "Arial.ttf";
 
 namespace
 {
-const int kAsciiTableSize = 256;
 const char* const kOverrideMessage = "Font size and style overrides are only supported for dynamic fonts.";
 const char* const kDynamicUnsupportedMessage = "Dynamic Font Rendering is not supported on this platform!";
 
@@ -155,10 +154,8 @@ bool Font::GridCellsUsable() const
     return false;
 }
 
-const CharacterInfo* Font::FindCharacter(uint32_t index, int size, int style) const
+const CharacterInfo* Font::FindSortedCharacter(uint32_t index, int size, int style) const
 {
-    if (index < (uint32_t)kAsciiTableSize && size == 0 && style == 0)
-        return &m_AsciiCharacters[index];
     CharacterInfo key;
     key.index = index;
     key.size = size;
@@ -245,9 +242,38 @@ float Font::GetCharacterWidth(int character, int size, int style) const
             return found->second * m_Kerning;
         return m_Kerning;
     }
-    NormalizeSizeAndStyle(size, style, kWidthOverrideLine);
+    // Size and style 0 need no normalising (the common case, per glyph).
+    if (size != 0 || style != 0)
+        NormalizeSizeAndStyle(size, style, kWidthOverrideLine);
     if (const CharacterInfo* info = FindCharacter((uint32_t)GetCharacterIndex(character), size, style))
         return info->width * m_Kerning;
+    return 0.0f;
+}
+
+float Font::GetCharacterGlyph(int character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped) const
+{
+    if (m_GridFont)
+    {
+        GetCharacterRenderInfo(character, size, style, vert, uv, flipped);
+        return GetCharacterWidth(character, size, style);
+    }
+    // Each of the two answers would report an override once.
+    if (size != 0 || style != 0)
+    {
+        int widthSize = size, widthStyle = style;
+        NormalizeSizeAndStyle(size, style, kRenderInfoOverrideLine);
+        NormalizeSizeAndStyle(widthSize, widthStyle, kWidthOverrideLine);
+    }
+    if (const CharacterInfo* info = FindCharacter((uint32_t)GetCharacterIndex(character), size, style))
+    {
+        vert = info->vert;
+        uv = info->uv;
+        flipped = info->flipped;
+        return info->width * m_Kerning;
+    }
+    vert = Rectf(0, 0, 0, 0);
+    uv = Rectf(0, 0, 0, 0);
+    flipped = false;
     return 0.0f;
 }
 

@@ -88,6 +88,9 @@ public:
     // Zero rectangles for a character the font lacks.
     void GetCharacterRenderInfo(int character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped) const;
     float GetCharacterWidth(int character, int size = 0, int style = 0) const;
+    // GetCharacterRenderInfo and GetCharacterWidth in one look-up, for the
+    // layouts that ask both of every glyph: the width is returned.
+    float GetCharacterGlyph(int character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped) const;
     // Tab stops of text components are multiples of this.
     float GetTabUnitWidth() const;
     float GetLineSpacing(int size = 0) const;
@@ -157,9 +160,16 @@ public:
 
     // The entry for a normalised key (ASCII table or sorted table); null
     // when there is none.
-    const CharacterInfo* FindCharacter(uint32_t index, int size, int style) const;
+    const CharacterInfo* FindCharacter(uint32_t index, int size, int style) const
+    {
+        if (index < (uint32_t)kAsciiTableSize && size == 0 && style == 0)
+            return &m_AsciiCharacters[index];
+        return FindSortedCharacter(index, size, style);
+    }
 
 private:
+    enum { kAsciiTableSize = 256 };
+    const CharacterInfo* FindSortedCharacter(uint32_t index, int size, int style) const;
     // A size equal to the font's becomes 0; a static font drops both with an error.
     void NormalizeSizeAndStyle(int& size, int& style, int line) const;
     // Grid cells per row and rows, checked: false (logged once) when either

@@ -95,19 +95,20 @@ float TextLayout::GetLineHeight() const
     return scale * (lineSpacing * (font != nullptr ? font->GetLineSpacing(fontSize) : 0.0f));
 }
 
-void TextLayout::MeasureBlock(float& width, float& x0, float& y0, float& height) const
+void TextLayout::MeasureBlock(float& width, float& x0, float& y0, float& height)
 {
     // 2.
     const int length = LaidOutLength();
-    int lines = 0;
+    m_LineWidths.clear();
     width = 0.0f;
     for (int i = 0; i < length;)
     {
         const std::pair<float, int> line = GetLineWidth(i);
         width = std::max(width, line.first);
-        ++lines;
+        m_LineWidths.push_back(line.first);
         i = line.second;
     }
+    const size_t lines = m_LineWidths.size();
     // 3.
     height = GetLineHeight() * (float)lines;
     const int layoutAnchor = anchor >= 0 && anchor <= 8 ? anchor : 0;
@@ -169,12 +170,14 @@ void TextLayout::Generate(TextVertex* vertices, uint16_t* indices, int& vertexCo
     // 6.
     float x = x0, y = y0;
     bool lineStart = true;
+    // Lines start here where the measuring found them: at 0 and after each line feed.
+    size_t line = 0;
     for (int i = 0; i < length; ++i)
     {
         if (lineStart)
         {
             lineStart = false;
-            const float lineWidth = GetLineWidth(i).first;
+            const float lineWidth = m_LineWidths[line++];
             if (alignment == 1)
                 x += (width - lineWidth) * 0.5f;
             else if (alignment == 2)
@@ -208,8 +211,7 @@ void TextLayout::Generate(TextVertex* vertices, uint16_t* indices, int& vertexCo
             float advance = 0.0f;
             if (font != nullptr)
             {
-                font->GetCharacterRenderInfo(c, fontSize, fontStyle, V, U, flipped);
-                advance = font->GetCharacterWidth(c, fontSize, fontStyle);
+                advance = font->GetCharacterGlyph(c, fontSize, fontStyle, V, U, flipped);
             }
             V = Rectf(V.x * scale, V.y * scale, V.width * scale, V.height * scale);
             if (kerning && i > 0)

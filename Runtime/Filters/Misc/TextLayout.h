@@ -85,9 +85,11 @@ public:
 private:
     // The code units laid out: at most kMaxCharacters.
     int LaidOutLength() const;
-    // Lines, widest width and anchor offset; the box they span.
-    void MeasureBlock(float& width, float& x0, float& y0, float& height) const;
+    // Lines, widest width and anchor offset; the box they span. Each line's
+    // width is kept for its alignment.
+    void MeasureBlock(float& width, float& x0, float& y0, float& height);
 
     std::vector<uint16_t> m_Text;
+    std::vector<float> m_LineWidths;
     Font* m_Font;
 };
