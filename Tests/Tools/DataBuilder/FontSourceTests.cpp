@@ -210,3 +210,27 @@ TEST(FontSource, Refusals)
     for (const auto& test : built)
         EXPECT_EQ(BuildText(test.text), test.message) << test.text;
 }
+
+TEST(FontSource, TheDefaultResourcesCarryTheBuiltinFont)
+{
+    BundleDescription bundle;
+    std::string error;
+    ASSERT_TRUE(ParseBundleDescriptionFile(std::string(ZORVA_CONTENT_DIR) + "/DefaultResources.bundle.txt", bundle, &error))
+        << error;
+    TemporaryFolder folder;
+    ASSERT_TRUE(BuildBundle(bundle, folder.Path(), &error)) << error;
+    LoadedBundle loaded(folder.Path() + "/Data", { kResources });
+    ASSERT_TRUE(loaded.IsOpen());
+    // The local IDs of the engine's table of built-in resources.
+    Font* font = loaded.Get<Font>(kResources, 10102);
+    Texture2D* texture = loaded.Get<Texture2D>(kResources, 10103);
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(font->GetName(), "Arial.ttf");
+    EXPECT_STREQ(texture->GetName(), "Arial.ttf");
+    EXPECT_EQ(font->GetTexture().GetInstanceID(), texture->GetInstanceID());
+    EXPECT_FALSE(font->IsGridFont());
+    EXPECT_EQ(font->GetFontSize(), 16);
+    EXPECT_EQ(font->GetCharacterRects().size(), 95u + 96u);
+    EXPECT_EQ(texture->GetTextureFormat(), kTexFormatAlpha8);
+}
