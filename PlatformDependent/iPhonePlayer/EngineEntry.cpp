@@ -17,6 +17,9 @@
 #include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TimeManager.h"
@@ -89,6 +92,7 @@ void InstallEngineHooks()
     neighbours.renderScreenCameras = &RenderManagerRenderScreenCameras;
     // GUI text meshes unused for a few frames are dropped.
     neighbours.textAndGUIHousekeeping = &TextMeshGenerator2::GarbageCollect;
+    neighbours.collectRenderBuffers = &GarbageCollectRenderBuffers;
     SetPlayerLoopNeighbours(neighbours);
 
     // The render manager's window follows the screen's resolution, and the
@@ -106,10 +110,28 @@ void InstallEngineHooks()
 
     // Textures the loading thread finished upload between loading steps,
     // and a device that lost its textures has them upload again.
-    GetEngineLoadingHooks().uploadFinishedTextures = &Texture2D::IntegrateLoadedTextures;
+    EngineLoadingHooks& loading = GetEngineLoadingHooks();
+    loading.uploadFinishedTextures = &Texture2D::IntegrateLoadedTextures;
     GfxResourceReloadHooks reload = SetGfxResourceReloadHooks(GfxResourceReloadHooks());
     reload.reloadTextures = &ReloadAllTextures;
+    reload.releaseRenderTextures = &RenderTexture::ReleaseAll;
     SetGfxResourceReloadHooks(reload);
+
+    // The temporary render textures' pool lives from start-up to shutdown
+    // and lets go of its surfaces after each level load; additive levels
+    // bring their lightmaps along.
+    loading.createRenderBufferManager = &CreateRenderBufferManager;
+    loading.deleteRenderBufferManager = &DeleteRenderBufferManager;
+    loading.clearRenderBufferCaches = &ClearRenderBufferCaches;
+    loading.releaseTemporaryRenderTextures = &ReleaseTemporaryRenderTextures;
+    loading.getLightmapCount = &GetLightmapCountOf;
+    loading.appendLightmaps = &AppendLightmapsOf;
+    // The screen's viewport and the current camera's size come from the
+    // render manager.
+    RenderTextureHooks renderTextures = {};
+    renderTextures.getScreenViewport = &GetRenderManagerScreenViewport;
+    renderTextures.getCurrentCameraViewport = &GetCurrentCameraScreenViewportRect;
+    SetRenderTextureHooks(renderTextures);
 
     GLES20PlatformHooks platform = GetGLES20PlatformHooks();
     platform.isMultisampledOffscreenTarget = &CanResolveMSAAInto;

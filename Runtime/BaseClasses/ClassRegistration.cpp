@@ -24,9 +24,18 @@ const BuiltClass* FindBuiltClass(const BuiltClass* builtClasses, size_t count, i
             return &builtClasses[i];
     return nullptr;
 }
+
+ClassCallback* FindUnbuiltCallback(const UnbuiltClassCallback* callbacks, size_t count, int classID)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (callbacks[i].classID == classID)
+            return callbacks[i].initializeCallback;
+    return nullptr;
+}
 } // namespace
 
-void RegisterStartupClasses(const BuiltClass* builtClasses, size_t builtClassCount)
+void RegisterStartupClasses(const BuiltClass* builtClasses, size_t builtClassCount,
+                            const UnbuiltClassCallback* unbuiltCallbacks, size_t unbuiltCallbackCount)
 {
     Object::SetMaxClassID(Object::kPlayerMaxClassID);
     std::vector<bool> used(builtClassCount, false);
@@ -38,7 +47,9 @@ void RegisterStartupClasses(const BuiltClass* builtClasses, size_t builtClassCou
     } \
     else \
     { \
-        Object::RegisterClassCallbacks(ClassID(name), &RegisterClassFromTable<ClassID(name)>, nullptr, nullptr); \
+        Object::RegisterClassCallbacks(ClassID(name), &RegisterClassFromTable<ClassID(name)>, \
+                                       FindUnbuiltCallback(unbuiltCallbacks, unbuiltCallbackCount, ClassID(name)), \
+                                       nullptr); \
     }
     ZORVA_STARTUP_CLASS_LIST(ZORVA_REGISTER_CLASS_CALLBACKS)
 #undef ZORVA_REGISTER_CLASS_CALLBACKS

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderManager.h"
 
 #include <algorithm>
+#include <cmath>
 
 IMPLEMENT_CLASS(RenderManager, nullptr, nullptr)
 IMPLEMENT_OBJECT_SERIALIZE(RenderManager)
@@ -36,6 +37,7 @@ RenderManager::RenderManager(BaseAllocator* allocator, int mode)
     : GlobalGameManager(allocator, mode)
     , m_Window(0.0f, 0.0f, 0.0f, 0.0f)
     , m_SecondWindow(0.0f, 0.0f, 0.0f, 0.0f)
+    , m_CurrentCamera(nullptr)
 {
 }
 
@@ -60,6 +62,8 @@ void RenderManager::AddCamera(Camera* camera)
 
 void RenderManager::RemoveCamera(Camera* camera)
 {
+    if (m_CurrentCamera == camera)
+        m_CurrentCamera = nullptr;
     m_Cameras.erase(std::remove(m_Cameras.begin(), m_Cameras.end(), camera), m_Cameras.end());
 }
 
@@ -123,4 +127,23 @@ void RenderManagerRenderScreenCameras()
 {
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RenderScreenCameras();
+}
+
+bool GetCurrentCameraScreenViewportRect(Rectf& outRect)
+{
+    RenderManager* manager = GetRenderManagerPtr();
+    Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    if (camera == nullptr || gCameraHooks.getScreenViewportRect == nullptr)
+        return false;
+    outRect = gCameraHooks.getScreenViewportRect(*camera);
+    return true;
+}
+
+void GetRenderManagerScreenViewport(int outViewport[4])
+{
+    const Rectf window = GetRenderManagerWindowRect();
+    outViewport[0] = int(std::floor(window.x + 0.5f));
+    outViewport[1] = int(std::floor(window.y + 0.5f));
+    outViewport[2] = int(window.width + 0.5f);
+    outViewport[3] = int(window.height + 0.5f);
 }

@@ -19,6 +19,8 @@ struct RenderManagerCameraHooks
     bool (*drawsIntoRenderTexture)(Camera& camera);
     void (*render)(Camera& camera);
     void (*windowSizeHasChanged)(Camera& camera);
+    // The camera's pixel rectangle.
+    Rectf (*getScreenViewportRect)(Camera& camera);
 };
 // Returns the previous hooks.
 RenderManagerCameraHooks SetRenderManagerCameraHooks(const RenderManagerCameraHooks& hooks);
@@ -42,6 +44,10 @@ public:
     // In the order the cameras joined.
     const std::vector<Camera*>& GetCameras() const { return m_Cameras; }
 
+    // The camera that is rendering (or set up last); null when none.
+    Camera* GetCurrentCamera() const { return m_CurrentCamera; }
+    void SetCurrentCamera(Camera* camera) { m_CurrentCamera = camera; }
+
     // Each pass renders its cameras in ascending depth; equal depths keep
     // the order in which they joined.
     void RenderOffscreenCameras();
@@ -55,6 +61,7 @@ private:
     Rectf m_Window;
     Rectf m_SecondWindow;
     std::vector<Camera*> m_Cameras;
+    Camera* m_CurrentCamera;
 };
 
 // The manager of context slot 6; the first form only once the global
@@ -70,3 +77,10 @@ void SetRenderManagerWindowRect(const Rectf& window);
 Rectf GetRenderManagerWindowRect();
 void RenderManagerRenderOffscreenCameras();
 void RenderManagerRenderScreenCameras();
+// The current camera's pixel rectangle; false without a render manager, a
+// current camera or the hook that answers for it.
+bool GetCurrentCameraScreenViewportRect(Rectf& outRect);
+// The window rectangle rounded to whole pixels (x and y + 0.5 rounded down,
+// width and height + 0.5 truncated) as the device's viewport; GL's origin is
+// the screen's bottom left already, so nothing flips.
+void GetRenderManagerScreenViewport(int outViewport[4]);

@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 
 // Every class built with IMPLEMENT_CLASS, whatever its area. A class that is
 // built joins this list; the start-up list registers the others from their
@@ -11,7 +12,7 @@
     X(LevelGameManager) X(TagManager) X(NotificationManager) X(Behaviour) X(DelayedCallManager) X(Transform) \
     X(InputManager) X(TimeManager) X(RenderManager) X(TextAsset) X(MonoScript) X(MonoBehaviour) X(MonoManager) \
     X(ResourceManager) X(PlayerSettings) X(PreloadData) X(BuildSettings) X(QualitySettings) X(AssetBundle) \
-    X(Texture) X(Texture2D) X(Cubemap) X(Texture3D) X(Mesh) X(Font) X(TextMesh)
+    X(Texture) X(Texture2D) X(Cubemap) X(Texture3D) X(Mesh) X(Font) X(TextMesh) X(RenderTexture) X(LightmapSettings)
 
 // Named directly rather than through the classes' headers: the reference
 // alone is what pulls each class's object file out of its library.
@@ -26,9 +27,16 @@ const BuiltClass kBuiltClasses[] = {
     ZORVA_BUILT_CLASS_LIST(ZORVA_BUILT_CLASS_ENTRY)
 #undef ZORVA_BUILT_CLASS_ENTRY
 };
+
+// The built-in textures are made in the pass after the device exists, as
+// the render settings' post-initialisation, before that class is built.
+const UnbuiltClassCallback kUnbuiltClassCallbacks[] = {
+    { ClassID(RenderSettings), &InitializeBuiltinTextures },
+};
 } // namespace
 
 void RegisterAllClasses()
 {
-    RegisterStartupClasses(kBuiltClasses, sizeof(kBuiltClasses) / sizeof(kBuiltClasses[0]));
+    RegisterStartupClasses(kBuiltClasses, sizeof(kBuiltClasses) / sizeof(kBuiltClasses[0]), kUnbuiltClassCallbacks,
+                           sizeof(kUnbuiltClassCallbacks) / sizeof(kUnbuiltClassCallbacks[0]));
 }

@@ -116,6 +116,9 @@ void ProbeGLES20Capabilities()
     caps.supportsRenderTextureFormat[kRTFormatDepth] = has("GL_OES_depth_texture") || has("GL_GOOGLE_depth_texture");
     caps.supportsRenderTextureFormat[2] = false;
     caps.supportsRenderTextureFormat[kRTFormatShadowMap] = false;
+    // A depth render texture is sampled from its depth attachment, and a
+    // colour target's depth may render into a texture too.
+    caps.hasNativeDepthTexture = caps.supportsRenderTextureFormat[kRTFormatDepth];
 
     // 11: the ES 2.0 block.
     gGLES20Caps.hasGLSL = true;

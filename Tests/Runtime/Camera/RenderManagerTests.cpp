@@ -24,6 +24,7 @@ struct FakeCamera
     bool intoRenderTexture;
     // Run from inside this camera's render or window notification.
     void (*action)(FakeCamera& self) = nullptr;
+    Rectf pixelRect = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
 };
 
 Camera* AsCamera(FakeCamera& fake)
@@ -58,6 +59,7 @@ const RenderManagerCameraHooks kFakeHooks = {
         gCalls.push_back("window " + AsFake(c).name);
         RunAction(AsFake(c));
     },
+    [](Camera& c) { return AsFake(c).pixelRect; },
 };
 
 class RenderManagerTest : public ::testing::Test
@@ -268,5 +270,54 @@ TEST_F(RenderManagerTest, StartUpFunctionsWorkOnTheContextsManagerAndIdleWithout
     RenderManagerRenderOffscreenCameras();
     RenderManagerRenderScreenCameras();
     EXPECT_EQ((std::vector<std::string>{ "render tex", "render cam" }), gCalls);
+}
+
+TEST_F(RenderManagerTest, TheCurrentCamerasPixelRectangleReachesRenderTexturesThroughTheHook)
+{
+    FakeCamera camera = { "cam", 0.0f, false, nullptr, Rectf(3.0f, 4.0f, 479.6f, 320.2f) };
+    Rectf rect;
+    // No manager in the context, then no current camera.
+    EXPECT_FALSE(GetCurrentCameraScreenViewportRect(rect));
+    SetManagerInContext(ManagerContext::kRenderManager, m_Manager);
+    EXPECT_FALSE(GetCurrentCameraScreenViewportRect(rect));
+
+    m_Manager->AddCamera(AsCamera(camera));
+    m_Manager->SetCurrentCamera(AsCamera(camera));
+    ASSERT_TRUE(GetCurrentCameraScreenViewportRect(rect));
+    EXPECT_EQ(Rectf(3.0f, 4.0f, 479.6f, 320.2f), rect);
+
+    // Without the hook the camera cannot answer.
+    RenderManagerCameraHooks hooks = kFakeHooks;
+    hooks.getScreenViewportRect = nullptr;
+    SetRenderManagerCameraHooks(hooks);
+    EXPECT_FALSE(GetCurrentCameraScreenViewportRect(rect));
+    SetRenderManagerCameraHooks(kFakeHooks);
+
+    // A camera that leaves the list is no longer current.
+    m_Manager->RemoveCamera(AsCamera(camera));
+    EXPECT_EQ(nullptr, m_Manager->GetCurrentCamera());
+    EXPECT_FALSE(GetCurrentCameraScreenViewportRect(rect));
+}
+
+TEST_F(RenderManagerTest, TheScreenViewportIsTheWindowRoundedToPixels)
+{
+    struct Case
+    {
+        Rectf window;
+        int viewport[4];
+    };
+    const Case cases[] = {
+        { Rectf(0.0f, 0.0f, 480.0f, 320.0f), { 0, 0, 480, 320 } },
+        { Rectf(0.4f, 0.6f, 479.4f, 319.5f), { 0, 1, 479, 320 } },
+        { Rectf(-0.6f, -0.4f, 10.49f, 0.0f), { -1, 0, 10, 0 } },
+    };
+    SetManagerInContext(ManagerContext::kRenderManager, m_Manager);
+    for (const Case& c : cases)
+    {
+        m_Manager->SetWindowRect(c.window);
+        int viewport[4] = {};
+        GetRenderManagerScreenViewport(viewport);
+        EXPECT_EQ(std::vector<int>(c.viewport, c.viewport + 4), std::vector<int>(viewport, viewport + 4));
+    }
 }
 }
