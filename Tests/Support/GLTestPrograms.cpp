@@ -29,3 +29,22 @@ GLuint LinkProgramForTest(const char* vertexShader, const char* fragmentShader)
     EXPECT_TRUE(ok);
     return program;
 }
+
+void CoverViewportForTest(GLuint program, int width, int height, float depth)
+{
+    static const float kQuad[] = { -1, -1, 1, -1, -1, 1, 1, 1 };
+    gGL.glViewport(0, 0, width, height);
+    gGL.glDisable(GL_BLEND);
+    gGL.glDisable(GL_CULL_FACE);
+    gGL.glDisable(GL_SCISSOR_TEST);
+    gGL.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gGL.glUseProgram(program);
+    gGL.glUniform1fv(gGL.glGetUniformLocation(program, "depth"), 1, &depth);
+    gGL.glBindBuffer(GL_ARRAY_BUFFER, 0);
+    for (GLuint attribute = 1; attribute < 8; ++attribute)
+        gGL.glDisableVertexAttribArray(attribute);
+    gGL.glEnableVertexAttribArray(0);
+    gGL.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, kQuad);
+    gGL.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gGL.glUseProgram(0);
+}

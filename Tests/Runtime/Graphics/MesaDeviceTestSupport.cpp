@@ -33,21 +33,8 @@ const char* const kCubeShader =
 
 void Cover(GLuint program, int width, int height)
 {
-    static const float kQuad[] = { -1, -1, 1, -1, -1, 1, 1, 1 };
-    gGL.glViewport(0, 0, width, height);
-    gGL.glDisable(GL_BLEND);
-    gGL.glDisable(GL_CULL_FACE);
-    gGL.glDisable(GL_SCISSOR_TEST);
     gGL.glDisable(GL_DEPTH_TEST);
-    gGL.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    gGL.glUseProgram(program);
-    gGL.glBindBuffer(GL_ARRAY_BUFFER, 0);
-    for (GLuint attribute = 1; attribute < 8; ++attribute)
-        gGL.glDisableVertexAttribArray(attribute);
-    gGL.glEnableVertexAttribArray(0);
-    gGL.glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, kQuad);
-    gGL.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    gGL.glUseProgram(0);
+    CoverViewportForTest(program, width, height);
 }
 } // namespace
 
