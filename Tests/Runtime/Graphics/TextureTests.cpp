@@ -333,7 +333,7 @@ TEST(TextureClasses, RegisteredWithTheirBases)
         { 28, "Texture2D", 27, false, true, true },
         { 89, "Cubemap", 28, false, true, true },
         { 117, "Texture3D", 28, false, true, true },
-        { 84, "RenderTexture", 27, false, false, false },
+        { 84, "RenderTexture", 27, false, true, true },
     };
     for (const Case& c : cases)
     {
