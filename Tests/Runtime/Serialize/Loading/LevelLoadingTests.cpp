@@ -2,6 +2,7 @@
 
 #include "Tests/Runtime/Serialize/Loading/LoadingTestSupport.h"
 
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Random/Random.h"
@@ -348,32 +349,26 @@ TEST_F(LevelLoadingTest, CleanupAllObjectsLeavesNothingLoaded)
 
 namespace
 {
-int LightmapCount(Object& settings)
-{
-    return static_cast<TestLightmapSettings&>(settings).m_Lightmaps;
-}
 void ShiftLightmapIndex(Object& renderer, int offset)
 {
     int& index = static_cast<TestRenderer&>(renderer).m_LightmapIndex;
     if (index >= 0)
         index += offset;
 }
-void AppendLightmaps(Object& destination, Object& source)
-{
-    static_cast<TestLightmapSettings&>(destination).m_Lightmaps += static_cast<TestLightmapSettings&>(source).m_Lightmaps;
-}
 }
 
 TEST_F(LevelLoadingTest, AnAdditiveLevelsLightmapsFollowTheScenes)
 {
     StartWithFirstLevel();
-    TestLightmapSettings* current = Object::Produce<TestLightmapSettings>();
-    current->m_Lightmaps = 3;
+    // The scene's lightmaps, the second with textures the level holds; the
+    // additive level brings two more.
+    LightmapSettings* current = Object::Produce<LightmapSettings>();
+    current->SetLightmaps(std::vector<LightmapData>(3));
     SetManagerInContext(ManagerContext::kLightmapSettings, current);
     WriteSharedAssets(7);
     {
         FixtureFile file;
-        file.Add<TestLightmapSettings>(40).m_Lightmaps = 2;
+        file.Add<LightmapSettings>(40).SetLightmaps(std::vector<LightmapData>(2));
         file.Add<StandInRenderSettings>(50);
         const int indices[] = { 0, 1, -1 };
         for (int i = 0; i < 3; ++i)
@@ -386,9 +381,9 @@ TEST_F(LevelLoadingTest, AnAdditiveLevelsLightmapsFollowTheScenes)
     }
     EngineLoadingHooks& hooks = GetEngineLoadingHooks();
     const EngineLoadingHooks saved = hooks;
-    hooks.getLightmapCount = &LightmapCount;
+    hooks.getLightmapCount = &GetLightmapCountOf;
     hooks.shiftRendererLightmapIndex = &ShiftLightmapIndex;
-    hooks.appendLightmaps = &AppendLightmaps;
+    hooks.appendLightmaps = &AppendLightmapsOf;
     const int renderSettings = CountLoaded(ClassID(RenderSettings));
     const int lightmapSettings = CountLoaded(ClassID(LightmapSettings));
     Load("level7", "sharedassets7.assets", 7, 1);
@@ -402,7 +397,8 @@ TEST_F(LevelLoadingTest, AnAdditiveLevelsLightmapsFollowTheScenes)
         indices.push_back(go->QueryComponent<TestRenderer>()->m_LightmapIndex);
     }
     EXPECT_EQ(std::vector<int>({ 3, 4, -1 }), indices);
-    EXPECT_EQ(5, current->m_Lightmaps);
+    EXPECT_EQ(5u, current->GetLightmaps().size());
+    EXPECT_EQ(LightmapSettings::TextureIDs(0, 0), current->GetLightmapTextureIDs(4));
     EXPECT_EQ(current, GetManagerPtrFromContext(ManagerContext::kLightmapSettings));
     // The level's own settings are gone once their lightmaps moved over.
     EXPECT_EQ(lightmapSettings, CountLoaded(ClassID(LightmapSettings)));

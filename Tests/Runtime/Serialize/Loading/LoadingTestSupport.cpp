@@ -25,7 +25,6 @@
 
 IMPLEMENT_OBJECT_SERIALIZE(LoadingTestAsset)
 IMPLEMENT_OBJECT_SERIALIZE(LoadingTestComponent)
-IMPLEMENT_OBJECT_SERIALIZE(TestLightmapSettings)
 IMPLEMENT_OBJECT_SERIALIZE(TestRenderer)
 
 namespace
@@ -85,7 +84,6 @@ public:
         RegisterStandIn<StandInScene>(ClassID(LevelGameManager));
         RegisterStandIn<StandInRenderSettings>(ClassID(LevelGameManager));
         RegisterStandIn<StandInHaloManager>(ClassID(LevelGameManager));
-        RegisterStandIn<TestLightmapSettings>(ClassID(LevelGameManager));
         Component::RegisterClass();
         Object::RegisterClass(ClassID(Renderer), ClassID(Component), "Renderer", 0, nullptr, true);
         RegisterStandIn<TestRenderer>(ClassID(Renderer));

@@ -95,27 +95,8 @@ public:
     PPtr<Object> m_Target;
 };
 
-// Stand in for the lightmap settings and a renderer: just their lightmap
-// count and index, which the additive-level tests look at through the
-// engine's lightmap hooks.
-class TestLightmapSettings : public LevelGameManager
-{
-public:
-    typedef LevelGameManager Super;
-    enum { kClassID = ClassID(LightmapSettings) };
-    static const char* GetClassStringStatic() { return "LightmapSettings"; }
-    int GetClassID() const override { return kClassID; }
-    DECLARE_OBJECT_SERIALIZE()
-public:
-    TestLightmapSettings(BaseAllocator* allocator, int mode) : LevelGameManager(allocator, mode) {}
-    template<class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        Super::Transfer(transfer);
-        transfer.Transfer(m_Lightmaps, "m_Lightmaps");
-    }
-    int m_Lightmaps = 0;
-};
-
+// Stand in for a renderer: just its lightmap index, which the
+// additive-level tests look at through the engine's lightmap hooks.
 class TestRenderer : public Component
 {
 public:
