@@ -89,12 +89,24 @@ void ScreenManager::SetCursorFocus(bool focus)
     SetShowCursor(GetShowCursor());
 }
 
+void ScreenManager::SetShowCursorState(bool show)
+{
+    m_AllowCursorLock = show;
+    if (!show)
+        SetLockCursor(false);
+}
+
 void ScreenManager::SetAutorotationAllowed(int bit, bool allowed)
 {
     if (allowed)
         m_AllowedAutorotation |= bit;
     else
         m_AllowedAutorotation &= ~bit;
+}
+
+int GetResolutionCount(const std::vector<Resolution>& resolutions)
+{
+    return int(resolutions.size());
 }
 
 ScreenManager& GetScreenManager()

@@ -68,10 +68,14 @@ public:
     // from IsFullScreen.
     void SetIsFullScreenImmediate(bool fullScreen);
 
+    // Stores the focus and applies the cursor visibility again.
     void SetCursorFocus(bool focus);
     bool GetCursorFocus() const { return m_CursorInWindow; }
     void SetAllowCursorLock(bool allow) { m_AllowCursorLock = allow; }
     bool GetAllowCursorLock() const { return m_AllowCursorLock; }
+    // The cursor's shown state shares the flag that allows the lock: hiding
+    // the cursor also lets go of the lock.
+    void SetShowCursorState(bool show);
 
     // One bit of AutorotationBit; other bits of the mask stay as they are.
     void SetAutorotationAllowed(int bit, bool allowed);
@@ -100,6 +104,9 @@ protected:
     int m_ScreenOrientation;
     int m_RequestedOrientation;
 };
+
+// The number of entries of a resolution list.
+int GetResolutionCount(const std::vector<Resolution>& resolutions);
 
 // The one screen manager; created at engine start-up, deleted at shutdown.
 ScreenManager& GetScreenManager();
