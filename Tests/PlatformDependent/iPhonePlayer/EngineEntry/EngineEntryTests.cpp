@@ -11,6 +11,9 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TimeManager.h"
@@ -147,6 +150,22 @@ void PrintInstalledHooks()
            GetEngineLoadingHooks().uploadFinishedTextures == &Texture2D::IntegrateLoadedTextures,
            reload.reloadTextures == &ReloadAllTextures, textures.getWindowRect != nullptr,
            platform.resolveScreenInto != nullptr, platform.getScreenSize != nullptr);
+    // Render textures: the pool made and deleted with the engine and
+    // collected every frame, its clean-ups, the reload's release, the
+    // render manager's viewports, and the lightmaps of additive levels.
+    const EngineLoadingHooks& loading = GetEngineLoadingHooks();
+    const RenderTextureHooks renderTextures = GetRenderTextureHooks();
+    printf("render textures create=%d collect=%d delete=%d clear=%d release=%d reload=%d viewports=%d,%d "
+           "lightmaps=%d,%d\n",
+           loading.createRenderBufferManager == &CreateRenderBufferManager,
+           GetPlayerLoopNeighbours().collectRenderBuffers == &GarbageCollectRenderBuffers,
+           loading.deleteRenderBufferManager == &DeleteRenderBufferManager,
+           loading.clearRenderBufferCaches == &ClearRenderBufferCaches,
+           loading.releaseTemporaryRenderTextures == &ReleaseTemporaryRenderTextures,
+           reload.releaseRenderTextures == &RenderTexture::ReleaseAll,
+           renderTextures.getScreenViewport == &GetRenderManagerScreenViewport,
+           renderTextures.getCurrentCameraViewport == &GetCurrentCameraScreenViewportRect,
+           loading.getLightmapCount == &GetLightmapCountOf, loading.appendLightmaps == &AppendLightmapsOf);
     fflush(stdout);
 }
 
@@ -166,7 +185,9 @@ TEST(StartEngine, InstallsTheEngineHooksBeforeAnythingStarts)
         << outcome.output;
     EXPECT_NE(std::string::npos, outcome.output.find("presented calls=3 triangles=12\n"
                                                      "offscreen target hook=1 answer=0\n"
-                                                     "textures upload=1 reload=1 window=1 resolve=1 size=1\n"))
+                                                     "textures upload=1 reload=1 window=1 resolve=1 size=1\n"
+                                                     "render textures create=1 collect=1 delete=1 clear=1 release=1 "
+                                                     "reload=1 viewports=1,1 lightmaps=1,1\n"))
         << outcome.output;
 }
 
