@@ -295,7 +295,7 @@ bool RenderTexture::SetActive(RenderTexture* texture, int face, uint32_t flags)
     const RenderSurfaceHandle previousDepth = device.GetActiveDepthSurface();
     device.SetRenderTargetsWithFlags(color, depth, face, (flags >> 1) & 3);
     // 3.
-    if (device.GetActiveColorSurface() == previousColor && device.GetActiveDepthSurface() == previousDepth)
+    if (color == previousColor && depth == previousDepth)
         return false;
     // 4.
     gActiveRenderTexture = texture;
