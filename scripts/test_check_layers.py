@@ -1,0 +1,149 @@
+#!/usr/bin/env python3
+"""Tests of check-layers.py on small trees written for each case."""
+import importlib.util
+import io
+import os
+import shutil
+import tempfile
+import unittest
+from contextlib import redirect_stderr, redirect_stdout
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+spec = importlib.util.spec_from_file_location("check_layers", os.path.join(HERE, "check-layers.py"))
+check_layers = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(check_layers)
+
+ORDER = """# Layers
+
+## The order
+
+1. **Shell**: `Classes` — the top.
+2. **Player**: `Runtime/Misc`; `Runtime/Camera` — two areas side by side.
+3. **Files**: `Runtime/Serialize` — above the transfer functions.
+4. **Transfers**: `Runtime/Serialize/TransferFunctions` + `Runtime/Serialize/CacheWrap` — a folder and one file.
+5. **Core**: `Runtime/Utilities`
+
+## Adding an area
+
+1. **Not a layer**: `Runtime/Nowhere` — lists outside the order are ignored.
+"""
+
+# The tree every case starts from: each include points down or stays in its area.
+BASE_FILES = {
+    "Classes/App.cpp": '#include "Classes/App.h"\n#include "Runtime/Misc/Player.h"\n#include <vector>\n',
+    "Classes/App.h": "#pragma once\n",
+    "Runtime/Misc/Player.h": '#pragma once\n#include "Runtime/Serialize/File.h"\n#include "gtest/gtest.h"\n',
+    "Runtime/Misc/Player.cpp": '#include "Player.h"\n#include "Runtime/Utilities/Log.h"\n',
+    "Runtime/Camera/Camera.h": '#pragma once\n#include "Runtime/Utilities/Log.h"\n',
+    "Runtime/Serialize/File.h": '#pragma once\n#include "Runtime/Serialize/CacheWrap.h"\n',
+    "Runtime/Serialize/CacheWrap.h": '#pragma once\n#include "Runtime/Serialize/TransferFunctions/Reader.h"\n',
+    "Runtime/Serialize/CacheWrap.cpp": '#include "Runtime/Serialize/CacheWrap.h"\n',
+    "Runtime/Serialize/TransferFunctions/Reader.h": '#pragma once\n#include "Runtime/Utilities/Log.h"\n',
+    "Runtime/Utilities/Log.h": "#pragma once\n",
+}
+
+CASES = [
+    # (name, extra files, exceptions file text, expected exit code, expected lines)
+    ("clean tree", {}, None, 0, []),
+    ("upward include",
+     {"Runtime/Utilities/Log.cpp": '#include "Runtime/Utilities/Log.h"\n\n#include "Runtime/Misc/Player.h"\n'},
+     None, 1,
+     ["Runtime/Utilities/Log.cpp:3: includes Runtime/Misc/Player.h: Runtime/Utilities (layer 5, Core) "
+      "may not include Runtime/Misc (layer 2, Player), above it"]),
+    ("include beside, in the same layer",
+     {"Runtime/Camera/Camera.cpp": '#include "Runtime/Misc/Player.h"\n'},
+     None, 1,
+     ["Runtime/Camera/Camera.cpp:1: includes Runtime/Misc/Player.h: Runtime/Camera (layer 2, Player) "
+      "may not include Runtime/Misc (layer 2, Player), beside it"]),
+    ("file joined to a lower area includes its own folder's area",
+     {"Runtime/Serialize/CacheWrap.cpp": '#include "Runtime/Serialize/File.h"\n'},
+     None, 1,
+     ["Runtime/Serialize/CacheWrap.cpp:1: includes Runtime/Serialize/File.h: Runtime/Serialize/TransferFunctions "
+      "(layer 4, Transfers) may not include Runtime/Serialize (layer 3, Files), above it"]),
+    ("include relative to the including file",
+     {"Runtime/Utilities/Up.h": '#pragma once\n#include "../Misc/Player.h"\n'},
+     None, 1,
+     ["Runtime/Utilities/Up.h:2: includes Runtime/Misc/Player.h: Runtime/Utilities (layer 5, Core) "
+      "may not include Runtime/Misc (layer 2, Player), above it"]),
+    ("source outside every area",
+     {"Runtime/Audio/Audio.cpp": '#include "Runtime/Utilities/Log.h"\n'},
+     None, 1, ["Runtime/Audio/Audio.cpp: belongs to no area of Layers.md"]),
+    ("listed exception",
+     {"Runtime/Utilities/Log.cpp": '#include "Runtime/Misc/Player.h"\n'},
+     "# comment\n\nRuntime/Utilities/Log.cpp -> Runtime/Misc/Player.h: until the hook exists\n", 0, []),
+    ("exception that matches no include",
+     {},
+     "Runtime/Utilities/Log.cpp -> Runtime/Misc/Player.h: until the hook exists\n", 1,
+     ["EXCEPTIONS:1: no such upward include any more: Runtime/Utilities/Log.cpp -> Runtime/Misc/Player.h"]),
+]
+
+
+class LayerCheckTests(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.root)
+
+    def write(self, path, text):
+        full = os.path.join(self.root, path)
+        os.makedirs(os.path.dirname(full), exist_ok=True)
+        with open(full, "w", encoding="utf-8") as out:
+            out.write(text)
+
+    def run_check(self, *extra):
+        out, err = io.StringIO(), io.StringIO()
+        with redirect_stdout(out), redirect_stderr(err):
+            code = check_layers.main(["--root", self.root, *extra])
+        return code, out.getvalue().splitlines(), err.getvalue()
+
+    def test_cases(self):
+        for name, extra_files, exceptions, expected_code, expected_lines in CASES:
+            with self.subTest(name):
+                shutil.rmtree(self.root)
+                os.makedirs(self.root)
+                self.write("Layers.md", ORDER)
+                for path, text in {**BASE_FILES, **extra_files}.items():
+                    self.write(path, text)
+                if exceptions is not None:
+                    self.write("scripts/layer-exceptions.txt", exceptions)
+                code, lines, _ = self.run_check()
+                exceptions_path = os.path.join(self.root, "scripts", "layer-exceptions.txt")
+                self.assertEqual([l.replace(exceptions_path, "EXCEPTIONS") for l in lines], expected_lines)
+                self.assertEqual(code, expected_code)
+
+    def test_malformed_files_stop_the_check(self):
+        for name, layers, exceptions, expected in [
+            ("no order", "# Layers\n", None, "no \"## The order\" list"),
+            ("area twice", "## The order\n1. **A**: `Runtime/A`\n2. **B**: `Runtime/A`\n", None, "listed twice"),
+            ("exception without reason", ORDER, "Runtime/A.cpp -> Runtime/B.h\n", "expected \"file -> included file: reason\""),
+        ]:
+            with self.subTest(name):
+                self.write("Layers.md", layers)
+                if exceptions:
+                    self.write("scripts/layer-exceptions.txt", exceptions)
+                code, _, error = self.run_check()
+                self.assertEqual(code, 2)
+                self.assertIn(expected, error)
+
+    def test_build_reads_the_areas_in_order(self):
+        self.write("Layers.md", ORDER)
+        code, lines, _ = self.run_check("--cmake")
+        self.assertEqual(code, 0)
+        self.assertEqual(lines, ["1 Classes", "2 Runtime/Misc", "2 Runtime/Camera", "3 Runtime/Serialize",
+                                 "4 Runtime/Serialize/TransferFunctions Runtime/Serialize/CacheWrap",
+                                 "5 Runtime/Utilities"])
+
+    def test_project_order_refuses_a_planted_upward_include(self):
+        # The project's own order: the core may not reach the player.
+        shutil.copy(os.path.join(HERE, os.pardir, "Layers.md"), os.path.join(self.root, "Layers.md"))
+        self.write("Runtime/Misc/Player.h", "#pragma once\n")
+        self.write("Runtime/Utilities/Planted.cpp", '#include "Runtime/Misc/Player.h"\n')
+        code, lines, _ = self.run_check()
+        self.assertEqual(code, 1)
+        self.assertEqual(len(lines), 1)
+        self.assertRegex(lines[0], r"^Runtime/Utilities/Planted\.cpp:1: includes Runtime/Misc/Player\.h: "
+                                   r"Runtime/Utilities \(layer \d+, Core services\) may not include "
+                                   r"Runtime/Misc \(layer \d+, The player\), above it$")
+
+
+if __name__ == "__main__":
+    unittest.main()
