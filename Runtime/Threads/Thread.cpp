@@ -30,6 +30,8 @@ bool IsCurrentThread(ThreadID thread)
 void SetMainThreadID(ThreadID thread)
 {
     s_MainThreadID.store(thread);
+    // The log sits below threads: it learns the main thread through this query.
+    SetLogMainThreadQuery(&IsMainThread);
 }
 
 ThreadID GetMainThreadID()

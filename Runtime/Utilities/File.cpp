@@ -1,6 +1,5 @@
 #include "Runtime/Utilities/File.h"
 
-#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
@@ -11,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 static_assert(kFileLockShared == LOCK_SH && kFileLockExclusive == LOCK_EX && kFileLockUnlock == LOCK_UN,
@@ -27,7 +28,7 @@ static void LogFileError(const std::string& message, int line)
 
 static void DefaultRetrySleep(double seconds)
 {
-    Thread::Sleep(seconds);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
 static FileRetrySleepFunction gRetrySleep = DefaultRetrySleep;

@@ -1,6 +1,4 @@
 #include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Threads/Thread.h"
-#include "Runtime/Threads/ThreadSpecificValue.h"
 #include <atomic>
 
 // The log takes no lock: installing and reading the hooks are single atomic
@@ -13,32 +11,34 @@ static std::atomic<const LogObserver*> s_Observer(nullptr);
 // exists and must still be seen, so the console is open from the first line.
 static std::atomic<FILE*> s_ConsoleStream(nullptr);
 
-// The re-entrancy guard holds 1 on a thread that is inside the log core.
-// Code logging during static initialisation or exit may run before the guard
-// exists or after it is gone; it then runs unguarded instead of touching a
-// dead key. Constant-initialised, so it is valid before any constructor runs.
-static bool s_GuardAlive = false;
-
-namespace
-{
-struct LogGuard
-{
-    ThreadSpecificValue inside;
-    LogGuard() { s_GuardAlive = true; }
-    ~LogGuard() { s_GuardAlive = false; }
-};
-}
-static LogGuard s_Guard;
+// The re-entrancy guard: set on a thread while it is inside the log core. A
+// constant-initialised thread_local needs no set-up, so code that logs during
+// static initialisation or exit is guarded as well.
+static thread_local bool s_InsideLog = false;
 
 static bool IsInsideLog()
 {
-    return s_GuardAlive && s_Guard.inside.Get() != NULL;
+    return s_InsideLog;
 }
 
 static void SetInsideLog(bool inside)
 {
-    if (s_GuardAlive)
-        s_Guard.inside.Set(inside ? reinterpret_cast<void*>(1) : NULL);
+    s_InsideLog = inside;
+}
+
+// Answers whether the calling thread is the main one; the thread layer
+// installs it with the main thread's ID. None: no thread is the main one.
+static std::atomic<LogThreadQuery> s_IsMainThread(nullptr);
+
+static bool IsMainThreadForLog()
+{
+    LogThreadQuery query = s_IsMainThread.load();
+    return query != nullptr && query();
+}
+
+void SetLogMainThreadQuery(LogThreadQuery query)
+{
+    s_IsMainThread.store(query);
 }
 
 // First rule that matches; bits 0x4, 0x400, 0x4000 and 0x8000 take part in none.
@@ -125,7 +125,7 @@ void LogMessageWithStackTrace(const char* message, const char* shortStackTrace, 
     }
 
     ScriptLogCallback callback = s_ScriptLogCallback.load();
-    if (callback != nullptr && (s_ScriptLogAnyThread.load() || IsMainThread()))
+    if (callback != nullptr && (s_ScriptLogAnyThread.load() || IsMainThreadForLog()))
         callback(message, shortStackTrace, type);
 
     std::string consoleText(message);

@@ -50,6 +50,10 @@ typedef void (*ScriptLogCallback)(const std::string& message, const std::string&
 void SetScriptLogCallback(ScriptLogCallback callback, bool anyThread);
 // The installed callback (or null), and its any-thread flag when asked for.
 ScriptLogCallback GetScriptLogCallback(bool* anyThread);
+// Whether the calling thread is the main one. The thread layer installs its
+// answer when the main thread is set; until then no thread is.
+typedef bool (*LogThreadQuery)();
+void SetLogMainThreadQuery(LogThreadQuery query);
 
 // Everything the log core knows of one entry, as a test observer sees it.
 struct LogEntryInfo
