@@ -7,10 +7,10 @@
 
 #include "Benchmarks/DeviceFrame.h"
 #include "Platform/GL/GLFunctions.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
 {

@@ -27,8 +27,8 @@
 #include "Platform/GL/GLPresentedFrames.h"
 #include "Platform/Shell/View.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/ImageConversion.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "Runtime/Graphics/CubemapTexture.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 IMPLEMENT_CLASS(Cubemap, nullptr, nullptr)

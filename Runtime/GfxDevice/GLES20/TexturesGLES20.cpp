@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GLESCommon.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureDecompression.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 const uint8_t kGLES20UndecodableColor[4] = { 255, 0, 255, 255 };

@@ -7,7 +7,7 @@
 
 #include "Runtime/GfxDevice/BatchRenderer.h"
 #include "Runtime/GfxDevice/VBO.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RecordingGfxDevice.h"

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GLES20/GpuProgramsGLES20.h"
 #include "Runtime/GfxDevice/GLES20/ShaderGeneratorGLES20.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Tests/Runtime/GfxDevice/GLES20/GLES20TestSupport.h"
 #include "Tests/Support/GLCallRecorder.h"
 #include "Tests/Support/LogCapture.h"

@@ -16,7 +16,7 @@
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureDecompression.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/File.h"
 #include "Tests/Runtime/GfxDevice/GLES20/GLES20TestSupport.h"
 #include "Tests/Support/ClassRegistryStartup.h"

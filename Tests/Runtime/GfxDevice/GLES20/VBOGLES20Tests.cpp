@@ -8,7 +8,7 @@
 #include "Platform/GL/GLFunctions.h"
 #include "Runtime/GfxDevice/GLES20/ShaderGeneratorGLES20.h"
 #include "Runtime/GfxDevice/GLES20/VBOGLES20.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Tests/Runtime/GfxDevice/GLES20/GLES20TestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

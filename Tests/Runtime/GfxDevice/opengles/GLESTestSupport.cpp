@@ -1,7 +1,7 @@
 #include "Tests/Runtime/GfxDevice/opengles/GLESTestSupport.h"
 
 #include "Platform/GL/GLFunctions.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Tests/Support/LogCapture.h"
 
 const char* const kRecordedExtensions =

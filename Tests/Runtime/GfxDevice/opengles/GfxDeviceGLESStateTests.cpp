@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/GL/GLFunctions.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Math/Matrix4x4.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tests/Runtime/GfxDevice/opengles/GLESTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -9,9 +9,9 @@
 
 #include "Platform/GL/GLFunctions.h"
 #include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/RenderTextureGLES.h"
 #include "Runtime/Graphics/Image.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tests/Runtime/GfxDevice/opengles/GLESTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "Platform/GL/GLFunctions.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/TexturesGLES.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/Graphics/TextureFormat.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Tests/Runtime/GfxDevice/opengles/GLESTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
