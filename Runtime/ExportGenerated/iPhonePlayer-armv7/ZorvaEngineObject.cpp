@@ -1,7 +1,7 @@
 // Internal calls of the managed object base.
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/ZorvaEngineObject.generated.h"
 
-#include "Runtime/BaseClasses/CloneObject.h"
+#include "Runtime/Misc/CloneObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerLevelState.h"
 #include "Runtime/Mono/MonoBehaviour.h"

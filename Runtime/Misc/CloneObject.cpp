@@ -1,4 +1,4 @@
-#include "Runtime/BaseClasses/CloneObject.h"
+#include "Runtime/Misc/CloneObject.h"
 
 #include <algorithm>
 #include <cstring>

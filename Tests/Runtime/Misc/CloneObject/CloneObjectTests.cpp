@@ -1,4 +1,4 @@
-#include "Runtime/BaseClasses/CloneObject.h"
+#include "Runtime/Misc/CloneObject.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Serialize/BlockMemoryCacher.h"
