@@ -651,4 +651,5 @@ PersistentManagerInterface* GetPersistentManagerInterface()
 void SetPersistentManagerInterface(PersistentManagerInterface* manager)
 {
     gPersistentManager = manager;
+    SetLocalIdentifierConverter(manager);
 }

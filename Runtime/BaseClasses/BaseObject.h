@@ -292,6 +292,18 @@ private:
 // A pointer-sized word holding either the object pointer (bit 0 clear) or,
 // with bit 0 set, an instance ID still to be resolved. Used for references
 // read from files but dereferenced often.
+// "PPtr<" + the referenced class's name + ">", built once per class; the
+// transfer functions name reference fields with it (SerializeTraits.h).
+template<class T>
+const char* GetPPtrTypeString()
+{
+    static const std::string typeString = []() {
+        const ClassTableEntry* entry = FindClassTableEntry(T::kClassID);
+        return std::string("PPtr<") + (entry ? std::string(entry->name) : Object::ClassNameOfID(T::kClassID)) + ">";
+    }();
+    return typeString.c_str();
+}
+
 template<class T>
 class ImmediatePtr
 {

@@ -24,6 +24,7 @@
 #include <new>
 #include "Runtime/BaseClasses/BaseObject.h"
 
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/BaseAllocator.h"
 
 #define DECLARE_OBJECT_CLASS(TYPE, PARENT) \
@@ -81,23 +82,11 @@ public: \
     void TransferRemap(ReferenceRemapTransfer& transfer) override; \
 private:
 
-// The transfer functors belong to the serialized-file area. Its header
-// Runtime/Serialize/TransferFunctions/SerializeTransfer.h defines them and
-//     template<class T, class TransferFunction> void TransferObjectBase(T& object, TransferFunction& transfer);
-// which opens the "Base" node (type name T::GetClassStringStatic()), calls
-// object.Transfer(transfer) and closes the node. Until that header exists the
-// four operations keep Object's empty behaviour.
-#if __has_include("Runtime/Serialize/TransferFunctions/SerializeTransfer.h")
-#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+// The four operations open the class's "Base" node (type name
+// T::GetClassStringStatic()), visit object.Transfer(transfer) and close it
+// (TransferObjectBase).
 #define IMPLEMENT_OBJECT_SERIALIZE(TYPE) \
     void TYPE::TransferTypeTree(TypeTreeBuilder& transfer) { TransferObjectBase(*this, transfer); } \
     void TYPE::TransferWrite(BinaryStreamWriter& transfer) { TransferObjectBase(*this, transfer); } \
     void TYPE::TransferRead(BinaryStreamReader& transfer) { TransferObjectBase(*this, transfer); } \
     void TYPE::TransferRemap(ReferenceRemapTransfer& transfer) { TransferObjectBase(*this, transfer); }
-#else
-#define IMPLEMENT_OBJECT_SERIALIZE(TYPE) \
-    void TYPE::TransferTypeTree(TypeTreeBuilder&) {} \
-    void TYPE::TransferWrite(BinaryStreamWriter&) {} \
-    void TYPE::TransferRead(BinaryStreamReader&) {} \
-    void TYPE::TransferRemap(ReferenceRemapTransfer&) {}
-#endif

@@ -1,12 +1,15 @@
 #pragma once
+#include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 
 class Object;
 
 // What the object model asks of the persistent manager, the owner of the
 // link between instance IDs and serialized files. The persistent manager
 // installs itself when it is created; without one no object has a file
-// identity: nothing can be loaded and references convert to null.
-class PersistentManagerInterface
+// identity: nothing can be loaded and references convert to null. It is also
+// the transfer functions' reference converter (relative to the file being
+// read or written).
+class PersistentManagerInterface : public LocalIdentifierConverter
 {
 public:
     virtual ~PersistentManagerInterface() {}
@@ -28,11 +31,8 @@ public:
     };
     // Drops the file identity of an instance ID and clears the object's persistent bit.
     virtual void MakeObjectUnpersistent(int instanceID, UnpersistMode mode) = 0;
-
-    // Reference conversion relative to the file being read or written.
-    virtual int LocalIdentifierToInstanceID(int fileID, int pathID) = 0;
-    virtual void InstanceIDToLocalIdentifier(int instanceID, int& fileID, int& pathID) = 0;
 };
 
 PersistentManagerInterface* GetPersistentManagerInterface();
+// Installs the manager as the transfer functions' converter as well.
 void SetPersistentManagerInterface(PersistentManagerInterface* manager);

@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -167,6 +166,8 @@ template<> struct SerializeTraits<BitField> : ValueSerializeTraits<BitField, 2> 
 
 // ---------------------------------------------------------------- references
 
+template<class T> class PPtr;
+
 template<class T>
 struct SerializeTraits<PPtr<T> >
 {
@@ -177,16 +178,12 @@ struct SerializeTraits<PPtr<T> >
     static constexpr int kNodeFlags = 0;
 };
 
-// "PPtr<" + the referenced class's name + ">", built once per class.
+// "PPtr<" + the referenced class's name + ">", built once per class. Object
+// references belong to the object model, above the transfer functions: it
+// defines this next to PPtr (Runtime/BaseClasses/BaseObject.h), and every file
+// that transfers a PPtr<T> has T, and so that definition, in hand.
 template<class T>
-const char* GetPPtrTypeString()
-{
-    static const std::string typeString = []() {
-        const ClassTableEntry* entry = FindClassTableEntry(T::kClassID);
-        return std::string("PPtr<") + (entry ? std::string(entry->name) : Object::ClassNameOfID(T::kClassID)) + ">";
-    }();
-    return typeString.c_str();
-}
+const char* GetPPtrTypeString();
 
 // ---------------------------------------------------------------- containers
 

@@ -47,6 +47,12 @@ void BinaryStreamReader::MarkCorrupted()
     m_Cache.Seek(m_RangeEnd == UINT64_MAX ? m_RangeEnd : m_RangeEnd + 1);
 }
 
+int BinaryStreamReader::ToInstanceID(std::int32_t fileID, std::int32_t pathID)
+{
+    LocalIdentifierConverter* converter = GetLocalIdentifierConverter();
+    return converter ? converter->LocalIdentifierToInstanceID(fileID, pathID) : 0;
+}
+
 const std::uint8_t* BinaryStreamReader::GetResourceImageData(std::uint32_t offset, std::uint32_t size)
 {
     const ResourceImage* image = m_PendingResourceImage;

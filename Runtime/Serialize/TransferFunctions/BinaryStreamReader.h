@@ -111,7 +111,7 @@ public:
             data.SetInstanceID(fileID);
         else
             // A null path ID is a null reference whatever the file.
-            data.SetInstanceID(pathID == 0 ? 0 : LocalIdentifierToInstanceID(fileID, pathID));
+            data.SetInstanceID(pathID == 0 ? 0 : ToInstanceID(fileID, pathID));
     }
 
     void Transfer(TypelessData& data, const char*, int = 0);
@@ -206,6 +206,8 @@ public:
 
 private:
     void MarkCorrupted();
+    // Through the installed converter; 0 without one.
+    static int ToInstanceID(std::int32_t fileID, std::int32_t pathID);
     // Checks [offset, offset + bytes) against the pending image and clears it.
     const std::uint8_t* TakeResourceImageRange(std::uint32_t offset, std::uint64_t bytes);
 

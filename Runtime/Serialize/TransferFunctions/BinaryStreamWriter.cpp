@@ -38,8 +38,8 @@ void BinaryStreamWriter::WriteReference(int instanceID)
         int path = 0;
         if (m_Mapper != nullptr)
             m_Mapper->InstanceIDToLocalIdentifier(instanceID, file, path);
-        else
-            ::InstanceIDToLocalIdentifier(instanceID, file, path);
+        else if (LocalIdentifierConverter* converter = GetLocalIdentifierConverter())
+            converter->InstanceIDToLocalIdentifier(instanceID, file, path);
         fileID = file;
         pathID = path;
     }

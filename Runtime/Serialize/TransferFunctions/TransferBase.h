@@ -49,3 +49,19 @@ enum RemapFunctorFlags
     // A reference whose field carries kClearReferenceMask is cleared.
     kRemapHonourClearMask = 1 << 2,
 };
+
+// Turns references into the (file ID, path ID) pairs of serialized files and
+// back, for readers and writers with kReadWriteFromSerializedFile. The
+// persistent manager is the one converter; the object model installs it with
+// SetPersistentManagerInterface. Without one no pair is known: references
+// read as null and are written as (0, 0).
+class LocalIdentifierConverter
+{
+public:
+    virtual ~LocalIdentifierConverter() {}
+    virtual int LocalIdentifierToInstanceID(int fileID, int pathID) = 0;
+    virtual void InstanceIDToLocalIdentifier(int instanceID, int& fileID, int& pathID) = 0;
+};
+
+LocalIdentifierConverter* GetLocalIdentifierConverter();
+void SetLocalIdentifierConverter(LocalIdentifierConverter* converter);
