@@ -7,7 +7,7 @@ namespace systeminfo
 {
 int GetProcessorCount()
 {
-    return ::GetProcessorCount();
+    return GetDeviceProcessorCount();
 }
 
 std::string GetProcessorType()

@@ -23,7 +23,7 @@ static double MonotonicNow()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-double GetMonotonicSeconds()
+double GetDeviceMonotonicSeconds()
 {
     static const double origin = MonotonicNow();
     return MonotonicNow() - origin;
@@ -72,7 +72,7 @@ int GetDeviceGeneration()
     return generation;
 }
 
-int GetProcessorCount()
+int GetDeviceProcessorCount()
 {
     long count = sysconf(_SC_NPROCESSORS_ONLN);
     // The system always has the processor this code runs on.

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <string>
 
-// Seconds since the first call, from the system's monotonic clock.
-double GetMonotonicSeconds();
+// Seconds since the first call, from the system's monotonic clock. The
+// engine reads it as GetMonotonicSeconds (Runtime/Utilities/PlatformInfo.h)
+// once the engine entry has installed it.
+double GetDeviceMonotonicSeconds();
 
 enum DeviceGeneration
 {
@@ -28,7 +30,8 @@ int GetDeviceGeneration();
 // The generation a machine name stands for; 0 for names not in the table.
 int DeviceGenerationFromMachine(const std::string& machine);
 
-int GetProcessorCount();
+// The engine's GetProcessorCount once installed.
+int GetDeviceProcessorCount();
 
 // Each is kept after the first non-empty answer.
 std::string GetDeviceUniqueIdentifier();

@@ -9,6 +9,7 @@
 #include "Classes/MainWindow.h"
 #include "Platform/GL/GLFunctions.h"
 #include "Platform/Shell/DeviceClock.h"
+#include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -34,6 +35,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/PlatformInfo.h"
 
 namespace
 {
@@ -59,6 +61,10 @@ void DeviceSleep(double seconds)
 
 const TimeManagerClock kDeviceTimeClock = { &DeviceMonotonicSeconds, &DeviceSleep };
 
+// The engine's monotonic clock (load budgets, frame statistics) and
+// processor count are the device's.
+const PlatformInfo kDevicePlatformInfo = { &GetDeviceMonotonicSeconds, &GetDeviceProcessorCount };
+
 void PreloadUpdateForFrame()
 {
     GetPreloadManager().UpdateForFrame();
@@ -79,6 +85,7 @@ void GetMainSurfaceSize(int* width, int* height)
 // What the engine needs of this layer before anything starts.
 void InstallEngineHooks()
 {
+    SetPlatformInfo(&kDevicePlatformInfo);
     SetTimeManagerClock(&kDeviceTimeClock);
 
     // How the process ends stays whatever it was set to (tests replace it).

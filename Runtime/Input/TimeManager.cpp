@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PlatformInfo.h"
 
 IMPLEMENT_CLASS(TimeManager, nullptr, nullptr)
 IMPLEMENT_OBJECT_SERIALIZE(TimeManager)

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/PostLoadQueue.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PlatformInfo.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace

@@ -22,10 +22,10 @@ double RawMonotonicSeconds()
 TEST(DeviceQueries, MonotonicSecondsFollowTheMonotonicClock)
 {
     double rawBefore = RawMonotonicSeconds();
-    double first = GetMonotonicSeconds();
+    double first = GetDeviceMonotonicSeconds();
     timespec pause = { 0, 20 * 1000 * 1000 };
     nanosleep(&pause, NULL);
-    double second = GetMonotonicSeconds();
+    double second = GetDeviceMonotonicSeconds();
     double rawAfter = RawMonotonicSeconds();
 
     // Counted from an origin inside this run, so never more than the clock.
@@ -34,10 +34,10 @@ TEST(DeviceQueries, MonotonicSecondsFollowTheMonotonicClock)
     EXPECT_GE(second - first, 0.02);
     EXPECT_LE(second - first, rawAfter - rawBefore);
 
-    double previous = GetMonotonicSeconds();
+    double previous = GetDeviceMonotonicSeconds();
     for (int i = 0; i < 1000; ++i)
     {
-        double now = GetMonotonicSeconds();
+        double now = GetDeviceMonotonicSeconds();
         ASSERT_GE(now, previous);
         previous = now;
     }
@@ -218,9 +218,9 @@ TEST(DeviceQueries, ScreenCanDarkenIsTheIdleTimer)
 
 TEST(DeviceInfo, ProcessorsMemoryAndSystem)
 {
-    EXPECT_GE(GetProcessorCount(), 1);
-    EXPECT_EQ(static_cast<int>(std::thread::hardware_concurrency()), GetProcessorCount());
-    EXPECT_EQ(GetProcessorCount(), systeminfo::GetProcessorCount());
+    EXPECT_GE(GetDeviceProcessorCount(), 1);
+    EXPECT_EQ(static_cast<int>(std::thread::hardware_concurrency()), GetDeviceProcessorCount());
+    EXPECT_EQ(GetDeviceProcessorCount(), systeminfo::GetProcessorCount());
     EXPECT_EQ("ARMv7", systeminfo::GetProcessorType());
     EXPECT_EQ(90, systeminfo::GetSystemMemorySize());
 

@@ -6,6 +6,7 @@
 #include "Classes/GLSurface.h"
 #include "Platform/Shell/DeviceClock.h"
 #include "Platform/Shell/Screen.h"
+#include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -23,6 +24,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PlatformInfo.h"
 #include "Tests/Runtime/Misc/PlayerInitialization/EngineStartupTestSupport.h"
 #include "Tests/Support/ClassRegistryStartup.h"
 #include "Tests/Support/RecordingGfxDevice.h"
@@ -128,6 +130,9 @@ void PrintInstalledHooks()
     const double told = GetTimeManagerClock().monotonicSeconds();
     GetTimeManagerClock().sleep(0.25);
     printf("clock told=%d slept=%.2f\n", told == clock.Now() - 0.25, clock.Now() - told);
+    // The engine's monotonic clock and processor count are the device's.
+    printf("platform clock=%d processors=%d\n", GetPlatformInfo().monotonicSeconds == &GetDeviceMonotonicSeconds,
+           GetProcessorCount() == GetDeviceProcessorCount());
 
     // The device's statistics display presents: the frame's numbers are kept.
     RecordingGfxDevice* device = new RecordingGfxDevice();
@@ -181,7 +186,8 @@ TEST(StartEngine, InstallsTheEngineHooksBeforeAnythingStarts)
     EXPECT_EQ(1, outcome.exitCode) << outcome.output;
     EXPECT_NE(std::string::npos, outcome.output.find("   engine intialization failed\n"
                                                      "shutdown=1 exit=0 preload=1 window=0\n"
-                                                     "clock told=1 slept=0.25\n"))
+                                                     "clock told=1 slept=0.25\n"
+                                                     "platform clock=1 processors=1\n"))
         << outcome.output;
     EXPECT_NE(std::string::npos, outcome.output.find("presented calls=3 triangles=12\n"
                                                      "offscreen target hook=1 answer=0\n"
