@@ -5,8 +5,10 @@ Layers.md (repository root, "The order") lists the layers from the top; each
 layer holds one or more areas, each area one or more paths (a folder, or a
 file without its extension). Every source file of the checked folders must
 belong to an area, and each of its `#include "..."` lines must name a file of
-its own area or of a lower layer. Includes that have to point up for a while
-are listed in scripts/layer-exceptions.txt, one line each with its reason.
+its own area or of a lower layer. The folders of "Private folders" (the
+graphics device backends) are included only by their own files. Includes
+that have to point up for a while are listed in scripts/layer-exceptions.txt,
+one line each with its reason.
 
     check-layers.py [--root DIR]        check, print each upward include
     check-layers.py --root DIR --cmake  print the areas for the build, one
@@ -38,6 +40,19 @@ class Area:
 
     def describe(self):
         return "%s (layer %d, %s)" % (self.name, self.layer, self.layer_name)
+
+
+def read_private_folders(layers_file):
+    """The folders of the "## Private folders" list of Layers.md."""
+    folders = []
+    in_list = False
+    with open(layers_file, encoding="utf-8") as text:
+        for line in text:
+            if line.startswith("## "):
+                in_list = line.strip() == "## Private folders"
+            elif in_list and line.startswith("- "):
+                folders.extend(path.rstrip("/") for path in re.findall(r"`([^`]+)`", line.split("—")[0]))
+    return folders
 
 
 def read_order(layers_file):
@@ -116,6 +131,7 @@ def resolve_include(root, source, included):
 def check(root, layers_file, exceptions_file):
     """The problems found, as printable lines."""
     areas = read_order(layers_file)
+    private_folders = read_private_folders(layers_file)
     exceptions = read_exceptions(exceptions_file)
     used = set()
     problems = []
@@ -129,6 +145,12 @@ def check(root, layers_file, exceptions_file):
                 match = INCLUDE_LINE.match(line)
                 target = resolve_include(root, source, match.group("path")) if match else None
                 if target is None:
+                    continue
+                private = next((folder for folder in private_folders
+                                if target.startswith(folder + "/") and not source.startswith(folder + "/")), None)
+                if private is not None:
+                    problems.append("%s:%d: includes %s: %s is private to its own files"
+                                    % (source, number, target, private))
                     continue
                 target_area = area_of(target, areas)
                 if target_area is None or target_area is area or target_area.layer > area.layer:

@@ -23,6 +23,10 @@ ORDER = """# Layers
 4. **Transfers**: `Runtime/Serialize/TransferFunctions` + `Runtime/Serialize/CacheWrap` — a folder and one file.
 5. **Core**: `Runtime/Utilities`
 
+## Private folders
+
+- `Runtime/Misc/Backend` — one backend.
+
 ## Adding an area
 
 1. **Not a layer**: `Runtime/Nowhere` — lists outside the order are ignored.
@@ -40,6 +44,8 @@ BASE_FILES = {
     "Runtime/Serialize/CacheWrap.cpp": '#include "Runtime/Serialize/CacheWrap.h"\n',
     "Runtime/Serialize/TransferFunctions/Reader.h": '#pragma once\n#include "Runtime/Utilities/Log.h"\n',
     "Runtime/Utilities/Log.h": "#pragma once\n",
+    "Runtime/Misc/Backend/Device.h": '#pragma once\n#include "Runtime/Misc/Backend/State.h"\n',
+    "Runtime/Misc/Backend/State.h": '#pragma once\n#include "Runtime/Misc/Player.h"\n',
 }
 
 CASES = [
@@ -65,6 +71,12 @@ CASES = [
      None, 1,
      ["Runtime/Utilities/Up.h:2: includes Runtime/Misc/Player.h: Runtime/Utilities (layer 5, Core) "
       "may not include Runtime/Misc (layer 2, Player), above it"]),
+    ("private folder included from another area",
+     {"Classes/Window.cpp": '#include "Runtime/Misc/Backend/Device.h"\n'},
+     None, 1, ["Classes/Window.cpp:1: includes Runtime/Misc/Backend/Device.h: Runtime/Misc/Backend is private to its own files"]),
+    ("private folder included from its own area outside the folder",
+     {"Runtime/Misc/Factory.cpp": '#include "Runtime/Misc/Backend/Device.h"\n'},
+     None, 1, ["Runtime/Misc/Factory.cpp:1: includes Runtime/Misc/Backend/Device.h: Runtime/Misc/Backend is private to its own files"]),
     ("source outside every area",
      {"Runtime/Audio/Audio.cpp": '#include "Runtime/Utilities/Log.h"\n'},
      None, 1, ["Runtime/Audio/Audio.cpp: belongs to no area of Layers.md"]),
@@ -132,17 +144,26 @@ class LayerCheckTests(unittest.TestCase):
                                  "4 Runtime/Serialize/TransferFunctions Runtime/Serialize/CacheWrap",
                                  "5 Runtime/Utilities"])
 
-    def test_project_order_refuses_a_planted_upward_include(self):
-        # The project's own order: the core may not reach the player.
-        shutil.copy(os.path.join(HERE, os.pardir, "Layers.md"), os.path.join(self.root, "Layers.md"))
-        self.write("Runtime/Misc/Player.h", "#pragma once\n")
-        self.write("Runtime/Utilities/Planted.cpp", '#include "Runtime/Misc/Player.h"\n')
-        code, lines, _ = self.run_check()
-        self.assertEqual(code, 1)
-        self.assertEqual(len(lines), 1)
-        self.assertRegex(lines[0], r"^Runtime/Utilities/Planted\.cpp:1: includes Runtime/Misc/Player\.h: "
-                                   r"Runtime/Utilities \(layer \d+, Core services\) may not include "
-                                   r"Runtime/Misc \(layer \d+, The player\), above it$")
+    def test_project_order_refuses_planted_includes(self):
+        # The project's own Layers.md: the core may not reach the player, and
+        # nothing outside a device backend includes it.
+        for name, planted, included, expected in [
+            ("core reaching the player", "Runtime/Utilities/Planted.cpp", "Runtime/Misc/Player.h",
+             r"Runtime/Utilities \(layer \d+, Core services\) may not include Runtime/Misc \(layer \d+, The player\), above it$"),
+            ("backend header above the device layer", "PlatformDependent/iPhonePlayer/Planted.cpp",
+             "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h", r"Runtime/GfxDevice/GLES20 is private to its own files$"),
+        ]:
+            with self.subTest(name):
+                shutil.rmtree(self.root)
+                os.makedirs(self.root)
+                shutil.copy(os.path.join(HERE, os.pardir, "Layers.md"), os.path.join(self.root, "Layers.md"))
+                self.write(included, "#pragma once\n")
+                self.write(planted, '#include "%s"\n' % included)
+                code, lines, _ = self.run_check()
+                self.assertEqual(code, 1)
+                self.assertEqual(len(lines), 1, lines)
+                self.assertTrue(lines[0].startswith("%s:1: includes %s: " % (planted, included)), lines[0])
+                self.assertRegex(lines[0], expected)
 
 
 if __name__ == "__main__":

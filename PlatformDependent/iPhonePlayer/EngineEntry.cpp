@@ -15,9 +15,8 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
-#include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceFactory.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -82,6 +81,13 @@ void GetMainSurfaceSize(int* width, int* height)
     *height = int(surface.height);
 }
 
+// One tablet's driver on one range of systems draws wrongly with a partial
+// colour mask.
+bool NeedsFullColorMask()
+{
+    return GetDeviceGeneration() == kiPad2Gen && IsSystemVersionInRange("4.3", "5.0");
+}
+
 // What the engine needs of this layer before anything starts.
 void InstallEngineHooks()
 {
@@ -140,12 +146,14 @@ void InstallEngineHooks()
     renderTextures.getCurrentCameraViewport = &GetCurrentCameraScreenViewportRect;
     SetRenderTextureHooks(renderTextures);
 
-    GLES20PlatformHooks platform = GetGLES20PlatformHooks();
+    GfxPlatformHooks platform = GetGfxPlatformHooks();
     platform.isMultisampledOffscreenTarget = &CanResolveMSAAInto;
     platform.publishFrameStats = &PublishFrameStats;
     platform.resolveScreenInto = &ResolveMSAAInto;
     platform.getScreenSize = &GetMainSurfaceSize;
-    SetGLES20PlatformHooks(platform);
+    platform.needsFullColorMask = &NeedsFullColorMask;
+    SetGfxPlatformHooks(platform);
+    SetGfxDeviceContextFactory(&CreateWindowAndGfxDevice);
 
     GLSurfaceEngineCalls surface = {};
     surface.use32BitDisplayBuffer = &Use32BitDisplayBuffer;
@@ -379,16 +387,7 @@ GfxDevice* CreateWindowAndGfxDevice()
     // 4.
     SetRenderManagerWindowRect(Rectf(0.0f, 0.0f, (float)width, (float)height));
     // 5. The device of the context's API.
-    if (api == 2)
-        return CreateGfxDeviceGLES20();
-    if (api == 1)
-        return CreateGfxDeviceGLES();
-    return nullptr;
-}
-
-GfxDevice* CreateGfxDeviceForContext()
-{
-    return CreateWindowAndGfxDevice();
+    return CreateGfxDeviceForAPI(api);
 }
 
 void EnginePresentFrame()

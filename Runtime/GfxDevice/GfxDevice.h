@@ -281,11 +281,7 @@ GfxDevice& GetGfxDevice();
 GfxDevice* GetGfxDevicePtr();  // null before start-up
 void SetGfxDevice(GfxDevice* device);
 
-// The application shell's factory: makes the GL context (ES 2.0 first, then
-// 1.1), fills the capabilities and returns the matching device, or null.
-GfxDevice* CreateGfxDeviceForContext();
-// Makes the factory's device the global device; false when there is none.
-bool InitializeGfxDevice();
+// Devices are made by the table of Runtime/GfxDevice/GfxDeviceFactory.h.
 
 // The projection as the GPU takes it: unchanged on a device with GL
 // conventions, else with clip depth mapped from -1..1 to 0..1.

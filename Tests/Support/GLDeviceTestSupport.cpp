@@ -73,7 +73,7 @@ RGBA GLTestSurface::Pixel(int x, int y) const
 namespace
 {
 void ApplyTestStage(GfxDevice& device, const TextureStage* stages, int stage, const Vorlex::PropertySheet*, int unit,
-                    GLES20StageBinding& out)
+                    GfxTextureStageBinding& out)
 {
     const TestTextureStage& s = reinterpret_cast<const TestTextureStage*>(stages)[stage];
     device.SetTexture(unit, s.texture, s.dimension);
@@ -96,15 +96,15 @@ void DescribeTestStage(const TextureStage* stages, int stage, const Vorlex::Prop
 
 TestStageHooks::TestStageHooks()
 {
-    GLES20ShaderLibraryHooks hooks = {};
+    GfxShaderLibraryHooks hooks = {};
     hooks.applyTextureStage = &ApplyTestStage;
     hooks.describeTextureStage = &DescribeTestStage;
-    m_Previous = SetGLES20ShaderLibraryHooks(hooks);
+    m_Previous = SetGfxShaderLibraryHooks(hooks);
 }
 
 TestStageHooks::~TestStageHooks()
 {
-    SetGLES20ShaderLibraryHooks(m_Previous);
+    SetGfxShaderLibraryHooks(m_Previous);
 }
 
 uint32_t CombinerWord(int operation, int source0, int operand0, int source1, int operand1, int scale)

@@ -13,7 +13,7 @@
 #include "Platform/GL/GLContext.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GLESCommon.h"
-#include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Tests/Support/GLCallRecorder.h"
 
@@ -79,7 +79,7 @@ public:
     ~TestStageHooks();
 
 private:
-    GLES20ShaderLibraryHooks m_Previous;
+    GfxShaderLibraryHooks m_Previous;
 };
 
 // Combiner words: operation with argument 0 and argument 1 (sources 0

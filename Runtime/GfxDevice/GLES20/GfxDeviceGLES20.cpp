@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "Platform/GL/GLFunctions.h"
-#include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
-#include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
+#include "Runtime/GfxDevice/GfxDeviceFactory.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GLES20/GpuProgramsGLES20.h"
 #include "Runtime/GfxDevice/GLES20/RenderTextureGLES20.h"
 #include "Runtime/GfxDevice/GLES20/ShaderGeneratorGLES20.h"
@@ -126,7 +126,8 @@ void ProbeGLES20Capabilities()
     caps.gles20.hasDepth24 = has("GL_OES_depth24");
     caps.gles20.hasVertexArrayObject = has("GL_OES_vertex_array_object");
     caps.gles20.hasMapbuffer = has("GL_OES_mapbuffer");
-    gGLES20Caps.needsFullColorMask = GetDeviceGeneration() == kiPad2Gen && IsSystemVersionInRange("4.3", "5.0");
+    const GfxPlatformHooks& platform = GetGfxPlatformHooks();
+    gGLES20Caps.needsFullColorMask = platform.needsFullColorMask != nullptr && platform.needsFullColorMask();
     caps.gles20.isPowerVR = caps.rendererString.find("PowerVR") != std::string::npos;
     gGLES20Caps.hasElementIndexUint = has("GL_OES_element_index_uint");
 }
@@ -412,7 +413,7 @@ void GfxDeviceGLES20::SetBlendState(const DeviceBlendState* state, float alphaRe
     }
     else if (mask != 0 && mask != kColorWriteAll && gGLES20Caps.needsFullColorMask && !passThrough)
     {
-        const GLES20PlatformHooks& platform = GetGLES20PlatformHooks();
+        const GfxPlatformHooks& platform = GetGfxPlatformHooks();
         if (platform.isMultisampledOffscreenTarget != nullptr && platform.isMultisampledOffscreenTarget(m_State.framebuffer))
             mask = kColorWriteAll;
     }
@@ -635,12 +636,12 @@ void GfxDeviceGLES20::SetTextureCombiners(TextureCombiners* combiners, const Vor
 {
     const int count = std::min(combiners->count, std::min(gGraphicsCaps.maxTextureUnits, static_cast<int>(kMaxSupportedTextureUnits)));
     m_State.textureCount = count;
-    const GLES20ShaderLibraryHooks& hooks = GetGLES20ShaderLibraryHooks();
+    const GfxShaderLibraryHooks& hooks = GetGfxShaderLibraryHooks();
     for (int unit = 0; unit < count; ++unit)
     {
         if (hooks.applyTextureStage == nullptr)
             continue;
-        GLES20StageBinding binding;
+        GfxTextureStageBinding binding;
         binding.hasConstantColor = false;
         binding.colorCombiner = m_State.textures[unit].colorCombiner;
         binding.alphaCombiner = m_State.textures[unit].alphaCombiner;
@@ -947,7 +948,7 @@ void GfxDeviceGLES20::DeleteTexture(TextureID texture)
 
 void GfxDeviceGLES20::ReportFrameStats()
 {
-    const GLES20PlatformHooks& platform = GetGLES20PlatformHooks();
+    const GfxPlatformHooks& platform = GetGfxPlatformHooks();
     if (platform.publishFrameStats != nullptr)
         platform.publishFrameStats(frameStats);
 }

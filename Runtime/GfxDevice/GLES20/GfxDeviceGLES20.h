@@ -40,9 +40,8 @@ struct RenderSurfaceGLES20 : RenderSurfaceBase
     bool wantsMipmaps = false;
 };
 
-// Probes the live context into gGraphicsCaps, then makes the device.
-GfxDevice* CreateGfxDeviceGLES20();
-// Fills gGraphicsCaps from the current context (the first half of the above).
+// Fills gGraphicsCaps from the current context: the first half of the
+// device's creator, CreateGfxDeviceGLES20 (GfxDeviceFactory.h).
 void ProbeGLES20Capabilities();
 
 // Capabilities of the ES 2.0 device that the shared record has no field for.

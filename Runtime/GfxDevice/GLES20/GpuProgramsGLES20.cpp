@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Platform/GL/GLFunctions.h"
-#include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/VertexData.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -149,7 +149,7 @@ void LookupVectorValue(const GfxDevice& device, const Vorlex::PropertySheet* she
         }
     }
     out[0] = out[1] = out[2] = out[3] = 0.0f;
-    const GLES20ShaderLibraryHooks& hooks = GetGLES20ShaderLibraryHooks();
+    const GfxShaderLibraryHooks& hooks = GetGfxShaderLibraryHooks();
     if (hooks.lookupVector != nullptr)
         hooks.lookupVector(sheet, propertyID, out);
 }
@@ -163,7 +163,7 @@ float LookupFloatValue(const GfxDevice& device, const Vorlex::PropertySheet* she
         return vector[0];
     }
     float value = 0.0f;
-    const GLES20ShaderLibraryHooks& hooks = GetGLES20ShaderLibraryHooks();
+    const GfxShaderLibraryHooks& hooks = GetGfxShaderLibraryHooks();
     if (hooks.lookupFloat != nullptr)
         hooks.lookupFloat(sheet, propertyID, &value);
     return value;
@@ -181,7 +181,7 @@ void LookupMatrixValue(const GfxDevice& device, const Vorlex::PropertySheet* she
         }
     }
     std::memset(out, 0, 16 * sizeof(float));
-    const GLES20ShaderLibraryHooks& hooks = GetGLES20ShaderLibraryHooks();
+    const GfxShaderLibraryHooks& hooks = GetGfxShaderLibraryHooks();
     if (hooks.lookupMatrix != nullptr)
         hooks.lookupMatrix(sheet, propertyID, out);
 }
@@ -704,7 +704,7 @@ int GlslGpuProgramGLES20::Apply(GfxDeviceGLES20& device, const Vorlex::PropertyS
     const Variant& variant = m_Variants[index];
     device.UseProgram(variant.program);
     UploadParameterValues(device, variant.params, sheet);
-    const GLES20ShaderLibraryHooks& hooks = GetGLES20ShaderLibraryHooks();
+    const GfxShaderLibraryHooks& hooks = GetGfxShaderLibraryHooks();
     for (size_t k = 0; k < variant.params.textureParams.size(); ++k)
     {
         const GpuProgramParameters::TextureParameter& texture = variant.params.textureParams[k];

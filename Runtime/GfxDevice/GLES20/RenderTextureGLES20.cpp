@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/GLES20/RenderTextureGLES20.h"
 
 #include "Platform/GL/GLFunctions.h"
-#include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GLESCommon.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -201,7 +201,7 @@ void GrabIntoRenderTextureGLES20(GfxDeviceGLES20& device, RenderSurfaceGLES20* c
 {
     if (color == nullptr)
         return;
-    const GLES20PlatformHooks& platform = GetGLES20PlatformHooks();
+    const GfxPlatformHooks& platform = GetGfxPlatformHooks();
     const unsigned int framebuffer = device.GetDeviceFramebuffer();
     auto copyInto = [&]() {
         device.SetTexture(0, color->textureID, kTexDim2D);

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "Platform/GL/GLFunctions.h"
-#include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
+#include "Runtime/GfxDevice/GfxDeviceFactory.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GLESCommon.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/RenderTextureGLES.h"
@@ -763,7 +764,7 @@ TextureCombiners* GfxDeviceGLES::CreateTextureCombiners(int count, const Texture
 {
     if (count > gGraphicsCaps.maxTextureUnits)
         return nullptr;
-    const GLES20ShaderLibraryHooks& hooks = GetGLES20ShaderLibraryHooks();
+    const GfxShaderLibraryHooks& hooks = GetGfxShaderLibraryHooks();
     for (int stage = 0; stage < count && hooks.describeTextureStage != nullptr; ++stage)
     {
         uint32_t colorCombiner = 0;
@@ -827,7 +828,7 @@ void GfxDeviceGLES::SetTextureCombiners(TextureCombiners* combiners, const Vorle
     m_LastCombiners = combiners;
     m_LastProps = props;
 
-    const GLES20ShaderLibraryHooks& hooks = GetGLES20ShaderLibraryHooks();
+    const GfxShaderLibraryHooks& hooks = GetGfxShaderLibraryHooks();
     const int units = std::min(gGraphicsCaps.maxTextureUnits, static_cast<int>(kMaxSupportedTextureUnits));
     for (int unit = 0; unit < units; ++unit)
     {
@@ -836,7 +837,7 @@ void GfxDeviceGLES::SetTextureCombiners(TextureCombiners* combiners, const Vorle
         {
             if (hooks.applyTextureStage == nullptr)
                 continue;
-            GLES20StageBinding binding = {};
+            GfxTextureStageBinding binding = {};
             binding.colorCombiner = state.colorCombiner;
             binding.alphaCombiner = state.alphaCombiner;
             hooks.applyTextureStage(*this, combiners->stages, unit, props, unit, binding);
@@ -1150,7 +1151,7 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
 
 void GfxDeviceGLES::ReportFrameStats()
 {
-    const GLES20PlatformHooks& platform = GetGLES20PlatformHooks();
+    const GfxPlatformHooks& platform = GetGfxPlatformHooks();
     if (platform.publishFrameStats != nullptr)
         platform.publishFrameStats(frameStats);
 }

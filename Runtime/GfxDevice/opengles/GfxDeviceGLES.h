@@ -106,9 +106,8 @@ struct GLESDeviceCaps
 };
 extern GLESDeviceCaps gGLESCaps;
 
-// Probes the live context into gGraphicsCaps, then makes the device.
-GfxDevice* CreateGfxDeviceGLES();
-// Fills gGraphicsCaps from the current context (the first half of the above).
+// Fills gGraphicsCaps from the current context: the first half of the
+// device's creator, CreateGfxDeviceGLES (GfxDeviceFactory.h).
 void ProbeGLESCapabilities();
 // Whether the context's extension string holds the name as a whole word.
 // The string is fetched on the first call after a probe and kept.

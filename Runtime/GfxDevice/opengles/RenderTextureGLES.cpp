@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Platform/GL/GLFunctions.h"
-#include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GLESCommon.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -247,7 +247,7 @@ void GrabIntoRenderTextureGLES(GfxDeviceGLES& device, RenderSurfaceHandle colorH
     RenderSurfaceGLES* depth = static_cast<RenderSurfaceGLES*>(depthHandle);
     if (color == nullptr)
         return;
-    const GLES20PlatformHooks& platform = GetGLES20PlatformHooks();
+    const GfxPlatformHooks& platform = GetGfxPlatformHooks();
     if (platform.resolveScreenInto != nullptr)
     {
         EnsureFramebuffer();

@@ -10,7 +10,7 @@
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -139,11 +139,11 @@ void PrintInstalledHooks()
     SetGfxDevice(device);
     device->frameStats.draws.calls = 3;
     device->frameStats.draws.triangles = 12;
-    GetGLES20PlatformHooks().publishFrameStats(device->frameStats);
+    GetGfxPlatformHooks().publishFrameStats(device->frameStats);
     printf("presented calls=%d triangles=%d\n", GetPresentedFrameStats().draws.calls,
            GetPresentedFrameStats().draws.triangles);
     // No multisampled surface: no framebuffer is a multisampled offscreen target.
-    const GLES20PlatformHooks& platform = GetGLES20PlatformHooks();
+    const GfxPlatformHooks& platform = GetGfxPlatformHooks();
     printf("offscreen target hook=%d answer=%d\n", platform.isMultisampledOffscreenTarget != nullptr,
            platform.isMultisampledOffscreenTarget != nullptr && platform.isMultisampledOffscreenTarget(5));
     // Textures: finished loads upload between loading steps, a device reload

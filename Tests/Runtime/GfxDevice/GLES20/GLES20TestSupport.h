@@ -10,8 +10,9 @@
 
 #include "Platform/GL/GLContext.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
-#include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/GfxDeviceFactory.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Tests/Support/GLCallRecorder.h"
 #include "Tests/Support/GLDeviceTestSupport.h"
 

@@ -175,9 +175,9 @@ bool IsMultisampledOffscreen(unsigned int)
 TEST_F(GLES20StateTest, PartialWriteMaskBecomesFullWhereTheDriverNeedsIt)
 {
     MakeDevice();
-    GLES20PlatformHooks hooks = {};
+    GfxPlatformHooks hooks = {};
     hooks.isMultisampledOffscreenTarget = &IsMultisampledOffscreen;
-    const GLES20PlatformHooks previous = SetGLES20PlatformHooks(hooks);
+    const GfxPlatformHooks previous = SetGfxPlatformHooks(hooks);
     GfxBlendState masked = AlphaBlend();
     masked.renderTargetWriteMask = kColorWriteR;
     GfxBlendState maskedOpaque;
@@ -203,7 +203,7 @@ TEST_F(GLES20StateTest, PartialWriteMaskBecomesFullWhereTheDriverNeedsIt)
         Device().SetBlendState(Device().CreateBlendState(*c.state), 0.0f);
         EXPECT_EQ(Device().GetState().colorWriteMask, c.mask) << c.needsFullMask << c.offscreen;
     }
-    SetGLES20PlatformHooks(previous);
+    SetGfxPlatformHooks(previous);
 }
 
 TEST_F(GLES20StateTest, DepthStateTreatsNeverAsOff)

@@ -229,9 +229,9 @@ TEST_F(GLESProgram, DrawsWithItsUniformsFromTheDeviceAndTheSheet)
     EXPECT_EQ(program.GetParams()->builtinMatrixTable.params[kShaderInstanceMatMVP].rows, 4);
     ASSERT_NE(FindVector(*program.GetParams(), "_MyColor"), nullptr);
 
-    GLES20ShaderLibraryHooks hooks = {};
+    GfxShaderLibraryHooks hooks = {};
     hooks.lookupVector = &LookupMyColor;
-    const GLES20ShaderLibraryHooks previous = SetGLES20ShaderLibraryHooks(hooks);
+    const GfxShaderLibraryHooks previous = SetGfxShaderLibraryHooks(hooks);
     GfxDevice& device = Device();
     device.SetViewport(0, 0, 32, 32);
     device.SetProjectionMatrix(IdentityMatrix4x4.GetPtr());
@@ -247,7 +247,7 @@ TEST_F(GLESProgram, DrawsWithItsUniformsFromTheDeviceAndTheSheet)
     DrawColoredQuad(device, white);
     EXPECT_TRUE(PixelNear(m_Surface->Pixel(24, 16), {255, 128, 0, 255}));
     EXPECT_TRUE(PixelNear(m_Surface->Pixel(8, 16), {0, 0, 0, 0}));
-    SetGLES20ShaderLibraryHooks(previous);
+    SetGfxShaderLibraryHooks(previous);
 }
 
 TEST_F(GLESProgram, UniformsAreRegisteredUnderEngineNames)
@@ -377,9 +377,9 @@ TEST_F(GLESProgram, FogVariantsAreBuiltOnceForTheFogInUse)
 {
     GlslGpuProgramGLES20 program(kTestProgram);
     ASSERT_TRUE(program.IsSupported());
-    GLES20ShaderLibraryHooks hooks = {};
+    GfxShaderLibraryHooks hooks = {};
     hooks.lookupVector = &LookupMyColor;
-    const GLES20ShaderLibraryHooks previous = SetGLES20ShaderLibraryHooks(hooks);
+    const GfxShaderLibraryHooks previous = SetGfxShaderLibraryHooks(hooks);
     GfxDevice& device = Device();
     device.SetViewport(0, 0, 32, 32);
     SetIdentityTransforms(device);
@@ -396,7 +396,7 @@ TEST_F(GLESProgram, FogVariantsAreBuiltOnceForTheFogInUse)
     const unsigned int linear = program.GetGLProgram(kFogLinear);
     EXPECT_EQ(ApplyGlslProgram(Device(), program, nullptr), kFogLinear);
     EXPECT_EQ(program.GetGLProgram(kFogLinear), linear);
-    SetGLES20ShaderLibraryHooks(previous);
+    SetGfxShaderLibraryHooks(previous);
 
     // A variant that does not compile is given up for good.
     const std::string clashing = std::string("varying lowp float _zorva_FogVar;\n") + kTestProgram;

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/GL/GLFunctions.h"
-#include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/RenderTextureGLES.h"
 #include "Runtime/Graphics/Image.h"
@@ -296,13 +296,13 @@ TEST_F(GLESRenderSurfaceTest, GrabsResolveTheMultisampledScreenOrCopyIt)
     static int s_Resolves = 0;
     static bool s_Answer = false;
     static unsigned int s_ColorTexture = 0;
-    GLES20PlatformHooks hooks = {};
+    GfxPlatformHooks hooks = {};
     hooks.resolveScreenInto = [](unsigned int, unsigned int colorTexture, unsigned int, unsigned int, unsigned int) {
         ++s_Resolves;
         s_ColorTexture = colorTexture;
         return s_Answer;
     };
-    const GLES20PlatformHooks previous = SetGLES20PlatformHooks(hooks);
+    const GfxPlatformHooks previous = SetGfxPlatformHooks(hooks);
     Take();
     Device().GrabIntoRenderTexture(target.color, target.depth, 1, 2, 8, 4);
     EXPECT_EQ(s_Resolves, 1);
@@ -316,7 +316,7 @@ TEST_F(GLESRenderSurfaceTest, GrabsResolveTheMultisampledScreenOrCopyIt)
     EXPECT_EQ(Named("glCopyTexSubImage2D"), Calls{});
     Device().GrabIntoRenderTexture(nullptr, target.depth, 1, 2, 8, 4);
     EXPECT_EQ(s_Resolves, 2);
-    SetGLES20PlatformHooks(previous);
+    SetGfxPlatformHooks(previous);
     Destroy(target);
 }
 

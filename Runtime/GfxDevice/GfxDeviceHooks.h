@@ -1,12 +1,13 @@
 #pragma once
-// What the OpenGL ES devices (2.0, and 1.1 in Runtime/GfxDevice/opengles)
-// ask of the parts that sit around them: the shader library (property values of a sheet, with the global sheet behind
+// What the graphics devices ask of the parts that sit around them: the
+// shader library (property values of a sheet, with the global sheet behind
 // it, and the texture environments of texture stages and program samplers)
-// and the platform layer (multisampled screen, statistics display). Each
-// installs its functions once at start-up; an entry left null gives the
-// answer of a system without that part: no property values beyond the
-// device's built-in ones, no texture environments, a screen that is not
-// multisampled, no statistics display.
+// and the platform layer (multisampled screen, statistics display, driver
+// faults of particular devices). Each installs its functions once at
+// start-up; an entry left null gives the answer of a system without that
+// part: no property values beyond the device's built-in ones, no texture
+// environments, a screen that is not multisampled, no statistics display,
+// no driver fault to work around.
 #include <cstdint>
 
 class GfxDevice;
@@ -15,7 +16,7 @@ struct TextureStage;
 namespace Vorlex { class PropertySheet; }
 
 // What binding one texture stage gives the device.
-struct GLES20StageBinding
+struct GfxTextureStageBinding
 {
     uint32_t colorCombiner;
     uint32_t alphaCombiner;
@@ -25,7 +26,7 @@ struct GLES20StageBinding
     bool hasConstantColor;
 };
 
-struct GLES20ShaderLibraryHooks
+struct GfxShaderLibraryHooks
 {
     // Values of a property that is not a built-in one; false when neither
     // the sheet (may be null) nor the global sheet has it.
@@ -40,7 +41,7 @@ struct GLES20ShaderLibraryHooks
     // unit the same way, and reads its combiner words and its constant
     // colour from the sheet.
     void (*applyTextureStage)(GfxDevice& device, const TextureStage* stages, int stage,
-                              const Vorlex::PropertySheet* sheet, int unit, GLES20StageBinding& out);
+                              const Vorlex::PropertySheet* sheet, int unit, GfxTextureStageBinding& out);
     // The colour combiner word of stage `stage` and the dimension of the
     // texture it samples, binding nothing (whether the ES 1.1 device can run
     // the stages).
@@ -48,7 +49,7 @@ struct GLES20ShaderLibraryHooks
                                  uint32_t* colorCombiner, int* dimension);
 };
 
-struct GLES20PlatformHooks
+struct GfxPlatformHooks
 {
     // The screen is rendered multisampled and the framebuffer is neither of
     // the screen's own.
@@ -63,10 +64,13 @@ struct GLES20PlatformHooks
                               unsigned int depthTexture, unsigned int depthRenderbuffer);
     // The screen's size in pixels.
     void (*getScreenSize)(int* width, int* height);
+    // The device's driver draws wrongly with a partial colour mask, so
+    // every channel is written (asked once, when the device is made).
+    bool (*needsFullColorMask)();
 };
 
 // Installing replaces every entry; the previous set is returned.
-GLES20ShaderLibraryHooks SetGLES20ShaderLibraryHooks(const GLES20ShaderLibraryHooks& hooks);
-const GLES20ShaderLibraryHooks& GetGLES20ShaderLibraryHooks();
-GLES20PlatformHooks SetGLES20PlatformHooks(const GLES20PlatformHooks& hooks);
-const GLES20PlatformHooks& GetGLES20PlatformHooks();
+GfxShaderLibraryHooks SetGfxShaderLibraryHooks(const GfxShaderLibraryHooks& hooks);
+const GfxShaderLibraryHooks& GetGfxShaderLibraryHooks();
+GfxPlatformHooks SetGfxPlatformHooks(const GfxPlatformHooks& hooks);
+const GfxPlatformHooks& GetGfxPlatformHooks();
