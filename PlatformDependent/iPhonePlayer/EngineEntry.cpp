@@ -115,6 +115,7 @@ void InstallEngineHooks()
     SetScreenManagerIPhoneHooks(screen);
     CaptureScreenshotHooks screenshot = {};
     screenshot.getWindowRect = &GetRenderManagerWindowRect;
+    screenshot.getDocumentsPath = &GetDocumentsPath;
     SetCaptureScreenshotHooks(screenshot);
     // Screen read-backs into textures are offset by the same window.
     Texture2DHooks textures = {};

@@ -1,6 +1,5 @@
 #include "Runtime/Misc/CaptureScreenshot.h"
 
-#include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -86,7 +85,14 @@ void QueueScreenshot(const std::string& fileName)
         ErrorString(FormatString("Screenshot not taken: %s; name a file inside the Documents folder.", fault.c_str()));
         return;
     }
-    s_RequestedPath = AppendPathName(GetDocumentsPath(), fileName);
+    const std::string documents = s_Hooks.getDocumentsPath ? s_Hooks.getDocumentsPath() : std::string();
+    // Joined to nothing, the name would be a path of its own.
+    if (documents.empty())
+    {
+        ErrorString("Screenshot not taken: the device has no Documents folder.");
+        return;
+    }
+    s_RequestedPath = AppendPathName(documents, fileName);
     s_Requested = true;
 }
 

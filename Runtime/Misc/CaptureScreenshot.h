@@ -3,15 +3,19 @@
 // picture is taken from the frame just drawn when the next frame is
 // presented, and stored as an 8-bit RGB PNG (top row first) in the
 // application's Documents folder. Main thread only.
-#include "Runtime/Math/Rect.h"
-
 #include <string>
 
-// The screen area to read back: the render manager's window rectangle. The
-// render area installs it at start-up; null reads an empty rectangle.
+#include "Runtime/Math/Rect.h"
+
+// Installed at start-up by the engine's platform layer.
 struct CaptureScreenshotHooks
 {
+    // The screen area to read back: the render manager's window rectangle;
+    // null reads an empty rectangle.
     Rectf (*getWindowRect)();
+    // The application's Documents folder; null or empty when the device
+    // has none, and then no screenshot is taken.
+    std::string (*getDocumentsPath)();
 };
 // Returns the previous hooks.
 CaptureScreenshotHooks SetCaptureScreenshotHooks(const CaptureScreenshotHooks& hooks);

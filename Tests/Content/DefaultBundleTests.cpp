@@ -11,6 +11,7 @@
 #include "Platform/Shell/DeviceScript.h"
 #include "Platform/Shell/TouchScreen.h"
 #include "Platform/Shell/View.h"
+#include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -414,6 +415,8 @@ TEST(DefaultBundle, TheDemoGreetsReportsTouchesCountsTakesOneScreenshotReportsTh
     neighbours.renderOffscreenCameras = &RenderManagerRenderOffscreenCameras;
     neighbours.renderScreenCameras = &RenderManagerRenderScreenCameras;
     const PlayerLoopNeighbours previous = SetPlayerLoopNeighbours(neighbours);
+    // As the engine entry installs it: the picture goes to the device's Documents.
+    const CaptureScreenshotHooks previousScreenshot = SetCaptureScreenshotHooks({&GetRenderManagerWindowRect, &GetDocumentsPath});
     SetRenderManagerWindowRect(Rectf(0.0f, 0.0f, (float)kScreenWidth, (float)kScreenHeight));
     SetScreenSize(kScreenWidth, kScreenHeight);
     std::shared_ptr<Window> window = std::make_shared<Window>(MakeViewRect(0, 0, kScreenWidth, kScreenHeight));
@@ -483,6 +486,7 @@ TEST(DefaultBundle, TheDemoGreetsReportsTouchesCountsTakesOneScreenshotReportsTh
 
     CleanupPlatformInput();
     SetMainWindow(nullptr);
+    SetCaptureScreenshotHooks(previousScreenshot);
     SetPlayerLoopNeighbours(previous);
 }
 

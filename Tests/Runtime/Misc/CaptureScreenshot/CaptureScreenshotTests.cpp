@@ -5,6 +5,7 @@
 #include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLPresentedFrames.h"
 #include "Platform/Shell/View.h"
+#include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
 #include "Runtime/Utilities/File.h"
 #include "Tests/Support/PNGTestReader.h"
 #include "Tests/Support/LogCapture.h"
@@ -45,7 +46,7 @@ protected:
         m_PreviousHome = SimulatedDevice::Get().GetHomeFolder();
         SimulatedDevice::Get().SetHomeFolder(m_Home);
         ASSERT_TRUE(CreateDirectoryRecursive(m_Home + "/Documents"));
-        m_PreviousHooks = SetCaptureScreenshotHooks({[] { return gWindow; }});
+        m_PreviousHooks = SetCaptureScreenshotHooks({[] { return gWindow; }, &GetDocumentsPath});
         m_PreviousCalls = SetGLSurfaceEngineCalls({[] { return true; }, [] { return 1; }, nullptr, nullptr,
                                                    nullptr, nullptr, nullptr, nullptr});
 
@@ -196,6 +197,22 @@ TEST_F(CaptureScreenshotTest, NamesThatLeaveDocumentsOrHideCharactersAreRefused)
         QueueScreenshot(c.name);
         EXPECT_EQ(0u, capture.Count()) << c.name;
         EXPECT_EQ(GetRequestedScreenshotPath(), Documents(c.inDocuments)) << c.name;
+    }
+}
+
+TEST_F(CaptureScreenshotTest, WithoutADocumentsFolderNoScreenshotIsTaken)
+{
+    QueueScreenshot("kept.png");
+    std::string (*const noDocuments[])() = { nullptr, [] { return std::string(); } };
+    for (auto documents : noDocuments)
+    {
+        const CaptureScreenshotHooks installed = SetCaptureScreenshotHooks({[] { return gWindow; }, documents});
+        LogCapture capture;
+        QueueScreenshot("/tmp/x.png");
+        ASSERT_EQ(1u, capture.Count());
+        EXPECT_EQ("Screenshot not taken: the device has no Documents folder.", capture.Entries()[0].message);
+        EXPECT_EQ(GetRequestedScreenshotPath(), Documents("kept.png"));
+        SetCaptureScreenshotHooks(installed);
     }
 }
 
