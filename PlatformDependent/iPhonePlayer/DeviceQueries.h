@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Misc/PlayerPlatform.h"
+
 // Seconds since the first call, from the system's monotonic clock. The
 // engine reads it as GetMonotonicSeconds (Runtime/Utilities/PlatformInfo.h)
 // once the engine entry has installed it.
@@ -44,52 +46,8 @@ std::string GetDeviceName();
 // ["4.3", "5.0")).
 bool IsSystemVersionInRange(const char* low, const char* high);
 
-enum SystemLanguage
-{
-    kSystemLanguageAfrikaans = 0,
-    kSystemLanguageArabic,
-    kSystemLanguageBasque,
-    kSystemLanguageBelarusian,
-    kSystemLanguageBulgarian,
-    kSystemLanguageCatalan,
-    kSystemLanguageChinese,
-    kSystemLanguageCzech,
-    kSystemLanguageDanish,
-    kSystemLanguageDutch,
-    kSystemLanguageEnglish,
-    kSystemLanguageEstonian,
-    kSystemLanguageFaroese,
-    kSystemLanguageFinnish,
-    kSystemLanguageFrench,
-    kSystemLanguageGerman,
-    kSystemLanguageGreek,
-    kSystemLanguageHebrew,
-    kSystemLanguageHungarian,
-    kSystemLanguageIcelandic,
-    kSystemLanguageIndonesian,
-    kSystemLanguageItalian,
-    kSystemLanguageJapanese,
-    kSystemLanguageKorean,
-    kSystemLanguageLatvian,
-    kSystemLanguageLithuanian,
-    kSystemLanguageNorwegian,
-    kSystemLanguagePolish,
-    kSystemLanguagePortuguese,
-    kSystemLanguageRomanian,
-    kSystemLanguageRussian,
-    kSystemLanguageSerboCroatian,
-    kSystemLanguageSlovak,
-    kSystemLanguageSlovenian,
-    kSystemLanguageSpanish,
-    kSystemLanguageSwedish,
-    kSystemLanguageThai,
-    kSystemLanguageTurkish,
-    kSystemLanguageUkrainian,
-    kSystemLanguageVietnamese,
-    kSystemLanguageUnknown,
-};
 
-// The device's most preferred language, decided on the first call.
+// The device's most preferred language (a SystemLanguage), decided on the first call.
 int GetSystemLanguage();
 // The language of one preferred-language entry: only two-letter codes are
 // known (any case); anything else is kSystemLanguageUnknown.
@@ -99,13 +57,8 @@ int SystemLanguageFromPreferredLanguage(const std::string& entry);
 std::string GetDocumentsPath();
 std::string GetCachesPath();
 
-enum InternetReachability
-{
-    kNotReachable = 0,
-    kReachableViaCarrierDataNetwork = 1,
-    kReachableViaLocalAreaNetwork = 2,
-};
 
+// An InternetReachability value.
 int GetInternetReachability();
 // The reachability that a successful query's flags mean.
 int InternetReachabilityFromFlags(uint32_t flags);

@@ -10,6 +10,8 @@
 #include "Platform/GL/GLFunctions.h"
 #include "Platform/Shell/DeviceClock.h"
 #include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
+#include "PlatformDependent/iPhonePlayer/DeviceServices.h"
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -26,6 +28,7 @@
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/PlayerInitialization.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerPlatform.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -88,10 +91,22 @@ bool NeedsFullColorMask()
     return GetDeviceGeneration() == kiPad2Gen && IsSystemVersionInRange("4.3", "5.0");
 }
 
+// The input step of a repaint.
+void UpdateDeviceInput()
+{
+    UpdateGyroValues();
+    UpdatePlatformInput();
+}
+
+int GetPreferenceInt(const std::string& key, int defaultValue)
+{
+    return PlayerPrefs::GetInt(key, defaultValue);
+}
+
 // What the engine needs of this layer before anything starts.
 void InstallEngineHooks()
 {
-    SetPlatformInfo(&kDevicePlatformInfo);
+    InstallDevicePlatform();
     SetTimeManagerClock(&kDeviceTimeClock);
 
     // How the process ends stays whatever it was set to (tests replace it).
@@ -113,9 +128,8 @@ void InstallEngineHooks()
     ScreenManagerIPhoneHooks screen = {};
     screen.setWindowRect = &SetRenderManagerWindowRect;
     SetScreenManagerIPhoneHooks(screen);
-    CaptureScreenshotHooks screenshot = {};
+    CaptureScreenshotHooks screenshot = GetCaptureScreenshotHooks();
     screenshot.getWindowRect = &GetRenderManagerWindowRect;
-    screenshot.getDocumentsPath = &GetDocumentsPath;
     SetCaptureScreenshotHooks(screenshot);
     // Screen read-backs into textures are offset by the same window.
     Texture2DHooks textures = {};
@@ -152,7 +166,6 @@ void InstallEngineHooks()
     platform.publishFrameStats = &PublishFrameStats;
     platform.resolveScreenInto = &ResolveMSAAInto;
     platform.getScreenSize = &GetMainSurfaceSize;
-    platform.needsFullColorMask = &NeedsFullColorMask;
     SetGfxPlatformHooks(platform);
     SetGfxDeviceContextFactory(&CreateWindowAndGfxDevice);
 
@@ -185,6 +198,34 @@ void ApplyAutorotationSettings(const PlayerSettings& settings, ScreenManager& sc
     screen.SetAutorotationAllowed(kAutorotateToLandscapeLeft,
                                   settings.GetAutorotationAllowed(kSettingsAutorotateLandscapeLeft));
 }
+}
+
+void InstallDevicePlatform()
+{
+    SetPlatformInfo(&kDevicePlatformInfo);
+    SetScreenManagerFactory(&CreateScreenManagerIPhone);
+
+    PlayerPlatformHooks player = {};
+    player.updateInput = &UpdateDeviceInput;
+    player.cleanupInput = &CleanupPlatformInput;
+    player.resetInputAxes = &ResetPlatformInputAxes;
+    player.getTouchCount = &GetActiveTouchCount;
+    player.getTouch = &GetTouch;
+    player.savePreferences = &PlayerPrefs::Save;
+    player.getPreferenceInt = &GetPreferenceInt;
+    player.setPreferenceInt = &PlayerPrefs::SetInt;
+    player.openURL = &OpenURL;
+    player.getSystemLanguage = &GetSystemLanguage;
+    player.getInternetReachability = &GetInternetReachability;
+    SetPlayerPlatformHooks(player);
+
+    CaptureScreenshotHooks screenshot = GetCaptureScreenshotHooks();
+    screenshot.getDocumentsPath = &GetDocumentsPath;
+    SetCaptureScreenshotHooks(screenshot);
+
+    GfxPlatformHooks graphics = GetGfxPlatformHooks();
+    graphics.needsFullColorMask = &NeedsFullColorMask;
+    SetGfxPlatformHooks(graphics);
 }
 
 int RequestedOrientationForDefault(int defaultScreenOrientation)

@@ -13,6 +13,14 @@
 
 class GfxDevice;
 
+// The device's answers to the engine's questions about its platform: the
+// monotonic clock and processor count, the screen manager, the input,
+// preferences and device services of the player and the script bindings,
+// the screenshots' folder, the graphics driver's faults. StartEngine
+// installs them first; a program that runs the engine without starting it
+// (a test) calls this itself.
+void InstallDevicePlatform();
+
 // Starts the engine on the bundle folder. Returns only on success: each
 // failure prints its line and ends the process with exit code 1.
 void StartEngine(const char* bundlePath);

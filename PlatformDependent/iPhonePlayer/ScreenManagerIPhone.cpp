@@ -19,6 +19,11 @@ const int kHighestOrientation = kAutoRotation;
 ScreenManagerIPhoneHooks gHooks = { nullptr };
 }
 
+ScreenManager* CreateScreenManagerIPhone()
+{
+    return new ScreenManagerIPhone();
+}
+
 void SetScreenManagerIPhoneHooks(const ScreenManagerIPhoneHooks& hooks)
 {
     gHooks = hooks;

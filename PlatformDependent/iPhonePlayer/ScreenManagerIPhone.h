@@ -20,6 +20,9 @@ extern const char* const kScreenResolutionWidthKey;
 extern const char* const kScreenResolutionHeightKey;
 extern const char* const kScreenIsFullscreenKey;
 
+// The engine's screen manager factory on this device (SetScreenManagerFactory).
+ScreenManager* CreateScreenManagerIPhone();
+
 class ScreenManagerIPhone : public ScreenManager
 {
 public:

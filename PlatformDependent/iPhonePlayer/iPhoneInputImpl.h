@@ -13,24 +13,12 @@
 #include <cstdint>
 
 #include "Platform/Shell/Touch.h"
+#include "Runtime/Misc/PlayerPlatform.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 
 class View;
 class Window;
-
-// What scripts get for one touch: the first eight fields of its slot.
-struct TouchRecord
-{
-    int32_t fingerId;
-    float positionX;
-    float positionY;
-    float deltaX;
-    float deltaY;
-    float deltaTime;
-    int32_t tapCount;
-    int32_t phase;
-};
 
 // One accelerometer sample: the device's own axes, in g, and the seconds
 // since the sample before it (0 for the first).

@@ -1,10 +1,9 @@
 #include "Runtime/Graphics/ScreenManager.h"
 
-#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
-
 namespace
 {
 ScreenManager* gScreenManager = nullptr;
+ScreenManagerFactory gScreenManagerFactory = nullptr;
 }
 
 ScreenManager::ScreenManager()
@@ -122,7 +121,12 @@ ScreenManager* GetScreenManagerPtr()
 void CreateScreenManager()
 {
     delete gScreenManager;
-    gScreenManager = new ScreenManagerIPhone();
+    gScreenManager = gScreenManagerFactory ? gScreenManagerFactory() : new ScreenManager();
+}
+
+void SetScreenManagerFactory(ScreenManagerFactory factory)
+{
+    gScreenManagerFactory = factory;
 }
 
 void DestroyScreenManager()

@@ -112,8 +112,13 @@ int GetResolutionCount(const std::vector<Resolution>& resolutions);
 ScreenManager& GetScreenManager();
 // Null before CreateScreenManager and after DestroyScreenManager.
 ScreenManager* GetScreenManagerPtr();
-// Makes the device's screen manager the one instance.
+// Makes the device's screen manager the one instance: the one the installed
+// factory makes. The engine's platform layer installs its own; without a
+// factory the plain screen manager of this file is made.
 void CreateScreenManager();
+typedef ScreenManager* (*ScreenManagerFactory)();
+// Null restores the plain screen manager.
+void SetScreenManagerFactory(ScreenManagerFactory factory);
 void DestroyScreenManager();
 // Start-up: the size of the render buffer.
 void SetScreenSize(int width, int height);

@@ -77,6 +77,11 @@ CaptureScreenshotHooks SetCaptureScreenshotHooks(const CaptureScreenshotHooks& h
     return previous;
 }
 
+const CaptureScreenshotHooks& GetCaptureScreenshotHooks()
+{
+    return s_Hooks;
+}
+
 void QueueScreenshot(const std::string& fileName)
 {
     const std::string fault = ScreenshotNameFault(fileName);

@@ -19,6 +19,7 @@ struct CaptureScreenshotHooks
 };
 // Returns the previous hooks.
 CaptureScreenshotHooks SetCaptureScreenshotHooks(const CaptureScreenshotHooks& hooks);
+const CaptureScreenshotHooks& GetCaptureScreenshotHooks();
 
 // The file name is joined to the Documents folder; a new request replaces a
 // pending one. A name that is empty, absolute, has a ".." component or a

@@ -1,7 +1,5 @@
 #include "Runtime/Misc/PlayerInitialization.h"
 
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
-#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -10,6 +8,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLevelState.h"
+#include "Runtime/Misc/PlayerPlatform.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
@@ -133,7 +132,7 @@ void PlayerCleanup(bool unloadScripts)
     // 3.
     DestroyPreloadManager();
     // 4.
-    PlayerPrefs::Save();
+    PlayerPlatform::SavePreferences();
     // 5. The process ends after the shutdown.
     if (unloadScripts)
     {
@@ -141,7 +140,7 @@ void PlayerCleanup(bool unloadScripts)
         CleanupMonoRuntime(kCleanupBeforeProcessExit);
     }
     // 6.
-    CleanupPlatformInput();
+    PlayerPlatform::CleanupInput();
     // 7.
     if (GetPersistentManagerPtr() != nullptr)
         CleanupPersistentManager();

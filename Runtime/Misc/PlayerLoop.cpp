@@ -2,10 +2,9 @@
 
 #include <cstdlib>
 
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
-#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerPlatform.h"
 
 namespace
 {
@@ -51,14 +50,13 @@ void UpdateInputStep()
 {
     if (GetPlayerPause() != kPlayerRunning)
         return;
-    UpdateGyroValues();
-    UpdatePlatformInput();
+    PlayerPlatform::UpdateInput();
 }
 
 void SetApplicationPaused(bool paused)
 {
     SetPlayerPause(paused ? kPlayerPausedFocusLost : kPlayerRunning);
-    PlayerPrefs::Save();
+    PlayerPlatform::SavePreferences();
 }
 
 void QuitPlayer()

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Misc/PlayerPlatform.h"
 
 IMPLEMENT_CLASS(QualitySettings, nullptr, nullptr)
 IMPLEMENT_OBJECT_SERIALIZE(QualitySettings)
@@ -115,7 +115,7 @@ void QualitySettings::CheckConsistency()
 void QualitySettings::PostLoad(int mode)
 {
     Super::PostLoad(mode);
-    m_EditorQuality = ClampLevel(PlayerPrefs::GetInt(kGraphicsQualityKey, m_EditorQuality));
+    m_EditorQuality = ClampLevel(PlayerPlatform::GetPreferenceInt(kGraphicsQualityKey, m_EditorQuality));
     ApplySettings(-1, false);
 }
 
@@ -132,7 +132,7 @@ void QualitySettings::SetCurrentLevel(int level, bool applyExpensiveChanges)
         return;
     const int previousLevel = m_EditorQuality;
     m_EditorQuality = level;
-    PlayerPrefs::SetInt(kGraphicsQualityKey, level);
+    PlayerPlatform::SetPreferenceInt(kGraphicsQualityKey, level);
     ApplySettings(previousLevel, applyExpensiveChanges);
 }
 

@@ -3,7 +3,6 @@
 #include <map>
 #include <memory>
 
-#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -17,6 +16,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Misc/LoadingScriptingInterface.h"
+#include "Runtime/Misc/PlayerPlatform.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -324,7 +324,7 @@ void DestroySceneObjects()
 
 void FinishLevelLoad(const std::string& levelPath, const std::vector<int>& managers)
 {
-    ResetPlatformInputAxes();
+    PlayerPlatform::ResetInputAxes();
     CollectManagersIntoContext(managers);
     GetPersistentManager().IntegrateAllThreadedObjects();
     UnloadLevelStreamUnlessKept(levelPath);
@@ -337,7 +337,7 @@ void FinishLevelLoad(const std::string& levelPath, const std::vector<int>& manag
 void FinishFirstLevelLoad(const std::vector<int>& managers)
 {
     // 1.
-    ResetPlatformInputAxes();
+    PlayerPlatform::ResetInputAxes();
     DestroyLevelManagers();
     // 2.
     CollectManagersIntoContext(managers);

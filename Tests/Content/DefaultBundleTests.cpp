@@ -11,8 +11,8 @@
 #include "Platform/Shell/DeviceScript.h"
 #include "Platform/Shell/TouchScreen.h"
 #include "Platform/Shell/View.h"
-#include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Filters/Mesh/CompressedMesh.h"
@@ -100,6 +100,8 @@ public:
     void SetUp() override
     {
         m_Home.reset(new ScopedDeviceHome());
+        // The device answers as the engine entry would have it.
+        InstallDevicePlatform();
         const std::string data = AppendPathName(kBundle, "Data");
         const std::string managed = AppendPathName(data, "Managed");
         SetApplicationBundleFolder(kBundle);
@@ -415,8 +417,6 @@ TEST(DefaultBundle, TheDemoGreetsReportsTouchesCountsTakesOneScreenshotReportsTh
     neighbours.renderOffscreenCameras = &RenderManagerRenderOffscreenCameras;
     neighbours.renderScreenCameras = &RenderManagerRenderScreenCameras;
     const PlayerLoopNeighbours previous = SetPlayerLoopNeighbours(neighbours);
-    // As the engine entry installs it: the picture goes to the device's Documents.
-    const CaptureScreenshotHooks previousScreenshot = SetCaptureScreenshotHooks({&GetRenderManagerWindowRect, &GetDocumentsPath});
     SetRenderManagerWindowRect(Rectf(0.0f, 0.0f, (float)kScreenWidth, (float)kScreenHeight));
     SetScreenSize(kScreenWidth, kScreenHeight);
     std::shared_ptr<Window> window = std::make_shared<Window>(MakeViewRect(0, 0, kScreenWidth, kScreenHeight));
@@ -486,7 +486,6 @@ TEST(DefaultBundle, TheDemoGreetsReportsTouchesCountsTakesOneScreenshotReportsTh
 
     CleanupPlatformInput();
     SetMainWindow(nullptr);
-    SetCaptureScreenshotHooks(previousScreenshot);
     SetPlayerLoopNeighbours(previous);
 }
 

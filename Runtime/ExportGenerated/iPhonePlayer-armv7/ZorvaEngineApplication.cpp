@@ -4,14 +4,13 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
-#include "PlatformDependent/iPhonePlayer/DeviceServices.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLevelState.h"
+#include "Runtime/Misc/PlayerPlatform.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Mono/MonoExportUtility.h"
@@ -157,7 +156,7 @@ extern "C" int ZorvaEngine_Application_GetNumericZorvaVersion(MonoString* versio
 
 extern "C" void ZorvaEngine_Application_OpenURL(MonoString* url)
 {
-    OpenURL(ScriptingStringToStdString(url));
+    PlayerPlatform::OpenURL(ScriptingStringToStdString(url));
 }
 
 extern "C" int ZorvaEngine_Application_get_targetFrameRate()
@@ -172,7 +171,7 @@ extern "C" void ZorvaEngine_Application_set_targetFrameRate(int rate)
 
 extern "C" int ZorvaEngine_Application_get_systemLanguage()
 {
-    return GetSystemLanguage();
+    return PlayerPlatform::GetSystemLanguage();
 }
 
 extern "C" int ZorvaEngine_Application_get_backgroundLoadingPriority()
@@ -187,7 +186,7 @@ extern "C" void ZorvaEngine_Application_set_backgroundLoadingPriority(int priori
 
 extern "C" int ZorvaEngine_Application_get_internetReachability()
 {
-    return GetInternetReachability();
+    return PlayerPlatform::GetInternetReachability();
 }
 
 extern "C" float ZorvaEngine_Application_GetStreamProgressForLevelByName(MonoString*)

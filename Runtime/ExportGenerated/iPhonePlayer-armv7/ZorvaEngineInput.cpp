@@ -6,6 +6,7 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/InputBindings.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/PlayerPlatform.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 
@@ -49,10 +50,10 @@ bool QueryMouseButton(int button, KeyQuery query)
 
 TouchRecord GetTouchChecked(int index)
 {
-    if (index < 0 || index >= GetActiveTouchCount())
+    if (index < 0 || index >= PlayerPlatform::GetTouchCount())
         RaiseZorvaException("Index out of bounds.");
     TouchRecord touch;
-    if (!GetTouch(index, touch))
+    if (!PlayerPlatform::GetTouch(index, touch))
         RaiseZorvaException("Internal error.");
     return touch;
 }
@@ -248,7 +249,7 @@ extern "C" TouchRecord ZorvaEngine_Input_GetTouch(int index)
 
 extern "C" int ZorvaEngine_Input_get_touchCount()
 {
-    return GetActiveTouchCount();
+    return PlayerPlatform::GetTouchCount();
 }
 
 extern "C" MonoBoolean ZorvaEngine_Input_get_eatKeyPressOnTextFieldFocus()

@@ -2,6 +2,7 @@
 
 #include "Platform/Shell/SharedApplication.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
+#include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "Tests/Support/SimulatedDeviceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -239,8 +240,9 @@ TEST_F(ScreenManagerTest, RequestedOrientationAndCursorState)
 TEST_F(ScreenManagerTest, TheOneInstanceLivesFromCreationToDestruction)
 {
     ASSERT_EQ(nullptr, GetScreenManagerPtr());
+    InstallDevicePlatform();
     CreateScreenManager();
-    ASSERT_NE(nullptr, GetScreenManagerPtr());
+    ASSERT_NE(nullptr, dynamic_cast<ScreenManagerIPhone*>(GetScreenManagerPtr()));
     SetScreenSize(640, 960);
     EXPECT_EQ(640, GetScreenManager().GetWidth());
     EXPECT_EQ(960, GetScreenManager().GetHeight());

@@ -1,3 +1,4 @@
+#include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "Runtime/Misc/QualitySettings.h"
 
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
@@ -78,6 +79,8 @@ protected:
             Calls().push_back("window " + std::to_string((int)r.width) + "x" + std::to_string((int)r.height));
         };
         SetScreenManagerIPhoneHooks(screenHooks);
+        // The device's screen manager and preferences, as the engine entry installs them.
+        InstallDevicePlatform();
         CreateScreenManager();
         SetScreenSize(320, 480);
     }

@@ -1,3 +1,4 @@
+#include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,8 @@ public:
     void SetUp() override
     {
         BuildTestBundle();
+        // The device answers as the engine entry would have it.
+        InstallDevicePlatform();
         SetApplicationBundleFolder(gBundleFolder);
         SetCurrentDirectory(gDataFolder);
         GetTimeManager().SetFixedDeltaTime((float)kFrameStep);

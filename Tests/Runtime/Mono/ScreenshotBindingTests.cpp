@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
@@ -28,8 +27,6 @@ protected:
     void SetUp() override
     {
         ResetScriptTime();
-        // As the engine entry installs it: pictures go to the device's Documents.
-        m_PreviousHooks = SetCaptureScreenshotHooks({nullptr, &GetDocumentsPath});
         m_GameObject = NewActiveGameObject("Camera Man");
         m_Probe = AddTestScript(*m_GameObject, "AppProbe");
     }
@@ -39,10 +36,8 @@ protected:
         CaptureScreenshotNow();
         DestroyTestGameObject(m_GameObject);
         TakeTrace();
-        SetCaptureScreenshotHooks(m_PreviousHooks);
     }
 
-    CaptureScreenshotHooks m_PreviousHooks = {};
     GameObject* m_GameObject = nullptr;
     MonoBehaviour* m_Probe = nullptr;
 };

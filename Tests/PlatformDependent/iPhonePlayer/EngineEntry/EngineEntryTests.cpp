@@ -8,6 +8,7 @@
 #include "Platform/Shell/Screen.h"
 #include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
+#include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Misc/PlayerInitialization.h"
 #include "Runtime/Misc/PlayerLevelState.h"
 #include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerPlatform.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -133,6 +135,11 @@ void PrintInstalledHooks()
     // The engine's monotonic clock and processor count are the device's.
     printf("platform clock=%d processors=%d\n", GetPlatformInfo().monotonicSeconds == &GetDeviceMonotonicSeconds,
            GetProcessorCount() == GetDeviceProcessorCount());
+    // The player's device questions and the screen manager are the device's.
+    CreateScreenManager();
+    printf("player language=%d reachability=%d screen=%d\n", PlayerPlatform::GetSystemLanguage() == GetSystemLanguage(),
+           PlayerPlatform::GetInternetReachability() == GetInternetReachability(),
+           dynamic_cast<ScreenManagerIPhone*>(GetScreenManagerPtr()) != nullptr);
 
     // The device's statistics display presents: the frame's numbers are kept.
     RecordingGfxDevice* device = new RecordingGfxDevice();
@@ -187,7 +194,8 @@ TEST(StartEngine, InstallsTheEngineHooksBeforeAnythingStarts)
     EXPECT_NE(std::string::npos, outcome.output.find("   engine intialization failed\n"
                                                      "shutdown=1 exit=0 preload=1 window=0\n"
                                                      "clock told=1 slept=0.25\n"
-                                                     "platform clock=1 processors=1\n"))
+                                                     "platform clock=1 processors=1\n"
+                                                     "player language=1 reachability=1 screen=1\n"))
         << outcome.output;
     EXPECT_NE(std::string::npos, outcome.output.find("presented calls=3 triangles=12\n"
                                                      "offscreen target hook=1 answer=0\n"

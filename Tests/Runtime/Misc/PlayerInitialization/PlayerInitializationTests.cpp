@@ -6,6 +6,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -224,6 +225,8 @@ void StartEngineForQuit(bool withPlayerSettings)
 {
     StartClassRegistryForTests(&RegisterQuitTestClasses);
     InitPersistentManager();
+    // The device's screen manager and preferences, as the engine entry installs them.
+    InstallDevicePlatform();
     CreateScreenManager();
     if (withPlayerSettings)
         ProduceManager<PlayerSettings>(ManagerContext::kPlayerSettings);

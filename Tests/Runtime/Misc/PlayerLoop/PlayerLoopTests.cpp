@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -127,6 +128,8 @@ class PlayerLoopTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
+        // The device's screen manager and input, as the engine entry installs them.
+        InstallDevicePlatform();
         CreateScreenManager();
         InputManager* input = Object::Produce<InputManager>();
         input->Reset();
