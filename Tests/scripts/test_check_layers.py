@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Tests of check-layers.py on small trees written for each case."""
+"""Tests of scripts/check-layers.py on small trees written for each case."""
 import importlib.util
 import io
 import os
@@ -9,7 +9,8 @@ import unittest
 from contextlib import redirect_stderr, redirect_stdout
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("check_layers", os.path.join(HERE, "check-layers.py"))
+ROOT = os.path.normpath(os.path.join(HERE, os.pardir, os.pardir))
+spec = importlib.util.spec_from_file_location("check_layers", os.path.join(ROOT, "scripts", "check-layers.py"))
 check_layers = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(check_layers)
 
@@ -156,7 +157,7 @@ class LayerCheckTests(unittest.TestCase):
             with self.subTest(name):
                 shutil.rmtree(self.root)
                 os.makedirs(self.root)
-                shutil.copy(os.path.join(HERE, os.pardir, "Layers.md"), os.path.join(self.root, "Layers.md"))
+                shutil.copy(os.path.join(ROOT, "Layers.md"), os.path.join(self.root, "Layers.md"))
                 self.write(included, "#pragma once\n")
                 self.write(planted, '#include "%s"\n' % included)
                 code, lines, _ = self.run_check()
