@@ -28,6 +28,13 @@ View* MainView()
     ZorvaViewController* controller = GetMainViewController();
     return controller != nullptr ? controller->GetView() : nullptr;
 }
+
+void GetMainSurfaceSize(int* width, int* height)
+{
+    const GLSurface& surface = GetMainGLSurface();
+    *width = int(surface.width);
+    *height = int(surface.height);
+}
 } // namespace
 
 ShellState::ShellState() = default;
@@ -45,14 +52,38 @@ ShellEngineCalls SetShellEngineCalls(const ShellEngineCalls& calls)
     return previous;
 }
 
+void RegisterShellWithEngine()
+{
+    EngineShellCalls shell = {};
+    shell.createWindowAndContext = &CreateWindowAndContext;
+    shell.presentMainSurface = &PresentMainSurface;
+    shell.canResolveMSAAInto = &CanResolveMSAAInto;
+    shell.getMainSurfaceSize = &GetMainSurfaceSize;
+    SetEngineShellCalls(shell);
+
+    GLSurfaceEngineCalls surface = {};
+    surface.use32BitDisplayBuffer = &::Use32BitDisplayBuffer;
+    surface.getTargetResolution = &GetTargetResolution;
+    surface.getMSAASampleCount = &::GetMSAASampleCount;
+    surface.setScreenScale = &SetScreenScale;
+    surface.isGLExtensionAvailable = &IsGLExtensionAvailable;
+    surface.finishRendering = &::FinishRendering;
+    surface.isScreenshotPending = &IsScreenshotPending;
+    surface.captureScreenshotFromFramebuffer = &CaptureScreenshotFromFramebuffer;
+    SetGLSurfaceEngineCalls(surface);
+}
+
 namespace ShellEngine
 {
 void StartEngine(const char* bundlePath)
 {
     if (s_Engine.startEngine != nullptr)
+    {
         s_Engine.startEngine(bundlePath);
-    else
-        ::StartEngine(bundlePath);
+        return;
+    }
+    RegisterShellWithEngine();
+    ::StartEngine(bundlePath);
 }
 
 void RunPlayerLoopStep()

@@ -62,6 +62,12 @@ void DestroyWindowAndContext();
 // One is of the portrait kind (1, 2) and the other of the landscape kind (3, 4).
 bool OrientationsDifferInKind(int a, int b);
 
+// Gives the engine entry the shell's calls (window and context, present,
+// multisampled screen, the main surface's size) and the GL surface the
+// engine's answers (display buffer, resolution, samples, screen scale,
+// extensions, finish, screenshots). ShellEngine::StartEngine does it before the engine starts.
+void RegisterShellWithEngine();
+
 // What the shell asks of the engine: each null entry calls the engine's own
 // entry function (PlatformDependent/iPhonePlayer/EngineEntry.h,
 // Runtime/Misc/PlayerLoop.h). Tests put their own answers in place.

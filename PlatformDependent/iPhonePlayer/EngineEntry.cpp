@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "Classes/GLSurface.h"
-#include "Classes/MainWindow.h"
 #include "Platform/GL/GLFunctions.h"
 #include "Platform/Shell/DeviceClock.h"
 #include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
@@ -47,6 +46,7 @@ bool gEngineStarted = false;
 // Nothing asks for the gyroscope before the scripts run.
 bool gStartGyroscopeAtStartup = false;
 EngineFrameStats gPresentedFrameStats = {};
+EngineShellCalls gShell = {};
 
 // The time manager tells time by the device's clock, so a virtual run's
 // frames are as long as its display-link periods.
@@ -77,11 +77,18 @@ void PublishFrameStats(const GfxDeviceStats&)
     EnginePresentFrame();
 }
 
+bool IsMultisampledOffscreenTarget(unsigned int framebuffer)
+{
+    return gShell.canResolveMSAAInto != nullptr && gShell.canResolveMSAAInto(framebuffer);
+}
+
+// No shell, no screen: zero by zero.
 void GetMainSurfaceSize(int* width, int* height)
 {
-    const GLSurface& surface = GetMainGLSurface();
-    *width = int(surface.width);
-    *height = int(surface.height);
+    *width = 0;
+    *height = 0;
+    if (gShell.getMainSurfaceSize != nullptr)
+        gShell.getMainSurfaceSize(width, height);
 }
 
 // One tablet's driver on one range of systems draws wrongly with a partial
@@ -162,23 +169,12 @@ void InstallEngineHooks()
     SetRenderTextureHooks(renderTextures);
 
     GfxPlatformHooks platform = GetGfxPlatformHooks();
-    platform.isMultisampledOffscreenTarget = &CanResolveMSAAInto;
+    platform.isMultisampledOffscreenTarget = &IsMultisampledOffscreenTarget;
     platform.publishFrameStats = &PublishFrameStats;
     platform.resolveScreenInto = &ResolveMSAAInto;
     platform.getScreenSize = &GetMainSurfaceSize;
     SetGfxPlatformHooks(platform);
     SetGfxDeviceContextFactory(&CreateWindowAndGfxDevice);
-
-    GLSurfaceEngineCalls surface = {};
-    surface.use32BitDisplayBuffer = &Use32BitDisplayBuffer;
-    surface.getTargetResolution = &GetTargetResolution;
-    surface.getMSAASampleCount = &GetMSAASampleCount;
-    surface.setScreenScale = &SetScreenScale;
-    surface.isGLExtensionAvailable = &IsGLExtensionAvailable;
-    surface.finishRendering = &FinishRendering;
-    surface.isScreenshotPending = &IsScreenshotPending;
-    surface.captureScreenshotFromFramebuffer = &CaptureScreenshotFromFramebuffer;
-    SetGLSurfaceEngineCalls(surface);
 }
 
 // Start-up failures end the process at once: there is no engine to go on with.
@@ -198,6 +194,11 @@ void ApplyAutorotationSettings(const PlayerSettings& settings, ScreenManager& sc
     screen.SetAutorotationAllowed(kAutorotateToLandscapeLeft,
                                   settings.GetAutorotationAllowed(kSettingsAutorotateLandscapeLeft));
 }
+}
+
+EngineShellCalls SetEngineShellCalls(const EngineShellCalls& calls)
+{
+    return std::exchange(gShell, calls);
 }
 
 void InstallDevicePlatform()
@@ -420,7 +421,7 @@ GfxDevice* CreateWindowAndGfxDevice()
     int width = 0;
     int height = 0;
     int api = 0;
-    if (!CreateWindowAndContext(window, width, height, api))
+    if (gShell.createWindowAndContext == nullptr || !gShell.createWindowAndContext(window, width, height, api))
         return nullptr;
     // 2.
     SetMainWindow(window);
@@ -437,7 +438,8 @@ void EnginePresentFrame()
     gPresentedFrameStats.player = GetPlayerFrameStats();
     if (GfxDevice* device = GetGfxDevicePtr())
         gPresentedFrameStats.draws = device->frameStats.draws;
-    PresentMainSurface();
+    if (gShell.presentMainSurface != nullptr)
+        gShell.presentMainSurface();
 }
 
 const EngineFrameStats& GetPresentedFrameStats()

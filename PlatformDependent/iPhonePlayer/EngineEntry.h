@@ -12,6 +12,26 @@
 #include "Runtime/Misc/Player.h"
 
 class GfxDevice;
+class Window;
+
+// What the engine entry asks of the application shell, which registers its
+// calls before it starts the engine (RegisterShellWithEngine in
+// Classes/MainWindow.h). An entry left null answers as a shell without that
+// part: no window or context (and so no graphics device), nothing to
+// present, no multisampled screen, a screen of no size.
+struct EngineShellCalls
+{
+    // The window, view and controller, the GL context (ES 2.0 first, then
+    // ES 1.1) and the main surface; false when no context can be made current.
+    bool (*createWindowAndContext)(Window*& window, int& width, int& height, int& api);
+    void (*presentMainSurface)();
+    // The main surface renders multisampled and the framebuffer is neither of its own.
+    bool (*canResolveMSAAInto)(unsigned int targetFramebuffer);
+    // The main surface's size in pixels.
+    void (*getMainSurfaceSize)(int* width, int* height);
+};
+// Replaces every entry; returns the previous set.
+EngineShellCalls SetEngineShellCalls(const EngineShellCalls& calls);
 
 // The device's answers to the engine's questions about its platform: the
 // monotonic clock and processor count, the screen manager, the input,
@@ -56,8 +76,8 @@ int GetMSAASampleCount(int defaultCount);
 bool IsScreenshotPending();
 void CaptureScreenshotFromFramebuffer();
 
-// Window, context and surface through the shell, then the graphics device
-// for the context's API; null on failure.
+// Window, context and surface through the shell's calls, then the graphics
+// device for the context's API; null on failure.
 GfxDevice* CreateWindowAndGfxDevice();
 // The graphics device's present: the frame's statistics, then the main surface.
 void EnginePresentFrame();

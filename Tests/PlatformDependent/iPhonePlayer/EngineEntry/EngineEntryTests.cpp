@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Classes/GLSurface.h"
+#include "Classes/MainWindow.h"
 #include "Platform/Shell/DeviceClock.h"
 #include "Platform/Shell/Screen.h"
 #include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
@@ -213,6 +214,9 @@ TEST(CreateWindowAndGfxDevice, MakesTheWindowAndTheES2DeviceAndSizesTheScreen)
         Screen::Main().SetBounds(320, 480);
         Screen::Main().SetScale(1);
         CreateScreenManager();
+        // Until the shell has registered its calls there is no window to make.
+        printf("without the shell device=%d\n", CreateWindowAndGfxDevice() != nullptr);
+        RegisterShellWithEngine();
         GfxDevice* device = CreateWindowAndGfxDevice();
         const GLSurface& surface = GetMainGLSurface();
         printf("device=%d renderer=%d screen=%dx%d surface=%.0fx%.0f\n", device != nullptr,
@@ -223,6 +227,7 @@ TEST(CreateWindowAndGfxDevice, MakesTheWindowAndTheES2DeviceAndSizesTheScreen)
                IsGLExtensionAvailable("GL_EXT_discard"), IsGLExtensionAvailable("GL_ZORVA_no_such_extension"));
     });
     EXPECT_TRUE(outcome.exited) << outcome.output;
+    EXPECT_EQ(0u, outcome.output.find("without the shell device=0\n")) << outcome.output;
     EXPECT_NE(std::string::npos, outcome.output.find("device=1 renderer=8 screen=320x480 surface=320x480\n"
                                                      "extensions discard=1 prefix=0 unknown=0\n"))
         << outcome.output;
@@ -280,7 +285,8 @@ TEST(StartEngine, SettingsReachTheScreenBeforeTheWindowAndTheQualityLevelAfterSt
             Screen::Main().SetScale(1);
             printf("before start msaa=%d\n", GetMSAASampleCount(0));
             atexit(&PrintStartState);
-            StartEngine(bundle.Path().c_str());
+            // As the application shell starts the engine.
+            ShellEngine::StartEngine(bundle.Path().c_str());
             exit(0);
         });
         ASSERT_TRUE(outcome.exited) << outcome.output;
