@@ -16,6 +16,7 @@
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
+#include "Runtime/ExportGenerated/RegisterInternalCalls.h"
 #include "Runtime/Misc/PlayerInitialization.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     SetApplicationBundleFolder(bundle);
     // As the player starts: the runtime, then the engine and the global
     // managers of "mainData", the script manager with the game's assemblies among them.
-    FuzzCheck(InitializeMonoRuntime({ managed }, managed));
+    FuzzCheck(InitializeMonoRuntime({ managed }, managed, &RegisterAllInternalCalls));
     FuzzCheck(PlayerInitEngineNoGraphics(data, bundle));
     FuzzCheck(PlayerInitEngineGraphics());
     FuzzCheck(GetMonoManager().GetEngineImage() != nullptr);

@@ -14,6 +14,7 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/ExportGenerated/RegisterInternalCalls.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceFactory.h"
@@ -251,7 +252,7 @@ void StartEngine(const char* bundlePath)
     gDataPath = AppendPathName(bundlePath, "Data");
     gManagedPath = AppendPathName(gDataPath, "Managed");
     // 2.
-    if (!InitializeMonoRuntime(std::vector<std::string>(1, gManagedPath), gManagedPath))
+    if (!InitializeMonoRuntime(std::vector<std::string>(1, gManagedPath), gManagedPath, &RegisterAllInternalCalls))
         FailStartup("   mono intialization failed\n");
     // 3.
     if (!PlayerInitEngineNoGraphics(gDataPath, bundlePath))

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/ExportGenerated/RegisterInternalCalls.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
@@ -184,7 +183,8 @@ MonoMethod* FindMethodOfClass(MonoClass* klass, const char* methodName)
 
 // ---------------------------------------------------------------- start-up and shutdown
 
-bool InitializeMonoRuntime(const std::vector<std::string>& paths, const std::string& configDir)
+bool InitializeMonoRuntime(const std::vector<std::string>& paths, const std::string& configDir,
+                           InternalCallRegistrar registerInternalCalls)
 {
     for (size_t i = 0; i < paths.size(); ++i)
         ConsolePrintf("Mono path[%d] = '%s'\n", (int)i, paths[i].c_str());
@@ -223,7 +223,8 @@ bool InitializeMonoRuntime(const std::vector<std::string>& paths, const std::str
     mono_thread_set_main(mono_thread_current());
 
     InstallScriptingInterfaces();
-    RegisterAllInternalCalls();
+    if (registerInternalCalls != nullptr)
+        registerInternalCalls();
     return true;
 }
 

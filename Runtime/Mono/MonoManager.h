@@ -184,10 +184,16 @@ private:
 MonoManager& GetMonoManager();
 MonoManager* GetMonoManagerIfExists();
 
+// Registers the internal calls with the runtime; the script bindings above
+// this area give theirs (RegisterAllInternalCalls, Runtime/ExportGenerated).
+typedef void (*InternalCallRegistrar)();
+
 // Starts the runtime with the search paths (the first one is also the
-// runtime's assembly folder) and registers every internal call. False when
-// the root domain could not be made.
-bool InitializeMonoRuntime(const std::vector<std::string>& paths, const std::string& configDir);
+// runtime's assembly folder) and runs the registrar once the root domain
+// exists, before any managed code. False when the root domain could not be
+// made.
+bool InitializeMonoRuntime(const std::vector<std::string>& paths, const std::string& configDir,
+                           InternalCallRegistrar registerInternalCalls);
 
 // How far the shutdown takes the runtime down.
 enum MonoRuntimeCleanup

@@ -15,6 +15,7 @@
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/ExportGenerated/RegisterInternalCalls.h"
 #include "Runtime/Filters/Mesh/CompressedMesh.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -105,7 +106,7 @@ public:
         const std::string data = AppendPathName(kBundle, "Data");
         const std::string managed = AppendPathName(data, "Managed");
         SetApplicationBundleFolder(kBundle);
-        ASSERT_TRUE(InitializeMonoRuntime({ managed }, managed));
+        ASSERT_TRUE(InitializeMonoRuntime({ managed }, managed, &RegisterAllInternalCalls));
 
         GlobalGameManager::RegisterClass();
         RegisterAbsentManager<ClassID(AudioManager)>();

@@ -12,6 +12,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/ExportGenerated/RegisterInternalCalls.h"
 #include "Runtime/Misc/EngineClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -52,7 +53,7 @@ public:
         SetApplicationBundleFolder(m_Bundle);
         SetCurrentDirectory(data);
 
-        if (!InitializeMonoRuntime({ managed }, managed))
+        if (!InitializeMonoRuntime({ managed }, managed, &RegisterAllInternalCalls))
             Fail("the script runtime did not start");
         m_Manager = Object::Produce<MonoManager>();
         m_Manager->SetAssemblyNames({ "ZorvaEngine.dll", "ZorvaEditor.dll", LastPathComponent(assemblyPath) });

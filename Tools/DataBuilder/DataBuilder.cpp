@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/BaseClasses/PersistentManagerInterface.h"
+#include "Runtime/ExportGenerated/RegisterInternalCalls.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -797,7 +798,7 @@ bool StartDataBuilderScripting(const std::string& managedDir, const BundleDescri
     static bool runtimeStarted = false;
     if (!runtimeStarted)
     {
-        if (!InitializeMonoRuntime({ managedDir }, managedDir))
+        if (!InitializeMonoRuntime({ managedDir }, managedDir, &RegisterAllInternalCalls))
             return fail(managedDir + ": the script runtime cannot start there (it holds no mscorlib.dll)");
         runtimeStarted = true;
     }

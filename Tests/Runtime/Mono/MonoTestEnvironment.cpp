@@ -7,6 +7,7 @@
 #include <map>
 #include <unistd.h>
 
+#include "Runtime/ExportGenerated/RegisterInternalCalls.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
@@ -66,7 +67,7 @@ public:
         const std::string managed = AppendPathName(gDataFolder, "Managed");
         {
             LogCapture startup;
-            ASSERT_TRUE(InitializeMonoRuntime({ managed }, managed));
+            ASSERT_TRUE(InitializeMonoRuntime({ managed }, managed, &RegisterAllInternalCalls));
             gStartupConsole = startup.ConsoleText();
         }
         if (!m_WithManager)

@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/ExportGenerated/RegisterInternalCalls.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -125,7 +126,7 @@ object Transform name=First.Transform
     bundle.LinkManagedAssemblies();
     ChildOutcome outcome = RunCapturingOutput([&] {
         const std::string managed = bundle.ManagedPath();
-        if (!InitializeMonoRuntime({ managed }, managed))
+        if (!InitializeMonoRuntime({ managed }, managed, &RegisterAllInternalCalls))
             return;
         InitPersistentManager();
         SetCurrentDirectory(bundle.DataPath());
@@ -327,7 +328,7 @@ TEST(PlayerCleanup, UnloadingScriptsDestroysEveryObjectAndEndsTheRuntime)
     bundle.LinkManagedAssemblies();
     ChildOutcome outcome = RunCapturingOutput([&] {
         const std::string managed = bundle.ManagedPath();
-        if (!InitializeMonoRuntime({ managed }, managed))
+        if (!InitializeMonoRuntime({ managed }, managed, &RegisterAllInternalCalls))
             return;
         StartEngineForQuit(true);
         std::vector<QuitListener*> before;
