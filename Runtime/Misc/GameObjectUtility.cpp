@@ -14,37 +14,6 @@
 
 namespace
 {
-// ---------------------------------------------------------------- script runtime
-
-class NoScriptRuntime : public ComponentScriptingInterface
-{
-public:
-    int GetScriptState(Object&) override { return kScriptNotCompiled; }
-    bool IsEditorScript(Object&) override { return false; }
-    ScriptingClassPtr GetScriptClass(Object&) override { return nullptr; }
-    Object* FindScriptForClass(ScriptingClassPtr) override { return nullptr; }
-    Object* FindScriptByClassName(const std::string&) override { return nullptr; }
-    std::string GetClassName(ScriptingClassPtr) override { return std::string(); }
-    std::string GetClassNamespace(ScriptingClassPtr) override { return std::string(); }
-    bool IsInterface(ScriptingClassPtr) override { return false; }
-    bool IsGeneric(ScriptingClassPtr) override { return false; }
-    bool IsSameOrSubclass(ScriptingClassPtr, ScriptingClassPtr) override { return false; }
-    std::vector<ScriptingClassPtr> GetRequiredComponents(ScriptingClassPtr) override { return {}; }
-    ScriptingClassPtr GetCommonClass(int) override { return nullptr; }
-    Object* GetBehaviourScript(Component&) override { return nullptr; }
-    ScriptingClassPtr GetBehaviourClass(Component&) override { return nullptr; }
-    void BindScript(Component&, Object*) override {}
-    bool IsBehaviourBeingDestroyed(Component&) override { return false; }
-};
-
-NoScriptRuntime gNoScriptRuntime;
-ComponentScriptingInterface* gScripting = &gNoScriptRuntime;
-
-ComponentScriptingInterface& Scripting()
-{
-    return *gScripting;
-}
-
 // ---------------------------------------------------------------- tables
 
 struct RequirementRule
@@ -173,7 +142,7 @@ bool HasComponentOfScriptingType(GameObject& go, ScriptingClassPtr type)
 
 void AddScriptRequirements(GameObject& go, ScriptingClassPtr klass)
 {
-    ComponentScriptingInterface& scripting = Scripting();
+    ComponentScriptingInterface& scripting = GetComponentScriptingInterface();
     ScriptBeingAdded guard(klass);
     for (ScriptingClassPtr type : scripting.GetRequiredComponents(klass))
     {
@@ -204,7 +173,7 @@ std::string CheckScriptCanBeAdded(Object* script)
 {
     if (script == nullptr)
         return "Can't add script behaviour because the script couldn't be found.";
-    ComponentScriptingInterface& scripting = Scripting();
+    ComponentScriptingInterface& scripting = GetComponentScriptingInterface();
     const char* name = script->GetName();
     const int state = scripting.GetScriptState(*script);
     if (state == ComponentScriptingInterface::kScriptFileNameMismatch)
@@ -344,18 +313,6 @@ public:
 };
 }
 
-// ---------------------------------------------------------------- script runtime
-
-ComponentScriptingInterface& GetComponentScriptingInterface()
-{
-    return Scripting();
-}
-
-void SetComponentScriptingInterface(ComponentScriptingInterface* scripting)
-{
-    gScripting = scripting ? scripting : &gNoScriptRuntime;
-}
-
 // ---------------------------------------------------------------- tables
 
 void InitComponentRequirementTables()
@@ -463,7 +420,7 @@ Component* AddComponent(GameObject& go, int classID, Object* script, std::string
             SetError(error, scriptError);
             return nullptr;
         }
-        AddScriptRequirements(go, Scripting().GetScriptClass(*script));
+        AddScriptRequirements(go, GetComponentScriptingInterface().GetScriptClass(*script));
     }
 
     // 5. Required components added above stay.
@@ -504,7 +461,7 @@ Component* ProduceAndAddComponent(GameObject& go, int classID, Object* script, s
 
     // 3.
     if (IsScriptBehaviour(component))
-        Scripting().BindScript(component, script);
+        GetComponentScriptingInterface().BindScript(component, script);
 
     // 4. Registers behaviours of an active game object; a script's Awake or
     // OnEnable may destroy the component (or its game object) again.
@@ -524,7 +481,7 @@ Component* AddComponentByName(GameObject& go, const char* name, std::string* err
     const int classID = Object::ClassIDOfNameString(className);
     if (Object::IsClassDerivedFrom(classID, ClassID(Component)))
         return AddComponent(go, classID, nullptr, error);
-    if (Object* script = Scripting().FindScriptByClassName(className))
+    if (Object* script = GetComponentScriptingInterface().FindScriptByClassName(className))
         return AddComponent(go, ClassID(MonoBehaviour), script, error);
     if (classID == -1)
         SetError(error, FormatString("Can't add component because class '%s' doesn't exist!", className.c_str()));
@@ -580,7 +537,7 @@ bool CanRemoveComponent(Component& component, std::string* error)
     }
 
     // 3.
-    ComponentScriptingInterface& scripting = Scripting();
+    ComponentScriptingInterface& scripting = GetComponentScriptingInterface();
     const bool isScript = IsScriptBehaviour(component);
     ScriptingClassPtr scriptClass = isScript ? scripting.GetBehaviourClass(component) : nullptr;
     std::string dependants;
@@ -640,7 +597,7 @@ bool DestroyObjectImmediateChecked(Object* object, bool force)
     {
         Component& component = *static_cast<Component*>(object);
         // 3.1
-        if (IsScriptBehaviour(component) && Scripting().IsBehaviourBeingDestroyed(component))
+        if (IsScriptBehaviour(component) && GetComponentScriptingInterface().IsBehaviourBeingDestroyed(component))
         {
             LogError(kDestroyedTwiceMessage, object, __LINE__);
             return false;
@@ -809,7 +766,7 @@ Component* GetComponentByClassIDOrScript(GameObject& go, int classID, Object* sc
 {
     if (classID != ClassID(MonoBehaviour))
         return go.QueryComponentByClassID(classID);
-    ComponentScriptingInterface& scripting = Scripting();
+    ComponentScriptingInterface& scripting = GetComponentScriptingInterface();
     ScriptingClassPtr klass = script ? scripting.GetScriptClass(*script) : nullptr;
     if (klass == nullptr)
         return nullptr;
@@ -827,7 +784,7 @@ Component* GetComponentByClassIDOrScript(GameObject& go, int classID, Object* sc
 
 bool IsComponentOfScriptingType(Component& component, ScriptingClassPtr type)
 {
-    ComponentScriptingInterface& scripting = Scripting();
+    ComponentScriptingInterface& scripting = GetComponentScriptingInterface();
     ScriptingClassPtr managed = IsScriptBehaviour(component) ? scripting.GetBehaviourClass(component)
                                                              : scripting.GetCommonClass(component.GetClassID());
     if (managed == nullptr || type == nullptr)
@@ -838,7 +795,7 @@ bool IsComponentOfScriptingType(Component& component, ScriptingClassPtr type)
 std::string GetComponentDisplayName(Component& component)
 {
     if (IsScriptBehaviour(component))
-        if (Object* script = Scripting().GetBehaviourScript(component))
+        if (Object* script = GetComponentScriptingInterface().GetBehaviourScript(component))
             return std::string(script->GetName()) + " (Script)";
     return component.GetClassName();
 }
@@ -849,8 +806,8 @@ std::string FormatObjectDescription(Object* object)
         return "null";
     std::string typeName;
     if (IsScriptBehaviour(*object))
-        if (ScriptingClassPtr klass = Scripting().GetBehaviourClass(*static_cast<Component*>(object)))
-            typeName = Scripting().GetClassName(klass);
+        if (ScriptingClassPtr klass = GetComponentScriptingInterface().GetBehaviourClass(*static_cast<Component*>(object)))
+            typeName = GetComponentScriptingInterface().GetClassName(klass);
     if (typeName.empty())
         typeName = "ZorvaEngine." + object->GetClassName();
     return FormatString("%s (%s)", object->GetName(), typeName.c_str());

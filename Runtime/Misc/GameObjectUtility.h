@@ -7,66 +7,9 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ScriptingInterface.h"
 
 class Behaviour;
-
-// Classes of the script runtime, opaque to the engine.
-struct ScriptingClass;
-typedef ScriptingClass* ScriptingClassPtr;
-
-// What the component rules ask of the script runtime about script assets
-// (MonoScript objects), script behaviours (MonoBehaviour components) and
-// script classes. The script runtime installs its implementation; until
-// then the "no script runtime" default answers as a runtime without scripts.
-class ComponentScriptingInterface
-{
-public:
-    // Script states of a script asset.
-    enum
-    {
-        kScriptUsable = 0,
-        kScriptNotCompiled = -1,
-        kScriptFileNameMismatch = 4,
-        kScriptAbstractOrInterface = 5,
-    };
-
-    virtual ~ComponentScriptingInterface() {}
-
-    // --- Script assets
-    virtual int GetScriptState(Object& script) = 0;
-    virtual bool IsEditorScript(Object& script) = 0;
-    // Null when the script has no class.
-    virtual ScriptingClassPtr GetScriptClass(Object& script) = 0;
-    // The script asset registered for a class, or for a class name; null when none.
-    virtual Object* FindScriptForClass(ScriptingClassPtr klass) = 0;
-    virtual Object* FindScriptByClassName(const std::string& className) = 0;
-
-    // --- Script classes
-    virtual std::string GetClassName(ScriptingClassPtr klass) = 0;
-    virtual std::string GetClassNamespace(ScriptingClassPtr klass) = 0;
-    // The type attributes carry the interface flag (0x20).
-    virtual bool IsInterface(ScriptingClassPtr klass) = 0;
-    virtual bool IsGeneric(ScriptingClassPtr klass) = 0;
-    // True when klass is parent or derives from it.
-    virtual bool IsSameOrSubclass(ScriptingClassPtr klass, ScriptingClassPtr parent) = 0;
-    // The component types the class requires; entries may be null.
-    virtual std::vector<ScriptingClassPtr> GetRequiredComponents(ScriptingClassPtr klass) = 0;
-    // The managed class the runtime keeps for an engine class; null when none.
-    virtual ScriptingClassPtr GetCommonClass(int classID) = 0;
-
-    // --- Script behaviours
-    virtual Object* GetBehaviourScript(Component& behaviour) = 0;
-    // The class of the behaviour's script; null when there is none.
-    virtual ScriptingClassPtr GetBehaviourClass(Component& behaviour) = 0;
-    // Stores the script (null for none) and makes the managed instance.
-    virtual void BindScript(Component& behaviour, Object* script) = 0;
-    virtual bool IsBehaviourBeingDestroyed(Component& behaviour) = 0;
-};
-
-// The installed runtime, never null.
-ComponentScriptingInterface& GetComponentScriptingInterface();
-// Null restores the default.
-void SetComponentScriptingInterface(ComponentScriptingInterface* scripting);
 
 // --- The component tables (built on first use from the class registry)
 void InitComponentRequirementTables();

@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/BaseClasses/ScriptingInterface.h"
 #include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
-#include "Runtime/Misc/LoadingScriptingInterface.h"
 #include "Runtime/Misc/PlayerLevelState.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -27,6 +28,13 @@ const int kGlobalGameManagerClassID = ClassID(GlobalGameManager);
 const int kLightmapSettingsClassID = ClassID(LightmapSettings);
 
 PreloadManager* gPreloadManager = nullptr;
+
+// What the script runtime asks before its assemblies change.
+void FinishBackgroundLoading()
+{
+    gPreloadManager->UpdateUntilIdle();
+    gPreloadManager->Shutdown();
+}
 }
 
 // ------------------------------------------------------------ level operation
@@ -463,7 +471,10 @@ void PreloadManager::Shutdown()
 PreloadManager& GetPreloadManager()
 {
     if (gPreloadManager == nullptr)
+    {
         gPreloadManager = new PreloadManager();
+        SetAssemblyReloadHook(&FinishBackgroundLoading);
+    }
     return *gPreloadManager;
 }
 
@@ -476,6 +487,7 @@ void DestroyPreloadManager()
 {
     if (gPreloadManager == nullptr)
         return;
+    SetAssemblyReloadHook(nullptr);
     gPreloadManager->Shutdown();
     delete gPreloadManager;
     gPreloadManager = nullptr;

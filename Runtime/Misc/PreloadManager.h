@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/NamedObject.h"
-#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Serialize/AsyncOperation.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Runtime/Threads/Thread.h"
@@ -18,7 +18,7 @@ class PreloadManagerOperation : public AsyncOperation
 public:
     PreloadManagerOperation() : m_Priority(0), m_Done(false), m_Progress(0.0f) {}
 
-    virtual bool IsDone() { return m_Done.load(); }
+    bool IsDone() override { return m_Done.load(); }
     virtual float GetProgress() { return m_Progress.load(); }
     virtual int GetPriority() { return m_Priority.load(); }
     virtual void SetPriority(int priority) { m_Priority.store(priority); }

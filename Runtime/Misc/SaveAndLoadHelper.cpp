@@ -15,7 +15,7 @@
 #include "Runtime/Misc/EngineClasses.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
-#include "Runtime/Misc/LoadingScriptingInterface.h"
+#include "Runtime/BaseClasses/ScriptingInterface.h"
 #include "Runtime/Misc/PlayerPlatform.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "Runtime/GameCode/CallDelayed.h"
-#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Serialize/AsyncOperation.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -91,7 +91,6 @@ void DetachFromOperation(Coroutine* coroutine)
 
 void YieldOperation(Coroutine* coroutine, AsyncOperation* operation)
 {
-    PreloadManagerOperation* queued = dynamic_cast<PreloadManagerOperation*>(operation);
     if (coroutine->m_AsyncOperation != operation)
     {
         operation->Retain();
@@ -99,7 +98,7 @@ void YieldOperation(Coroutine* coroutine, AsyncOperation* operation)
             coroutine->m_AsyncOperation->Release();
         coroutine->m_AsyncOperation = operation;
     }
-    if (queued == nullptr || queued->IsDone())
+    if (operation->IsDone())
     {
         ScheduleContinuation(coroutine, 0.0f, kNextFrameMode);
         return;

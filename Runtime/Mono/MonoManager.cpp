@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -22,6 +21,8 @@ const char kEngineNamespace[] = "ZorvaEngine";
 
 // The search paths given at start-up, for the platform-assembly callback.
 std::vector<std::string> gMonoPaths;
+
+AssemblyReloadHook gAssemblyReloadHook = nullptr;
 
 // Published so that wrappers can be made for a class ID without the manager.
 const std::vector<MonoClass*>* gClassIDToClass = nullptr;
@@ -183,6 +184,16 @@ MonoMethod* FindMethodOfClass(MonoClass* klass, const char* methodName)
 
 // ---------------------------------------------------------------- start-up and shutdown
 
+void SetAssemblyReloadHook(AssemblyReloadHook hook)
+{
+    gAssemblyReloadHook = hook;
+}
+
+AssemblyReloadHook GetAssemblyReloadHook()
+{
+    return gAssemblyReloadHook;
+}
+
 bool InitializeMonoRuntime(const std::vector<std::string>& paths, const std::string& configDir,
                            InternalCallRegistrar registerInternalCalls)
 {
@@ -295,11 +306,8 @@ std::string MonoManager::GetAssemblyPath(int index) const
 int MonoManager::ReloadAssemblies(const AssemblyMask& assemblies)
 {
     // Nothing loads in the background while the assemblies change.
-    if (PreloadManager* preload = GetPreloadManagerPtr())
-    {
-        preload->UpdateUntilIdle();
-        preload->Shutdown();
-    }
+    if (gAssemblyReloadHook != nullptr)
+        gAssemblyReloadHook();
 
     const bool alreadyLoaded = std::find_if(m_AssemblyImages.begin(), m_AssemblyImages.end(),
                                             [](MonoImage* image) { return image != nullptr; }) != m_AssemblyImages.end();

@@ -184,6 +184,13 @@ private:
 MonoManager& GetMonoManager();
 MonoManager* GetMonoManagerIfExists();
 
+// Runs before the assemblies change: the player's background loading
+// finishes what it has queued and stops. The preload manager installs it
+// while it exists; without it nothing loads in the background.
+typedef void (*AssemblyReloadHook)();
+void SetAssemblyReloadHook(AssemblyReloadHook hook);
+AssemblyReloadHook GetAssemblyReloadHook();
+
 // Registers the internal calls with the runtime; the script bindings above
 // this area give theirs (RegisterAllInternalCalls, Runtime/ExportGenerated).
 typedef void (*InternalCallRegistrar)();

@@ -1,8 +1,6 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/ScriptingInterface.h"
-#include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/LoadingScriptingInterface.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"

@@ -5,7 +5,6 @@
 
 #include "Runtime/BaseClasses/ScriptingInterface.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
-#include "Runtime/Misc/LoadingScriptingInterface.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Tests/Support/LogCapture.h"
 

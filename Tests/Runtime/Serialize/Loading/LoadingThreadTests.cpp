@@ -4,9 +4,10 @@
 
 #include "Tests/Runtime/Serialize/Loading/LoadingTestSupport.h"
 
-#include "Runtime/Misc/LoadingScriptingInterface.h"
+#include "Runtime/BaseClasses/ScriptingInterface.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/Thread.h"
@@ -365,6 +366,25 @@ TEST_F(LoadingThreadTest, ShutdownReleasesQueuedOperationsWithoutPerformingThem)
     EXPECT_EQ(0, GetPreloadManager().GetQueuedCount());
     a->Release();
     b->Release();
+}
+
+TEST_F(LoadingThreadTest, BeforeTheScriptAssembliesChangeTheQueueIsFinishedAndTheLoadingThreadStops)
+{
+    RecordingOperation* a = new RecordingOperation(order, mutex, 1);
+    RecordingOperation* b = new RecordingOperation(order, mutex, 2);
+    // The preload manager answers the script runtime's question while it exists.
+    GetPreloadManager().AddToQueue(a);
+    GetPreloadManager().AddToQueue(b);
+    ASSERT_NE(nullptr, GetAssemblyReloadHook());
+    GetAssemblyReloadHook()();
+    EXPECT_EQ(std::vector<int>({ 1, 2 }), order);
+    EXPECT_TRUE(a->IsDone());
+    EXPECT_TRUE(b->IsDone());
+    EXPECT_FALSE(GetPreloadManager().IsBusy());
+    a->Release();
+    b->Release();
+    DestroyPreloadManager();
+    EXPECT_EQ(nullptr, GetAssemblyReloadHook());
 }
 
 TEST_F(LoadingThreadTest, CompletionCallbacksReachOnlyWaitingObjectsThatStillExist)

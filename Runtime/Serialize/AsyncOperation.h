@@ -1,6 +1,8 @@
 #pragma once
 // Base of every queued loading operation: a reference count, and the
-// completion and cleanup callbacks of the coroutine waiting on it.
+// completion and cleanup callbacks of the coroutine waiting on it. The
+// loaders above define the operations (the preload manager's queue); the
+// script runtime's coroutines wait on them through this base.
 #include <cstdint>
 
 #include "Runtime/Threads/Mutex.h"
@@ -23,6 +25,10 @@ public:
     // The last release deletes the operation.
     void Release();
     std::uint32_t GetRetainCount();
+
+    // Whether the work is finished; an operation with nothing left to do
+    // (neither queued nor running) is.
+    virtual bool IsDone() { return true; }
 
     void SetCompletionCallback(CompletionCallback* completion, Object* waitingObject, void* userData,
                                CleanupCallback* cleanup);
