@@ -7,7 +7,7 @@
 
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Serialize/TextAsset.h"
 
 class MonoScript : public TextAsset
 {

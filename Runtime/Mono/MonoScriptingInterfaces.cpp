@@ -5,7 +5,6 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
-#include "Runtime/Scripting/ScriptingUtility.h"
 
 // The script runtime's answers to the object model (GC handles and wrapper
 // pointers), the component rules (script assets, classes and behaviours) and

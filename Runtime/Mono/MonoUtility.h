@@ -1,12 +1,21 @@
 #pragma once
-// Script exceptions turned into log entries, the one-argument passing rules
+// The operations with which native code handles managed values: strings,
+// arrays, System.Type objects, the managed wrapper of a native object and
+// exceptions raised into scripts. The generated bindings call these
+// thousands of times, so their answers at null and at the edges are part of
+// the managed API's contract. Then: script exceptions turned into log
+// entries, the one-argument passing rules
 // shared by every call of a script method with an argument, the engine's GC
 // handles, and the queue that moves native releases from the runtime's
 // finalizer thread to the main thread.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "Runtime/Mono/MonoIncludes.h"
+
+class Object;
+template<class T> class PPtr;
 
 // Logs the exception with its message, its processed stack trace and the
 // file and line of the first project frame (mode 0x20104).
@@ -77,3 +86,125 @@ int GetScriptingGCHandleCount();
 typedef void (*FinalizerRelease)(void* record);
 void QueueReleaseFromFinalizer(FinalizerRelease release, void* record);
 void RunQueuedFinalizerReleases();
+
+// Exception texts are formatted into buffers of this many bytes, the
+// terminator included (longer texts are cut).
+const int kScriptingExceptionMessageBytes = 5120;
+
+// ---------------------------------------------------------------- strings
+
+// "" for null. Short ASCII strings are narrowed without the runtime's conversion.
+std::string ScriptingStringToStdString(MonoString* string);
+// The managed empty string when the text is null or the runtime rejects it.
+MonoString* CreateScriptingString(const char* text);
+MonoString* CreateScriptingStringFromStd(const std::string& text);
+MonoString* CreateScriptingStringFromBytes(const char* bytes, size_t length);
+// Copies UTF-16 units as bytes; false at the first unit of 128 or more.
+bool NarrowAsciiUTF16(char* destination, const mono_unichar2* units, int count);
+
+// ---------------------------------------------------------------- arrays and types
+
+int GetScriptingArrayLength(MonoArray* array);
+int GetScriptingArrayLengthOrZero(MonoArray* array);
+MonoArray* CreateScriptingArray(MonoClass* elementClass, int length);
+// A new array of count elements (none when the source is null) holding a copy
+// of count x element size bytes.
+MonoArray* CreateScriptingArrayFromData(const void* source, int count, MonoClass* elementClass);
+MonoArray* CreateScripting2DArray(int length0, int length1, MonoClass* elementClass);
+MonoArray* CreateScripting3DArray(int length0, int length1, int length2, MonoClass* elementClass);
+// The address of element i of an array of elements of the given size.
+inline char* GetScriptingArrayElementAddress(MonoArray* array, size_t elementSize, int index)
+{
+    return mono_array_addr_with_size(array, (int)elementSize, index);
+}
+template<class T> T& GetScriptingArrayElement(MonoArray* array, int index)
+{
+    return *reinterpret_cast<T*>(mono_array_addr_with_size(array, (int)sizeof(T), index));
+}
+
+// Null for a null type.
+MonoClass* ScriptingTypeToClass(MonoReflectionType* type);
+// The engine class ID the managed class stands for, or -1: the first class of
+// the engine namespace, walking the class and its bases, whose name is a
+// registered engine class ("ScriptableObject" counts as "MonoBehaviour").
+int GetClassIDForScriptingClass(MonoClass* klass);
+// A class of the engine assembly that is not a script behaviour.
+bool IsEngineScriptingClass(MonoClass* klass);
+std::string GetScriptingClassName(MonoClass* klass);
+// The items array field of a core-library List`1 instance type, else null.
+MonoClassField* GetListItemsField(int typeCode, MonoType* type);
+// Null for a null class.
+MonoObject* NewScriptingObject(MonoClass* klass);
+// Runs the parameterless constructor declared by the object's own class (if any).
+void RunDefaultConstructor(MonoObject* object, MonoObject** exception);
+void RunDefaultConstructorLogged(MonoObject* object);
+// Whether the derived class is the base class or derives from it, interfaces included.
+bool ScriptingClassIsSubclassOf(MonoClass* derived, MonoClass* base);
+// No ahead-of-time entries exist on this runtime: always null.
+void* GetDirectEntry(MonoMethod* method);
+
+// ---------------------------------------------------------------- wrappers
+
+// Where the instance ID and the cached native pointer sit inside a managed
+// engine object; taken from the runtime when the engine assembly loads.
+void SetScriptingWrapperFieldOffsets(int instanceIDOffset, int cachedPtrOffset);
+int GetScriptingWrapperInstanceID(MonoObject* wrapper);
+void* GetScriptingWrapperCachedPtr(MonoObject* wrapper);
+void SetScriptingWrapperFields(MonoObject* wrapper, int instanceID, void* cachedPtr);
+// The first data field of a managed handle object or tracked record.
+inline void*& ScriptingObjectFirstField(MonoObject* object)
+{
+    return *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + sizeof(MonoObject));
+}
+
+// The object's managed wrapper, made and bound on first use; null for null,
+// for an unbound class ID and for a MonoBehaviour without a script instance.
+MonoObject* ObjectToScriptingWrapper(Object* object);
+MonoObject* ObjectToScriptingWrapperFromGetter(Object* object, int ignoredClassID);
+// Under the instance-ID map lock: the object's existing wrapper, or the given
+// one bound to it.
+MonoObject* BindScriptingWrapper(MonoObject* wrapper, Object* object);
+MonoObject* InstanceIDToScriptingWrapper(int instanceID);
+MonoObject* InstanceIDToScriptingWrapperThreadSafe(int instanceID, MonoClass* klass, int classID,
+                                                    MonoClassField* field, void* reserved, bool threadSafe);
+// A native record that is not an engine object and keeps, as its first word,
+// the GC handle of the managed object shown for it.
+struct TrackedScriptingRecord
+{
+    uint32_t gcHandle;
+};
+MonoObject* GetOrCreateTrackedScriptingObject(TrackedScriptingRecord* record, MonoClass* klass);
+
+// The engine object behind a wrapper: the cached pointer when set, else the
+// instance ID resolved (loading on demand) and tested for the class.
+Object* ScriptingWrapperToObject(MonoObject* wrapper, int classID);
+template<class T> T* ScriptingWrapperTo(MonoObject* wrapper)
+{
+    return static_cast<T*>(ScriptingWrapperToObject(wrapper, T::kClassID));
+}
+// The receiver of an instance internal call; raises NullReferenceException
+// when it is null, destroyed or of another class.
+template<class T> T& ScriptingWrapperToReceiver(MonoObject* wrapper);
+
+// The native handle of a managed handle object; raises NullReferenceException
+// for null or 0.
+void* ScriptingObjectToNativeHandle(MonoObject* object);
+
+// ---------------------------------------------------------------- exceptions
+// None of these returns: the managed exception unwinds into the calling
+// script without running native destructors, so callers raise before they
+// own anything on the heap.
+
+[[noreturn]] void RaiseNullReferenceException(MonoObject* ignored = nullptr);
+[[noreturn]] void RaiseNullReferenceExceptionFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseIndexOutOfRangeException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseSecurityException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+[[noreturn]] void RaiseZorvaException(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+template<class T> T& ScriptingWrapperToReceiver(MonoObject* wrapper)
+{
+    T* object = ScriptingWrapperTo<T>(wrapper);
+    if (object == nullptr)
+        RaiseNullReferenceException(wrapper);
+    return *object;
+}

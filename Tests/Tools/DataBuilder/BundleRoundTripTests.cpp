@@ -14,7 +14,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Serialize/TextAsset.h"
 #include "Tests/Tools/DataBuilder/DataBuilderTestSupport.h"
 
 namespace

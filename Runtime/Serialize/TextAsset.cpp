@@ -1,4 +1,4 @@
-#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Serialize/TextAsset.h"
 
 #include "Runtime/Utilities/UTF8.h"
 
