@@ -1,6 +1,6 @@
 #include "External/vorlex/Library/ParserRecords.h"
 
-#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/GfxDevice/ShaderPropertyNames.h"
 
 namespace Vorlex
 {

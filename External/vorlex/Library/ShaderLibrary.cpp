@@ -9,7 +9,7 @@
 #include "External/vorlex/Library/properties.h"
 #include "External/vorlex/Library/texenv.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
-#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/GfxDevice/ShaderPropertyNames.h"
 
 namespace Vorlex
 {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include "External/vorlex/Library/ShaderLibrary.h"
 #include "External/vorlex/Library/ShaderTags.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
-#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/GfxDevice/ShaderPropertyNames.h"
 
 namespace
 {

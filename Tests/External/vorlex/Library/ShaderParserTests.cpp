@@ -8,7 +8,7 @@
 #include "External/vorlex/Library/ShaderTags.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
-#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include "Tests/External/vorlex/Library/ParsedShaderDump.h"
 
 namespace
