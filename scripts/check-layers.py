@@ -12,7 +12,8 @@ one line each with its reason.
 
     check-layers.py [--root DIR]        check, print each upward include
     check-layers.py --root DIR --cmake  print the areas for the build, one
-                                        line each: layer, name, paths
+                                        line each: layer, then its paths;
+                                        fails on a source of no area
 """
 import argparse
 import os
@@ -180,7 +181,12 @@ def main(argv):
     exceptions_file = args.exceptions or os.path.join(args.root, "scripts", "layer-exceptions.txt")
     try:
         if args.cmake:
-            for area in read_order(layers_file):
+            areas = read_order(layers_file)
+            lost = [source for source in source_files(args.root) if area_of(source, areas) is None]
+            if lost:
+                raise LayerError("%s: sources of no area (give their folder its line): %s"
+                                 % (layers_file, " ".join(lost)))
+            for area in areas:
                 print(area.layer, *area.paths)
             return 0
         problems = check(args.root, layers_file, exceptions_file)

@@ -139,11 +139,18 @@ class LayerCheckTests(unittest.TestCase):
 
     def test_build_reads_the_areas_in_order(self):
         self.write("Layers.md", ORDER)
+        self.write("Runtime/Misc/Player.cpp", "")
         code, lines, _ = self.run_check("--cmake")
         self.assertEqual(code, 0)
         self.assertEqual(lines, ["1 Classes", "2 Runtime/Misc", "2 Runtime/Camera", "3 Runtime/Serialize",
                                  "4 Runtime/Serialize/TransferFunctions Runtime/Serialize/CacheWrap",
                                  "5 Runtime/Utilities"])
+        # A folder the order does not name would go unbuilt: the build stops at once.
+        self.write("Runtime/Audio/Audio.cpp", "")
+        code, lines, error = self.run_check("--cmake")
+        self.assertEqual(code, 2)
+        self.assertEqual(lines, [])
+        self.assertIn("sources of no area (give their folder its line): Runtime/Audio/Audio.cpp", error)
 
     def test_project_order_refuses_planted_includes(self):
         # The project's own Layers.md: the core may not reach the player, and
