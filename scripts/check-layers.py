@@ -6,7 +6,9 @@ layer holds one or more areas, each area one or more paths (a folder, or a
 file without its extension). Every source file of the checked folders must
 belong to an area, and each of its `#include "..."` lines must name a file of
 its own area or of a lower layer. The folders of "Private folders" (the
-graphics device backends) are included only by their own files. Includes
+graphics device backends) are included only by their own files, and the
+headers of "Headers for source files only" (the script runtime's API) by no
+header. Includes
 that have to point up for a while are listed in scripts/layer-exceptions.txt,
 one line each with its reason.
 
@@ -43,17 +45,17 @@ class Area:
         return "%s (layer %d, %s)" % (self.name, self.layer, self.layer_name)
 
 
-def read_private_folders(layers_file):
-    """The folders of the "## Private folders" list of Layers.md."""
-    folders = []
+def read_list(layers_file, title):
+    """The paths that start the items of one "## title" list of Layers.md."""
+    paths = []
     in_list = False
     with open(layers_file, encoding="utf-8") as text:
         for line in text:
             if line.startswith("## "):
-                in_list = line.strip() == "## Private folders"
+                in_list = line.strip() == "## " + title
             elif in_list and line.startswith("- "):
-                folders.extend(path.rstrip("/") for path in re.findall(r"`([^`]+)`", line.split("—")[0]))
-    return folders
+                paths.extend(path.rstrip("/") for path in re.findall(r"`([^`]+)`", line.split("—")[0]))
+    return paths
 
 
 def read_order(layers_file):
@@ -132,7 +134,8 @@ def resolve_include(root, source, included):
 def check(root, layers_file, exceptions_file):
     """The problems found, as printable lines."""
     areas = read_order(layers_file)
-    private_folders = read_private_folders(layers_file)
+    private_folders = read_list(layers_file, "Private folders")
+    source_only_headers = read_list(layers_file, "Headers for source files only")
     exceptions = read_exceptions(exceptions_file)
     used = set()
     problems = []
@@ -146,6 +149,10 @@ def check(root, layers_file, exceptions_file):
                 match = INCLUDE_LINE.match(line)
                 target = resolve_include(root, source, match.group("path")) if match else None
                 if target is None:
+                    continue
+                if target in source_only_headers and source.endswith((".h", ".hpp", ".inl")):
+                    problems.append("%s:%d: includes %s: only source files include it, headers name its types"
+                                    % (source, number, target))
                     continue
                 private = next((folder for folder in private_folders
                                 if target.startswith(folder + "/") and not source.startswith(folder + "/")), None)

@@ -1,7 +1,7 @@
 #pragma once
 // Entry points the script bindings call to make game objects and add
 // components on behalf of scripts.
-#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoTypes.h"
 
 class GameObject;
 

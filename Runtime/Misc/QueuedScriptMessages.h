@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoTypes.h"
 #include "Runtime/Threads/Mutex.h"
 
 // Argument types; any other value means no argument.

@@ -2,7 +2,7 @@
 // One running coroutine: a script enumerator stepped by the engine, owned by
 // the behaviour that started it and kept alive by reference counting. Every
 // resumption is a delayed call of the behaviour.
-#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoTypes.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
 class AsyncOperation;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Runtime/GameCode/Behaviour.h"
-#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoTypes.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
 class MonoScript;

@@ -4,7 +4,7 @@
 // type, managed object equality and ScriptableObject instances.
 #include <string>
 
-#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoTypes.h"
 
 class AsyncOperation;
 class GameObject;

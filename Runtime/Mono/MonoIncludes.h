@@ -1,6 +1,10 @@
 #pragma once
-// The script runtime's embedding interface, in one place.
+// The script runtime's embedding interface, in one place: for the files
+// that call the runtime. Headers that only name its handles include
+// Runtime/Mono/MonoTypes.h.
 #include <cstdint>
+
+#include "Runtime/Mono/MonoTypes.h"
 
 #include <mono/jit/jit.h>
 #include <mono/metadata/appdomain.h>

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoTypes.h"
 #include "Runtime/Serialize/TextAsset.h"
 
 class MonoScript : public TextAsset

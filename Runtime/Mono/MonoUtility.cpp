@@ -1,5 +1,7 @@
 #include "Runtime/Mono/MonoUtility.h"
 
+#include "Runtime/Mono/MonoIncludes.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -451,6 +453,13 @@ MonoString* CreateScriptingStringFromBytes(const char* bytes, size_t length)
 }
 
 // ---------------------------------------------------------------- arrays and types
+
+static_assert(sizeof(MonoObject) == kScriptingObjectHeaderBytes, "the object header is two words");
+
+char* GetScriptingArrayElementAddress(MonoArray* array, size_t elementSize, int index)
+{
+    return mono_array_addr_with_size(array, (int)elementSize, index);
+}
 
 int GetScriptingArrayLength(MonoArray* array)
 {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoTypes.h"
 
 class Object;
 template<class T> class PPtr;
@@ -113,13 +113,10 @@ MonoArray* CreateScriptingArrayFromData(const void* source, int count, MonoClass
 MonoArray* CreateScripting2DArray(int length0, int length1, MonoClass* elementClass);
 MonoArray* CreateScripting3DArray(int length0, int length1, int length2, MonoClass* elementClass);
 // The address of element i of an array of elements of the given size.
-inline char* GetScriptingArrayElementAddress(MonoArray* array, size_t elementSize, int index)
-{
-    return mono_array_addr_with_size(array, (int)elementSize, index);
-}
+char* GetScriptingArrayElementAddress(MonoArray* array, size_t elementSize, int index);
 template<class T> T& GetScriptingArrayElement(MonoArray* array, int index)
 {
-    return *reinterpret_cast<T*>(mono_array_addr_with_size(array, (int)sizeof(T), index));
+    return *reinterpret_cast<T*>(GetScriptingArrayElementAddress(array, sizeof(T), index));
 }
 
 // Null for a null type.
@@ -151,10 +148,12 @@ void SetScriptingWrapperFieldOffsets(int instanceIDOffset, int cachedPtrOffset);
 int GetScriptingWrapperInstanceID(MonoObject* wrapper);
 void* GetScriptingWrapperCachedPtr(MonoObject* wrapper);
 void SetScriptingWrapperFields(MonoObject* wrapper, int instanceID, void* cachedPtr);
+// The runtime's object header: the vtable and the synchronisation word.
+const size_t kScriptingObjectHeaderBytes = 2 * sizeof(void*);
 // The first data field of a managed handle object or tracked record.
 inline void*& ScriptingObjectFirstField(MonoObject* object)
 {
-    return *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + sizeof(MonoObject));
+    return *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + kScriptingObjectHeaderBytes);
 }
 
 // The object's managed wrapper, made and bound on first use; null for null,

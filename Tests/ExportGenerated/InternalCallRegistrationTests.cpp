@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/ExportGenerated/RegisterInternalCalls.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 
 namespace

@@ -28,6 +28,10 @@ ORDER = """# Layers
 
 - `Runtime/Misc/Backend` — one backend.
 
+## Headers for source files only
+
+- `Runtime/Utilities/System.h` — a whole system API.
+
 ## Adding an area
 
 1. **Not a layer**: `Runtime/Nowhere` — lists outside the order are ignored.
@@ -78,6 +82,12 @@ CASES = [
     ("private folder included from its own area outside the folder",
      {"Runtime/Misc/Factory.cpp": '#include "Runtime/Misc/Backend/Device.h"\n'},
      None, 1, ["Runtime/Misc/Factory.cpp:1: includes Runtime/Misc/Backend/Device.h: Runtime/Misc/Backend is private to its own files"]),
+    ("source-only header included by a source file",
+     {"Runtime/Utilities/System.h": "#pragma once\n", "Runtime/Misc/Player.cpp": '#include "Runtime/Utilities/System.h"\n'},
+     None, 0, []),
+    ("source-only header included by a header",
+     {"Runtime/Utilities/System.h": "#pragma once\n", "Runtime/Camera/Camera.h": '#pragma once\n#include "Runtime/Utilities/System.h"\n'},
+     None, 1, ["Runtime/Camera/Camera.h:2: includes Runtime/Utilities/System.h: only source files include it, headers name its types"]),
     ("source outside every area",
      {"Runtime/Audio/Audio.cpp": '#include "Runtime/Utilities/Log.h"\n'},
      None, 1, ["Runtime/Audio/Audio.cpp: belongs to no area of Layers.md"]),
@@ -153,13 +163,16 @@ class LayerCheckTests(unittest.TestCase):
         self.assertIn("sources of no area (give their folder its line): Runtime/Audio/Audio.cpp", error)
 
     def test_project_order_refuses_planted_includes(self):
-        # The project's own Layers.md: the core may not reach the player, and
-        # nothing outside a device backend includes it.
+        # The project's own Layers.md: the core may not reach the player,
+        # nothing outside a device backend includes it, and no header brings
+        # in the script runtime's whole API.
         for name, planted, included, expected in [
             ("core reaching the player", "Runtime/Utilities/Planted.cpp", "Runtime/Misc/Player.h",
              r"Runtime/Utilities \(layer \d+, Core services\) may not include Runtime/Misc \(layer \d+, The player\), above it$"),
             ("backend header above the device layer", "PlatformDependent/iPhonePlayer/Planted.cpp",
              "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h", r"Runtime/GfxDevice/GLES20 is private to its own files$"),
+            ("script runtime's API in a header", "Runtime/Misc/Planted.h", "Runtime/Mono/MonoIncludes.h",
+             r"only source files include it, headers name its types$"),
         ]:
             with self.subTest(name):
                 shutil.rmtree(self.root)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
 

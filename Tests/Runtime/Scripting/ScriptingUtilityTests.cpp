@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Threads/Thread.h"

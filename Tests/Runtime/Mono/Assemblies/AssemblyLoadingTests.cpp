@@ -2,6 +2,7 @@
 #include <string>
 
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
