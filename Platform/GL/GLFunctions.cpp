@@ -1,6 +1,7 @@
 #include "Platform/GL/GLFunctions.h"
 
 #include <EGL/egl.h>
+#include <iterator>
 
 #include <cstring>
 #include <mutex>
@@ -14,11 +15,12 @@ struct GLFunctionInfo
     const char* parameters;
 };
 
-const GLFunctionInfo kGLFunctionInfo[kGLFunctionCount] = {
+const GLFunctionInfo kGLFunctionInfo[] = {
 #define ZORVA_GL_INFO(ret, name, params) {#name, #params},
     ZORVA_GL_FUNCTIONS(ZORVA_GL_INFO)
 #undef ZORVA_GL_INFO
 };
+static_assert(std::size(kGLFunctionInfo) == kGLFunctionCount, "one entry per GL function");
 
 GLFunctions s_SystemFunctions;
 std::once_flag s_SystemFunctionsLoaded;

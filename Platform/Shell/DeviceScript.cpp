@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <sys/stat.h>
 
@@ -134,6 +135,7 @@ std::string ResolveEscapes(const std::string& text)
 TouchPhase TouchPhaseNamed(const std::string& name)
 {
     static const char* const kNames[] = {"began", "moved", "stationary", "ended", "cancelled"};
+    static_assert(std::size(kNames) == kTouchPhaseCancelled + 1, "one name per touch phase");
     for (int phase = kTouchPhaseBegan; phase <= kTouchPhaseCancelled; ++phase)
     {
         if (name == kNames[phase])

@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 
+#include <iterator>
+
 IMPLEMENT_CLASS(GameManager, nullptr, nullptr)
 IMPLEMENT_OBJECT_SERIALIZE(GameManager)
 IMPLEMENT_CLASS(GlobalGameManager, nullptr, nullptr)
@@ -14,12 +16,13 @@ ManagerContext gManagerContext;
 bool gIsWorldPlaying = true;
 }
 
-const char* const ManagerContext::kSlotClassNames[kManagerCount] = {
+const char* const ManagerContext::kSlotClassNames[] = {
     "PlayerSettings", "InputManager", "TagManager", "AudioManager", "ScriptMapper", "MonoManager",
     "RenderManager", "TimeManager", "AnimationManager", "DelayedCallManager", "PhysicsManager",
     "BuildSettings", "NotificationManager", "QualitySettings", "ResourceManager", "NetworkManager",
     "MasterServerInterface", "Scene", "RenderSettings", "HaloManager", "LightmapSettings",
 };
+static_assert(std::size(ManagerContext::kSlotClassNames) == ManagerContext::kManagerCount, "one class name per manager slot");
 
 GameManager::~GameManager()
 {

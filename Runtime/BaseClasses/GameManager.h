@@ -86,7 +86,7 @@ struct ManagerContext
     int m_ManagerClassIDs[kManagerCount];
 
     // The class names of the slots, in slot order.
-    static const char* const kSlotClassNames[kManagerCount];
+    static const char* const kSlotClassNames[];
 
     // Looks the slots' classes up by name, after the class registry is built.
     void InitializeClassIDs();

@@ -1,10 +1,11 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace
 {
-const char* const kVectorNames[kShaderVecCount] = {
+const char* const kVectorNames[] = {
     "zorva_LightColor0", "zorva_LightColor1", "zorva_LightColor2", "zorva_LightColor3",
     "zorva_LightPosition0", "zorva_LightPosition1", "zorva_LightPosition2", "zorva_LightPosition3",
     "glstate_light0_spotDirection", "glstate_light1_spotDirection", "glstate_light2_spotDirection", "glstate_light3_spotDirection",
@@ -32,25 +33,29 @@ const char* const kVectorNames[kShaderVecCount] = {
     "_glesFrontMaterial.specular", "_glesFrontMaterial.shininess",
     "_glesAlphaTestReference", "_glesFogColor", "_glesFogParams",
 };
+static_assert(std::size(kVectorNames) == kShaderVecCount, "one name per built-in vector");
 
-const char* const kMatrixNames[kShaderMatCount] = {
+const char* const kMatrixNames[] = {
     "_WorldToCamera", "_CameraToWorld", "_World2Shadow", "_World2Shadow1", "_World2Shadow2", "_World2Shadow3",
     "zorva_LightmapMatrix", "_Projector", "_ProjectorDistance", "_ProjectorClip", "_GUIClipTextureMatrix",
     "_LightMatrix0",
 };
+static_assert(std::size(kMatrixNames) == kShaderMatCount, "one name per built-in matrix");
 
-const char* const kTexEnvNames[kShaderTexEnvCount] = {
+const char* const kTexEnvNames[] = {
     "white", "black", "red", "gray", "grey", "grayscaleRamp", "greyscaleRamp", "bump", "lightmap",
     "zorva_Lightmap", "zorva_LightmapInd",
 };
+static_assert(std::size(kTexEnvNames) == kShaderTexEnvCount, "one name per built-in texture environment");
 
-const char* const kInstanceMatrixNames[kShaderInstanceMatCount] = {
+const char* const kInstanceMatrixNames[] = {
     "glstate_matrix_mvp", "glstate_matrix_modelview0", "_Object2World", "glstate_matrix_projection",
     "_World2Object", "glstate_matrix_transpose_modelview0", "glstate_matrix_invtrans_modelview0",
     "glstate_matrix_texture0", "glstate_matrix_texture1", "glstate_matrix_texture2", "glstate_matrix_texture3",
     "glstate_matrix_texture4", "glstate_matrix_texture5", "glstate_matrix_texture6", "glstate_matrix_texture7",
     "_glesNormalMatrix",
 };
+static_assert(std::size(kInstanceMatrixNames) == kShaderInstanceMatCount, "one name per built-in instance matrix");
 
 struct ParamAlias
 {

@@ -1,20 +1,23 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 
+#include <iterator>
 #include <strings.h>
 
 #include "Runtime/GfxDevice/VertexData.h"
 
 namespace
 {
-const char* const kSourceChannelNames[kShaderChannelCount] = {
+const char* const kSourceChannelNames[] = {
     "VERTEX", "NORMAL", "COLOR", "TEXCOORD", "TEXCOORD1", "TANGENT",
 };
+static_assert(std::size(kSourceChannelNames) == kShaderChannelCount, "one name per vertex channel");
 
 // The target each channel feeds when a mesh is bound as it is.
-const int kDirectTargets[kShaderChannelCount] = {
+const int kDirectTargets[] = {
     kVertexCompVertex, kVertexCompNormal, kVertexCompColor, kVertexCompTexCoord0, kVertexCompTexCoord0 + 1,
     kVertexCompTexCoord0 + 2,
 };
+static_assert(std::size(kDirectTargets) == kShaderChannelCount, "one target per vertex channel");
 
 bool IsDirectPair(int source, int target)
 {

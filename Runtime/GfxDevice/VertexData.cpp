@@ -1,12 +1,14 @@
 #include "Runtime/GfxDevice/VertexData.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {
-const int kVertexChannelSizes[kShaderChannelCount] = {12, 12, 4, 8, 8, 16};
+const int kVertexChannelSizes[] = {12, 12, 4, 8, 8, 16};
+static_assert(std::size(kVertexChannelSizes) == kShaderChannelCount, "one size per vertex channel");
 } // namespace
 
 int GetVertexChannelSize(int channel)

@@ -1,6 +1,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -9,7 +10,7 @@
 IMPLEMENT_CLASS(BuildSettings, nullptr, nullptr)
 IMPLEMENT_OBJECT_SERIALIZE(BuildSettings)
 
-const char* const BuildSettings::kReservedFlagNames[kReservedFlagCount] = {
+const char* const BuildSettings::kReservedFlagNames[] = {
     "m_ReservedFlag0", "m_ReservedFlag1", "m_ReservedFlag2", "m_ReservedFlag3", "m_ReservedFlag4", "m_ReservedFlag5",
 };
 
@@ -99,6 +100,7 @@ BuildSettings::BuildSettings(BaseAllocator* allocator, int mode)
     : GlobalGameManager(allocator, mode)
     , m_NumericVersion(0)
 {
+    static_assert(std::size(kReservedFlagNames) == kReservedFlagCount, "one name per reserved flag");
     BuildSettings::Reset();
 }
 

@@ -59,7 +59,7 @@ public:
     }
 
 private:
-    static const char* const kReservedFlagNames[kReservedFlagCount];
+    static const char* const kReservedFlagNames[];
 
     // Scene paths, level 0 first.
     std::vector<std::string> m_Levels;

@@ -1,6 +1,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Misc/PlayerPlatform.h"
@@ -10,9 +11,10 @@ IMPLEMENT_OBJECT_SERIALIZE(QualitySettings)
 
 const char* const kGraphicsQualityKey = "ZorvaGraphicsQuality";
 
-const char* const QualitySettings::kLevelNames[kLevelCount] = {
+const char* const QualitySettings::kLevelNames[] = {
     "Fastest", "Fast", "Simple", "Good", "Beautiful", "Fantastic",
 };
+static_assert(std::size(QualitySettings::kLevelNames) == QualitySettings::kLevelCount, "one name per quality level");
 
 namespace
 {

@@ -129,7 +129,7 @@ public:
             m_EditorQuality = m_DefaultMobileQuality;
     }
 
-    static const char* const kLevelNames[kLevelCount];
+    static const char* const kLevelNames[];
 
 private:
     QualitySetting& Current() { return m_QualitySettings[GetCurrentIndex()]; }

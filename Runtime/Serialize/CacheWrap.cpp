@@ -4,13 +4,15 @@
 #include "Runtime/Utilities/LogAssert.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
-const char* const kResourceImageExtensions[kResourceImageCount] = {
+const char* const kResourceImageExtensions[] = {
     "gpuResourceImage",
     "resourceImage",
     "streamingResourceImage",
 };
+static_assert(std::size(kResourceImageExtensions) == kResourceImageCount, "one extension per resource image kind");
 
 static std::uint8_t* const gEmptyBlock = gEmptyCacheBlock;
 

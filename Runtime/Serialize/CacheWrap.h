@@ -277,4 +277,4 @@ private:
 // Companion files of a serialized file at path P are P + "." + these names,
 // in slot order; the last one is streamed.
 enum { kResourceImageCount = 3 };
-extern const char* const kResourceImageExtensions[kResourceImageCount];
+extern const char* const kResourceImageExtensions[];

@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 
+#include <iterator>
 #include <map>
 
 ShaderKeywordSet g_ShaderKeywords;
@@ -10,12 +11,13 @@ typedef std::map<std::string, int> KeywordMap;
 KeywordMap* gKeywords = nullptr;
 
 // Index order is fixed: the render loops rely on it.
-const char* const kBuiltinKeywordNames[kBuiltinShaderKeywordCount] = {
+const char* const kBuiltinKeywordNames[] = {
     "SPOT", "DIRECTIONAL", "DIRECTIONAL_COOKIE", "POINT", "POINT_COOKIE",
     "SHADOWS_OFF", "SHADOWS_DEPTH", "SHADOWS_SCREEN", "SHADOWS_CUBE", "SHADOWS_SOFT",
     "SHADOWS_SPLIT_SPHERES", "SHADOWS_NATIVE", "LIGHTMAP_OFF", "LIGHTMAP_ON", "VERTEXLIGHT_ON",
     "SOFTPARTICLES_ON",
 };
+static_assert(std::size(kBuiltinKeywordNames) == kBuiltinShaderKeywordCount, "one name per built-in keyword");
 } // namespace
 
 int GetShaderKeywordIndex(const std::string& name)

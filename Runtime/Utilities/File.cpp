@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <iterator>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -53,6 +54,7 @@ File::~File()
 bool File::Open(const std::string& path, FilePermission mode, int flags)
 {
     static const char* const kModeStrings[] = { "rb", "wb", "r+b", "ab" };
+    static_assert(std::size(kModeStrings) == kAppendPermission + 1, "one mode string per permission");
     const int kAttemptsWithRetry = 5;
     const double kRetryPause = 0.2;
 

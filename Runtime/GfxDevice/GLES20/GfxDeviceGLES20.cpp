@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 #include "Platform/GL/GLFunctions.h"
 #include "Runtime/GfxDevice/GfxDeviceFactory.h"
@@ -23,17 +24,20 @@ namespace
 {
 GfxDeviceGLES20* gGLES20Device = nullptr;
 
-const GLenum kBlendModes[kBlendCount] = {
+const GLenum kBlendModes[] = {
     GL_ZERO, GL_ONE, GL_DST_COLOR, GL_SRC_COLOR, GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA,
     GL_ONE_MINUS_SRC_COLOR, GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_SRC_ALPHA_SATURATE, GL_ONE_MINUS_SRC_ALPHA,
 };
+static_assert(std::size(kBlendModes) == kBlendCount, "one GL blend factor per blend mode");
 // Disabled maps to GL_NEVER, which the depth setter takes as "test off".
-const GLenum kCompareFunctions[kFuncCount] = {
+const GLenum kCompareFunctions[] = {
     GL_NEVER, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL, GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS,
 };
-const GLenum kStencilOps[kStencilOpCount] = {
+static_assert(std::size(kCompareFunctions) == kFuncCount, "one GL function per compare function");
+const GLenum kStencilOps[] = {
     GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_DECR, GL_INVERT, GL_INCR_WRAP, GL_DECR_WRAP,
 };
+static_assert(std::size(kStencilOps) == kStencilOpCount, "one GL operation per stencil operation");
 
 template<size_t N>
 GLenum Translate(const GLenum (&table)[N], int value, GLenum fallback)

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GLES20/ShaderGeneratorGLES20.h"
 
+#include <iterator>
 #include <map>
 
 #include "Platform/GL/GLFunctions.h"
@@ -205,7 +206,9 @@ std::string CombinerArgument(int source, int operand, int unit, CombinerChannel 
     s += ")";
     const bool alphaOperand = operand == 1 || operand == 3;
     static const char* const kColorSwizzles[] = {".rgba", ".rgb", ".a"};
+    static_assert(std::size(kColorSwizzles) == kChannelAlpha + 1, "one swizzle per combiner channel");
     static const char* const kAlphaSwizzles[] = {".aaaa", ".aaa", ".a"};
+    static_assert(std::size(kAlphaSwizzles) == kChannelAlpha + 1, "one swizzle per combiner channel");
     s += alphaOperand ? kAlphaSwizzles[channel] : kColorSwizzles[channel];
     return s;
 }
@@ -289,6 +292,7 @@ void AppendCombinerStatement(std::string& s, uint32_t word, int unit, CombinerCh
     }
 
     static const char* const kTargets[] = {"", ".rgb", ".a"};
+    static_assert(std::size(kTargets) == kChannelAlpha + 1, "one target per combiner channel");
     s += std::string("        color") + kTargets[channel] + " = " + expression;
     if (scale != 1)
         s += " * float(" + Num(scale) + ".0)";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "Platform/GL/GLFunctions.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
@@ -34,9 +35,10 @@ struct ChannelFormat
     GLenum type;
 };
 
-const ChannelFormat kChannelFormats[kShaderChannelCount] = {
+const ChannelFormat kChannelFormats[] = {
     {3, GL_FLOAT}, {3, GL_FLOAT}, {4, GL_UNSIGNED_BYTE}, {2, GL_FLOAT}, {2, GL_FLOAT}, {4, GL_FLOAT},
 };
+static_assert(std::size(kChannelFormats) == kShaderChannelCount, "one GL format per vertex channel");
 
 uint32_t TargetBit(int target)
 {

@@ -1,6 +1,7 @@
 #include "Runtime/Math/Random/Random.h"
 
 #include <ctime>
+#include <iterator>
 
 // Function-local statics, so that a user running during another file's
 // static initialization still finds its generator seeded.
@@ -20,21 +21,23 @@ enum
     kEmitter,
     kParticleGeneratorCount,
 };
-const uint32_t kParticleSeeds[kParticleGeneratorCount] = {
+const uint32_t kParticleSeeds[] = {
     kParticleAnimatorRandomSeed,
     kEllipsoidParticleEmitterRandomSeed,
     kMeshParticleEmitterRandomSeed,
     kParticleEmitterRandomSeed,
 };
+static_assert(std::size(kParticleSeeds) == kParticleGeneratorCount, "one seed per particle generator");
 
 XorshiftRandom& ParticleGenerator(int which)
 {
-    static XorshiftRandom s_Generators[kParticleGeneratorCount] = {
+    static XorshiftRandom s_Generators[] = {
         XorshiftRandom(kParticleSeeds[kAnimator]),
         XorshiftRandom(kParticleSeeds[kEllipsoidEmitter]),
         XorshiftRandom(kParticleSeeds[kMeshEmitter]),
         XorshiftRandom(kParticleSeeds[kEmitter]),
     };
+    static_assert(std::size(s_Generators) == kParticleGeneratorCount, "one generator per particle generator");
     return s_Generators[which];
 }
 
