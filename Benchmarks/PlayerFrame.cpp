@@ -26,7 +26,8 @@
 #include "Platform/GL/GLFunctions.h"
 #include "Platform/GL/GLPresentedFrames.h"
 #include "Platform/Shell/View.h"
-#include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceFactory.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -72,7 +73,7 @@ struct Screen
             return;
         // The device's start-up lines go to stderr, away from the results.
         FILE* console = SetLogConsoleStreamForTests(stderr);
-        device = CreateGfxDeviceGLES20();
+        device = CreateGfxDeviceForAPI(kGfxDeviceAPIOpenGLES20);
         SetLogConsoleStreamForTests(console);
         SetGfxDevice(device);
 
