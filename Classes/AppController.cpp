@@ -88,19 +88,18 @@ void AppController::ApplicationDidFinishLaunching(SharedApplication& application
 
 void AppController::StartZorva(SharedApplication&)
 {
-    // 1.
+    // The system version decides the frame driver.
     ShellState& state = GetShellState();
     const std::string version = Device::Current().GetSystemVersion();
     state.osAtLeast30 = SystemVersionAtLeast(version, "3.0");
     state.osAtLeast31 = SystemVersionAtLeast(version, "3.1");
 
-    // 2. Returns only on success; the window and context are made on its way.
+    // Returns only on success; the window and context are made on its way.
     ShellEngine::StartEngine(MainBundlePath().c_str());
 
-    // 3.
     ProbeGLExtensions();
 
-    // 4. Every second refresh: 30 frames a second on a 60 Hz screen.
+    // Every second refresh: 30 frames a second on a 60 Hz screen.
     if (m_DisplayLink)
         m_DisplayLink->Invalidate();
     m_DisplayLink.reset();
@@ -111,22 +110,21 @@ void AppController::StartZorva(SharedApplication&)
         m_DisplayLink->AddToRunLoop(RunLoop::Current(), kRunLoopDefaultMode);
     }
 
-    // 5.
     RegisterAccelerometer();
 
-    // 6. The keyboard's delegate; a movie that lets the next rotation through
+    // The keyboard's delegate; a movie that lets the next rotation through
     // sets the shell's flag for it.
     CreateKeyboardDelegate();
     SetMovieOrientationChangeHook(&SetOrientationChangeForced);
 
-    // 7.
+    // Without a display link a frame thread drives the frames.
     if (!m_DisplayLink)
     {
         m_FrameThreadStarted = true;
         std::thread(RunFrameThread, this, m_Alive).detach();
     }
 
-    // 8.
+    // Two frames at once, before the frame driver's first tick.
     Repaint();
     Repaint();
 }

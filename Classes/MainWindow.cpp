@@ -170,7 +170,7 @@ bool CreateWindowAndContext(Window*& window, int& width, int& height, int& api)
 {
     ShellState& state = GetShellState();
 
-    // 1. Window, drawable view and controller over the whole screen.
+    // Window, drawable view and controller over the whole screen.
     const ViewRect bounds = Screen::Main().GetBounds();
     state.mainWindow = std::make_shared<Window>(bounds);
     std::shared_ptr<EAGLView> view = std::make_shared<EAGLView>(bounds);
@@ -180,7 +180,7 @@ bool CreateWindowAndContext(Window*& window, int& width, int& height, int& api)
     state.mainViewController->SetView(view);
     state.mainWindow->AddSubview(view);
 
-    // 2. The player turns the view itself: have the device's orientation
+    // The player turns the view itself: have the device's orientation
     // reported once. The system answers from the run loop, once the window
     // is key; posted here, nothing would be asked (no key window yet).
     if (!ShellEngine::UseOSAutorotation())
@@ -189,7 +189,7 @@ bool CreateWindowAndContext(Window*& window, int& width, int& height, int& api)
         RunLoop::Main().Perform(kRunLoopDefaultMode, [] { Device::Current().PostOrientationDidChangeNotification(); });
     }
 
-    // 3. The context: OpenGL ES 2.0 first, then 1.1.
+    // The context: OpenGL ES 2.0 first, then 1.1.
     if (!state.context)
     {
         state.context = GLContext::Create(kGLContextAPIOpenGLES2);
@@ -206,7 +206,7 @@ bool CreateWindowAndContext(Window*& window, int& width, int& height, int& api)
     }
     SetShellGLContext(state.context.get());
 
-    // 4. The main surface, the viewport, and the window on screen.
+    // The main surface, the viewport, and the window on screen.
     GLSurface& surface = GetMainGLSurface();
     InitGLSurface(view.get(), ShellEngine::Use32BitDisplayBuffer() ? GL_RGBA8_OES : GL_RGB565_OES,
                   GL_DEPTH_COMPONENT16_OES, ShellEngine::GetMSAASampleCount(0), surface);
@@ -215,7 +215,7 @@ bool CreateWindowAndContext(Window*& window, int& width, int& height, int& api)
     state.mainWindow->MakeKeyAndVisible();
     view.reset();
 
-    // 5.
+    // The shell's answers.
     window = state.mainWindow.get();
     width = static_cast<int>(surface.width);
     height = static_cast<int>(surface.height);

@@ -248,37 +248,29 @@ void StartEngine(const char* bundlePath)
 {
     InstallEngineHooks();
 
-    // 1.
+    // The bundle's data and managed-code folders.
     gDataPath = AppendPathName(bundlePath, "Data");
     gManagedPath = AppendPathName(gDataPath, "Managed");
-    // 2.
     if (!InitializeMonoRuntime(std::vector<std::string>(1, gManagedPath), gManagedPath, &RegisterAllInternalCalls))
         FailStartup("   mono intialization failed\n");
-    // 3.
     if (!PlayerInitEngineNoGraphics(gDataPath, bundlePath))
         FailStartup("   engine intialization failed\n");
-    // 4.
+    // The screen follows the player settings' orientations.
     PlayerSettings& settings = GetPlayerSettings();
     ScreenManager& screen = GetScreenManager();
     ApplyAutorotationSettings(settings, screen);
-    // 5.
     screen.SetRequestedOrientation(RequestedOrientationForDefault(settings.GetDefaultScreenOrientation()));
-    // 6. Calls back CreateWindowAndGfxDevice.
+    // Calls back CreateWindowAndGfxDevice.
     if (!InitializeGfxDevice())
         FailStartup("   gfx device intialization failed\n");
-    // 7.
     if (!PlayerInitEngineGraphics())
         FailStartup("   gfx intialization failed\n");
-    // 8.
     if (gStartGyroscopeAtStartup)
         StartGyro();
-    // 9.
     InitPlatformInput();
-    // 10.
     PlayerLoadFirstLevel();
-    // 11.
+    // The device counts frame times from the first frame on.
     SetFrameTimingActive(GetGfxDevice().frameStats, true);
-    // 12.
     gEngineStarted = true;
 }
 
@@ -417,20 +409,18 @@ void CaptureScreenshotFromFramebuffer()
 
 GfxDevice* CreateWindowAndGfxDevice()
 {
-    // 1.
+    // The shell makes the window and its GL context.
     Window* window = nullptr;
     int width = 0;
     int height = 0;
     int api = 0;
     if (gShell.createWindowAndContext == nullptr || !gShell.createWindowAndContext(window, width, height, api))
         return nullptr;
-    // 2.
     SetMainWindow(window);
-    // 3.
+    // The screen and the render manager take the window's size.
     SetScreenSize(width, height);
-    // 4.
     SetRenderManagerWindowRect(Rectf(0.0f, 0.0f, (float)width, (float)height));
-    // 5. The device of the context's API.
+    // The device of the context's API.
     return CreateGfxDeviceForAPI(api);
 }
 

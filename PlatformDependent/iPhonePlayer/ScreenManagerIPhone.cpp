@@ -31,7 +31,7 @@ void SetScreenManagerIPhoneHooks(const ScreenManagerIPhoneHooks& hooks)
 
 bool ScreenManagerIPhone::SetResolutionImmediate(int width, int height, bool, int)
 {
-    // 1. Automatic rotation has no shape of its own: the size stays.
+    // Automatic rotation has no shape of its own: the size stays.
     switch (m_ScreenOrientation)
     {
     case kPortrait:
@@ -48,16 +48,14 @@ bool ScreenManagerIPhone::SetResolutionImmediate(int width, int height, bool, in
         break;
     }
 
-    // 2.
+    // The window takes the new size, and the preferences keep it.
     if (gHooks.setWindowRect != nullptr)
         gHooks.setWindowRect(Rectf(0.0f, 0.0f, (float)m_Width, (float)m_Height));
 
-    // 3.
     PlayerPrefs::SetInt(kScreenResolutionWidthKey, m_Width);
     PlayerPrefs::SetInt(kScreenResolutionHeightKey, m_Height);
     PlayerPrefs::SetInt(kScreenIsFullscreenKey, IsFullScreen() ? 1 : 0);
 
-    // 4.
     return true;
 }
 

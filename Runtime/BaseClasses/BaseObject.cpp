@@ -283,10 +283,10 @@ void Object::CallRegisterClassCallback(int classID)
 
 void Object::InitializeAllClasses()
 {
-    // 1. Registration callbacks by class ID; bases register on demand.
+    // Registration callbacks by class ID; bases register on demand.
     RunClassCallbacks(&ClassCallbacks::registerClass);
 
-    // 2. The matrix size.
+    // The matrix size.
     RTTIMap& rtti = GetRTTI();
     const int highest = rtti.empty() ? -1 : rtti.rbegin()->first;
     if (gMaxClassID != 0 && gMaxClassID < highest + 1)
@@ -294,12 +294,12 @@ void Object::InitializeAllClasses()
     if (gMaxClassID == 0)
         gMaxClassID = highest + 1;
 
-    // 3. Matrix and registered set.
+    // Matrix and registered set.
     const uint32_t n = (uint32_t)gMaxClassID;
     gDerivationMatrix.resize(n * n);
     gRegisteredClasses.resize(n);
 
-    // 4. Bit k x n + l: class k is class l or derives from it.
+    // Bit k x n + l: class k is class l or derives from it.
     for (uint32_t k = 0; k < n; ++k)
     {
         const ClassRecord* derived = FindClassRecord((int)k);

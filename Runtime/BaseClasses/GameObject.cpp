@@ -272,7 +272,7 @@ void GameObject::CheckConsistency()
 {
     Super::CheckConsistency();
 
-    // 1. Entries whose object can no longer be had.
+    // Entries whose object can no longer be had.
     for (size_t i = 0; i < m_Component.size();)
     {
         if (Object::IsObjectAvailable(m_Component[i].second.GetInstanceID()))
@@ -285,11 +285,11 @@ void GameObject::CheckConsistency()
         m_Component.erase(m_Component.begin() + i);
     }
 
-    // 2. Resolve the rest.
+    // Resolve the rest.
     for (ComponentPair& entry : m_Component)
         entry.second.Resolve();
 
-    // 3. Keep what belongs here, once: a component listed again would get
+    // Keep what belongs here, once: a component listed again would get
     // every message, and its destruction, once for each entry.
     for (size_t i = 0; i < m_Component.size();)
     {
@@ -319,7 +319,7 @@ void GameObject::CheckConsistency()
     // The class IDs read from the file give way to the components' own: dispatch trusts them.
     RefreshComponentClassIDs();
 
-    // 4. Every game object has a transform.
+    // Every game object has a transform.
     bool hasTransform = false;
     for (const ComponentPair& entry : m_Component)
         hasTransform |= entry.first == ClassID(Transform);
@@ -329,7 +329,7 @@ void GameObject::CheckConsistency()
         AddMissingTransform();
     }
 
-    // 5.
+    // The message mask follows the components.
     UpdateMessageMask();
 }
 

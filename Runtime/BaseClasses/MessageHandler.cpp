@@ -62,7 +62,7 @@ void MessageHandler::RegisterAllMessagesHandler(int classID, MessageCallback gen
 
 void MessageHandler::BuildHandlerTables()
 {
-    // 1. One table per class up to the highest producible class.
+    // One table per class up to the highest producible class.
     const int classCount = HighestClassIDDerivedFrom(ClassID(Object), true) + 1;
     m_Staging.resize(std::max(classCount, 0));
     for (MessageForwarder& forwarder : m_Staging)
@@ -71,7 +71,7 @@ void MessageHandler::BuildHandlerTables()
         forwarder.parameterTypes.resize(m_MessageCount, 0);
     }
 
-    // 2. Inherit the bases' handlers for every message a class does not handle itself.
+    // Inherit the bases' handlers for every message a class does not handle itself.
     std::vector<int> classes;
     Object::FindAllDerivedClasses(ClassID(Object), classes, false);
     for (int classID : classes)
@@ -98,13 +98,13 @@ void MessageHandler::BuildHandlerTables()
         }
     }
 
-    // 3. The final tables.
+    // The final tables.
     m_Forwarders = m_Staging;
     m_ClassCount = (int)m_Forwarders.size();
     m_HandledMatrix.resize(0);
     m_HandledMatrix.resize((uint32_t)m_ClassCount * (uint32_t)m_MessageCount);
 
-    // 4. Which class handles which message; a handler that expects another
+    // Which class handles which message; a handler that expects another
     // parameter type than the message carries is left out.
     for (int c = 0; c < m_ClassCount; ++c)
     {
@@ -126,7 +126,7 @@ void MessageHandler::BuildHandlerTables()
         }
     }
 
-    // 5. Registration is over.
+    // Registration is over.
     std::vector<MessageForwarder>().swap(m_Staging);
 }
 

@@ -58,7 +58,7 @@ void MessageHandler::InitializeMessageIdentifiers()
 
 void MessageHandler::InitializeMessageIdentifiers(MessageIdentifier::RegisteredMessages& identifiers)
 {
-    // 1. The indexed messages by name; a later definition of a name is checked
+    // The indexed messages by name; a later definition of a name is checked
     // against the first, which wins.
     std::map<std::string, const MessageIdentifier*> byName;
     for (const MessageIdentifier* identifier : identifiers)
@@ -82,7 +82,7 @@ void MessageHandler::InitializeMessageIdentifiers(MessageIdentifier::RegisteredM
             LogConflict("There are conflicting options of the message: " + name, 70);
     }
 
-    // 2. Dense indices in name order.
+    // Dense indices in name order.
     m_NameToIndex.clear();
     m_Messages.clear();
     m_Messages.reserve(byName.size());
@@ -96,7 +96,7 @@ void MessageHandler::InitializeMessageIdentifiers(MessageIdentifier::RegisteredM
     }
     m_MessageCount = index;
 
-    // 3. Every listed identifier of an indexed name learns its index.
+    // Every listed identifier of an indexed name learns its index.
     for (MessageIdentifier* identifier : identifiers)
     {
         std::map<std::string, int>::const_iterator it = m_NameToIndex.find(identifier->messageName);

@@ -49,13 +49,11 @@ void DelayedCallManager::CallDelayed(DelayedCall* call, Object* object, float de
 {
     const TimeManager& time = GetTimeManager();
     DelayedCallRecord record;
-    // 1.
+    // A delay of zero is due at once.
     if (delay == 0.0f)
         delay = -1.0f;
     record.time = (float)time.GetCurTime() + delay;
-    // 2.
     record.frame = (mode & kWaitForNextFrame) ? time.GetFrameCount() + 1 : -1;
-    // 3.
     record.repeatRate = repeatRate;
     record.repeat = repeatRate != 0.0f;
     record.userData = userData;
@@ -64,7 +62,7 @@ void DelayedCallManager::CallDelayed(DelayedCall* call, Object* object, float de
     record.objectInstanceID = InstanceIDOf(object);
     record.mode = mode;
     record.timeStamp = m_TimeStamp;
-    // 4. A multiset inserts after the records of the same due time.
+    // A multiset inserts after the records of the same due time.
     m_CallObjects.insert(record);
 }
 
@@ -122,21 +120,21 @@ bool DelayedCallManager::HasDelayedCall(Object* object, DelayedCall* call, Shoul
 
 void DelayedCallManager::Update(int modeMask)
 {
-    // 1.
+    // The pass's time, frame and stamp.
     const TimeManager& timeManager = GetTimeManager();
     const float now = (float)timeManager.GetCurTime();
     const int frame = timeManager.GetFrameCount();
     ++m_TimeStamp;
 
-    // 2. A due time that compares unordered with now also ends the pass.
+    // A due time that compares unordered with now also ends the pass.
     Container::iterator it = m_CallObjects.begin();
     while (it != m_CallObjects.end() && it->time <= now)
     {
-        // 2.1
+        // The cursor moves on first: a callback may remove the next record.
         m_NextIterator = it;
         ++m_NextIterator;
 
-        // 2.2 Scheduled during this pass, not for this pass, or held to a later frame.
+        // Skipped: scheduled during this pass, not for this pass, or held to a later frame.
         const DelayedCallRecord& record = *it;
         if ((record.mode & modeMask) == 0 || record.timeStamp == m_TimeStamp || frame < record.frame)
         {
@@ -144,7 +142,7 @@ void DelayedCallManager::Update(int modeMask)
             continue;
         }
 
-        // 2.3
+        // A record whose object is gone is dropped.
         Object* object = PPtr<Object>::FromInstanceID(record.objectInstanceID).Dereference();
         DelayedCallRecord call = record;
         if (object == nullptr)
@@ -154,7 +152,8 @@ void DelayedCallManager::Update(int modeMask)
         }
         else if (call.repeat)
         {
-            // 2.4 The copy keeps the pass stamp. When the rate no longer moves
+            // A repeating call is scheduled again before it runs.
+            // The copy keeps the pass stamp. When the rate no longer moves
             // the due time on (a large time absorbs a tiny rate), the copy waits
             // for the next pass; it could otherwise keep landing after the
             // cursor and the pass would never end.
@@ -170,13 +169,12 @@ void DelayedCallManager::Update(int modeMask)
         }
         else
         {
-            // 2.5
+            // A single call goes, then runs.
             Remove(it);
             call.call(object, call.userData);
             RunCleanup(call);
         }
 
-        // 2.6
         it = m_NextIterator;
     }
     // A pass started from a callback has moved the cursor; the outer pass

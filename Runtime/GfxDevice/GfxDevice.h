@@ -63,166 +63,151 @@ struct GfxBuiltinMatrixTables
     const BuiltinMatrixParamTable* inUse[3];
 };
 
+// The virtual functions stand in the interface's slot order, in groups:
+// state caching and clearing, state objects, matrices, lighting and material
+// colours, viewport and scissor, texture combiners and textures, GPU programs,
+// lights and fog, vertex buffers, render surfaces, texture uploads, frames,
+// immediate mode, readback, draw-call preparation and resource reloading.
 class GfxDevice
 {
 public:
     GfxDevice();
-    // 0, 1
     virtual ~GfxDevice();
     GfxDevice(const GfxDevice&) = delete;
     GfxDevice& operator=(const GfxDevice&) = delete;
 
-    // 2: forgets every cached GL state, so the next setter issues its GL calls.
+    // Forgets every cached GL state, so the next setter issues its GL calls.
     virtual void InvalidateState() = 0;
-    // 3
     virtual void ResetCombinerCache() = 0;
-    // 4: colour is cleared only when no depth-type surface is the colour
+    // Colour is cleared only when no depth-type surface is the colour
     // target; clearing colour or depth forces their write masks on.
     virtual void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) = 0;
-    // 5
     virtual void SetInvertProjectionMatrix(bool enable) = 0;
-    // 6
     virtual bool ReadbackNeedsVerticalFlip() const = 0;
 
-    // 7-10: find-or-create; equal descriptions give the same pointer, valid
+    // Find-or-create; equal descriptions give the same pointer, valid
     // for the device's life.
     virtual DeviceBlendState* CreateBlendState(const GfxBlendState& state);
     virtual DeviceDepthState* CreateDepthState(const GfxDepthState& state);
     virtual DeviceStencilState* CreateStencilState(const GfxStencilState& state);
     virtual DeviceRasterState* CreateRasterState(const GfxRasterState& state);
 
-    // 11-14: a null state is recorded and changes nothing; setting the same
+    // A null state is recorded and changes nothing; setting the same
     // state (and reference) again is skipped.
     virtual void SetBlendState(const DeviceBlendState* state, float alphaRef) = 0;
     virtual void SetRasterState(const DeviceRasterState* state) = 0;
     virtual void SetDepthState(const DeviceDepthState* state) = 0;
     virtual void SetStencilState(const DeviceStencilState* state, int stencilRef) = 0;
 
-    // 15: front faces wind clockwise when this equals the per-object flip of 24.
+    // Front faces wind clockwise when this equals the per-object flip of SetNormalizationAndFrontFace.
     virtual void SetUserFrontFaceFlip(bool flip) = 0;
-    // 16
     virtual void SetWorldMatrix(const float matrix[16]) = 0;
-    // 17: also resets the world matrix to identity.
+    // Also resets the world matrix to identity.
     virtual void SetViewMatrix(const float matrix[16]) = 0;
-    // 18
     virtual void SetProjectionMatrix(const float matrix[16]) = 0;
-    // 19: view x world.
+    // View x world.
     virtual void GetWorldViewMatrix(float outMatrix[16]) const = 0;
-    // 20-23: valid until the next setter.
+    // Valid until the next setter.
     virtual const float* GetWorldMatrix() const = 0;
     virtual const float* GetViewMatrix() const = 0;
     virtual const float* GetProjectionMatrix() const = 0;
     virtual const float* GetDeviceProjectionMatrix() const = 0;
-    // 24: the flip is set for objects with a negative scale.
+    // The flip is set for objects with a negative scale.
     virtual void SetNormalizationAndFrontFace(NormalizationMode mode, bool backface) = 0;
-    // 25
     virtual void SetFixedFunctionLighting(bool on, bool separateSpecular, ColorMaterialMode colorMaterial) = 0;
-    // 26: shininess 0-1.
+    // Shininess 0-1.
     virtual void SetMaterialColors(const float ambient[4], const float diffuse[4], const float specular[4],
                                    const float emissive[4], float shininess) = 0;
-    // 27: the constant colour for meshes without colours; also the colour of
+    // The constant colour for meshes without colours; also the colour of
     // following immediate vertices.
     virtual void SetColor(const float color[4]) = 0;
-    // 28, 29
+    // Viewport and scissor rectangle.
     virtual void SetViewport(int x, int y, int width, int height) = 0;
     virtual void GetViewport(int outRect[4]) const = 0;
-    // 30-33
     virtual void SetScissorRect(int x, int y, int width, int height) = 0;
     virtual void DisableScissor() = 0;
     virtual bool IsScissorEnabled() const = 0;
     virtual void GetScissorRect(int outRect[4]) const = 0;
 
-    // 34: null when the device cannot run these stages; the pass is then unsupported.
+    // Null when the device cannot run these stages; the pass is then unsupported.
     virtual TextureCombiners* CreateTextureCombiners(int count, const TextureStage* stages, const Vorlex::PropertySheet* props,
                                                      bool hasVertexColorOrLighting, bool usesAddSpecular) = 0;
-    // 35: frees and clears the caller's pointer.
+    // Frees and clears the caller's pointer.
     virtual void DeleteTextureCombiners(TextureCombiners*& combiners) = 0;
-    // 36
     virtual void SetTextureCombiners(TextureCombiners* combiners, const Vorlex::PropertySheet* props) = 0;
-    // 37: dimension 2 for 2D, 4 for cube.
+    // Dimension 2 for 2D, 4 for cube.
     virtual void SetTexture(int unit, TextureID texture, int dimension) = 0;
-    // 38: binds on unit 0.
+    // Binds on unit 0.
     virtual void SetTextureParams(TextureID texture, int dimension, TextureFilterMode filter, TextureWrapMode wrap,
                                   int anisoLevel, bool hasMipMap) = 0;
-    // 39
     virtual void SetTextureBias(int unit, float bias) = 0;
-    // 40
     virtual void SetTextureTransform(int unit, int dimension, TexGenMode texGen, bool identity, const float matrix[16]) = 0;
 
-    // 41
+    // GPU programs.
     virtual void SetGpuPrograms(GpuProgram* vertex, GpuProgram* fragment, const Vorlex::PropertySheet* props) = 0;
-    // 42
     virtual bool IsShaderActive() const = 0;
-    // 43: every GL-family program's destructor calls it.
+    // Every GL-family program's destructor calls it.
     virtual void OnGpuProgramDeleted(GpuProgram* program) = 0;
 
-    // 44: lights from that index up to maxLights.
+    // Lights from that index up to maxLights.
     virtual void DisableLights(int startLight) = 0;
-    // 45: light index 0-7.
+    // Light index 0-7.
     virtual void SetLight(int light, const GfxVertexLight& data) = 0;
-    // 46
     virtual void SetAmbient(const float ambient[4]) = 0;
-    // 47, 48
+    // Fog.
     virtual void EnableFog(const GfxFogParams& fog) = 0;
     virtual void DisableFog() = 0;
 
-    // 49-51
+    // Vertex buffers.
     virtual VBO* CreateVBO() = 0;
     virtual void DeleteVBO(VBO* vbo) = 0;
     virtual DynamicVBO& GetDynamicVBO() = 0;
 
-    // 52, 53: add the surface's bytes to the render-texture total.
+    // Add the surface's bytes to the render-texture total.
     virtual RenderSurfaceHandle CreateRenderColorSurface(TextureID textureID, int width, int height, int format,
                                                          bool isPowerOfTwo, bool isCube, bool mipMaps, int& outBytes) = 0;
     virtual RenderSurfaceHandle CreateRenderDepthSurface(TextureID textureID, int width, int height, int depthFormat,
                                                          bool isPowerOfTwo, bool shadowMap, int& outBytes) = 0;
-    // 54: subtracts the bytes and invalidates the state.
+    // Subtracts the bytes and invalidates the state.
     virtual void DestroyRenderSurface(RenderSurfaceHandle& surface, int bytes) = 0;
-    // 55: both null is the screen; false when nothing changed.
+    // Both null is the screen; false when nothing changed.
     virtual bool SetRenderTargets(RenderSurfaceHandle color, RenderSurfaceHandle depth, int face) = 0;
-    // 56
     virtual void SetRenderTargetsWithFlags(RenderSurfaceHandle color, RenderSurfaceHandle depth, int face, uint32_t flags);
-    // 57, 58: null for the screen.
+    // Null for the screen.
     virtual RenderSurfaceHandle GetActiveColorSurface() const = 0;
     virtual RenderSurfaceHandle GetActiveDepthSurface() const = 0;
-    // 59
     virtual bool IsRenderTextureSizeSupported(int width, int height, int format, int depthFormat) const;
-    // 60, 61
+    // Flags of a render surface.
     virtual void SetRenderSurfaceFlags(RenderSurfaceHandle surface, uint32_t flags);
     virtual uint32_t GetRenderSurfaceFlags(RenderSurfaceHandle surface) const;
 
-    // 62: from 1, never reused in a run; safe on any thread.
+    // From 1, never reused in a run; safe on any thread.
     virtual TextureID AllocateTextureID();
-    // 63
+    // Texture uploads.
     virtual void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int width, int height, int format,
                                  int mipCount, uint8_t uploadFlags, int skipMipLevels, int lightmapFormat) = 0;
-    // 64
     virtual void UploadTextureSubData2D(TextureID texture, const uint8_t* data, int mipLevel, int x, int y,
                                         int width, int height, int format) = 0;
-    // 65: faces one after the other, faceDataSize bytes apart.
+    // Faces one after the other, faceDataSize bytes apart.
     virtual void UploadTextureCube(TextureID texture, const uint8_t* data, int faceDataSize, int size, int format,
                                    int mipCount, uint8_t uploadFlags) = 0;
-    // 66
     virtual void UploadTexture3D(TextureID texture, const uint8_t* data, int width, int height, int depth, int format,
                                  int mipCount, uint8_t uploadFlags) = 0;
-    // 67
     virtual bool IsTextureValid(TextureID texture) const = 0;
-    // 68: also unbinds it from every unit that holds it.
+    // Also unbinds it from every unit that holds it.
     virtual void DeleteTexture(TextureID texture) = 0;
 
-    // 69, 70
+    // Frames.
     virtual void BeginFrame() = 0;
     virtual void EndFrame() = 0;
-    // 71
     virtual bool IsProgrammableDevice() const = 0;
-    // 72: hands frameStats to the shell's statistics display.
+    // Hands frameStats to the shell's statistics display.
     virtual void ReportFrameStats() = 0;
-    // 73
     virtual bool IsValidState() const = 0;
-    // 74: waits until GL has finished all work.
+    // Waits until GL has finished all work.
     virtual void FinishRendering() = 0;
 
-    // 75-80: immediate mode, the same on every device. Long sequences are
+    // Immediate mode, the same on every device. Long sequences are
     // drawn in pieces of whole primitives (see ImmediateVertex).
     virtual void ImmediateVertex(float x, float y, float z);
     virtual void ImmediateNormal(float x, float y, float z);
@@ -230,26 +215,23 @@ public:
     virtual void ImmediateTexCoordAll(float x, float y, float z);
     virtual void ImmediateTexCoord(int unit, float x, float y, float z);
     virtual void ImmediateBegin(ImmediateMode mode);
-    // 81: draws the collected vertices and empties the list.
+    // Draws the collected vertices and empties the list.
     virtual void ImmediateEnd() = 0;
 
-    // 82: 32-bit RGBA pixels of the current target.
+    // 32-bit RGBA pixels of the current target.
     virtual bool ReadbackPixels(int x, int y, int width, int height, uint8_t* dest) = 0;
-    // 83
     virtual bool ReadbackImage(ImageReference& image, int x, int y, int width, int height, int destX, int destY) = 0;
-    // 84
     virtual void GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y,
                                        int width, int height) = 0;
-    // 85: brings pending state to GL before every draw call.
+    // Brings pending state to GL before every draw call.
     virtual void BeforeDrawCall(bool immediateMode) = 0;
-    // 86-89
+    // Whether texture coordinates are generated from positions or normals.
     virtual bool IsTexGenFromPosition(int unit) const = 0;
     virtual bool IsTexGenFromNormal(int unit) const = 0;
     virtual bool AnyTexGenFromPosition() const = 0;
     virtual bool AnyTexGenFromNormal() const = 0;
-    // 90: rebuilds every GL object, then invalidates the state.
+    // Rebuilds every GL object, then invalidates the state.
     virtual void ReloadResources() = 0;
-    // 91
     virtual int GetDefaultRenderTextureFormat() const;
 
     // Data other parts of the system read directly.

@@ -63,11 +63,11 @@ public:
     GpuProgram(const GpuProgram&) = delete;
     GpuProgram& operator=(const GpuProgram&) = delete;
 
-    // 2: a hook of the device; every concrete program provides it.
+    // A hook of the device; every concrete program provides it.
     virtual void ApplyDeviceHook() = 0;
-    // 3: the program's vertex-input channel assignment, or null.
+    // The program's vertex-input channel assignment, or null.
     virtual const ChannelAssigns* GetChannels() const { return nullptr; }
-    // 4: the parameters found while compiling, or null.
+    // The parameters found while compiling, or null.
     virtual const GpuProgramParameters* GetParams() const { return nullptr; }
 
     bool IsSupported() const { return !m_NotSupported; }

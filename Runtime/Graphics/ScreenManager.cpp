@@ -25,7 +25,8 @@ ScreenManager::ScreenManager()
 
 void ScreenManager::ApplyPendingRequests()
 {
-    // 1. The refresh rate and the full-screen flag of the request keep their values.
+    // A requested resolution; the refresh rate and the full-screen flag of the
+    // request keep their values.
     if (m_RequestedWidth != kNoRequest && m_RequestedHeight != kNoRequest)
     {
         SetResolutionImmediate(m_RequestedWidth, m_RequestedHeight, m_RequestedResolutionFullScreen, m_RequestedRefreshRate);
@@ -33,7 +34,7 @@ void ScreenManager::ApplyPendingRequests()
         m_RequestedHeight = kNoRequest;
     }
 
-    // 2.
+    // A requested full-screen change.
     if (m_RequestedFullScreen != kNoRequest)
     {
         SetIsFullScreenImmediate(m_RequestedFullScreen != 0);

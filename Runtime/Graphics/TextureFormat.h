@@ -41,7 +41,7 @@ int GetBytesPerPixel(TextureFormat format);
 int GetRowBytes(int width, TextureFormat format);
 // Accepted when a texture is (re)initialised: 1-20 and 30-36.
 bool IsValidTextureFormat(TextureFormat format);
-// 10-20 and 30-36.
+// The compressed formats: 10-20 and 30-36.
 bool IsCompressedTextureFormat(TextureFormat format);
 // Block formats this system can decode on the processor: DXT1, DXT3, DXT5,
 // the four PVRTC formats and ETC1.

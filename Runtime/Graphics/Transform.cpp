@@ -94,15 +94,15 @@ bool NameEqualsSegment(const char* name, const char* segment, size_t length)
 
 Transform* FindActiveTransformInRoot(const char* path, GameObject& go, bool rootsOnly)
 {
-    // 1. The whole first segment must be the name.
+    // The whole first segment must be the name.
     const size_t length = SegmentLength(path);
     if (!NameEqualsSegment(go.GetName(), path, length))
         return nullptr;
-    // 2.
+    // A transform, and with a leading '/' one without a parent.
     Transform* transform = go.QueryComponent<Transform>();
     if (transform == nullptr || (rootsOnly && transform->GetParent() != nullptr))
         return nullptr;
-    // 3.
+    // The rest of the path is searched below it.
     const char* rest = path + length;
     if (*rest == '/')
         ++rest;
@@ -194,7 +194,7 @@ void Transform::CheckConsistency()
 {
     Super::CheckConsistency();
 
-    // 1.
+    // Non-finite values become zero; the rotation is normalised.
     for (int i = 0; i < 3; ++i)
     {
         m_LocalPosition[i] = FiniteOrZero(m_LocalPosition[i]);
@@ -208,12 +208,13 @@ void Transform::CheckConsistency()
     // A father chain that runs in a circle is cut before anything walks it.
     BreakFatherCycle();
 
-    // 2.
+    // The parent lists this as its child.
     Transform* father = GetParent();
     if (father != nullptr && father->FindChildIndex(this) == -1)
         father->m_Children.push_back(ImmediatePtr<Transform>(this));
 
-    // 3. Every erasure re-examines the same index.
+    // Children that cannot be loaded, belong to another parent or are listed
+    // twice go. Every erasure re-examines the same index.
     for (size_t i = 0; i < m_Children.size();)
     {
         Transform* child = m_Children[i].Resolve();
@@ -443,18 +444,18 @@ int Transform::GetWorldTRMatrixAndScaleKind(Matrix4x4f& matrix) const
 
 int Transform::GetMatrixAndScaleKind(Matrix4x4f& matrix, float& uniformScale) const
 {
-    // 1.
+    // The own local matrix and scale,
     int kind = m_InternalTransformType;
     uniformScale = m_LocalScale.x;
     matrix = GetLocalMatrix();
-    // 2.
+    // then those of each parent, up to the root.
     for (const Transform* t = GetParent(); t != nullptr; t = t->GetParent())
     {
         matrix = Multiply(t->GetLocalMatrix(), matrix);
         uniformScale *= t->m_LocalScale.x;
         kind |= t->m_InternalTransformType;
     }
-    // 3. Non-uniform chains leave the scale to the caller.
+    // Non-uniform chains leave the scale to the caller.
     if (kind & kNonUniformScaleTransform)
     {
         kind = FinalizeScaleKind(kind);
@@ -468,14 +469,14 @@ int Transform::GetMatrixAndScaleKind(Matrix4x4f& matrix, float& uniformScale) co
 
 int Transform::CalculateLocalToWorldMatrix(Matrix4x4f& matrix)
 {
-    // 1.
+    // A cached matrix is the answer.
     if (m_HasCachedTransformMatrix)
     {
         matrix = m_CachedTransformMatrix;
         return m_CachedTransformType;
     }
 
-    // 2.
+    // Otherwise the transforms up to the nearest cached one are collected,
     Transform* chain[kMaxCacheChain];
     int count = 0;
     Transform* above = this;
@@ -487,7 +488,7 @@ int Transform::CalculateLocalToWorldMatrix(Matrix4x4f& matrix)
         above = above->GetParent();
     }
 
-    // 3. From the topmost collected transform down to this one.
+    // and their matrices computed from the topmost collected transform down to this one.
     const Matrix4x4f* aboveMatrix = above ? &above->m_CachedTransformMatrix : nullptr;
     int kind = above ? above->m_CachedTransformType : 0;
     for (int i = count - 1; i >= 0; --i)
@@ -504,7 +505,6 @@ int Transform::CalculateLocalToWorldMatrix(Matrix4x4f& matrix)
         aboveMatrix = &t.m_CachedTransformMatrix;
     }
 
-    // 4.
     matrix = m_CachedTransformMatrix;
     return m_CachedTransformType;
 }
@@ -607,17 +607,17 @@ bool Transform::IsChildOf(const Transform& other) const
 
 Transform* Transform::FindChildByPath(const char* path)
 {
-    // 1.
+    // Paths nest no deeper than the guard allows.
     FindDepthGuard guard;
     if (gFindChildByPathDepth > kMaxFindDepth)
         return nullptr;
 
-    // 2. and 3.
+    // The first segment; a leading '/' searches from the roots.
     const size_t length = SegmentLength(path);
     if (path[0] == '/')
         return FindActiveTransformByPath(path);
 
-    // 4.
+    // ".." is the parent.
     if (path[0] == '.' && path[1] == '.')
     {
         if (path[2] == '/')
@@ -629,7 +629,7 @@ Transform* Transform::FindChildByPath(const char* path)
             return GetParent();
     }
 
-    // 5. Only the first child of that name is searched further.
+    // A child of the segment's name; only the first child of that name is searched further.
     for (size_t i = 0; i < m_Children.size(); ++i)
     {
         Transform* child = m_Children[i].Resolve();
@@ -640,13 +640,12 @@ Transform* Transform::FindChildByPath(const char* path)
         return child;
     }
 
-    // 6.
     return nullptr;
 }
 
 Transform* FindActiveTransformByPath(const char* path)
 {
-    // 1.
+    // A leading '/' searches only transforms without a parent.
     bool rootsOnly = false;
     if (*path == '/')
     {
@@ -656,7 +655,7 @@ Transform* FindActiveTransformByPath(const char* path)
     if (*path == '\0')
         return nullptr;
 
-    // 2.
+    // Tagged game objects first, then untagged ones.
     if (Transform* found = FindActiveTransformInList(GameObject::GetActiveTaggedGameObjects(), path, rootsOnly))
         return found;
     return FindActiveTransformInList(GameObject::GetActiveUntaggedGameObjects(), path, rootsOnly);
@@ -693,9 +692,9 @@ void Transform::SendTransformChanged(int mask)
 
 void Transform::SendTransformChanged(int mask, const Transform* start)
 {
-    // 1.
+    // The cached matrix is stale.
     m_HasCachedTransformMatrix = false;
-    // 2.
+    // The game object's components hear of the change.
     GameObject* go = GetGameObjectPtr();
     if (go != nullptr && (go->GetSupportedMessages() & kSupportsTransformChanged))
     {
@@ -706,7 +705,7 @@ void Transform::SendTransformChanged(int mask, const Transform* start)
         if (!alive())
             return;
     }
-    // 3. Every descendant has moved.
+    // Every descendant has moved.
     for (size_t i = 0; i < m_Children.size(); ++i)
         if (Transform* child = GetOwnedChild(i, start))
             child->SendTransformChanged(mask | kPositionChanged, start);
@@ -832,25 +831,25 @@ void Transform::SetWorldRotationAndScale(const Matrix3x3f& worldRotationAndScale
 
 bool Transform::SetParent(Transform* newFather, bool keepWorldPosition)
 {
-    // 1.
+    // A transform cannot become its own descendant.
     for (const Transform* t = newFather; t != nullptr; t = t->GetParent())
         if (t == this)
             return false;
 
-    // 2.
+    // Nor may a prefab's hierarchy change.
     if (IsPrefab() || (newFather != nullptr && newFather->IsPrefab()))
     {
         LogTransformError("Setting the parent of a transform which resides in a prefab is disabled to prevent data corruption.", *this, __LINE__);
         return false;
     }
 
-    // 3.
+    // The world pose before the change, to keep it when asked.
     Vector3f worldPosition;
     Quaternionf worldRotation;
     GetPositionAndRotation(worldPosition, worldRotation);
     const Matrix3x3f worldRotationAndScale = GetWorldRotationAndScale();
 
-    // 4. Re-parenting to the same father moves this to the end of its children.
+    // Re-parenting to the same father moves this to the end of its children.
     if (Transform* oldFather = GetParent())
     {
         const int index = oldFather->FindChildIndex(this);
@@ -861,7 +860,7 @@ bool Transform::SetParent(Transform* newFather, bool keepWorldPosition)
         newFather->m_Children.push_back(ImmediatePtr<Transform>(this));
     m_Father.SetPointer(newFather);
 
-    // 5.
+    // The world pose kept, or the local one; either way the transform hears of its new parent.
     if (keepWorldPosition)
     {
         SetRotation(worldRotation);
@@ -872,7 +871,6 @@ bool Transform::SetParent(Transform* newFather, bool keepWorldPosition)
     else
         SendTransformChanged(kPositionRotationScaleChanged | kParentingChanged);
 
-    // 6.
     InvalidateCacheRecursive();
     return true;
 }

@@ -107,13 +107,13 @@ void TimeManager::CheckConsistency()
 
 void TimeManager::ResetTime()
 {
-    // 1.
+    // Both clocks and the frame counts start again from zero.
     m_DynamicTime.curFrameTime = m_DynamicTime.lastFrameTime = 0.0;
     m_FixedTime.curFrameTime = m_FixedTime.lastFrameTime = 0.0;
     m_FrameCount = 0;
     m_RenderFrameCount = 0;
 
-    // 2.
+    // The frame step: the default one while the world plays, none otherwise.
     if (IsWorldPlaying())
     {
         m_DynamicTime.deltaTime = kDefaultStep;
@@ -127,13 +127,13 @@ void TimeManager::ResetTime()
     m_DynamicTime.smoothDeltaTime = 0.0f;
     m_FixedTime.invDeltaTime = 1.0f / m_FixedTime.deltaTime;
 
-    // 3.
+    // The next frames are the first after a reset and after a pause.
     m_ActiveTime = m_DynamicTime;
     m_FirstFrameAfterReset = true;
     m_FirstFrameAfterPause = true;
     m_FirstFixedFrameAfterReset = true;
 
-    // 4.
+    // No level offset nor capture rate; real time counts from now.
     m_LevelLoadOffset = 0.0;
     m_CaptureFramerate = 0;
     m_LastFrameRealTime = 0.0;
@@ -165,26 +165,25 @@ void TimeManager::SetTime(double t)
 
 void TimeManager::Update()
 {
-    // 1.
     ++m_FrameCount;
     ++m_RenderFrameCount;
     const double cur = m_DynamicTime.curFrameTime;
 
-    // 2.
+    // A capture rate gives every frame the same step.
     if (m_CaptureFramerate > 0)
     {
         SetTime(cur + m_TimeScale * (1.0 / m_CaptureFramerate));
         return;
     }
 
-    // 3.
+    // The first frame after a reset keeps time zero.
     if (m_FirstFrameAfterReset)
     {
         m_FirstFrameAfterReset = false;
         return;
     }
 
-    // 4.
+    // The first frame after a pause advances by one default step.
     if (m_FirstFrameAfterPause)
     {
         m_FirstFrameAfterPause = false;
@@ -192,7 +191,8 @@ void TimeManager::Update()
         return;
     }
 
-    // 5.
+    // Otherwise the real time elapsed, kept between the minimum step and the
+    // maximum timestep, times the time scale.
     const double elapsed = Now() - m_ZeroTime;
     m_LastFrameRealTime = elapsed;
     const double step = elapsed - cur;
@@ -208,10 +208,9 @@ void TimeManager::Update()
 
 bool TimeManager::StepFixedTime()
 {
-    // 1.
     const double next = m_FixedTime.curFrameTime + m_FixedTime.deltaTime;
 
-    // 2. The fixed clock never runs ahead of the dynamic clock.
+    // The fixed clock never runs ahead of the dynamic clock.
     if (next > m_DynamicTime.curFrameTime && !m_FirstFixedFrameAfterReset)
     {
         m_IsInFixedStep = false;
@@ -219,7 +218,7 @@ bool TimeManager::StepFixedTime()
         return false;
     }
 
-    // 3. The first fixed step after a reset runs at the current fixed time.
+    // The first fixed step after a reset runs at the current fixed time.
     m_FixedTime.lastFrameTime = m_FixedTime.curFrameTime;
     if (!m_FirstFixedFrameAfterReset)
         m_FixedTime.curFrameTime = next;
@@ -231,10 +230,9 @@ bool TimeManager::StepFixedTime()
 
 void TimeManager::Sync(int targetFrameRate)
 {
-    // 1.
     double now = Now();
 
-    // 2.
+    // A target frame rate waits out the rest of its period.
     if (targetFrameRate > 0)
     {
         const double period = 1.0 / targetFrameRate - 0.0001;
@@ -264,7 +262,7 @@ void TimeManager::Sync(int targetFrameRate)
         }
     }
 
-    // 3.
+    // Without one, or with the period already over, the next period starts now.
     m_LastSyncEnd = now;
 }
 

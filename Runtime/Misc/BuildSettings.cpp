@@ -45,13 +45,13 @@ unsigned ReleaseLetterWeight(char letter)
 
 int ParseNumericVersion(const std::string& version)
 {
-    // 1.
+    // An empty version is 0.
     if (version.empty())
         return 0;
     const size_t length = version.size();
     size_t position = 0;
 
-    // 2.
+    // Major: one or two digits.
     unsigned majorTens = 0;
     unsigned majorUnits = DigitValue(version[position++]);
     if (position < length && IsDigit(version[position]))
@@ -60,7 +60,7 @@ int ParseNumericVersion(const std::string& version)
         majorUnits = DigitValue(version[position++]);
     }
 
-    // 3.
+    // Minor and patch: one digit each, after a '.'.
     unsigned minorAndPatch[2] = { 0, 0 };
     for (unsigned& part : minorAndPatch)
     {
@@ -71,13 +71,13 @@ int ParseNumericVersion(const std::string& version)
         }
     }
 
-    // 4.
+    // The release letter ('r' when there is none), then the build number's digits.
     const char letter = position < length ? version[position++] : 'r';
     unsigned build = 0;
     for (int digits = 0; digits < kMaximumBuildDigits && position < length && IsDigit(version[position]); ++digits)
         build = (build << 4) | DigitValue(version[position++]);
 
-    // 5.
+    // Major in the top byte, minor and patch a nibble each, then the release letter's weight and the build.
     const unsigned result = (majorTens << 28) | (majorUnits << 24) | (minorAndPatch[0] << 20) | (minorAndPatch[1] << 16) |
                             ReleaseLetterWeight(letter) | build;
     return (int)result;
@@ -119,22 +119,21 @@ void BuildSettings::Reset()
 void BuildSettings::PostLoad(int mode)
 {
     Super::PostLoad(mode);
-    // 1.
+    // The files of the levels, as a build names them.
     m_LevelFiles = m_Levels;
     if (m_LevelFiles.empty())
     {
-        // 2. A build always has the main data file as its first level.
+        // A build always has the main data file as its first level.
         m_LevelFiles.push_back(kMainDataFileName);
         m_Levels.push_back(std::string());
     }
     else
     {
-        // 3.
+        // The main data file first, then "level0" and on.
         m_LevelFiles[0] = kMainDataFileName;
         for (size_t i = 1; i < m_LevelFiles.size(); ++i)
             m_LevelFiles[i] = FormatString("level%d", (int)(i - 1));
     }
-    // 4.
     m_NumericVersion = ParseNumericVersion(m_Version);
 }
 

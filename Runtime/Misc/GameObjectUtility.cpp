@@ -388,14 +388,14 @@ bool CheckRequiredComponentIsConcrete(GameObject& go, int requiredClassID, std::
 
 Component* AddComponent(GameObject& go, int classID, Object* script, std::string* error)
 {
-    // 1.
+    // Only components can be added.
     if (!Object::IsClassDerivedFrom(classID, ClassID(Component)))
     {
         SetError(error, FormatString("Can't add component because '%s' is not derived from Component.", ClassNameOf(classID)));
         return nullptr;
     }
 
-    // 2.
+    // One of a kind unless the class allows several.
     if (HasComponentOfClass(go, classID) && !IsMultipleComponentAllowed(classID))
     {
         SetError(error, FormatString("Can't add component '%s' to %s because such a component is already added to the game object!",
@@ -403,7 +403,7 @@ Component* AddComponent(GameObject& go, int classID, Object* script, std::string
         return nullptr;
     }
 
-    // 3. Failures here are logged; the caller's text is left empty.
+    // The components it requires come first. Failures here are logged; the caller's text is left empty.
     for (int required : GetRequiredComponents(classID))
         if (!HasComponentOfClass(go, required) && !AddRequiredComponent(go, required, nullptr))
         {
@@ -411,7 +411,7 @@ Component* AddComponent(GameObject& go, int classID, Object* script, std::string
             return nullptr;
         }
 
-    // 4.
+    // A script must be one that can be added.
     if (classID == ClassID(MonoBehaviour))
     {
         const std::string scriptError = CheckScriptCanBeAdded(script);
@@ -423,7 +423,7 @@ Component* AddComponent(GameObject& go, int classID, Object* script, std::string
         AddScriptRequirements(go, GetComponentScriptingInterface().GetScriptClass(*script));
     }
 
-    // 5. Required components added above stay.
+    // No abstract class. Required components added above stay.
     const ClassRecord* record = Object::FindClassRecord(classID);
     if (record != nullptr && record->isAbstract)
     {
@@ -432,13 +432,12 @@ Component* AddComponent(GameObject& go, int classID, Object* script, std::string
         return nullptr;
     }
 
-    // 6.
     return ProduceAndAddComponent(go, classID, script, error);
 }
 
 Component* ProduceAndAddComponent(GameObject& go, int classID, Object* script, std::string* error)
 {
-    // 1.
+    // The component is made.
     Object* object = Object::ProduceObject(classID, 0, nullptr, kCreateObjectDefault);
     if (object != nullptr && !object->IsDerivedFrom<Component>())
     {
@@ -452,18 +451,18 @@ Component* ProduceAndAddComponent(GameObject& go, int classID, Object* script, s
     }
     Component& component = *static_cast<Component*>(object);
 
-    // 2.
+    // It joins the game object.
     component.Reset();
     const ObjectSurvivalCheck alive(component);
     go.AddComponentInternal(&component);
     if (!alive())
         return nullptr;
 
-    // 3.
+    // A script behaviour gets its script.
     if (IsScriptBehaviour(component))
         GetComponentScriptingInterface().BindScript(component, script);
 
-    // 4. Registers behaviours of an active game object; a script's Awake or
+    // It wakes: behaviours of an active game object register; a script's Awake or
     // OnEnable may destroy the component (or its game object) again.
     component.Reset();
     component.ResetToContentDefaults();
@@ -523,12 +522,12 @@ GameObject& CreateGameObjectWithHideFlags(const std::string& name, int hideFlags
 
 bool CanRemoveComponent(Component& component, std::string* error)
 {
-    // 1.
+    // Only a component of a game object can be removed.
     GameObject* go = component.GetGameObjectPtr();
     if (go == nullptr || go->GetComponentIndex(&component) == -1)
         return false;
 
-    // 2.
+    // Never the transform.
     const int classID = component.GetClassID();
     if (classID == ClassID(Transform))
     {
@@ -536,7 +535,7 @@ bool CanRemoveComponent(Component& component, std::string* error)
         return false;
     }
 
-    // 3.
+    // Nor one that another component, or a script's requirement, needs, unless a twin of it stays.
     ComponentScriptingInterface& scripting = GetComponentScriptingInterface();
     const bool isScript = IsScriptBehaviour(component);
     ScriptingClassPtr scriptClass = isScript ? scripting.GetBehaviourClass(component) : nullptr;
@@ -567,7 +566,6 @@ bool CanRemoveComponent(Component& component, std::string* error)
             ++twins;
     }
 
-    // 4.
     if (dependants.empty() || twins > 1)
     {
         SetError(error, std::string());
@@ -579,7 +577,7 @@ bool CanRemoveComponent(Component& component, std::string* error)
 
 bool DestroyObjectImmediateChecked(Object* object, bool force)
 {
-    // 1.
+    // Not during physics callbacks.
     if (Object::IsDestroyImmediateForbidden())
     {
         LogError("Destroying object immediately is not permitted during physics trigger and contact callbacks. You must use Destroy instead.",
@@ -587,22 +585,21 @@ bool DestroyObjectImmediateChecked(Object* object, bool force)
         return false;
     }
 
-    // 2.
     if (object == nullptr)
         return false;
     const int instanceID = object->GetInstanceID();
 
-    // 3.
+    // A component.
     if (object->IsDerivedFrom<Component>())
     {
         Component& component = *static_cast<Component*>(object);
-        // 3.1
+        // A script already being destroyed is not destroyed again.
         if (IsScriptBehaviour(component) && GetComponentScriptingInterface().IsBehaviourBeingDestroyed(component))
         {
             LogError(kDestroyedTwiceMessage, object, __LINE__);
             return false;
         }
-        // 3.2
+        // Without a game object it simply goes.
         GameObject* go = component.GetGameObjectPtr();
         if (go == nullptr)
         {
@@ -610,13 +607,13 @@ bool DestroyObjectImmediateChecked(Object* object, bool force)
             DestroySingleObject(&component);
             return true;
         }
-        // 3.3
+        // Not while its game object is being destroyed.
         if (go->IsDestroying())
         {
             LogError(kDestroyedTwiceMessage, object, __LINE__);
             return false;
         }
-        // 3.4
+        // It must be one that can be removed.
         std::string error;
         if (!force && !CanRemoveComponent(component, &error))
         {
@@ -624,29 +621,27 @@ bool DestroyObjectImmediateChecked(Object* object, bool force)
                 LogError(error, object, __LINE__);
             return false;
         }
-        // 3.5 Scripts run here and may destroy the component themselves.
+        // Its deactivation runs scripts, which may destroy the component themselves.
         if (go->IsActive())
         {
             component.Deactivate(2);
             if (!StillExists(instanceID))
                 return false;
         }
-        // 3.6
+        // It hears of its end, leaves its game object and goes.
         component.WillDestroyComponent();
         if (!StillExists(instanceID))
             return false;
-        // 3.7
         const int index = go->GetComponentIndex(&component);
         if (index == -1)
             LogError("Component Removing internal failure", object, __LINE__);
         else
             go->RemoveComponentAtIndex(index);
-        // 3.8
         DestroySingleObject(&component);
         return true;
     }
 
-    // 4.
+    // A game object goes with its hierarchy.
     if (object->IsDerivedFrom<GameObject>())
     {
         GameObject& go = *static_cast<GameObject*>(object);
@@ -659,7 +654,7 @@ bool DestroyObjectImmediateChecked(Object* object, bool force)
         return true;
     }
 
-    // 5.
+    // Anything else simply goes.
     DestroySingleObject(object);
     return true;
 }
@@ -672,15 +667,14 @@ void DestroyObjectDelayed(Object* object, float delay)
 
 void DestroyGameObjectHierarchy(GameObject& go)
 {
-    // 1.
+    // Scripts hear of the end first, and may destroy it themselves.
     const int instanceID = go.GetInstanceID();
     WillDestroyHierarchy(go);
     if (!StillExists(instanceID))
         return;
-    // 2.
+    // The hierarchy leaves its parent and goes.
     if (Transform* transform = go.QueryComponent<Transform>())
         transform->RemoveFromParent();
-    // 3.
     DestroyHierarchyObjects(go, go);
 }
 
@@ -735,13 +729,13 @@ Behaviour* FindMainCamera()
 
 void SendMessageToAllActiveGameObjects(const MessageIdentifier& message, MessageData& data)
 {
-    // 1.
+    // The active game objects of this moment, tagged and untagged.
     std::set<int> instanceIDs;
     for (IntrusiveList* list : { &GameObject::GetActiveTaggedGameObjects(), &GameObject::GetActiveUntaggedGameObjects() })
         for (IntrusiveListNode* node = list->First(); node != list->End(); node = node->GetNext())
             instanceIDs.insert(GameObject::GetGameObjectOfNode(node)->GetInstanceID());
 
-    // 2. A receiver may destroy or deactivate game objects further on.
+    // A receiver may destroy or deactivate game objects further on.
     for (int instanceID : instanceIDs)
     {
         Object* object = Object::FindInstanceInMemory(instanceID);

@@ -147,12 +147,13 @@ int CountLoadedObjects()
 
 void GarbageCollectSharedAssets(bool collectScriptReferences)
 {
-    // 1.
+    // Every loaded object.
     std::vector<Object*> objects;
     const int objectsBefore = CountLoadedObjects();
     Object::FindAllDerivedObjects(ClassID(Object), &objects, false);
 
-    // 2.
+    // Flags cleared; the roots are scene game objects, asset bundles and what
+    // is kept alive; objects with a wrapper noted.
     std::vector<Object*> roots;
     std::vector<Object*> wrapped;
     std::vector<int> gameObjects;
@@ -175,17 +176,17 @@ void GarbageCollectSharedAssets(bool collectScriptReferences)
         }
     }
 
-    // 3.
+    // The managers are roots too.
     ManagerContext& context = GetManagerContext();
     for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
         if (context.m_Managers[slot] != nullptr)
             roots.push_back(context.m_Managers[slot]);
 
-    // 4.
+    // Everything the roots reach is marked.
     GarbageCollector collector;
     collector.Follow(roots, true);
 
-    // 5. Script objects reachable only from scripts survive the script
+    // Script objects reachable only from scripts survive the script
     // collection; their wrappers show which.
     std::vector<Object*> weakened;
     for (Object* object : wrapped)
@@ -196,7 +197,8 @@ void GarbageCollectSharedAssets(bool collectScriptReferences)
     LoadingScriptingInterface& scripting = GetLoadingScriptingInterface();
     scripting.CollectGarbage();
 
-    // 6.
+    // The wrappers strong again: what scripts still hold is marked; a script
+    // behaviour whose wrapper went has lost its script.
     for (Object* object : weakened)
     {
         const bool alive = object->RestoreStrongWrapperHandle();
@@ -206,17 +208,17 @@ void GarbageCollectSharedAssets(bool collectScriptReferences)
             AddFlags(*object, kGCScriptLost);
     }
 
-    // 7.
+    // Everything the newly marked objects reach is marked.
     collector.Follow(std::vector<Object*>(), false);
 
-    // 8. The sweep reloads and closes files under the map lock, so the
+    // The sweep reloads and closes files under the map lock, so the
     // persistent manager's mutex is taken first, as everywhere else.
     PersistentManager* persistent = GetPersistentManagerPtr();
     if (persistent != nullptr)
         persistent->GetMutex().Lock();
     Object::LockInstanceIDMap();
 
-    // 9.
+    // Game objects nothing reached go with their components.
     for (int id : gameObjects)
     {
         Object* go = Object::FindInstanceInMemory(id);
@@ -224,7 +226,7 @@ void GarbageCollectSharedAssets(bool collectScriptReferences)
             DeleteUnreachedGameObject(*static_cast<GameObject*>(go));
     }
 
-    // 10.
+    // What is left unreached: objects to unload, behaviours without a game object, behaviours that lost their script.
     std::vector<int> unloadList;
     std::vector<int> behaviourList;
     std::vector<int> reloadList;
@@ -256,7 +258,7 @@ void GarbageCollectSharedAssets(bool collectScriptReferences)
         }
     }
 
-    // 11.
+    // Behaviours without a game object go once their script lets them.
     for (int id : behaviourList)
     {
         Object* behaviour = Object::FindInstanceInMemory(id);
@@ -264,7 +266,7 @@ void GarbageCollectSharedAssets(bool collectScriptReferences)
             Object::DeleteWithAllocator(behaviour);
     }
 
-    // 12.
+    // Behaviours that lost their script go without a game object, else are read again from their file.
     for (int id : reloadList)
     {
         Object* object = PPtr<Object>::FromInstanceID(id).Dereference();
@@ -276,7 +278,7 @@ void GarbageCollectSharedAssets(bool collectScriptReferences)
             persistent->ReloadFromDisk(object);
     }
 
-    // 13.
+    // The unreached objects go, unless kept alive.
     for (int id : unloadList)
     {
         Object* object = Object::FindInstanceInMemory(id);
@@ -285,16 +287,14 @@ void GarbageCollectSharedAssets(bool collectScriptReferences)
         Object::DeleteWithAllocator(object);
     }
 
-    // 14.
     const int objectsNow = CountLoadedObjects();
     ConsolePrintf("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n",
                   objectsBefore - objectsNow, objectsNow);
 
-    // 15.
+    // Files that hold no loaded object close.
     if (persistent != nullptr)
         persistent->UnloadUnusedStreams();
 
-    // 16.
     Object::UnlockInstanceIDMap();
     if (persistent != nullptr)
         persistent->GetMutex().Unlock();

@@ -81,9 +81,15 @@ void SendApplicationPause(bool paused)
 }
 }
 
+// One frame. Its steps keep a fixed order, each named where it starts: the
+// guard against recursion, cursor focus, the previous frame's statistics, the
+// frame's start and clock, the managers' per-frame work, input axes and
+// start-up calls, the fixed steps, GUI events, the behaviour passes with their
+// delayed calls, animation, physics and audio, the renderers, script messages,
+// rendering and the frame's end.
 bool PlayerLoop(bool batchMode, bool doRendering)
 {
-    // 1.
+    // A frame never starts inside another one.
     if (gPlayer.insideLoop)
     {
         LogMessage("PlayerLoop called recursively!", 0, ZORVA_SOURCE_FILE, 1137, kLogModeError, 0, 0);
@@ -97,7 +103,7 @@ bool PlayerLoop(bool batchMode, bool doRendering)
     TimeManager& time = GetTimeManager();
     PlayerFrameStats& stats = gPlayer.frameStats;
 
-    // 2.
+    // Cursor focus: the mouse is over the screen.
     if (!batchMode)
     {
         ScreenManager& screen = GetScreenManager();
@@ -107,7 +113,7 @@ bool PlayerLoop(bool batchMode, bool doRendering)
         screen.SetCursorFocus(inside);
     }
 
-    // 3. The frame rendered by the previous call is shown now.
+    // Previous frame's statistics: the frame rendered by the previous call is shown now.
     if (!gPlayer.firstFrame)
     {
         if (!batchMode)
@@ -117,42 +123,37 @@ bool PlayerLoop(bool batchMode, bool doRendering)
     }
     gPlayer.firstFrame = false;
 
-    // 4.
+    // Frame start: the device, whether the world plays, the clock at the target rate.
     device.BeginFrame();
-    // 5.
     const bool playing = IsWorldPlaying();
-
-    // 6.
     time.Sync(CalculateTargetFrameRate());
     time.Update();
 
-    // 7.
+    // Web streams and the preload queue.
     Call(hooks.updateWebStreams);
-    // 8.
     Call(hooks.preloadUpdateForFrame);
 
-    // 9.
+    // The scene's update, with its frame number.
     if (hooks.sceneUpdate != nullptr)
         hooks.sceneUpdate(time.GetSceneFrameCount() & 0xFFFF);
     time.IncreaseSceneFrameCount();
 
-    // 10.
+    // Render buffers, then text and GUI housekeeping.
     Call(hooks.collectRenderBuffers);
-    // 11.
     Call(hooks.textAndGUIHousekeeping);
 
-    // 12.
+    // Input axes follow the keys and buttons of this frame.
     if (playing)
         input.UpdateAxes();
 
-    // 13. Among them the first calls of newly added scripts.
+    // Start-up calls, among them the first calls of newly added scripts.
     RunDelayedCalls(DelayedCallManager::kRunStartupFrame);
 
-    // 14.
+    // Physics' own update while time stands still.
     if (std::fabs(time.GetTimeScale()) < 1e-6f)
         Call(hooks.physicsUpdateWhileTimeStopped);
 
-    // 15.
+    // Fixed steps: as many as the fixed clock owes, each with the fixed behaviours, animation and physics.
     int fixedSteps = 0;
     while (time.StepFixedTime())
     {
@@ -176,25 +177,24 @@ bool PlayerLoop(bool batchMode, bool doRendering)
         ++fixedSteps;
     }
 
-    // 16.
+    // The count of fixed steps, and physics after the last one.
     stats.fixedSteps = fixedSteps;
     if (playing)
         Call(hooks.physicsEndFixedSteps);
 
-    // 17.
+    // Text-field input before the GUI events, to spot a text field focused by them.
     const bool textFieldInputBefore = input.GetTextFieldInput();
 
-    // 18. The queue holds one frame's events: what the GUI leaves (all of
+    // GUI events. The queue holds one frame's events: what the GUI leaves (all of
     // them while there is no GUI) is dropped, so that taps cannot pile up.
     Call(hooks.deliverGUIInputEvents);
     DiscardQueuedGUIEvents();
 
-    // 19.
+    // Behaviours, then the calls delayed to this frame.
     RunBehaviourPass(GetBehaviourManager(), stats.behaviourTime);
-    // 20.
     RunDelayedCalls(DelayedCallManager::kRunDynamicFrameRate);
 
-    // 21.
+    // Animation, physics and network of the frame.
     if (playing)
     {
         {
@@ -206,22 +206,20 @@ bool PlayerLoop(bool batchMode, bool doRendering)
         Call(hooks.masterServerUpdate);
     }
 
-    // 22.
+    // Late behaviours, then the calls delayed to after them.
     RunBehaviourPass(GetLateBehaviourManager(), stats.behaviourTime);
-    // 23.
     RunDelayedCalls(DelayedCallManager::kRunDynamicFrameRate);
 
-    // 24.
+    // Audio and particles.
     Call(hooks.audioUpdate);
-    // 25.
     Call(hooks.updateParticleEmitters);
 
-    // 26.
+    // Physics hands its poses to the renderers.
     const bool deviceValid = device.IsValidState();
     if (playing && doRendering && deviceValid)
         Call(hooks.physicsBeforeRender);
 
-    // 27.
+    // Renderers and skinned meshes are brought up to date.
     {
         PhaseTimer timer(stats.rendererUpdateTime);
         Call(hooks.updateQueuedRenderers);
@@ -229,13 +227,13 @@ bool PlayerLoop(bool batchMode, bool doRendering)
             Call(hooks.updateSkinnedMeshes);
     }
 
-    // 28.
+    // Messages queued for scripts during the frame.
     DeliverQueuedScriptMessages(GetScriptMessageQueue());
 
-    // 29.
+    // Update-only behaviours.
     RunBehaviourPass(GetUpdateManager(), stats.behaviourTime);
 
-    // 30.
+    // Rendering: offscreen and screen cameras, the GUI, the end-of-frame calls.
     if (!batchMode && doRendering && deviceValid)
     {
         PhaseTimer timer(stats.renderTime);
@@ -255,16 +253,13 @@ bool PlayerLoop(bool batchMode, bool doRendering)
         RunEndOfFrameCalls();
     }
 
-    // 31.
+    // Frame end: the device, the screen's pending requests, the input frame, the frame counter.
     device.EndFrame();
-    // 32.
     GetScreenManager().ApplyPendingRequests();
-    // 33.
     input.EndFrame();
-    // 34.
     ++gPlayer.globalFrameCounter;
 
-    // 35. The key press that focused a text field is not also game input.
+    // The key press that focused a text field is not also game input.
     if (input.GetTextFieldInput() && !textFieldInputBefore)
         input.ResetInputState();
 
@@ -272,21 +267,20 @@ bool PlayerLoop(bool batchMode, bool doRendering)
     // freed here, on the main thread, once no script of the frame runs.
     RunQueuedFinalizerReleases();
 
-    // 36. Per-frame scratch memory never outlives its frame.
+    // Per-frame scratch memory never outlives its frame.
     GetFrameArena().Release(false);
 
-    // 37.
     gPlayer.insideLoop = false;
     return true;
 }
 
 int CalculateTargetFrameRate()
 {
-    // 1.
+    // The player's own rate, capped at 1000 frames a second.
     int rate = gPlayer.targetFrameRate;
     const int cap = 1000;
 
-    // 2.
+    // With vertical sync, the screen's refresh rate divided by the sync count.
     const QualitySettings* quality = GetQualitySettingsPtr();
     if (quality != nullptr && quality->GetCurrent().vSyncCount > 0)
     {
@@ -298,7 +292,7 @@ int CalculateTargetFrameRate()
         rate = refreshRate / quality->GetCurrent().vSyncCount;
     }
 
-    // 3.
+    // A negative rate means no target: the cap.
     if (rate < 0)
         return cap;
     return rate < cap ? rate : cap;
@@ -331,23 +325,23 @@ void SetRunInBackground(bool run)
 
 void SetPlayerPause(int value)
 {
-    // 1.
+    // Nothing changes for the same state, nor from focus lost to paused without notice.
     if (value == gPlayer.pauseState || (gPlayer.pauseState == kPlayerPausedFocusLost && value == kPlayerPausedWithoutNotice))
         return;
-    // 2. The engine is not loaded.
+    // The engine is not loaded.
     if (GetBuildSettingsPtr() == nullptr)
         return;
 
-    // 3.
+    // Audio pauses with the player.
     if (void (*setAudioPause)(bool) = GetPlayerLoopNeighbours().setAudioPause)
         setAudioPause(value != kPlayerRunning);
-    // 4. The first frame after resuming advances by one default step, not by the time spent paused.
+    // The first frame after resuming advances by one default step, not by the time spent paused.
     if (TimeManager* time = GetTimeManagerPtr())
         time->SetPause();
 
     if (value == kPlayerPausedFocusLost)
     {
-        // 5.
+        // Focus lost: the cursor is released, and scripts hear of the pause.
         if (ScreenManager* screen = GetScreenManagerPtr())
         {
             screen->SetCursorFocus(false);
@@ -358,12 +352,12 @@ void SetPlayerPause(int value)
     }
     else if (value == kPlayerPausedWithoutNotice)
     {
-        // 6.
+        // Paused without notice: scripts hear nothing.
         gPlayer.pauseState = kPlayerPausedWithoutNotice;
     }
     else
     {
-        // 7.
+        // Running again: scripts hear of the resumption.
         gPlayer.pauseState = kPlayerRunning;
         SendApplicationPause(false);
     }
@@ -408,12 +402,12 @@ bool IsLevelInAssetBundle(const std::string& name)
 bool ResolveLevelFiles(const std::string& name, int index, std::string& levelFile, std::string& sharedAssetsFile,
                        int& resolvedIndex)
 {
-    // 1.
+    // No level yet.
     levelFile.clear();
     sharedAssetsFile.clear();
     resolvedIndex = -1;
 
-    // 2.
+    // A level by name: from a loaded asset bundle, else by its index in the build settings.
     BuildSettings* settings = GetBuildSettingsPtr();
     if (index == -1)
     {
@@ -426,10 +420,10 @@ bool ResolveLevelFiles(const std::string& name, int index, std::string& levelFil
         index = settings != nullptr ? settings->FindLevelIndex(name) : -1;
     }
 
-    // 3.
+    // The level's file and its shared assets, by index.
     const std::string file = settings != nullptr ? settings->GetLevelFileName(index) : std::string();
 
-    // 4. The data folder is the current folder.
+    // The data folder is the current folder.
     if (!file.empty() && FileExists(file))
     {
         levelFile = file;
@@ -438,7 +432,7 @@ bool ResolveLevelFiles(const std::string& name, int index, std::string& levelFil
         return true;
     }
 
-    // 5.
+    // A level that is neither in a bundle nor in the build settings.
     LogMessageString(FormatString("Level '%s' (%d) couldn't be loaded because it has not been added to the build settings.\n"
                                   "To add a level to the build settings use the menu File->Build Settings...",
                                   name.c_str(), index),

@@ -31,26 +31,24 @@ void CallQuitOfManager(int slot)
 
 bool PlayerInitEngineNoGraphics(const std::string& dataPath, const std::string& contentsPath)
 {
-    // 1.
+    // No main data, no game.
     if (!FileExists(AppendPathName(dataPath, kMainData)))
     {
         ConsolePrintf("No mainData file was found, quitting player!\n");
         return false;
     }
-    // 2.
     InitPersistentManager(0, 2);
-    // 3. Level files are named relative to the data folder.
+    // Level files are named relative to the data folder.
     SetCurrentDirectory(dataPath);
-    // 4.
+    // The built-in resources' editor path is their file in the bundle.
     GetPersistentManager().SetPathRemap("library/zorva default resources",
                                         AppendPathName(contentsPath, "Data/zorva default resources"));
-    // 5.
     if (!InitializeEngine())
     {
         ConsolePrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
         return false;
     }
-    // 6.
+    // The settings managers the display needs before the graphics start.
     const std::string error = PreloadSettingsManagers(kMainData);
     if (!error.empty())
     {
@@ -62,13 +60,12 @@ bool PlayerInitEngineNoGraphics(const std::string& dataPath, const std::string& 
 
 bool PlayerInitEngineGraphics()
 {
-    // 1.
     if (!InitializeEngineGraphics())
     {
         ConsolePrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
-    // 2.
+    // The other global managers.
     const std::string error = PlayerLoadGlobalManagers(kMainData);
     if (!error.empty())
     {
@@ -80,37 +77,32 @@ bool PlayerInitEngineGraphics()
 
 void PlayerLoadFirstLevel()
 {
-    // 1.
     ResetLevelState(0);
-    // 2.
     CollectManagersIntoContext(std::vector<int>());
-    // 3.
+    // The main data is the first level.
     PreloadLevelOperation* operation = PreloadLevelOperation::Create(
         kMainData, "sharedassets0.assets", 0, PreloadLevelOperation::kLoadMainData, true);
-    // 4. The first frame must already see the level.
+    // The first frame must already see the level.
     GetPreloadManager().UpdateUntilIdle();
-    // 5.
     operation->Release();
-    // 6.
     GetTimeManager().ResetTime();
 }
 
 void NotifyPlayerQuit()
 {
-    // 1.
+    // Nothing to tell before the engine is loaded.
     if (GetPlayerSettingsPtr() == nullptr)
         return;
-    // 2. Set before the scripts hear of it: a script that clears the flag
+    // Set before the scripts hear of it: a script that clears the flag
     // cannot cancel the quit, the shutdown goes on regardless.
     if (GetManagerPtrFromContext(ManagerContext::kInputManager) != nullptr)
         GetInputManager().SetShouldQuit(true);
-    // 3.
+    // Scripts hear of the quit.
     MessageData data;
     SendMessageToAllActiveGameObjects(kOnApplicationQuit, data);
-    // 4.
     CallQuitOfManager(ManagerContext::kNetworkManager);
     CallQuitOfManager(ManagerContext::kMasterServerInterface);
-    // 5.
+    // The cursor is shown and released.
     if (ScreenManager* screen = GetScreenManagerPtr())
     {
         screen->SetShowCursor(true);
@@ -118,30 +110,24 @@ void NotifyPlayerQuit()
         screen->SetLockCursor(false);
         screen->SetAllowCursorLock(false);
     }
-    // 6. The loading thread must be gone before its managers are deleted.
+    // The loading thread must be gone before its managers are deleted.
     if (PreloadManager* preload = GetPreloadManagerPtr())
         preload->Shutdown();
 }
 
 void PlayerCleanup(bool unloadScripts)
 {
-    // 1.
     SetPlayerPause(kPlayerPausedFocusLost);
-    // 2.
     NotifyPlayerQuit();
-    // 3.
     DestroyPreloadManager();
-    // 4.
     PlayerPlatform::SavePreferences();
-    // 5. The process ends after the shutdown.
+    // The process ends after the shutdown.
     if (unloadScripts)
     {
         CleanupEngine();
         CleanupMonoRuntime(kCleanupBeforeProcessExit);
     }
-    // 6.
     PlayerPlatform::CleanupInput();
-    // 7.
     if (GetPersistentManagerPtr() != nullptr)
         CleanupPersistentManager();
 }

@@ -43,16 +43,17 @@ void DontDestroyOnLoadIfPlaying(Object* object)
 
 void PlayerIntegrateLoadedLevel(int levelIndex, const std::string& levelPath, const std::vector<int>& managers)
 {
-    // 1.
+    // The on-screen keyboard goes.
     CallLoadingHook(GetEngineLoadingHooks().dismissKeyboard);
 
-    // 2.
+    // Everything the kept objects reference is kept too.
     std::set<int> kept;
     for (int id : gLevelState.keptObjects)
         if (Object* object = Object::FindInstanceInMemory(id))
             CollectReferences(*object, kept);
 
-    // 3. Kept objects carry the keep-alive flag through the scene's destruction.
+    // Kept objects carry the keep-alive flag through the scene's destruction;
+    // kept game objects are deactivated meanwhile.
     std::vector<int> flagged;
     std::vector<int> deactivated;
     for (int id : kept)
@@ -72,21 +73,18 @@ void PlayerIntegrateLoadedLevel(int levelIndex, const std::string& levelPath, co
         }
     }
 
-    // 4.
     DestroySceneObjects();
 
-    // 5.
+    // The flag goes again once the scene is gone.
     for (int id : flagged)
         if (Object* object = Object::FindInstanceInMemory(id))
             object->SetHideFlags(object->GetHideFlags() & ~kSurvivesLevelLoadHideFlag);
 
-    // 6.
     gLevelState.loadedLevelIndex = levelIndex;
 
-    // 7.
     FinishLevelLoad(levelPath, managers);
 
-    // 8.
+    // Kept game objects that were deactivated for the change are active again.
     for (int id : deactivated)
     {
         Object* object = Object::FindInstanceInMemory(id);
@@ -94,16 +92,15 @@ void PlayerIntegrateLoadedLevel(int levelIndex, const std::string& levelPath, co
             static_cast<GameObject*>(object)->Activate();
     }
 
-    // 9.
+    // Scripts hear that the level was loaded.
     MessageData data;
     data.SetInt(levelIndex);
     SendMessageToAllActiveGameObjects(kOnLevelWasLoaded, data);
 
-    // 10.
+    // Particle emitters are seeded again.
     if (void (*reseed)(int, int, int, int) = GetEngineLoadingHooks().reseedParticleEmitters)
         reseed(2, 3, 4, 5);
 
-    // 11.
     if (TimeManager* time = GetTimeManagerPtr())
         time->DidLoadLevel();
 }

@@ -102,7 +102,7 @@ void PreloadLevelOperation::Perform()
 {
     PersistentManager& persistent = GetPersistentManager();
 
-    // 1. The shared-assets file names what must be read before the rest.
+    // The shared-assets file names what must be read before the rest.
     if (!m_AssetsPath.empty())
     {
         const int preloadID = persistent.PathAndLocalIDToInstanceID(m_AssetsPath, 1);
@@ -118,10 +118,9 @@ void PreloadLevelOperation::Perform()
                 m_PreloadList.push_back(asset.GetInstanceID());
     }
 
-    // 2.
     persistent.LoadInstanceIDsThreaded(m_PreloadList);
 
-    // 3. An asset preload ends here.
+    // An asset preload ends here.
     if (m_LevelPath.empty())
     {
         persistent.WaitUntilIntegrated();
@@ -131,7 +130,7 @@ void PreloadLevelOperation::Perform()
         return;
     }
 
-    // 4. The whole shared-assets file, then the level's managers and scene.
+    // The whole shared-assets file, then the level's managers and scene.
     if (!m_AssetsPath.empty())
     {
         std::vector<int> localIDs;
@@ -184,7 +183,7 @@ void PreloadLevelOperation::IntegrateMainThread()
 
 PreloadLevelOperation* PreloadManager::LoadAssetAsync(const AssetBundle& bundle, const std::string& name)
 {
-    // 1.
+    // The asset by name, or the bundle's main asset.
     const AssetBundle::AssetInfo* info = &bundle.m_MainAsset;
     if (!name.empty())
     {
@@ -193,7 +192,7 @@ PreloadLevelOperation* PreloadManager::LoadAssetAsync(const AssetBundle& bundle,
             return PreloadLevelOperation::CreateDone();
     }
 
-    // 2.
+    // One already loaded, or with nothing to preload, is done at once.
     Object* loaded;
     {
         Object::AutoLockInstanceIDMap mapLock;
@@ -214,7 +213,7 @@ PreloadLevelOperation* PreloadManager::LoadAssetAsync(const AssetBundle& bundle,
         return PreloadLevelOperation::CreateDone();
     }
 
-    // 3.
+    // An operation that reads the asset's preload range.
     PreloadLevelOperation* operation = new PreloadLevelOperation();
     operation->m_LoadMode = PreloadLevelOperation::kLoadAssetBundle;
     for (int64_t i = first; i < end; ++i)
@@ -346,18 +345,18 @@ void PreloadManager::StartLoadingThread()
 
 void PreloadManager::Update()
 {
-    // 1.
+    // The loading thread starts when operations wait for it.
     if (!IsRunning() && !m_StopRequested.load() && GetQueuedCount() != 0)
         StartLoadingThread();
 
-    // 2.
+    // Textures read on the loading thread are uploaded.
     CallLoadingHook(GetEngineLoadingHooks().uploadFinishedTextures);
 
-    // 3.
+    // Threaded objects are integrated within the priority's budget.
     if (PersistentManager* persistent = GetPersistentManagerPtr())
         persistent->IntegrateThreadedObjects((float)IntegrationBudgetMilliseconds(GetPriority()) / 1000.0f);
 
-    // 4.
+    // An operation waiting for the main thread is integrated there.
     PreloadManagerOperation* waiting = m_WaitingForIntegration.exchange(nullptr, std::memory_order_seq_cst);
     if (waiting != nullptr)
     {
@@ -366,7 +365,6 @@ void PreloadManager::Update()
         m_IntegrationSemaphore.Signal();
     }
 
-    // 5.
     ProcessFinished();
 }
 
@@ -446,7 +444,7 @@ void PreloadManager::ReleaseQueuedOperations()
 
 void PreloadManager::Shutdown()
 {
-    // 1. The loading thread finishes its operation; the main thread keeps
+    // The loading thread finishes its operation; the main thread keeps
     // integrating meanwhile, since the operation may wait for it.
     m_StopRequested.store(true);
     while (IsRunning())
@@ -454,11 +452,9 @@ void PreloadManager::Shutdown()
         Update();
         Thread::Sleep(kShutdownPollSleep);
     }
-    // 2.
     WaitForExit(true);
-    // 3.
     ProcessFinished();
-    // 4.
+    // Operations still queued are released, finished ones forgotten.
     ReleaseQueuedOperations();
     {
         Mutex::AutoLock lock(m_QueueMutex);

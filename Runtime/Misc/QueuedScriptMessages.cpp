@@ -42,14 +42,14 @@ void QueueScriptMessage(ScriptMessageQueue& queue, const char* objectName, const
 
 void DeliverQueuedScriptMessages(ScriptMessageQueue& queue)
 {
-    // 1.
+    // The queue is emptied under its lock.
     Mutex::AutoLock lock(queue.mutex);
     // A receiver on this thread may queue more (the mutex is recursive): those
     // land in the emptied list for the next frame rather than being discarded unseen.
     std::list<QueuedScriptMessage> pending;
     pending.swap(queue.messages);
 
-    // 2.
+    // Each message goes to the active object of its path.
     for (const QueuedScriptMessage& message : pending)
     {
         const char* objectName = message.objectName.c_str();
@@ -64,17 +64,16 @@ void DeliverQueuedScriptMessages(ScriptMessageQueue& queue)
             ConsolePrintf("SendMessage: object %s does not have receiver for function %s!\n", objectName,
                           message.methodName.c_str());
     }
-    // 3. and 4.: the records go with the local list, then the lock is released.
+    // The records go with the local list, then the lock is released.
 }
 
 MonoObject* ConvertMessageArgument(const ScriptMessageArgument& argument)
 {
-    // 1.
+    // Arguments nest no deeper than the guard allows.
     ConversionDepth depth;
     if (depth.TooDeep())
         return nullptr;
 
-    // 2.
     switch (argument.type)
     {
     case kScriptMessageArgumentInt:

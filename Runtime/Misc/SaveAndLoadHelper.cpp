@@ -124,16 +124,16 @@ EngineLoadingHooks& GetEngineLoadingHooks()
 
 bool InitializeEngine()
 {
-    // 1.
+    // This thread is the main thread.
     SetMainThreadID(GetCurrentThreadID());
-    // 2.
+    // Classes, their start-up calls and the message identifiers.
     RegisterAllClasses();
     Object::InitializeAllClasses();
     GetMessageHandler().InitializeMessageIdentifiers();
-    // 3.
+    // The managers' class IDs, the default tags and layers.
     GetManagerContext().InitializeClassIDs();
     RegisterDefaultTagsAndLayers();
-    // 4.
+    // The render buffers, the screen manager and the GUI's globals.
     CallLoadingHook(gEngineLoadingHooks.createRenderBufferManager);
     CreateScreenManager();
     CallLoadingHook(gEngineLoadingHooks.createGUIGlobals);
@@ -184,7 +184,7 @@ std::string PlayerLoadGlobalManagers(const std::string& path)
 {
     ManagerContext& context = GetManagerContext();
     PersistentManager& persistent = GetPersistentManager();
-    // 1.
+    // Every manager the build has is read from the file into its slot.
     for (int slot = 0; slot < kGlobalManagerCount; ++slot)
     {
         const int expected = ManagerClassInBuild(context, slot);
@@ -210,11 +210,11 @@ std::string PlayerLoadGlobalManagers(const std::string& path)
             SetManagerInContext(slot, CreateDefaultManager(expected));
         }
     }
-    // 2.
+    // No slot may hold the wrong class.
     const std::string problems = CheckManagerContext();
     if (!problems.empty())
         return FormatString("PlayerLoadGlobalManagers: %s\n", problems.c_str());
-    // 3.
+    // Instance IDs made from now on do not collide with the file's.
     persistent.ReserveInstanceIDSpace();
     return std::string();
 }
@@ -234,17 +234,17 @@ Object* CreateDefaultManager(int classID)
 
 void CollectManagersIntoContext(const std::vector<int>& managers)
 {
-    // 1.
+    // Every manager named by the level is loaded.
     for (int id : managers)
         if (PPtr<GameManager>::FromInstanceID(id).Dereference() == nullptr)
             LogMessage("manager == NULL", 0, ZORVA_SOURCE_FILE, kManagerNullLine, kLogModeError, 0, 0);
 
-    // 2.
+    // The loaded managers, by class.
     std::map<int, std::vector<Object*> > byClass;
     for (Object* manager : LoadedManagers())
         byClass[manager->GetClassID()].push_back(manager);
 
-    // 3.
+    // Each slot takes the manager of its class.
     ManagerContext& context = GetManagerContext();
     for (int slot = 0; slot < ManagerContext::kManagerCount; ++slot)
     {
@@ -307,17 +307,17 @@ std::string CheckManagerContext()
 
 void DestroySceneObjects()
 {
-    // 1.
+    // The culler forgets the scene's renderers.
     CallLoadingHook(gEngineLoadingHooks.flushCuller);
-    // 2.
+    // Scene game objects go, except those kept alive.
     const std::vector<int> scene =
         LoadedObjectIDs(ClassID(GameObject), [](const Object& o) { return !o.IsPersistent() && !KeptAlive(o); });
     for (int id : scene)
         if (Object* go = Object::FindInstanceInMemory(id))
             DestroyObjectImmediateChecked(go);
-    // 3.
+    // Then the level's managers.
     DestroyLevelManagers();
-    // 4.
+    // Physics drops what the scene left behind.
     if (GameManager* physics = GetGameManagerInSlot(ManagerContext::kPhysicsManager))
         physics->PhysicsOperationA();
 }
@@ -336,23 +336,23 @@ void FinishLevelLoad(const std::string& levelPath, const std::vector<int>& manag
 
 void FinishFirstLevelLoad(const std::vector<int>& managers)
 {
-    // 1.
+    // Input axes and the previous level's managers are reset.
     PlayerPlatform::ResetInputAxes();
     DestroyLevelManagers();
-    // 2.
+    // The new managers enter their slots; objects loaded on the loading thread are integrated.
     CollectManagersIntoContext(managers);
     GetPersistentManager().IntegrateAllThreadedObjects();
-    // 3.
+    // The main data's stream is unloaded unless kept.
     UnloadLevelStreamUnlessKept(kMainDataPath);
-    // 4.
+    // Scripts hear that the level was loaded.
     RunLevelLoadedCalls();
-    // 5.
+    // The quality level is applied again to the new settings.
     ReapplyQualityLevel();
 }
 
 void FinishAdditiveLevelLoad(const std::string& levelPath, const std::vector<int>& levelObjects)
 {
-    // 1. The level's lightmaps join the scene's, after those already there.
+    // The level's lightmaps join the scene's, after those already there.
     Object* added = nullptr;
     for (int id : levelObjects)
     {
@@ -395,7 +395,7 @@ void FinishAdditiveLevelLoad(const std::string& levelPath, const std::vector<int
     }
     if (added != nullptr)
         DestroyObjectImmediateChecked(added);
-    // 2.
+    // The level's stream is unloaded unless kept.
     UnloadLevelStreamUnlessKept(levelPath);
 }
 
@@ -414,7 +414,7 @@ void ResetAfterLevelLoad()
 
 void CleanupAllObjects()
 {
-    // 1. Scene objects: those not kept alive first, then the rest.
+    // Scene objects: those not kept alive first, then the rest.
     const std::vector<int> scene =
         LoadedObjectIDs(ClassID(GameObject), [](const Object& o) { return !o.IsPersistent() && !KeptAlive(o); });
     for (int id : scene)
@@ -425,7 +425,7 @@ void CleanupAllObjects()
         if (Object* go = Object::FindInstanceInMemory(id))
             DestroyObjectImmediateChecked(go);
 
-    // 2. Managers are forgotten by the persistent manager under the map
+    // Managers are forgotten by the persistent manager under the map
     // lock, so its mutex is taken first.
     CallLoadingHook(gEngineLoadingHooks.destroyPendingRendererObject);
     PersistentManager* persistent = GetPersistentManagerPtr();
@@ -435,14 +435,14 @@ void CleanupAllObjects()
     CallLoadingHook(gEngineLoadingHooks.clearRenderBufferCaches);
     CallLoadingHook(gEngineLoadingHooks.resetShaderStateCache);
 
-    // 3.
+    // Every other object: those not kept alive first, then the rest.
     const auto notManager = [](const Object& o) { return !o.IsDerivedFromClassID(ClassID(GameManager)); };
     for (int id : LoadedObjectIDs(ClassID(Object), [&](const Object& o) { return notManager(o) && !KeptAlive(o); }))
         Object::DeleteWithAllocator(Object::FindInstanceInMemory(id));
     for (int id : LoadedObjectIDs(ClassID(Object), notManager))
         Object::DeleteWithAllocator(Object::FindInstanceInMemory(id));
 
-    // 4. Slot 0, the player settings, stays to the end.
+    // Managers from the last slot down; slot 0, the player settings, stays to the end.
     for (int slot = ManagerContext::kManagerCount - 1; slot >= 1; --slot)
     {
         Object* manager = GetManagerPtrFromContext(slot);
@@ -454,7 +454,7 @@ void CleanupAllObjects()
         SetManagerInContext(slot, nullptr);
     }
 
-    // 5.
+    // Materials release their shader state; then whatever is left goes.
     std::vector<Object*> materials;
     Object::FindAllDerivedObjects(ClassID(Material), &materials, false);
     if (gEngineLoadingHooks.releaseMaterialShaderState != nullptr)
@@ -462,7 +462,7 @@ void CleanupAllObjects()
             gEngineLoadingHooks.releaseMaterialShaderState(*material);
     for (int id : LoadedObjectIDs(ClassID(Object), [](const Object&) { return true; }))
         Object::DeleteWithAllocator(Object::FindInstanceInMemory(id));
-    // 6. The map lock goes with the scope.
+    // The map lock goes with the scope.
 }
 
 void CleanupEngine()

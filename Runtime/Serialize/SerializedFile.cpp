@@ -295,11 +295,11 @@ bool SerializedFile::ReadMetadataImpl(std::uint32_t version, std::uint64_t dataO
 {
     MetadataCursor<kSwap> in(bytes, length);
 
-    // 1. engine version
+    // Engine version
     if (version >= 7)
         in.ReadText(m_EngineVersion);
 
-    // 2. target platform
+    // Target platform
     if (version >= 8)
     {
         if (!in.Read(m_TargetPlatform))
@@ -315,7 +315,7 @@ bool SerializedFile::ReadMetadataImpl(std::uint32_t version, std::uint64_t dataO
         }
     }
 
-    // 3. type trees: the warning, then their bytes are passed over
+    // Type trees: the warning, then their bytes are passed over
     std::uint32_t typeTreeCount;
     if (!in.Read(typeTreeCount))
         return false;
@@ -327,12 +327,12 @@ bool SerializedFile::ReadMetadataImpl(std::uint32_t version, std::uint64_t dataO
             return false;
     }
 
-    // 4. long object IDs
+    // Long object IDs
     std::uint32_t longObjectIDs = 0;
     if (version >= 7 && !in.Read(longObjectIDs))
         return false;
 
-    // 5. object table
+    // Object table
     std::uint32_t objectCount;
     if (!in.Read(objectCount))
         return false;
@@ -388,7 +388,7 @@ bool SerializedFile::ReadMetadataImpl(std::uint32_t version, std::uint64_t dataO
         previousID = info.fileID;
     }
 
-    // 6. engine version
+    // Engine version
     if (!m_Objects.empty() && (m_Options & kBuiltinResourcesFile) == 0 && m_EngineVersion != kSerializedFileEngineVersion)
     {
         LogFileError(FormatString("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
@@ -398,7 +398,7 @@ bool SerializedFile::ReadMetadataImpl(std::uint32_t version, std::uint64_t dataO
         return false;
     }
 
-    // 7. external references
+    // External references
     std::uint32_t externalCount;
     if (!in.Read(externalCount))
         return false;
@@ -420,7 +420,7 @@ bool SerializedFile::ReadMetadataImpl(std::uint32_t version, std::uint64_t dataO
         in.ReadText(reference.pathName);
     }
 
-    // 8. user text
+    // User text
     if (version >= 5)
         in.ReadText(m_UserText);
     return true;

@@ -19,7 +19,7 @@ public:
     // Virtual operations appended after EditorExtension's, in slot order.
     // The script becomes the text. Unless raw bytes are kept, text the
     // script runtime would not take as a string keeps only its bytes up to
-    // 126. Always true for a text asset.
+    // Always true for a text asset.
     virtual bool SetScript(const std::string& text, bool keepRawBytes);
     // A subclass reacts to new text here (a shader parses it).
     virtual bool SetScriptText(const std::string& text);

@@ -67,7 +67,7 @@ void ProbeGLES20Capabilities()
     caps.rendererID = 0;
     auto has = [extensions](const char* name) { return IsWordInList(extensions, name); };
 
-    // 2: fixed values.
+    // Fixed values.
     caps.shaderCaps = 30;
     caps.videoMemoryMB = 24.0f;
     caps.hasVertexPrograms = true;
@@ -86,7 +86,7 @@ void ProbeGLES20Capabilities()
     caps.maxCubeMapSize = GetGLInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE, caps.maxCubeMapSize);
     caps.maxRenderTextureSize = GetGLInteger(GL_MAX_RENDERBUFFER_SIZE, caps.maxRenderTextureSize);
 
-    // 6-8
+    // Mip bias and level limit, multisampling, non-power-of-two textures, packed depth and stencil.
     caps.hasMipLevelBias = has("GL_EXT_texture_lod_bias");
     caps.hasMipMaxLevel = has("GL_APPLE_texture_max_level");
     caps.hasMultiSample = has("GL_APPLE_framebuffer_multisample");
@@ -94,7 +94,7 @@ void ProbeGLES20Capabilities()
     caps.hasStencilInDepthTexture = has("GL_OES_packed_depth_stencil");
     gGLES20Caps.hasTwoSidedStencil = caps.hasStencilInDepthTexture;
 
-    // 9: texture formats (numbers of the texture format table).
+    // Texture formats (numbers of the texture format table).
     caps.supportsTextureFormat[5] = false;  // ARGB32
     caps.supportsTextureFormat[8] = false;
     caps.supportsTextureFormat[9] = false;
@@ -110,7 +110,7 @@ void ProbeGLES20Capabilities()
     caps.supportsTextureFormat[35] = atc;
     caps.supportsTextureFormat[36] = atc;
 
-    // 10: render-texture formats.
+    // Render-texture formats.
     caps.supportsRenderTextureFormat[kRTFormatARGB32] = true;
     bool rgb565 = false, argb4444 = false, argb1555 = false;
     TestRenderTextureFormats(kCoreFramebufferCalls, rgb565, argb4444, argb1555);
@@ -124,7 +124,7 @@ void ProbeGLES20Capabilities()
     // colour target's depth may render into a texture too.
     caps.hasNativeDepthTexture = caps.supportsRenderTextureFormat[kRTFormatDepth];
 
-    // 11: the ES 2.0 block.
+    // The ES 2.0 block.
     gGLES20Caps.hasGLSL = true;
     caps.gles20.maxVertexAttributes = GetGLInteger(GL_MAX_VERTEX_ATTRIBS, 16);
     caps.gles20.hasDepth24 = has("GL_OES_depth24");
@@ -326,13 +326,13 @@ GfxDeviceGLES20::~GfxDeviceGLES20()
 
 void GfxDeviceGLES20::InvalidateState()
 {
-    // 1
+    // Fog: every value unknown.
     m_Fog.fogMode = kGLES20Unset;
     for (float& c : m_Fog.color)
         c = -1.0f;
     m_Fog.start = m_Fog.end = m_Fog.density = -1.0f;
 
-    // 2
+    // Cached GL state, buffers, viewport, scissor, program and state objects forgotten.
     m_State.Invalidate();
     gGL.glFrontFace(GL_CW);
     delete m_DynamicVBO;
@@ -349,11 +349,11 @@ void GfxDeviceGLES20::InvalidateState()
     m_CurrRasterState = nullptr;
     m_CurrStencilRef = -1;
 
-    // 3
+    // Matrices identity, all three dirty.
     m_World = m_View = m_Proj = m_DeviceProj = m_WorldView = IdentityMatrix4x4;
     m_MatrixDirty = 7;
 
-    // 4
+    // Built-in shader values at their defaults.
     Vector4f* vectors = builtinParamValues.vectors;
     for (int i = kShaderVecFFMatEmission; i <= kShaderVecFFMatShininess; ++i)
         SetVector(vectors[i], 1, 1, 1, 1);
@@ -1126,11 +1126,11 @@ void GfxDeviceGLES20::UploadBuiltinMatrices(const BuiltinMatrixParamTable& table
 
 void GfxDeviceGLES20::BeforeDrawCall(bool)
 {
-    // 1
+    // The world-view matrix is brought up to date.
     GetWorldViewMatrixRef();
     Vector4f* vectors = builtinParamValues.vectors;
 
-    // 2
+    // Material colours, while lighting is on.
     if (m_State.lighting)
     {
         SetVector(vectors[kShaderVecFFMatEmission], m_State.matEmissive);
@@ -1141,7 +1141,7 @@ void GfxDeviceGLES20::BeforeDrawCall(bool)
         SetVector(vectors[kShaderVecFFMatShininess], shininess, shininess, shininess, shininess);
     }
 
-    // 3
+    // Fog colour and parameters, while fog is on.
     if (m_Fog.fogMode >= kFogLinear)
     {
         SetVector(vectors[kShaderVecFFFogColor], m_Fog.color);
@@ -1150,11 +1150,12 @@ void GfxDeviceGLES20::BeforeDrawCall(bool)
         SetVector(vectors[kShaderVecFFFogParams], params);
     }
 
-    // 4
+    // The alpha-test reference.
     const float alphaRef = m_State.alphaValue;
     SetVector(vectors[kShaderVecFFAlphaTestRef], alphaRef, alphaRef, alphaRef, alphaRef);
 
-    // 5
+    // The program, with its values: the fixed-function program of the current
+    // state, or the bound GLSL program's variant.
     const BuiltinMatrixParamTable* table = nullptr;
     if (m_VertexProgram == nullptr)
     {
@@ -1174,7 +1175,7 @@ void GfxDeviceGLES20::BeforeDrawCall(bool)
     for (const BuiltinMatrixParamTable*& inUse : builtinMatrixTable.inUse)
         inUse = table;
 
-    // 6, 7
+    // The built-in matrices its table names.
     UploadBuiltinMatrices(*table);
 }
 

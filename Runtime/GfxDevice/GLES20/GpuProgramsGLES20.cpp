@@ -448,11 +448,11 @@ unsigned int LinkFFProgram(unsigned int vertexShader, unsigned int fragmentShade
 
 bool PatchProgramForFog(std::string& vertexText, std::string& fragmentText, int fogMode)
 {
-    // 1
+    // The fog uniforms and the value passed between the stages.
     vertexText.insert(0, "uniform highp vec4 _zorva_FogParams;\nvarying lowp float _zorva_FogVar;\n");
     fragmentText.insert(0, "uniform lowp vec4 _zorva_FogColor;\nvarying lowp float _zorva_FogVar;\n");
 
-    // 2: fog from the clip-space depth, right after gl_Position is written.
+    // Fog from the clip-space depth, right after gl_Position is written.
     const size_t position = vertexText.find("gl_Position");
     if (position == std::string::npos)
         return false;
@@ -476,7 +476,7 @@ bool PatchProgramForFog(std::string& vertexText, std::string& fragmentText, int 
         break;
     }
 
-    // 3: the colour output goes through a temporary that is mixed with the fog colour.
+    // The colour output goes through a temporary that is mixed with the fog colour.
     std::string output = "gl_FragData[0]";
     size_t first = fragmentText.find(output);
     if (first == std::string::npos)
@@ -604,14 +604,14 @@ bool GlslGpuProgramGLES20::CompileFragment(const std::string& text, unsigned int
 
 bool GlslGpuProgramGLES20::Build(const std::string& source)
 {
-    // 1
+    // Without GLSL no program.
     if (!HasGLSL())
         return false;
     Variant& variant = m_Variants[0];
     variant.program = gGL.glCreateProgram();
     m_GLObjects[0] = variant.program;
 
-    // 2: code outside both sections is shared.
+    // Code outside both sections is shared.
     std::string afterVertex;
     const std::string vertexBody = ExtractSection(source, "VERTEX", afterVertex);
     std::string shared;
@@ -619,13 +619,12 @@ bool GlslGpuProgramGLES20::Build(const std::string& source)
     const std::string vertexText = shared + vertexBody;
     const std::string fragmentText = shared + fragmentBody;
 
-    // 3, 4
     if (!CompileVertex(vertexText, variant.program, variant.vertexShader))
         return false;
     if (!CompileFragment(fragmentText, variant.fragmentShader))
         return false;
 
-    // 5
+    // A link failure prints the log and both sources.
     if (!AttachAndLink(variant.program, variant.vertexShader, variant.fragmentShader))
     {
         PrintGLSLInfoLog(variant.program, kGLSLInfoLogProgram);
@@ -641,7 +640,7 @@ bool GlslGpuProgramGLES20::Build(const std::string& source)
     m_VertexText = vertexText;
     m_SourceCode = fragmentText;
 
-    // 6, 7
+    // The uniforms found; a program may use no more textures than the device has units.
     InspectUniforms(variant.program, variant.params);
     return static_cast<int>(variant.params.textureParams.size()) <= gGraphicsCaps.maxTextureUnits;
 }
@@ -682,11 +681,11 @@ bool GlslGpuProgramGLES20::BuildFogVariant(int fogMode)
 
 int GlslGpuProgramGLES20::Apply(GfxDeviceGLES20& device, const Vorlex::PropertySheet* sheet)
 {
-    // 1
+    // A program that failed to build applies nothing.
     if (m_Variants[0].program == 0)
         return 0;
 
-    // 2, 3: each fog variant is built once, or marked failed for good.
+    // Each fog variant is built once, or marked failed for good.
     const GfxFogParams& fog = device.GetFogParams();
     int index = fog.fogMode;
     if (index < kFogLinear || index > kFogExp2 || m_Variants[index].failed || m_SourceCode.empty())
@@ -700,7 +699,7 @@ int GlslGpuProgramGLES20::Apply(GfxDeviceGLES20& device, const Vorlex::PropertyS
         }
     }
 
-    // 4
+    // The variant's program, its values and its textures.
     const Variant& variant = m_Variants[index];
     device.UseProgram(variant.program);
     UploadParameterValues(device, variant.params, sheet);
@@ -712,7 +711,7 @@ int GlslGpuProgramGLES20::Apply(GfxDeviceGLES20& device, const Vorlex::PropertyS
             hooks.applyTexEnv(device, sheet, texture.nameID, texture.dim, static_cast<int>(k));
     }
 
-    // 5
+    // The fog values of a fog variant.
     if (index > 0)
     {
         if (variant.fogColorLocation != -1)

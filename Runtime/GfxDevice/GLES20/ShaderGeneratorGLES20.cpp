@@ -352,7 +352,7 @@ std::string GenerateVertexProgram(const FFProgramKeyGLES20& key)
 
     std::string s;
     s.reserve(4096);
-    // 1-5: matrices, attributes, colour, fog.
+    // Matrices, attributes, colour, fog.
     s += "uniform highp mat4 glstate_matrix_mvp;\n";
     if (needsEye)
         s += "uniform highp mat4 glstate_matrix_modelview0;\n";
@@ -366,7 +366,7 @@ std::string GenerateVertexProgram(const FFProgramKeyGLES20& key)
         s += "varying lowp float _glesFogFactor;\n";
     }
 
-    // 6: per unit.
+    // Per unit.
     for (int i = 0; i < units; ++i)
     {
         const std::string n = Num(i);
@@ -381,7 +381,7 @@ std::string GenerateVertexProgram(const FFProgramKeyGLES20& key)
         s += "uniform highp mat4 glstate_matrix_texture" + n + ";\n";
     }
 
-    // 7: lighting declarations.
+    // Lighting declarations.
     if (lit)
     {
         s += "struct LightModelParameters {\n";
@@ -400,7 +400,7 @@ std::string GenerateVertexProgram(const FFProgramKeyGLES20& key)
             AppendLightingFunctions(s, key, diffuseSrc);
     }
 
-    // 8-10
+    // The main function: position, vertex colour, eye position where needed.
     s += "\nvoid main()\n";
     s += "{\n";
     s += "    gl_Position = glstate_matrix_mvp * _glesVertex;\n";
@@ -408,7 +408,7 @@ std::string GenerateVertexProgram(const FFProgramKeyGLES20& key)
     if (needsEye)
         s += "    highp vec4 eyePosition  = glstate_matrix_modelview0 * _glesVertex;\n";
 
-    // 11: texture coordinates.
+    // Texture coordinates.
     bool reflectNormalDeclared = false;
     for (int i = 0; i < units; ++i)
     {
@@ -437,7 +437,7 @@ std::string GenerateVertexProgram(const FFProgramKeyGLES20& key)
         }
     }
 
-    // 12: fog.
+    // Fog.
     switch (key.fogMode)
     {
     case kFogLinear:
@@ -458,7 +458,7 @@ std::string GenerateVertexProgram(const FFProgramKeyGLES20& key)
         break;
     }
 
-    // 13: colour.
+    // Colour.
     if (!lit)
     {
         s += "    v_color = vertexColor;\n";
@@ -498,7 +498,7 @@ std::string GenerateFragmentProgram(const FFProgramKeyGLES20& key)
 
     std::string s;
     s.reserve(2048);
-    // 1
+    // The colour, alpha-test and fog inputs.
     s += "varying lowp vec4 v_color;\n";
     if (alphaOn)
         s += "uniform lowp float _glesAlphaTestReference;\n";
@@ -508,7 +508,7 @@ std::string GenerateFragmentProgram(const FFProgramKeyGLES20& key)
         s += "varying lowp float _glesFogFactor;\n";
     }
 
-    // 2
+    // One texture and its constant colour per unit.
     for (int i = 0; i < units; ++i)
     {
         const std::string n = Num(i);
@@ -526,7 +526,7 @@ std::string GenerateFragmentProgram(const FFProgramKeyGLES20& key)
         s += "uniform mediump vec4 _glesTextureEnvColor" + n + ";\n";
     }
 
-    // 3, 4
+    // The main function: the vertex colour, object-space texture coordinates projected.
     s += "\nvoid main()\n";
     s += "{\n";
     s += "    lowp vec4 color = v_color;\n";
@@ -538,7 +538,7 @@ std::string GenerateFragmentProgram(const FFProgramKeyGLES20& key)
         s += "\thighp vec2 v_texCoord" + n + " = v_texGenObjCoord" + n + ".xy / v_texGenObjCoord" + n + ".w;\n";
     }
 
-    // 5: combiners.
+    // Combiners.
     for (int i = 0; i < units; ++i)
     {
         const std::string n = Num(i);
@@ -558,7 +558,7 @@ std::string GenerateFragmentProgram(const FFProgramKeyGLES20& key)
         s += "    }\n";
     }
 
-    // 6-8
+    // The alpha test, then fog.
     if (alphaOn)
     {
         s += std::string("    if (color.a ") + rejecting + "_glesAlphaTestReference)\n";

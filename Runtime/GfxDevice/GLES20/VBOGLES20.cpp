@@ -79,7 +79,7 @@ GLenum StreamUsage(int streamMode)
 void SetupVertexAttributes(GfxDeviceGLES20& device, const ChannelAssigns& channels, uint8_t* const streams[kShaderChannelCount],
                            int stride, uint32_t missingChannels)
 {
-    // 1
+    // The targets the channels feed, without the buffer's missing channels.
     uint32_t wanted = channels.GetTargetMap();
     if (missingChannels & kChannelMaskVertex) wanted &= ~TargetBit(kVertexCompVertex);
     if (missingChannels & kChannelMaskColor) wanted &= ~TargetBit(kVertexCompColor);
@@ -87,7 +87,7 @@ void SetupVertexAttributes(GfxDeviceGLES20& device, const ChannelAssigns& channe
     if (missingChannels & kChannelMaskTexCoord0) wanted &= ~TargetBit(kVertexCompTexCoord0);
     if (missingChannels & kChannelMaskTexCoord1) wanted &= ~TargetBit(kVertexCompTexCoord0 + 1);
 
-    // 2
+    // Each attribute on for a target with a stream, off otherwise.
     uint32_t enabled = 0;
     for (const AttributeTarget& entry : kAttributeTargets)
     {
@@ -113,7 +113,7 @@ void SetupVertexAttributes(GfxDeviceGLES20& device, const ChannelAssigns& channe
     }
     gEnabledAttributes = enabled;
 
-    // 3, 4
+    // Texture coordinates generated from positions or normals read those streams.
     if (device.AnyTexGenFromPosition())
         BindTexGenStreams(device, channels, streams, stride, kShaderChannelVertex, true);
     if (device.AnyTexGenFromNormal())
@@ -291,7 +291,7 @@ void GLES2VBO::DrawInternal(unsigned int vertexBuffer, unsigned int elementBuffe
 {
     const bool colorFromChannel = channels.GetSourceForTarget(kVertexCompColor) == kShaderChannelColor;
 
-    // 1: the attribute state of a plainly wired draw lives in a vertex array object.
+    // The attribute state of a plainly wired draw lives in a vertex array object.
     bool boundVAO = false;
     bool setupAttributes = true;
     const uint32_t previousEnabled = gEnabledAttributes;
@@ -319,20 +319,20 @@ void GLES2VBO::DrawInternal(unsigned int vertexBuffer, unsigned int elementBuffe
 
     if (setupAttributes)
     {
-        // 2, 3
+        // The colour array, the buffers and the attributes.
         m_Device.SetVertexColorArrayPresent(colorFromChannel);
         gGL.glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
         gGL.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elementBuffer);
         SetupVertexAttributes(m_Device, channels, m_Streams.channel, m_VertexStride, missingChannels);
     }
 
-    // 4, 5
+    // The pending state, then the draw, counted in the frame statistics.
     m_Device.BeforeDrawCall(false);
     const uint64_t ticks = DrawElementsTimed(isStrip ? GL_TRIANGLE_STRIP : GL_TRIANGLES, indexCount, indexType, indices);
     const int primitives = isStrip ? static_cast<int>(indexCount) - 2 : static_cast<int>(indexCount) / 3;
     RecordDrawCall(m_Device.frameStats, triangleCount, vertexCount, primitives, ticks);
 
-    // 6
+    // The vertex array object is unbound: draws without one see the attributes they set.
     if (boundVAO)
     {
         gGL.glBindVertexArrayOES(0);
