@@ -26,7 +26,7 @@ int ClampLevel(int level)
 }
 
 // The levels as a new project has them.
-const QualitySetting kDefaultLevels[QualitySettings::kLevelCount] = {
+const QualitySetting kDefaultLevels[] = {
     // lights, shadows, resolution, projection, cascades, distance, blend weights,
     // texture quality, anisotropic, anti-aliasing, vSync, soft particles, soft vegetation
     { 0, 0, 0, 1, 1, 15.0f, 1, 1, 0, 0, 0, false, false },
@@ -36,6 +36,7 @@ const QualitySetting kDefaultLevels[QualitySettings::kLevelCount] = {
     { 3, 2, 2, 1, 2, 70.0f, 4, 0, 2, 2, 1, true, true },
     { 4, 2, 2, 1, 4, 150.0f, 4, 0, 2, 2, 1, true, true },
 };
+static_assert(std::size(kDefaultLevels) == QualitySettings::kLevelCount, "one row per quality level");
 }
 
 void SetQualitySettingsHooks(const QualitySettingsHooks& hooks)

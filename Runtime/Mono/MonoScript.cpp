@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/GameCode/CallDelayed.h"
@@ -16,11 +17,12 @@ IMPLEMENT_OBJECT_SERIALIZE(MonoScript)
 namespace
 {
 // The fixed method names, by table index.
-const char* const kFixedMethodNames[MonoScript::kFixedMethodCount] = {
+const char* const kFixedMethodNames[] = {
     "Update", "LateUpdate", "FixedUpdate", "Awake", "Start", "Main", "OnRenderObject", "OnEnable", "OnDisable",
     "OnDisableINTERNAL", "Start", "Main", "OnRenderImage", "OnDrawGizmos", "OnGUI", "OnValidate",
     "OnSerializeNetworkView", "OnNetworkInstantiate", "OnDestroy",
 };
+static_assert(std::size(kFixedMethodNames) == MonoScript::kFixedMethodCount, "one name per fixed method");
 
 RPCNameHook gRPCNameHook = nullptr;
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "Platform/GL/GLFunctions.h"
@@ -66,19 +67,33 @@ std::vector<GLESBuiltinUniform> BuildBuiltinUniforms()
         table.push_back({name("gl_TextureMatrix" + std::to_string(i)), name("glstate_matrix_texture" + std::to_string(i)),
                          kShaderInstanceMatTexture0 + i, kGLESBuiltinMatrix4});
     table.push_back({"_glesAlphaTestReference", "_glesAlphaTestReference", kShaderVecFFAlphaTestRef, kGLESBuiltinFloat});
-    static const char* const kLightFields[] = {"diffuse", "position", "spotDirection", "atten"};
-    static const char* const kLightEngineNames[] = {"zorva_LightColor%d", "zorva_LightPosition%d",
-                                                    "glstate_light%d_spotDirection", "zorva_LightAtten%d"};
-    static const int kLightBases[] = {kShaderVecLightColor0, kShaderVecLightPosition0, kShaderVecLightSpotDirection0,
-                                      kShaderVecLightAtten0};
-    for (int field = 0; field < 4; ++field)
-        for (int i = 0; i < 4; ++i)
-            table.push_back({name(FormatString("_glesLightSource[%d].%s", i, kLightFields[field])),
-                             name(FormatString(kLightEngineNames[field], i)), kLightBases[field] + i, kGLESBuiltinVector});
+    // The light vectors stand field by field, one vector per light, up to the light model's ambient.
+    struct LightField
+    {
+        const char* field;
+        const char* engineName;
+        int firstVector;
+    };
+    static const LightField kLightFields[] = {
+        {"diffuse", "zorva_LightColor%d", kShaderVecLightColor0},
+        {"position", "zorva_LightPosition%d", kShaderVecLightPosition0},
+        {"spotDirection", "glstate_light%d_spotDirection", kShaderVecLightSpotDirection0},
+        {"atten", "zorva_LightAtten%d", kShaderVecLightAtten0},
+    };
+    constexpr int lightCount = kShaderVecLightPosition0 - kShaderVecLightColor0;
+    static_assert(std::size(kLightFields) * lightCount == kShaderVecLightModelAmbient - kShaderVecLightColor0,
+                  "one row per light field");
+    for (const LightField& field : kLightFields)
+        for (int i = 0; i < lightCount; ++i)
+            table.push_back({name(FormatString("_glesLightSource[%d].%s", i, field.field)),
+                             name(FormatString(field.engineName, i)), field.firstVector + i, kGLESBuiltinVector});
     table.push_back({"_glesLightModel.ambient", "glstate_lightmodel_ambient", kShaderVecLightModelAmbient, kGLESBuiltinVector});
+    // The material colours, from the emission up to the shininess.
     static const char* const kMaterialNames[] = {"_glesFrontMaterial.emission", "_glesFrontMaterial.ambient",
                                                  "_glesFrontMaterial.diffuse", "_glesFrontMaterial.specular"};
-    for (int i = 0; i < 4; ++i)
+    static_assert(std::size(kMaterialNames) == kShaderVecFFMatShininess - kShaderVecFFMatEmission,
+                  "one name per material colour");
+    for (int i = 0; i < (int)std::size(kMaterialNames); ++i)
         table.push_back({kMaterialNames[i], kMaterialNames[i], kShaderVecFFMatEmission + i, kGLESBuiltinVector});
     table.push_back({"_glesFrontMaterial.shininess", "_glesFrontMaterial.shininess", kShaderVecFFMatShininess, kGLESBuiltinFloat});
     table.push_back({"_glesFogColor", "_glesFogColor", kShaderVecFFFogColor, kGLESBuiltinVector});
