@@ -19,9 +19,9 @@ GLuint screenFramebuffer = 0;
 
 namespace
 {
-GLSurface s_MainSurface = {};
-GLContext* s_ShellContext = nullptr;
-GLSurfaceEngineCalls s_Engine = {};
+GLSurface gMainSurface = {};
+GLContext* gShellContext = nullptr;
+GLSurfaceEngineCalls gEngine = {};
 
 // Every GL call of the surface is followed by an error check naming its line.
 #define GL_CHK(call)                                   \
@@ -49,7 +49,7 @@ struct FramebufferGL
 
 FramebufferGL SurfaceGL()
 {
-    if (s_ShellContext != nullptr && s_ShellContext->GetAPI() == kGLContextAPIOpenGLES1)
+    if (gShellContext != nullptr && gShellContext->GetAPI() == kGLContextAPIOpenGLES1)
         return {gGL.glGenFramebuffersOES, gGL.glBindFramebufferOES, gGL.glDeleteFramebuffersOES,
                 gGL.glGenRenderbuffersOES, gGL.glBindRenderbufferOES, gGL.glDeleteRenderbuffersOES,
                 gGL.glRenderbufferStorageOES, gGL.glFramebufferRenderbufferOES, gGL.glFramebufferTexture2DOES};
@@ -60,55 +60,55 @@ FramebufferGL SurfaceGL()
 
 bool Use32BitDisplayBuffer()
 {
-    if (s_Engine.use32BitDisplayBuffer != nullptr)
-        return s_Engine.use32BitDisplayBuffer();
+    if (gEngine.use32BitDisplayBuffer != nullptr)
+        return gEngine.use32BitDisplayBuffer();
     PlayerSettings* settings = GetPlayerSettingsPtr();
     return settings != nullptr && settings->GetUse32BitDisplayBuffer();
 }
 
 int GetTargetResolution()
 {
-    if (s_Engine.getTargetResolution != nullptr)
-        return s_Engine.getTargetResolution();
+    if (gEngine.getTargetResolution != nullptr)
+        return gEngine.getTargetResolution();
     PlayerSettings* settings = GetPlayerSettingsPtr();
     return settings != nullptr ? settings->GetTargetResolution() : 0;
 }
 
 int GetMSAASampleCount(int defaultCount)
 {
-    return s_Engine.getMSAASampleCount != nullptr ? s_Engine.getMSAASampleCount(defaultCount) : defaultCount;
+    return gEngine.getMSAASampleCount != nullptr ? gEngine.getMSAASampleCount(defaultCount) : defaultCount;
 }
 
 void SetScreenScale(float scale)
 {
-    if (s_Engine.setScreenScale != nullptr)
-        s_Engine.setScreenScale(scale);
+    if (gEngine.setScreenScale != nullptr)
+        gEngine.setScreenScale(scale);
 }
 
 bool IsGLExtensionAvailable(const char* name)
 {
-    if (s_Engine.isGLExtensionAvailable != nullptr)
-        return s_Engine.isGLExtensionAvailable(name);
+    if (gEngine.isGLExtensionAvailable != nullptr)
+        return gEngine.isGLExtensionAvailable(name);
     return IsWordInList(reinterpret_cast<const char*>(gGL.glGetString(GL_EXTENSIONS)), name);
 }
 
 void FinishRendering()
 {
-    if (s_Engine.finishRendering != nullptr)
-        s_Engine.finishRendering();
+    if (gEngine.finishRendering != nullptr)
+        gEngine.finishRendering();
     else if (GfxDevice* device = GetGfxDevicePtr())
         device->FinishRendering();
 }
 
 bool IsScreenshotPending()
 {
-    return s_Engine.isScreenshotPending != nullptr ? s_Engine.isScreenshotPending() : IsScreenshotRequested();
+    return gEngine.isScreenshotPending != nullptr ? gEngine.isScreenshotPending() : IsScreenshotRequested();
 }
 
 void CaptureScreenshotFromFramebuffer()
 {
-    if (s_Engine.captureScreenshotFromFramebuffer != nullptr)
-        s_Engine.captureScreenshotFromFramebuffer();
+    if (gEngine.captureScreenshotFromFramebuffer != nullptr)
+        gEngine.captureScreenshotFromFramebuffer();
     else
         CaptureScreenshotNow();
 }
@@ -130,8 +130,8 @@ struct ShellContextScope
     ShellContextScope()
     {
         previous = GLContext::GetCurrent();
-        if (s_ShellContext != nullptr && previous != s_ShellContext)
-            switched = GLContext::SetCurrent(s_ShellContext);
+        if (gShellContext != nullptr && previous != gShellContext)
+            switched = GLContext::SetCurrent(gShellContext);
     }
     ~ShellContextScope()
     {
@@ -163,23 +163,23 @@ void DeleteFramebuffer(const FramebufferGL& gl, GLuint& name)
 
 GLSurface& GetMainGLSurface()
 {
-    return s_MainSurface;
+    return gMainSurface;
 }
 
 void SetShellGLContext(GLContext* context)
 {
-    s_ShellContext = context;
+    gShellContext = context;
 }
 
 GLContext* GetShellGLContext()
 {
-    return s_ShellContext;
+    return gShellContext;
 }
 
 GLSurfaceEngineCalls SetGLSurfaceEngineCalls(const GLSurfaceEngineCalls& calls)
 {
-    GLSurfaceEngineCalls previous = s_Engine;
-    s_Engine = calls;
+    GLSurfaceEngineCalls previous = gEngine;
+    gEngine = calls;
     return previous;
 }
 
@@ -240,7 +240,7 @@ void CreateFramebuffer(GLSurface& surface, const GLDrawableLayer* layer)
     GL_CHK(gl.genRenderbuffers(1, &surface.colorRenderbuffer));
     GL_CHK(gl.bindRenderbuffer(GL_RENDERBUFFER, surface.colorRenderbuffer));
 
-    bool stored = s_ShellContext != nullptr && s_ShellContext->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, layer);
+    bool stored = gShellContext != nullptr && gShellContext->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, layer);
     if (stored)
     {
         GL_CHK(gl.genFramebuffers(1, &surface.framebuffer));
@@ -356,7 +356,7 @@ void PresentSurface(GLSurface& surface)
     }
 
     GL_CHK(gl.bindRenderbuffer(GL_RENDERBUFFER, surface.colorRenderbuffer));
-    if (s_ShellContext == nullptr || !s_ShellContext->PresentRenderbuffer(GL_RENDERBUFFER))
+    if (gShellContext == nullptr || !gShellContext->PresentRenderbuffer(GL_RENDERBUFFER))
         ConsolePrintf("failed to present renderbuffer (%s:%i)\n", ZORVA_SOURCE_FILE, __LINE__);
 
     // After present: a changed anti-aliasing level takes effect now.
@@ -376,12 +376,12 @@ void PresentSurface(GLSurface& surface)
 
 void PresentMainSurface()
 {
-    PresentSurface(s_MainSurface);
+    PresentSurface(gMainSurface);
 }
 
 bool CanResolveMSAAInto(GLuint targetFramebuffer)
 {
-    const GLSurface& surface = s_MainSurface;
+    const GLSurface& surface = gMainSurface;
     return RendersMultisampled(surface) && targetFramebuffer != surface.msaaFramebuffer &&
            targetFramebuffer != surface.framebuffer;
 }
@@ -403,7 +403,7 @@ bool ResolveMSAAInto(GLuint targetFramebuffer, GLuint colorTexture, GLuint color
         GL_CHK(gl.framebufferTexture2D(GL_DRAW_FRAMEBUFFER_APPLE, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthTexture, 0));
     else if (depthRenderbuffer != 0)
         GL_CHK(gl.framebufferRenderbuffer(GL_DRAW_FRAMEBUFFER_APPLE, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthRenderbuffer));
-    GL_CHK(gl.bindFramebuffer(GL_READ_FRAMEBUFFER_APPLE, s_MainSurface.msaaFramebuffer));
+    GL_CHK(gl.bindFramebuffer(GL_READ_FRAMEBUFFER_APPLE, gMainSurface.msaaFramebuffer));
     GL_CHK(gGL.glResolveMultisampleFramebufferAPPLE());
     GL_CHK(gl.bindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer)));
     return true;

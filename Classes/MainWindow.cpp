@@ -16,12 +16,12 @@
 
 namespace
 {
-ShellEngineCalls s_Engine = {};
+ShellEngineCalls gEngine = {};
 
 // Never destroyed: the process may end from inside a frame (a script's quit),
 // and the context must not be torn down by static destruction after the GL
 // library's own.
-ShellState* s_State = new ShellState();
+ShellState* gState = new ShellState();
 
 View* MainView()
 {
@@ -42,13 +42,13 @@ ShellState::~ShellState() = default;
 
 ShellState& GetShellState()
 {
-    return *s_State;
+    return *gState;
 }
 
 ShellEngineCalls SetShellEngineCalls(const ShellEngineCalls& calls)
 {
-    ShellEngineCalls previous = s_Engine;
-    s_Engine = calls;
+    ShellEngineCalls previous = gEngine;
+    gEngine = calls;
     return previous;
 }
 
@@ -77,9 +77,9 @@ namespace ShellEngine
 {
 void StartEngine(const char* bundlePath)
 {
-    if (s_Engine.startEngine != nullptr)
+    if (gEngine.startEngine != nullptr)
     {
-        s_Engine.startEngine(bundlePath);
+        gEngine.startEngine(bundlePath);
         return;
     }
     RegisterShellWithEngine();
@@ -88,74 +88,74 @@ void StartEngine(const char* bundlePath)
 
 void RunPlayerLoopStep()
 {
-    if (s_Engine.runPlayerLoopStep != nullptr)
-        s_Engine.runPlayerLoopStep();
+    if (gEngine.runPlayerLoopStep != nullptr)
+        gEngine.runPlayerLoopStep();
     else
         ::RunPlayerLoopStep();
 }
 
 void UpdateInputStep()
 {
-    if (s_Engine.updateInputStep != nullptr)
-        s_Engine.updateInputStep();
+    if (gEngine.updateInputStep != nullptr)
+        gEngine.updateInputStep();
     else
         ::UpdateInputStep();
 }
 
 int GetRequestedOrientation()
 {
-    return s_Engine.getRequestedOrientation != nullptr ? s_Engine.getRequestedOrientation() : ::GetRequestedOrientation();
+    return gEngine.getRequestedOrientation != nullptr ? gEngine.getRequestedOrientation() : ::GetRequestedOrientation();
 }
 
 void ApplyScreenOrientation(int orientation)
 {
-    if (s_Engine.applyScreenOrientation != nullptr)
-        s_Engine.applyScreenOrientation(orientation);
+    if (gEngine.applyScreenOrientation != nullptr)
+        gEngine.applyScreenOrientation(orientation);
     else
         ::ApplyScreenOrientation(orientation);
 }
 
 bool IsAutorotationAllowed(int bit)
 {
-    return s_Engine.isAutorotationAllowed != nullptr ? s_Engine.isAutorotationAllowed(bit) : ::IsAutorotationAllowed(bit);
+    return gEngine.isAutorotationAllowed != nullptr ? gEngine.isAutorotationAllowed(bit) : ::IsAutorotationAllowed(bit);
 }
 
 bool UseOSAutorotation()
 {
-    return s_Engine.useOSAutorotation != nullptr ? s_Engine.useOSAutorotation() : ::UseOSAutorotation();
+    return gEngine.useOSAutorotation != nullptr ? gEngine.useOSAutorotation() : ::UseOSAutorotation();
 }
 
 bool Use32BitDisplayBuffer()
 {
-    return s_Engine.use32BitDisplayBuffer != nullptr ? s_Engine.use32BitDisplayBuffer() : ::Use32BitDisplayBuffer();
+    return gEngine.use32BitDisplayBuffer != nullptr ? gEngine.use32BitDisplayBuffer() : ::Use32BitDisplayBuffer();
 }
 
 int GetMSAASampleCount(int defaultCount)
 {
-    return s_Engine.getMSAASampleCount != nullptr ? s_Engine.getMSAASampleCount(defaultCount)
+    return gEngine.getMSAASampleCount != nullptr ? gEngine.getMSAASampleCount(defaultCount)
                                                   : ::GetMSAASampleCount(defaultCount);
 }
 
 void FinishRendering()
 {
-    if (s_Engine.finishRendering != nullptr)
-        s_Engine.finishRendering();
+    if (gEngine.finishRendering != nullptr)
+        gEngine.finishRendering();
     else
         ::FinishRendering();
 }
 
 void SetApplicationPaused(bool paused)
 {
-    if (s_Engine.setApplicationPaused != nullptr)
-        s_Engine.setApplicationPaused(paused);
+    if (gEngine.setApplicationPaused != nullptr)
+        gEngine.setApplicationPaused(paused);
     else
         ::SetApplicationPaused(paused);
 }
 
 void QuitPlayer()
 {
-    if (s_Engine.quitPlayer != nullptr)
-        s_Engine.quitPlayer();
+    if (gEngine.quitPlayer != nullptr)
+        gEngine.quitPlayer();
     else
         ::QuitPlayer();
 }

@@ -78,18 +78,18 @@ void InstallFrameSink(const PlayerOptions& options, const std::shared_ptr<Presen
 // The frames folder's writer of the run, if there is one. A script's quit
 // ends the process from inside the run: the frames taken by then are
 // written before it exits.
-PresentedFrameWriter* s_FrameWriter = nullptr;
+PresentedFrameWriter* gFrameWriter = nullptr;
 
 void FinishFrameWriterAtExit()
 {
-    if (s_FrameWriter != nullptr)
-        s_FrameWriter->Finish();
+    if (gFrameWriter != nullptr)
+        gFrameWriter->Finish();
 }
 
 // The writer of one run; however the run returns, the exit no longer reaches it.
 struct RunFrameWriter
 {
-    ~RunFrameWriter() { s_FrameWriter = nullptr; }
+    ~RunFrameWriter() { gFrameWriter = nullptr; }
     std::unique_ptr<PresentedFrameWriter> writer;
 };
 } // namespace
@@ -128,7 +128,7 @@ int RunPlayerProgram(int argc, char* argv[])
             return 1;
         }
         frames.writer.reset(new PresentedFrameWriter(kProgram, options.framesOut));
-        s_FrameWriter = frames.writer.get();
+        gFrameWriter = frames.writer.get();
         static const bool finishedAtExit = std::atexit(&FinishFrameWriterAtExit) == 0;
         (void)finishedAtExit;
     }

@@ -8,11 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static AtomicWriteHook s_AtomicWriteHook = NULL;
+static AtomicWriteHook gAtomicWriteHook = NULL;
 
 void SetAtomicWriteHookForTests(AtomicWriteHook hook)
 {
-    s_AtomicWriteHook = hook;
+    gAtomicWriteHook = hook;
 }
 
 static std::string Failure(const char* what, const std::string& path, int errorNumber)
@@ -183,8 +183,8 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
     else
         written = true;
 
-    if (written && s_AtomicWriteHook != NULL)
-        s_AtomicWriteHook();
+    if (written && gAtomicWriteHook != NULL)
+        gAtomicWriteHook();
 
     // Renamed while still locked and open, so no clean-up takes it first.
     if (written && rename(temporary.c_str(), path.c_str()) != 0)

@@ -317,21 +317,21 @@ std::string UserDefaults::UserDefaultsStorePath()
     return home + "Library/Preferences/" + device.GetBundleIdentifier() + ".prefs";
 }
 
-static std::mutex s_StandardMutex;
-static std::unique_ptr<UserDefaults> s_Standard;
+static std::mutex gStandardMutex;
+static std::unique_ptr<UserDefaults> gStandard;
 
 UserDefaults& UserDefaults::Standard()
 {
-    std::lock_guard<std::mutex> lock(s_StandardMutex);
-    if (!s_Standard)
-        s_Standard.reset(new UserDefaults(UserDefaultsStorePath()));
-    return *s_Standard;
+    std::lock_guard<std::mutex> lock(gStandardMutex);
+    if (!gStandard)
+        gStandard.reset(new UserDefaults(UserDefaultsStorePath()));
+    return *gStandard;
 }
 
 void ResetStandardUserDefaultsForTests()
 {
-    std::lock_guard<std::mutex> lock(s_StandardMutex);
-    s_Standard.reset();
+    std::lock_guard<std::mutex> lock(gStandardMutex);
+    gStandard.reset();
 }
 
 UserDefaults::UserDefaults(const std::string& storePath)

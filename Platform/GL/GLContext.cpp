@@ -111,8 +111,8 @@ const EGLDisplayState& GetDisplay()
     return state;
 }
 
-thread_local GLContext* s_CurrentContext = nullptr;
-std::atomic<int> s_OfferedAPI(0);
+thread_local GLContext* gCurrentContext = nullptr;
+std::atomic<int> gOfferedAPI(0);
 
 // The framebuffer-object calls of a context's API: core in ES 2.0, the OES
 // extension in ES 1.1. The enumerations are the same in both.
@@ -207,20 +207,20 @@ bool GLContext::SetOfferedAPI(int api)
 {
     if (api != 0 && api != kGLContextAPIOpenGLES1 && api != kGLContextAPIOpenGLES2)
         return false;
-    s_OfferedAPI = api;
+    gOfferedAPI = api;
     return true;
 }
 
 int GLContext::GetOfferedAPI()
 {
-    return s_OfferedAPI;
+    return gOfferedAPI;
 }
 
 std::unique_ptr<GLContext> GLContext::Create(int api)
 {
     if (api != kGLContextAPIOpenGLES1 && api != kGLContextAPIOpenGLES2)
         return nullptr;
-    const int offered = s_OfferedAPI;
+    const int offered = gOfferedAPI;
     if (offered != 0 && offered != api)
         return nullptr;
     const EGLDisplayState& display = GetDisplay();
@@ -271,7 +271,7 @@ GLContext::GLContext(int api, std::unique_ptr<Impl> impl)
 
 GLContext::~GLContext()
 {
-    if (s_CurrentContext == this)
+    if (gCurrentContext == this)
         SetCurrent(nullptr);
     if (m_Impl->surface != EGL_NO_SURFACE)
         eglDestroySurface(m_Impl->display, m_Impl->surface);
@@ -290,7 +290,7 @@ bool GLContext::SetCurrent(GLContext* context)
         made = eglMakeCurrent(display.display, context->m_Impl->surface, context->m_Impl->surface, context->m_Impl->context);
     if (!made)
         return false;
-    s_CurrentContext = context;
+    gCurrentContext = context;
     if (context != nullptr)
         context->m_Impl->QueryContext(context->m_API);
     return true;
@@ -298,12 +298,12 @@ bool GLContext::SetCurrent(GLContext* context)
 
 GLContext* GLContext::GetCurrent()
 {
-    return s_CurrentContext;
+    return gCurrentContext;
 }
 
 bool GLContext::RenderbufferStorageFromDrawable(GLenum target, const GLDrawableLayer* layer)
 {
-    if (s_CurrentContext != this || target != GL_RENDERBUFFER || layer == nullptr)
+    if (gCurrentContext != this || target != GL_RENDERBUFFER || layer == nullptr)
         return false;
     Impl& impl = *m_Impl;
     if (!impl.hasFramebufferObjects)
@@ -351,7 +351,7 @@ bool GLContext::RenderbufferStorageFromDrawable(GLenum target, const GLDrawableL
 
 bool GLContext::PresentRenderbuffer(GLenum target)
 {
-    if (s_CurrentContext != this || target != GL_RENDERBUFFER)
+    if (gCurrentContext != this || target != GL_RENDERBUFFER)
         return false;
     Impl& impl = *m_Impl;
     if (!impl.hasFramebufferObjects)

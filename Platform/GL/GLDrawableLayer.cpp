@@ -5,7 +5,7 @@
 
 namespace
 {
-std::atomic<uint64_t> s_NextLayerIdentifier(1);
+std::atomic<uint64_t> gNextLayerIdentifier(1);
 
 int ToPixels(float points, float scale)
 {
@@ -30,7 +30,7 @@ GLDrawableLayer::GLDrawableLayer(float width, float height, float contentsScale)
     , m_Opaque(false)
     , m_RetainedBacking(false)
     , m_ColorFormat(kGLDrawableColorFormatRGBA8)
-    , m_Identifier(s_NextLayerIdentifier.fetch_add(1))
+    , m_Identifier(gNextLayerIdentifier.fetch_add(1))
 {
 }
 

@@ -22,8 +22,8 @@ const GLFunctionInfo kGLFunctionInfo[] = {
 };
 static_assert(std::size(kGLFunctionInfo) == kGLFunctionCount, "one entry per GL function");
 
-GLFunctions s_SystemFunctions;
-std::once_flag s_SystemFunctionsLoaded;
+GLFunctions gSystemFunctions;
+std::once_flag gSystemFunctionsLoaded;
 
 void LoadSystemGLFunctions()
 {
@@ -31,7 +31,7 @@ void LoadSystemGLFunctions()
     // and routes each call to whichever context is current, so one lookup
     // serves ES 1.1 and ES 2.0 contexts alike.
 #define ZORVA_GL_LOAD(ret, name, params) \
-    s_SystemFunctions.name = reinterpret_cast<decltype(s_SystemFunctions.name)>(eglGetProcAddress(#name));
+    gSystemFunctions.name = reinterpret_cast<decltype(gSystemFunctions.name)>(eglGetProcAddress(#name));
     ZORVA_GL_FUNCTIONS(ZORVA_GL_LOAD)
 #undef ZORVA_GL_LOAD
 }
@@ -74,7 +74,7 @@ constexpr GLFunctions kLazyFunctions = {
 #undef ZORVA_GL_LAZY
 };
 
-std::mutex s_TableMutex;
+std::mutex gTableMutex;
 } // namespace
 
 GLFunctions gGL = kLazyFunctions;
@@ -136,14 +136,14 @@ void SetGLFunctionEntry(GLFunctions& table, int index, GLGenericFunction entry)
 
 const GLFunctions& GetSystemGLFunctions()
 {
-    std::call_once(s_SystemFunctionsLoaded, LoadSystemGLFunctions);
-    return s_SystemFunctions;
+    std::call_once(gSystemFunctionsLoaded, LoadSystemGLFunctions);
+    return gSystemFunctions;
 }
 
 void BindSystemGLFunctions()
 {
     const GLFunctions& system = GetSystemGLFunctions();
-    std::lock_guard<std::mutex> lock(s_TableMutex);
+    std::lock_guard<std::mutex> lock(gTableMutex);
     for (int i = 0; i < kGLFunctionCount; ++i)
     {
         GLGenericFunction entry = GetGLFunctionEntry(gGL, i);
@@ -155,7 +155,7 @@ void BindSystemGLFunctions()
 
 GLFunctions SetGLFunctions(const GLFunctions& table)
 {
-    std::lock_guard<std::mutex> lock(s_TableMutex);
+    std::lock_guard<std::mutex> lock(gTableMutex);
     GLFunctions previous = gGL;
     gGL = table;
     return previous;

@@ -9,19 +9,19 @@ namespace
 // Enough for the frames a sink has in flight; more only hold memory.
 const size_t kMaxSparePixelBuffers = 4;
 
-std::mutex s_Mutex;
-GLPresentedFrame s_LastFrame;
-// The last present was kept in s_LastFrame.
-bool s_LastFrameKept = false;
-bool s_KeepFrames = false;
-uint64_t s_FrameCount = 0;
+std::mutex gMutex;
+GLPresentedFrame gLastFrame;
+// The last present was kept in gLastFrame.
+bool gLastFrameKept = false;
+bool gKeepFrames = false;
+uint64_t gFrameCount = 0;
 // Shared, so a present takes the sink out of the lock without copying it.
-std::shared_ptr<const GLFrameSink> s_Sink;
-std::vector<std::vector<uint8_t> > s_SparePixels;
+std::shared_ptr<const GLFrameSink> gSink;
+std::vector<std::vector<uint8_t> > gSparePixels;
 // What the sink answered for the frame a present asked about: each frame is
 // asked about once.
-uint64_t s_AskedFrame = 0;
-bool s_SinkWantsAskedFrame = false;
+uint64_t gAskedFrame = 0;
+bool gSinkWantsAskedFrame = false;
 
 bool SinkWants(const GLFrameSink* sink, uint64_t number)
 {
@@ -30,30 +30,30 @@ bool SinkWants(const GLFrameSink* sink, uint64_t number)
 
 void KeepSpare(std::vector<uint8_t>&& pixels)
 {
-    if (pixels.capacity() != 0 && s_SparePixels.size() < kMaxSparePixelBuffers)
-        s_SparePixels.push_back(std::move(pixels));
+    if (pixels.capacity() != 0 && gSparePixels.size() < kMaxSparePixelBuffers)
+        gSparePixels.push_back(std::move(pixels));
 }
 } // namespace
 
 void SetPresentedFramesKept(bool kept)
 {
-    std::lock_guard<std::mutex> lock(s_Mutex);
-    s_KeepFrames = kept;
+    std::lock_guard<std::mutex> lock(gMutex);
+    gKeepFrames = kept;
 }
 
 bool GetLastPresentedFrame(GLPresentedFrame& frame)
 {
-    std::lock_guard<std::mutex> lock(s_Mutex);
-    if (s_FrameCount == 0 || !s_LastFrameKept)
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gFrameCount == 0 || !gLastFrameKept)
         return false;
-    frame = s_LastFrame;
+    frame = gLastFrame;
     return true;
 }
 
 uint64_t GetPresentedFrameCount()
 {
-    std::lock_guard<std::mutex> lock(s_Mutex);
-    return s_FrameCount;
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gFrameCount;
 }
 
 void SetGLFrameSink(GLFrameSink sink)
@@ -61,13 +61,13 @@ void SetGLFrameSink(GLFrameSink sink)
     std::shared_ptr<const GLFrameSink> installed;
     if (sink.take || sink.presented)
         installed = std::make_shared<const GLFrameSink>(std::move(sink));
-    std::lock_guard<std::mutex> lock(s_Mutex);
-    s_Sink = std::move(installed);
+    std::lock_guard<std::mutex> lock(gMutex);
+    gSink = std::move(installed);
 }
 
 void RecyclePresentedFramePixels(std::vector<uint8_t>&& pixels)
 {
-    std::lock_guard<std::mutex> lock(s_Mutex);
+    std::lock_guard<std::mutex> lock(gMutex);
     KeepSpare(std::move(pixels));
 }
 
@@ -76,27 +76,27 @@ bool IsNextPresentedFrameWanted()
     std::shared_ptr<const GLFrameSink> sink;
     uint64_t next;
     {
-        std::lock_guard<std::mutex> lock(s_Mutex);
-        sink = s_Sink;
-        next = s_FrameCount + 1;
+        std::lock_guard<std::mutex> lock(gMutex);
+        sink = gSink;
+        next = gFrameCount + 1;
     }
     // Outside the lock: the sink may well ask for frames itself.
     const bool sinkWants = SinkWants(sink.get(), next);
-    std::lock_guard<std::mutex> lock(s_Mutex);
-    s_AskedFrame = next;
-    s_SinkWantsAskedFrame = sinkWants;
-    return sinkWants || s_KeepFrames;
+    std::lock_guard<std::mutex> lock(gMutex);
+    gAskedFrame = next;
+    gSinkWantsAskedFrame = sinkWants;
+    return sinkWants || gKeepFrames;
 }
 
 std::vector<uint8_t> TakePresentedFramePixels(size_t bytes)
 {
     std::vector<uint8_t> pixels;
     {
-        std::lock_guard<std::mutex> lock(s_Mutex);
-        if (!s_SparePixels.empty())
+        std::lock_guard<std::mutex> lock(gMutex);
+        if (!gSparePixels.empty())
         {
-            pixels = std::move(s_SparePixels.back());
-            s_SparePixels.pop_back();
+            pixels = std::move(gSparePixels.back());
+            gSparePixels.pop_back();
         }
     }
     pixels.resize(bytes);
@@ -109,22 +109,22 @@ void PublishPresentedFrame(GLPresentedFrame frame)
     bool keep;
     bool toSink;
     {
-        std::lock_guard<std::mutex> lock(s_Mutex);
-        frame.number = ++s_FrameCount;
-        keep = s_KeepFrames && !frame.pixels.empty();
-        s_LastFrameKept = keep;
-        sink = s_Sink;
-        toSink = sink && sink->take && !frame.pixels.empty() && s_AskedFrame == frame.number && s_SinkWantsAskedFrame;
+        std::lock_guard<std::mutex> lock(gMutex);
+        frame.number = ++gFrameCount;
+        keep = gKeepFrames && !frame.pixels.empty();
+        gLastFrameKept = keep;
+        sink = gSink;
+        toSink = sink && sink->take && !frame.pixels.empty() && gAskedFrame == frame.number && gSinkWantsAskedFrame;
     }
     if (keep)
     {
-        std::lock_guard<std::mutex> lock(s_Mutex);
-        std::vector<uint8_t> previous = std::move(s_LastFrame.pixels);
+        std::lock_guard<std::mutex> lock(gMutex);
+        std::vector<uint8_t> previous = std::move(gLastFrame.pixels);
         // Only when both want the frame is it copied.
         if (toSink)
-            s_LastFrame = frame;
+            gLastFrame = frame;
         else
-            s_LastFrame = std::move(frame);
+            gLastFrame = std::move(frame);
         KeepSpare(std::move(previous));
     }
     else if (!toSink)

@@ -12,7 +12,7 @@
 const char* const kRunLoopDefaultMode = "kDefaultRunLoopMode";
 
 // Static initialisation runs on the thread the process started on.
-static const std::thread::id s_MainThread = std::this_thread::get_id();
+static const std::thread::id gMainThread = std::this_thread::get_id();
 
 RunLoop& RunLoop::Main()
 {
@@ -23,7 +23,7 @@ RunLoop& RunLoop::Main()
 
 RunLoop& RunLoop::Current()
 {
-    if (std::this_thread::get_id() == s_MainThread)
+    if (std::this_thread::get_id() == gMainThread)
         return Main();
     thread_local RunLoop loop;
     return loop;

@@ -2,23 +2,23 @@
 
 #include <mutex>
 
-static std::mutex s_SoundMutex;
-static std::vector<SystemSoundID> s_PlayedSounds;
+static std::mutex gSoundMutex;
+static std::vector<SystemSoundID> gPlayedSounds;
 
 void PlaySystemSound(SystemSoundID sound)
 {
-    std::lock_guard<std::mutex> lock(s_SoundMutex);
-    s_PlayedSounds.push_back(sound);
+    std::lock_guard<std::mutex> lock(gSoundMutex);
+    gPlayedSounds.push_back(sound);
 }
 
 std::vector<SystemSoundID> GetPlayedSystemSounds()
 {
-    std::lock_guard<std::mutex> lock(s_SoundMutex);
-    return s_PlayedSounds;
+    std::lock_guard<std::mutex> lock(gSoundMutex);
+    return gPlayedSounds;
 }
 
 void ClearPlayedSystemSounds()
 {
-    std::lock_guard<std::mutex> lock(s_SoundMutex);
-    s_PlayedSounds.clear();
+    std::lock_guard<std::mutex> lock(gSoundMutex);
+    gPlayedSounds.clear();
 }

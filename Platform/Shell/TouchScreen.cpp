@@ -105,7 +105,7 @@ bool TouchScreen::MayDeliverTo(View* view) const
 }
 
 // Main thread only, as every touch screen is.
-static uint64_t s_LastTouchIdentifier = 0;
+static uint64_t gLastTouchIdentifier = 0;
 
 std::unique_ptr<Touch> TouchScreen::BeginTouch(const FingerChange& change, double timestamp)
 {
@@ -118,7 +118,7 @@ std::unique_ptr<Touch> TouchScreen::BeginTouch(const FingerChange& change, doubl
     if (view == nullptr || !MayDeliverTo(view))
         return nullptr;
 
-    std::unique_ptr<Touch> touch(new Touch(++s_LastTouchIdentifier));
+    std::unique_ptr<Touch> touch(new Touch(++gLastTouchIdentifier));
     touch->m_Phase = kTouchPhaseBegan;
     touch->m_WindowLocation = location;
     touch->m_PreviousWindowLocation = location;

@@ -20,28 +20,28 @@ void OpenURL(const std::string& text)
     SharedApplication::Get().OpenURL(url);
 }
 
-static std::mutex s_BundlePathMutex;
-static std::string s_BundlePath;
+static std::mutex gBundlePathMutex;
+static std::string gBundlePath;
 
 std::string GetBundlePath()
 {
-    std::lock_guard<std::mutex> lock(s_BundlePathMutex);
-    if (s_BundlePath.empty())
-        s_BundlePath = MainBundlePath();
-    return s_BundlePath;
+    std::lock_guard<std::mutex> lock(gBundlePathMutex);
+    if (gBundlePath.empty())
+        gBundlePath = MainBundlePath();
+    return gBundlePath;
 }
 
-static std::mutex s_CopyBufferMutex;
-static std::string s_CopyBuffer;
+static std::mutex gCopyBufferMutex;
+static std::string gCopyBuffer;
 
 std::string GetCopyBuffer()
 {
-    std::lock_guard<std::mutex> lock(s_CopyBufferMutex);
-    return s_CopyBuffer;
+    std::lock_guard<std::mutex> lock(gCopyBufferMutex);
+    return gCopyBuffer;
 }
 
 void SetCopyBuffer(const std::string& text)
 {
-    std::lock_guard<std::mutex> lock(s_CopyBufferMutex);
-    s_CopyBuffer = text;
+    std::lock_guard<std::mutex> lock(gCopyBufferMutex);
+    gCopyBuffer = text;
 }

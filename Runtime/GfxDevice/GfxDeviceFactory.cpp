@@ -16,7 +16,7 @@ const GfxDeviceCreator kGfxDeviceCreators[] = {
     { kGfxDeviceAPIOpenGLES11, &CreateGfxDeviceGLES },
 };
 
-GfxDeviceContextFactory s_ContextFactory = nullptr;
+GfxDeviceContextFactory gContextFactory = nullptr;
 }
 
 GfxDevice* CreateGfxDeviceForAPI(int api)
@@ -31,12 +31,12 @@ GfxDevice* CreateGfxDeviceForAPI(int api)
 
 void SetGfxDeviceContextFactory(GfxDeviceContextFactory factory)
 {
-    s_ContextFactory = factory;
+    gContextFactory = factory;
 }
 
 bool InitializeGfxDevice()
 {
-    GfxDevice* device = s_ContextFactory ? s_ContextFactory() : nullptr;
+    GfxDevice* device = gContextFactory ? gContextFactory() : nullptr;
     SetGfxDevice(device);
     return device != nullptr;
 }

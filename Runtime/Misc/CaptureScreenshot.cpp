@@ -10,9 +10,9 @@
 
 namespace
 {
-bool s_Requested = false;
-std::string s_RequestedPath;
-CaptureScreenshotHooks s_Hooks = {};
+bool gRequested = false;
+std::string gRequestedPath;
+CaptureScreenshotHooks gHooks = {};
 
 // 32-bit RGBA pixels, rows bottom-up as read back from the framebuffer.
 struct ScreenshotImage
@@ -72,14 +72,14 @@ std::string ScreenshotNameFault(const std::string& fileName)
 
 CaptureScreenshotHooks SetCaptureScreenshotHooks(const CaptureScreenshotHooks& hooks)
 {
-    CaptureScreenshotHooks previous = s_Hooks;
-    s_Hooks = hooks;
+    CaptureScreenshotHooks previous = gHooks;
+    gHooks = hooks;
     return previous;
 }
 
 const CaptureScreenshotHooks& GetCaptureScreenshotHooks()
 {
-    return s_Hooks;
+    return gHooks;
 }
 
 void QueueScreenshot(const std::string& fileName)
@@ -90,33 +90,33 @@ void QueueScreenshot(const std::string& fileName)
         ErrorString(FormatString("Screenshot not taken: %s; name a file inside the Documents folder.", fault.c_str()));
         return;
     }
-    const std::string documents = s_Hooks.getDocumentsPath ? s_Hooks.getDocumentsPath() : std::string();
+    const std::string documents = gHooks.getDocumentsPath ? gHooks.getDocumentsPath() : std::string();
     // Joined to nothing, the name would be a path of its own.
     if (documents.empty())
     {
         ErrorString("Screenshot not taken: the device has no Documents folder.");
         return;
     }
-    s_RequestedPath = AppendPathName(documents, fileName);
-    s_Requested = true;
+    gRequestedPath = AppendPathName(documents, fileName);
+    gRequested = true;
 }
 
 bool IsScreenshotRequested()
 {
-    return s_Requested;
+    return gRequested;
 }
 
 const std::string& GetRequestedScreenshotPath()
 {
-    return s_RequestedPath;
+    return gRequestedPath;
 }
 
 void CaptureScreenshotNow()
 {
-    if (!s_Requested)
+    if (!gRequested)
         return;
 
-    Rectf window = s_Hooks.getWindowRect != nullptr ? s_Hooks.getWindowRect() : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    Rectf window = gHooks.getWindowRect != nullptr ? gHooks.getWindowRect() : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
     int x = static_cast<int>(window.x);
     int y = static_cast<int>(window.y);
     int width = static_cast<int>(window.width);
@@ -130,9 +130,9 @@ void CaptureScreenshotNow()
     GfxDevice* device = GetGfxDevicePtr();
     if (device == nullptr || !device->ReadbackPixels(x, y, image.width, image.height, image.pixels.data()))
         ErrorString("Failed to capture screen shot");
-    else if (!StoreScreenshot(image, s_RequestedPath))
+    else if (!StoreScreenshot(image, gRequestedPath))
         ErrorString("Failed to store screen shot");
 
-    s_Requested = false;
-    s_RequestedPath.clear();
+    gRequested = false;
+    gRequestedPath.clear();
 }

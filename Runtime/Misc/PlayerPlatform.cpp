@@ -4,72 +4,72 @@
 
 namespace
 {
-PlayerPlatformHooks s_Hooks = {};
+PlayerPlatformHooks gHooks = {};
 }
 
 PlayerPlatformHooks SetPlayerPlatformHooks(const PlayerPlatformHooks& hooks)
 {
-    return std::exchange(s_Hooks, hooks);
+    return std::exchange(gHooks, hooks);
 }
 
 namespace PlayerPlatform
 {
 void UpdateInput()
 {
-    if (s_Hooks.updateInput)
-        s_Hooks.updateInput();
+    if (gHooks.updateInput)
+        gHooks.updateInput();
 }
 
 void CleanupInput()
 {
-    if (s_Hooks.cleanupInput)
-        s_Hooks.cleanupInput();
+    if (gHooks.cleanupInput)
+        gHooks.cleanupInput();
 }
 
 void ResetInputAxes()
 {
-    if (s_Hooks.resetInputAxes)
-        s_Hooks.resetInputAxes();
+    if (gHooks.resetInputAxes)
+        gHooks.resetInputAxes();
 }
 
 int GetTouchCount()
 {
-    return s_Hooks.getTouchCount ? s_Hooks.getTouchCount() : 0;
+    return gHooks.getTouchCount ? gHooks.getTouchCount() : 0;
 }
 
 bool GetTouch(int index, TouchRecord& touch)
 {
-    return s_Hooks.getTouch != nullptr && s_Hooks.getTouch(index, touch);
+    return gHooks.getTouch != nullptr && gHooks.getTouch(index, touch);
 }
 
 bool SavePreferences()
 {
-    return s_Hooks.savePreferences == nullptr || s_Hooks.savePreferences();
+    return gHooks.savePreferences == nullptr || gHooks.savePreferences();
 }
 
 int GetPreferenceInt(const std::string& key, int defaultValue)
 {
-    return s_Hooks.getPreferenceInt ? s_Hooks.getPreferenceInt(key, defaultValue) : defaultValue;
+    return gHooks.getPreferenceInt ? gHooks.getPreferenceInt(key, defaultValue) : defaultValue;
 }
 
 bool SetPreferenceInt(const std::string& key, int value)
 {
-    return s_Hooks.setPreferenceInt == nullptr || s_Hooks.setPreferenceInt(key, value);
+    return gHooks.setPreferenceInt == nullptr || gHooks.setPreferenceInt(key, value);
 }
 
 void OpenURL(const std::string& url)
 {
-    if (s_Hooks.openURL)
-        s_Hooks.openURL(url);
+    if (gHooks.openURL)
+        gHooks.openURL(url);
 }
 
 int GetSystemLanguage()
 {
-    return s_Hooks.getSystemLanguage ? s_Hooks.getSystemLanguage() : kSystemLanguageUnknown;
+    return gHooks.getSystemLanguage ? gHooks.getSystemLanguage() : kSystemLanguageUnknown;
 }
 
 int GetInternetReachability()
 {
-    return s_Hooks.getInternetReachability ? s_Hooks.getInternetReachability() : kNotReachable;
+    return gHooks.getInternetReachability ? gHooks.getInternetReachability() : kNotReachable;
 }
 }

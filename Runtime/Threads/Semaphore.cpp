@@ -11,11 +11,11 @@ static const int kCloseLine = 108;
 static const int kWaitLine = 118;
 static const int kPostLine = 128;
 
-static std::atomic<SemaphoreInitFunction> sInit(&sem_init);
+static std::atomic<SemaphoreInitFunction> gInit(&sem_init);
 
 void SetSemaphoreInitForTests(SemaphoreInitFunction init)
 {
-    sInit.store(init != nullptr ? init : &sem_init);
+    gInit.store(init != nullptr ? init : &sem_init);
 }
 
 static void ReportSemaphoreFailure(const char* verb, int code, int line)
@@ -27,7 +27,7 @@ static void ReportSemaphoreFailure(const char* verb, int code, int line)
 Semaphore::Semaphore()
     : m_Valid(false)
 {
-    if (sInit.load()(&m_Semaphore, 0, 0) != 0)
+    if (gInit.load()(&m_Semaphore, 0, 0) != 0)
     {
         ReportSemaphoreFailure("open", errno, kOpenLine);
         return;

@@ -15,7 +15,7 @@ static const int kStillRunningLine = 373;
 // ---- thread identity ----
 
 // Zero is never the ID of a live thread here, so it means "not set yet".
-static std::atomic<ThreadID> s_MainThreadID(0);
+static std::atomic<ThreadID> gMainThreadID(0);
 
 ThreadID GetCurrentThreadID()
 {
@@ -29,19 +29,19 @@ bool IsCurrentThread(ThreadID thread)
 
 void SetMainThreadID(ThreadID thread)
 {
-    s_MainThreadID.store(thread);
+    gMainThreadID.store(thread);
     // The log sits below threads: it learns the main thread through this query.
     SetLogMainThreadQuery(&IsMainThread);
 }
 
 ThreadID GetMainThreadID()
 {
-    return s_MainThreadID.load();
+    return gMainThreadID.load();
 }
 
 bool IsMainThread()
 {
-    return IsCurrentThread(s_MainThreadID.load());
+    return IsCurrentThread(gMainThreadID.load());
 }
 
 // ---- platform calls ----
@@ -69,11 +69,11 @@ static const ThreadPlatformInterface kPlatformCalls = {
     sched_get_priority_max,
 };
 
-static std::atomic<const ThreadPlatformInterface*> s_Platform(&kPlatformCalls);
+static std::atomic<const ThreadPlatformInterface*> gPlatform(&kPlatformCalls);
 
 void SetThreadPlatformForTests(const ThreadPlatformInterface* platform)
 {
-    s_Platform.store(platform ? platform : &kPlatformCalls);
+    gPlatform.store(platform ? platform : &kPlatformCalls);
 }
 
 int Thread::PriorityForClass(int priorityClass, int lowest, int highest, int basePriority)
@@ -135,7 +135,7 @@ bool Thread::Run(EntryFunction entry, void* userData, unsigned int stackSize, in
     m_Running.store(true);
     m_BasePriority = 0;
 
-    const ThreadPlatformInterface* platform = s_Platform.load();
+    const ThreadPlatformInterface* platform = gPlatform.load();
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     if (stackSize != 0)
@@ -185,7 +185,7 @@ void Thread::SetPriority(int priorityClass)
 
 void Thread::ApplyPriority(int priorityClass)
 {
-    const ThreadPlatformInterface* platform = s_Platform.load();
+    const ThreadPlatformInterface* platform = gPlatform.load();
     int policy;
     sched_param param;
     if (platform->getSchedParam(m_Thread, &policy, &param) != 0)

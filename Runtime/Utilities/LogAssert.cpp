@@ -3,42 +3,42 @@
 
 // The log takes no lock: installing and reading the hooks are single atomic
 // word operations, and the re-entrancy guard is per thread.
-static std::atomic<LogPreprocessCallback> s_PreprocessHook(nullptr);
-static std::atomic<ScriptLogCallback> s_ScriptLogCallback(nullptr);
-static std::atomic<bool> s_ScriptLogAnyThread(false);
-static std::atomic<const LogObserver*> s_Observer(nullptr);
+static std::atomic<LogPreprocessCallback> gPreprocessHook(nullptr);
+static std::atomic<ScriptLogCallback> gScriptLogCallback(nullptr);
+static std::atomic<bool> gScriptLogAnyThread(false);
+static std::atomic<const LogObserver*> gObserver(nullptr);
 // Null means standard output. Start-up failures print before any manager
 // exists and must still be seen, so the console is open from the first line.
-static std::atomic<FILE*> s_ConsoleStream(nullptr);
+static std::atomic<FILE*> gConsoleStream(nullptr);
 
 // The re-entrancy guard: set on a thread while it is inside the log core. A
 // constant-initialised thread_local needs no set-up, so code that logs during
 // static initialisation or exit is guarded as well.
-static thread_local bool s_InsideLog = false;
+static thread_local bool gInsideLog = false;
 
 static bool IsInsideLog()
 {
-    return s_InsideLog;
+    return gInsideLog;
 }
 
 static void SetInsideLog(bool inside)
 {
-    s_InsideLog = inside;
+    gInsideLog = inside;
 }
 
 // Answers whether the calling thread is the main one; the thread layer
 // installs it with the main thread's ID. None: no thread is the main one.
-static std::atomic<LogThreadQuery> s_IsMainThread(nullptr);
+static std::atomic<LogThreadQuery> gIsMainThread(nullptr);
 
 static bool IsMainThreadForLog()
 {
-    LogThreadQuery query = s_IsMainThread.load();
+    LogThreadQuery query = gIsMainThread.load();
     return query != nullptr && query();
 }
 
 void SetLogMainThreadQuery(LogThreadQuery query)
 {
-    s_IsMainThread.store(query);
+    gIsMainThread.store(query);
 }
 
 // First rule that matches; bits 0x4, 0x400, 0x4000 and 0x8000 take part in none.
@@ -57,7 +57,7 @@ LogType LogTypeForMode(int mode)
 
 static FILE* ConsoleStream()
 {
-    FILE* stream = s_ConsoleStream.load();
+    FILE* stream = gConsoleStream.load();
     return stream ? stream : stdout;
 }
 
@@ -80,7 +80,7 @@ void ConsolePrintf(const char* format, ...)
 
 void LogMessage(const char* message, int errorNum, const char* file, int line, int mode, int instanceID, int identifier)
 {
-    LogPreprocessCallback hook = s_PreprocessHook.load();
+    LogPreprocessCallback hook = gPreprocessHook.load();
     if (hook == nullptr)
     {
         LogMessageWithStackTrace(message, "", "", errorNum, file, line, mode, instanceID, identifier);
@@ -118,14 +118,14 @@ void LogMessageWithStackTrace(const char* message, const char* shortStackTrace, 
     if (shortStackTrace == NULL)
         shortStackTrace = "";
 
-    if (const LogObserver* observer = s_Observer.load())
+    if (const LogObserver* observer = gObserver.load())
     {
         LogEntryInfo entry = { message, shortStackTrace, errorNum, file, line, mode, type, instanceID, identifier };
         observer->callback(observer->userData, entry);
     }
 
-    ScriptLogCallback callback = s_ScriptLogCallback.load();
-    if (callback != nullptr && (s_ScriptLogAnyThread.load() || IsMainThreadForLog()))
+    ScriptLogCallback callback = gScriptLogCallback.load();
+    if (callback != nullptr && (gScriptLogAnyThread.load() || IsMainThreadForLog()))
         callback(message, shortStackTrace, type);
 
     std::string consoleText(message);
@@ -156,30 +156,30 @@ void LogMessageWithStackTrace(const char* message, const char* shortStackTrace, 
 
 void SetLogPreprocessCallback(LogPreprocessCallback hook)
 {
-    s_PreprocessHook.store(hook);
+    gPreprocessHook.store(hook);
 }
 
 void SetScriptLogCallback(ScriptLogCallback callback, bool anyThread)
 {
-    s_ScriptLogCallback.store(callback);
-    s_ScriptLogAnyThread.store(anyThread);
+    gScriptLogCallback.store(callback);
+    gScriptLogAnyThread.store(anyThread);
 }
 
 ScriptLogCallback GetScriptLogCallback(bool* anyThread)
 {
     if (anyThread)
-        *anyThread = s_ScriptLogAnyThread.load();
-    return s_ScriptLogCallback.load();
+        *anyThread = gScriptLogAnyThread.load();
+    return gScriptLogCallback.load();
 }
 
 const LogObserver* SetLogObserverForTests(const LogObserver* observer)
 {
-    return s_Observer.exchange(observer);
+    return gObserver.exchange(observer);
 }
 
 FILE* SetLogConsoleStreamForTests(FILE* stream)
 {
-    FILE* previous = s_ConsoleStream.exchange(stream);
+    FILE* previous = gConsoleStream.exchange(stream);
     return previous ? previous : stdout;
 }
 

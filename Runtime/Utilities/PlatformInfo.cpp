@@ -22,17 +22,17 @@ int HostProcessorCount()
 
 const PlatformInfo kHostInfo = { &HostMonotonicSeconds, &HostProcessorCount };
 // The loading thread reads the clock while the main thread installs it.
-std::atomic<const PlatformInfo*> s_PlatformInfo(&kHostInfo);
+std::atomic<const PlatformInfo*> gPlatformInfo(&kHostInfo);
 }
 
 void SetPlatformInfo(const PlatformInfo* info)
 {
-    s_PlatformInfo.store(info ? info : &kHostInfo);
+    gPlatformInfo.store(info ? info : &kHostInfo);
 }
 
 const PlatformInfo& GetPlatformInfo()
 {
-    return *s_PlatformInfo.load();
+    return *gPlatformInfo.load();
 }
 
 double GetMonotonicSeconds()

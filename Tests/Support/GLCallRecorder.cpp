@@ -13,8 +13,8 @@ namespace
 // forwarding depth d belongs to the d-th recorder from the newest: a
 // recorder that forwards into the table of the one below it raises the
 // depth for the duration of the forwarded call.
-std::vector<GLCallRecorder*> s_Recorders;
-thread_local size_t s_ForwardDepth = 0;
+std::vector<GLCallRecorder*> gRecorders;
+thread_local size_t gForwardDepth = 0;
 
 // Faked strings live as long as the process, so a caller may keep them.
 std::list<std::string>& FakeStringStore()
@@ -283,9 +283,9 @@ struct GLCallRecorder::Dispatch
 
     static GLCallRecorder& Current()
     {
-        if (s_ForwardDepth >= s_Recorders.size())
+        if (gForwardDepth >= gRecorders.size())
             Fail("a recording GL table was called with no recorder alive for it");
-        return *s_Recorders[s_Recorders.size() - 1 - s_ForwardDepth];
+        return *gRecorders[gRecorders.size() - 1 - gForwardDepth];
     }
 
     GLCall& Call() { return recorder.m_Calls[callIndex]; }
@@ -440,8 +440,8 @@ Result ResultFrom(int64_t value)
 
 struct ForwardDepthScope
 {
-    ForwardDepthScope() { ++s_ForwardDepth; }
-    ~ForwardDepthScope() { --s_ForwardDepth; }
+    ForwardDepthScope() { ++gForwardDepth; }
+    ~ForwardDepthScope() { --gForwardDepth; }
 };
 
 template <int Index, typename Function>
@@ -574,16 +574,16 @@ GLCallRecorder::GLCallRecorder(Mode mode)
     : m_Mode(mode)
     , m_NextObject(0)
 {
-    s_Recorders.push_back(this);
+    gRecorders.push_back(this);
     m_Previous = SetGLFunctions(kRecordingFunctions);
 }
 
 GLCallRecorder::~GLCallRecorder()
 {
-    if (s_Recorders.empty() || s_Recorders.back() != this)
+    if (gRecorders.empty() || gRecorders.back() != this)
         Fail("recorders must end in reverse order of creation");
     SetGLFunctions(m_Previous);
-    s_Recorders.pop_back();
+    gRecorders.pop_back();
 }
 
 std::vector<std::string> GLCallRecorder::CallTexts() const

@@ -7,8 +7,8 @@
 // static initialization still finds its generator seeded.
 XorshiftRandom& GetScriptingRandom()
 {
-    static XorshiftRandom s_Random(static_cast<uint32_t>(std::time(nullptr)));
-    return s_Random;
+    static XorshiftRandom gRandom(static_cast<uint32_t>(std::time(nullptr)));
+    return gRandom;
 }
 
 namespace
@@ -31,14 +31,14 @@ static_assert(std::size(kParticleSeeds) == kParticleGeneratorCount, "one seed pe
 
 XorshiftRandom& ParticleGenerator(int which)
 {
-    static XorshiftRandom s_Generators[] = {
+    static XorshiftRandom gGenerators[] = {
         XorshiftRandom(kParticleSeeds[kAnimator]),
         XorshiftRandom(kParticleSeeds[kEllipsoidEmitter]),
         XorshiftRandom(kParticleSeeds[kMeshEmitter]),
         XorshiftRandom(kParticleSeeds[kEmitter]),
     };
-    static_assert(std::size(s_Generators) == kParticleGeneratorCount, "one generator per particle generator");
-    return s_Generators[which];
+    static_assert(std::size(gGenerators) == kParticleGeneratorCount, "one generator per particle generator");
+    return gGenerators[which];
 }
 
 // Takes the start-up time seed during static initialization rather than at

@@ -3,14 +3,14 @@
 #include <atomic>
 
 // Read by the loading thread while the main thread may install it.
-static std::atomic<LocalIdentifierConverter*> s_LocalIdentifierConverter(nullptr);
+static std::atomic<LocalIdentifierConverter*> gLocalIdentifierConverter(nullptr);
 
 LocalIdentifierConverter* GetLocalIdentifierConverter()
 {
-    return s_LocalIdentifierConverter.load();
+    return gLocalIdentifierConverter.load();
 }
 
 void SetLocalIdentifierConverter(LocalIdentifierConverter* converter)
 {
-    s_LocalIdentifierConverter.store(converter);
+    gLocalIdentifierConverter.store(converter);
 }

@@ -20,19 +20,19 @@ struct ScriptLogRecord
     LogType type;
     bool onMainThread;
 };
-Mutex s_RecordMutex;
-std::vector<ScriptLogRecord> s_Records;
+Mutex gRecordMutex;
+std::vector<ScriptLogRecord> gRecords;
 
 void RecordScriptLog(const std::string& message, const std::string& stackTrace, LogType type)
 {
-    Mutex::AutoLock lock(s_RecordMutex);
-    s_Records.push_back({message, stackTrace, type, IsMainThread()});
+    Mutex::AutoLock lock(gRecordMutex);
+    gRecords.push_back({message, stackTrace, type, IsMainThread()});
 }
 
 std::vector<ScriptLogRecord> Records()
 {
-    Mutex::AutoLock lock(s_RecordMutex);
-    return s_Records;
+    Mutex::AutoLock lock(gRecordMutex);
+    return gRecords;
 }
 
 // Makes this thread the main thread and clears the callback state around a test.
@@ -43,7 +43,7 @@ protected:
     {
         m_PreviousMain = GetMainThreadID();
         SetMainThreadID(GetCurrentThreadID());
-        s_Records.clear();
+        gRecords.clear();
     }
     void TearDown() override
     {
@@ -268,7 +268,7 @@ TEST_F(ScriptLogCallbackTest, OtherThreadsReachItOnlyWhenRegisteredForAnyThread)
     const Case cases[] = {{false, 0}, {true, 1}};
     for (const Case& c : cases)
     {
-        s_Records.clear();
+        gRecords.clear();
         SetScriptLogCallback(RecordScriptLog, c.anyThread);
         LogCapture capture;
         Thread loading;

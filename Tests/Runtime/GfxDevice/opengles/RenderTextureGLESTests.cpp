@@ -269,14 +269,14 @@ TEST_F(GLESRenderSurfaceTest, DefaultFormatIsTheTargetsOrTheScreenRenderbuffers)
     };
     // The recording driver answers renderbuffer queries with nothing: this
     // one answers the internal format.
-    static GLint s_InternalFormat = 0;
+    static GLint gInternalFormat = 0;
     gGL.glGetRenderbufferParameterivOES = [](GLenum, GLenum pname, GLint* params) {
         if (pname == GL_RENDERBUFFER_INTERNAL_FORMAT_OES)
-            *params = s_InternalFormat;
+            *params = gInternalFormat;
     };
     for (const Case& c : cases)
     {
-        s_InternalFormat = c.internalFormat;
+        gInternalFormat = c.internalFormat;
         if (c.unsupported >= 0)
             gGraphicsCaps.supportsRenderTextureFormat[c.unsupported] = false;
         EXPECT_EQ(Device().GetDefaultRenderTextureFormat(), c.format) << c.internalFormat;
@@ -293,29 +293,29 @@ TEST_F(GLESRenderSurfaceTest, DefaultFormatIsTheTargetsOrTheScreenRenderbuffers)
 TEST_F(GLESRenderSurfaceTest, GrabsResolveTheMultisampledScreenOrCopyIt)
 {
     Target target = MakeTarget(5);
-    static int s_Resolves = 0;
-    static bool s_Answer = false;
-    static unsigned int s_ColorTexture = 0;
+    static int gResolves = 0;
+    static bool gAnswer = false;
+    static unsigned int gColorTexture = 0;
     GfxPlatformHooks hooks = {};
     hooks.resolveScreenInto = [](unsigned int, unsigned int colorTexture, unsigned int, unsigned int, unsigned int) {
-        ++s_Resolves;
-        s_ColorTexture = colorTexture;
-        return s_Answer;
+        ++gResolves;
+        gColorTexture = colorTexture;
+        return gAnswer;
     };
     const GfxPlatformHooks previous = SetGfxPlatformHooks(hooks);
     Take();
     Device().GrabIntoRenderTexture(target.color, target.depth, 1, 2, 8, 4);
-    EXPECT_EQ(s_Resolves, 1);
-    EXPECT_EQ(s_ColorTexture, 5u);
+    EXPECT_EQ(gResolves, 1);
+    EXPECT_EQ(gColorTexture, 5u);
     EXPECT_EQ(Named("glCopyTexSubImage2D"), Calls{Call("glCopyTexSubImage2D", GL_TEXTURE_2D, 0, 0, 0, 1, 2, 8, 4)});
     EXPECT_EQ(Named("glPixelStorei"), Calls{Call("glPixelStorei", GL_UNPACK_ALIGNMENT, 1)});
-    s_Answer = true;
+    gAnswer = true;
     Take();
     Device().GrabIntoRenderTexture(target.color, target.depth, 1, 2, 8, 4);
-    EXPECT_EQ(s_Resolves, 2);
+    EXPECT_EQ(gResolves, 2);
     EXPECT_EQ(Named("glCopyTexSubImage2D"), Calls{});
     Device().GrabIntoRenderTexture(nullptr, target.depth, 1, 2, 8, 4);
-    EXPECT_EQ(s_Resolves, 2);
+    EXPECT_EQ(gResolves, 2);
     SetGfxPlatformHooks(previous);
     Destroy(target);
 }

@@ -374,8 +374,8 @@ TEST_F(PlayerLoopTest, InputEndsTheFrameAndATextFieldFocusResetsIt)
 TEST_F(PlayerLoopTest, TheGUITakesTheFramesEventsAndWhatItLeavesIsDropped)
 {
     // What the GUI of a case takes each frame, and what it took in all.
-    static size_t s_Takes;
-    static size_t s_Taken;
+    static size_t gTakes;
+    static size_t gTaken;
     const struct
     {
         const char* name;
@@ -394,14 +394,14 @@ TEST_F(PlayerLoopTest, TheGUITakesTheFramesEventsAndWhatItLeavesIsDropped)
         if (!c.gui)
             neighbours.deliverGUIInputEvents = nullptr;
         SetPlayerLoopNeighbours(neighbours);
-        s_Takes = c.takes;
-        s_Taken = 0;
+        gTakes = c.takes;
+        gTaken = 0;
         gHookAction = [](const char* hook) {
-            if (std::string(hook) != "deliverGUIInputEvents" || s_Takes == 0)
+            if (std::string(hook) != "deliverGUIInputEvents" || gTakes == 0)
                 return;
             std::vector<InputEvent> events = TakeQueuedGUIEvents();
-            s_Taken += std::min(s_Takes, events.size());
-            for (size_t i = s_Takes; i < events.size(); ++i)
+            gTaken += std::min(gTakes, events.size());
+            for (size_t i = gTakes; i < events.size(); ++i)
                 QueueGUIEvent(events[i]);
         };
         // Frames of taps: each input step queues three events.
@@ -416,7 +416,7 @@ TEST_F(PlayerLoopTest, TheGUITakesTheFramesEventsAndWhatItLeavesIsDropped)
             PlayerLoop(false, true);
             EXPECT_EQ(0u, TakeQueuedGUIEvents().size()) << c.name << ", frame " << frame;
         }
-        EXPECT_EQ(5 * c.takes, s_Taken) << c.name;
+        EXPECT_EQ(5 * c.takes, gTaken) << c.name;
     }
 }
 
