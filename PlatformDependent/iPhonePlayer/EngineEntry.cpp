@@ -9,6 +9,7 @@
 #include "Platform/GL/GLFunctions.h"
 #include "Platform/Shell/DeviceClock.h"
 #include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
+#include "PlatformDependent/iPhonePlayer/DeviceScriptingIPhone.h"
 #include "PlatformDependent/iPhonePlayer/DeviceServices.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
@@ -220,6 +221,7 @@ void InstallDevicePlatform()
     player.getSystemLanguage = &GetSystemLanguage;
     player.getInternetReachability = &GetInternetReachability;
     SetPlayerPlatformHooks(player);
+    SetDeviceScripting(&GetDeviceScriptingIPhone());
 
     CaptureScreenshotHooks screenshot = GetCaptureScreenshotHooks();
     screenshot.getDocumentsPath = &GetDocumentsPath;

@@ -13,22 +13,13 @@
 #include <cstdint>
 
 #include "Platform/Shell/Touch.h"
+#include "Runtime/ExportGenerated/DeviceScripting.h"
 #include "Runtime/Misc/PlayerPlatform.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 
 class View;
 class Window;
-
-// One accelerometer sample: the device's own axes, in g, and the seconds
-// since the sample before it (0 for the first).
-struct AccelerationEvent
-{
-    float x;
-    float y;
-    float z;
-    float deltaTime;
-};
 
 // Engine start-up: input frame counter 1, empty touch table and sample list.
 void InitPlatformInput();

@@ -5,12 +5,7 @@
 
 #include <cstddef>
 
-#include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
-#include "PlatformDependent/iPhonePlayer/DeviceServices.h"
-#include "PlatformDependent/iPhonePlayer/Keyboard.h"
-#include "PlatformDependent/iPhonePlayer/LocationService.h"
-#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
-#include "PlatformDependent/iPhonePlayer/iPhoneVideo.h"
+#include "Runtime/ExportGenerated/DeviceScripting.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/InputBindings.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Math/Color.h"
@@ -33,7 +28,7 @@ KeyboardRecord*& Record(MonoObject* self)
 
 void ReleaseKeyboardRecord(void* record)
 {
-    DestroyKeyboardRecord(static_cast<KeyboardRecord*>(record));
+    GetDeviceScripting().DestroyKeyboardRecord(static_cast<KeyboardRecord*>(record));
 }
 
 // Where the fields of the constructor's arguments sit in the record's data:
@@ -86,7 +81,8 @@ template<class T> T ReadField(const void* data, int offset)
 
 void PlayMovie(MonoString* path, const ColorRGBAf* color, int controlMode, int scalingMode, bool isURL)
 {
-    PlayFullScreenMovie(ScriptingStringToStdString(path), ColorRGBAfToRGBA32(*color), controlMode, scalingMode, isURL);
+    GetDeviceScripting().PlayFullScreenMovie(ScriptingStringToStdString(path), ColorRGBAfToRGBA32(*color), controlMode,
+                                             scalingMode, isURL);
 }
 }
 
@@ -99,17 +95,17 @@ extern "C" TouchRecord ZorvaEngine_iPhoneInput_GetTouch(int index)
 
 extern "C" int ZorvaEngine_iPhoneInput_get_touchCount()
 {
-    return GetActiveTouchCount();
+    return PlayerPlatform::GetTouchCount();
 }
 
 extern "C" MonoBoolean ZorvaEngine_iPhoneInput_get_multiTouchEnabled()
 {
-    return IsMultiTouchEnabled();
+    return GetDeviceScripting().IsMultiTouchEnabled();
 }
 
 extern "C" void ZorvaEngine_iPhoneInput_set_multiTouchEnabled(MonoBoolean value)
 {
-    SetMultiTouchEnabled(value != 0);
+    GetDeviceScripting().SetMultiTouchEnabled(value != 0);
 }
 
 extern "C" AccelerationEvent ZorvaEngine_iPhoneInput_GetAccelerationEvent(int index)
@@ -119,25 +115,25 @@ extern "C" AccelerationEvent ZorvaEngine_iPhoneInput_GetAccelerationEvent(int in
 
 extern "C" int ZorvaEngine_iPhoneInput_get_accelerationEventCount()
 {
-    return GetAccelerationEventCount();
+    return GetDeviceScripting().GetAccelerationEventCount();
 }
 
 extern "C" Vector3f ZorvaEngine_iPhoneInput_get_acceleration()
 {
-    return GetLastAcceleration();
+    return GetDeviceScripting().GetLastAcceleration();
 }
 
 extern "C" int ZorvaEngine_iPhoneInput_get_orientation()
 {
-    return GetDeviceOrientation();
+    return GetDeviceScripting().GetDeviceOrientation();
 }
 
 extern "C" LocationInfo ZorvaEngine_iPhoneInput_get_lastLocation()
 {
-    if (GetLocationServiceStatus() != kLocationServiceRunning)
+    if (GetDeviceScripting().GetLocationServiceStatus() != kLocationServiceRunning)
         ConsolePrintf("Location service updates are not enabled. Check iPhoneSettings.locationServiceStatus before "
                       "querying last location.\n");
-    return GetLastLocation();
+    return GetDeviceScripting().GetLastLocation();
 }
 
 // ---------------------------------------------------------------- iPhoneSettings
@@ -164,67 +160,67 @@ extern "C" void ZorvaEngine_iPhoneSettings_set_verticalOrientation(MonoBoolean v
 
 extern "C" MonoBoolean ZorvaEngine_iPhoneSettings_get_screenCanDarken()
 {
-    return GetScreenCanDarken();
+    return GetDeviceScripting().GetScreenCanDarken();
 }
 
 extern "C" void ZorvaEngine_iPhoneSettings_set_screenCanDarken(MonoBoolean value)
 {
-    SetScreenCanDarken(value != 0);
+    GetDeviceScripting().SetScreenCanDarken(value != 0);
 }
 
 extern "C" MonoString* ZorvaEngine_iPhoneSettings_get_uniqueIdentifier()
 {
-    return CreateScriptingStringFromStd(GetDeviceUniqueIdentifier());
+    return CreateScriptingStringFromStd(GetDeviceScripting().GetDeviceUniqueIdentifier());
 }
 
 extern "C" MonoString* ZorvaEngine_iPhoneSettings_get_name()
 {
-    return CreateScriptingStringFromStd(GetDeviceName());
+    return CreateScriptingStringFromStd(GetDeviceScripting().GetDeviceName());
 }
 
 extern "C" MonoString* ZorvaEngine_iPhoneSettings_get_model()
 {
-    return CreateScriptingStringFromStd(GetDeviceModel());
+    return CreateScriptingStringFromStd(GetDeviceScripting().GetDeviceModel());
 }
 
 extern "C" MonoString* ZorvaEngine_iPhoneSettings_get_systemName()
 {
-    return CreateScriptingStringFromStd(GetSystemName());
+    return CreateScriptingStringFromStd(GetDeviceScripting().GetSystemName());
 }
 
 extern "C" MonoString* ZorvaEngine_iPhoneSettings_get_systemVersion()
 {
-    return CreateScriptingStringFromStd(GetSystemVersion());
+    return CreateScriptingStringFromStd(GetDeviceScripting().GetSystemVersion());
 }
 
 extern "C" int ZorvaEngine_iPhoneSettings_get_internetReachability()
 {
-    return GetInternetReachability();
+    return PlayerPlatform::GetInternetReachability();
 }
 
 extern "C" int ZorvaEngine_iPhoneSettings_get_generation()
 {
-    return GetDeviceGeneration();
+    return GetDeviceScripting().GetDeviceGeneration();
 }
 
 extern "C" int ZorvaEngine_iPhoneSettings_get_locationServiceStatus()
 {
-    return GetLocationServiceStatus();
+    return GetDeviceScripting().GetLocationServiceStatus();
 }
 
 extern "C" MonoBoolean ZorvaEngine_iPhoneSettings_get_locationServiceEnabledByUser()
 {
-    return IsLocationServiceEnabledByUser();
+    return GetDeviceScripting().IsLocationServiceEnabledByUser();
 }
 
 extern "C" void ZorvaEngine_iPhoneSettings_StartLocationServiceUpdates(float desiredAccuracy, float updateDistance)
 {
-    StartLocationUpdates(desiredAccuracy, updateDistance);
+    GetDeviceScripting().StartLocationUpdates(desiredAccuracy, updateDistance);
 }
 
 extern "C" void ZorvaEngine_iPhoneSettings_StopLocationServiceUpdates()
 {
-    StopLocationUpdates();
+    GetDeviceScripting().StopLocationUpdates();
 }
 
 // ---------------------------------------------------------------- iPhoneKeyboard
@@ -239,7 +235,7 @@ extern "C" void ZorvaEngine_iPhoneKeyboard_Destroy(MonoObject* self)
         return;
     Record(self) = nullptr;
     if (IsMainThread())
-        DestroyKeyboardRecord(record);
+        GetDeviceScripting().DestroyKeyboardRecord(record);
     else
         QueueReleaseFromFinalizer(&ReleaseKeyboardRecord, record);
 }
@@ -251,38 +247,39 @@ extern "C" void ZorvaEngine_iPhoneKeyboard_iPhoneKeyboard_InternalConstructorHel
         RaiseNullReferenceExceptionFormat("The keyboard's arguments are not those of this engine.");
     const std::string text = ScriptingStringToStdString(ReadField<MonoString*>(arguments, offsets->text));
     const std::string placeholder = ScriptingStringToStdString(ReadField<MonoString*>(arguments, offsets->placeholderText));
-    Record(self) = CreateKeyboardRecord(text, (int)ReadField<uint32_t>(arguments, offsets->keyboardKind),
-                                        ReadField<uint32_t>(arguments, offsets->autoCorrect) != 0,
-                                        ReadField<uint32_t>(arguments, offsets->multiline) != 0,
-                                        ReadField<uint32_t>(arguments, offsets->secureEntry) != 0,
-                                        ReadField<uint32_t>(arguments, offsets->alertStyle) != 0, placeholder);
+    Record(self) = GetDeviceScripting().CreateKeyboardRecord(
+        text, (int)ReadField<uint32_t>(arguments, offsets->keyboardKind),
+        ReadField<uint32_t>(arguments, offsets->autoCorrect) != 0, ReadField<uint32_t>(arguments, offsets->multiline) != 0,
+        ReadField<uint32_t>(arguments, offsets->secureEntry) != 0, ReadField<uint32_t>(arguments, offsets->alertStyle) != 0,
+        placeholder);
 }
 
 extern "C" MonoString* ZorvaEngine_iPhoneKeyboard_get_text(MonoObject* self)
 {
     const KeyboardRecord* record = Record(self);
-    return CreateScriptingStringFromStd(record != nullptr ? GetKeyboardRecordText(*record) : std::string());
+    return CreateScriptingStringFromStd(record != nullptr ? GetDeviceScripting().GetKeyboardRecordText(*record)
+                                                          : std::string());
 }
 
 extern "C" void ZorvaEngine_iPhoneKeyboard_set_text(MonoObject* self, MonoString* value)
 {
     if (const KeyboardRecord* record = Record(self))
-        SetKeyboardRecordText(*record, ScriptingStringToStdString(value));
+        GetDeviceScripting().SetKeyboardRecordText(*record, ScriptingStringToStdString(value));
 }
 
 extern "C" MonoBoolean ZorvaEngine_iPhoneKeyboard_get_hideInput()
 {
-    return GetKeyboardHideInput();
+    return GetDeviceScripting().GetKeyboardHideInput();
 }
 
 extern "C" void ZorvaEngine_iPhoneKeyboard_set_hideInput(MonoBoolean value)
 {
-    SetKeyboardHideInput(value != 0);
+    GetDeviceScripting().SetKeyboardHideInput(value != 0);
 }
 
 extern "C" MonoBoolean ZorvaEngine_iPhoneKeyboard_get_active(MonoObject* self)
 {
-    return Record(self) != nullptr && IsKeyboardActive();
+    return Record(self) != nullptr && GetDeviceScripting().IsKeyboardActive();
 }
 
 extern "C" void ZorvaEngine_iPhoneKeyboard_set_active(MonoObject* self, MonoBoolean value)
@@ -291,71 +288,71 @@ extern "C" void ZorvaEngine_iPhoneKeyboard_set_active(MonoObject* self, MonoBool
     if (record == nullptr)
         return;
     if (value != 0)
-        ShowKeyboardForRecord(*record);
+        GetDeviceScripting().ShowKeyboardForRecord(*record);
     else
-        HideKeyboard();
+        GetDeviceScripting().HideKeyboard();
 }
 
 extern "C" MonoBoolean ZorvaEngine_iPhoneKeyboard_get_done(MonoObject* self)
 {
-    return Record(self) != nullptr && IsKeyboardDone();
+    return Record(self) != nullptr && GetDeviceScripting().IsKeyboardDone();
 }
 
 extern "C" MonoBoolean ZorvaEngine_iPhoneKeyboard_get_autorotateToPortrait()
 {
-    return GetKeyboardAutorotateFlag(kPortrait);
+    return GetDeviceScripting().GetKeyboardAutorotateFlag(kPortrait);
 }
 
 extern "C" void ZorvaEngine_iPhoneKeyboard_set_autorotateToPortrait(MonoBoolean value)
 {
-    SetKeyboardAutorotateFlag(kPortrait, value != 0);
+    GetDeviceScripting().SetKeyboardAutorotateFlag(kPortrait, value != 0);
 }
 
 extern "C" MonoBoolean ZorvaEngine_iPhoneKeyboard_get_autorotateToPortraitUpsideDown()
 {
-    return GetKeyboardAutorotateFlag(kPortraitUpsideDown);
+    return GetDeviceScripting().GetKeyboardAutorotateFlag(kPortraitUpsideDown);
 }
 
 extern "C" void ZorvaEngine_iPhoneKeyboard_set_autorotateToPortraitUpsideDown(MonoBoolean value)
 {
-    SetKeyboardAutorotateFlag(kPortraitUpsideDown, value != 0);
+    GetDeviceScripting().SetKeyboardAutorotateFlag(kPortraitUpsideDown, value != 0);
 }
 
 extern "C" MonoBoolean ZorvaEngine_iPhoneKeyboard_get_autorotateToLandscapeLeft()
 {
-    return GetKeyboardAutorotateFlag(kLandscapeLeft);
+    return GetDeviceScripting().GetKeyboardAutorotateFlag(kLandscapeLeft);
 }
 
 extern "C" void ZorvaEngine_iPhoneKeyboard_set_autorotateToLandscapeLeft(MonoBoolean value)
 {
-    SetKeyboardAutorotateFlag(kLandscapeLeft, value != 0);
+    GetDeviceScripting().SetKeyboardAutorotateFlag(kLandscapeLeft, value != 0);
 }
 
 extern "C" MonoBoolean ZorvaEngine_iPhoneKeyboard_get_autorotateToLandscapeRight()
 {
-    return GetKeyboardAutorotateFlag(kLandscapeRight);
+    return GetDeviceScripting().GetKeyboardAutorotateFlag(kLandscapeRight);
 }
 
 extern "C" void ZorvaEngine_iPhoneKeyboard_set_autorotateToLandscapeRight(MonoBoolean value)
 {
-    SetKeyboardAutorotateFlag(kLandscapeRight, value != 0);
+    GetDeviceScripting().SetKeyboardAutorotateFlag(kLandscapeRight, value != 0);
 }
 
 extern "C" Rectf ZorvaEngine_iPhoneKeyboard_get_area()
 {
-    return GetKeyboardArea();
+    return GetDeviceScripting().GetKeyboardArea();
 }
 
 extern "C" MonoBoolean ZorvaEngine_iPhoneKeyboard_get_visible()
 {
-    return IsKeyboardVisible();
+    return GetDeviceScripting().IsKeyboardVisible();
 }
 
 // ---------------------------------------------------------------- iPhoneUtils
 
 extern "C" void ZorvaEngine_iPhoneUtils_Vibrate()
 {
-    Vibrate();
+    GetDeviceScripting().Vibrate();
 }
 
 extern "C" void ZorvaEngine_iPhoneUtils_INTERNAL_CALL_PlayMovie(MonoString* path, ColorRGBAf* bgColor, int controlMode,

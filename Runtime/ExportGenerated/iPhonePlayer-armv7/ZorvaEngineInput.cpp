@@ -3,7 +3,6 @@
 // entry, and the gyroscope.
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/ZorvaEngineInput.generated.h"
 
-#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/InputBindings.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlayerPlatform.h"
@@ -60,58 +59,56 @@ TouchRecord GetTouchChecked(int index)
 
 AccelerationEvent GetAccelerationEventChecked(int index)
 {
-    if (index < 0 || index >= GetAccelerationEventCount())
+    if (index < 0 || index >= GetDeviceScripting().GetAccelerationEventCount())
         RaiseZorvaException("Index out of bounds.");
-    AccelerationEvent event;
-    GetAccelerationEvent(index, event);
-    return event;
+    return GetDeviceScripting().GetAccelerationEvent(index);
 }
 
 // ---------------------------------------------------------------- Gyroscope
 
 extern "C" Vector3f ZorvaEngine_Gyroscope_rotationRate_Internal(int)
 {
-    return GetGyroRotationRate();
+    return GetDeviceScripting().GetGyroRotationRate();
 }
 
 extern "C" Vector3f ZorvaEngine_Gyroscope_rotationRateUnbiased_Internal(int)
 {
-    return GetGyroRotationRateUnbiased();
+    return GetDeviceScripting().GetGyroRotationRateUnbiased();
 }
 
 extern "C" Vector3f ZorvaEngine_Gyroscope_gravity_Internal(int)
 {
-    return GetGyroGravity();
+    return GetDeviceScripting().GetGyroGravity();
 }
 
 extern "C" Vector3f ZorvaEngine_Gyroscope_userAcceleration_Internal(int)
 {
-    return GetGyroUserAcceleration();
+    return GetDeviceScripting().GetGyroUserAcceleration();
 }
 
 extern "C" Quaternionf ZorvaEngine_Gyroscope_attitude_Internal(int)
 {
-    return GetGyroAttitude();
+    return GetDeviceScripting().GetGyroAttitude();
 }
 
 extern "C" MonoBoolean ZorvaEngine_Gyroscope_getEnabled_Internal(int)
 {
-    return IsGyroEnabled();
+    return GetDeviceScripting().IsGyroEnabled();
 }
 
 extern "C" void ZorvaEngine_Gyroscope_setEnabled_Internal(int, MonoBoolean enabled)
 {
-    SetGyroEnabled(enabled != 0);
+    GetDeviceScripting().SetGyroEnabled(enabled != 0);
 }
 
 extern "C" float ZorvaEngine_Gyroscope_getUpdateInterval_Internal(int)
 {
-    return GetGyroUpdateInterval();
+    return GetDeviceScripting().GetGyroUpdateInterval();
 }
 
 extern "C" void ZorvaEngine_Gyroscope_setUpdateInterval_Internal(int, float interval)
 {
-    SetGyroUpdateInterval(interval);
+    GetDeviceScripting().SetGyroUpdateInterval(interval);
 }
 
 // ---------------------------------------------------------------- Input
@@ -168,7 +165,7 @@ extern "C" MonoBoolean ZorvaEngine_Input_GetButton(MonoString* buttonName)
 
 extern "C" MonoBoolean ZorvaEngine_Input_get_isGyroAvailable()
 {
-    return IsGyroAvailable();
+    return GetDeviceScripting().IsGyroAvailable();
 }
 
 extern "C" MonoBoolean ZorvaEngine_Input_GetButtonDown(MonoString* buttonName)
@@ -203,7 +200,7 @@ extern "C" MonoBoolean ZorvaEngine_Input_GetMouseButtonUp(int button)
 
 extern "C" void ZorvaEngine_Input_ResetInputAxes()
 {
-    ResetPlatformInputAxes();
+    PlayerPlatform::ResetInputAxes();
 }
 
 extern "C" Vector3f ZorvaEngine_Input_get_mousePosition()
@@ -229,7 +226,7 @@ extern "C" MonoString* ZorvaEngine_Input_get_inputString()
 
 extern "C" Vector3f ZorvaEngine_Input_get_acceleration()
 {
-    return GetLastAcceleration();
+    return GetDeviceScripting().GetLastAcceleration();
 }
 
 extern "C" AccelerationEvent ZorvaEngine_Input_GetAccelerationEvent(int index)
@@ -239,7 +236,7 @@ extern "C" AccelerationEvent ZorvaEngine_Input_GetAccelerationEvent(int index)
 
 extern "C" int ZorvaEngine_Input_get_accelerationEventCount()
 {
-    return GetAccelerationEventCount();
+    return GetDeviceScripting().GetAccelerationEventCount();
 }
 
 extern "C" TouchRecord ZorvaEngine_Input_GetTouch(int index)
@@ -264,17 +261,17 @@ extern "C" void ZorvaEngine_Input_set_eatKeyPressOnTextFieldFocus(MonoBoolean va
 
 extern "C" MonoBoolean ZorvaEngine_Input_get_multiTouchEnabled()
 {
-    return IsMultiTouchEnabled();
+    return GetDeviceScripting().IsMultiTouchEnabled();
 }
 
 extern "C" void ZorvaEngine_Input_set_multiTouchEnabled(MonoBoolean value)
 {
-    SetMultiTouchEnabled(value != 0);
+    GetDeviceScripting().SetMultiTouchEnabled(value != 0);
 }
 
 extern "C" int ZorvaEngine_Input_get_deviceOrientation()
 {
-    return GetDeviceOrientation();
+    return GetDeviceScripting().GetDeviceOrientation();
 }
 
 extern "C" Quaternionf ZorvaEngine_Input_GetRotation(int)

@@ -24,6 +24,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/Player.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Tests/Runtime/Mono/DeviceInputFixture.h"
 #include "Tests/Support/LogCapture.h"

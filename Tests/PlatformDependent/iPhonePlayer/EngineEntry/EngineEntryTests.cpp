@@ -8,8 +8,10 @@
 #include "Platform/Shell/DeviceClock.h"
 #include "Platform/Shell/Screen.h"
 #include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
+#include "PlatformDependent/iPhonePlayer/DeviceScriptingIPhone.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
@@ -141,6 +143,12 @@ void PrintInstalledHooks()
     printf("player language=%d reachability=%d screen=%d\n", PlayerPlatform::GetSystemLanguage() == GetSystemLanguage(),
            PlayerPlatform::GetInternetReachability() == GetInternetReachability(),
            dynamic_cast<ScreenManagerIPhone*>(GetScreenManagerPtr()) != nullptr);
+    // The scripts' device questions are the device's: a setting made through
+    // them is the input layer's.
+    DeviceScripting& scripting = GetDeviceScripting();
+    scripting.SetMultiTouchEnabled(!IsMultiTouchEnabled());
+    const bool reached = scripting.IsMultiTouchEnabled() == IsMultiTouchEnabled();
+    printf("scripts device=%d reached=%d\n", &scripting == &GetDeviceScriptingIPhone(), reached);
 
     // The device's statistics display presents: the frame's numbers are kept.
     RecordingGfxDevice* device = new RecordingGfxDevice();
@@ -196,7 +204,8 @@ TEST(StartEngine, InstallsTheEngineHooksBeforeAnythingStarts)
                                                      "shutdown=1 exit=0 preload=1 window=0\n"
                                                      "clock told=1 slept=0.25\n"
                                                      "platform clock=1 processors=1\n"
-                                                     "player language=1 reachability=1 screen=1\n"))
+                                                     "player language=1 reachability=1 screen=1\n"
+                                                     "scripts device=1 reached=1\n"))
         << outcome.output;
     EXPECT_NE(std::string::npos, outcome.output.find("presented calls=3 triangles=12\n"
                                                      "offscreen target hook=1 answer=0\n"
