@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -8,6 +12,7 @@
 #include "Runtime/Utilities/BaseAllocator.h"
 #include "Runtime/Utilities/MemoryPool.h"
 #include "Tests/Runtime/BaseClasses/ObjectModelTestSupport.h"
+#include "Tests/Support/FixtureLines.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
@@ -15,52 +20,44 @@ namespace
 struct ExpectedClass
 {
     int classID;
-    const char* name;
+    std::string name;
     int baseClassID;
     bool isAbstract;
 };
 
-// The engine's class table as the file format fixes it (ID, name, base, abstract).
-const ExpectedClass kExpectedClasses[] = {
-    { 0, "Object", -1, true }, { 1, "GameObject", 18, false }, { 2, "Component", 18, false },
-    { 3, "LevelGameManager", 9, true }, { 4, "Transform", 2, false }, { 5, "TimeManager", 6, false },
-    { 6, "GlobalGameManager", 9, true }, { 8, "Behaviour", 2, true }, { 9, "GameManager", 0, true },
-    { 11, "AudioManager", 6, false }, { 12, "ParticleAnimator", 2, false }, { 13, "InputManager", 6, false },
-    { 15, "EllipsoidParticleEmitter", 88, false }, { 17, "Pipeline", 2, false }, { 18, "EditorExtension", 0, false },
-    { 20, "Camera", 8, false }, { 21, "Material", 130, false }, { 23, "MeshRenderer", 25, false },
-    { 25, "Renderer", 2, true }, { 26, "ParticleRenderer", 25, false }, { 27, "Texture", 130, true },
-    { 28, "Texture2D", 27, false }, { 29, "Scene", 3, false }, { 30, "RenderManager", 6, false },
-    { 33, "MeshFilter", 2, false }, { 43, "Mesh", 130, false }, { 45, "Skybox", 8, false },
-    { 47, "QualitySettings", 6, false }, { 48, "Shader", 49, false }, { 49, "TextAsset", 130, false },
-    { 52, "NotificationManager", 6, false }, { 54, "Rigidbody", 2, false }, { 55, "PhysicsManager", 6, false },
-    { 56, "Collider", 2, true }, { 57, "Joint", 2, true }, { 59, "HingeJoint", 57, false },
-    { 64, "MeshCollider", 56, false }, { 65, "BoxCollider", 56, false }, { 71, "AnimationManager", 6, false },
-    { 74, "AnimationClip", 130, false }, { 75, "ConstantForce", 8, false }, { 76, "WorldParticleCollider", 2, false },
-    { 78, "TagManager", 6, false }, { 81, "AudioListener", 180, false }, { 82, "AudioSource", 180, false },
-    { 83, "AudioClip", 130, false }, { 84, "RenderTexture", 27, false }, { 87, "MeshParticleEmitter", 88, false },
-    { 88, "ParticleEmitter", 2, true }, { 89, "Cubemap", 28, false }, { 92, "GUILayer", 8, false },
-    { 94, "ScriptMapper", 6, false }, { 96, "TrailRenderer", 25, false }, { 98, "DelayedCallManager", 6, false },
-    { 102, "TextMesh", 2, false }, { 104, "RenderSettings", 3, false }, { 108, "Light", 8, false },
-    { 109, "CGProgram", 49, false }, { 111, "Animation", 8, false }, { 114, "MonoBehaviour", 8, false },
-    { 115, "MonoScript", 49, false }, { 116, "MonoManager", 6, false }, { 117, "Texture3D", 28, false },
-    { 119, "Projector", 8, false }, { 120, "LineRenderer", 25, false }, { 121, "Flare", 130, false },
-    { 122, "Halo", 8, false }, { 123, "LensFlare", 8, false }, { 124, "FlareLayer", 8, false },
-    { 125, "HaloLayer", 8, false }, { 127, "HaloManager", 3, false }, { 128, "Font", 130, false },
-    { 129, "PlayerSettings", 6, false }, { 130, "NamedObject", 18, true }, { 131, "GUITexture", 133, false },
-    { 132, "GUIText", 133, false }, { 133, "GUIElement", 8, true }, { 134, "PhysicMaterial", 130, false },
-    { 135, "SphereCollider", 56, false }, { 136, "CapsuleCollider", 56, false }, { 137, "SkinnedMeshRenderer", 25, false },
-    { 138, "FixedJoint", 57, false }, { 140, "RaycastCollider", 56, false }, { 141, "BuildSettings", 6, false },
-    { 142, "AssetBundle", 130, false }, { 143, "CharacterController", 56, false }, { 144, "CharacterJoint", 57, false },
-    { 145, "SpringJoint", 57, false }, { 146, "WheelCollider", 56, false }, { 147, "ResourceManager", 6, false },
-    { 148, "NetworkView", 8, false }, { 149, "NetworkManager", 6, false }, { 150, "PreloadData", 130, false },
-    { 153, "ConfigurableJoint", 57, false }, { 154, "TerrainCollider", 56, false }, { 155, "MasterServerInterface", 6, false },
-    { 156, "TerrainData", 130, false }, { 157, "LightmapSettings", 3, false }, { 164, "AudioReverbFilter", 181, false },
-    { 165, "AudioHighPassFilter", 181, false }, { 166, "AudioChorusFilter", 181, false }, { 167, "AudioReverbZone", 8, false },
-    { 168, "AudioEchoFilter", 181, false }, { 169, "AudioLowPassFilter", 181, false }, { 170, "AudioDistortionFilter", 181, false },
-    { 180, "AudioBehaviour", 8, true }, { 181, "AudioFilter", 8, true }, { 182, "WindZone", 8, false },
-    { 184, "SubstanceArchive", 130, false }, { 185, "ProceduralMaterial", 21, false }, { 186, "ProceduralTexture", 27, false },
-    { 192, "OcclusionArea", 2, false }, { 193, "Tree", 2, false },
-};
+// The engine's class table as the file format fixes it, from the
+// hand-written class tree: each class's base is the line it is indented under.
+std::vector<ExpectedClass> ReadClassTree()
+{
+    std::vector<ExpectedClass> classes;
+    std::vector<int> bases;
+    for (const std::string& line : ReadFixtureLines("Objects/ClassHierarchy.txt"))
+    {
+        const size_t indent = line.find_first_not_of(' ');
+        if (line[indent] == '#')
+            continue;
+        EXPECT_EQ(0u, indent % 2) << line;
+        const size_t depth = indent / 2;
+        EXPECT_LE(depth, bases.size()) << "a class deeper than the one above it: " << line;
+        bases.resize(std::min(depth, bases.size()));
+        std::istringstream words(line);
+        ExpectedClass c = {};
+        words >> c.classID >> c.name;
+        c.isAbstract = !c.name.empty() && c.name.back() == '*';
+        if (c.isAbstract)
+            c.name.pop_back();
+        c.baseClassID = bases.empty() ? -1 : bases.back();
+        classes.push_back(c);
+        bases.push_back(c.classID);
+    }
+    return classes;
+}
+
+const std::vector<ExpectedClass>& ExpectedClasses()
+{
+    static const std::vector<ExpectedClass> classes = ReadClassTree();
+    return classes;
+}
 
 // The classes this test program adds at IDs the table leaves free.
 const std::set<int> kTestClassIDs = { kTestComponentClassID, kTestDerivedComponentClassID,
@@ -68,7 +65,7 @@ const std::set<int> kTestClassIDs = { kTestComponentClassID, kTestDerivedCompone
 
 const ExpectedClass* FindExpected(int classID)
 {
-    for (const ExpectedClass& c : kExpectedClasses)
+    for (const ExpectedClass& c : ExpectedClasses())
         if (c.classID == classID)
             return &c;
     return nullptr;
@@ -94,8 +91,8 @@ bool ExpectedDerivation(int derived, int base)
 
 TEST(ClassRegistry, EveryClassOfTheTableIsRegisteredAsTheTableGivesIt)
 {
-    ASSERT_EQ(113u, sizeof(kExpectedClasses) / sizeof(kExpectedClasses[0]));
-    for (const ExpectedClass& c : kExpectedClasses)
+    ASSERT_EQ(113u, ExpectedClasses().size());
+    for (const ExpectedClass& c : ExpectedClasses())
     {
         SCOPED_TRACE(c.name);
         const ClassRecord* record = Object::FindClassRecord(c.classID);
@@ -116,7 +113,7 @@ TEST(ClassRegistry, EveryClassOfTheTableIsRegisteredAsTheTableGivesIt)
         {
             EXPECT_EQ(nullptr, record->factory);
         }
-        EXPECT_EQ(c.classID, Object::ClassIDOfName(c.name));
+        EXPECT_EQ(c.classID, Object::ClassIDOfName(c.name.c_str()));
         EXPECT_EQ(c.name, Object::ClassNameOfID(c.classID));
     }
 
