@@ -4,23 +4,99 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "Tests/Runtime/Misc/SettingsTestSupport.h"
+#include "Tests/Support/FixtureLines.h"
 #include "Tests/Support/SimulatedDeviceTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace
 {
-// The levels of a new project, in the order of the quality table.
-const QualitySetting kProjectLevels[QualitySettings::kLevelCount] = {
-    { 0, 0, 0, 1, 1, 15.0f, 1, 1, 0, 0, 0, false, false },
-    { 0, 0, 0, 1, 1, 20.0f, 2, 0, 0, 0, 0, false, false },
-    { 1, 1, 0, 1, 1, 20.0f, 2, 0, 1, 0, 0, false, false },
-    { 2, 2, 1, 1, 2, 40.0f, 2, 0, 1, 0, 1, false, true },
-    { 3, 2, 2, 1, 2, 70.0f, 4, 0, 2, 2, 1, true, true },
-    { 4, 2, 2, 1, 4, 150.0f, 4, 0, 2, 2, 1, true, true },
+// One field of a level by its serialized name, from the fixture's text.
+void SetLevelField(QualitySetting& level, const std::string& name, const std::string& value)
+{
+    const struct
+    {
+        const char* name;
+        int QualitySetting::*field;
+    } ints[] = {
+        { "pixelLightCount", &QualitySetting::pixelLightCount }, { "shadows", &QualitySetting::shadows },
+        { "shadowResolution", &QualitySetting::shadowResolution }, { "shadowProjection", &QualitySetting::shadowProjection },
+        { "shadowCascades", &QualitySetting::shadowCascades }, { "blendWeights", &QualitySetting::blendWeights },
+        { "textureQuality", &QualitySetting::textureQuality }, { "anisotropicTextures", &QualitySetting::anisotropicTextures },
+        { "antiAliasing", &QualitySetting::antiAliasing }, { "vSyncCount", &QualitySetting::vSyncCount },
+    };
+    for (const auto& field : ints)
+        if (name == field.name)
+        {
+            level.*field.field = std::stoi(value);
+            return;
+        }
+    if (name == "shadowDistance")
+        level.shadowDistance = std::stof(value);
+    else if (name == "softParticles" || name == "softVegetation")
+        (name == "softParticles" ? level.softParticles : level.softVegetation) = value == "true";
+    else
+        ADD_FAILURE() << "the fixture names no field " << name;
+}
+
+// The levels of a new project from the hand-written fixture, and its
+// columns after "level": the fields in the order a file stores them.
+struct FixtureLevels
+{
+    std::vector<std::string> columns;
+    QualitySetting levels[QualitySettings::kLevelCount];
 };
+
+FixtureLevels ReadProjectLevels()
+{
+    FixtureLevels fixture = {};
+    int count = 0;
+    for (const std::string& line : ReadFixtureLines("Settings/ProjectQualityLevels.txt"))
+    {
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (first == "#")
+        {
+            std::string second;
+            if (words >> second && second == "level")
+                for (std::string column; words >> column;)
+                    fixture.columns.push_back(column);
+            continue;
+        }
+        if (count == QualitySettings::kLevelCount)
+        {
+            ADD_FAILURE() << "more levels than the engine has: " << first;
+            break;
+        }
+        EXPECT_EQ(QualitySettings::kLevelNames[count], first);
+        for (const std::string& column : fixture.columns)
+        {
+            std::string value;
+            words >> value;
+            SetLevelField(fixture.levels[count], column, value);
+        }
+        ++count;
+    }
+    EXPECT_EQ(QualitySettings::kLevelCount, count);
+    return fixture;
+}
+
+const FixtureLevels& ProjectFixture()
+{
+    static const FixtureLevels fixture = ReadProjectLevels();
+    return fixture;
+}
+
+const QualitySetting* ProjectLevels()
+{
+    return ProjectFixture().levels;
+}
 
 void AppendLevel(StreamBuilder& s, const QualitySetting& l)
 {
@@ -41,7 +117,7 @@ Bytes QualityStream(int standalone, int web, int mobile, int current, const Qual
 
 Bytes ProjectStream(int mobile)
 {
-    return QualityStream(3, 3, mobile, 3, kProjectLevels);
+    return QualityStream(3, 3, mobile, 3, ProjectLevels());
 }
 
 bool SameLevel(const QualitySetting& a, const QualitySetting& b)
@@ -115,10 +191,10 @@ protected:
 TEST_F(QualitySettingsTest, NewSettingsWriteTheProjectLevels)
 {
     ObjectHolder<QualitySettings> settings = NewObject<QualitySettings>();
-    EXPECT_EQ(QualityStream(3, 3, 2, 3, kProjectLevels), WriteFields(*settings));
+    EXPECT_EQ(QualityStream(3, 3, 2, 3, ProjectLevels()), WriteFields(*settings));
     EXPECT_EQ(3, settings->GetCurrentIndex());
     for (int i = 0; i < QualitySettings::kLevelCount; ++i)
-        EXPECT_TRUE(SameLevel(kProjectLevels[i], settings->GetLevel(i))) << QualitySettings::kLevelNames[i];
+        EXPECT_TRUE(SameLevel(ProjectLevels()[i], settings->GetLevel(i))) << QualitySettings::kLevelNames[i];
 }
 
 TEST_F(QualitySettingsTest, TypeTreeNamesTheLevelsAndTheirFieldsWithFlagsAndAlignment)
@@ -138,6 +214,8 @@ TEST_F(QualitySettingsTest, TypeTreeNamesTheLevelsAndTheirFieldsWithFlagsAndAlig
                                                   "anisotropicTextures", "antiAliasing", "softParticles",
                                                   "softVegetation", "vSyncCount" };
     EXPECT_EQ(levelNames, FieldNames(level));
+    // The levels fixture lists them in the same order.
+    EXPECT_EQ(levelNames, ProjectFixture().columns);
     const std::vector<std::string> aligned = { "softVegetation", "vSyncCount" };
     EXPECT_EQ(aligned, AlignedFieldNames(level));
     for (const FieldNode& field : level)
@@ -184,7 +262,7 @@ TEST_F(QualitySettingsTest, ConsistencyRulesOfEachField)
         {
             // Through a file, in the level of "Simple".
             QualitySetting levels[QualitySettings::kLevelCount];
-            std::copy(kProjectLevels, kProjectLevels + QualitySettings::kLevelCount, levels);
+            std::copy(ProjectLevels(), ProjectLevels() + QualitySettings::kLevelCount, levels);
             rule.set(levels[QualitySettings::kSimple], c.first);
             ObjectHolder<QualitySettings> settings = Load(QualityStream(3, 3, 2, 3, levels));
             EXPECT_EQ(c.second, rule.get(settings->GetLevel(QualitySettings::kSimple))) << rule.field << " " << c.first;
@@ -214,7 +292,7 @@ TEST_F(QualitySettingsTest, TheDeviceStartsAtTheMobileDefaultOrTheStoredPreferen
         c.storePreference();
         ObjectHolder<QualitySettings> settings = Load(ProjectStream(c.mobileDefault));
         EXPECT_EQ(c.expected, settings->GetCurrentIndex()) << c.name;
-        EXPECT_TRUE(SameLevel(kProjectLevels[c.expected], settings->GetCurrent())) << c.name;
+        EXPECT_TRUE(SameLevel(ProjectLevels()[c.expected], settings->GetCurrent())) << c.name;
     }
 }
 
@@ -318,7 +396,7 @@ TEST_F(QualitySettingsTest, SettersOfTheCurrentLevel)
     settings->SetSoftVegetation(false);
     EXPECT_FALSE(current.softVegetation);
     // Only the current level changed.
-    EXPECT_TRUE(SameLevel(kProjectLevels[QualitySettings::kFantastic], settings->GetLevel(QualitySettings::kFantastic)));
+    EXPECT_TRUE(SameLevel(ProjectLevels()[QualitySettings::kFantastic], settings->GetLevel(QualitySettings::kFantastic)));
     EXPECT_TRUE(FrameEnd().empty());
 }
 
