@@ -41,79 +41,72 @@ protected:
 
     InputAxis& AxisAt(int index) { return input->GetAxes()[index]; }
 
+    void ExpectDefaultAxesAnswerTheirKeys();
+
     InputManager* input = nullptr;
 };
 
 // ---------------------------------------------------------------- defaults
 
-struct ExpectedDefaultAxis
+// What the default axes do, by key code: one frame of 0.1 s with the key held.
+// The key axes rise at 3 a second, the buttons at once to 1.
+struct DefaultButtonCase
 {
-    const char* name;
-    int type;
-    const char* positive;
-    const char* negative;
-    const char* altPositive;
-    const char* altNegative;
-    float gravity;
-    float dead;
-    float sensitivity;
-    bool snap;
-    bool invert;
-    int axis;
+    const char* axis;
+    int key;
+    float value;
 };
 
-const ExpectedDefaultAxis kExpectedDefaults[] = {
-    { "Horizontal", 0, "right", "left", "d", "a", 3, 0.001f, 3, true, false, 0 },
-    { "Vertical", 0, "up", "down", "w", "s", 3, 0.001f, 3, true, false, 0 },
-    { "Fire1", 0, "left ctrl", "", "mouse 0", "", 1000, 0.001f, 1000, false, false, 0 },
-    { "Fire2", 0, "left alt", "", "mouse 1", "", 1000, 0.001f, 1000, false, false, 0 },
-    { "Fire3", 0, "left cmd", "", "mouse 2", "", 1000, 0.001f, 1000, false, false, 0 },
-    { "Jump", 0, "space", "", "", "", 1000, 0.001f, 1000, false, false, 0 },
-    { "Mouse X", 1, "", "", "", "", 0, 0, 0.1f, false, false, 0 },
-    { "Mouse Y", 1, "", "", "", "", 0, 0, 0.1f, false, false, 1 },
-    { "Mouse ScrollWheel", 1, "", "", "", "", 0, 0, 0.1f, false, false, 2 },
-    { "Window Shake X", 3, "", "", "", "", 0, 0, 0.1f, false, false, 0 },
-    { "Window Shake Y", 3, "", "", "", "", 0, 0, 0.1f, false, false, 1 },
-    { "Horizontal", 2, "", "", "", "", 0, 0.19f, 1, false, false, 0 },
-    { "Vertical", 2, "", "", "", "", 0, 0.19f, 1, false, true, 1 },
-    { "Fire1", 0, "joystick button 0", "", "", "", 1000, 0.001f, 1000, false, false, 0 },
-    { "Fire2", 0, "joystick button 1", "", "", "", 1000, 0.001f, 1000, false, false, 0 },
-    { "Fire3", 0, "joystick button 2", "", "", "", 1000, 0.001f, 1000, false, false, 0 },
-    { "Jump", 0, "joystick button 3", "", "", "", 1000, 0.001f, 1000, false, false, 0 },
+const DefaultButtonCase kDefaultButtonCases[] = {
+    { "Horizontal", 275, 0.3f },  // right
+    { "Horizontal", 276, -0.3f }, // left
+    { "Horizontal", 100, 0.3f },  // d
+    { "Horizontal", 97, -0.3f },  // a
+    { "Vertical", 273, 0.3f },    // up
+    { "Vertical", 274, -0.3f },   // down
+    { "Vertical", 119, 0.3f },    // w
+    { "Vertical", 115, -0.3f },   // s
+    { "Fire1", 306, 1.0f },       // left ctrl
+    { "Fire1", 323, 1.0f },       // mouse 0
+    { "Fire1", 330, 1.0f },       // joystick button 0
+    { "Fire2", 308, 1.0f },       // left alt
+    { "Fire2", 324, 1.0f },       // mouse 1
+    { "Fire2", 331, 1.0f },       // joystick button 1
+    { "Fire3", 310, 1.0f },       // left cmd
+    { "Fire3", 325, 1.0f },       // mouse 2
+    { "Fire3", 332, 1.0f },       // joystick button 2
+    { "Jump", 32, 1.0f },         // space
+    { "Jump", 333, 1.0f },        // joystick button 3
 };
 
-void ExpectDefaultAxes(const std::vector<InputAxis>& axes)
+const char* const kDefaultButtonAxes[] = { "Horizontal", "Vertical", "Fire1", "Fire2", "Fire3", "Jump" };
+
+// Each key moves its own axis and no other one; the mouse and joystick axes
+// are the subject of their own tests below.
+void InputManagerTest::ExpectDefaultAxesAnswerTheirKeys()
 {
-    const size_t count = sizeof(kExpectedDefaults) / sizeof(kExpectedDefaults[0]);
-    ASSERT_EQ(count, axes.size());
-    for (size_t i = 0; i < count; ++i)
+    EXPECT_EQ(17u, input->GetAxes().size());
+    for (const DefaultButtonCase& c : kDefaultButtonCases)
     {
-        const ExpectedDefaultAxis& e = kExpectedDefaults[i];
-        const InputAxis& a = axes[i];
-        SCOPED_TRACE(testing::Message() << "axis " << i << " " << e.name);
-        EXPECT_EQ(e.name, a.m_Name);
-        EXPECT_EQ("", a.m_DescriptiveName);
-        EXPECT_EQ("", a.m_DescriptiveNegativeName);
-        EXPECT_EQ(e.type, a.m_Type);
-        EXPECT_EQ(e.positive, KeyCodeToKeyName(a.m_PositiveButton));
-        EXPECT_EQ(e.negative, KeyCodeToKeyName(a.m_NegativeButton));
-        EXPECT_EQ(e.altPositive, KeyCodeToKeyName(a.m_AltPositiveButton));
-        EXPECT_EQ(e.altNegative, KeyCodeToKeyName(a.m_AltNegativeButton));
-        EXPECT_EQ(e.gravity, a.m_Gravity);
-        EXPECT_EQ(e.dead, a.m_Dead);
-        EXPECT_EQ(e.sensitivity, a.m_Sensitivity);
-        EXPECT_EQ(e.snap, a.m_Snap);
-        EXPECT_EQ(e.invert, a.m_Invert);
-        EXPECT_EQ(e.axis, a.m_Axis);
-        EXPECT_EQ(0, a.m_JoystickNumber);
-        EXPECT_EQ(0.0f, a.m_Value);
-        EXPECT_EQ(0.0f, a.m_RawValue);
+        SCOPED_TRACE(testing::Message() << c.axis << " by key " << c.key);
+        input->ResetInputState();
+        input->SetKeyState(c.key, true);
+        EXPECT_NEAR(c.value, Frame(0.1, c.axis), 1e-5);
+        for (const char* other : kDefaultButtonAxes)
+        {
+            if (std::string(other) != c.axis)
+            {
+                EXPECT_EQ(0.0f, input->GetAxis(other)) << other;
+            }
+        }
+        input->SetKeyState(c.key, false);
     }
+    input->ResetInputState();
 }
 
 TEST_F(InputManagerTest, StartsWithTheDefaultAxesAndState)
 {
-    ExpectDefaultAxes(input->GetAxes());
+    ExpectDefaultAxesAnswerTheirKeys();
     EXPECT_EQ(&GetInputManager(), input);
     EXPECT_EQ(13, input->GetClassID());
     EXPECT_TRUE(input->GetEatKeyPressOnTextFieldFocus());
@@ -131,7 +124,7 @@ TEST_F(InputManagerTest, ResetReinstallsTheDefaultAxesAndEmptiesTheComposition)
     input->GetAxes().push_back(InputAxis("Custom"));
     input->SetCompositionString("ka");
     input->Reset();
-    ExpectDefaultAxes(input->GetAxes());
+    ExpectDefaultAxesAnswerTheirKeys();
     EXPECT_EQ("", input->GetCompositionString());
 }
 
