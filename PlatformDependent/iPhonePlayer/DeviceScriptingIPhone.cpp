@@ -1,9 +1,11 @@
 #include "PlatformDependent/iPhonePlayer/DeviceScriptingIPhone.h"
 
+#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
 #include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
 #include "PlatformDependent/iPhonePlayer/DeviceServices.h"
 #include "PlatformDependent/iPhonePlayer/Keyboard.h"
 #include "PlatformDependent/iPhonePlayer/LocationService.h"
+#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneVideo.h"
 
@@ -34,6 +36,33 @@ public:
     Vector3f GetGyroGravity() override { return ::GetGyroGravity(); }
     Vector3f GetGyroUserAcceleration() override { return ::GetGyroUserAcceleration(); }
     Quaternionf GetGyroAttitude() override { return ::GetGyroAttitude(); }
+
+    bool SetPreferenceInt(const std::string& key, int value) override { return PlayerPrefs::SetInt(key, value); }
+    bool SetPreferenceFloat(const std::string& key, float value) override { return PlayerPrefs::SetFloat(key, value); }
+    bool SetPreferenceString(const std::string& key, const std::string& value) override
+    {
+        return PlayerPrefs::SetString(key, value);
+    }
+    int GetPreferenceInt(const std::string& key, int defaultValue) override
+    {
+        return PlayerPrefs::GetInt(key, defaultValue);
+    }
+    float GetPreferenceFloat(const std::string& key, float defaultValue) override
+    {
+        return PlayerPrefs::GetFloat(key, defaultValue);
+    }
+    std::string GetPreferenceString(const std::string& key, const std::string& defaultValue) override
+    {
+        return PlayerPrefs::GetString(key, defaultValue);
+    }
+    bool HasPreference(const std::string& key) override { return PlayerPrefs::HasKey(key); }
+    void DeletePreference(const std::string& key) override { PlayerPrefs::DeleteKey(key); }
+    void DeleteAllPreferences() override { PlayerPrefs::DeleteAll(); }
+    void SavePreferences() override { PlayerPrefs::Save(); }
+
+    std::string GetOperatingSystem() override { return systeminfo::GetOperatingSystem(); }
+    std::string GetProcessorType() override { return systeminfo::GetProcessorType(); }
+    int GetSystemMemorySize() override { return systeminfo::GetSystemMemorySize(); }
 
     bool GetScreenCanDarken() override { return ::GetScreenCanDarken(); }
     void SetScreenCanDarken(bool canDarken) override { ::SetScreenCanDarken(canDarken); }

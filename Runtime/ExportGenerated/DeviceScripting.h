@@ -1,11 +1,13 @@
 #pragma once
-// What the input bindings and the device's own script classes (iPhoneInput,
-// iPhoneSettings, iPhoneKeyboard, iPhoneUtils) ask of the engine's platform
-// layer beyond the player's questions (Runtime/Misc/PlayerPlatform.h). That
+// What the script bindings (the input, preferences and system facts, and the
+// device's own classes iPhoneInput, iPhoneSettings, iPhoneKeyboard and
+// iPhoneUtils) ask of the engine's platform layer beyond the player's
+// questions (Runtime/Misc/PlayerPlatform.h). That
 // layer sits above the bindings: it installs its answers when the engine
 // starts (InstallDevicePlatform). Until then every question has the answer
 // of a device without that part: no samples, gyroscope, location or
-// keyboard, empty names, and requests that do nothing. Main thread only, as
+// keyboard, preferences that keep nothing, empty names, and requests that do
+// nothing. Main thread only, as
 // the scripts that ask.
 #include <cstdint>
 #include <string>
@@ -80,6 +82,26 @@ public:
     virtual Vector3f GetGyroGravity() { return Vector3f(0.0f, 0.0f, 0.0f); }
     virtual Vector3f GetGyroUserAcceleration() { return Vector3f(0.0f, 0.0f, 0.0f); }
     virtual Quaternionf GetGyroAttitude() { return Quaternionf(0.0f, 0.0f, 0.0f, 1.0f); }
+
+    // The player preferences scripts keep; without a device nothing is kept.
+    virtual bool SetPreferenceInt(const std::string&, int) { return false; }
+    virtual bool SetPreferenceFloat(const std::string&, float) { return false; }
+    virtual bool SetPreferenceString(const std::string&, const std::string&) { return false; }
+    virtual int GetPreferenceInt(const std::string&, int defaultValue) { return defaultValue; }
+    virtual float GetPreferenceFloat(const std::string&, float defaultValue) { return defaultValue; }
+    virtual std::string GetPreferenceString(const std::string&, const std::string& defaultValue)
+    {
+        return defaultValue;
+    }
+    virtual bool HasPreference(const std::string&) { return false; }
+    virtual void DeletePreference(const std::string&) {}
+    virtual void DeleteAllPreferences() {}
+    virtual void SavePreferences() {}
+
+    // The system facts: memory in megabytes.
+    virtual std::string GetOperatingSystem() { return std::string(); }
+    virtual std::string GetProcessorType() { return std::string(); }
+    virtual int GetSystemMemorySize() { return 0; }
 
     // The device's settings and names.
     virtual bool GetScreenCanDarken() { return true; }

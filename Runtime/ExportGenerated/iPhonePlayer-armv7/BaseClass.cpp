@@ -4,12 +4,11 @@
 
 #include <vector>
 
-#include "PlatformDependent/iPhonePlayer/DeviceInfo.h"
-#include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
-#include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/ExportGenerated/DeviceScripting.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -18,8 +17,8 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PlatformInfo.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -82,74 +81,76 @@ extern "C" int ZorvaEngine_LayerMask_NameToLayer(MonoString* layerName)
 
 extern "C" MonoBoolean ZorvaEngine_PlayerPrefs_TrySetInt(MonoString* key, int value)
 {
-    return PlayerPrefs::SetInt(ScriptingStringToStdString(key), value);
+    return GetDeviceScripting().SetPreferenceInt(ScriptingStringToStdString(key), value);
 }
 
 extern "C" MonoBoolean ZorvaEngine_PlayerPrefs_TrySetFloat(MonoString* key, float value)
 {
-    return PlayerPrefs::SetFloat(ScriptingStringToStdString(key), value);
+    return GetDeviceScripting().SetPreferenceFloat(ScriptingStringToStdString(key), value);
 }
 
 extern "C" MonoBoolean ZorvaEngine_PlayerPrefs_TrySetSetString(MonoString* key, MonoString* value)
 {
-    return PlayerPrefs::SetString(ScriptingStringToStdString(key), ScriptingStringToStdString(value));
+    return GetDeviceScripting().SetPreferenceString(ScriptingStringToStdString(key), ScriptingStringToStdString(value));
 }
 
 extern "C" int ZorvaEngine_PlayerPrefs_GetInt(MonoString* key, int defaultValue)
 {
-    return PlayerPrefs::GetInt(ScriptingStringToStdString(key), defaultValue);
+    return GetDeviceScripting().GetPreferenceInt(ScriptingStringToStdString(key), defaultValue);
 }
 
 extern "C" float ZorvaEngine_PlayerPrefs_GetFloat(MonoString* key, float defaultValue)
 {
-    return PlayerPrefs::GetFloat(ScriptingStringToStdString(key), defaultValue);
+    return GetDeviceScripting().GetPreferenceFloat(ScriptingStringToStdString(key), defaultValue);
 }
 
 extern "C" MonoString* ZorvaEngine_PlayerPrefs_GetString(MonoString* key, MonoString* defaultValue)
 {
-    return CreateScriptingStringFromStd(PlayerPrefs::GetString(ScriptingStringToStdString(key), ScriptingStringToStdString(defaultValue)));
+    const std::string value =
+        GetDeviceScripting().GetPreferenceString(ScriptingStringToStdString(key), ScriptingStringToStdString(defaultValue));
+    return CreateScriptingStringFromStd(value);
 }
 
 extern "C" MonoBoolean ZorvaEngine_PlayerPrefs_HasKey(MonoString* key)
 {
-    return PlayerPrefs::HasKey(ScriptingStringToStdString(key));
+    return GetDeviceScripting().HasPreference(ScriptingStringToStdString(key));
 }
 
 extern "C" void ZorvaEngine_PlayerPrefs_DeleteKey(MonoString* key)
 {
-    PlayerPrefs::DeleteKey(ScriptingStringToStdString(key));
+    GetDeviceScripting().DeletePreference(ScriptingStringToStdString(key));
 }
 
 extern "C" void ZorvaEngine_PlayerPrefs_DeleteAll()
 {
-    PlayerPrefs::DeleteAll();
+    GetDeviceScripting().DeleteAllPreferences();
 }
 
 extern "C" void ZorvaEngine_PlayerPrefs_Save()
 {
-    PlayerPrefs::Save();
+    GetDeviceScripting().SavePreferences();
 }
 
 // --------------------------------------------------------------- system facts
 
 extern "C" MonoString* ZorvaEngine_SystemInfo_get_operatingSystem()
 {
-    return CreateScriptingStringFromStd(systeminfo::GetOperatingSystem());
+    return CreateScriptingStringFromStd(GetDeviceScripting().GetOperatingSystem());
 }
 
 extern "C" MonoString* ZorvaEngine_SystemInfo_get_processorType()
 {
-    return CreateScriptingStringFromStd(systeminfo::GetProcessorType());
+    return CreateScriptingStringFromStd(GetDeviceScripting().GetProcessorType());
 }
 
 extern "C" int ZorvaEngine_SystemInfo_get_processorCount()
 {
-    return systeminfo::GetProcessorCount();
+    return GetProcessorCount();
 }
 
 extern "C" int ZorvaEngine_SystemInfo_get_systemMemorySize()
 {
-    return systeminfo::GetSystemMemorySize();
+    return GetDeviceScripting().GetSystemMemorySize();
 }
 
 extern "C" int ZorvaEngine_SystemInfo_get_graphicsMemorySize()
@@ -227,17 +228,17 @@ extern "C" MonoBoolean ZorvaEngine_SystemInfo_get_supportsVertexPrograms()
 
 extern "C" MonoString* ZorvaEngine_SystemInfo_get_deviceUniqueIdentifier()
 {
-    return CreateScriptingStringFromStd(GetDeviceUniqueIdentifier());
+    return CreateScriptingStringFromStd(GetDeviceScripting().GetDeviceUniqueIdentifier());
 }
 
 extern "C" MonoString* ZorvaEngine_SystemInfo_get_deviceName()
 {
-    return CreateScriptingStringFromStd(GetDeviceName());
+    return CreateScriptingStringFromStd(GetDeviceScripting().GetDeviceName());
 }
 
 extern "C" MonoString* ZorvaEngine_SystemInfo_get_deviceModel()
 {
-    return CreateScriptingStringFromStd(GetDeviceModel());
+    return CreateScriptingStringFromStd(GetDeviceScripting().GetDeviceModel());
 }
 
 // --------------------------------------------------------------- coroutines and scriptable objects

@@ -52,6 +52,10 @@ TEST_F(DeviceScriptingTest, WithoutADeviceNothingIsThereAndRequestsDoNothing)
     EXPECT_FALSE(device.GetKeyboardHideInput());
     EXPECT_FALSE(device.GetKeyboardAutorotateFlag(1));
     EXPECT_EQ(0.0f, device.GetKeyboardArea().width);
+    // Preferences keep nothing, and say so.
+    EXPECT_FALSE(device.SetPreferenceInt("level", 3));
+    EXPECT_EQ(7, device.GetPreferenceInt("level", 7));
+    EXPECT_FALSE(device.HasPreference("level"));
     EXPECT_EQ("", device.GetDeviceModel());
     EXPECT_EQ(0, device.GetDeviceGeneration());
 }
