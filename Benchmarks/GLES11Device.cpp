@@ -7,6 +7,7 @@
 
 #include "Benchmarks/DeviceFrame.h"
 #include "Platform/GL/GLFunctions.h"
+#include "Runtime/GfxDevice/GfxDeviceFactory.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/VBOGLES.h"

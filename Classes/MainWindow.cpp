@@ -58,6 +58,7 @@ void RegisterShellWithEngine()
     shell.createWindowAndContext = &CreateWindowAndContext;
     shell.presentMainSurface = &PresentMainSurface;
     shell.canResolveMSAAInto = &CanResolveMSAAInto;
+    shell.resolveMSAAInto = &ResolveMSAAInto;
     shell.getMainSurfaceSize = &GetMainSurfaceSize;
     SetEngineShellCalls(shell);
 

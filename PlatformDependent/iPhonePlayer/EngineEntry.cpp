@@ -93,6 +93,13 @@ void GetMainSurfaceSize(int* width, int* height)
         gShell.getMainSurfaceSize(width, height);
 }
 
+bool ResolveScreenInto(unsigned int framebuffer, unsigned int colorTexture, unsigned int colorRenderbuffer,
+                       unsigned int depthTexture, unsigned int depthRenderbuffer)
+{
+    return gShell.resolveMSAAInto != nullptr &&
+           gShell.resolveMSAAInto(framebuffer, colorTexture, colorRenderbuffer, depthTexture, depthRenderbuffer);
+}
+
 // One tablet's driver on one range of systems draws wrongly with a partial
 // colour mask.
 bool NeedsFullColorMask()
@@ -173,7 +180,7 @@ void InstallEngineHooks()
     GfxPlatformHooks platform = GetGfxPlatformHooks();
     platform.isMultisampledOffscreenTarget = &IsMultisampledOffscreenTarget;
     platform.publishFrameStats = &PublishFrameStats;
-    platform.resolveScreenInto = &ResolveMSAAInto;
+    platform.resolveScreenInto = &ResolveScreenInto;
     platform.getScreenSize = &GetMainSurfaceSize;
     SetGfxPlatformHooks(platform);
     SetGfxDeviceContextFactory(&CreateWindowAndGfxDevice);

@@ -18,7 +18,7 @@ class Window;
 // calls before it starts the engine (RegisterShellWithEngine in
 // Classes/MainWindow.h). An entry left null answers as a shell without that
 // part: no window or context (and so no graphics device), nothing to
-// present, no multisampled screen, a screen of no size.
+// present, no multisampled screen to resolve, a screen of no size.
 struct EngineShellCalls
 {
     // The window, view and controller, the GL context (ES 2.0 first, then
@@ -27,6 +27,10 @@ struct EngineShellCalls
     void (*presentMainSurface)();
     // The main surface renders multisampled and the framebuffer is neither of its own.
     bool (*canResolveMSAAInto)(unsigned int targetFramebuffer);
+    // Resolves the multisampled main surface into that framebuffer with these
+    // attachments; false, doing nothing, unless canResolveMSAAInto holds.
+    bool (*resolveMSAAInto)(unsigned int targetFramebuffer, unsigned int colorTexture, unsigned int colorRenderbuffer,
+                            unsigned int depthTexture, unsigned int depthRenderbuffer);
     // The main surface's size in pixels.
     void (*getMainSurfaceSize)(int* width, int* height);
 };

@@ -31,13 +31,13 @@ TEST(GfxDeviceFactory, TheContextsAPINumberPicksTheCreator)
     {
         int api;
         bool made;
+        int renderer;
     };
-    // Only the OpenGL ES 2.0 device is built.
     const Case cases[] = {
-        { kGfxDeviceAPIOpenGLES20, true },
-        { kGfxDeviceAPIOpenGLES11, false },
-        { 0, false },
-        { 3, false },
+        { kGfxDeviceAPIOpenGLES20, true, kGfxRendererOpenGLES20 },
+        { kGfxDeviceAPIOpenGLES11, true, kGfxRendererOpenGLES },
+        { 0, false, 0 },
+        { 3, false, 0 },
     };
     for (const Case& c : cases)
     {
@@ -47,7 +47,7 @@ TEST(GfxDeviceFactory, TheContextsAPINumberPicksTheCreator)
         EXPECT_EQ(c.made, device != nullptr) << c.api;
         if (device)
         {
-            EXPECT_EQ(kGfxRendererOpenGLES20, device->renderer);
+            EXPECT_EQ(c.renderer, device->renderer) << c.api;
         }
     }
 }

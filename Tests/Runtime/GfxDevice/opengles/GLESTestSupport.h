@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Runtime/GfxDevice/GfxDeviceFactory.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Tests/Support/GLCallRecorder.h"
 #include "Tests/Support/GLDeviceTestSupport.h"
