@@ -10,6 +10,8 @@
 namespace
 {
 const GLint kMipMinFilters[] = {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR};
+static_assert(sizeof(kMipMinFilters) / sizeof(kMipMinFilters[0]) == kTexFilterTrilinear + 1,
+              "one mipmapped minification filter per filter mode");
 
 void* AllocateAtLeast(void* buffer, size_t& capacity, size_t needed)
 {

@@ -54,12 +54,17 @@ const GLenum kStencilOps[] = {
 static_assert(sizeof(kStencilOps) / sizeof(kStencilOps[0]) == kStencilOpCount, "one GL operation per StencilOp");
 
 const GLenum kFogModes[] = {GL_LINEAR, GL_LINEAR, GL_EXP, GL_EXP2};
+static_assert(sizeof(kFogModes) / sizeof(kFogModes[0]) == kFogExp2 + 1, "one GL fog mode per FogMode");
 
 const GLenum kCombinerSources[] = {GL_PREVIOUS, GL_TEXTURE, GL_CONSTANT, GL_PRIMARY_COLOR};
+static_assert(sizeof(kCombinerSources) / sizeof(kCombinerSources[0]) == kCombinerSourceMask + 1,
+              "one GL source per combiner source");
 const GLenum kCombinerOperands[] = {GL_SRC_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR, GL_ONE_MINUS_SRC_ALPHA};
 const GLenum kCombinerOperations[] = {
     GL_REPLACE, GL_MODULATE, GL_ADD, GL_ADD_SIGNED, GL_SUBTRACT, GL_INTERPOLATE, GL_DOT3_RGB, GL_DOT3_RGBA,
 };
+static_assert(sizeof(kCombinerOperations) / sizeof(kCombinerOperations[0]) == kCombinerDot3RGBA + 1,
+              "one GL operation per CombinerOperation");
 
 template<size_t N>
 GLenum Translate(const GLenum (&table)[N], int value, GLenum fallback)
