@@ -61,7 +61,7 @@ void ProbeGLES20Capabilities()
 {
     GraphicsCaps& caps = gGraphicsCaps;
 
-    // 1: strings.
+    // Strings.
     const char* extensions = ProbeGLStrings("OpenGLES2.0", "POWERVR", "OpenGL ES 2.0");
     caps.vendorID = 0;
     caps.rendererID = 0;
@@ -78,7 +78,7 @@ void ProbeGLES20Capabilities()
     caps.hasRenderToTexture = true;
     caps.hasRenderTextureMipmaps = false;
 
-    // 3-5: filtering, units, sizes.
+    // Filtering, units, sizes.
     ProbeGLAnisotropy(has("GL_EXT_texture_filter_anisotropic"));
     caps.maxTextureUnits = std::clamp<int>(GetGLInteger(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 1), 1, kMaxSupportedTextureUnits);
     caps.maxTexCoords = caps.maxTextureUnits;
