@@ -6,9 +6,9 @@
 #include "External/vorlex/Library/ShaderLibrary.h"
 #include "External/vorlex/Library/properties.h"
 #include "External/vorlex/Library/texenv.h"
-#include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/GfxDevice/ShaderPropertyNames.h"
 
 namespace
 {
@@ -197,7 +197,7 @@ void HookApplyTexEnv(GfxDevice& device, const PropertySheet* sheet, int property
 }
 
 void HookApplyTextureStage(GfxDevice& device, const TextureStage* stages, int index, const PropertySheet* sheet,
-                           int unit, GLES20StageBinding& out)
+                           int unit, GfxTextureStageBinding& out)
 {
     const TextureStage& stage = stages[index];
     BindTexEnv(device, GetStageTexEnv(stage, sheet), sheet, stage.texturePropertyID, unit);
@@ -223,18 +223,18 @@ void HookDescribeTextureStage(const TextureStage* stages, int index, const Prope
 
 void InstallDeviceShaderLibraryHooks()
 {
-    GLES20ShaderLibraryHooks hooks = {};
+    GfxShaderLibraryHooks hooks = {};
     hooks.lookupFloat = HookLookupFloat;
     hooks.lookupVector = HookLookupVector;
     hooks.lookupMatrix = HookLookupMatrix;
     hooks.applyTexEnv = HookApplyTexEnv;
     hooks.applyTextureStage = HookApplyTextureStage;
     hooks.describeTextureStage = HookDescribeTextureStage;
-    SetGLES20ShaderLibraryHooks(hooks);
+    SetGfxShaderLibraryHooks(hooks);
 }
 
 void RemoveDeviceShaderLibraryHooks()
 {
-    SetGLES20ShaderLibraryHooks(GLES20ShaderLibraryHooks());
+    SetGfxShaderLibraryHooks(GfxShaderLibraryHooks());
 }
 } // namespace Vorlex

@@ -5,8 +5,8 @@
 #include "External/vorlex/Library/texenv.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include "Runtime/Graphics/Texture.h"
-#include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

@@ -8,8 +8,8 @@
 #include "External/vorlex/Library/ShaderLibrary.h"
 #include "External/vorlex/Library/properties.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace

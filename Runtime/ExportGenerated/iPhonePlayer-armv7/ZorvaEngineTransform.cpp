@@ -103,13 +103,13 @@ extern "C" void ZorvaEngine_Transform_INTERNAL_get_localToWorldMatrix(MonoObject
 
 extern "C" void ZorvaEngine_Transform_INTERNAL_CALL_LookAt(MonoObject* self, Vector3f* worldPosition, Vector3f* worldUp)
 {
-    // 1.
+    // The rotation that looks from the transform to the point with the up
+    // given (or the shortest turn onto that direction); a point at the
+    // transform's own position leaves the rotation as it is.
     const Vector3f forward = *worldPosition - Receiver(self).GetPosition();
     Quaternionf rotation = Quaternionf::identity;
-    // 2. and 3.
     if (!LookRotationOrTurnToQuaternion(forward, *worldUp, &rotation))
         return;
-    // 4.
     Receiver(self).SetRotation(rotation);
 }
 

@@ -6,7 +6,7 @@
 #include "External/vorlex/Library/ShaderLibrary.h"
 #include "External/vorlex/Library/properties.h"
 #include "External/vorlex/Library/texenv.h"
-#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
 namespace
