@@ -20,7 +20,7 @@ const double kExtraDelay = 0.1;
 const double kCancelGracePeriod = 0.5;
 const char* const kRawFolder = "Data/Raw/";
 
-// By the script's control mode 0-3: the older controller's control mode,
+// By the script's control mode (ScriptMovieControlMode): the older controller's control mode,
 // the newer one's control style, and whether a touch ends the movie.
 struct ControlModeRow
 {
@@ -34,8 +34,8 @@ const ControlModeRow kControlModes[] = {
     { kMovieControlModeHidden, kMovieControlStyleNone, true },
     { kMovieControlModeHidden, kMovieControlStyleNone, false },
 };
-const int kControlModeCount = sizeof(kControlModes) / sizeof(kControlModes[0]);
-static_assert(kControlModeCount == 4, "one row per script control mode");
+static_assert(sizeof(kControlModes) / sizeof(kControlModes[0]) == kScriptMovieControlModeCount,
+              "one row per script control mode");
 
 struct MovieState
 {
@@ -317,9 +317,10 @@ void PlayFullScreenMovie(const std::string& path, const ColorRGBA32& color, int 
 
     HideKeyboard();
 
-    // Modes outside 0-3 take the row of 0: an unknown mode shows the full
-    // controls rather than reading past the table.
-    const ControlModeRow& row = kControlModes[controlMode >= 0 && controlMode < kControlModeCount ? controlMode : 0];
+    // An unknown mode takes the row of Full: the full controls rather than a
+    // read past the table.
+    const bool known = controlMode >= 0 && controlMode < kScriptMovieControlModeCount;
+    const ControlModeRow& row = kControlModes[known ? controlMode : kScriptMovieControlFull];
     MovieState& state = State();
     state.context.reset(newer ? new MoviePlayerContext_OS_3_2() : new MoviePlayerContext());
     state.context->InitAndPlay(url, background, newer ? row.controlStyle : row.controlMode, scalingMode,

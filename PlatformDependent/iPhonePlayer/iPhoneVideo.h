@@ -93,6 +93,16 @@ private:
     ViewController* m_Presenter = nullptr;
 };
 
+// The scripts' movie control modes (their values).
+enum ScriptMovieControlMode
+{
+    kScriptMovieControlFull = 0,
+    kScriptMovieControlMinimal = 1,
+    kScriptMovieControlCancelOnTouch = 2,
+    kScriptMovieControlHidden = 3,
+    kScriptMovieControlModeCount
+};
+
 // path: a URL when isURL, else a file: one that does not begin with '/' is
 // in the bundle's "Data/Raw/" folder. Nothing happens while a movie plays,
 // for an empty path, or for text that is no URL.

@@ -277,6 +277,7 @@ struct TextureCombiners
 enum CombinerWordLayout
 {
     kCombinerSourceMask = 0x3,        // 0 previous, 1 texture, 2 constant, 3 primary colour
+    kCombinerOperandMask = 0x3,       // above an argument's source
     kCombinerArg1SourceShift = 0,
     kCombinerArg1OperandShift = 2,    // 0 colour, 1 alpha, 2 one minus colour, 3 one minus alpha
     kCombinerOperationShift = 8,

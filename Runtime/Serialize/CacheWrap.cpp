@@ -214,7 +214,8 @@ bool CachedBlockReader::CheckRangeSlow(std::uint64_t position, std::uint64_t len
         EndsBeyond(position, length, m_RangeEnd),
         position < m_RangeStart,
     };
-    for (int i = 0; i < 3; ++i)
+    static_assert(std::size(kLines) == std::size(failed), "one log line per range check");
+    for (size_t i = 0; i < std::size(failed); ++i)
     {
         if (!failed[i])
             continue;

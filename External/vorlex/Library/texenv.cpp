@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "External/vorlex/Library/ParserRecords.h"
 #include "External/vorlex/Library/PropertyLookup.h"
@@ -38,7 +39,8 @@ namespace Vorlex
 const char* GetTextureDimensionName(int dimension)
 {
     static const char* const kNames[] = {"NONE", "1D", "2D", "3D", "cubemap", "any"};
-    return dimension >= 0 && dimension < 6 ? kNames[dimension] : "unknown";
+    static_assert(std::size(kNames) == kTexDimAny + 1, "one name per texture dimension");
+    return dimension >= 0 && dimension <= kTexDimAny ? kNames[dimension] : "unknown";
 }
 
 bool IsTextureDimensionSupported(int dimension)

@@ -60,6 +60,8 @@ const GLenum kCombinerSources[] = {GL_PREVIOUS, GL_TEXTURE, GL_CONSTANT, GL_PRIM
 static_assert(sizeof(kCombinerSources) / sizeof(kCombinerSources[0]) == kCombinerSourceMask + 1,
               "one GL source per combiner source");
 const GLenum kCombinerOperands[] = {GL_SRC_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR, GL_ONE_MINUS_SRC_ALPHA};
+static_assert(sizeof(kCombinerOperands) / sizeof(kCombinerOperands[0]) == kCombinerOperandMask + 1,
+              "one GL operand per combiner operand");
 const GLenum kCombinerOperations[] = {
     GL_REPLACE, GL_MODULATE, GL_ADD, GL_ADD_SIGNED, GL_SUBTRACT, GL_INTERPOLATE, GL_DOT3_RGB, GL_DOT3_RGBA,
 };
@@ -108,7 +110,7 @@ GLenum CombinerSource(uint32_t argument)
 
 GLenum CombinerOperand(uint32_t argument, bool alphaForm)
 {
-    uint32_t operand = (argument >> 2) & 3;
+    uint32_t operand = (argument >> kCombinerArg1OperandShift) & kCombinerOperandMask;
     if (alphaForm)
         operand |= 1;
     return kCombinerOperands[operand];
