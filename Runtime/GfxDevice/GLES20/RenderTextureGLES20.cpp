@@ -20,7 +20,7 @@ GLint BoundFramebuffer()
 RenderSurfaceGLES20* CreateColorSurfaceGLES20(GfxDeviceGLES20& device, TextureID textureID, int width, int height,
                                               int format, bool isPowerOfTwo, bool isCube, bool mipMaps, int& outBytes)
 {
-    // 1.
+    // Refused: no surfaces of that size on this device, or a format it cannot render to.
     if (!CanMakeGLESRenderSurface(isPowerOfTwo) || format < 0 || format >= kRenderTextureFormatCount ||
         !gGraphicsCaps.supportsRenderTextureFormat[format])
         return nullptr;
@@ -28,13 +28,13 @@ RenderSurfaceGLES20* CreateColorSurfaceGLES20(GfxDeviceGLES20& device, TextureID
     if (!IsDepthRTFormat(format) && !GetGLESColorStorage(format, gl))
         return nullptr;
 
-    // 2.
+    // The surface record.
     RenderSurfaceGLES20* surface = NewGLESRenderSurface<RenderSurfaceGLES20>(width, height, isPowerOfTwo, true, format);
     surface->textureID = textureID;
     surface->isCube = isCube;
     surface->wantsMipmaps = mipMaps && gGraphicsCaps.hasRenderTextureMipmaps;
 
-    // 3. A depth-only render texture still needs a colour attachment.
+    // A depth-only render texture still needs a colour attachment.
     if (IsDepthRTFormat(format))
     {
         gGL.glGenRenderbuffers(1, &surface->renderBuffer);
@@ -44,7 +44,7 @@ RenderSurfaceGLES20* CreateColorSurfaceGLES20(GfxDeviceGLES20& device, TextureID
         return surface;
     }
 
-    // 4.
+    // The texture's storage: one 2D level (with its mip chain when asked) or six cube faces.
     if (!isCube)
     {
         device.SetTexture(0, textureID, kTexDim2D);
@@ -76,14 +76,14 @@ RenderSurfaceGLES20* CreateColorSurfaceGLES20(GfxDeviceGLES20& device, TextureID
 RenderSurfaceGLES20* CreateDepthSurfaceGLES20(GfxDeviceGLES20& device, TextureID textureID, int width, int height,
                                               int depthFormat, bool isPowerOfTwo, int& outBytes)
 {
-    // 1.
+    // Refused: no surfaces of that size on this device.
     if (!CanMakeGLESRenderSurface(isPowerOfTwo))
         return nullptr;
     RenderSurfaceGLES20* surface =
         NewGLESRenderSurface<RenderSurfaceGLES20>(width, height, isPowerOfTwo, false, depthFormat);
     surface->textureID = textureID;
 
-    // 2.
+    // The depth storage: 16 bits, or 24 (with stencil where a depth texture can hold it) when asked and supported.
     GLenum storage = GL_DEPTH_COMPONENT16;
     GLenum textureFormat = GL_DEPTH_COMPONENT;
     GLenum type = GL_UNSIGNED_INT;
@@ -101,7 +101,7 @@ RenderSurfaceGLES20* CreateDepthSurfaceGLES20(GfxDeviceGLES20& device, TextureID
         bytesPerPixel = 4;
     }
 
-    // 3.
+    // A renderbuffer when no texture is to be sampled (none at all without depth), else a depth texture.
     if (textureID == 0)
     {
         if (depthFormat == kDepthFormatNone)
@@ -120,7 +120,7 @@ RenderSurfaceGLES20* CreateDepthSurfaceGLES20(GfxDeviceGLES20& device, TextureID
         gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
 
-    // 4.
+    // The memory it takes.
     outBytes += width * height * bytesPerPixel;
     return surface;
 }
@@ -145,16 +145,16 @@ void DestroySurfaceGLES20(GfxDeviceGLES20& device, RenderSurfaceGLES20*& surface
 bool SetRenderTargetsGLES20(GfxDeviceGLES20& device, RenderSurfaceGLES20* color, RenderSurfaceGLES20* depth, int face)
 {
     RenderSurfaceGLES20* previousColor = static_cast<RenderSurfaceGLES20*>(device.GetActiveColorSurface());
-    // 1.
+    // Nothing to do when the same targets are current.
     if (color == previousColor && depth == device.GetActiveDepthSurface() && face == device.GetActiveCubeFace())
         return false;
-    // 2.
+    // A change of target counts in the frame's statistics.
     const unsigned int screen = device.GetScreenFramebuffer();
     device.frameStats.stateChanges[kGfxStatRenderTargetChanges]++;
 
     if (color == nullptr || depth == nullptr)
     {
-        // 3. The screen: the shared framebuffer object lets go of what it held.
+        // The screen: the shared framebuffer object lets go of what it held.
         if (GLuint(BoundFramebuffer()) != screen)
         {
             gGL.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
@@ -168,7 +168,7 @@ bool SetRenderTargetsGLES20(GfxDeviceGLES20& device, RenderSurfaceGLES20* color,
     }
     else
     {
-        // 4.
+        // A render texture: the device's framebuffer object takes its colour and depth attachments.
         gGL.glBindFramebuffer(GL_FRAMEBUFFER, device.GetDeviceFramebuffer());
         if (!IsDepthRTFormat(color->format) && color->textureID != 0)
         {
@@ -185,13 +185,13 @@ bool SetRenderTargetsGLES20(GfxDeviceGLES20& device, RenderSurfaceGLES20* color,
             gGL.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth->textureID, 0);
     }
 
-    // 5. The previous target's rendering has ended.
+    // The previous target's rendering has ended: its mip chain is made again.
     if (previousColor != nullptr && previousColor->isPowerOfTwo && previousColor->wantsMipmaps)
     {
         device.SetTexture(0, previousColor->textureID, kTexDim2D);
         gGL.glGenerateMipmap(GL_TEXTURE_2D);
     }
-    // 6.
+    // The device remembers what is current.
     device.SetActiveRenderTarget(color, depth, face);
     return true;
 }

@@ -50,7 +50,7 @@ struct SeedAtStartup
         GetScriptingRandom();
         ParticleGenerator(kAnimator);
     }
-} s_SeedAtStartup;
+} gSeedAtStartup;
 }
 
 XorshiftRandom& GetParticleAnimatorRandom()
