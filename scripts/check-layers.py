@@ -203,7 +203,7 @@ def main(argv):
     for problem in problems:
         print(problem)
     if problems:
-        print("%d include(s) against the layer order of Layers.md" % len(problems), file=sys.stderr)
+        print("%d problem(s) with the layer order of Layers.md" % len(problems), file=sys.stderr)
         return 1
     return 0
 
