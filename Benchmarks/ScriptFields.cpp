@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Benchmarks/SideBySide.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"

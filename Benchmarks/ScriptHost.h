@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Tests/Support/ScriptRuntimeHost.h"
 
 class BenchmarkScriptHost

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Support/ScriptFieldStream.h"
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Tests/Tools/DataBuilder/DataBuilderTestSupport.h"
 
