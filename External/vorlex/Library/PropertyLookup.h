@@ -6,9 +6,9 @@
 #include "External/vorlex/Library/ParserRecords.h"
 #include "External/vorlex/Library/properties.h"
 #include "External/vorlex/Library/texenv.h"
+#include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Shaders/ShaderPropertyNames.h"
 
 namespace Vorlex
 {

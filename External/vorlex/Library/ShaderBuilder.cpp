@@ -9,7 +9,7 @@
 #include "External/vorlex/Library/texenv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace Vorlex

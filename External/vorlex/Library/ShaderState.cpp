@@ -4,7 +4,7 @@
 #include "External/vorlex/Library/ProgramVariantSet.h"
 #include "External/vorlex/Library/PropertyLookup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace Vorlex
 {

@@ -1,7 +1,7 @@
 #include "External/vorlex/Library/SubShader.h"
 
 #include "External/vorlex/Library/pass.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace Vorlex
 {

@@ -5,7 +5,7 @@
 #include "External/vorlex/Library/properties.h"
 #include "External/vorlex/Library/texenv.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/External/vorlex/Library/ParsedShaderDump.h"
 

@@ -9,8 +9,8 @@
 #include "External/vorlex/Library/ShaderLibrary.h"
 #include "External/vorlex/Library/ShaderParser.h"
 #include "External/vorlex/Library/ShaderTags.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace
 {

@@ -9,9 +9,9 @@
 #include "External/vorlex/Library/ProgramVariantSet.h"
 #include "External/vorlex/Library/ShaderLibrary.h"
 #include "External/vorlex/Library/properties.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
-#include "Runtime/Shaders/ShaderPropertyNames.h"
 #include "Tests/External/vorlex/Library/RunTimeShaderTable.h"
 
 namespace
