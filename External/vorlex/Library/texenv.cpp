@@ -20,17 +20,19 @@ const float kPlacementEpsilon = 1e-6f;
 // The dimension message keeps the line it has always been reported with.
 const int kDimensionMismatchLine = 318;
 
-TextureID gDefaultTextureIDs[6] = {};
+// One per texture dimension, 0 to kTexDimAny.
+const int kTextureDimensionCount = kTexDimAny + 1;
+TextureID gDefaultTextureIDs[kTextureDimensionCount] = {};
 } // namespace
 
 TextureID GetDefaultTextureIDForDimension(int dimension)
 {
-    return dimension >= 0 && dimension < 6 ? gDefaultTextureIDs[dimension] : 0;
+    return dimension >= 0 && dimension < kTextureDimensionCount ? gDefaultTextureIDs[dimension] : 0;
 }
 
 void SetDefaultTextureIDForDimension(int dimension, TextureID textureID)
 {
-    if (dimension >= 0 && dimension < 6)
+    if (dimension >= 0 && dimension < kTextureDimensionCount)
         gDefaultTextureIDs[dimension] = textureID;
 }
 
@@ -39,8 +41,8 @@ namespace Vorlex
 const char* GetTextureDimensionName(int dimension)
 {
     static const char* const kNames[] = {"NONE", "1D", "2D", "3D", "cubemap", "any"};
-    static_assert(std::size(kNames) == kTexDimAny + 1, "one name per texture dimension");
-    return dimension >= 0 && dimension <= kTexDimAny ? kNames[dimension] : "unknown";
+    static_assert(std::size(kNames) == kTextureDimensionCount, "one name per texture dimension");
+    return dimension >= 0 && dimension < kTextureDimensionCount ? kNames[dimension] : "unknown";
 }
 
 bool IsTextureDimensionSupported(int dimension)
