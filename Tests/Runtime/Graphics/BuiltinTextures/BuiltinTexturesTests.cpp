@@ -20,8 +20,8 @@
 #include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include "Tests/Runtime/Graphics/MesaDeviceTestSupport.h"
 #include "Tests/Support/ClassRegistryStartup.h"
 
