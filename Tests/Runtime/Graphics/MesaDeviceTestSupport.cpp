@@ -2,6 +2,7 @@
 
 #include "Platform/GL/GLFunctions.h"
 #include "Runtime/GfxDevice/GLES20/ShaderGeneratorGLES20.h"
+#include "Runtime/GfxDevice/GfxDeviceFactory.h"
 #include "Tests/Support/GLTestPrograms.h"
 #include "Tests/Support/LogCapture.h"
 

@@ -17,7 +17,7 @@
 #include "External/vorlex/Library/properties.h"
 #include "External/vorlex/Library/texenv.h"
 #include "Platform/GL/GLFunctions.h"
-#include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -369,7 +369,7 @@ TEST_F(BuiltinTextures, AnEmptyTexturePropertyBindsAndDrawsTheGreyDefault)
         { kTexDim2D, GL_TEXTURE_BINDING_2D, GetDefaultTextureIDForDimension(kTexDim2D) },
         { kTexDimCUBE, GL_TEXTURE_BINDING_CUBE_MAP, GetDefaultTextureIDForDimension(kTexDimCUBE) },
     };
-    const GLES20ShaderLibraryHooks& hooks = GetGLES20ShaderLibraryHooks();
+    const GfxShaderLibraryHooks& hooks = GetGfxShaderLibraryHooks();
     ASSERT_NE(nullptr, hooks.applyTexEnv);
     for (const Case& c : cases)
     {
