@@ -13,6 +13,7 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
@@ -93,7 +94,10 @@ void InstallEngineHooks()
     // GUI text meshes unused for a few frames are dropped.
     neighbours.textAndGUIHousekeeping = &TextMeshGenerator2::GarbageCollect;
     neighbours.collectRenderBuffers = &GarbageCollectRenderBuffers;
+    neighbours.updateParticleEmitters = &ParticleEmitter::UpdateAllEmitters;
     SetPlayerLoopNeighbours(neighbours);
+    // A loaded level's particle systems take one step before its first frame.
+    GetEngineLoadingHooks().updateParticlesAndQueuedRenderers = &UpdateParticlesAndQueuedRenderers;
 
     // The render manager's window follows the screen's resolution, and the
     // screenshot reads that window back.
