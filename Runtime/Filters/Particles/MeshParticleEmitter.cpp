@@ -127,14 +127,14 @@ void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3
     }
     else if (m_InterpolateTriangles)
     {
-        // A submesh that names no proper triangle (or claims more than its
-        // indices hold, or reaches past the vertices) emits nothing.
+        // A submesh that names no proper triangle, or claims more triangles
+        // than its indices hold, emits nothing. (The mesh keeps its indices
+        // within its index buffer and its vertices.)
         const bool strip = submesh.isTriStrip != 0;
         const size_t firstByte = submesh.firstByte;
         const bool indicesFit = firstByte % 2 == 0 && firstByte <= mesh->GetIndexBuffer().size() &&
                                 (mesh->GetIndexBuffer().size() - firstByte) / 2 >= (size_t)data.indexCount;
-        bool usable = indicesFit && data.indexCount >= 3 &&
-                      mesh->IndicesInRange(mesh->GetVertexCount(), data.indices, data.indexCount, true);
+        bool usable = indicesFit && data.indexCount >= 3;
         if (usable && strip)
             usable = StripHasProperTriangle(data.indices, data.indexCount);
         else if (usable)

@@ -177,11 +177,13 @@ void ParticleEmitter::UpdateParticleSystem(float deltaTime)
 void ParticleEmitter::TimedEmit(float deltaTime)
 {
     // 1. The capacity for the steady-state count, or for one burst.
-    float target;
+    // In double: in float the rounding-up constant would carry a whole
+    // count into the next integer (150 + 0.99999994f is 151.0f).
+    double target;
     if (!m_OneShot)
-        target = std::min(m_MaxEmission * m_MaxEnergy, (float)kMaxParticleCount) + 0.99999994f;
+        target = std::min((double)m_MaxEmission * (double)m_MaxEnergy, (double)kMaxParticleCount) + 0.99999994;
     else
-        target = std::min(m_MaxEmission, (float)kMaxParticleCount) + 0.5f;
+        target = std::min((double)m_MaxEmission, (double)kMaxParticleCount) + 0.5;
     const size_t capacity = target > 0.0f ? (size_t)target : 0;
     if (m_Particles.capacity() < capacity)
         m_Particles.reserve(capacity);
