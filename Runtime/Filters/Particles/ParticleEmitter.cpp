@@ -1,6 +1,8 @@
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
@@ -198,8 +200,11 @@ void ParticleEmitter::TimedEmit(float deltaTime)
     if (!m_OneShot)
     {
         const float a = rate * deltaTime + m_EmissionFrac;
-        n = a > 0.0f ? (size_t)a : 0;
-        m_EmissionFrac = a - (float)n;
+        // A script's huge step must not overflow the conversion; what is
+        // emitted is cut to the capacity below anyway.
+        const float whole = a > 0.0f ? std::floor(a) : 0.0f;
+        n = whole < 4294967296.0f ? (size_t)whole : (size_t)UINT32_MAX;
+        m_EmissionFrac = a - whole;
     }
     else
     {

@@ -503,3 +503,18 @@ TEST_F(ParticleEmitterTest, TheLevelLoadStepRunsEmittersThenQueuedRenderers)
     EXPECT_NE("renderers after 0", calls[0]);
 }
 } // namespace
+
+namespace
+{
+// A script's Simulate may pass any step: a huge one fills the capacity, a
+// negative one emits nothing.
+TEST_F(ParticleEmitterTest, SimulateWithExtremeSteps)
+{
+    GameObject* go;
+    EllipsoidParticleEmitter* emitter = NewPointEmitter(go);
+    emitter->UpdateParticleSystem(-5.0f);
+    EXPECT_EQ(0, emitter->GetParticleCount());
+    emitter->UpdateParticleSystem(1e30f);
+    EXPECT_EQ(150, emitter->GetParticleCount());
+}
+} // namespace
