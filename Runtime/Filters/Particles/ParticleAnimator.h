@@ -92,6 +92,8 @@ void ParticleAnimator::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_StopSimulation, "stopSimulation", 1);
     bool autodestruct = m_Autodestruct != kAutodestructOff;
     transfer.Transfer(autodestruct, "autodestruct", 0);
+    // Every object's bytes end on a four-byte boundary.
+    transfer.Align();
     if (transfer.IsReading())
     {
         if (!autodestruct)

@@ -131,8 +131,9 @@ void ParticleEmitter::UpdateAllEmitters()
 
 void ParticleEmitter::UpdateParticleSystem(float deltaTime)
 {
-    // 1. Only on an active game object, while enabled.
-    if (!IsActive() || !m_Enabled)
+    // 1. Only on an active game object, while enabled. (Every step below
+    // places particles through the game object's transform.)
+    if (!IsActive() || !m_Enabled || QueryComponent<Transform>() == nullptr)
         return;
 
     // 2. The frame's info block.
@@ -234,8 +235,8 @@ void ParticleEmitter::TimedEmit(float deltaTime)
 
 void ParticleEmitter::Emit(unsigned count, float invDeltaTime)
 {
-    // 1.
-    if (count == 0)
+    // 1. Nothing either on an emitter outside a game object with a transform.
+    if (count == 0 || QueryComponent<Transform>() == nullptr)
         return;
     // 2. The first emission inherits no velocity from the emitter's movement.
     if (m_FirstFrame)

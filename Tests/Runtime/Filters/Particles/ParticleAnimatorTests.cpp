@@ -287,6 +287,7 @@ TEST_F(ParticleAnimatorTest, SerializedFormAndTheAutodestructFlag)
     EXPECT_EQ("ColorRGBA", fields[2].type);
     EXPECT_EQ(2048u, fields[2].metaFlags & ~0x2000u);
     EXPECT_EQ(1u, fields[13].metaFlags);
+    EXPECT_TRUE(fields[14].alignedAfter);
 
     struct Case
     {
