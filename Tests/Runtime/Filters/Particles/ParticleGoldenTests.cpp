@@ -90,7 +90,7 @@ protected:
                 out += DumpParticles(emitter->GetParticles());
         }
         DestroyGameObjectAndComponents(go);
-        m_Objects.clear();
+        m_ObjectIDs.clear();
         return out;
     }
 

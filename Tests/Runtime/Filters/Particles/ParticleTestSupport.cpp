@@ -50,10 +50,11 @@ void ParticleTest::SetUp()
 
 void ParticleTest::TearDown()
 {
-    for (GameObject* go : m_Objects)
-        if (Object::FindInstanceInMemory(go->GetInstanceID()) == go)
-            DestroyGameObjectAndComponents(go);
-    m_Objects.clear();
+    // By ID: a test may have destroyed some of them.
+    for (int id : m_ObjectIDs)
+        if (Object* go = Object::FindInstanceInMemory(id))
+            DestroyGameObjectAndComponents(static_cast<GameObject*>(go));
+    m_ObjectIDs.clear();
     GetDelayedCallManager().ClearAll();
     SetParticleRendererHooks(ParticleRendererHooks());
 }
@@ -66,7 +67,7 @@ GameObject* ParticleTest::NewSystem(const char* name, const Vector3f& position)
     go->AddComponentInternal(transform);
     transform->SetPosition(position);
     go->Activate();
-    m_Objects.push_back(go);
+    m_ObjectIDs.push_back(go->GetInstanceID());
     return go;
 }
 

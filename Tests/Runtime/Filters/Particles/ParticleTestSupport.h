@@ -51,7 +51,8 @@ protected:
     // The due delayed calls of the frame (the autodestruct's destruction).
     void RunDelayedCalls();
 
-    std::vector<GameObject*> m_Objects;
+    // The game objects made, destroyed after each test.
+    std::vector<int> m_ObjectIDs;
 };
 
 // One line per particle, every float with the nine digits that give its bits back.
