@@ -11,9 +11,11 @@
 #include "Platform/Shell/DeviceClock.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GLES20/GLES20Hooks.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
@@ -89,12 +91,14 @@ void InstallEngineHooks()
 
     PlayerLoopNeighbours neighbours = GetPlayerLoopNeighbours();
     neighbours.preloadUpdateForFrame = &PreloadUpdateForFrame;
+    neighbours.sceneUpdate = &SceneBeginFrame;
     neighbours.renderOffscreenCameras = &RenderManagerRenderOffscreenCameras;
     neighbours.renderScreenCameras = &RenderManagerRenderScreenCameras;
     // GUI text meshes unused for a few frames are dropped.
     neighbours.textAndGUIHousekeeping = &TextMeshGenerator2::GarbageCollect;
     neighbours.collectRenderBuffers = &GarbageCollectRenderBuffers;
     neighbours.updateParticleEmitters = &ParticleEmitter::UpdateAllEmitters;
+    neighbours.sceneEndOfFrame = &SceneClearIntermediateRenderers;
     SetPlayerLoopNeighbours(neighbours);
     // A loaded level's particle systems take one step before its first frame.
     GetEngineLoadingHooks().updateParticlesAndQueuedRenderers = &UpdateParticlesAndQueuedRenderers;
@@ -120,6 +124,8 @@ void InstallEngineHooks()
     reload.reloadTextures = &ReloadAllTextures;
     reload.releaseRenderTextures = &RenderTexture::ReleaseAll;
     SetGfxResourceReloadHooks(reload);
+    // Render nodes go before a level replaces the scene.
+    loading.flushCuller = &FlushAllCullers;
 
     // The temporary render textures' pool lives from start-up to shutdown
     // and lets go of its surfaces after each level load; additive levels

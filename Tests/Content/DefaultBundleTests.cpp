@@ -165,7 +165,7 @@ TEST(DefaultBundle, LoadsWithTheRenderManagerAndEveryBehaviourBoundToItsScript)
 {
     ASSERT_NE(nullptr, GetRenderManagerPtr());
     EXPECT_EQ(ClassID(RenderManager), GetRenderManagerPtr()->GetClassID());
-    EXPECT_TRUE(GetRenderManager().GetCameras().empty());
+    EXPECT_TRUE(GetRenderManager().GetScreenCameras().empty());
 
     // Which scripts the level's game objects carry, in component order.
     const std::vector<std::pair<std::string, std::vector<std::string> > > expected = {
