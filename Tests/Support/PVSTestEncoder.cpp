@@ -154,10 +154,20 @@ private:
     const PVSTestSource& m_Source;
 };
 
-void WriteKdTree(BitWriter& out, const std::vector<PVSTreeNode>& nodes)
+void WriteKdTree(BitWriter& out, const std::vector<PVSTreeNode>& nodes, int splitWithLeafAxis = -1)
 {
-    for (const PVSTreeNode& node : nodes)
+    for (size_t i = 0; i < nodes.size(); ++i)
     {
+        const PVSTreeNode& node = nodes[i];
+        if ((int)i == splitWithLeafAxis)
+        {
+            out.Write(0, 1);
+            out.Write(node.GetFirstChild(), 32);
+            out.Write(node.GetSecondChild(), 32);
+            out.Write(uint32_t(PVSTreeNode::kLeafAxis), 2);
+            out.WriteFloat(node.planeOffset);
+            continue;
+        }
         if (node.IsLeaf())
         {
             out.Write(1, 1);
@@ -250,7 +260,7 @@ std::vector<uint8_t> EncodePVSStream(const PVSTestSource& source)
     for (float value : { source.boundsMin.x, source.boundsMin.y, source.boundsMin.z, source.boundsMax.x, source.boundsMax.y,
                          source.boundsMax.z })
         out.WriteFloat(value);
-    WriteKdTree(out, source.cellTree);
+    WriteKdTree(out, source.cellTree, source.cellSplitWithLeafAxis);
     WriteKdTree(out, source.queryTree);
     return out.Bytes();
 }

@@ -27,6 +27,8 @@ struct PVSTestSource
     int64_t cellCountOverride = -1;
     int64_t objectCountOverride = -1;
     int64_t cellTreeCountOverride = -1;
+    // This cell-tree node is written as a split whose axis is the leaf's (3).
+    int cellSplitWithLeafAxis = -1;
     // Leaves every prefix-code tree out.
     bool omitPrefixTrees = false;
 };

@@ -146,7 +146,7 @@ TEST(PVSData, EveryFaultIsLoggedAndLeavesNoVisibility)
         { "a child beyond the nodes", [](PVSTestSource& s) { s.queryTree[0] = PVSSplit(0, 0.0f, 1, 7); }, 16 },
         { "a cell-tree leaf beyond the cells", [](PVSTestSource& s) { s.cellTree[6] = PVSLeaf(4); }, 16 },
         { "a query-tree leaf beyond the groups", [](PVSTestSource& s) { s.queryTree[3] = PVSLeaf(9); }, 16 },
-        { "a split with the leaf axis", [](PVSTestSource& s) { s.cellTree[0].word0 |= 0xC0000000u; s.cellTree[0].word1 = 2; }, 16 },
+        { "a split with the leaf axis", [](PVSTestSource& s) { s.cellSplitWithLeafAxis = 0; }, 16 },
         { "a matrix without its prefix-code trees", [](PVSTestSource& s) { s.omitPrefixTrees = true; }, 16 },
     };
     for (const Case& c : cases)
