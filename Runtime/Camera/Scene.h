@@ -90,6 +90,7 @@ public:
     {
         Super::Transfer(transfer);
         transfer.Transfer(m_PVSData, "m_PVSData");
+        transfer.Align();
         transfer.Transfer(m_PVSObjectsArray, "m_PVSObjectsArray");
     }
 

@@ -33,6 +33,10 @@ void InitializeProbe()
 void RegisterCameraTestClasses()
 {
     Object::RegisterClassCallbacks(CameraMessageProbe::kClassID, &CameraMessageProbe::RegisterClass, &InitializeProbe, nullptr);
+    // Neither is the renderer component's.
+    Component::RegisterClass();
+    Object::RegisterClass(ClassID(Renderer), ClassID(Component), "Renderer", 0, nullptr, true);
+    Object::RegisterClassCallbacks(RendererComponent::kClassID, &RendererComponent::RegisterClass, nullptr, nullptr);
     // The render-texture class is not built yet: a texture stands in for it.
     Texture::RegisterClass();
     Object::RegisterClass(ClassID(RenderTexture), ClassID(Texture), "RenderTexture", sizeof(StandInRenderTexture),
@@ -46,6 +50,12 @@ void CameraMessageProbe::RegisterClass()
 {
     Object::RegisterClass(kClassID, ClassID(Component), "CameraMessageProbe", sizeof(CameraMessageProbe),
                           &ProduceClassInstance<CameraMessageProbe>, false);
+}
+
+void RendererComponent::RegisterClass()
+{
+    Object::RegisterClass(kClassID, ClassID(Renderer), "RendererComponent", sizeof(RendererComponent),
+                          &ProduceClassInstance<RendererComponent>, false);
 }
 
 CameraWorld::CameraWorld()

@@ -92,6 +92,17 @@ public:
     std::vector<int> updates;
 };
 
+// A renderer component: what the scene's visibility objects array refers to.
+class RendererComponent : public Component, public FakeRenderer
+{
+public:
+    enum { kClassID = 198 };
+    RendererComponent(BaseAllocator* allocator, int mode)
+        : Component(allocator, mode), FakeRenderer("", AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f))) {}
+    int GetClassID() const override { return kClassID; }
+    static void RegisterClass();
+};
+
 // The render manager and a scene in their slots, a recording device, a
 // 480 x 320 window; cameras made through it are destroyed afterwards.
 class CameraWorld
