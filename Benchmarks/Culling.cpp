@@ -17,6 +17,7 @@
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Math/Intersection.h"
+#include "Tests/Support/FakeRenderer.h"
 #include "Tests/Support/PVSTestEncoder.h"
 
 namespace
@@ -43,39 +44,6 @@ namespace
 {
 const int kRendererCount = 10000;
 
-class BoxRenderer : public BaseRenderer
-{
-public:
-    explicit BoxRenderer(const AABB& bounds) : BaseRenderer(kRendererMesh), box(bounds) {}
-    void Render(int, const ChannelAssigns&) override {}
-    void GetWorldPositionAndRotation(Vector3f& position, Quaternionf& rotation) override
-    {
-        position = box.GetCenter();
-        rotation = Quaternionf::identity;
-    }
-    void GetWorldAndInverseMatrices(Matrix4x4f& world, Matrix4x4f& inverse) override
-    {
-        world = IdentityMatrix4x4;
-        inverse = IdentityMatrix4x4;
-    }
-    Matrix4x4f GetWorldMatrix() override { return IdentityMatrix4x4; }
-    void GetWorldAABB(AABB& out) override { out = box; }
-    void GetLocalAABB(AABB& out) override { out = box; }
-    void UpdateTransformInfo(SceneSlot& node, int flags) override
-    {
-        if (flags & kSceneNodeBoundsDirty)
-            node.nodeAABB = box;
-        node.wantsWillRenderMessage = 0;
-    }
-    void RendererBecameVisible() override {}
-    void RendererBecameInvisible() override {}
-    int GetLayer() const override { return 0; }
-    int GetMaterialCount() const override { return 1; }
-    PPtr<Material> GetMaterial(int) const override { return PPtr<Material>(); }
-    int GetSubsetIndex(int index) const override { return index; }
-    AABB box;
-};
-
 Matrix4x4f CameraWorldToClip(const Vector3f& position, float yawDegrees)
 {
     Matrix4x4f projection, view, flip, inverse, out;
@@ -98,10 +66,10 @@ struct CullingWorld
         std::uniform_real_distribution<float> spread(-400.0f, 400.0f);
         for (int i = 0; i < kRendererCount; ++i)
         {
-            renderers.emplace_back(new BoxRenderer(AABB(Vector3f(spread(random), spread(random) * 0.05f, spread(random)),
+            renderers.emplace_back(new FakeRenderer("", AABB(Vector3f(spread(random), spread(random) * 0.05f, spread(random)),
                                                         Vector3f(1.0f, 1.0f, 1.0f))));
             scene->AddRenderer(renderers.back().get());
-            boxes.push_back(renderers.back()->box);
+            boxes.push_back(renderers.back()->worldBounds);
         }
         matrices[0] = CameraWorldToClip(Vector3f(0.0f, 2.0f, 0.0f), 0.0f);
         matrices[1] = CameraWorldToClip(Vector3f(0.0f, 2.0f, 0.0f), 120.0f);
@@ -127,7 +95,7 @@ struct CullingWorld
     }
 
     Zorva::Scene* scene;
-    std::vector<std::unique_ptr<BoxRenderer> > renderers;
+    std::vector<std::unique_ptr<FakeRenderer> > renderers;
     std::vector<AABB> boxes;
     Matrix4x4f matrices[2];
     Plane planes[2][6];
