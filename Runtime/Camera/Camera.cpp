@@ -888,7 +888,10 @@ void Camera::Render(unsigned renderFlags, Shader* replacementShader, const std::
     ++g_InsideRenderOrCull;
     // 4.
     const Vector3f position = CameraPosition(*this);
-    m_Velocity = (position - m_LastPosition) * (1.0f / GetTimeManager().GetDeltaTime());
+    // A frame in which no game time passed (time scale 0) measures no
+    // velocity: 1 / 0 would make it infinite or not a number.
+    const float deltaTime = GetTimeManager().GetDeltaTime();
+    m_Velocity = deltaTime > 0.0f ? (position - m_LastPosition) * (1.0f / deltaTime) : Vector3f(0.0f, 0.0f, 0.0f);
     m_LastPosition = position;
     // 5.
     RenderManager& manager = GetRenderManager();

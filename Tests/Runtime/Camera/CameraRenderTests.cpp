@@ -268,6 +268,18 @@ TEST_F(CameraRenderTest, TheVelocityIsMeasuredBetweenRenders)
     EXPECT_NEAR(4.0f, camera->GetVelocity().x, 1e-4f);
     camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
     EXPECT_EQ(Vector3f(0, 0, 0), camera->GetVelocity());
+
+    // A frame in which no game time passed (the game paused with a time
+    // scale of 0) measures no velocity, not an infinite one.
+    TimeManager& time = GetTimeManager();
+    time.SetTimeScale(0.0f);
+    GetVirtualClock().now += 0.1;
+    time.Update();
+    ASSERT_EQ(0.0f, time.GetDeltaTime());
+    camera->QueryComponent<Transform>()->SetPosition(Vector3f(2.0f, 0.0f, 0.0f));
+    camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
+    EXPECT_EQ(Vector3f(0, 0, 0), camera->GetVelocity());
+    time.SetTimeScale(1.0f);
 }
 
 TEST_F(CameraRenderTest, ARenderFromAScriptRestoresTheDeviceAndTheCurrentCamera)
