@@ -4,6 +4,7 @@
 #include "Classes/GLSurface.h"
 #include "Classes/ZorvaViewController.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "PlatformDependent/iPhonePlayer/Keyboard.h"
 #include "Platform/GL/GLContext.h"
 #include "Platform/Shell/Device.h"
@@ -234,6 +235,10 @@ void DestroyWindowAndContext()
         GLContext::SetCurrent(nullptr);
     SetShellGLContext(nullptr);
     state.context.reset();
+    // The input layer and the movie player find their views through the
+    // window: they must not keep the one that goes now.
+    if (GetMainWindow() == state.mainWindow.get())
+        SetMainWindow(nullptr);
     state.mainWindow.reset();
     state.mainViewController.reset();
     state.surfaceCreated = false;

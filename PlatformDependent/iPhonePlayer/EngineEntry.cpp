@@ -14,9 +14,12 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/ExportGenerated/RegisterInternalCalls.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceFactory.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
@@ -132,12 +135,17 @@ void InstallEngineHooks()
 
     PlayerLoopNeighbours neighbours = GetPlayerLoopNeighbours();
     neighbours.preloadUpdateForFrame = &PreloadUpdateForFrame;
+    neighbours.sceneUpdate = &SceneBeginFrame;
     neighbours.renderOffscreenCameras = &RenderManagerRenderOffscreenCameras;
     neighbours.renderScreenCameras = &RenderManagerRenderScreenCameras;
     // GUI text meshes unused for a few frames are dropped.
     neighbours.textAndGUIHousekeeping = &TextMeshGenerator2::GarbageCollect;
     neighbours.collectRenderBuffers = &GarbageCollectRenderBuffers;
+    neighbours.updateParticleEmitters = &ParticleEmitter::UpdateAllEmitters;
+    neighbours.sceneEndOfFrame = &SceneClearIntermediateRenderers;
     SetPlayerLoopNeighbours(neighbours);
+    // A loaded level's particle systems take one step before its first frame.
+    GetEngineLoadingHooks().updateParticlesAndQueuedRenderers = &UpdateParticlesAndQueuedRenderers;
 
     // The render manager's window follows the screen's resolution, and the
     // screenshot reads that window back.
@@ -160,6 +168,8 @@ void InstallEngineHooks()
     reload.reloadTextures = &ReloadAllTextures;
     reload.releaseRenderTextures = &RenderTexture::ReleaseAll;
     SetGfxResourceReloadHooks(reload);
+    // Render nodes go before a level replaces the scene.
+    loading.flushCuller = &FlushAllCullers;
 
     // The temporary render textures' pool lives from start-up to shutdown
     // and lets go of its surfaces after each level load; additive levels

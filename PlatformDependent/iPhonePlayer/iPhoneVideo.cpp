@@ -282,8 +282,11 @@ void MoviePlayerContext_OS_3_2::Finish()
     player.Pause();
     player.RemoveObserver(m_Observer);
     player.Stop();
-    if (m_Presenter != nullptr && m_Presenter->GetModalViewController() == movieController.get())
-        m_Presenter->DismissModalViewController();
+    // The presenter may have gone with its view (the application closing):
+    // ask for the current one instead of trusting the pointer kept.
+    ViewController* presenter = MainViewController();
+    if (presenter != nullptr && presenter == m_Presenter && presenter->GetModalViewController() == movieController.get())
+        presenter->DismissModalViewController();
     m_Presenter = nullptr;
     movieController.reset();
     EndPlayback();

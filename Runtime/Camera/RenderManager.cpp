@@ -3,96 +3,209 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Camera/Camera.h"
+
 IMPLEMENT_CLASS(RenderManager, nullptr, nullptr)
 IMPLEMENT_OBJECT_SERIALIZE(RenderManager)
 
 namespace
 {
-RenderManagerCameraHooks gCameraHooks = {};
-
-float DepthOf(Camera& camera)
+void Erase(RenderManager::CameraContainer& cameras, const PPtr<Camera>& reference)
 {
-    return gCameraHooks.getDepth != nullptr ? gCameraHooks.getDepth(camera) : 0.0f;
+    cameras.erase(std::remove(cameras.begin(), cameras.end(), reference), cameras.end());
 }
 
-bool DrawsIntoRenderTexture(Camera& camera)
+void Erase(RenderManager::CameraContainer& cameras, Camera* camera)
 {
-    return gCameraHooks.drawsIntoRenderTexture != nullptr && gCameraHooks.drawsIntoRenderTexture(camera);
+    Erase(cameras, PPtr<Camera>(camera));
 }
-
-bool IsListed(const std::vector<Camera*>& cameras, const Camera* camera)
-{
-    return std::find(cameras.begin(), cameras.end(), camera) != cameras.end();
-}
-}
-
-RenderManagerCameraHooks SetRenderManagerCameraHooks(const RenderManagerCameraHooks& hooks)
-{
-    RenderManagerCameraHooks previous = gCameraHooks;
-    gCameraHooks = hooks;
-    return previous;
-}
+} // namespace
 
 RenderManager::RenderManager(BaseAllocator* allocator, int mode)
     : GlobalGameManager(allocator, mode)
-    , m_Window(0.0f, 0.0f, 0.0f, 0.0f)
-    , m_SecondWindow(0.0f, 0.0f, 0.0f, 0.0f)
     , m_CurrentCamera(nullptr)
+    , m_InsideRenderOrCull(false)
+    , m_WindowRect(0.0f, 0.0f, 128.0f, 128.0f)
+    , m_CaptureRect(0.0f, 0.0f, 128.0f, 128.0f)
+    , m_CurrentViewport{ 0, 0, 128, 128 }
+    , m_NextCallback(nullptr)
 {
 }
 
-void RenderManager::SetWindowRect(const Rectf& window, const Rectf* secondWindow)
+RenderManager::~RenderManager()
 {
-    m_Window = window;
-    m_SecondWindow = secondWindow != nullptr ? *secondWindow : window;
-    if (gCameraHooks.windowSizeHasChanged == nullptr)
-        return;
-    // A camera may leave the list from its own notification.
-    const std::vector<Camera*> cameras = m_Cameras;
-    for (Camera* camera : cameras)
-        if (IsListed(m_Cameras, camera))
-            gCameraHooks.windowSizeHasChanged(*camera);
+    m_OnRenderObjectCallbacks.Clear();
 }
 
 void RenderManager::AddCamera(Camera* camera)
 {
-    if (camera != nullptr && !IsListed(m_Cameras, camera))
-        m_Cameras.push_back(camera);
+    if (camera == nullptr)
+        return;
+    // 1.
+    if (m_InsideRenderOrCull)
+    {
+        Erase(m_CamerasToRemove, camera);
+        m_CamerasToAdd.push_back(PPtr<Camera>(camera));
+        return;
+    }
+    // 2.
+    Erase(m_CamerasToAdd, camera);
+    Erase(m_CamerasToRemove, camera);
+    Erase(m_Cameras, camera);
+    Erase(m_OffscreenCameras, camera);
+    // 3.
+    CameraContainer& list = camera->GetTargetTexture() != nullptr ? m_OffscreenCameras : m_Cameras;
+    // 4. Equal depths keep the order of adding.
+    CameraContainer::iterator it = list.begin();
+    for (; it != list.end(); ++it)
+    {
+        Camera* other = *it;
+        if (other != nullptr && other->GetDepth() > camera->GetDepth())
+            break;
+    }
+    list.insert(it, PPtr<Camera>(camera));
 }
 
 void RenderManager::RemoveCamera(Camera* camera)
 {
-    if (m_CurrentCamera == camera)
+    // 1.
+    Erase(m_CamerasToAdd, camera);
+    Erase(m_CamerasToRemove, camera);
+    // 2.
+    if (m_InsideRenderOrCull)
+        m_CamerasToRemove.push_back(PPtr<Camera>(camera));
+    else
+    {
+        Erase(m_Cameras, camera);
+        Erase(m_OffscreenCameras, camera);
+    }
+    // 3. While a pass runs the camera may still head the list; it cannot
+    // become current again.
+    if (camera == m_CurrentCamera)
+    {
         m_CurrentCamera = nullptr;
-    m_Cameras.erase(std::remove(m_Cameras.begin(), m_Cameras.end(), camera), m_Cameras.end());
+        for (const PPtr<Camera>& reference : m_Cameras)
+        {
+            Camera* first = reference;
+            if (first != camera)
+                m_CurrentCamera = first;
+            if (first != nullptr)
+                break;
+        }
+    }
+}
+
+void RenderManager::AddRemoveCamerasDelayed()
+{
+    // Removals first, then additions. A camera destroyed during the pass
+    // leaves by its instance ID: resolved, it would be null and its entry
+    // would stay in the list for good.
+    CameraContainer removals;
+    removals.swap(m_CamerasToRemove);
+    for (const PPtr<Camera>& reference : removals)
+    {
+        if (Camera* camera = reference)
+            RemoveCamera(camera);
+        else
+        {
+            Erase(m_CamerasToAdd, reference);
+            Erase(m_Cameras, reference);
+            Erase(m_OffscreenCameras, reference);
+        }
+    }
+    CameraContainer additions;
+    additions.swap(m_CamerasToAdd);
+    for (const PPtr<Camera>& reference : additions)
+        if (Camera* camera = reference)
+            AddCamera(camera);
+}
+
+void RenderManager::RenderCameraList(CameraContainer& cameras)
+{
+    // Changes wait in the pending lists, so the list stays as it is.
+    for (size_t i = 0; i < cameras.size(); ++i)
+    {
+        Camera* camera = cameras[i];
+        m_CurrentCamera = camera;
+        if (camera == nullptr || !camera->GetEnabled())
+            continue;
+        camera->StandardCull();
+        // A pre-cull script may have disabled it.
+        if (camera->GetEnabled())
+            camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
+    }
 }
 
 void RenderManager::RenderOffscreenCameras()
 {
-    RenderCameras(true);
+    m_InsideRenderOrCull = true;
+    int saved[4];
+    std::copy(m_CurrentViewport, m_CurrentViewport + 4, saved);
+    RenderCameraList(m_OffscreenCameras);
+    std::copy(saved, saved + 4, m_CurrentViewport);
+    m_InsideRenderOrCull = false;
+    AddRemoveCamerasDelayed();
 }
 
-void RenderManager::RenderScreenCameras()
+void RenderManager::RenderCameras()
 {
-    RenderCameras(false);
+    m_InsideRenderOrCull = true;
+    RenderCameraList(m_Cameras);
+    m_InsideRenderOrCull = false;
+    AddRemoveCamerasDelayed();
 }
 
-void RenderManager::RenderCameras(bool intoRenderTextures)
+void RenderManager::SetWindowRect(const Rectf& rect, const Rectf* captureRect)
 {
-    if (gCameraHooks.render == nullptr)
-        return;
-    // The pass works on its own list: a camera's render may disable or
-    // destroy cameras (itself among them) or enable new ones. A camera that
-    // left the list meanwhile is passed by; one that joined waits for the
-    // next frame.
-    std::vector<Camera*> pass;
-    for (Camera* camera : m_Cameras)
-        if (DrawsIntoRenderTexture(*camera) == intoRenderTextures)
-            pass.push_back(camera);
-    std::stable_sort(pass.begin(), pass.end(), [](Camera* a, Camera* b) { return DepthOf(*a) < DepthOf(*b); });
-    for (Camera* camera : pass)
-        if (IsListed(m_Cameras, camera))
-            gCameraHooks.render(*camera);
+    m_WindowRect = rect;
+    m_CaptureRect = captureRect != nullptr ? *captureRect : rect;
+    for (size_t i = 0; i < m_Cameras.size(); ++i)
+        if (Camera* camera = m_Cameras[i])
+            camera->UpdateAutomaticAspect();
+}
+
+void RenderManager::SetCurrentViewport(const int viewport[4])
+{
+    std::copy(viewport, viewport + 4, m_CurrentViewport);
+}
+
+void RenderManager::AddRenderable(int queue, Renderable* renderable)
+{
+    m_Renderables.insert(std::make_pair(queue, renderable));
+}
+
+void RenderManager::RemoveRenderable(Renderable* renderable)
+{
+    for (Renderables::iterator it = m_Renderables.begin(); it != m_Renderables.end();)
+    {
+        if (it->second == renderable)
+            it = m_Renderables.erase(it);
+        else
+            ++it;
+    }
+}
+
+void RenderManager::RemoveOnRenderObject(RenderObjectCallback& callback)
+{
+    IntrusiveListNode& node = callback.GetRenderObjectNode();
+    if (&node == m_NextCallback)
+        m_NextCallback = node.GetNext();
+    node.RemoveFromList();
+}
+
+void RenderManager::InvokeOnRenderObjectCallbacks()
+{
+    for (IntrusiveListNode* node = m_OnRenderObjectCallbacks.First(); node != m_OnRenderObjectCallbacks.End();)
+    {
+        // The call may remove this entry or the next one; removal moves
+        // m_NextCallback on.
+        RenderObjectCallback& callback = *static_cast<ListNode<RenderObjectCallback>*>(node)->GetData();
+        m_NextCallback = node->GetNext();
+        if (callback.HasScriptInstance())
+            callback.InvokeOnRenderObject();
+        node = m_NextCallback;
+    }
+    m_NextCallback = nullptr;
 }
 
 RenderManager& GetRenderManager()
@@ -102,7 +215,8 @@ RenderManager& GetRenderManager()
 
 RenderManager* GetRenderManagerPtr()
 {
-    return static_cast<RenderManager*>(GetManagerPtrFromContext(ManagerContext::kRenderManager));
+    // Tools and tests may hold another class in the slot.
+    return dynamic_cast<RenderManager*>(GetManagerPtrFromContext(ManagerContext::kRenderManager));
 }
 
 void SetRenderManagerWindowRect(const Rectf& window)
@@ -126,16 +240,16 @@ void RenderManagerRenderOffscreenCameras()
 void RenderManagerRenderScreenCameras()
 {
     if (RenderManager* manager = GetRenderManagerPtr())
-        manager->RenderScreenCameras();
+        manager->RenderCameras();
 }
 
 bool GetCurrentCameraScreenViewportRect(Rectf& outRect)
 {
     RenderManager* manager = GetRenderManagerPtr();
     Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
-    if (camera == nullptr || gCameraHooks.getScreenViewportRect == nullptr)
+    if (camera == nullptr)
         return false;
-    outRect = gCameraHooks.getScreenViewportRect(*camera);
+    outRect = camera->GetScreenViewportRect();
     return true;
 }
 

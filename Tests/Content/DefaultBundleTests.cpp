@@ -14,8 +14,10 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/ExportGenerated/RegisterInternalCalls.h"
+#include "Runtime/Camera/Scene.h"
 #include "Runtime/Filters/Mesh/CompressedMesh.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -170,11 +172,10 @@ TEST(DefaultBundle, LoadsWithTheRenderManagerAndEveryBehaviourBoundToItsScript)
 {
     ASSERT_NE(nullptr, GetRenderManagerPtr());
     EXPECT_EQ(ClassID(RenderManager), GetRenderManagerPtr()->GetClassID());
-    EXPECT_TRUE(GetRenderManager().GetCameras().empty());
-
     // Which scripts the level's game objects carry, in component order.
     const std::vector<std::pair<std::string, std::vector<std::string> > > expected = {
         { "Main Camera", {} },
+        { "Corner Camera", {} },
         { "Demo", { "DemoGreeter", "PauseLogger", "ScreenshotTaker", "DemoQuitter" } },
         { "Frame Counter", { "FrameCounter" } },
         { "Touch Marker", { "TouchReporter" } },
@@ -211,6 +212,35 @@ TEST(DefaultBundle, LoadsWithTheRenderManagerAndEveryBehaviourBoundToItsScript)
         listed.insert(script->GetScriptClassName());
     }
     EXPECT_EQ(used, listed);
+}
+
+TEST(DefaultBundle, ItsTwoCamerasAreRegisteredInDepthOrderWithTheirClears)
+{
+    std::vector<std::string> names;
+    for (const PPtr<Camera>& reference : GetRenderManager().GetScreenCameras())
+    {
+        Camera* camera = reference;
+        ASSERT_NE(nullptr, camera);
+        names.push_back(camera->GetGameObject().GetName());
+    }
+    EXPECT_EQ((std::vector<std::string>{ "Main Camera", "Corner Camera" }), names);
+    EXPECT_TRUE(GetRenderManager().GetOffscreenCameras().empty());
+
+    Camera* main = FindGameObject("Main Camera")->QueryComponent<Camera>();
+    Camera* corner = FindGameObject("Corner Camera")->QueryComponent<Camera>();
+    ASSERT_NE(nullptr, main);
+    ASSERT_NE(nullptr, corner);
+    EXPECT_EQ(kCameraClearSolidColor, main->GetClearFlags());
+    EXPECT_EQ(ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f), main->GetBackgroundColor());
+    EXPECT_EQ(Rectf(0.0f, 0.0f, 1.0f, 1.0f), main->GetNormalizedViewportRect());
+    EXPECT_FLOAT_EQ(1.0f, corner->GetDepth());
+    EXPECT_EQ(ColorRGBAf(0.8f, 0.4f, 0.2f, 1.0f), corner->GetBackgroundColor());
+    // On the 480 x 320 window the corner is (300, 200, 150, 100).
+    SetRenderManagerWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
+    EXPECT_EQ(Rectf(300.0f, 200.0f, 150.0f, 100.0f), corner->GetScreenViewportRect());
+    EXPECT_FLOAT_EQ(1.5f, corner->GetAspect());
+    // The level's scene manager came with the level.
+    EXPECT_NE(nullptr, GetScenePtr());
 }
 
 Texture2D* FindTexture(const std::string& name)

@@ -541,6 +541,46 @@ TEST_F(PlayerRunTest, ScriptsLoadResourcesKeepPreferencesBetweenRunsAndSeeTheSys
 }
 
 #ifdef ZORVA_DEFAULT_BUNDLE_DIR
+// The default game's two cameras in a presented frame (rows top first):
+// the main camera's colour everywhere but the corner camera's rectangle
+// (300, 200, 150, 100 from the bottom left of the 480 x 320 screen).
+void ExpectTheDefaultCamerasClears(const std::string& png)
+{
+    PNGTestImage image;
+    ASSERT_TRUE(ReadPNGForTest(png, image)) << png;
+    ASSERT_EQ(480, image.width);
+    ASSERT_EQ(320, image.height);
+    ASSERT_GE(image.channels, 3);
+    auto pixel = [&image](int x, int yFromBottom) {
+        const uint8_t* p = &image.pixels[size_t(image.height - 1 - yFromBottom) * image.width * image.channels + size_t(x) * image.channels];
+        return std::vector<int>{ p[0], p[1], p[2] };
+    };
+    const std::vector<int> main = { 51, 102, 153 };
+    const std::vector<int> corner = { 204, 102, 51 };
+    struct Sample
+    {
+        int x, y;
+        bool inCorner;
+    };
+    const Sample samples[] = { { 0, 0, false }, { 240, 160, false }, { 479, 319, false }, { 299, 250, false }, { 450, 250, false },
+                               { 375, 199, false }, { 375, 300, false }, { 300, 200, true }, { 449, 299, true }, { 375, 250, true } };
+    for (const Sample& sample : samples)
+        EXPECT_EQ(sample.inCorner ? corner : main, pixel(sample.x, sample.y)) << png << " at " << sample.x << ", " << sample.y;
+}
+
+// The default game on the OpenGL ES 2.0 device: each camera's clear in its rectangle.
+TEST(PlayerDefaultBundle, TheTwoCamerasClearTheirRectanglesOnTheOpenGLES20Device)
+{
+    PlayerTestFolder folder;
+    const std::string frames = folder.Sub("Frames");
+    PlayerRun run = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub("Home"), "--gl-api", "2",
+                               "--frames", "3", "--frames-out", frames});
+    ASSERT_TRUE(run.exited) << run.Describe();
+    EXPECT_EQ(0, run.exitCode) << run.Describe();
+    EXPECT_GE(FindLineStartingWith(run.OutLines(), "Creating OpenGLES2.0"), 0) << run.Describe();
+    ExpectTheDefaultCamerasClears(frames + "/frame-000003.png");
+}
+
 // The default game on a device that offers only OpenGL ES 1.1: the probe's
 // lines and the ES 1.1 device's banner, then the demo's whole run to its
 // quit, with its frames and screenshot.
@@ -574,6 +614,7 @@ TEST(PlayerDefaultBundle, PlaysOnTheOpenGLES11Device)
     }
     EXPECT_EQ(written, 14) << run.Describe();
     EXPECT_TRUE(FileExists(folder.Sub("Home") + "/Documents/demo.png")) << run.Describe();
+    ExpectTheDefaultCamerasClears(frames + "/frame-000010.png");
 }
 #endif
 } // namespace

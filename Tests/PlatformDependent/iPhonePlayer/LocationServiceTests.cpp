@@ -91,7 +91,7 @@ TEST_F(LocationServiceTest, TheLastLocationIsZeroBeforeAnyFixAndKeptThroughAFail
     const LocationInfo none = GetLastLocation();
     EXPECT_EQ(0.0f, none.latitude);
     EXPECT_EQ(0.0f, none.verticalAccuracy);
-    EXPECT_EQ(0.0, none.timestamp);
+    EXPECT_EQ(0.0, double(none.timestamp));  // a copy: the packed field is not aligned
 
     StartLocationUpdates(10, 0);
     const LocationFix fix = { 52.52, 13.405, 34.5, 5.25, 7.5, 12.25 };
@@ -104,7 +104,7 @@ TEST_F(LocationServiceTest, TheLastLocationIsZeroBeforeAnyFixAndKeptThroughAFail
     EXPECT_EQ(34.5f, last.altitude);
     EXPECT_EQ(5.25f, last.horizontalAccuracy);
     EXPECT_EQ(7.5f, last.verticalAccuracy);
-    EXPECT_EQ(12.25, last.timestamp);
+    EXPECT_EQ(12.25, double(last.timestamp));
 }
 
 TEST_F(LocationServiceTest, EveryStartStoresItsValuesAndOnlyOneThatStartsAppliesThem)

@@ -1,99 +1,37 @@
+#include "Runtime/Camera/RenderManager.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "Runtime/Camera/RenderManager.h"
-#include "Tests/Support/ClassRegistryStartup.h"
+#include "Tests/Runtime/Camera/CameraTestSupport.h"
 
 namespace
 {
-class RegistryEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { StartClassRegistryForTests(); }
-};
-const ::testing::Environment* const gRegistry = ::testing::AddGlobalTestEnvironment(new RegistryEnvironment);
+typedef std::vector<std::string> Names;
 
-// The camera area does not exist yet: the manager sees cameras only through
-// its hooks, so plain records stand in for them.
-struct FakeCamera
+// The cameras that drew, from their pre-render messages.
+Names Rendered()
 {
-    std::string name;
-    float depth;
-    bool intoRenderTexture;
-    // Run from inside this camera's render or window notification.
-    void (*action)(FakeCamera& self) = nullptr;
-    Rectf pixelRect = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
-};
-
-Camera* AsCamera(FakeCamera& fake)
-{
-    return reinterpret_cast<Camera*>(&fake);
+    Names names;
+    for (const std::string& line : ProbeLog())
+    {
+        const size_t space = line.find(' ');
+        if (line.compare(space + 1, std::string::npos, "OnPreRender") == 0)
+            names.push_back(line.substr(0, space));
+    }
+    return names;
 }
-
-FakeCamera& AsFake(Camera& camera)
-{
-    return reinterpret_cast<FakeCamera&>(camera);
-}
-
-std::vector<std::string> gCalls;
-RenderManager* gManager = nullptr;
-FakeCamera* gOther = nullptr;
-FakeCamera* gVictim = nullptr;
-
-void RunAction(FakeCamera& fake)
-{
-    if (fake.action != nullptr)
-        fake.action(fake);
-}
-
-const RenderManagerCameraHooks kFakeHooks = {
-    [](Camera& c) { return AsFake(c).depth; },
-    [](Camera& c) { return AsFake(c).intoRenderTexture; },
-    [](Camera& c) {
-        gCalls.push_back("render " + AsFake(c).name);
-        RunAction(AsFake(c));
-    },
-    [](Camera& c) {
-        gCalls.push_back("window " + AsFake(c).name);
-        RunAction(AsFake(c));
-    },
-    [](Camera& c) { return AsFake(c).pixelRect; },
-};
 
 class RenderManagerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_Previous = SetRenderManagerCameraHooks(kFakeHooks);
-        m_Manager = Object::Produce<RenderManager>();
-        ASSERT_NE(nullptr, m_Manager);
-        gManager = m_Manager;
-        gCalls.clear();
-    }
-    void TearDown() override
-    {
-        SetRenderManagerCameraHooks(m_Previous);
-        SetManagerInContext(ManagerContext::kRenderManager, nullptr);
-        DestroySingleObject(m_Manager);
-        gManager = nullptr;
-        gOther = nullptr;
-        gVictim = nullptr;
-    }
-
-    void Add(std::vector<FakeCamera>& cameras)
-    {
-        for (FakeCamera& camera : cameras)
-            m_Manager->AddCamera(AsCamera(camera));
-    }
-
-    RenderManagerCameraHooks m_Previous;
-    RenderManager* m_Manager = nullptr;
+    CameraWorld world;
+    RenderManager& manager = world.manager;
 };
 
-TEST(RenderManagerClass, IsTheGlobalManagerOfSlotSixAndCanBeProduced)
+TEST_F(RenderManagerTest, IsTheRegisteredGlobalManagerOfSlotSix)
 {
     const ClassRecord* record = Object::FindClassRecord(30);
     ASSERT_NE(nullptr, record);
@@ -101,202 +39,295 @@ TEST(RenderManagerClass, IsTheGlobalManagerOfSlotSixAndCanBeProduced)
     EXPECT_NE(nullptr, record->factory);
     EXPECT_TRUE(Object::IsClassDerivedFrom(30, ClassID(GlobalGameManager)));
     EXPECT_EQ(30, GetManagerContext().m_ManagerClassIDs[ManagerContext::kRenderManager]);
+    EXPECT_EQ(&manager, &GetRenderManager());
 }
 
-TEST_F(RenderManagerTest, TheSecondWindowRectangleIsTheFirstUnlessGiven)
+TEST_F(RenderManagerTest, StartsWithTheDefaultRectanglesAndEmptyLists)
+{
+    RenderManager* fresh = Object::Produce<RenderManager>();
+    EXPECT_EQ(Rectf(0.0f, 0.0f, 128.0f, 128.0f), fresh->GetWindowRect());
+    EXPECT_EQ(Rectf(0.0f, 0.0f, 128.0f, 128.0f), fresh->GetCaptureRect());
+    EXPECT_EQ((std::vector<int>{ 0, 0, 128, 128 }), std::vector<int>(fresh->GetCurrentViewport(), fresh->GetCurrentViewport() + 4));
+    EXPECT_TRUE(fresh->GetScreenCameras().empty());
+    EXPECT_TRUE(fresh->GetOffscreenCameras().empty());
+    EXPECT_EQ(nullptr, fresh->GetCurrentCamera());
+    EXPECT_FALSE(fresh->IsInsideRenderOrCull());
+    DestroySingleObject(fresh);
+}
+
+TEST_F(RenderManagerTest, TheCaptureRectangleIsTheWindowUnlessGiven)
 {
     const Rectf window(0.0f, 0.0f, 480.0f, 320.0f);
-    const Rectf second(0.0f, 20.0f, 480.0f, 300.0f);
-    m_Manager->SetWindowRect(window);
-    EXPECT_EQ(window, m_Manager->GetWindowRect());
-    EXPECT_EQ(window, m_Manager->GetSecondWindowRect());
-    m_Manager->SetWindowRect(window, &second);
-    EXPECT_EQ(window, m_Manager->GetWindowRect());
-    EXPECT_EQ(second, m_Manager->GetSecondWindowRect());
-    // Without a second one, a stale second rectangle does not survive.
-    m_Manager->SetWindowRect(Rectf(0.0f, 0.0f, 320.0f, 480.0f));
-    EXPECT_EQ(Rectf(0.0f, 0.0f, 320.0f, 480.0f), m_Manager->GetSecondWindowRect());
+    const Rectf capture(0.0f, 20.0f, 480.0f, 300.0f);
+    manager.SetWindowRect(window, &capture);
+    EXPECT_EQ(window, manager.GetWindowRect());
+    EXPECT_EQ(capture, manager.GetCaptureRect());
+    manager.SetWindowRect(Rectf(10.0f, 5.0f, 320.0f, 480.0f));
+    EXPECT_EQ(Rectf(10.0f, 5.0f, 320.0f, 480.0f), manager.GetCaptureRect());
+    EXPECT_EQ(Rectf(0.0f, 0.0f, 320.0f, 480.0f), manager.GetWindowRectAtOrigin());
 }
 
-TEST_F(RenderManagerTest, EveryListedCameraIsToldOfTheNewWindowInJoinOrder)
+TEST_F(RenderManagerTest, ANewWindowRefreshesTheScreenCamerasAspectOnly)
 {
-    std::vector<FakeCamera> cameras = { { "a", 5.0f, false, nullptr },
-                                        { "b", -1.0f, true, nullptr },
-                                        { "c", 0.0f, false, nullptr } };
-    Add(cameras);
-    m_Manager->SetWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
-    EXPECT_EQ((std::vector<std::string>{ "window a", "window b", "window c" }), gCalls);
+    Camera* screen = world.NewCamera("screen");
+    Camera* fixed = world.NewCamera("fixed");
+    fixed->SetAspect(2.0f);
+    Camera* offscreen = world.NewCamera("offscreen");
+    offscreen->SetTargetTexture(RenderTexturePPtr::FromInstanceID(world.NewRenderTexture(100, 100)->GetInstanceID()));
+    offscreen->SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.5f, 1.0f));
+    EXPECT_FLOAT_EQ(0.5f, offscreen->GetAspect());
+    EXPECT_FLOAT_EQ(1.5f, screen->GetAspect());
 
-    // A camera that removes another from its notification: the other is not told.
-    gOther = &cameras[2];
-    cameras[0].action = [](FakeCamera&) { gManager->RemoveCamera(AsCamera(*gOther)); };
-    gCalls.clear();
-    m_Manager->SetWindowRect(Rectf(0.0f, 0.0f, 320.0f, 480.0f));
-    EXPECT_EQ((std::vector<std::string>{ "window a", "window b" }), gCalls);
+    manager.SetWindowRect(Rectf(0.0f, 0.0f, 320.0f, 480.0f));
+    EXPECT_FLOAT_EQ(320.0f / 480.0f, screen->GetAspect());
+    EXPECT_FLOAT_EQ(2.0f, fixed->GetAspect());
+    EXPECT_FLOAT_EQ(0.5f, offscreen->GetAspect());
 }
 
-TEST_F(RenderManagerTest, AnEmptyListRendersNothing)
+TEST_F(RenderManagerTest, CamerasRenderByDepthAndEqualDepthsInTheOrderTheyWereAdded)
 {
-    m_Manager->RenderOffscreenCameras();
-    m_Manager->RenderScreenCameras();
-    EXPECT_TRUE(gCalls.empty());
+    world.NewCamera("A", 0.0f);
+    world.NewCamera("B", 0.0f);
+    world.NewCamera("C", -1.0f);
+    world.NewCamera("D", 0.0f);
+    world.NewCamera("E", 3.0f);
+    EXPECT_EQ((Names{ "C", "A", "B", "D", "E" }), CameraNames(manager.GetScreenCameras()));
+    manager.RenderCameras();
+    EXPECT_EQ((Names{ "C", "A", "B", "D", "E" }), Rendered());
 }
 
-TEST_F(RenderManagerTest, EachPassRendersItsOwnCamerasInAscendingDepth)
+TEST_F(RenderManagerTest, ChangingTheDepthReordersAndDisablingRemoves)
 {
-    struct Case
-    {
-        const char* what;
-        std::vector<FakeCamera> cameras;
-        std::vector<std::string> offscreen;
-        std::vector<std::string> screen;
+    Camera* a = world.NewCamera("A", 0.0f);
+    world.NewCamera("B", 1.0f);
+    a->SetDepth(2.0f);
+    EXPECT_EQ((Names{ "B", "A" }), CameraNames(manager.GetScreenCameras()));
+    a->SetEnabled(false);
+    EXPECT_EQ((Names{ "B" }), CameraNames(manager.GetScreenCameras()));
+    // A disabled camera keeps its depth without joining.
+    a->SetDepth(-5.0f);
+    EXPECT_EQ((Names{ "B" }), CameraNames(manager.GetScreenCameras()));
+    a->SetEnabled(true);
+    EXPECT_EQ((Names{ "A", "B" }), CameraNames(manager.GetScreenCameras()));
+}
+
+TEST_F(RenderManagerTest, ACameraDisabledByItsOwnPreCullIsCulledButNotRendered)
+{
+    Camera* a = world.NewCamera("A");
+    world.NewCamera("B", 1.0f);
+    world.ProbeOf(*a)->action = [a](const std::string& message) {
+        if (message == "OnPreCull")
+            a->SetEnabled(false);
     };
-    const Case cases[] = {
-        { "depth orders within each pass",
-          { { "main", 0.0f, false }, { "hud", 10.0f, false }, { "back", -5.0f, false } },
-          {},
-          { "render back", "render main", "render hud" } },
-        { "render-texture cameras go first, whatever their depth",
-          { { "screen", -10.0f, false }, { "mirror", 3.0f, true }, { "shadow", 1.0f, true } },
-          { "render shadow", "render mirror" },
-          { "render screen" } },
-        { "equal depths keep the join order",
-          { { "first", 1.0f, false }, { "second", 1.0f, false }, { "lower", 0.5f, false }, { "third", 1.0f, false } },
-          {},
-          { "render lower", "render first", "render second", "render third" } },
+    manager.RenderCameras();
+    EXPECT_EQ((Names{ "A OnPreCull", "B OnPreCull", "B OnPreRender", "B OnPostRender" }), ProbeLog());
+    // Its removal waited for the end of the pass.
+    EXPECT_EQ((Names{ "B" }), CameraNames(manager.GetScreenCameras()));
+    EXPECT_TRUE(manager.GetCamerasToRemove().empty());
+}
+
+TEST_F(RenderManagerTest, ACameraEnabledDuringAPassDrawsFromTheNextPass)
+{
+    Camera* late = world.NewCamera("Late", -1.0f);
+    late->SetEnabled(false);
+    Camera* a = world.NewCamera("A");
+    world.ProbeOf(*a)->action = [late](const std::string& message) {
+        if (message == "OnPreRender")
+        {
+            late->SetEnabled(true);
+            // Enabled twice in the pass: applying it twice is applying it once.
+            late->SetEnabled(false);
+            late->SetEnabled(true);
+        }
     };
-    for (const Case& c : cases)
+    manager.RenderCameras();
+    EXPECT_EQ((Names{ "A" }), Rendered());
+    EXPECT_TRUE(manager.GetCamerasToAdd().empty());
+    EXPECT_EQ((Names{ "Late", "A" }), CameraNames(manager.GetScreenCameras()));
+    ProbeLog().clear();
+    world.ProbeOf(*a)->action = nullptr;
+    manager.RenderCameras();
+    EXPECT_EQ((Names{ "Late", "A" }), Rendered());
+}
+
+TEST_F(RenderManagerTest, PendingListsKeepTheirRulesWhileInsideAPass)
+{
+    Camera* a = world.NewCamera("A");
+    Camera* b = world.NewCamera("B", 1.0f);
+    world.ProbeOf(*a)->action = [&](const std::string& message) {
+        if (message != "OnPreRender")
+            return;
+        b->SetEnabled(false);
+        b->SetEnabled(true);
+        b->SetEnabled(false);
+        // At most once among the removals, never in both pending lists.
+        EXPECT_EQ((Names{ "B" }), CameraNames(manager.GetCamerasToRemove()));
+        EXPECT_TRUE(manager.GetCamerasToAdd().empty());
+        b->SetEnabled(true);
+        EXPECT_TRUE(manager.GetCamerasToRemove().empty());
+        EXPECT_EQ((Names{ "B" }), CameraNames(manager.GetCamerasToAdd()));
+        EXPECT_TRUE(manager.IsInsideRenderOrCull());
+    };
+    manager.RenderCameras();
+    EXPECT_FALSE(manager.IsInsideRenderOrCull());
+    EXPECT_EQ((Names{ "A", "B" }), Rendered());
+    EXPECT_EQ((Names{ "A", "B" }), CameraNames(manager.GetScreenCameras()));
+}
+
+TEST_F(RenderManagerTest, ACameraDestroyedDuringAPassIsPassedByAndDropped)
+{
+    Camera* a = world.NewCamera("A");
+    Camera* b = world.NewCamera("B", 1.0f);
+    world.NewCamera("C", 2.0f);
+    world.ProbeOf(*a)->action = [b](const std::string& message) {
+        if (message != "OnPreRender")
+            return;
+        GameObject& go = b->GetGameObject();
+        go.RemoveComponentAtIndex(go.GetComponentIndex(b));
+        DestroySingleObject(b);
+    };
+    manager.RenderCameras();
+    EXPECT_EQ((Names{ "A", "C" }), Rendered());
+    EXPECT_EQ((Names{ "A", "C" }), CameraNames(manager.GetScreenCameras()));
+}
+
+TEST_F(RenderManagerTest, TargetTexturesMoveCamerasBetweenTheListsAndTheOffscreenPassRunsThem)
+{
+    Camera* a = world.NewCamera("A");
+    Camera* b = world.NewCamera("B", 1.0f);
+    StandInRenderTexture* texture = world.NewRenderTexture(64, 64);
+    b->SetTargetTexture(RenderTexturePPtr::FromInstanceID(texture->GetInstanceID()));
+    EXPECT_EQ((Names{ "A" }), CameraNames(manager.GetScreenCameras()));
+    EXPECT_EQ((Names{ "B" }), CameraNames(manager.GetOffscreenCameras()));
+
+    const int viewport[4] = { 1, 2, 3, 4 };
+    manager.SetCurrentViewport(viewport);
+    manager.RenderOffscreenCameras();
+    EXPECT_EQ((Names{ "B" }), Rendered());
+    // The off-screen pass leaves the screen viewport as it found it.
+    EXPECT_EQ((std::vector<int>{ 1, 2, 3, 4 }), std::vector<int>(manager.GetCurrentViewport(), manager.GetCurrentViewport() + 4));
+
+    // A dangling target makes the camera a screen camera.
+    world.DestroyTexture(texture);
+    b->SetDepth(1.0f);
+    EXPECT_EQ((Names{ "A", "B" }), CameraNames(manager.GetScreenCameras()));
+    (void)a;
+}
+
+TEST_F(RenderManagerTest, TheCurrentCameraRules)
+{
+    Camera* a = world.NewCamera("A");
+    Camera* b = world.NewCamera("B", 1.0f);
+    StandInRenderTexture* first = world.NewRenderTexture(64, 64);
+    StandInRenderTexture* second = world.NewRenderTexture(32, 32);
+
+    // Re-targeted from one texture to another: it stays current.
+    b->SetTargetTexture(RenderTexturePPtr::FromInstanceID(first->GetInstanceID()));
+    manager.SetCurrentCamera(b);
+    b->SetTargetTexture(RenderTexturePPtr::FromInstanceID(second->GetInstanceID()));
+    EXPECT_EQ(b, manager.GetCurrentCamera());
+    // From a texture to the screen: removing it made the first screen camera current.
+    b->SetTargetTexture(RenderTexturePPtr());
+    EXPECT_EQ(a, manager.GetCurrentCamera());
+
+    manager.SetCurrentCamera(b);
+    b->SetEnabled(false);
+    EXPECT_EQ(a, manager.GetCurrentCamera());
+    a->SetEnabled(false);
+    EXPECT_EQ(nullptr, manager.GetCurrentCamera());
+}
+
+TEST_F(RenderManagerTest, TheRenderPassLeavesTheLastCameraCurrent)
+{
+    world.NewCamera("A");
+    Camera* b = world.NewCamera("B", 1.0f);
+    manager.RenderCameras();
+    EXPECT_EQ(b, manager.GetCurrentCamera());
+}
+
+class NamedRenderable : public Renderable
+{
+public:
+    void RenderRenderable(int) override {}
+};
+
+TEST_F(RenderManagerTest, RenderablesAreKeptByQueueAndRemovedWithEveryEntry)
+{
+    NamedRenderable projector, halo;
+    manager.AddRenderable(2501, &projector);
+    manager.AddRenderable(3000, &halo);
+    manager.AddRenderable(2000, &projector);
+    std::vector<std::pair<int, Renderable*> > entries(manager.GetRenderables().begin(), manager.GetRenderables().end());
+    ASSERT_EQ(3u, entries.size());
+    EXPECT_EQ(2000, entries[0].first);
+    EXPECT_EQ(2501, entries[1].first);
+    EXPECT_EQ(&halo, entries[2].second);
+    manager.RemoveRenderable(&projector);
+    ASSERT_EQ(1u, manager.GetRenderables().size());
+    EXPECT_EQ(&halo, manager.GetRenderables().begin()->second);
+}
+
+class RecordingCallback : public RenderObjectCallback
+{
+public:
+    RecordingCallback(const std::string& inName, std::vector<std::string>& inLog) : name(inName), log(inLog) {}
+    bool HasScriptInstance() const override { return live; }
+    void InvokeOnRenderObject() override
     {
-        SCOPED_TRACE(c.what);
-        std::vector<FakeCamera> cameras = c.cameras;
-        Add(cameras);
-        gCalls.clear();
-        m_Manager->RenderOffscreenCameras();
-        EXPECT_EQ(c.offscreen, gCalls);
-        gCalls.clear();
-        m_Manager->RenderScreenCameras();
-        EXPECT_EQ(c.screen, gCalls);
-        for (FakeCamera& camera : cameras)
-            m_Manager->RemoveCamera(AsCamera(camera));
-        EXPECT_TRUE(m_Manager->GetCameras().empty());
+        log.push_back(name);
+        if (action)
+            action();
     }
+    std::string name;
+    std::vector<std::string>& log;
+    bool live = true;
+    std::function<void()> action;
+};
+
+TEST_F(RenderManagerTest, OnRenderObjectCallbacksSurviveRemovalOfThemselvesAndTheNext)
+{
+    std::vector<std::string> log;
+    RecordingCallback a("a", log), b("b", log), c("c", log), d("d", log), dead("dead", log);
+    for (RecordingCallback* callback : { &a, &b, &dead, &c, &d })
+        manager.AddOnRenderObject(*callback);
+    dead.live = false;
+    a.action = [&]() { manager.RemoveOnRenderObject(a); };
+    b.action = [&]() { manager.RemoveOnRenderObject(dead); manager.RemoveOnRenderObject(c); };
+    manager.InvokeOnRenderObjectCallbacks();
+    EXPECT_EQ((Names{ "a", "b", "d" }), log);
+    log.clear();
+    manager.InvokeOnRenderObjectCallbacks();
+    EXPECT_EQ((Names{ "b", "d" }), log);
 }
 
-TEST_F(RenderManagerTest, ADepthChangedBetweenFramesTakesEffectAtTheNextPass)
+TEST_F(RenderManagerTest, ThePlainFunctionsDoNothingWithoutAManager)
 {
-    std::vector<FakeCamera> cameras = { { "a", 0.0f, false }, { "b", 1.0f, false } };
-    Add(cameras);
-    m_Manager->RenderScreenCameras();
-    cameras[0].depth = 2.0f;
-    m_Manager->RenderScreenCameras();
-    EXPECT_EQ((std::vector<std::string>{ "render a", "render b", "render b", "render a" }), gCalls);
-}
-
-TEST_F(RenderManagerTest, CamerasLeavingOrJoiningDuringAPassDoNotBreakIt)
-{
-    std::vector<FakeCamera> cameras = { { "first", 0.0f, false }, { "second", 1.0f, false } };
-    FakeCamera late = { "late", -1.0f, false, nullptr };
-    Add(cameras);
-    // The first camera disables the second and enables a new one.
-    gOther = &late;
-    gVictim = &cameras[1];
-    cameras[0].action = [](FakeCamera&) {
-        gManager->RemoveCamera(AsCamera(*gVictim));
-        gManager->AddCamera(AsCamera(*gOther));
-    };
-    m_Manager->RenderScreenCameras();
-    EXPECT_EQ((std::vector<std::string>{ "render first" }), gCalls);
-
-    // The newcomer renders from the next frame on, at its own depth.
-    cameras[0].action = nullptr;
-    gCalls.clear();
-    m_Manager->RenderScreenCameras();
-    EXPECT_EQ((std::vector<std::string>{ "render late", "render first" }), gCalls);
-
-    // A camera that takes itself out while rendering.
-    late.action = [](FakeCamera& self) { gManager->RemoveCamera(AsCamera(self)); };
-    gCalls.clear();
-    m_Manager->RenderScreenCameras();
-    m_Manager->RenderScreenCameras();
-    EXPECT_EQ((std::vector<std::string>{ "render late", "render first", "render first" }), gCalls);
-}
-
-TEST_F(RenderManagerTest, ACameraIsListedOnceAndNullIsRefused)
-{
-    FakeCamera camera = { "only", 0.0f, false, nullptr };
-    m_Manager->AddCamera(AsCamera(camera));
-    m_Manager->AddCamera(AsCamera(camera));
-    m_Manager->AddCamera(nullptr);
-    EXPECT_EQ(1u, m_Manager->GetCameras().size());
-    m_Manager->RenderScreenCameras();
-    EXPECT_EQ((std::vector<std::string>{ "render only" }), gCalls);
-    m_Manager->RemoveCamera(AsCamera(camera));
-    EXPECT_TRUE(m_Manager->GetCameras().empty());
-}
-
-TEST_F(RenderManagerTest, WithoutCameraHooksNothingIsRenderedOrTold)
-{
-    FakeCamera camera = { "x", 0.0f, false, nullptr };
-    m_Manager->AddCamera(AsCamera(camera));
-    SetRenderManagerCameraHooks(RenderManagerCameraHooks());
-    m_Manager->SetWindowRect(Rectf(0.0f, 0.0f, 10.0f, 10.0f));
-    m_Manager->RenderScreenCameras();
-    m_Manager->RenderOffscreenCameras();
-    EXPECT_TRUE(gCalls.empty());
-    EXPECT_EQ(Rectf(0.0f, 0.0f, 10.0f, 10.0f), m_Manager->GetWindowRect());
-}
-
-// The plain functions start-up installs reach the manager of the context.
-TEST_F(RenderManagerTest, StartUpFunctionsWorkOnTheContextsManagerAndIdleWithoutOne)
-{
-    FakeCamera camera = { "cam", 0.0f, false, nullptr };
-    FakeCamera texture = { "tex", 0.0f, true, nullptr };
-    m_Manager->AddCamera(AsCamera(camera));
-    m_Manager->AddCamera(AsCamera(texture));
-
-    SetRenderManagerWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
+    SetManagerInContext(ManagerContext::kRenderManager, nullptr);
+    SetRenderManagerWindowRect(Rectf(0.0f, 0.0f, 10.0f, 10.0f));
     RenderManagerRenderOffscreenCameras();
     RenderManagerRenderScreenCameras();
     EXPECT_EQ(Rectf(0.0f, 0.0f, 0.0f, 0.0f), GetRenderManagerWindowRect());
-    EXPECT_TRUE(gCalls.empty());
-    EXPECT_EQ(Rectf(0.0f, 0.0f, 0.0f, 0.0f), m_Manager->GetWindowRect());
-
-    SetManagerInContext(ManagerContext::kRenderManager, m_Manager);
-    EXPECT_EQ(m_Manager, &GetRenderManager());
-    SetRenderManagerWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
-    EXPECT_EQ(Rectf(0.0f, 0.0f, 480.0f, 320.0f), GetRenderManagerWindowRect());
-    EXPECT_EQ(Rectf(0.0f, 0.0f, 480.0f, 320.0f), m_Manager->GetSecondWindowRect());
-    gCalls.clear();
-    RenderManagerRenderOffscreenCameras();
-    RenderManagerRenderScreenCameras();
-    EXPECT_EQ((std::vector<std::string>{ "render tex", "render cam" }), gCalls);
+    SetManagerInContext(ManagerContext::kRenderManager, &manager);
+    SetRenderManagerWindowRect(Rectf(0.0f, 0.0f, 10.0f, 10.0f));
+    EXPECT_EQ(Rectf(0.0f, 0.0f, 10.0f, 10.0f), GetRenderManagerWindowRect());
 }
-
-TEST_F(RenderManagerTest, TheCurrentCamerasPixelRectangleReachesRenderTexturesThroughTheHook)
+TEST_F(RenderManagerTest, TheCurrentCamerasPixelRectangleIsWhatRenderTexturesSizeTheirTemporariesBy)
 {
-    FakeCamera camera = { "cam", 0.0f, false, nullptr, Rectf(3.0f, 4.0f, 479.6f, 320.2f) };
     Rectf rect;
-    // No manager in the context, then no current camera.
+    SetManagerInContext(ManagerContext::kRenderManager, nullptr);
     EXPECT_FALSE(GetCurrentCameraScreenViewportRect(rect));
-    SetManagerInContext(ManagerContext::kRenderManager, m_Manager);
+    SetManagerInContext(ManagerContext::kRenderManager, &manager);
+    manager.SetCurrentCamera(nullptr);
     EXPECT_FALSE(GetCurrentCameraScreenViewportRect(rect));
 
-    m_Manager->AddCamera(AsCamera(camera));
-    m_Manager->SetCurrentCamera(AsCamera(camera));
+    manager.SetWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
+    Camera* camera = world.NewCamera("cam");
+    camera->SetNormalizedViewportRect(Rectf(0.25f, 0.0f, 0.5f, 1.0f));
+    manager.SetCurrentCamera(camera);
     ASSERT_TRUE(GetCurrentCameraScreenViewportRect(rect));
-    EXPECT_EQ(Rectf(3.0f, 4.0f, 479.6f, 320.2f), rect);
-
-    // Without the hook the camera cannot answer.
-    RenderManagerCameraHooks hooks = kFakeHooks;
-    hooks.getScreenViewportRect = nullptr;
-    SetRenderManagerCameraHooks(hooks);
-    EXPECT_FALSE(GetCurrentCameraScreenViewportRect(rect));
-    SetRenderManagerCameraHooks(kFakeHooks);
-
-    // A camera that leaves the list is no longer current.
-    m_Manager->RemoveCamera(AsCamera(camera));
-    EXPECT_EQ(nullptr, m_Manager->GetCurrentCamera());
-    EXPECT_FALSE(GetCurrentCameraScreenViewportRect(rect));
+    EXPECT_EQ(camera->GetScreenViewportRect(), rect);
+    EXPECT_FLOAT_EQ(240.0f, rect.width);
+    EXPECT_FLOAT_EQ(320.0f, rect.height);
 }
 
 TEST_F(RenderManagerTest, TheScreenViewportIsTheWindowRoundedToPixels)
@@ -311,13 +342,13 @@ TEST_F(RenderManagerTest, TheScreenViewportIsTheWindowRoundedToPixels)
         { Rectf(0.4f, 0.6f, 479.4f, 319.5f), { 0, 1, 479, 320 } },
         { Rectf(-0.6f, -0.4f, 10.49f, 0.0f), { -1, 0, 10, 0 } },
     };
-    SetManagerInContext(ManagerContext::kRenderManager, m_Manager);
+    SetManagerInContext(ManagerContext::kRenderManager, &manager);
     for (const Case& c : cases)
     {
-        m_Manager->SetWindowRect(c.window);
+        manager.SetWindowRect(c.window);
         int viewport[4] = {};
         GetRenderManagerScreenViewport(viewport);
         EXPECT_EQ(std::vector<int>(c.viewport, c.viewport + 4), std::vector<int>(viewport, viewport + 4));
     }
 }
-}
+} // namespace

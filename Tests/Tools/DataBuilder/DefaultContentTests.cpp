@@ -70,7 +70,7 @@ TEST_F(DefaultContent, TheFirstLevelHasATaggedCameraAndTheDemoObjects)
             if (go->GetTag() == kMainCameraTag)
                 camera = go;
         }
-    EXPECT_EQ((std::vector<std::string>{ "Main Camera", "Demo", "Frame Counter", "Touch Marker" }), names);
+    EXPECT_EQ((std::vector<std::string>{ "Main Camera", "Corner Camera", "Demo", "Frame Counter", "Touch Marker" }), names);
     ASSERT_NE(nullptr, camera);
     EXPECT_STREQ("Main Camera", camera->GetName());
 }

@@ -14,6 +14,7 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/LightmapSettings.h"
@@ -187,6 +188,10 @@ void PrintInstalledHooks()
            renderTextures.getScreenViewport == &GetRenderManagerScreenViewport,
            renderTextures.getCurrentCameraViewport == &GetCurrentCameraScreenViewportRect,
            loading.getLightmapCount == &GetLightmapCountOf, loading.appendLightmaps == &AppendLightmapsOf);
+    // Particle systems step in the frame and once after each level load.
+    printf("particles frame=%d level=%d\n",
+           GetPlayerLoopNeighbours().updateParticleEmitters == &ParticleEmitter::UpdateAllEmitters,
+           GetEngineLoadingHooks().updateParticlesAndQueuedRenderers == &UpdateParticlesAndQueuedRenderers);
     fflush(stdout);
 }
 
@@ -211,7 +216,8 @@ TEST(StartEngine, InstallsTheEngineHooksBeforeAnythingStarts)
                                                      "offscreen target hook=1 answer=0\n"
                                                      "textures upload=1 reload=1 window=1 resolve=1 size=1\n"
                                                      "render textures create=1 collect=1 delete=1 clear=1 release=1 "
-                                                     "reload=1 viewports=1,1 lightmaps=1,1\n"))
+                                                     "reload=1 viewports=1,1 lightmaps=1,1\n"
+                                                     "particles frame=1 level=1\n"))
         << outcome.output;
 }
 

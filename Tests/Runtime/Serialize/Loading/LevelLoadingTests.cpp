@@ -323,7 +323,7 @@ TEST_F(LevelLoadingTest, ACorruptLevelLoadsWhatItCanAndReports)
         // A class the player does not know, a class without a factory here,
         // and bytes too short for a game object.
         file.AddRawObject(60, 195, { 1, 2, 3, 4 });
-        file.AddRawObject(61, ClassID(Camera), { 0, 0, 0, 0 });
+        file.AddRawObject(61, ClassID(Light), { 0, 0, 0, 0 });
         file.AddRawObject(62, ClassID(GameObject), { 9, 0, 0, 0, 1 });
         AddSceneObject(file, 100, "Survivor", file.ExternalReference("sharedassets6.assets", 77));
         file.Write("level6");

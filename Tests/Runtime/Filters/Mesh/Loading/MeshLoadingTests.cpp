@@ -174,6 +174,7 @@ TEST(MeshLoading, UsageFlags6CookOnTheLoadingThreadAndBecomeKitMeshesOnIntegrati
     EXPECT_NE(shared, nullptr);
     EXPECT_EQ(kit.Calls().size(), 4u) << "the shared meshes came from the streams";
 
+    operation->Release();  // the creator's reference
     DestroyPreloadManager();
     DestroySingleObject(loaded);
     EXPECT_EQ(kit.Calls().back(), "release convex on the main thread");

@@ -1,0 +1,36 @@
+#pragma once
+// The physics manager's ray queries as the rest of the engine asks them.
+// The physics integration installs its scene's raycaster; until one is
+// installed (no physics manager) nothing is ever hit.
+#include <cstdint>
+
+#include "Runtime/Math/Vector3.h"
+
+class Component;
+
+struct RaycastHit
+{
+    Vector3f point;
+    Vector3f normal;
+    float distance;
+    // The hit collider; its game object hears about the hit.
+    Component* collider;
+};
+
+class PhysicsRaycaster
+{
+public:
+    virtual ~PhysicsRaycaster() {}
+    // The closest hit within maxDistance along the unit direction against
+    // the colliders on the layers of the mask; true and the hit filled on a hit.
+    virtual bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit,
+                         uint32_t layerMask) = 0;
+};
+
+// Null uninstalls; the previous raycaster is returned.
+PhysicsRaycaster* SetPhysicsRaycaster(PhysicsRaycaster* raycaster);
+PhysicsRaycaster* GetPhysicsRaycaster();
+
+// The installed raycaster's answer, or false when there is none.
+bool PhysicsRaycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit,
+                    uint32_t layerMask);
