@@ -35,6 +35,8 @@
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
@@ -52,6 +54,11 @@ EngineFrameStats gPresentedFrameStats = {};
 double DeviceMonotonicSeconds()
 {
     return DeviceClock::Get().Now();
+}
+
+void CreateInternalDefaultShader()
+{
+    Shader::GetDefaultShader();
 }
 
 void DeviceSleep(double seconds)
@@ -123,6 +130,7 @@ void InstallEngineHooks()
     GfxResourceReloadHooks reload = SetGfxResourceReloadHooks(GfxResourceReloadHooks());
     reload.reloadTextures = &ReloadAllTextures;
     reload.releaseRenderTextures = &RenderTexture::ReleaseAll;
+    reload.reloadShaders = &Shader::ReloadAllShaders;
     SetGfxResourceReloadHooks(reload);
     // Render nodes go before a level replaces the scene.
     loading.flushCuller = &FlushAllCullers;
@@ -142,6 +150,11 @@ void InstallEngineHooks()
     renderTextures.getScreenViewport = &GetRenderManagerScreenViewport;
     renderTextures.getCurrentCameraViewport = &GetCurrentCameraScreenViewportRect;
     SetRenderTextureHooks(renderTextures);
+
+    // Shaders are found by name through the registry; the default shader is
+    // made once the device exists.
+    InstallShaderNameLookup();
+    loading.createInternalDefaultShader = &CreateInternalDefaultShader;
 
     GLES20PlatformHooks platform = GetGLES20PlatformHooks();
     platform.isMultisampledOffscreenTarget = &CanResolveMSAAInto;
