@@ -1,23 +1,14 @@
 #include "Tests/Runtime/Shaders/ShaderAssetTestSupport.h"
 
+// The class registry starts with the serialized-bytes helpers (SettingsTestSupport).
+
 #include "External/vorlex/Library/ShaderLibrary.h"
 #include "External/vorlex/Library/ShaderTags.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
-#include "Tests/Support/ClassRegistryStartup.h"
-
-namespace
-{
-bool gRegistryStarted = false;
-}
 
 void ShaderAssetTest::SetUp()
 {
-    if (!gRegistryStarted)
-    {
-        StartClassRegistryForTests();
-        gRegistryStarted = true;
-    }
     ClearShaderTags();
     ClearShaderKeywords();
     InitializeShaderLibrary();
