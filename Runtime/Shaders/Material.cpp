@@ -23,6 +23,13 @@ const char kInstanceSuffix[] = " (Instance)";
 const int kScratchHideFlags = 13;
 Material* gScratchMaterial = nullptr;
 
+// The parsed queue; the default one while the shader has no parsed form.
+int QueueOf(Shader* shader)
+{
+    Vorlex::IntShader* parsed = shader->GetIntShader();
+    return parsed != nullptr ? parsed->queue : int(Material::kDefaultQueue);
+}
+
 template<class Map> typename Map::mapped_type* FindSaved(Map& map, int id)
 {
     typename Map::iterator it = map.find(FastPropertyName(id));
@@ -61,7 +68,7 @@ void Material::Reset()
     Super::Reset();
     InvalidateProperties();
     m_SavedProperties.Clear();
-    AddDefaultProperties(*GetShader()->GetIntShader()->properties);
+    AddDefaultPropertiesOf(GetShader());
     BuildProperties();
 }
 
@@ -82,9 +89,8 @@ void Material::BuildProperties()
     m_PropertySheet = nullptr;
     Shader* referenced = m_Shader.Dereference();
     Shader* shader = referenced != nullptr ? referenced : Shader::GetDefaultShader();
-    Vorlex::IntShader& parsed = *shader->GetIntShader();
     if ((m_RenderQueue & kCustomQueueBit) == 0)
-        m_RenderQueue = parsed.queue;
+        m_RenderQueue = QueueOf(shader);
     m_PropertySheet = shader->NewPropertySheetCopy();
 
     // Saved values count only for the properties the shader declares.
@@ -145,19 +151,25 @@ void Material::AddDefaultProperties(const Vorlex::PropertySheet& defaults)
     }
 }
 
+void Material::AddDefaultPropertiesOf(Shader* shader)
+{
+    if (const Vorlex::PropertySheet* defaults = shader->GetDefaultProperties())
+        AddDefaultProperties(*defaults);
+}
+
 void Material::SetShader(Shader* shader)
 {
     UnlinkFromShader();
     if (shader != nullptr)
     {
         m_Shader = PPtr<Shader>(shader);
-        AddDefaultProperties(*shader->GetIntShader()->properties);
+        AddDefaultPropertiesOf(shader);
         BuildProperties();
         return;
     }
     m_Shader = PPtr<Shader>();
     if ((m_RenderQueue & kCustomQueueBit) == 0)
-        m_RenderQueue = Shader::GetDefaultShader()->GetIntShader()->queue;
+        m_RenderQueue = QueueOf(Shader::GetDefaultShader());
 }
 
 int Material::GetPassCount() const
@@ -182,6 +194,8 @@ std::string Material::GetTag(const std::string& tag, bool firstSubShaderOnly, co
     Shader* shader = m_Shader.Dereference();
     if (shader == nullptr)
         return defaultValue;
+    if (shader->GetIntShader() == nullptr)
+        return defaultValue;
     const int value = shader->GetIntShader()->GetTag(GetShaderTagID(tag.c_str()), firstSubShaderOnly);
     return value < 0 ? defaultValue : std::string(GetShaderTagName(value));
 }
@@ -189,7 +203,8 @@ std::string Material::GetTag(const std::string& tag, bool firstSubShaderOnly, co
 const std::string* Material::GetShaderDependency(const std::string& dependencyName) const
 {
     Shader* shader = m_Shader.Dereference();
-    return shader != nullptr ? shader->GetIntShader()->FindDependency(dependencyName) : nullptr;
+    return shader != nullptr && shader->GetIntShader() != nullptr ? shader->GetIntShader()->FindDependency(dependencyName)
+                                                                  : nullptr;
 }
 
 int Material::GetRenderQueue()
@@ -324,7 +339,7 @@ void Material::CopyPropertiesFromMaterial(Material& source)
     delete m_PropertySheet;
     m_PropertySheet = new Vorlex::PropertySheet(sourceSheet);
     if ((m_RenderQueue & kCustomQueueBit) == 0)
-        m_RenderQueue = GetShader()->GetIntShader()->queue;
+        m_RenderQueue = QueueOf(GetShader());
 }
 
 Material* Material::NewMaterial(int awakeMode)
@@ -341,7 +356,7 @@ Material* Material::CreateFromShader(Shader* shader, int hideFlags)
     material->SetHideFlags(hideFlags);
     material->SetName(shader->GetName());
     material->m_Shader = PPtr<Shader>(shader);
-    material->AddDefaultProperties(*shader->GetIntShader()->properties);
+    material->AddDefaultPropertiesOf(shader);
     material->BuildProperties();
     return material;
 }

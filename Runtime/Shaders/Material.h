@@ -151,6 +151,7 @@ public:
     void BuildProperties();
     // Adds what the saved properties lack; never overwrites.
     void AddDefaultProperties(const Vorlex::PropertySheet& defaults);
+    void AddDefaultPropertiesOf(Shader* shader);
     void CopyPropertiesFromMaterial(Material& source);
 
     static Material* NewMaterial(int awakeMode = 4);

@@ -8,6 +8,7 @@
 #include "External/vorlex/Library/intshader.h"
 #include "External/vorlex/Library/pass.h"
 #include "External/vorlex/Library/properties.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -62,12 +63,14 @@ Vorlex::Pass* FindPassOfLightMode(Vorlex::IntShader& shader, int lightMode)
 Shader::Shader(BaseAllocator* allocator, int mode)
     : TextAsset(allocator, mode)
 {
-    if (gErrorShader == nullptr)
+    // Shaders need a device to be parsed for; one made before there is one
+    // (by tools) waits with no form.
+    if (gErrorShader == nullptr && GetGfxDevicePtr() != nullptr)
         CreateErrorShader();
     m_IntShader = gErrorShader;
     m_ShadowCasterPass = nullptr;
     m_ShadowCollectorPass = nullptr;
-    m_NeedsParse = false;
+    m_NeedsParse = m_IntShader == nullptr;
     m_BeingParsed = false;
     if (mode != kCreateObjectFromNonMainThread)
         PostParse();
@@ -119,6 +122,13 @@ bool Shader::SetScriptText(const std::string& text)
 
 void Shader::Parse(const char* text, size_t length)
 {
+    if (GetGfxDevicePtr() == nullptr)
+    {
+        ClearParsedForm();
+        return;
+    }
+    if (gErrorShader == nullptr)
+        CreateErrorShader();
     m_NeedsParse = false;
     if (m_IntShader != gErrorShader)
         delete m_IntShader;
@@ -176,13 +186,15 @@ void Shader::ParseIfNeeded()
 const ChannelAssigns* Shader::ApplyPass(int subShaderIndex, int passIndex, const Vorlex::PropertySheet* sheet)
 {
     ParseIfNeeded();
+    if (m_IntShader == nullptr)
+        return nullptr;
     return m_IntShader->GetSubShader(subShaderIndex)->GetPass(passIndex)->ApplyPass(sheet);
 }
 
 int Shader::GetPassCount()
 {
     ParseIfNeeded();
-    if (m_IntShader->GetSubShaderCount() == 0)
+    if (m_IntShader == nullptr || m_IntShader->GetSubShaderCount() == 0)
         return 0;
     return m_IntShader->GetSubShader(0)->GetValidPassCount();
 }
@@ -190,7 +202,7 @@ int Shader::GetPassCount()
 int Shader::FindSubShaderWithTag(int tagName, int tagValue)
 {
     ParseIfNeeded();
-    for (int i = 0; i < m_IntShader->GetSubShaderCount(); ++i)
+    for (int i = 0; m_IntShader != nullptr && i < m_IntShader->GetSubShaderCount(); ++i)
     {
         const Vorlex::ShaderTagMap& tags = m_IntShader->GetSubShader(i)->tags;
         Vorlex::ShaderTagMap::const_iterator it = tags.find(tagName);
@@ -203,13 +215,13 @@ int Shader::FindSubShaderWithTag(int tagName, int tagValue)
 int Shader::GetMaximumLOD()
 {
     ParseIfNeeded();
-    return m_IntShader->lod;
+    return m_IntShader != nullptr ? m_IntShader->lod : -1;
 }
 
 void Shader::SetMaximumLOD(int lod)
 {
     ParseIfNeeded();
-    if (m_IntShader->lod == lod)
+    if (m_IntShader == nullptr || m_IntShader->lod == lod)
         return;
     m_IntShader->SetMaximumLOD(lod);
     UpdateMaterialQueues();
@@ -230,6 +242,8 @@ void Shader::SetGlobalMaximumLOD(int lod)
     for (Shader* shader : shaders)
     {
         shader->ParseIfNeeded();
+        if (shader->m_IntShader == nullptr)
+            continue;
         shader->m_IntShader->Setup();
         shader->UpdateMaterialQueues();
     }
@@ -253,7 +267,15 @@ void Shader::AddMaterialUser(IntrusiveListNode& node)
 Vorlex::PropertySheet* Shader::NewPropertySheetCopy()
 {
     ParseIfNeeded();
+    if (m_IntShader == nullptr || m_IntShader->properties == nullptr)
+        return new Vorlex::PropertySheet();
     return new Vorlex::PropertySheet(*m_IntShader->properties);
+}
+
+const Vorlex::PropertySheet* Shader::GetDefaultProperties()
+{
+    ParseIfNeeded();
+    return m_IntShader != nullptr ? m_IntShader->properties.get() : nullptr;
 }
 
 Shader* Shader::GetDefaultShader()
@@ -265,7 +287,7 @@ Shader* Shader::GetDefaultShader()
     if (shader->m_IntShader != gErrorShader)
         delete shader->m_IntShader;
     shader->m_IntShader = gErrorShader;
-    shader->m_NeedsParse = false;
+    shader->m_NeedsParse = gErrorShader == nullptr;
     shader->PostParse();
     shader->SetHideFlags(kDefaultShaderHideFlags);
     gDefaultShader = shader;
@@ -289,7 +311,7 @@ void Shader::ReloadAllShaders()
     for (int id : ids)
     {
         Shader* shader = static_cast<Shader*>(Object::FindInstanceInMemory(id));
-        if (shader != nullptr && shader->m_IntShader != gErrorShader)
+        if (shader != nullptr && shader->m_IntShader != gErrorShader && shader->m_IntShader != nullptr)
             shader->ClearParsedForm();
     }
     for (int id : ids)

@@ -42,7 +42,8 @@ public:
     // Parses again a shader whose run-time form was dropped.
     void ParseIfNeeded();
 
-    // The parsed form; the error shader when the text could not be used.
+    // The parsed form; the error shader when the text could not be used;
+    // null while there is no device to parse for.
     Vorlex::IntShader* GetIntShader() { ParseIfNeeded(); return m_IntShader; }
     bool NeedsParse() const { return m_NeedsParse; }
     // While its text is parsed, name lookups do not find it (fallback cycles end).
@@ -66,6 +67,8 @@ public:
     size_t GetMaterialUserCount() const { return m_MaterialUsers.Count(); }
     // A new copy of the parsed form's default properties; the caller owns it.
     Vorlex::PropertySheet* NewPropertySheetCopy();
+    // Null while the shader has no parsed form.
+    const Vorlex::PropertySheet* GetDefaultProperties();
 
     // The shader whose parsed form is the error shader, made on first call.
     static Shader* GetDefaultShader();
