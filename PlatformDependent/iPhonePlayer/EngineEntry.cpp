@@ -14,11 +14,13 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/ExportGenerated/RegisterInternalCalls.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
+#include "Runtime/Filters/Particles/ParticlePlayerHooks.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceFactory.h"
@@ -30,6 +32,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerInitialization.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerPlatform.h"
@@ -39,6 +42,8 @@
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PlatformInfo.h"
@@ -58,6 +63,37 @@ EngineShellCalls gShell = {};
 double DeviceMonotonicSeconds()
 {
     return DeviceClock::Get().Now();
+}
+
+// The player loop's step as installed when called: renderers install it after start-up.
+void UpdatePlayerLoopQueuedRenderers()
+{
+    if (void (*updateQueuedRenderers)() = GetPlayerLoopNeighbours().updateQueuedRenderers)
+        updateQueuedRenderers();
+}
+
+// Cameras read the project's rendering path and the current quality level.
+int PlayerRenderingPath()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->GetRenderingPath() : kRenderPathForward;
+}
+
+int QualityAntiAliasing()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr ? quality->GetCurrent().antiAliasing : 0;
+}
+
+bool QualitySoftParticles()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr && quality->GetCurrent().softParticles;
+}
+
+void CreateInternalDefaultShader()
+{
+    Shader::GetDefaultShader();
 }
 
 void DeviceSleep(double seconds)
@@ -146,6 +182,15 @@ void InstallEngineHooks()
     SetPlayerLoopNeighbours(neighbours);
     // A loaded level's particle systems take one step before its first frame.
     GetEngineLoadingHooks().updateParticlesAndQueuedRenderers = &UpdateParticlesAndQueuedRenderers;
+    ParticlePlayerHooks particles = {};
+    particles.updateQueuedRenderers = &UpdatePlayerLoopQueuedRenderers;
+    particles.destroyObjectDelayed = &DestroyObjectDelayed;
+    SetParticlePlayerHooks(particles);
+    CameraSettingsHooks cameraSettings = {};
+    cameraSettings.getPlayerRenderingPath = &PlayerRenderingPath;
+    cameraSettings.getAntiAliasing = &QualityAntiAliasing;
+    cameraSettings.getSoftParticles = &QualitySoftParticles;
+    SetCameraSettingsHooks(cameraSettings);
 
     // The render manager's window follows the screen's resolution, and the
     // screenshot reads that window back.
@@ -167,6 +212,7 @@ void InstallEngineHooks()
     GfxResourceReloadHooks reload = SetGfxResourceReloadHooks(GfxResourceReloadHooks());
     reload.reloadTextures = &ReloadAllTextures;
     reload.releaseRenderTextures = &RenderTexture::ReleaseAll;
+    reload.reloadShaders = &Shader::ReloadAllShaders;
     SetGfxResourceReloadHooks(reload);
     // Render nodes go before a level replaces the scene.
     loading.flushCuller = &FlushAllCullers;
@@ -186,6 +232,11 @@ void InstallEngineHooks()
     renderTextures.getScreenViewport = &GetRenderManagerScreenViewport;
     renderTextures.getCurrentCameraViewport = &GetCurrentCameraScreenViewportRect;
     SetRenderTextureHooks(renderTextures);
+
+    // Shaders are found by name through the registry; the default shader is
+    // made once the device exists.
+    InstallShaderNameLookup();
+    loading.createInternalDefaultShader = &CreateInternalDefaultShader;
 
     GfxPlatformHooks platform = GetGfxPlatformHooks();
     platform.isMultisampledOffscreenTarget = &IsMultisampledOffscreenTarget;

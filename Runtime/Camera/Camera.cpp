@@ -13,9 +13,7 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Misc/ProjectSettings.h"
-#include "Runtime/Misc/QualitySettings.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -25,6 +23,12 @@ IMPLEMENT_OBJECT_SERIALIZE(Camera)
 namespace
 {
 CameraRenderHooks gHooks = {};
+CameraSettingsHooks gSettingsHooks = {};
+
+int CurrentAntiAliasing()
+{
+    return gSettingsHooks.getAntiAliasing != nullptr ? gSettingsHooks.getAntiAliasing() : 0;
+}
 
 const float kPi = 3.1415927f;
 
@@ -153,6 +157,13 @@ CameraRenderHooks SetCameraRenderHooks(const CameraRenderHooks& hooks)
 const CameraRenderHooks& GetCameraRenderHooks()
 {
     return gHooks;
+}
+
+CameraSettingsHooks SetCameraSettingsHooks(const CameraSettingsHooks& hooks)
+{
+    CameraSettingsHooks previous = gSettingsHooks;
+    gSettingsHooks = hooks;
+    return previous;
 }
 
 Texture* ResolveRenderTextureReference(const RenderTexturePPtr& reference)
@@ -406,8 +417,8 @@ int Camera::CalculateRenderingPath() const
     int path = m_RenderingPath;
     if (path == kRenderPathUsePlayerSettings)
     {
-        PlayerSettings* settings = GetPlayerSettingsPtr();
-        path = settings != nullptr ? settings->GetRenderingPath() : kRenderPathForward;
+        path = gSettingsHooks.getPlayerRenderingPath != nullptr ? gSettingsHooks.getPlayerRenderingPath()
+                                                                 : kRenderPathForward;
     }
     if (path == kRenderPathForward || path == kRenderPathPrePass)
     {
@@ -965,8 +976,7 @@ void Camera::SetupRender(unsigned flags)
     bool directToScreen = false;
     if (!deferred && target == nullptr)
     {
-        const QualitySettings* quality = GetQualitySettingsPtr();
-        const bool antiAliased = quality != nullptr && quality->GetCurrent().antiAliasing > 1 && GetGraphicsCaps().hasMultiSample;
+        const bool antiAliased = CurrentAntiAliasing() > 1 && GetGraphicsCaps().hasMultiSample;
         directToScreen = antiAliased || (m_ClearFlags != kCameraClearSkybox && m_ClearFlags != kCameraClearSolidColor);
     }
     if (directToScreen)
@@ -1128,8 +1138,7 @@ void Camera::UpdateDepthTextures()
 {
     // 1.
     DisableKeyword("SOFTPARTICLES_ON");
-    const QualitySettings* quality = GetQualitySettingsPtr();
-    const bool softParticles = quality != nullptr && quality->GetCurrent().softParticles;
+    const bool softParticles = gSettingsHooks.getSoftParticles != nullptr && gSettingsHooks.getSoftParticles();
     // 2.
     int mode = m_DepthTextureMode;
     const bool deferred = CalculateRenderingPath() == kRenderPathPrePass;

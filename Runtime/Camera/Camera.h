@@ -119,6 +119,19 @@ struct CameraRenderHooks
 CameraRenderHooks SetCameraRenderHooks(const CameraRenderHooks& hooks);
 const CameraRenderHooks& GetCameraRenderHooks();
 
+// What a camera reads of the player's settings, which the player installs:
+// the project's rendering path, and the current quality level's
+// anti-aliasing sample count and soft particles. Without them a camera
+// renders forward, without anti-aliasing or soft particles.
+struct CameraSettingsHooks
+{
+    int (*getPlayerRenderingPath)();
+    int (*getAntiAliasing)();
+    bool (*getSoftParticles)();
+};
+// Returns the previous hooks.
+CameraSettingsHooks SetCameraSettingsHooks(const CameraSettingsHooks& hooks);
+
 class Camera : public Behaviour
 {
     DECLARE_OBJECT_CLASS(Camera, Behaviour)

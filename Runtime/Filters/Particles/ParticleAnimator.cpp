@@ -4,9 +4,9 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Filters/Particles/ParticlePlayerHooks.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/Random/Random.h"
-#include "Runtime/Misc/GameObjectUtility.h"
 
 IMPLEMENT_CLASS(ParticleAnimator, nullptr, nullptr)
 IMPLEMENT_OBJECT_SERIALIZE(ParticleAnimator)
@@ -54,7 +54,8 @@ void ParticleAnimator::Update(ParticleArray& particles, ParticleSystemInfo& info
     if (particles.empty())
     {
         if (WillAutodestruct(info))
-            DestroyObjectDelayed(GetGameObjectPtr(), -100.0f);
+            if (void (*destroyDelayed)(Object*, float) = GetParticlePlayerHooks().destroyObjectDelayed)
+                destroyDelayed(GetGameObjectPtr(), -100.0f);
         return;
     }
     // 2.

@@ -6,12 +6,12 @@
 
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
+#include "Runtime/Filters/Particles/ParticlePlayerHooks.h"
 #include "Runtime/Filters/Particles/ParticleRandom.h"
 #include "Runtime/Filters/Particles/WorldParticleCollider.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Math/Quaternion.h"
-#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 IMPLEMENT_CLASS(ParticleEmitter, nullptr, nullptr)
@@ -46,7 +46,7 @@ ParticleRendererHooks SetParticleRendererHooks(const ParticleRendererHooks& hook
 void UpdateParticlesAndQueuedRenderers()
 {
     ParticleEmitter::UpdateAllEmitters();
-    if (void (*updateQueuedRenderers)() = GetPlayerLoopNeighbours().updateQueuedRenderers)
+    if (void (*updateQueuedRenderers)() = GetParticlePlayerHooks().updateQueuedRenderers)
         updateQueuedRenderers();
 }
 

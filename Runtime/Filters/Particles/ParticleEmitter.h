@@ -162,7 +162,7 @@ struct ParticleRendererHooks
 ParticleRendererHooks SetParticleRendererHooks(const ParticleRendererHooks& hooks);
 
 // The engine-loading step after a level load: every emitter once, then the
-// queued renderers (the player loop's own step, when installed).
+// queued renderers (the player loop's own step, through the player hooks).
 void UpdateParticlesAndQueuedRenderers();
 
 template<class TransferFunction>

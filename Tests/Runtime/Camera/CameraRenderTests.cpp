@@ -10,7 +10,7 @@
 
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Input/TimeManager.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"

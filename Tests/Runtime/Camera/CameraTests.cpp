@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Support/HandLaidBytes.h"
@@ -365,6 +365,22 @@ TEST_F(CameraTest, TheRenderingPathResolvesPerDevice)
         camera->SetRenderingPath(c.stored);
         EXPECT_EQ(c.resolved, camera->CalculateRenderingPath()) << c.stored << " " << c.shaderCaps;
     }
+}
+
+// The player's path is the one its settings hook answers.
+TEST_F(CameraTest, ThePlayersRenderingPathComesFromTheSettingsHooks)
+{
+    CameraSettingsHooks hooks = {};
+    hooks.getPlayerRenderingPath = [] { return static_cast<int>(kRenderPathVertex); };
+    const CameraSettingsHooks previous = SetCameraSettingsHooks(hooks);
+    GetGraphicsCaps().shaderCaps = 30;
+    GetGraphicsCaps().hasVertexPrograms = true;
+    Camera* camera = world.NewCamera("cam");
+    camera->SetRenderingPath(kRenderPathUsePlayerSettings);
+    EXPECT_EQ(kRenderPathVertex, camera->CalculateRenderingPath());
+    camera->SetRenderingPath(kRenderPathForward);
+    EXPECT_EQ(kRenderPathForward, camera->CalculateRenderingPath());
+    SetCameraSettingsHooks(previous);
 }
 
 TEST_F(CameraTest, ValidityToRender)

@@ -331,6 +331,8 @@ TEST_F(GeneratorTest, UnusedEntriesGoAfterSixFrames)
     TextMeshGenerator2::GarbageCollect();
     EXPECT_EQ(TextMeshGenerator2::GetCacheSize(), 1u);
     EXPECT_EQ(kept->GetLastUsedFrame(), time.GetFrameCount());
+    // The cached mesh's buffer belongs to this device: it goes before the device does.
+    TextMeshGenerator2::FlushCache();
 }
 
 TEST_F(GeneratorTest, FontsReloadingFlushTheCache)

@@ -43,6 +43,20 @@ __attribute__((noinline)) void operator delete(void* p, size_t) noexcept
     std::free(p);
 }
 
+// The nothrow forms too: the libraries' nothrow allocations are freed through
+// the plain delete above, so they must come from malloc as well.
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    if (gCountAllocations.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+__attribute__((noinline)) void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+
 namespace
 {
 Rectf gCameraRect(0.0f, 0.0f, 479.6f, 320.2f);

@@ -431,9 +431,14 @@ TEST_F(DeviceInputTest, AnAbandonedKeyboardsFinalizerLeavesItsRecordToTheMainThr
     const int records = GetKeyboardRecordCount();
     Call("OpenWithText", BoxString("abandoned"));
     EXPECT_EQ("forgotten", Call("Forget"));
-    CollectGarbageAndRunFinalizers();
-    EXPECT_EQ(records + 1, GetKeyboardRecordCount()) << "the collector's thread only queued the release";
-    RunQueuedFinalizerReleases();
+    // The collector scans conservatively: a stale word may keep the keyboard
+    // for a collection or two, so collect until its finalizer has run.
+    for (int attempt = 0; attempt < 20 && GetKeyboardRecordCount() != records; ++attempt)
+    {
+        CollectGarbageAndRunFinalizers();
+        EXPECT_EQ(records + 1, GetKeyboardRecordCount()) << "the collector's thread only queued the release";
+        RunQueuedFinalizerReleases();
+    }
     EXPECT_EQ(records, GetKeyboardRecordCount());
 }
 

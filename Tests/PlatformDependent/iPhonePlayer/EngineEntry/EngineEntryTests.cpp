@@ -13,8 +13,10 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
+#include "Runtime/Filters/Particles/ParticlePlayerHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/LightmapSettings.h"
@@ -23,6 +25,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerInitialization.h"
 #include "Runtime/Misc/PlayerLevelState.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -189,9 +192,16 @@ void PrintInstalledHooks()
            renderTextures.getCurrentCameraViewport == &GetCurrentCameraScreenViewportRect,
            loading.getLightmapCount == &GetLightmapCountOf, loading.appendLightmaps == &AppendLightmapsOf);
     // Particle systems step in the frame and once after each level load.
-    printf("particles frame=%d level=%d\n",
+    // They reach the queued renderers and the delayed destruction through the player.
+    printf("particles frame=%d level=%d renderers=%d destroy=%d\n",
            GetPlayerLoopNeighbours().updateParticleEmitters == &ParticleEmitter::UpdateAllEmitters,
-           GetEngineLoadingHooks().updateParticlesAndQueuedRenderers == &UpdateParticlesAndQueuedRenderers);
+           GetEngineLoadingHooks().updateParticlesAndQueuedRenderers == &UpdateParticlesAndQueuedRenderers,
+           GetParticlePlayerHooks().updateQueuedRenderers != nullptr,
+           GetParticlePlayerHooks().destroyObjectDelayed == &DestroyObjectDelayed);
+    // Cameras read the player's rendering path and quality level.
+    const CameraSettingsHooks cameras = SetCameraSettingsHooks(CameraSettingsHooks());
+    printf("cameras path=%d antiAliasing=%d softParticles=%d\n", cameras.getPlayerRenderingPath != nullptr,
+           cameras.getAntiAliasing != nullptr, cameras.getSoftParticles != nullptr);
     fflush(stdout);
 }
 
@@ -217,7 +227,8 @@ TEST(StartEngine, InstallsTheEngineHooksBeforeAnythingStarts)
                                                      "textures upload=1 reload=1 window=1 resolve=1 size=1\n"
                                                      "render textures create=1 collect=1 delete=1 clear=1 release=1 "
                                                      "reload=1 viewports=1,1 lightmaps=1,1\n"
-                                                     "particles frame=1 level=1\n"))
+                                                     "particles frame=1 level=1 renderers=1 destroy=1\n"
+                                                     "cameras path=1 antiAliasing=1 softParticles=1\n"))
         << outcome.output;
 }
 

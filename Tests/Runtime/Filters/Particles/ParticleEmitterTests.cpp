@@ -2,7 +2,7 @@
 #include <cstring>
 #include <functional>
 
-#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Filters/Particles/ParticlePlayerHooks.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Runtime/Filters/Particles/ParticleTestSupport.h"
@@ -492,13 +492,12 @@ TEST_F(ParticleEmitterTest, TheLevelLoadStepRunsEmittersThenQueuedRenderers)
     calls.clear();
     GameObject* go;
     watched = NewPointEmitter(go);
-    PlayerLoopNeighbours neighbours = GetPlayerLoopNeighbours();
-    const PlayerLoopNeighbours previous = neighbours;
-    neighbours.updateQueuedRenderers = [] { calls.push_back("renderers after " + std::to_string(watched->GetParticleCount())); };
-    SetPlayerLoopNeighbours(neighbours);
+    ParticlePlayerHooks hooks = GetParticlePlayerHooks();
+    hooks.updateQueuedRenderers = [] { calls.push_back("renderers after " + std::to_string(watched->GetParticleCount())); };
+    const ParticlePlayerHooks previous = SetParticlePlayerHooks(hooks);
     AdvanceGameTimeTo(GetTimeManager().GetCurTime() + kFrame);
     UpdateParticlesAndQueuedRenderers();
-    SetPlayerLoopNeighbours(previous);
+    SetParticlePlayerHooks(previous);
     ASSERT_EQ(1u, calls.size());
     EXPECT_NE("renderers after 0", calls[0]);
 }

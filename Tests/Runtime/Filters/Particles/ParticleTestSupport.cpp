@@ -6,8 +6,10 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Filters/Particles/ParticlePlayerHooks.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Math/Random/Random.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 
 namespace
@@ -46,6 +48,9 @@ void ParticleTest::SetUp()
     ParticleRendererHooks hooks = {};
     hooks.queueRenderer = &QueueRenderer;
     SetParticleRendererHooks(hooks);
+    ParticlePlayerHooks player = {};
+    player.destroyObjectDelayed = &DestroyObjectDelayed;
+    SetParticlePlayerHooks(player);
 }
 
 void ParticleTest::TearDown()
@@ -57,6 +62,7 @@ void ParticleTest::TearDown()
     m_ObjectIDs.clear();
     GetDelayedCallManager().ClearAll();
     SetParticleRendererHooks(ParticleRendererHooks());
+    SetParticlePlayerHooks(ParticlePlayerHooks());
 }
 
 GameObject* ParticleTest::NewSystem(const char* name, const Vector3f& position)
