@@ -27,25 +27,23 @@ void EllipsoidParticleEmitter::SetupParticles(ParticleArray& particles, const Ve
 void EllipsoidParticleEmitter::SetupParticle(Particle& p, const Vector3f& velocityOffset, const Matrix3x3f& rotation,
                                              float deltaTime)
 {
+    // Energy, position, velocity, rotation, tangent velocity, colour and size
+    // draw from the shared generator in this order, so that a seed gives the
+    // same particles.
     XorshiftRandom& random = GetEllipsoidParticleEmitterRandom();
-    // 1.
     InitParticleEnergy(random, p, deltaTime);
-    // 2.
+    // Spread along the emitter's path through the frame, then offset within the ellipsoid shell.
     p.position = SpreadAlongFrame(random, velocityOffset, deltaTime);
-    // 3.
     const Vector3f offset = RandomPointBetweenEllipsoid(random, m_Ellipsoid, m_MinEmitterRange);
     p.position += rotation.MultiplyVector3(offset);
-    // 4.
     p.velocity = velocityOffset + RandomVelocity(random, rotation);
-    // 5.
     InitRotation(random, p);
-    // 6. Around the emitter's y axis, along (x, 0, -y), and out from the centre.
+    // Tangent velocity: around the emitter's y axis, along (x, 0, -y), and out from the centre.
     const Vector3f& tangent = GetTangentVelocity();
     const Vector3f around = NormalizeSafe(Vector3f(offset.z, 0.0f, -offset.x));
     const Vector3f along = NormalizeSafe(Vector3f(offset.x, 0.0f, -offset.y));
     const Vector3f outwards = NormalizeSafe(offset);
     p.velocity += rotation.MultiplyVector3(around * tangent.x) + rotation.MultiplyVector3(along * tangent.y) +
                   rotation.MultiplyVector3(outwards * tangent.z);
-    // 7.
     InitColorAndSize(random, p);
 }

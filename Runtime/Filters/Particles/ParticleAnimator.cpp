@@ -50,7 +50,10 @@ bool ParticleAnimator::WillAutodestruct(const ParticleSystemInfo& info) const
 
 void ParticleAnimator::Update(ParticleArray& particles, ParticleSystemInfo& info, float deltaTime)
 {
-    // 1. The destruction is due at the next delayed-call pass.
+    // An empty system may destroy its game object; a system with particles
+    // arms autodestruction, then (unless stopped) animates them and widens
+    // the bound for their growth.
+    // The destruction is due at the next delayed-call pass.
     if (particles.empty())
     {
         if (WillAutodestruct(info))
@@ -58,23 +61,20 @@ void ParticleAnimator::Update(ParticleArray& particles, ParticleSystemInfo& info
                 destroyDelayed(GetGameObjectPtr(), -100.0f);
         return;
     }
-    // 2.
     if (m_Autodestruct == kAutodestructOn)
         m_Autodestruct = kAutodestructArmed;
-    // 3.
     if (m_StopSimulation)
         return;
-    // 4.
+    // The bounds are rebuilt from the moved particles.
     info.aabb = MinMaxBoxInit();
-    // 5.
     UpdateParticles(particles, info, deltaTime);
-    // 6. The bound for particles that grew through the longest life.
+    // The bound for particles that grew through the longest life.
     info.maxParticleSize = info.maxEmitterParticleSize + std::pow(1.0f + m_SizeGrow, info.maxEnergy);
 }
 
 void ParticleAnimator::UpdateParticles(ParticleArray& particles, ParticleSystemInfo& info, float deltaTime)
 {
-    // 1. Every per-frame factor once.
+    // Every per-frame factor once.
     const Vector3f force = m_Force * deltaTime;
     const Vector3f rndForce = m_RndForce * deltaTime;
     Vector3f axis;
@@ -87,7 +87,8 @@ void ParticleAnimator::UpdateParticles(ParticleArray& particles, ParticleSystemI
     const float grow = std::pow(m_SizeGrow + 1.0f, deltaTime);
     XorshiftRandom& random = GetParticleAnimatorRandom();
 
-    // 2.
+    // Each particle ages (and dies), takes its colour, forces, turn, motion
+    // and growth, and joins the bounds.
     for (size_t i = 0; i < particles.size();)
     {
         Particle& p = particles[i];

@@ -4,6 +4,8 @@
 // grows and turns them, and rebuilds their bounds. It can destroy its game
 // object once the particle system has finished. The emitter of the same game
 // object calls it; it has no frame step of its own.
+#include <iterator>
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Filters/Particles/ParticleStruct.h"
 
@@ -75,9 +77,10 @@ ColorRGBA32 LerpColorRGBA32(const ColorRGBA32& a, const ColorRGBA32& b, int weig
 template<class TransferFunction>
 void ParticleAnimator::Transfer(TransferFunction& transfer)
 {
-    static const char* const kColorNames[kColorKeyCount] = {
+    static const char* const kColorNames[] = {
         "colorAnimation[0]", "colorAnimation[1]", "colorAnimation[2]", "colorAnimation[3]", "colorAnimation[4]",
     };
+    static_assert(std::size(kColorNames) == kColorKeyCount, "one field name per color key");
     Super::Transfer(transfer);
     transfer.Transfer(m_DoesAnimateColor, "Does Animate Color?", 0);
     transfer.Align();

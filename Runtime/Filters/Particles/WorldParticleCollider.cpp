@@ -70,7 +70,7 @@ void WorldParticleCollider::Update(ParticleArray& particles, ParticleSystemInfo&
     for (size_t i = 0; i < particles.size();)
     {
         Particle& p = particles[i];
-        // 1. The path just travelled, in world space.
+        // The path just travelled, in world space.
         Vector3f displacement = p.velocity * deltaTime;
         Vector3f start;
         if (worldSpace)
@@ -81,7 +81,7 @@ void WorldParticleCollider::Update(ParticleArray& particles, ParticleSystemInfo&
             start = localToWorld.MultiplyPoint3(p.position) - displacement;
         }
 
-        // 2. Particles that barely moved cast no ray.
+        // Particles that barely moved cast no ray.
         const float length = Magnitude(displacement);
         if (length < 0.00001f)
         {
@@ -89,7 +89,7 @@ void WorldParticleCollider::Update(ParticleArray& particles, ParticleSystemInfo&
             continue;
         }
 
-        // 3. The ray reaches half a particle beyond the move.
+        // The ray reaches half a particle beyond the move.
         RaycastHit hit;
         if (!PhysicsRaycast(start, displacement / length, length + 0.5f * p.size, hit, m_CollidesWith.m_Bits))
         {
@@ -97,12 +97,12 @@ void WorldParticleCollider::Update(ParticleArray& particles, ParticleSystemInfo&
             continue;
         }
 
-        // 4.1 Reflected about the surface and damped.
+        // A hit particle is reflected about the surface and damped.
         const Vector3f u = (worldSpace ? p.velocity : localToWorld.MultiplyVector3(p.velocity)) * m_BounceFactor;
         Vector3f velocity = u - 2.0f * Dot(hit.normal, u) * hit.normal;
-        // 4.2 Just off the surface; the rest of the frame's motion is not replayed.
+        // It goes just off the surface; the rest of the frame's motion is not replayed.
         Vector3f position = hit.point + hit.normal * (0.51f * p.size);
-        // 4.3 Back into the emitter's space through the transposed rotation.
+        // Back into the emitter's space through the transposed rotation.
         if (!worldSpace)
         {
             position = worldToLocalRotation.MultiplyVector3(position - translation);
@@ -111,7 +111,7 @@ void WorldParticleCollider::Update(ParticleArray& particles, ParticleSystemInfo&
         p.position = position;
         p.velocity = velocity;
 
-        // 4.4 Scripts may change the particles while they handle it.
+        // Scripts may change the particles while they handle it.
         if (m_SendCollisionMessage)
         {
             if (!SendCollisionMessages(hit))
@@ -120,7 +120,7 @@ void WorldParticleCollider::Update(ParticleArray& particles, ParticleSystemInfo&
                 break;
         }
 
-        // 4.5, 4.6
+        // The hit costs energy; a particle out of energy or too slow dies.
         Particle& q = particles[i];
         q.energy -= m_CollisionEnergyLoss;
         if (!(q.energy > 0.0f) || minKillVelocity2 > SqrMagnitude(q.velocity))
