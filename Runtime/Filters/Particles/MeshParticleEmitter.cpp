@@ -69,14 +69,15 @@ void MeshParticleEmitter::Reset()
 void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3f& velocityOffset,
                                          const Matrix3x3f& rotation, int firstIndex)
 {
-    // 1.
+    // Without a mesh with triangles, or with 32-bit indices, the new
+    // particles are left unset; else the mesh's data and the emitter's
+    // scale are gathered once, and each particle is placed by mode.
     Mesh* mesh = m_Mesh.Dereference();
     if (mesh == nullptr || mesh->GetSubMeshCount() == 0 || mesh->GetSubMesh(0).indexCount == 0)
     {
         SetUnsetParticles(particles, firstIndex);
         return;
     }
-    // 2.
     if (!mesh->Uses16BitIndices())
     {
         ErrorString("Mesh particle emitter requires 16 bit index buffers. Please use a mesh with fewer vertices.");
@@ -84,7 +85,6 @@ void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3
         return;
     }
 
-    // 3.
     const SubMesh& submesh = mesh->GetSubMesh(0);
     MeshData data;
     data.vertexCount = (int)mesh->GetVertexCount();
@@ -98,7 +98,7 @@ void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3
     data.rotation = rotation;
     data.deltaTime = GetTimeManager().GetDeltaTime();
 
-    // 4.
+    // Normals go through the inverse transpose of the rotation and scale.
     GetGameObject().QueryComponent<Transform>()->GetWorldScaleMatrixNonUniform(data.scale);
     Matrix3x3f scale3;
     CopyMatrix4x4To3x3(scale3, data.scale);
@@ -107,7 +107,7 @@ void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3
     data.normalMatrix.InvertTranspose();
 
     ParticleSystemInfo& info = GetInfo();
-    // 5. By mode.
+    // By mode.
     if (m_Systematic)
     {
         if (data.vertexCount == 0)
@@ -173,23 +173,20 @@ void MeshParticleEmitter::SetupParticles(ParticleArray& particles, const Vector3
 
 void MeshParticleEmitter::SetupVertexParticle(Particle& p, const MeshData& data, int vertex)
 {
-    // 1.
+    // Energy, then the vertex's scaled position and turned normal.
     InitParticleEnergy(GetMeshParticleEmitterRandom(), p, data.deltaTime);
-    // 2.
     const Vector3f offset = data.scale.MultiplyPoint3(data.positions[vertex]);
     const Vector3f normal = data.normals != nullptr
                                 ? NormalizeVector3ByInvSqrt(data.normalMatrix.MultiplyVector3(data.normals[vertex]))
                                 : Vector3f::zero;
-    // 3-5.
     FinishParticle(p, data, offset, normal);
 }
 
 void MeshParticleEmitter::SetupStripTriangleParticle(Particle& p, const MeshData& data)
 {
     XorshiftRandom& random = GetMeshParticleEmitterRandom();
-    // 1.
     InitParticleEnergy(random, p, data.deltaTime);
-    // 2. Joining triangles are skipped; the strip is known to hold a proper one.
+    // A random triangle of the strip; joining triangles are skipped; the strip is known to hold a proper one.
     int k = RangeInt(random, 2, data.indexCount);
     while (StripTriangleIsDegenerate(data.indices, k))
     {
@@ -197,7 +194,6 @@ void MeshParticleEmitter::SetupStripTriangleParticle(Particle& p, const MeshData
         while (StripTriangleIsDegenerate(data.indices, k) && k + 1 < data.indexCount)
             ++k;
     }
-    // 3, 4.
     SetupTriangleParticle(p, data, data.indices[k - 2], data.indices[k - 1], data.indices[k]);
 }
 
@@ -226,14 +222,14 @@ void MeshParticleEmitter::SetupTriangleParticle(Particle& p, const MeshData& dat
 void MeshParticleEmitter::FinishParticle(Particle& p, const MeshData& data, const Vector3f& offset, const Vector3f& normal)
 {
     XorshiftRandom& random = GetMeshParticleEmitterRandom();
-    // 3.
+    // Position along the frame's path, velocity along the normal and at
+    // random, rotation, colour and size.
     p.position = SpreadAlongFrame(random, data.velocityOffset, data.deltaTime);
     p.position += data.rotation.MultiplyVector3(offset);
-    // 4.
     const float normalSpeed = random.Range(m_MinNormalVelocity, m_MaxNormalVelocity);
     p.velocity = data.velocityOffset + normal * normalSpeed;
     p.velocity += RandomVelocity(random, data.rotation);
-    // 5. No tangent velocity on a mesh.
+    // No tangent velocity on a mesh.
     InitRotation(random, p);
     InitColorAndSize(random, p);
 }

@@ -131,12 +131,12 @@ void ParticleEmitter::UpdateAllEmitters()
 
 void ParticleEmitter::UpdateParticleSystem(float deltaTime)
 {
-    // 1. Only on an active game object, while enabled. (Every step below
+    // Only on an active game object, while enabled. (Every step below
     // places particles through the game object's transform.)
     if (!IsActive() || !m_Enabled || QueryComponent<Transform>() == nullptr)
         return;
 
-    // 2. The frame's info block.
+    // The frame's info block.
     m_PrivateInfo.maxEmitterParticleSize = m_MaxSize;
     m_PrivateInfo.maxParticleSize = m_MaxSize;
     m_PrivateInfo.maxEnergy = ClampEnergy(m_MaxEnergy);
@@ -145,11 +145,11 @@ void ParticleEmitter::UpdateParticleSystem(float deltaTime)
     if (m_Emit)
         m_PrivateInfo.hadEverEmitOn = true;
 
-    // 3.
+    // Emission, then the animator, the collider and the renderer of the same game object.
     GameObject& go = GetGameObject();
     ParticleAnimator* animator = go.QueryComponent<ParticleAnimator>();
 
-    // 4. An armed one-shot system that has died out emits no second burst.
+    // An armed one-shot system that has died out emits no second burst.
     if (m_Emit)
     {
         const bool finished = animator != nullptr && m_OneShot && m_Particles.empty() &&
@@ -158,11 +158,10 @@ void ParticleEmitter::UpdateParticleSystem(float deltaTime)
             TimedEmit(deltaTime);
     }
 
-    // 5.
     if (animator != nullptr)
         animator->Update(m_Particles, m_PrivateInfo, deltaTime);
 
-    // 6. The collider's messages run scripts, which may destroy this emitter.
+    // The collider's messages run scripts, which may destroy this emitter.
     if (WorldParticleCollider* collider = go.QueryComponent<WorldParticleCollider>())
     {
         const ObjectSurvivalCheck alive(*this);
@@ -171,7 +170,7 @@ void ParticleEmitter::UpdateParticleSystem(float deltaTime)
             return;
     }
 
-    // 7.
+    // The renderer is queued for its bounds and visibility update.
     if (gRendererHooks.queueRenderer != nullptr)
         if (Component* renderer = go.QueryComponentByClassID(ClassID(ParticleRenderer)))
             gRendererHooks.queueRenderer(*renderer);
@@ -179,7 +178,7 @@ void ParticleEmitter::UpdateParticleSystem(float deltaTime)
 
 void ParticleEmitter::TimedEmit(float deltaTime)
 {
-    // 1. The capacity for the steady-state count, or for one burst.
+    // The capacity for the steady-state count, or for one burst.
     // In double: in float the rounding-up constant would carry a whole
     // count into the next integer (150 + 0.99999994f is 151.0f).
     double target;
@@ -191,12 +190,12 @@ void ParticleEmitter::TimedEmit(float deltaTime)
     if (m_Particles.capacity() < capacity)
         m_Particles.reserve(capacity);
 
-    // 2.
+    // This frame's rate, no more than the capacity.
     float rate = GetParticleEmitterRandom().Range(m_MinEmission, m_MaxEmission);
     if (rate > (float)capacity)
         rate = (float)capacity;
 
-    // 3. The fraction left over carries into the next frame.
+    // The count to emit; the fraction left over carries into the next frame.
     size_t n;
     if (!m_OneShot)
     {
@@ -213,10 +212,10 @@ void ParticleEmitter::TimedEmit(float deltaTime)
         n = m_Particles.empty() && burst > 0.0f ? (size_t)burst : 0;
     }
 
-    // 4.
+    // No more than the capacity leaves room for.
     n = std::min(n, m_Particles.capacity() - m_Particles.size());
 
-    // 5.
+    // The emitter's positions this frame and the last: its own in world space, the origin in local.
     if (m_UseWorldSpace)
     {
         m_PrevEmitterPos = m_EmitterPos;
@@ -228,34 +227,30 @@ void ParticleEmitter::TimedEmit(float deltaTime)
         m_EmitterPos = Vector3f::zero;
     }
 
-    // 6.
     if (n > 0)
         Emit((unsigned)n, deltaTime > 0.00001f ? 1.0f / deltaTime : 1.0f);
 }
 
 void ParticleEmitter::Emit(unsigned count, float invDeltaTime)
 {
-    // 1. Nothing either on an emitter outside a game object with a transform.
+    // Nothing either on an emitter outside a game object with a transform.
     if (count == 0 || QueryComponent<Transform>() == nullptr)
         return;
-    // 2. The first emission inherits no velocity from the emitter's movement.
+    // The first emission inherits no velocity from the emitter's movement.
     if (m_FirstFrame)
     {
         ResetEmitterPos();
         m_FirstFrame = false;
     }
-    // 3.
+    // New particles up to the maximum count, set up with the emitter's velocity and rotation.
     const size_t oldCount = m_Particles.size();
     const size_t newCount = std::min<size_t>(oldCount + count, kMaxParticleCount);
     if (newCount <= oldCount)
         return;
-    // 4.
     m_Particles.resize(newCount);
-    // 5.
     Vector3f velocityOffset;
     Matrix3x3f rotation;
     CalcOffsets(invDeltaTime, velocityOffset, rotation);
-    // 6.
     SetupParticles(m_Particles, velocityOffset, rotation, (int)oldCount);
 }
 
@@ -338,10 +333,10 @@ void ParticleEmitter::ResetEmitterPos()
 void ParticleEmitter::EmitParticle(const Vector3f& position, const Vector3f& velocity, float size, float energy,
                                    const ColorRGBA32& color, float rotationDegrees, float angularVelocityDegrees)
 {
-    // 1.
+    // One particle as a script gives it, if there is room; it joins the
+    // bounds and keeps the emitter in the update list.
     if (m_Particles.size() >= kMaxParticleCount)
         return;
-    // 2.
     Particle p;
     p.position = position;
     p.velocity = velocity;
@@ -352,15 +347,13 @@ void ParticleEmitter::EmitParticle(const Vector3f& position, const Vector3f& vel
     p.startEnergy = energy;
     p.color = color;
     m_Particles.push_back(p);
-    // 3.
     MinMaxBoxEncapsulatePoint(m_PrivateInfo.aabb, position);
-    // 4.
     UpdateManagerState(IsActive());
 }
 
 void ParticleEmitter::SetParticles(const ScriptParticle* values, int count)
 {
-    // 1.
+    // The count is held to 0..the maximum.
     if (count > kMaxParticleCount)
     {
         ErrorString(FormatString("You are assigning more than %d particles", kMaxParticleCount));
@@ -368,10 +361,10 @@ void ParticleEmitter::SetParticles(const ScriptParticle* values, int count)
     }
     if (count < 0)
         count = 0;
-    // 2.
+    // The bounds are rebuilt from the values given.
     m_PrivateInfo.aabb = MinMaxBoxInit();
     m_Particles.resize(count);
-    // 3. A value without life is overwritten by the next one.
+    // A value without life is overwritten by the next one.
     size_t k = 0;
     for (int i = 0; i < count; ++i)
     {
@@ -389,7 +382,7 @@ void ParticleEmitter::SetParticles(const ScriptParticle* values, int count)
         if (v.energy > 0.0f)
             ++k;
     }
-    // 4.
+    // Only the living ones stay.
     m_Particles.resize(k);
 }
 
