@@ -98,21 +98,22 @@ Culler::~Culler()
 void Culler::Cull(const Vector3f& position, const Matrix4x4f& worldToClip, uint32_t cullingMask, const float layerOffsets[32],
                   const std::vector<BaseRenderer*>* cameraRenderers, VisibleNodes& output, bool usePVS, int frame)
 {
-    // 1.
+    // The cull counts among those in progress; a camera cannot cull again
+    // from inside its own cull.
     ++g_InsideRenderOrCull;
-    // 2.
     if (m_IsCulling)
     {
         ErrorString("Recursive culling with the same camera is not possible");
         --g_InsideRenderOrCull;
         return;
     }
-    // 3.
+    // The scene's visible nodes go to the output; those that asked for it
+    // are told they will render once the whole scene is culled.
     VisibleNodes willRender;
     m_IsCulling = true;
     m_Output = &output;
     m_WillRender = &willRender;
-    // 4.
+    // Each layer's far plane is the frustum's, moved by the layer's offset.
     if (cullingMask != 0)
     {
         Plane planes[6];
@@ -123,10 +124,8 @@ void Culler::Cull(const Vector3f& position, const Matrix4x4f& worldToClip, uint3
         if (Zorva::Scene* scene = GetScenePtr())
             scene->Cull(position, &Culler::NodeCallback, *this, planes, cullingMask, farDistances, cameraRenderers, usePVS, frame);
     }
-    // 5.
     for (SceneSlot* node : willRender)
         SendWillRenderObject(*node);
-    // 6.
     m_WillRender = nullptr;
     m_IsCulling = false;
     --g_InsideRenderOrCull;

@@ -41,21 +41,21 @@ void RenderManager::AddCamera(Camera* camera)
 {
     if (camera == nullptr)
         return;
-    // 1.
+    // During a pass the change waits for its end.
     if (m_InsideRenderOrCull)
     {
         Erase(m_CamerasToRemove, camera);
         m_CamerasToAdd.push_back(PPtr<Camera>(camera));
         return;
     }
-    // 2.
+    // A camera stands in one list once: those with a target texture among
+    // the offscreen ones, the others among the screen's.
     Erase(m_CamerasToAdd, camera);
     Erase(m_CamerasToRemove, camera);
     Erase(m_Cameras, camera);
     Erase(m_OffscreenCameras, camera);
-    // 3.
     CameraContainer& list = camera->GetTargetTexture() != nullptr ? m_OffscreenCameras : m_Cameras;
-    // 4. Equal depths keep the order of adding.
+    // By depth; equal depths keep the order of adding.
     CameraContainer::iterator it = list.begin();
     for (; it != list.end(); ++it)
     {
@@ -68,10 +68,10 @@ void RenderManager::AddCamera(Camera* camera)
 
 void RenderManager::RemoveCamera(Camera* camera)
 {
-    // 1.
+    // Pending changes of the camera are dropped; during a pass the removal
+    // waits for its end.
     Erase(m_CamerasToAdd, camera);
     Erase(m_CamerasToRemove, camera);
-    // 2.
     if (m_InsideRenderOrCull)
         m_CamerasToRemove.push_back(PPtr<Camera>(camera));
     else
@@ -79,7 +79,8 @@ void RenderManager::RemoveCamera(Camera* camera)
         Erase(m_Cameras, camera);
         Erase(m_OffscreenCameras, camera);
     }
-    // 3. While a pass runs the camera may still head the list; it cannot
+    // The current camera becomes the first screen camera, none if that is
+    // still this one. While a pass runs the camera may still head the list; it cannot
     // become current again.
     if (camera == m_CurrentCamera)
     {
