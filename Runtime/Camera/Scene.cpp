@@ -121,19 +121,22 @@ bool Scene::IsBoxVisibleInPVS(int cell, const AABB& box) const
 void Scene::Cull(const Vector3f& position, CullerNodeCallback callback, Culler& culler, Plane planes[6], uint32_t cullingMask,
                  const float layerFarDistance[32], const std::vector<BaseRenderer*>* cameraRenderers, bool usePVS, int frame)
 {
-    // 1.
+    // Animated objects, then the static renderers (those the visibility
+    // cell sees, or all of them), the dynamic ones and the intermediate
+    // ones, each tested against the layer mask, the frustum and the cell.
+    // The visibility nodes are rebuilt first if renderers changed.
     ++m_CullDepth;
     if (m_PVSNodesDirty)
     {
         m_PVSNodesDirty = false;
         RebuildPVSNodes();
     }
-    // 2.
+    // The camera's visibility cell; -1 sees everything.
     const int cell = usePVS ? FindPVSCell(position) : -1;
-    // 3.
+    // The far plane is put back as it was when the cull ends.
     const float farDistance = planes[5].distance;
 
-    // 4.
+    // Animated objects become visible once a frame.
     for (IntrusiveListNode* node = m_Animations.First(); node != m_Animations.End();)
     {
         SceneAnimationRecord& record = *static_cast<ListNode<SceneAnimationRecord>*>(node)->GetData();
@@ -165,7 +168,7 @@ void Scene::Cull(const Vector3f& position, CullerNodeCallback callback, Culler& 
         callback(culler, handle, planes, frame, registered);
     };
 
-    // 5.
+    // Static renderers, those the cell sees or all of them, need no box test.
     if (cell != -1 && m_PVS != nullptr)
     {
         m_PVS->ForEachVisibleObject(cell, [&](int index) {
@@ -182,14 +185,13 @@ void Scene::Cull(const Vector3f& position, CullerNodeCallback callback, Culler& 
             consider(handle, false, true);
         }
     }
-    // 6.
     for (IntrusiveListNode* node = m_DynamicRenderers.First(); node != m_DynamicRenderers.End();)
     {
         SceneHandle& handle = HandleOf(node);
         node = node->GetNext();
         consider(handle, true, true);
     }
-    // 7.
+    // The scene's and the camera's intermediate renderers are not registered nodes.
     auto considerIntermediate = [&](const std::vector<BaseRenderer*>& renderers) {
         for (BaseRenderer* renderer : renderers)
             consider(renderer->GetSceneHandle(), true, false);
@@ -198,7 +200,6 @@ void Scene::Cull(const Vector3f& position, CullerNodeCallback callback, Culler& 
     if (cameraRenderers != nullptr)
         considerIntermediate(*cameraRenderers);
 
-    // 8.
     planes[5].distance = farDistance;
     --m_CullDepth;
 }
