@@ -48,6 +48,16 @@ protected:
                "Properties { _MainTex (\"Base\", 2D) = \"white\" { } _Color (\"Color\", Color) = (1, 1, 1, 1) }\n"
                "SubShader { Pass { ZTest Always Cull Off Color [_Color] SetTexture [_MainTex] { combine texture * primary } } }\n"
                "}\n";
+        // Its only subshader cannot run: what draws is its fallback's, on
+        // the same properties.
+        std::ofstream(m_Folder.Path() + "/fallback.shader", std::ios::binary)
+            << "Shader \"Tests/Falls Back\" {\n"
+               "Properties { _MainTex (\"Base\", 2D) = \"white\" { } _Color (\"Color\", Color) = (1, 1, 1, 1) }\n"
+               "SubShader { Pass { Program \"vp\" { SubProgram \"gles \" { \"!!GLES #error\" } } } }\n"
+               "Fallback \"Tests/Tinted\"\n"
+               "}\n";
+        std::ofstream(m_Folder.Path() + "/diffuse.shader", std::ios::binary)
+            << "Shader \"Diffuse\" { SubShader { Pass { } } }\n";
         BundleDescription bundle;
         std::string error;
         const std::string description =
@@ -65,7 +75,11 @@ protected:
             "object Material name=Tinted.Material\n"
             "  m_Shader = @Tinted\n"
             "  m_SavedProperties.m_TexEnvs = [((\"_MainTex\"), (@Picture, (1, 1), (0, 0)))]\n"
-            "  m_SavedProperties.m_Colors = [((\"_Color\"), (0.5, 0.75, 0.25, 1))]\n";
+            "  m_SavedProperties.m_Colors = [((\"_Color\"), (0.5, 0.75, 0.25, 1))]\n"
+            "object Shader name=Diffuse\n"
+            "  source = \"diffuse.shader\"\n"
+            "object Shader name=FallsBack\n"
+            "  source = \"fallback.shader\"\n";
         ASSERT_TRUE(ParseBundleDescription(description, m_Folder.Path() + "/test.txt", bundle, &error)) << error;
         ASSERT_TRUE(BuildBundle(bundle, m_Folder.Path(), &error)) << error;
         m_Loaded.reset(new LoadedBundle(m_Folder.Path() + "/Data", { "mainData", "sharedassets0.assets" }));
@@ -202,12 +216,32 @@ TEST_F(MaterialOnGLES20, AShaderThatCannotBeUsedDrawsMagenta)
     }
 }
 
-TEST_F(MaterialOnGLES20, TheBundleRegistryFindsItsShaders)
+TEST_F(MaterialOnGLES20, TheBundleRegistryFindsShadersByNameOldNameAndFallback)
 {
+    Shader* diffuse = m_Loaded->Get<Shader>("sharedassets0.assets", 4);
+    Shader* fallsBack = m_Loaded->Get<Shader>("sharedassets0.assets", 5);
+    ASSERT_NE(nullptr, diffuse);
+    ASSERT_NE(nullptr, fallsBack);
     EXPECT_EQ(m_Shader, m_Registry->FindShader("Tests/Tinted"));
     EXPECT_EQ(nullptr, m_Registry->FindShader("Tests/Missing"));
+    // The old name, with its leading blank.
+    EXPECT_EQ(diffuse, m_Registry->FindShader(" Diffuse"));
     int instanceID = 0;
     EXPECT_EQ(m_Shader->GetIntShader(), FindParsedShaderByName("Tests/Tinted", &instanceID));
     EXPECT_EQ(m_Shader->GetInstanceID(), instanceID);
+
+    // Parsed after the shader it falls back to is in memory, through the registry.
+    fallsBack->PostLoad(0);
+    EXPECT_TRUE(fallsBack->IsSupported());
+    Clear();
+    ASSERT_NE(nullptr, m_Material->SetPass(0));
+    DrawQuad();
+    const RGBA tinted = m_Surface->Pixel(5, 5);
+    m_Material->SetShader(fallsBack);
+    Clear();
+    ASSERT_NE(nullptr, m_Material->SetPass(0));
+    DrawQuad();
+    EXPECT_TRUE(PixelNear(m_Surface->Pixel(5, 5), tinted));
+    EXPECT_FALSE(PixelNear(tinted, { 0, 0, 0, 0 }));
 }
 } // namespace
