@@ -244,4 +244,29 @@ TEST_F(MaterialOnGLES20, TheBundleRegistryFindsShadersByNameOldNameAndFallback)
     EXPECT_TRUE(PixelNear(m_Surface->Pixel(5, 5), tinted));
     EXPECT_FALSE(PixelNear(tinted, { 0, 0, 0, 0 }));
 }
+// Every built-in shader of the default resources runs on the device.
+TEST_F(MaterialOnGLES20, TheBuiltinShadersRunHere)
+{
+    BundleDescription description;
+    std::string error;
+    ASSERT_TRUE(ParseBundleDescriptionFile(std::string(ZORVA_CONTENT_DIR) + "/DefaultResources.bundle.txt", description,
+                                           &error))
+        << error;
+    TemporaryFolder folder;
+    ASSERT_TRUE(BuildBundle(description, folder.Path(), &error)) << error;
+    const char* const kResources = "zorva default resources";
+    LoadedBundle loaded(folder.Path() + "/Data", { kResources });
+    ASSERT_TRUE(loaded.IsOpen());
+    const int shaders[] = { 6, 7, 66, 101, 105, 200, 10101 };
+    for (int localID : shaders)
+    {
+        Shader* shader = loaded.Get<Shader>(kResources, localID);
+        ASSERT_NE(nullptr, shader) << localID;
+        LogCapture log;
+        shader->PostLoad(0);
+        EXPECT_TRUE(shader->IsSupported()) << shader->NamedObject::GetName();
+        EXPECT_EQ(0u, log.Count()) << shader->NamedObject::GetName();
+        EXPECT_EQ("", log.ConsoleText()) << shader->NamedObject::GetName();
+    }
+}
 } // namespace
