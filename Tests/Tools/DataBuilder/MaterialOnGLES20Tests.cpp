@@ -247,20 +247,12 @@ TEST_F(MaterialOnGLES20, TheBundleRegistryFindsShadersByNameOldNameAndFallback)
 // Every built-in shader of the default resources runs on the device.
 TEST_F(MaterialOnGLES20, TheBuiltinShadersRunHere)
 {
-    BundleDescription description;
-    std::string error;
-    ASSERT_TRUE(ParseBundleDescriptionFile(std::string(ZORVA_CONTENT_DIR) + "/DefaultResources.bundle.txt", description,
-                                           &error))
-        << error;
-    TemporaryFolder folder;
-    ASSERT_TRUE(BuildBundle(description, folder.Path(), &error)) << error;
-    const char* const kResources = "zorva default resources";
-    LoadedBundle loaded(folder.Path() + "/Data", { kResources });
-    ASSERT_TRUE(loaded.IsOpen());
+    DefaultResources loaded;
+    ASSERT_EQ("", loaded.Error());
     const int shaders[] = { 6, 7, 66, 101, 105, 200, 10101 };
     for (int localID : shaders)
     {
-        Shader* shader = loaded.Get<Shader>(kResources, localID);
+        Shader* shader = loaded.Get<Shader>(localID);
         ASSERT_NE(nullptr, shader) << localID;
         LogCapture log;
         shader->PostLoad(0);

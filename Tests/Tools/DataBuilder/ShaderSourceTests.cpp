@@ -196,16 +196,8 @@ TEST(ShaderSources, TextsThatDoNotParseAreRefusedWithTheirErrors)
 
 TEST(ShaderSources, TheDefaultResourcesCarryTheBuiltinShadersAndMaterials)
 {
-    BundleDescription description;
-    std::string error;
-    ASSERT_TRUE(ParseBundleDescriptionFile(std::string(ZORVA_CONTENT_DIR) + "/DefaultResources.bundle.txt", description,
-                                           &error))
-        << error;
-    TemporaryFolder folder;
-    ASSERT_TRUE(BuildBundle(description, folder.Path(), &error)) << error;
-    const char* const kResources = "zorva default resources";
-    LoadedBundle loaded(folder.Path() + "/Data", { kResources });
-    ASSERT_TRUE(loaded.IsOpen());
+    DefaultResources loaded;
+    ASSERT_EQ("", loaded.Error());
 
     // The local IDs and names of the engine's table of built-in resources,
     // and the names the texts give.
@@ -227,27 +219,27 @@ TEST(ShaderSources, TheDefaultResourcesCarryTheBuiltinShadersAndMaterials)
     for (const Row& row : shaders)
     {
         SCOPED_TRACE(row.resourceName);
-        Shader* shader = loaded.Get<Shader>(kResources, row.localID);
+        Shader* shader = loaded.Get<Shader>(row.localID);
         ASSERT_NE(nullptr, shader);
         EXPECT_STREQ(row.resourceName, shader->NamedObject::GetName());
         EXPECT_EQ(row.shaderName, ParsedName(shader->GetScript()));
     }
 
-    Zorva::Material* diffuse = loaded.Get<Zorva::Material>(kResources, 10302);
+    Zorva::Material* diffuse = loaded.Get<Zorva::Material>(10302);
     ASSERT_NE(nullptr, diffuse);
     EXPECT_STREQ("Default-Diffuse.mat", diffuse->NamedObject::GetName());
-    EXPECT_EQ(loaded.Get<Shader>(kResources, 7)->GetInstanceID(), diffuse->GetShaderReference().GetInstanceID());
+    EXPECT_EQ(loaded.Get<Shader>(7)->GetInstanceID(), diffuse->GetShaderReference().GetInstanceID());
 
     // The default font draws with its own material, on its glyph atlas.
-    Zorva::Material* text = loaded.Get<Zorva::Material>(kResources, 10100);
-    Font* font = loaded.Get<Font>(kResources, 10102);
+    Zorva::Material* text = loaded.Get<Zorva::Material>(10100);
+    Font* font = loaded.Get<Font>(10102);
     ASSERT_NE(nullptr, text);
     ASSERT_NE(nullptr, font);
     EXPECT_STREQ("Arial.ttf", text->NamedObject::GetName());
-    EXPECT_EQ(loaded.Get<Shader>(kResources, 10101)->GetInstanceID(), text->GetShaderReference().GetInstanceID());
+    EXPECT_EQ(loaded.Get<Shader>(10101)->GetInstanceID(), text->GetShaderReference().GetInstanceID());
     EXPECT_EQ(text->GetInstanceID(), font->GetDefaultMaterialInstanceID());
     const ZorvaPropertySheet::TexEnvMap& texEnvs = text->GetSavedProperties().m_TexEnvs;
     ASSERT_EQ(1u, texEnvs.size());
-    EXPECT_EQ(loaded.Get<Texture2D>(kResources, 10103)->GetInstanceID(), texEnvs.begin()->second.m_Texture.GetInstanceID());
+    EXPECT_EQ(loaded.Get<Texture2D>(10103)->GetInstanceID(), texEnvs.begin()->second.m_Texture.GetInstanceID());
 }
 } // namespace
