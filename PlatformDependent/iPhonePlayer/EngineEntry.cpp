@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -105,6 +106,7 @@ void InstallEngineHooks()
     neighbours.textAndGUIHousekeeping = &TextMeshGenerator2::GarbageCollect;
     neighbours.collectRenderBuffers = &GarbageCollectRenderBuffers;
     neighbours.updateParticleEmitters = &ParticleEmitter::UpdateAllEmitters;
+    neighbours.updateQueuedRenderers = &Renderer::UpdateQueuedRenderers;
     neighbours.sceneEndOfFrame = &SceneClearIntermediateRenderers;
     SetPlayerLoopNeighbours(neighbours);
     // A loaded level's particle systems take one step before its first frame.
