@@ -19,6 +19,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/ExportGenerated/RegisterInternalCalls.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticlePlayerHooks.h"
 #include "Runtime/Camera/Scene.h"
@@ -178,6 +179,7 @@ void InstallEngineHooks()
     neighbours.textAndGUIHousekeeping = &TextMeshGenerator2::GarbageCollect;
     neighbours.collectRenderBuffers = &GarbageCollectRenderBuffers;
     neighbours.updateParticleEmitters = &ParticleEmitter::UpdateAllEmitters;
+    neighbours.updateQueuedRenderers = &Renderer::UpdateQueuedRenderers;
     neighbours.sceneEndOfFrame = &SceneClearIntermediateRenderers;
     SetPlayerLoopNeighbours(neighbours);
     // A loaded level's particle systems take one step before its first frame.

@@ -13,7 +13,7 @@
 #include "Runtime/Utilities/IntrusiveList.h"
 
 class BaseRenderer;
-class Material;
+namespace Zorva { class Material; }
 class ChannelAssigns;
 struct SceneSlot;
 struct SceneHandle;
@@ -74,7 +74,7 @@ public:
     virtual void RendererBecameInvisible() = 0;
     virtual int GetLayer() const = 0;
     virtual int GetMaterialCount() const = 0;
-    virtual PPtr<Material> GetMaterial(int index) const = 0;
+    virtual PPtr<Zorva::Material> GetMaterial(int index) const = 0;
     virtual int GetSubsetIndex(int materialIndex) const = 0;
     // 0 when not statically batched.
     virtual int GetStaticBatchIndex() const;

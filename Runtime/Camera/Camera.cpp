@@ -1,5 +1,7 @@
 #include "Runtime/Camera/Camera.h"
 
+#include "Runtime/Camera/IntermediateRenderer.h"
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -224,7 +226,7 @@ Camera::~Camera()
     ReleaseDepthTextures();
     if (RenderManager* manager = GetRenderManagerPtr())
         manager->RemoveCamera(this);
-    m_IntermediateRenderers.clear();
+    ClearIntermediateRenderers(m_IntermediateRenderers);
     delete m_Culler;
     if (m_RenderLoop != nullptr && gHooks.deleteRenderLoop != nullptr)
         gHooks.deleteRenderLoop(m_RenderLoop);
@@ -946,7 +948,7 @@ void Camera::Render(unsigned renderFlags, Shader* replacementShader, const std::
     }
     // 11.
     --g_InsideRenderOrCull;
-    m_IntermediateRenderers.clear();
+    ClearIntermediateRenderers(m_IntermediateRenderers);
     if (m_RenderLoop != nullptr && gHooks.cleanupRenderLoop != nullptr)
         gHooks.cleanupRenderLoop(m_RenderLoop);
     ReleaseDepthTextures();

@@ -1,5 +1,7 @@
 #include "Runtime/Camera/Scene.h"
 
+#include "Runtime/Camera/IntermediateRenderer.h"
+
 #include <cmath>
 
 #include "Runtime/Camera/ObjectReference.h"
@@ -60,7 +62,7 @@ Scene::Scene(BaseAllocator* allocator, int mode)
 
 Scene::~Scene()
 {
-    m_IntermediateRenderers.clear();
+    ::ClearIntermediateRenderers(m_IntermediateRenderers);
     DiscardPVS();
     // Renderers still listed stay alive: they just leave the lists.
     ReleaseAllNodes();
@@ -244,7 +246,7 @@ void Scene::ReleaseAllNodes()
 
 void Scene::ClearIntermediateRenderers()
 {
-    m_IntermediateRenderers.clear();
+    ::ClearIntermediateRenderers(m_IntermediateRenderers);
 }
 
 int Scene::FindPVSCell(const Vector3f& position) const

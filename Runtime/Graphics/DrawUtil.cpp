@@ -76,8 +76,13 @@ void ApplyObjectTransformToDevice(const Matrix4x4f& matrix, int transformFlags)
 {
     GfxDevice& device = GetGfxDevice();
     device.SetWorldMatrix(matrix.GetPtr());
-    device.SetNormalizationAndFrontFace(static_cast<NormalizationMode>(transformFlags & kTransformFlagsNormalizationMask),
-                                        (transformFlags & kTransformFlagsOddNegativeScale) != 0);
+    // A uniform scale (2) rescales the normals; a non-uniform one (4) must
+    // renormalise them: the flag values are not the device's modes.
+    const int normalization = transformFlags & kTransformFlagsNormalizationMask;
+    const NormalizationMode mode = (normalization & 4) != 0 ? kNormalizationFull
+                                   : normalization != 0     ? kNormalizationScale
+                                                            : kNormalizationDisabled;
+    device.SetNormalizationAndFrontFace(mode, (transformFlags & kTransformFlagsOddNegativeScale) != 0);
 }
 
 void DrawSubmeshOnVBO(VBO& vbo, Mesh& mesh, const ChannelAssigns& channels, uint32_t subMeshIndex, uint32_t missingChannels)

@@ -13,7 +13,7 @@
     X(InputManager) X(TimeManager) X(RenderManager) X(TextAsset) X(MonoScript) X(MonoBehaviour) X(MonoManager) \
     X(ResourceManager) X(PlayerSettings) X(PreloadData) X(BuildSettings) X(QualitySettings) X(AssetBundle) \
     X(Texture) X(Texture2D) X(Cubemap) X(Texture3D) X(Mesh) X(Font) X(TextMesh) X(RenderTexture) X(LightmapSettings) \
-    X(ParticleEmitter) X(EllipsoidParticleEmitter) X(MeshParticleEmitter) X(ParticleAnimator) X(WorldParticleCollider) \
+    X(Renderer) X(MeshRenderer) X(MeshFilter) X(ParticleEmitter) X(EllipsoidParticleEmitter) X(MeshParticleEmitter) X(ParticleAnimator) X(WorldParticleCollider) \
     X(Camera) X(Scene) X(Shader) X(CGProgram) X(Material) X(ScriptMapper)
 
 // Named directly rather than through the classes' headers: the reference

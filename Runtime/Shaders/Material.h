@@ -199,6 +199,7 @@ public:
     // Sets the entries on the material's sheet; a corrupt entry ends the walk.
     void ApplyToMaterial(Zorva::Material& material);
     int GetUsedBytes() const { return m_Used; }
+    const uint8_t* GetBytes() const { return m_Buffer; }
 
     void Retain() { ++m_RefCount; }
     // True when that was the last reference.

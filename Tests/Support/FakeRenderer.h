@@ -39,7 +39,7 @@ public:
     void RendererBecameInvisible() override { events.push_back("invisible"); }
     int GetLayer() const override { return layer; }
     int GetMaterialCount() const override { return 0; }
-    PPtr<Material> GetMaterial(int) const override { return PPtr<Material>(); }
+    PPtr<Zorva::Material> GetMaterial(int) const override { return PPtr<Zorva::Material>(); }
     int GetSubsetIndex(int materialIndex) const override { return materialIndex; }
 
     std::string name;

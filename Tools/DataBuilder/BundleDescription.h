@@ -18,6 +18,8 @@
 //     object Font name=Text face="/usr/share/fonts/x.ttf" size=16 characters="32-126"
 //     object Texture2D name=Text.Atlas
 //       source = ("font", @Text)
+//     object Shader name=Lit
+//       source = "Shaders/lit.shader"
 //
 // One statement a line; a value whose brackets are still open goes on over
 // the next lines. A later `file` line with a name already used adds to that

@@ -31,12 +31,15 @@
 #include "Runtime/Serialize/TransferFunctions/BinaryStreamReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Tools/DataBuilder/FieldValues.h"
 #include "Tools/DataBuilder/FontSources.h"
 #include "Tools/DataBuilder/TextureSources.h"
 #include "Tools/DataBuilder/MeshSources.h"
+#include "Tools/DataBuilder/ShaderSources.h"
 
 namespace
 {
@@ -47,6 +50,8 @@ const char* const kMainDataPath = "mainData";
 const int32_t kFirstToken = 0x40000000;
 // Objects of "mainData" that are not global managers start after the managers' IDs.
 const int32_t kFirstMainDataSceneID = ManagerContext::kFirstLevelManager + 1;
+// The built-in resources are found through their own table, never by shader name.
+const char* const kBuiltinResourcesPath = "zorva default resources";
 
 struct Failure
 {
@@ -162,6 +167,7 @@ public:
     void Build(std::vector<BuiltFile>& files)
     {
         PlaceObjects();
+        ReadShaderSources();
         for (size_t f = 0; f < m_Bundle.files.size(); ++f)
             files.push_back(BuildFile(f));
     }
@@ -532,15 +538,15 @@ private:
         m_StandIns.push_back(placed.token);
         object->Reset();
         const std::string unbound = PrepareBehaviour(*object, description);
+        if (placed.classID == ClassID(Shader))
+            FillShaderFromSource(static_cast<Shader&>(*object), m_ShaderSources.at(&description), description);
         TypeTree tree;
         FieldValue values;
         DefaultValues(*object, description, tree, values);
         TokenReferences tokens(*this);
         const std::string className = DescribedClassName(*object, description);
-        // A texture's source picture is not one of its fields.
-        const bool isTexture = object->IsDerivedFromClassID(ClassID(Texture2D));
         for (const FieldAssignment& field : description.fields)
-            if (!(isTexture && IsTextureSourceField(field)))
+            if (!IsSourceField(*object, field))
                 Assign(values, className, field, tokens, description, unbound);
         std::vector<uint8_t> bytes;
         EncodeFieldValues(values, bytes);
@@ -599,6 +605,8 @@ private:
             FillFontFromAtlas(static_cast<Font&>(*object), AtlasOf(description));
         if (!description.meshSource.empty())
             FillMesh(description, static_cast<Mesh&>(*object));
+        if (placed.classID == ClassID(Shader))
+            FillShaderFromSource(static_cast<Shader&>(*object), m_ShaderSources.at(&description), description);
         const std::string unbound = PrepareBehaviour(*object, description);
 
         TypeTree tree;
@@ -610,9 +618,12 @@ private:
         FieldValue checkValues = values;
         TokenReferences tokens(*this);
         const std::string className = DescribedClassName(*object, description);
-        for (const FieldAssignment& field : description.fields)
+        std::vector<FieldAssignment> fields = description.fields;
+        if (placed.classID == ClassID(ScriptMapper))
+            AddShaderRegistry(description, fields);
+        for (const FieldAssignment& field : fields)
         {
-            if (isTexture && IsTextureSourceField(field))
+            if (IsSourceField(*object, field))
                 continue;
             Assign(values, className, field, references, description, unbound);
             Assign(checkValues, className, field, tokens, description, unbound);
@@ -637,11 +648,75 @@ private:
         WriteObjectToVector(*object, rewritten);
         FieldValue reread;
         const bool sameShape = DecodeFieldValues(tree, rewritten, reread);
-        for (const FieldAssignment& field : description.fields)
-            if (!(isTexture && IsTextureSourceField(field)) && (!sameShape || !SameFieldValue(checkValues, reread, field)))
+        for (const FieldAssignment& field : fields)
+            if (!IsSourceField(*object, field) && (!sameShape || !SameFieldValue(checkValues, reread, field)))
                 Fail(description.sourceName, field.line,
                      "the engine reads '" + field.pathText + "' back as another value");
         return bytes;
+    }
+
+    // A texture's source picture and a shader's source text are none of their fields.
+    static bool IsSourceField(const Object& object, const FieldAssignment& field)
+    {
+        if (object.IsDerivedFromClassID(ClassID(Texture2D)))
+            return IsTextureSourceField(field);
+        if (object.GetClassID() == ClassID(Shader))
+            return IsShaderSourceField(field);
+        return false;
+    }
+
+    // Every shader text is read and parsed before any object is made: the
+    // registry names shaders by the names their texts give.
+    void ReadShaderSources()
+    {
+        for (const PlacedObject& placed : m_Placed)
+        {
+            if (placed.classID != ClassID(Shader))
+                continue;
+            const ObjectDescription& description = *placed.description;
+            std::string reason;
+            int line = description.line;
+            if (!ReadShaderSource(description, m_ShaderSources[&description], reason, line))
+                Fail(description.sourceName, line, reason);
+        }
+    }
+
+    // A registry that does not list its shaders itself lists every shader
+    // of the bundle outside the built-in resources, under its text's name.
+    void AddShaderRegistry(const ObjectDescription& description, std::vector<FieldAssignment>& fields) const
+    {
+        for (const FieldAssignment& field : fields)
+            if (!field.path.empty() && field.path[0].field == "m_Shaders")
+                return;
+        FieldAssignment registry;
+        registry.path = { FieldPathStep{ "m_Shaders", {} }, FieldPathStep{ "m_ObjectToName", {} } };
+        registry.pathText = "m_Shaders.m_ObjectToName";
+        registry.line = description.line;
+        registry.value.kind = DescribedValue::kArray;
+        registry.value.line = description.line;
+        for (const PlacedObject& placed : m_Placed)
+        {
+            if (placed.classID != ClassID(Shader) || m_Bundle.files[placed.fileIndex].path == kBuiltinResourcesPath)
+                continue;
+            if (placed.description->name.empty())
+                Fail(placed.description->sourceName, placed.description->line,
+                     "a shader of the bundle needs a name= for the shader registry of " + description.sourceName + ":" +
+                         std::to_string(description.line) + " to list it");
+            DescribedValue reference;
+            reference.kind = DescribedValue::kReference;
+            reference.text = placed.description->name;
+            reference.line = description.line;
+            DescribedValue name;
+            name.kind = DescribedValue::kString;
+            name.text = m_ShaderSources.at(placed.description).name;
+            name.line = description.line;
+            DescribedValue entry;
+            entry.kind = DescribedValue::kTuple;
+            entry.line = description.line;
+            entry.items = { reference, name };
+            registry.value.items.push_back(entry);
+        }
+        fields.push_back(registry);
     }
 
     static bool HasTextureSource(const ObjectDescription& description)
@@ -715,6 +790,7 @@ private:
     std::vector<int> m_StandIns;
     bool m_MakingStandIns = true;
     std::map<const ObjectDescription*, FontAtlas> m_Atlases;
+    std::map<const ObjectDescription*, ShaderSource> m_ShaderSources;
     // Declared last: installed while everything above exists.
     StandInLoader m_StandInLoader;
 };

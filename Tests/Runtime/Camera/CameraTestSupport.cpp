@@ -26,7 +26,8 @@ void ProbeHandler(Object* receiver, int messageIndex, MessageData&)
 
 void InitializeProbe()
 {
-    for (MessageIdentifier* message : { &kOnPreCull, &kOnPreRender, &kOnPostRender, &kOnWillRenderObject })
+    for (MessageIdentifier* message :
+         { &kOnPreCull, &kOnPreRender, &kOnPostRender, &kOnWillRenderObject, &kOnBecameVisible, &kOnBecameInvisible })
         RegisterMessageCallback(CameraMessageProbe::kClassID, *message, &ProbeHandler, 0);
 }
 

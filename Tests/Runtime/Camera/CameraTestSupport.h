@@ -18,7 +18,8 @@
 // Every message a probe received, as "<game object> <message>", in order.
 std::vector<std::string>& ProbeLog();
 
-// Records "OnPreCull", "OnPreRender", "OnPostRender", "OnWillRenderObject";
+// Records "OnPreCull", "OnPreRender", "OnPostRender", "OnWillRenderObject",
+// "OnBecameVisible" and "OnBecameInvisible";
 // runs its action (if any) on each.
 class CameraMessageProbe : public Component
 {

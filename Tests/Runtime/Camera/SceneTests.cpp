@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Utilities/MemoryPool.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
@@ -283,29 +284,39 @@ TEST_F(SceneTest, CullingFromInsideTheSameCamerasCullIsRefused)
 
 TEST_F(SceneTest, OneFrameRenderersAreCulledWithTheirOwnNodes)
 {
-    FakeRenderer sceneWide("scene-wide", BoxAt(0, 0, 10));
-    FakeRenderer cameraOnly("camera-only", BoxAt(0, 0, 10));
-    FakeRenderer nodeless("nodeless", BoxAt(0, 0, 10));
-    SceneSlot slots[2] = {};
-    slots[0].handle = &sceneWide.GetSceneHandle();
-    slots[1].handle = &cameraOnly.GetSceneHandle();
-    for (FakeRenderer* r : { &sceneWide, &cameraOnly, &nodeless })
-        r->GetSceneHandle().worldAABB = r->worldBounds;
-    sceneWide.GetSceneHandle().visibleNode = &slots[0];
-    cameraOnly.GetSceneHandle().visibleNode = &slots[1];
-    sceneWide.GetSceneHandle().owner = &sceneWide;
-    cameraOnly.GetSceneHandle().owner = &cameraOnly;
-    world.scene.AddIntermediateRenderer(&sceneWide);
-    world.scene.AddIntermediateRenderer(&nodeless);
-    camera->GetIntermediateRenderers().push_back(&cameraOnly);
+    Mesh* mesh = Object::Produce<Mesh>();
+    mesh->Reset();
+    mesh->PostLoad(4);
+    mesh->SetBounds(BoxAt(0, 0, 0));
+    Matrix4x4f ahead, behind;
+    ahead.SetTR(Vector3f(0, 0, 10), Quaternionf::identity);
+    behind.SetTR(Vector3f(0, 0, -10), Quaternionf::identity);
+    const int before = GetIntermediateRendererCount();
+    auto make = [&](const Matrix4x4f& matrix) {
+        return IntermediateRenderer::Initialize(AllocateIntermediateRenderer(), matrix, mesh, PPtr<Zorva::Material>(), 0,
+                                                true, true, 0);
+    };
+    IntermediateRenderer* sceneWide = make(ahead);
+    IntermediateRenderer* unseen = make(behind);
+    IntermediateRenderer* cameraOnly = make(ahead);
+    AddIntermediateRenderer(sceneWide, nullptr);
+    AddIntermediateRenderer(unseen, nullptr);
+    AddIntermediateRenderer(cameraOnly, camera);
     StartFrame();
     camera->StandardCull();
-    EXPECT_EQ((Events{ "scene-wide", "camera-only" }), Visible(*camera));
-    EXPECT_TRUE(sceneWide.events.empty());
+    std::vector<BaseRenderer*> seen;
+    for (SceneSlot* node : camera->GetVisibleNodes())
+        seen.push_back(node->handle->owner);
+    EXPECT_EQ((std::vector<BaseRenderer*>{ sceneWide, cameraOnly }), seen);
+    EXPECT_EQ(0, GetSceneNodeCount());
+
+    // The scene's list goes at the end of the frame, the camera's after its render.
     SceneClearIntermediateRenderers();
     EXPECT_TRUE(world.scene.GetIntermediateRenderers().empty());
-    sceneWide.GetSceneHandle().visibleNode = nullptr;
-    cameraOnly.GetSceneHandle().visibleNode = nullptr;
+    EXPECT_EQ(before + 1, GetIntermediateRendererCount());
+    ClearIntermediateRenderers(camera->GetIntermediateRenderers());
+    EXPECT_EQ(before, GetIntermediateRendererCount());
+    DestroySingleObject(mesh);
 }
 
 class SceneAnimation : public SceneAnimationRecord

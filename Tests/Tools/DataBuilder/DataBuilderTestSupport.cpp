@@ -238,3 +238,19 @@ int FindUnbuiltClassID()
     }
     return -1;
 }
+
+const char* const DefaultResources::kPath = "zorva default resources";
+
+DefaultResources::DefaultResources()
+{
+    BundleDescription bundle;
+    if (!ParseBundleDescriptionFile(std::string(ZORVA_CONTENT_DIR) + "/DefaultResources.bundle.txt", bundle, &m_Error) ||
+        !BuildBundle(bundle, m_Folder.Path(), &m_Error))
+        return;
+    m_Loaded.reset(new LoadedBundle(m_Folder.Path() + "/Data", { kPath }));
+    if (!m_Loaded->IsOpen())
+    {
+        m_Error = "the built file does not open";
+        m_Loaded.reset();
+    }
+}

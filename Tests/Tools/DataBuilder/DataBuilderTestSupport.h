@@ -92,3 +92,19 @@ private:
 
 // The class ID of a registered class that cannot be produced yet, or -1.
 int FindUnbuiltClassID();
+
+// "zorva default resources" built from its description in Content and opened.
+class DefaultResources
+{
+public:
+    static const char* const kPath;
+    DefaultResources();
+    // Empty when the file was built and opened; else why not.
+    const std::string& Error() const { return m_Error; }
+    template<class T> T* Get(int localID) { return m_Loaded ? m_Loaded->Get<T>(kPath, localID) : nullptr; }
+
+private:
+    TemporaryFolder m_Folder;
+    std::string m_Error;
+    std::unique_ptr<LoadedBundle> m_Loaded;
+};

@@ -213,17 +213,11 @@ TEST(FontSource, Refusals)
 
 TEST(FontSource, TheDefaultResourcesCarryTheBuiltinFont)
 {
-    BundleDescription bundle;
-    std::string error;
-    ASSERT_TRUE(ParseBundleDescriptionFile(std::string(ZORVA_CONTENT_DIR) + "/DefaultResources.bundle.txt", bundle, &error))
-        << error;
-    TemporaryFolder folder;
-    ASSERT_TRUE(BuildBundle(bundle, folder.Path(), &error)) << error;
-    LoadedBundle loaded(folder.Path() + "/Data", { kResources });
-    ASSERT_TRUE(loaded.IsOpen());
+    DefaultResources loaded;
+    ASSERT_EQ("", loaded.Error());
     // The local IDs of the engine's table of built-in resources.
-    Font* font = loaded.Get<Font>(kResources, 10102);
-    Texture2D* texture = loaded.Get<Texture2D>(kResources, 10103);
+    Font* font = loaded.Get<Font>(10102);
+    Texture2D* texture = loaded.Get<Texture2D>(10103);
     ASSERT_NE(font, nullptr);
     ASSERT_NE(texture, nullptr);
     EXPECT_STREQ(font->GetName(), "Arial.ttf");

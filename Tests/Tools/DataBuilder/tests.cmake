@@ -19,3 +19,5 @@ add_dependencies(${TEST_TARGET} zorva_builder_test_scripts zorva_managed_game)
 target_compile_definitions(${TEST_TARGET} PRIVATE
   ZORVA_MANAGED_BUILD_DIR="${ZORVA_MANAGED_OUTPUT_DIR}"
   ZORVA_BUILDER_SCRIPTS_DIR="${builder_scripts_dir}")
+# Materials from built bundles drawn on the ES 2.0 device over Mesa.
+target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Runtime/GfxDevice/GLES20/GLES20TestSupport.cpp)

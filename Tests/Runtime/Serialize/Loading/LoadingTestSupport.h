@@ -101,8 +101,8 @@ class TestRenderer : public Component
 {
 public:
     typedef Component Super;
-    enum { kClassID = ClassID(MeshRenderer) };
-    static const char* GetClassStringStatic() { return "MeshRenderer"; }
+    enum { kClassID = ClassID(SkinnedMeshRenderer) };
+    static const char* GetClassStringStatic() { return "SkinnedMeshRenderer"; }
     int GetClassID() const override { return kClassID; }
     DECLARE_OBJECT_SERIALIZE()
 public:

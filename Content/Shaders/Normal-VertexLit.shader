@@ -1,0 +1,17 @@
+// The simplest lit shader: per-vertex lighting times the base texture.
+Shader "VertexLit" {
+Properties {
+  _Color ("Main Color", Color) = (1, 1, 1, 1)
+  _MainTex ("Base (RGB)", 2D) = "white" { }
+}
+SubShader {
+  Tags { "RenderType" = "Opaque" }
+  LOD 100
+  Pass {
+    Tags { "LightMode" = "Vertex" }
+    Material { Diffuse [_Color] Ambient [_Color] }
+    Lighting On
+    SetTexture [_MainTex] { combine texture * primary DOUBLE, texture * primary }
+  }
+}
+}

@@ -1,0 +1,34 @@
+#pragma once
+// What the render loops and the script drawing calls share: an object's
+// world matrix on the device with its normal normalisation and winding,
+// whether a material pass may run at the current quality level, and the
+// engine side of the scripts' Material.SetPass and Renderer.Render.
+#include <cstdint>
+
+#include "Runtime/Graphics/DrawUtil.h"
+#include "Runtime/Math/Matrix4x4.h"
+
+class BaseRenderer;
+class ChannelAssigns;
+class Transform;
+namespace Zorva { class Material; }
+
+// Pass requirement bit: the pass needs soft vegetation.
+enum { kPassRequiresSoftVegetation = 1 };
+
+// With ApplyObjectTransformToDevice (Runtime/Graphics/DrawUtil.h), the
+// world matrix and flags of the transform.
+void SetWorldMatrixFromTransform(Transform& transform);
+
+// The current quality level's pass options (bit 0 soft vegetation).
+uint8_t GetQualityPassOptions();
+bool IsMaterialPassEnabled(int passIndex, Zorva::Material& material);
+
+// The script's Material.SetPass: false for a pass the quality level leaves
+// out or the device cannot apply; an index past the passes logs.
+bool SetMaterialPassForScript(Zorva::Material& material, int passIndex);
+// The script's Renderer.Render: the subset drawn with the pass set last,
+// under the transform's matrix; the device's matrices are kept.
+void RenderRendererForScript(BaseRenderer& renderer, Transform* transform, int subsetIndex);
+// The script pass is forgotten (a new frame, a device change).
+void ClearScriptPass();

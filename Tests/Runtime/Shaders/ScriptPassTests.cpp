@@ -1,0 +1,126 @@
+// The scripts' Material.SetPass and Renderer.Render on the recording
+// device: passes the quality level leaves out, the pass count error, the
+// draw under the object's matrix with the device's matrices kept, and the
+// normalisation and winding an object's transform flags ask for.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/ObjectSetup.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/QualitySettings.h"
+#include "Tests/Runtime/Shaders/ShaderAssetTestSupport.h"
+#include "Tests/Support/FakeRenderer.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+const char kSoftPasses[] =
+    "Shader \"Tests/Soft\" { SubShader { Pass { Tags { \"REQUIREOPTIONS\" = \"SoftVegetation\" } } Pass { } } }";
+
+// Records the subsets it is asked to draw.
+class DrawnRenderer : public FakeRenderer
+{
+public:
+    DrawnRenderer() : FakeRenderer("drawn", AABB::zero) {}
+    void Render(int subset, const ChannelAssigns&) override { subsets.push_back(subset); }
+    std::vector<int> subsets;
+};
+
+class ScriptPassTest : public ShaderAssetTest
+{
+protected:
+    void SetUp() override
+    {
+        ShaderAssetTest::SetUp();
+        m_Quality = Object::Produce<QualitySettings>();
+        m_Quality->Reset();
+        SetManagerInContext(ManagerContext::kQualitySettings, m_Quality);
+        ClearScriptPass();
+    }
+    void TearDown() override
+    {
+        ClearScriptPass();
+        SetManagerInContext(ManagerContext::kQualitySettings, nullptr);
+        DestroySingleObject(m_Quality);
+        ShaderAssetTest::TearDown();
+    }
+    std::string LastCall() const { return m_Device.Calls().empty() ? "" : m_Device.Calls().back(); }
+
+    QualitySettings* m_Quality = nullptr;
+};
+} // namespace
+
+TEST_F(ScriptPassTest, SoftVegetationPassesFollowTheQualityLevel)
+{
+    Shader* shader = MakeShader(kSoftPasses);
+    Zorva::Material* material = Track(Zorva::Material::CreateFromShader(shader, 0));
+    ASSERT_EQ(2, material->GetPassCount());
+    m_Quality->SetSoftVegetation(false);
+    EXPECT_EQ(0, GetQualityPassOptions());
+    EXPECT_FALSE(IsMaterialPassEnabled(0, *material));
+    EXPECT_TRUE(IsMaterialPassEnabled(1, *material));
+    EXPECT_FALSE(SetMaterialPassForScript(*material, 0));
+    m_Quality->SetSoftVegetation(true);
+    EXPECT_EQ(kPassRequiresSoftVegetation, GetQualityPassOptions());
+    EXPECT_TRUE(IsMaterialPassEnabled(0, *material));
+    EXPECT_TRUE(SetMaterialPassForScript(*material, 0));
+
+    LogCapture capture;
+    EXPECT_FALSE(SetMaterialPassForScript(*material, 3));
+    EXPECT_TRUE(capture.Contains("Trying to access pass 3, but material 'Tests/Soft' subshader (0) has only 2 valid passes."))
+        << material->GetName();
+}
+
+TEST_F(ScriptPassTest, RenderNeedsAPassAndKeepsTheDeviceMatrices)
+{
+    DrawnRenderer renderer;
+    {
+        LogCapture capture;
+        RenderRendererForScript(renderer, nullptr, 0);
+        EXPECT_TRUE(capture.Contains("Render requires material.SetPass before!"));
+        EXPECT_TRUE(renderer.subsets.empty());
+    }
+    Shader* shader = MakeShader(kSoftPasses);
+    Zorva::Material* material = Track(Zorva::Material::CreateFromShader(shader, 0));
+    ASSERT_TRUE(SetMaterialPassForScript(*material, 1));
+
+    Transform* transform = Object::Produce<Transform>();
+    transform->Reset();
+    transform->SetPosition(Vector3f(1, 2, 3));
+    Matrix4x4f before;
+    before.SetTR(Vector3f(7, 0, 0), Quaternionf::identity);
+    m_Device.SetWorldMatrix(before.GetPtr());
+    RenderRendererForScript(renderer, transform, 2);
+    EXPECT_EQ((std::vector<int>{ 2 }), renderer.subsets);
+    EXPECT_EQ(before.GetPtr()[12], m_Device.GetWorldMatrix()[12]);
+    DestroySingleObject(transform);
+}
+
+TEST_F(ScriptPassTest, TransformFlagsChooseNormalisationAndWinding)
+{
+    struct Case
+    {
+        int flags;
+        const char* call;
+    };
+    const Case cases[] = { { 1, "SetNormalizationAndFrontFace(0,0)" }, { 2, "SetNormalizationAndFrontFace(2,0)" },
+                           { 4, "SetNormalizationAndFrontFace(1,0)" }, { 8, "SetNormalizationAndFrontFace(0,1)" },
+                           { 2 | 8, "SetNormalizationAndFrontFace(2,1)" } };
+    for (const Case& c : cases)
+    {
+        ApplyObjectTransformToDevice(IdentityMatrix4x4, c.flags);
+        EXPECT_EQ(c.call, LastCall()) << c.flags;
+    }
+
+    // A mirrored cube is drawn with its front face flipped, so its outside shows.
+    Transform* transform = Object::Produce<Transform>();
+    transform->Reset();
+    transform->SetLocalScale(Vector3f(-1, 1, 1));
+    SetWorldMatrixFromTransform(*transform);
+    // Its one negative axis also makes the scale non-uniform: normals renormalised.
+    EXPECT_EQ("SetNormalizationAndFrontFace(1,1)", LastCall());
+    DestroySingleObject(transform);
+}
