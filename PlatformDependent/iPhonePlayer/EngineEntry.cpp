@@ -92,6 +92,12 @@ bool QualitySoftParticles()
     return quality != nullptr && quality->GetCurrent().softParticles;
 }
 
+bool QualitySoftVegetation()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr && quality->GetCurrent().softVegetation;
+}
+
 void CreateInternalDefaultShader()
 {
     Shader::GetDefaultShader();
@@ -192,6 +198,7 @@ void InstallEngineHooks()
     cameraSettings.getPlayerRenderingPath = &PlayerRenderingPath;
     cameraSettings.getAntiAliasing = &QualityAntiAliasing;
     cameraSettings.getSoftParticles = &QualitySoftParticles;
+    cameraSettings.getSoftVegetation = &QualitySoftVegetation;
     SetCameraSettingsHooks(cameraSettings);
 
     // The render manager's window follows the screen's resolution, and the

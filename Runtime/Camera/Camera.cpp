@@ -168,6 +168,11 @@ CameraSettingsHooks SetCameraSettingsHooks(const CameraSettingsHooks& hooks)
     return previous;
 }
 
+const CameraSettingsHooks& GetCameraSettingsHooks()
+{
+    return gSettingsHooks;
+}
+
 Texture* ResolveRenderTextureReference(const RenderTexturePPtr& reference)
 {
     return static_cast<Texture*>(ResolveObjectOfClass(reference.GetInstanceID(), ClassID(RenderTexture)));

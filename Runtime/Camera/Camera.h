@@ -121,16 +121,19 @@ const CameraRenderHooks& GetCameraRenderHooks();
 
 // What a camera reads of the player's settings, which the player installs:
 // the project's rendering path, and the current quality level's
-// anti-aliasing sample count and soft particles. Without them a camera
-// renders forward, without anti-aliasing or soft particles.
+// anti-aliasing sample count, soft particles and soft vegetation. Without
+// them a camera renders forward, without anti-aliasing or soft particles,
+// and passes that ask for soft vegetation stay off.
 struct CameraSettingsHooks
 {
     int (*getPlayerRenderingPath)();
     int (*getAntiAliasing)();
     bool (*getSoftParticles)();
+    bool (*getSoftVegetation)();
 };
 // Returns the previous hooks.
 CameraSettingsHooks SetCameraSettingsHooks(const CameraSettingsHooks& hooks);
+const CameraSettingsHooks& GetCameraSettingsHooks();
 
 class Camera : public Behaviour
 {

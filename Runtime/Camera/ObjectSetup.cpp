@@ -6,11 +6,11 @@
 #include "External/vorlex/Library/intshader.h"
 #include "External/vorlex/Library/pass.h"
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/Transform.h"
-#include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -31,8 +31,9 @@ void SetWorldMatrixFromTransform(Transform& transform)
 
 uint8_t GetQualityPassOptions()
 {
-    QualitySettings* quality = GetQualitySettingsPtr();
-    return quality != nullptr && quality->GetCurrent().softVegetation ? kPassRequiresSoftVegetation : 0;
+    const CameraSettingsHooks& settings = GetCameraSettingsHooks();
+    const bool softVegetation = settings.getSoftVegetation != nullptr && settings.getSoftVegetation();
+    return softVegetation ? kPassRequiresSoftVegetation : 0;
 }
 
 bool IsMaterialPassEnabled(int passIndex, Zorva::Material& material)

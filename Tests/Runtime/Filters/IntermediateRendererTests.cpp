@@ -8,7 +8,7 @@
 
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Shaders/Material.h"
-#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 
 namespace

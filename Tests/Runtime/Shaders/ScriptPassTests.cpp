@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/ObjectSetup.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -29,6 +30,13 @@ public:
     std::vector<int> subsets;
 };
 
+// What the player installs: the current quality level's soft vegetation.
+bool SoftVegetationOfQualityLevel()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr && quality->GetCurrent().softVegetation;
+}
+
 class ScriptPassTest : public ShaderAssetTest
 {
 protected:
@@ -38,11 +46,15 @@ protected:
         m_Quality = Object::Produce<QualitySettings>();
         m_Quality->Reset();
         SetManagerInContext(ManagerContext::kQualitySettings, m_Quality);
+        CameraSettingsHooks settings = {};
+        settings.getSoftVegetation = &SoftVegetationOfQualityLevel;
+        m_PreviousSettings = SetCameraSettingsHooks(settings);
         ClearScriptPass();
     }
     void TearDown() override
     {
         ClearScriptPass();
+        SetCameraSettingsHooks(m_PreviousSettings);
         SetManagerInContext(ManagerContext::kQualitySettings, nullptr);
         DestroySingleObject(m_Quality);
         ShaderAssetTest::TearDown();
@@ -50,6 +62,7 @@ protected:
     std::string LastCall() const { return m_Device.Calls().empty() ? "" : m_Device.Calls().back(); }
 
     QualitySettings* m_Quality = nullptr;
+    CameraSettingsHooks m_PreviousSettings = {};
 };
 } // namespace
 

@@ -15,7 +15,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
-#include "Runtime/Shaders/ShaderPropertyNames.h"
+#include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include "Tests/Tools/DataBuilder/DataBuilderTestSupport.h"
 
 namespace
