@@ -32,18 +32,19 @@ IntermediateRenderer::IntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh,
     , m_SubMeshIndex(subMeshIndex)
     , m_HasPropertyBlock(false)
 {
-    // 1.
+    // Shadows as asked; a one-frame renderer is never lightmapped.
     m_CastShadows = castShadows;
     m_ReceiveShadows = receiveShadows;
     m_LightmapIndex = kLightmapIndexNone;
-    // 2.
+    // The mesh tells its one-frame users when it goes; a submesh it does not
+    // have falls back to the first.
     if (mesh != nullptr)
     {
         mesh->AddIntermediateUser(*this);
         if (m_SubMeshIndex < 0 || (size_t)m_SubMeshIndex >= mesh->GetSubMeshCount())
             m_SubMeshIndex = 0;
     }
-    // 3. The node stays the renderer's own; nothing is taken from the scene's pool.
+    // The node stays the renderer's own; nothing is taken from the scene's pool.
     m_Node.worldMatrix = matrix;
     m_Node.invScale = 1.0f;
     m_Node.handle = &m_SceneHandle;

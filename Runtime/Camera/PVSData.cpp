@@ -253,12 +253,12 @@ std::unique_ptr<PVSRuntime> PVSRuntime::Decode(const uint8_t* data, size_t size,
     if (data == nullptr || size == 0)
         return nullptr;
     BitReader bits(data, size);
-    // 1, 2.
+    // The magic word, then the version.
     bits.Read(32);
     const uint32_t version = bits.Read(16);
     if (bits.Failed() || version != kPVSDataVersion)
         return nullptr;
-    // 3-5.
+    // The header: four counts in a width of their own, four more in 32 bits.
     const int width = (int)bits.Read(5);
     uint32_t header[8];
     for (int i = 0; i < 4; ++i)
@@ -315,14 +315,14 @@ std::unique_ptr<PVSRuntime> PVSRuntime::Decode(const uint8_t* data, size_t size,
     pvs->queryTreeNodeCount = int(queryTreeNodes);
 
     Decoder decoder(bits, *pvs);
-    // 6, 7.
+    // Each cell's row and each group's column.
     if (!decoder.ReadTable(pvs->cellToRow, pvs->cellCount, pvs->rows) ||
         !decoder.ReadTable(pvs->groupToColumn, pvs->groupCount, pvs->columns))
     {
         ReportFault("a cell or group table is cut short or out of range");
         return nullptr;
     }
-    // 8.
+    // The object indices, in a width of their own.
     const int indexWidth = (int)bits.Read(6);
     if (indexWidth > 32 || uint64_t(indexWidth) * objectCount > bits.BitsLeft())
     {
@@ -339,20 +339,20 @@ std::unique_ptr<PVSRuntime> PVSRuntime::Decode(const uint8_t* data, size_t size,
         }
         pvs->objectIndices[i] = int(index);
     }
-    // 9.
+    // The visibility matrix.
     if (columns * rows > 0 && !decoder.ReadMatrix())
     {
         ReportFault("the visibility matrix is damaged");
         return nullptr;
     }
-    // 10.
+    // The bounds of the cells.
     pvs->boundsMin.x = bits.ReadFloat();
     pvs->boundsMin.y = bits.ReadFloat();
     pvs->boundsMin.z = bits.ReadFloat();
     pvs->boundsMax.x = bits.ReadFloat();
     pvs->boundsMax.y = bits.ReadFloat();
     pvs->boundsMax.z = bits.ReadFloat();
-    // 11, 12.
+    // The cell tree, then the query tree.
     if (bits.Failed() || !decoder.ReadTree(pvs->cellTree, pvs->cellTreeNodeCount, pvs->cellCount) ||
         !decoder.ReadTree(pvs->queryTree, pvs->queryTreeNodeCount, pvs->groupCount))
     {

@@ -145,16 +145,15 @@ Texture3D* CreateTexture3DObject(int postLoadMode)
 
 Texture2D* CreateBuiltinTexture2D(int width, int height, TextureFormat format, BuiltinTexture2DFill fill, bool mipMaps)
 {
-    // 1.
     Texture2D* texture = CreateTexture2DObject(kPostLoadFromCode);
     if (texture == nullptr)
         return nullptr;
     texture->SetHideFlags(kBuiltinHideFlags);
-    // 2.
+    // A texture the device cannot make is still handed back, empty.
     if (!texture->InitTexture(width, height, format, mipMaps ? kTextureInitMipMaps : 0, 1))
         return texture;
     texture->GetSettings().m_Aniso = 0;
-    // 3.
+    // Every texel of the data size, which can be larger than the asked size.
     const int bytesPerPixel = GetBytesPerPixel(format);
     uint8_t* pixel = texture->GetRawImageData();
     const int w = texture->GetDataWidth();
@@ -162,7 +161,6 @@ Texture2D* CreateBuiltinTexture2D(int width, int height, TextureFormat format, B
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x, pixel += bytesPerPixel)
             fill(texture, pixel, x, y, w, h);
-    // 4.
     if (mipMaps)
         texture->UpdateImageDataAndMipMaps();
     else
@@ -234,51 +232,51 @@ void InitializeBuiltinTextures()
     gInitialized = true;
     GfxDevice& device = *devicePtr;
 
-    // 1.
+    // The flat normal map.
     Texture2D* bump = CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, &FillSolid<127, 127, 255, 127>, false);
     BindToBuiltinName(device, *bump, "bump");
-    // 2.
+    // Plain white.
     Texture2D* white = CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, &FillSolid<255, 255, 255, 255>, false);
     gWhiteTexture = white->GetInstanceID();
     BindToBuiltinName(device, *white, "white");
-    // 3.
+    // Black, also the missing lightmaps.
     Texture2D* black = CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, &FillSolid<0, 0, 0, 0>, false);
     for (const char* name : { "black", "lightmap", "zorva_Lightmap", "zorva_LightmapInd" })
         BindToBuiltinName(device, *black, name);
     gBlackTextureID = black->GetTextureID();
-    // 4.
+    // Red, with mip maps.
     Texture2D* red = CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, &FillSolid<255, 0, 0, 0>, true);
     BindToBuiltinName(device, *red, "red");
-    // 5.
+    // Middle grey, under both spellings.
     Texture2D* gray = CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, &FillSolid<127, 127, 127, 127>, false);
     BindToBuiltinName(device, *gray, "gray");
     BindToBuiltinName(device, *gray, "grey");
-    // 6.
+    // The grey ramp, under both spellings.
     Texture2D* ramp = CreateBuiltinTexture2D(256, 2, kTexFormatRGBA32, &FillRamp, false);
     ClampAndApply(*ramp);
     BindToBuiltinName(device, *ramp, "grayscaleRamp");
     BindToBuiltinName(device, *ramp, "greyscaleRamp");
-    // 7.
+    // The radial falloff that a spot light without a cookie uses.
     Texture2D* falloff = CreateBuiltinTexture2D(64, 64, kTexFormatAlpha8, &FillRadialFalloff, false);
     gSpotCookieTexture = falloff->GetInstanceID();
     ClampAndApply(*falloff);
-    // 8.
+    // The point and spot lights' attenuation over distance.
     const TextureFormat attenuationFormat = gGraphicsCaps.supportsTextureFormat[kTexFormat9] ? kTexFormat9
                                                                                               : kTexFormatAlpha8;
     Texture2D* attenuation = CreateBuiltinTexture2D(1024, 1, attenuationFormat, &FillAttenuation, false);
     gAttenuationTexture = attenuation->GetInstanceID();
     ClampAndApply(*attenuation);
-    // 9.
+    // The default texture of 2D and unknown-dimension samplers.
     Texture2D* grey = CreateBuiltinTexture2D(16, 16, kTexFormatRGBA32, &FillSolid<128, 128, 128, 128>, false);
     SetDefaultTextureIDForDimension(kTexDim2D, grey->GetTextureID());
     SetDefaultTextureIDForDimension(kTexDimAny, grey->GetTextureID());
-    // 10.
+    // The default volume texture.
     if (gGraphicsCaps.has3DTextures)
     {
         Texture3D* volume = CreateBuiltinTexture3D(1, 1, 1, kTexFormatRGBA32, &FillGreyVolume);
         SetDefaultTextureIDForDimension(kTexDim3D, volume->GetTextureID());
     }
-    // 11.
+    // The default cube map.
     if (gGraphicsCaps.hasCubeTextures)
     {
         Cubemap* cube = CreateBuiltinCubemap(1, kTexFormatRGBA32, &FillGreyCube);

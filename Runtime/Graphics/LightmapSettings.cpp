@@ -36,9 +36,7 @@ void LightmapSettings::PostLoad(int mode)
 
 void LightmapSettings::RebuildTextureIDCache()
 {
-    // 1.
     m_TextureIDCache.assign(m_Lightmaps.size(), TextureIDs(0, 0));
-    // 2.
     for (size_t i = 0; i < m_Lightmaps.size(); ++i)
     {
         m_TextureIDCache[i].first = DeviceTextureOf(m_Lightmaps[i].m_Lightmap);
@@ -56,7 +54,7 @@ void LightmapSettings::AppendLightmaps(const std::vector<LightmapData>& lightmap
 {
     const int present = int(m_Lightmaps.size());
     int count = int(lightmaps.size());
-    // 1.
+    // Past the limit only what still fits is appended.
     if (present + count > kMaxLightmaps)
     {
         const int room = present >= kMaxLightmaps ? 0 : kMaxLightmaps - present;
@@ -66,9 +64,7 @@ void LightmapSettings::AppendLightmaps(const std::vector<LightmapData>& lightmap
                                  count, int(kMaxLightmaps), room));
         count = room;
     }
-    // 2.
     m_Lightmaps.insert(m_Lightmaps.end(), lightmaps.begin(), lightmaps.begin() + count);
-    // 3.
     RebuildTextureIDCache();
 }
 
