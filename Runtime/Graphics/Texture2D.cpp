@@ -597,6 +597,21 @@ void Texture2D::IntegrateLoadedTextures()
 
 // ---------------------------------------------------------------- pixel access
 
+namespace
+{
+bool gScreenReadAllowed = true;
+}
+
+bool IsScreenReadAllowed()
+{
+    return gScreenReadAllowed;
+}
+
+void SetScreenReadAllowed(bool allowed)
+{
+    gScreenReadAllowed = allowed;
+}
+
 bool Texture2D::CheckReadable() const
 {
     if (m_ImageData != nullptr)

@@ -102,6 +102,9 @@ public:
     int GetCompleteImageSize() const { return m_CompleteImageSize; }
     bool IsReadable() const { return m_IsReadable; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    // False for a downloaded texture whose pixels scripts may not read.
+    bool IsReadAllowed() const { return m_ReadAllowed; }
+    void SetReadAllowed(bool allowed) { m_ReadAllowed = allowed; }
     bool IsUploaded() const { return m_IsUploaded; }
     bool IsSecondaryUploaded() const { return m_IsSecondaryUploaded; }
     TextureID GetPrimaryTextureID() const { return m_TextureID; }
@@ -165,6 +168,11 @@ struct Texture2DHooks
 };
 // Returns the previous hooks.
 Texture2DHooks SetTexture2DHooks(const Texture2DHooks& hooks);
+
+// Scripts may read the screen back until a texture downloaded without
+// authorisation has been drawn; true at start.
+bool IsScreenReadAllowed();
+void SetScreenReadAllowed(bool allowed);
 
 // The next power of two at or above the value (1 for values below 2).
 int NextPowerOfTwo(int value);

@@ -201,9 +201,20 @@ public:
     int GetUsedBytes() const { return m_Used; }
     const uint8_t* GetBytes() const { return m_Buffer; }
 
-    void Retain() { ++m_RefCount; }
+    // The count changes under the block's lock, so that code holding the
+    // block may release it from another thread; the caller frees the block
+    // after Release answered true, outside the lock.
+    void Retain()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        ++m_RefCount;
+    }
     // True when that was the last reference.
-    bool Release() { return --m_RefCount == 0; }
+    bool Release()
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+        return --m_RefCount <= 0;
+    }
 
 private:
     uint8_t m_Buffer[kCapacity];

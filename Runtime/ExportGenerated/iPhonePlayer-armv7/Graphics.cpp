@@ -1,0 +1,971 @@
+// Internal calls of the shader, material, property-block and texture classes.
+#include "Runtime/ExportGenerated/iPhonePlayer-armv7/Graphics.generated.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "External/vorlex/Library/ShaderLibrary.h"
+#include "External/vorlex/Library/intshader.h"
+#include "External/vorlex/Library/pass.h"
+#include "External/vorlex/Library/properties.h"
+#include "External/vorlex/Library/SubShader.h"
+#include "External/vorlex/Library/texenv.h"
+#include "Runtime/Camera/ObjectSetup.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertyNames.h"
+#include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/ImageConversion.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureAtlas.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Graphics/TextureSettings.h"
+#include "Runtime/Misc/PlayerLevelState.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+using Zorva::Material;
+
+namespace
+{
+const char* const kTextureNotReadable = "Texture '%s' is not readable, the texture memory can not be accessed from "
+                                        "scripts. You can make the texture readable in the Texture Import Settings.";
+const char* const kInvalidTextureParameters = "Failed to create texture because of invalid parameters.";
+
+// Names of at most 255 ASCII characters are looked up from the stack; a
+// null name is the empty name.
+int PropertyNameToID(MonoString* name)
+{
+    if (name == nullptr)
+        return GetShaderPropertyID("");
+    const int length = mono_string_length(name);
+    if (length <= 255)
+    {
+        char buffer[256];
+        if (NarrowAsciiUTF16(buffer, mono_string_chars(name), length))
+        {
+            buffer[length] = '\0';
+            return GetShaderPropertyID(buffer);
+        }
+    }
+    char* utf8 = mono_string_to_utf8(name);
+    const int id = GetShaderPropertyID(utf8 != nullptr ? utf8 : "");
+    mono_free(utf8);
+    return id;
+}
+
+Material& MaterialReceiver(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<Material>(self);
+}
+
+// Raises before anything changes: the readable flag, then read access.
+void CheckReadable(const Texture2D& texture)
+{
+    if (!texture.IsReadable())
+        RaiseZorvaException(kTextureNotReadable, texture.GetName());
+}
+
+void CheckReadAccess(const Texture2D& texture)
+{
+    if (!texture.IsReadAllowed())
+        RaiseSecurityException("No read access to the texture data: %s", texture.GetName());
+}
+
+Texture2D& ReadableTexture(MonoObject* self)
+{
+    Texture2D& texture = ScriptingWrapperToReceiver<Texture2D>(self);
+    CheckReadable(texture);
+    return texture;
+}
+
+int LevelSide(int size, int mipLevel)
+{
+    return std::max(size >> (mipLevel & 31), 1);
+}
+
+bool IsValidMipLevel(const Texture2D& texture, int mipLevel)
+{
+    return mipLevel >= 0 && mipLevel < texture.CountMipmaps();
+}
+
+MonoArray* NewColorArray(int64_t count)
+{
+    return CreateScriptingArray(GetMonoManager().GetCommonClasses().color, int(count));
+}
+
+// Creation of a script's texture: a refused size or format destroys the
+// half-made object before the exception, and the managed object stays unbound.
+void CreateTextureForScript(MonoObject* mono, Texture2D* texture, int width, int height, int format, bool mipmap,
+                            int imageCount)
+{
+    texture->Reset();
+    if (!texture->InitTexture(width, height, format, mipmap ? kTextureInitMipMaps : 0, imageCount))
+    {
+        DestroySingleObject(texture);
+        RaiseZorvaException("%s", kInvalidTextureParameters);
+    }
+    BindScriptingWrapper(mono, texture);
+    texture->PostLoad(4);
+}
+
+void BindNewMaterial(MonoObject* mono, Material* material)
+{
+    DontDestroyOnLoadIfPlaying(material);
+    BindScriptingWrapper(mono, material);
+}
+
+// ---------------------------------------------------------------- property blocks
+
+MaterialPropertyBlock& PropertyBlock(MonoObject* self)
+{
+    return *static_cast<MaterialPropertyBlock*>(ScriptingObjectToNativeHandle(self));
+}
+
+void ReleasePropertyBlock(void* record)
+{
+    MaterialPropertyBlock* block = static_cast<MaterialPropertyBlock*>(record);
+    if (block->Release())
+        delete block;
+}
+
+struct PropertyBlockEntryHeader
+{
+    int32_t id;
+    int32_t kind;
+};
+
+void AppendVectorEntry(MaterialPropertyBlock& block, int id, const float values[4])
+{
+    struct
+    {
+        PropertyBlockEntryHeader header;
+        float values[4];
+    } entry = { { id, MaterialPropertyBlock::kKindVector }, { values[0], values[1], values[2], values[3] } };
+    block.AppendBytes(&entry, sizeof(entry));
+}
+
+// ---------------------------------------------------------------- render textures
+
+RenderTexture& RenderTextureReceiver(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<RenderTexture>(self);
+}
+} // namespace
+
+// ================================================================ Shader
+
+extern "C" MonoObject* ZorvaEngine_Shader_Find(MonoString* name)
+{
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    return mapper ? ObjectToScriptingWrapper(mapper->FindShader(ScriptingStringToStdString(name))) : nullptr;
+}
+
+extern "C" MonoObject* ZorvaEngine_Shader_FindBuiltin(MonoString* name)
+{
+    return ObjectToScriptingWrapper(GetBuiltinResourceManager().GetResource(ClassID(Shader), ScriptingStringToStdString(name)));
+}
+
+extern "C" void ZorvaEngine_Shader_EnableKeyword(MonoString* keyword)
+{
+    EnableKeyword(ScriptingStringToStdString(keyword));
+}
+
+extern "C" void ZorvaEngine_Shader_DisableKeyword(MonoString* keyword)
+{
+    DisableKeyword(ScriptingStringToStdString(keyword));
+}
+
+extern "C" MonoBoolean ZorvaEngine_Shader_get_isSupported(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<Shader>(self).IsSupported();
+}
+
+extern "C" int ZorvaEngine_Shader_get_maximumLOD(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<Shader>(self).GetMaximumLOD();
+}
+
+extern "C" void ZorvaEngine_Shader_set_maximumLOD(MonoObject* self, int value)
+{
+    ScriptingWrapperToReceiver<Shader>(self).SetMaximumLOD(value);
+}
+
+extern "C" int ZorvaEngine_Shader_get_globalMaximumLOD()
+{
+    return Shader::GetGlobalMaximumLOD();
+}
+
+extern "C" void ZorvaEngine_Shader_set_globalMaximumLOD(int value)
+{
+    Shader::SetGlobalMaximumLOD(value);
+}
+
+extern "C" int ZorvaEngine_Shader_get_renderQueue(MonoObject* self)
+{
+    Vorlex::IntShader* parsed = ScriptingWrapperToReceiver<Shader>(self).GetIntShader();
+    return parsed != nullptr ? parsed->queue : int(Material::kDefaultQueue);
+}
+
+extern "C" void ZorvaEngine_Shader_INTERNAL_CALL_SetGlobalColor(MonoString* propertyName, ColorRGBAf* color)
+{
+    if (Vorlex::PropertySheet* sheet = GetGlobalProperties())
+        sheet->SetVector(PropertyNameToID(propertyName), color->r, color->g, color->b, color->a);
+}
+
+extern "C" void ZorvaEngine_Shader_SetGlobalFloat(MonoString* propertyName, float value)
+{
+    if (Vorlex::PropertySheet* sheet = GetGlobalProperties())
+        sheet->SetFloat(PropertyNameToID(propertyName), value);
+}
+
+extern "C" void ZorvaEngine_Shader_SetGlobalTexture(MonoString* propertyName, MonoObject* tex)
+{
+    Texture& texture = ScriptingWrapperToReceiver<Texture>(tex);
+    if (Vorlex::PropertySheet* sheet = GetGlobalProperties())
+        sheet->SetTexture(PropertyNameToID(propertyName), &texture);
+}
+
+extern "C" void ZorvaEngine_Shader_INTERNAL_CALL_SetGlobalMatrix(MonoString* propertyName, Matrix4x4f* mat)
+{
+    if (Vorlex::PropertySheet* sheet = GetGlobalProperties())
+        sheet->SetMatrix(PropertyNameToID(propertyName), mat->GetPtr());
+}
+
+extern "C" void ZorvaEngine_Shader_SetGlobalTexGenMode(MonoString* propertyName, int mode)
+{
+    if (Vorlex::PropertySheet* sheet = GetGlobalProperties())
+    {
+        Vorlex::TexEnvEntry& entry = sheet->GetOrCreateTexEnv(PropertyNameToID(propertyName));
+        entry.texEnv->SetTexGenMode(mode);
+    }
+}
+
+extern "C" void ZorvaEngine_Shader_SetGlobalTextureMatrixName(MonoString* propertyName, MonoString* matrixName)
+{
+    if (Vorlex::PropertySheet* sheet = GetGlobalProperties())
+    {
+        Vorlex::TexEnvEntry& entry = sheet->GetOrCreateTexEnv(PropertyNameToID(propertyName));
+        entry.texEnv->matrixPropertyID = PropertyNameToID(matrixName);
+        entry.texEnv->identityMatrix = false;
+    }
+}
+
+extern "C" int ZorvaEngine_Shader_PropertyToID(MonoString* name)
+{
+    return PropertyNameToID(name);
+}
+
+// Applying each pass once makes the device build its programs before the
+// first frame needs them.
+extern "C" void ZorvaEngine_Shader_WarmupAllShaders()
+{
+    if (GetGfxDevicePtr() == nullptr)
+        return;
+    std::vector<Shader*> shaders;
+    Object::FindObjectsOfType(shaders);
+    for (Shader* shader : shaders)
+    {
+        const int passCount = shader->GetPassCount();
+        for (int pass = 0; pass < passCount; ++pass)
+            shader->ApplyPass(0, pass, shader->GetDefaultProperties());
+    }
+    ClearScriptPass();
+}
+
+// ================================================================ Material
+
+extern "C" MonoObject* ZorvaEngine_Material_get_shader(MonoObject* self)
+{
+    return ObjectToScriptingWrapper(MaterialReceiver(self).GetShader());
+}
+
+extern "C" void ZorvaEngine_Material_set_shader(MonoObject* self, MonoObject* value)
+{
+    MaterialReceiver(self).SetShader(ScriptingWrapperTo<Shader>(value));
+}
+
+extern "C" void ZorvaEngine_Material_INTERNAL_CALL_SetColor(MonoObject* self, MonoString* propertyName, ColorRGBAf* color)
+{
+    MaterialReceiver(self).SetColor(PropertyNameToID(propertyName), *color);
+}
+
+extern "C" ColorRGBAf ZorvaEngine_Material_GetColor(MonoObject* self, MonoString* propertyName)
+{
+    return MaterialReceiver(self).GetColor(PropertyNameToID(propertyName));
+}
+
+extern "C" void ZorvaEngine_Material_SetTexture(MonoObject* self, MonoString* propertyName, MonoObject* texture)
+{
+    MaterialReceiver(self).SetTexture(PropertyNameToID(propertyName), ScriptingWrapperTo<Texture>(texture));
+}
+
+extern "C" MonoObject* ZorvaEngine_Material_GetTexture(MonoObject* self, MonoString* propertyName)
+{
+    return ObjectToScriptingWrapper(MaterialReceiver(self).GetTexture(PropertyNameToID(propertyName)));
+}
+
+extern "C" void ZorvaEngine_Material_Internal_GetTextureOffset(MonoObject* mat, MonoString* name, Vector2f* output)
+{
+    *output = MaterialReceiver(mat).GetTextureOffset(PropertyNameToID(name));
+}
+
+extern "C" void ZorvaEngine_Material_Internal_GetTextureScale(MonoObject* mat, MonoString* name, Vector2f* output)
+{
+    *output = MaterialReceiver(mat).GetTextureScale(PropertyNameToID(name));
+}
+
+extern "C" void ZorvaEngine_Material_Internal_GetTexturePivot(MonoObject* mat, MonoString* name, Vector2f* output)
+{
+    *output = MaterialReceiver(mat).GetTexturePivot(PropertyNameToID(name));
+}
+
+extern "C" void ZorvaEngine_Material_INTERNAL_CALL_SetTextureOffset(MonoObject* self, MonoString* propertyName,
+                                                                   Vector2f* offset)
+{
+    MaterialReceiver(self).SetTextureOffset(PropertyNameToID(propertyName), *offset);
+}
+
+extern "C" void ZorvaEngine_Material_INTERNAL_CALL_SetTextureScale(MonoObject* self, MonoString* propertyName,
+                                                                  Vector2f* scale)
+{
+    MaterialReceiver(self).SetTextureScale(PropertyNameToID(propertyName), *scale);
+}
+
+extern "C" void ZorvaEngine_Material_INTERNAL_CALL_SetMatrix(MonoObject* self, MonoString* propertyName,
+                                                            Matrix4x4f* matrix)
+{
+    MaterialReceiver(self).SetMatrix(PropertyNameToID(propertyName), *matrix);
+}
+
+extern "C" Matrix4x4f ZorvaEngine_Material_GetMatrix(MonoObject* self, MonoString* propertyName)
+{
+    return MaterialReceiver(self).GetMatrix(PropertyNameToID(propertyName));
+}
+
+extern "C" void ZorvaEngine_Material_SetFloat(MonoObject* self, MonoString* propertyName, float value)
+{
+    MaterialReceiver(self).SetFloat(PropertyNameToID(propertyName), value);
+}
+
+extern "C" float ZorvaEngine_Material_GetFloat(MonoObject* self, MonoString* propertyName)
+{
+    return MaterialReceiver(self).GetFloat(PropertyNameToID(propertyName));
+}
+
+extern "C" MonoBoolean ZorvaEngine_Material_HasProperty(MonoObject* self, MonoString* propertyName)
+{
+    return MaterialReceiver(self).HasProperty(PropertyNameToID(propertyName));
+}
+
+extern "C" MonoString* ZorvaEngine_Material_GetTag(MonoObject* self, MonoString* tag, MonoBoolean searchFallbacks,
+                                                   MonoString* defaultValue)
+{
+    Material& material = MaterialReceiver(self);
+    return CreateScriptingStringFromStd(material.GetTag(ScriptingStringToStdString(tag), !searchFallbacks,
+                                                        ScriptingStringToStdString(defaultValue)));
+}
+
+extern "C" void ZorvaEngine_Material_Lerp(MonoObject* self, MonoObject* start, MonoObject* end, float t)
+{
+    Material& from = MaterialReceiver(start);
+    Material& to = MaterialReceiver(end);
+    Material& material = MaterialReceiver(self);
+    t = std::min(std::max(t, 0.0f), 1.0f);
+    Vorlex::PropertySheet::Lerp(material.GetProperties(), from.GetProperties(), to.GetProperties(), t);
+}
+
+extern "C" int ZorvaEngine_Material_get_passCount(MonoObject* self)
+{
+    return MaterialReceiver(self).GetPassCount();
+}
+
+// A negative pass is refused like one past the passes.
+extern "C" MonoBoolean ZorvaEngine_Material_SetPass(MonoObject* self, int pass)
+{
+    return SetMaterialPassForScript(MaterialReceiver(self), pass);
+}
+
+extern "C" int ZorvaEngine_Material_get_renderQueue(MonoObject* self)
+{
+    return MaterialReceiver(self).GetRenderQueue();
+}
+
+extern "C" void ZorvaEngine_Material_set_renderQueue(MonoObject* self, int value)
+{
+    MaterialReceiver(self).SetCustomRenderQueue(value);
+}
+
+extern "C" void ZorvaEngine_Material_Internal_CreateWithString(MonoObject* mono, MonoString* contents)
+{
+    Material* material = Material::CreateFromShaderText(ScriptingStringToStdString(contents), 0);
+    DontDestroyOnLoadIfPlaying(material->GetShader());
+    BindNewMaterial(mono, material);
+}
+
+extern "C" void ZorvaEngine_Material_Internal_CreateWithShader(MonoObject* mono, MonoObject* shader)
+{
+    Shader& source = ScriptingWrapperToReceiver<Shader>(shader);
+    BindNewMaterial(mono, Material::CreateFromShader(&source, 0));
+}
+
+extern "C" void ZorvaEngine_Material_Internal_CreateWithMaterial(MonoObject* mono, MonoObject* source)
+{
+    Material& from = MaterialReceiver(source);
+    BindNewMaterial(mono, Material::CloneMaterial(from, 0));
+}
+
+extern "C" void ZorvaEngine_Material_CopyPropertiesFromMaterial(MonoObject* self, MonoObject* mat)
+{
+    Material* source = ScriptingWrapperTo<Material>(mat);
+    if (source == nullptr)
+    {
+        ErrorString("Trying to copy properties from null material.");
+        return;
+    }
+    MaterialReceiver(self).CopyPropertiesFromMaterial(*source);
+}
+
+// ================================================================ MaterialPropertyBlock
+
+extern "C" void ZorvaEngine_MaterialPropertyBlock_InitBlock(MonoObject* self)
+{
+    // The constructor made the block with its one reference.
+    ScriptingObjectFirstField(self) = new MaterialPropertyBlock();
+}
+
+// Runs on the collector's finalizer thread: the handle is cleared at once
+// and the block released on the main thread.
+extern "C" void ZorvaEngine_MaterialPropertyBlock_DestroyBlock(MonoObject* self)
+{
+    void* block = ScriptingObjectFirstField(self);
+    ScriptingObjectFirstField(self) = nullptr;
+    if (block != nullptr)
+        QueueReleaseFromFinalizer(&ReleasePropertyBlock, block);
+}
+
+extern "C" void ZorvaEngine_MaterialPropertyBlock_AddFloat(MonoObject* self, int nameID, float value)
+{
+    struct
+    {
+        PropertyBlockEntryHeader header;
+        float value;
+    } entry = { { nameID, MaterialPropertyBlock::kKindFloat }, value };
+    PropertyBlock(self).AppendBytes(&entry, sizeof(entry));
+}
+
+extern "C" void ZorvaEngine_MaterialPropertyBlock_INTERNAL_CALL_AddVector(MonoObject* self, int nameID, Vector4f* value)
+{
+    const float values[4] = { value->x, value->y, value->z, value->w };
+    AppendVectorEntry(PropertyBlock(self), nameID, values);
+}
+
+extern "C" void ZorvaEngine_MaterialPropertyBlock_INTERNAL_CALL_AddColor(MonoObject* self, int nameID, ColorRGBAf* value)
+{
+    const float values[4] = { value->r, value->g, value->b, value->a };
+    AppendVectorEntry(PropertyBlock(self), nameID, values);
+}
+
+extern "C" void ZorvaEngine_MaterialPropertyBlock_INTERNAL_CALL_AddMatrix(MonoObject* block, int nameID, Matrix4x4f* value)
+{
+    struct
+    {
+        PropertyBlockEntryHeader header;
+        float values[16];
+    } entry;
+    static_assert(sizeof(entry) == 72, "a matrix entry is 72 bytes");
+    entry.header = PropertyBlockEntryHeader{ nameID, MaterialPropertyBlock::kKindMatrix };
+    std::memcpy(entry.values, value->GetPtr(), sizeof(entry.values));
+    PropertyBlock(block).AppendBytes(&entry, sizeof(entry));
+}
+
+extern "C" void ZorvaEngine_MaterialPropertyBlock_Clear(MonoObject* self)
+{
+    PropertyBlock(self).Clear();
+}
+
+// ================================================================ Texture
+
+extern "C" int ZorvaEngine_Texture_get_masterTextureLimit()
+{
+    return GetMasterTextureLimit();
+}
+
+extern "C" void ZorvaEngine_Texture_set_masterTextureLimit(int value)
+{
+    SetMasterTextureLimit(value, true);
+}
+
+extern "C" int ZorvaEngine_Texture_get_anisotropicFiltering()
+{
+    return GetAnisotropicFilteringMode();
+}
+
+extern "C" void ZorvaEngine_Texture_set_anisotropicFiltering(int value)
+{
+    SetAnisotropicFilteringMode(value);
+}
+
+extern "C" int ZorvaEngine_Texture_Internal_GetWidth(MonoObject* mono)
+{
+    return ScriptingWrapperToReceiver<Texture>(mono).GetDataWidth();
+}
+
+extern "C" int ZorvaEngine_Texture_Internal_GetHeight(MonoObject* mono)
+{
+    return ScriptingWrapperToReceiver<Texture>(mono).GetDataHeight();
+}
+
+extern "C" int ZorvaEngine_Texture_get_filterMode(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<Texture>(self).GetFilterMode();
+}
+
+extern "C" void ZorvaEngine_Texture_set_filterMode(MonoObject* self, int value)
+{
+    ScriptingWrapperToReceiver<Texture>(self).SetFilterMode(value);
+}
+
+extern "C" int ZorvaEngine_Texture_get_anisoLevel(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<Texture>(self).GetAnisoLevel();
+}
+
+extern "C" void ZorvaEngine_Texture_set_anisoLevel(MonoObject* self, int value)
+{
+    ScriptingWrapperToReceiver<Texture>(self).SetAnisoLevel(value);
+}
+
+extern "C" int ZorvaEngine_Texture_get_wrapMode(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<Texture>(self).GetWrapMode();
+}
+
+extern "C" void ZorvaEngine_Texture_set_wrapMode(MonoObject* self, int value)
+{
+    ScriptingWrapperToReceiver<Texture>(self).SetWrapMode(value);
+}
+
+extern "C" float ZorvaEngine_Texture_get_mipMapBias(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<Texture>(self).GetMipMapBias();
+}
+
+extern "C" void ZorvaEngine_Texture_set_mipMapBias(MonoObject* self, float value)
+{
+    ScriptingWrapperToReceiver<Texture>(self).SetMipMapBias(value);
+}
+
+extern "C" void ZorvaEngine_Texture_Internal_GetTexelSize(MonoObject* tex, Vector2f* output)
+{
+    *output = ScriptingWrapperToReceiver<Texture>(tex).GetTexelSize();
+}
+
+extern "C" int ZorvaEngine_Texture_GetNativeTextureID(MonoObject* self)
+{
+    return int(ScriptingWrapperToReceiver<Texture>(self).GetTextureID());
+}
+
+// ================================================================ Texture2D
+
+extern "C" void ZorvaEngine_Texture2D_Internal_Create(MonoObject* mono, int width, int height, int format,
+                                                     MonoBoolean mipmap)
+{
+    CreateTextureForScript(mono, Object::Produce<Texture2D>(), width, height, format, mipmap != 0, 1);
+}
+
+extern "C" int ZorvaEngine_Texture2D_get_mipmapCount(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<Texture2D>(self).CountMipmaps();
+}
+
+extern "C" int ZorvaEngine_Texture2D_get_format(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<Texture2D>(self).GetTextureFormat();
+}
+
+extern "C" void ZorvaEngine_Texture2D_INTERNAL_CALL_SetPixel(MonoObject* self, int x, int y, ColorRGBAf* color)
+{
+    ReadableTexture(self).SetPixel(0, x, y, *color);
+}
+
+extern "C" ColorRGBAf ZorvaEngine_Texture2D_GetPixel(MonoObject* self, int x, int y)
+{
+    Texture2D& texture = ReadableTexture(self);
+    CheckReadAccess(texture);
+    return texture.GetPixel(0, x, y);
+}
+
+extern "C" ColorRGBAf ZorvaEngine_Texture2D_GetPixelBilinear(MonoObject* self, float u, float v)
+{
+    Texture2D& texture = ReadableTexture(self);
+    CheckReadAccess(texture);
+    return texture.GetPixelBilinear(0, u, v);
+}
+
+extern "C" void ZorvaEngine_Texture2D_SetPixels(MonoObject* self, int x, int y, int blockWidth, int blockHeight,
+                                               MonoArray* colors, int miplevel)
+{
+    Texture2D& texture = ReadableTexture(self);
+    const int count = GetScriptingArrayLengthOrZero(colors);
+    const ColorRGBAf* data = count > 0 ? &GetScriptingArrayElement<ColorRGBAf>(colors, 0) : nullptr;
+    texture.SetPixels(x, y, blockWidth, blockHeight, data, count, miplevel);
+}
+
+// The whole level comes from the array: a missing or short one writes nothing.
+extern "C" void ZorvaEngine_Texture2D_SetPixels32(MonoObject* self, MonoArray* colors, int miplevel)
+{
+    Texture2D& texture = ReadableTexture(self);
+    if (colors == nullptr)
+        RaiseNullReferenceException();
+    if (!IsValidMipLevel(texture, miplevel))
+    {
+        ErrorString("Invalid mip level");
+        return;
+    }
+    const int count = GetScriptingArrayLength(colors);
+    const int64_t needed = int64_t(LevelSide(texture.GetDataWidth(), miplevel)) * LevelSide(texture.GetDataHeight(), miplevel);
+    if (count < needed)
+        RaiseZorvaException("SetPixels32 needs %lld colors for mip level %d, the array holds %d", (long long)needed,
+                            miplevel, count);
+    texture.SetPixels32(miplevel, count > 0 ? &GetScriptingArrayElement<ColorRGBA32>(colors, 0) : nullptr, count);
+}
+
+extern "C" MonoBoolean ZorvaEngine_Texture2D_LoadImage(MonoObject* self, MonoArray* data)
+{
+    Texture2D& texture = ScriptingWrapperToReceiver<Texture2D>(self);
+    const int size = GetScriptingArrayLengthOrZero(data);
+    const uint8_t* bytes = size > 0 ? &GetScriptingArrayElement<uint8_t>(data, 0) : nullptr;
+    const int format = texture.GetTextureFormat();
+    const bool compress = format == kTexFormatDXT1 || format == kTexFormatDXT3 || format == kTexFormatDXT5;
+    if (LoadJPEGIntoTexture(texture, bytes, size) || LoadPNGIntoTexture(texture, bytes, size))
+    {
+        texture.UpdateImageDataAndMipMaps();
+        return true;
+    }
+    // Nothing to decode: the loader leaves its placeholder picture.
+    LoadImageIntoTexture(texture, nullptr, 0, compress);
+    return false;
+}
+
+// Negative sizes and blocks outside the level are refused before anything
+// is allocated; the count is taken in 64 bits.
+extern "C" MonoArray* ZorvaEngine_Texture2D_GetPixels(MonoObject* self, int x, int y, int blockWidth, int blockHeight,
+                                                     int miplevel)
+{
+    Texture2D& texture = ReadableTexture(self);
+    CheckReadAccess(texture);
+    if (blockWidth < 0 || blockHeight < 0)
+    {
+        ErrorString("GetPixels called with a negative block size");
+        return nullptr;
+    }
+    const int64_t count = int64_t(blockWidth) * blockHeight;
+    if (count > 0x7FFFFFFF)
+        return nullptr;
+    if (IsValidMipLevel(texture, miplevel))
+    {
+        const int levelWidth = LevelSide(texture.GetDataWidth(), miplevel);
+        const int levelHeight = LevelSide(texture.GetDataHeight(), miplevel);
+        if (x < 0 || y < 0 || int64_t(x) + blockWidth > levelWidth || int64_t(y) + blockHeight > levelHeight)
+        {
+            ErrorString("GetPixels called with a block outside the texture level");
+            return nullptr;
+        }
+    }
+    MonoArray* array = NewColorArray(count);
+    if (count > 0)
+        texture.GetPixels(x, y, blockWidth, blockHeight, miplevel, &GetScriptingArrayElement<ColorRGBAf>(array, 0));
+    else
+        texture.GetPixels(x, y, blockWidth, blockHeight, miplevel, nullptr);
+    return array;
+}
+
+extern "C" MonoArray* ZorvaEngine_Texture2D_GetPixels32(MonoObject* self, int miplevel)
+{
+    Texture2D& texture = ReadableTexture(self);
+    CheckReadAccess(texture);
+    const int width = LevelSide(texture.GetDataWidth(), miplevel);
+    const int height = LevelSide(texture.GetDataHeight(), miplevel);
+    MonoArray* array = CreateScriptingArray(GetMonoManager().GetCommonClasses().color32, width * height);
+    texture.GetPixels32(miplevel, &GetScriptingArrayElement<ColorRGBA32>(array, 0));
+    return array;
+}
+
+extern "C" void ZorvaEngine_Texture2D_Apply(MonoObject* self, MonoBoolean updateMipmaps, MonoBoolean makeNoLongerReadable)
+{
+    ReadableTexture(self).Apply(updateMipmaps != 0, makeNoLongerReadable != 0);
+}
+
+extern "C" MonoBoolean ZorvaEngine_Texture2D_INTERNAL_CALL_Resize(MonoObject* self, int width, int height, int format,
+                                                                 MonoBoolean hasMipMap)
+{
+    return ScriptingWrapperToReceiver<Texture2D>(self).ResizeFromScript(width, height, format, hasMipMap != 0);
+}
+
+extern "C" MonoBoolean ZorvaEngine_Texture2D_Internal_ResizeWH(MonoObject* self, int width, int height)
+{
+    Texture2D& texture = ReadableTexture(self);
+    return texture.ResizeFromScript(width, height, texture.GetTextureFormat(), texture.HasMipMap());
+}
+
+extern "C" void ZorvaEngine_Texture2D_INTERNAL_CALL_Compress(MonoObject*, MonoBoolean)
+{
+}
+
+extern "C" MonoArray* ZorvaEngine_Texture2D_PackTextures(MonoObject* self, MonoArray* textures, int padding,
+                                                        int maximumAtlasSize, MonoBoolean makeNoLongerReadable)
+{
+    const int count = GetScriptingArrayLengthOrZero(textures);
+    MonoArray* rects = CreateScriptingArray(GetMonoManager().GetCommonClasses().rect, count);
+    Texture2D& atlas = ScriptingWrapperToReceiver<Texture2D>(self);
+    // Only now is anything owned: every raise is behind us.
+    std::vector<Texture2D*> inputs(count, nullptr);
+    for (int i = 0; i < count; ++i)
+    {
+        Texture2D* texture = ScriptingWrapperTo<Texture2D>(GetScriptingArrayElement<MonoObject*>(textures, i));
+        if (texture != nullptr && !texture->IsReadable())
+        {
+            ErrorString("Texture atlas needs textures to have Readable flag set!");
+            texture = nullptr;
+        }
+        inputs[i] = texture;
+    }
+    const bool packed = PackTexturesIntoAtlas(atlas, maximumAtlasSize, count, inputs.data(),
+                                              count > 0 ? &GetScriptingArrayElement<Rectf>(rects, 0) : nullptr, padding,
+                                              true, makeNoLongerReadable != 0);
+    return packed ? rects : nullptr;
+}
+
+extern "C" void ZorvaEngine_Texture2D_INTERNAL_CALL_ReadPixels(MonoObject* self, Rectf* source, int destX, int destY,
+                                                              MonoBoolean recalculateMipMaps)
+{
+    Texture2D& texture = ReadableTexture(self);
+    if (!IsScreenReadAllowed())
+        RaiseSecurityException("Reading from the screen is not allowed when you have used a downloaded texture "
+                               "without proper crossdomain.xml authorization");
+    const bool flip = GetGfxDevicePtr() != nullptr && GetGfxDevice().ReadbackNeedsVerticalFlip();
+    texture.ReadPixels(0, int(source->x), int(source->y), int(source->width), int(source->height), destX, destY, flip,
+                       recalculateMipMaps != 0);
+}
+
+extern "C" MonoArray* ZorvaEngine_Texture2D_EncodeToPNG(MonoObject* self)
+{
+    Texture2D& texture = ReadableTexture(self);
+    CheckReadAccess(texture);
+    std::vector<uint8_t> png;
+    if (!texture.EncodeToPNG(png))
+        return nullptr;
+    return CreateScriptingArrayFromData(png.data(), int(png.size()), GetMonoManager().GetCommonClasses().byteClass);
+}
+
+// ================================================================ Cubemap
+
+extern "C" void ZorvaEngine_Cubemap_INTERNAL_CALL_SetPixel(MonoObject* self, int face, int x, int y, ColorRGBAf* color)
+{
+    ScriptingWrapperToReceiver<Cubemap>(self).SetPixel(face, x, y, *color);
+}
+
+extern "C" ColorRGBAf ZorvaEngine_Cubemap_GetPixel(MonoObject* self, int face, int x, int y)
+{
+    return ScriptingWrapperToReceiver<Cubemap>(self).GetPixel(face, x, y);
+}
+
+extern "C" MonoArray* ZorvaEngine_Cubemap_GetPixels(MonoObject* self, int face, int miplevel)
+{
+    Cubemap& cubemap = ScriptingWrapperToReceiver<Cubemap>(self);
+    const int side = LevelSide(cubemap.GetDataWidth(), miplevel);
+    MonoArray* array = NewColorArray(int64_t(side) * side);
+    cubemap.GetPixels(0, 0, side, side, miplevel, &GetScriptingArrayElement<ColorRGBAf>(array, 0), face);
+    return array;
+}
+
+extern "C" void ZorvaEngine_Cubemap_SetPixels(MonoObject* self, MonoArray* colors, int face, int miplevel)
+{
+    Cubemap& cubemap = ScriptingWrapperToReceiver<Cubemap>(self);
+    const int side = LevelSide(cubemap.GetDataWidth(), miplevel);
+    const int count = GetScriptingArrayLengthOrZero(colors);
+    cubemap.SetPixels(0, 0, side, side, count > 0 ? &GetScriptingArrayElement<ColorRGBAf>(colors, 0) : nullptr, count,
+                      miplevel, face);
+}
+
+extern "C" void ZorvaEngine_Cubemap_Apply(MonoObject* self, MonoBoolean updateMipmaps)
+{
+    Cubemap& cubemap = ScriptingWrapperToReceiver<Cubemap>(self);
+    if (updateMipmaps)
+        cubemap.UpdateImageDataAndMipMaps();
+    else
+        cubemap.UpdateImageData();
+}
+
+extern "C" int ZorvaEngine_Cubemap_get_format(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<Cubemap>(self).GetTextureFormat();
+}
+
+extern "C" void ZorvaEngine_Cubemap_Internal_Create(MonoObject* mono, int size, int format, MonoBoolean mipmap)
+{
+    CreateTextureForScript(mono, Object::Produce<Cubemap>(), size, size, format, mipmap != 0, 6);
+}
+
+// ================================================================ RenderTexture
+
+extern "C" void ZorvaEngine_RenderTexture_Internal_CreateRenderTexture(MonoObject* self)
+{
+    RenderTexture* texture = Object::Produce<RenderTexture>();
+    texture->Reset();
+    BindScriptingWrapper(self, texture);
+    texture->PostLoad(4);
+}
+
+extern "C" MonoObject* ZorvaEngine_RenderTexture_GetTemporary(int width, int height, int depthBuffer, int format)
+{
+    RenderBufferManager* manager = GetRenderBufferManagerPtr();
+    if (manager == nullptr)
+        return nullptr;
+    return ObjectToScriptingWrapper(manager->GetTempBuffer(width, height, DepthBitsToFormat(depthBuffer), format, false, true));
+}
+
+extern "C" void ZorvaEngine_RenderTexture_ReleaseTemporary(MonoObject* temp)
+{
+    if (RenderBufferManager* manager = GetRenderBufferManagerPtr())
+        manager->ReleaseTempBuffer(ScriptingWrapperTo<RenderTexture>(temp));
+}
+
+extern "C" int ZorvaEngine_RenderTexture_Internal_GetWidth(MonoObject* mono)
+{
+    return RenderTextureReceiver(mono).GetWidth();
+}
+
+extern "C" void ZorvaEngine_RenderTexture_Internal_SetWidth(MonoObject* mono, int width)
+{
+    RenderTextureReceiver(mono).SetWidth(width);
+}
+
+extern "C" int ZorvaEngine_RenderTexture_Internal_GetHeight(MonoObject* mono)
+{
+    return RenderTextureReceiver(mono).GetHeight();
+}
+
+extern "C" void ZorvaEngine_RenderTexture_Internal_SetHeight(MonoObject* mono, int height)
+{
+    RenderTextureReceiver(mono).SetHeight(height);
+}
+
+extern "C" int ZorvaEngine_RenderTexture_get_depth(MonoObject* self)
+{
+    static const int kBits[] = { 0, 16, 24 };
+    const int format = RenderTextureReceiver(self).GetDepthFormat();
+    return format >= 0 && format <= 2 ? kBits[format] : 0;
+}
+
+extern "C" void ZorvaEngine_RenderTexture_set_depth(MonoObject* self, int value)
+{
+    RenderTextureReceiver(self).SetDepthFormat(DepthBitsToFormat(value));
+}
+
+extern "C" MonoBoolean ZorvaEngine_RenderTexture_get_isPowerOfTwo(MonoObject* self)
+{
+    return RenderTextureReceiver(self).IsPowerOfTwo();
+}
+
+extern "C" void ZorvaEngine_RenderTexture_set_isPowerOfTwo(MonoObject* self, MonoBoolean)
+{
+    RenderTextureReceiver(self);
+}
+
+extern "C" int ZorvaEngine_RenderTexture_get_format(MonoObject* self)
+{
+    return RenderTextureReceiver(self).GetColorFormat();
+}
+
+extern "C" void ZorvaEngine_RenderTexture_set_format(MonoObject* self, int value)
+{
+    RenderTextureReceiver(self).SetColorFormat(value);
+}
+
+extern "C" MonoBoolean ZorvaEngine_RenderTexture_get_useMipMap(MonoObject* self)
+{
+    return RenderTextureReceiver(self).GetMipMap();
+}
+
+extern "C" void ZorvaEngine_RenderTexture_set_useMipMap(MonoObject* self, MonoBoolean value)
+{
+    RenderTextureReceiver(self).SetMipMap(value != 0);
+}
+
+extern "C" MonoBoolean ZorvaEngine_RenderTexture_get_isCubemap(MonoObject* self)
+{
+    return RenderTextureReceiver(self).IsCubemap();
+}
+
+extern "C" void ZorvaEngine_RenderTexture_set_isCubemap(MonoObject* self, MonoBoolean value)
+{
+    RenderTextureReceiver(self).SetCubemap(value != 0);
+}
+
+extern "C" MonoBoolean ZorvaEngine_RenderTexture_INTERNAL_CALL_Create(MonoObject* self)
+{
+    RenderTexture& texture = RenderTextureReceiver(self);
+    texture.Create();
+    return texture.IsCreated();
+}
+
+extern "C" void ZorvaEngine_RenderTexture_INTERNAL_CALL_Release(MonoObject* self)
+{
+    RenderTextureReceiver(self).Release();
+}
+
+extern "C" MonoBoolean ZorvaEngine_RenderTexture_INTERNAL_CALL_IsCreated(MonoObject* self)
+{
+    return RenderTextureReceiver(self).IsCreated();
+}
+
+extern "C" void ZorvaEngine_RenderTexture_INTERNAL_CALL_DiscardContents(MonoObject* self)
+{
+    RenderTextureReceiver(self);
+}
+
+extern "C" void ZorvaEngine_RenderTexture_SetGlobalShaderProperty(MonoObject* self, MonoString* propertyName)
+{
+    RenderTexture& texture = RenderTextureReceiver(self);
+    texture.SetGlobalShaderProperty(ScriptingStringToStdString(propertyName));
+}
+
+extern "C" MonoObject* ZorvaEngine_RenderTexture_get_active()
+{
+    return ObjectToScriptingWrapper(GetActiveRenderTexture());
+}
+
+extern "C" void ZorvaEngine_RenderTexture_set_active(MonoObject* value)
+{
+    RenderTexture::SetActive(ScriptingWrapperTo<RenderTexture>(value), -1, 0);
+}
+
+extern "C" MonoBoolean ZorvaEngine_RenderTexture_get_enabled()
+{
+    return AreRenderTexturesAvailable();
+}
+
+extern "C" void ZorvaEngine_RenderTexture_set_enabled(MonoBoolean value)
+{
+    SetRenderTexturesEnabled(value != 0);
+}
+
+extern "C" void ZorvaEngine_RenderTexture_Internal_GetTexelOffset(MonoObject* tex, Vector2f* output)
+{
+    RenderTexture& texture = RenderTextureReceiver(tex);
+    if (GetGfxDevicePtr() != nullptr && GetGfxDevice().usesHalfTexelOffset)
+        *output = Vector2f(texture.GetTexelSize().x * 0.5f, texture.GetTexelSize().y * 0.5f);
+    else
+        *output = Vector2f(0.0f, 0.0f);
+}
