@@ -2,8 +2,9 @@
 // beside its native reference:
 // - BM_MaterialSetColorByName / BM_MaterialSetFloatByName: 10^6 calls of
 //   Material.SetColor / SetFloat with an ASCII name from a script, against
-//   the engine's setter by property ID; "vs_native" (goal at most 2) and
-//   "heap_growth_bytes" (goal 0: the name is looked up from the stack);
+//   the same internal call taking the property ID (registered here);
+//   "vs_by_id" (goal at most 2) and "heap_growth_bytes" (goal 0: the name
+//   is looked up from the stack);
 // - BM_SetPixels32 / BM_GetPixels32: 200 whole-level copies of a 256 x 256
 //   texture from a script, against memcpy of the same bytes; "vs_memcpy"
 //   (goal at most 3).
@@ -14,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/GfxDevice/ShaderPropertyNames.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Shaders/Material.h"
 
 namespace
@@ -29,28 +30,29 @@ BenchmarkScriptHost& GetHost()
     return host;
 }
 
-Zorva::Material& NativeMaterial()
+void SetColorByID(MonoObject* material, int nameID, ColorRGBAf* color)
 {
-    static Zorva::Material* material = Zorva::Material::NewMaterial();
-    return *material;
+    ScriptingWrapperToReceiver<Zorva::Material>(material).SetColor(nameID, *color);
 }
 
-__attribute__((noinline)) int NativeSetColor(int n)
+void SetFloatByID(MonoObject* material, int nameID, float value)
 {
-    Zorva::Material& material = NativeMaterial();
-    const int id = GetShaderPropertyID("_Color");
-    for (int i = 0; i < n; ++i)
-        material.SetColor(id, ColorRGBAf(0.5f, 0.25f, 0.125f, 1.0f));
-    return n;
+    ScriptingWrapperToReceiver<Zorva::Material>(material).SetFloat(nameID, value);
 }
 
-__attribute__((noinline)) int NativeSetFloat(int n)
+BenchmarkScriptHost& GetHostWithByIDCalls()
 {
-    Zorva::Material& material = NativeMaterial();
-    const int id = GetShaderPropertyID("_Gloss");
-    for (int i = 0; i < n; ++i)
-        material.SetFloat(id, float(i));
-    return n;
+    // The runtime starts with the host; the calls are added before the
+    // loops that use them are compiled.
+    BenchmarkScriptHost& host = GetHost();
+    static bool registered = false;
+    if (!registered)
+    {
+        mono_add_internal_call("MaterialTextureBench::SetColorByID", reinterpret_cast<const void*>(&SetColorByID));
+        mono_add_internal_call("MaterialTextureBench::SetFloatByID", reinterpret_cast<const void*>(&SetFloatByID));
+        registered = true;
+    }
+    return host;
 }
 
 __attribute__((noinline)) int Memcpy(int n)
@@ -72,8 +74,8 @@ double TimeNative(int (*loop)(int), int n)
     return std::chrono::duration<double>(end - start).count();
 }
 
-void RunSideBySide(benchmark::State& state, const char* managedLoop, int (*nativeLoop)(int), int n,
-                   const char* ratioName)
+void RunBesideMemcpy(benchmark::State& state, const char* managedLoop, int (*nativeLoop)(int), int n,
+                     const char* ratioName)
 {
     BenchmarkScriptHost& host = GetHost();
     host.TimeLoop(managedLoop, n);
@@ -93,27 +95,48 @@ void RunSideBySide(benchmark::State& state, const char* managedLoop, int (*nativ
     state.counters["heap_growth_bytes"] = double(heapAfter - heapBefore);
 }
 
+// Both loops in managed code, in turn in every iteration.
+void RunByNameAndByID(benchmark::State& state, const char* byName, const char* byID)
+{
+    BenchmarkScriptHost& host = GetHostWithByIDCalls();
+    host.TimeLoop(byName, kSetterCalls);
+    host.TimeLoop(byID, kSetterCalls);
+    const int64_t heapBefore = mono_gc_get_heap_size();
+    double name = 0.0, id = 0.0;
+    for (auto _ : state)
+    {
+        name += host.TimeLoop(byName, kSetterCalls);
+        id += host.TimeLoop(byID, kSetterCalls);
+    }
+    const int64_t heapAfter = mono_gc_get_heap_size();
+    const double calls = double(state.iterations()) * kSetterCalls;
+    state.counters["by_name_ns_per_call"] = name / calls * 1e9;
+    state.counters["by_id_ns_per_call"] = id / calls * 1e9;
+    state.counters["vs_by_id"] = name / id;
+    state.counters["heap_growth_bytes"] = double(heapAfter - heapBefore);
+}
+
 void BM_MaterialSetColorByName(benchmark::State& state)
 {
-    RunSideBySide(state, "SetColorByName", &NativeSetColor, kSetterCalls, "vs_native");
+    RunByNameAndByID(state, "SetColorByName", "SetColorByIDLoop");
 }
 BENCHMARK(BM_MaterialSetColorByName)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_MaterialSetFloatByName(benchmark::State& state)
 {
-    RunSideBySide(state, "SetFloatByName", &NativeSetFloat, kSetterCalls, "vs_native");
+    RunByNameAndByID(state, "SetFloatByName", "SetFloatByIDLoop");
 }
 BENCHMARK(BM_MaterialSetFloatByName)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_SetPixels32(benchmark::State& state)
 {
-    RunSideBySide(state, "SetPixels32", &Memcpy, kPixelCopies, "vs_memcpy");
+    RunBesideMemcpy(state, "SetPixels32", &Memcpy, kPixelCopies, "vs_memcpy");
 }
 BENCHMARK(BM_SetPixels32)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_GetPixels32(benchmark::State& state)
 {
-    RunSideBySide(state, "GetPixels32", &Memcpy, kPixelCopies, "vs_memcpy");
+    RunBesideMemcpy(state, "GetPixels32", &Memcpy, kPixelCopies, "vs_memcpy");
 }
 BENCHMARK(BM_GetPixels32)->Iterations(3)->Unit(benchmark::kMillisecond);
 }

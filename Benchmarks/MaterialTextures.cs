@@ -1,3 +1,4 @@
+using System.Runtime.CompilerServices;
 using ZorvaEngine;
 
 // The managed side of the material and texture benchmark: property setters
@@ -34,6 +35,31 @@ public class MaterialTextureBench : MonoBehaviour
         Prepare();
         for (int i = 0; i < n; ++i)
             material.SetFloat("_Gloss", i);
+        return n;
+    }
+
+    // The same setters by property ID, registered by the benchmark program.
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    static extern void SetColorByID(Material material, int nameID, ref Color color);
+    [MethodImpl(MethodImplOptions.InternalCall)]
+    static extern void SetFloatByID(Material material, int nameID, float value);
+
+    public int SetColorByIDLoop(int n)
+    {
+        Prepare();
+        Color c = new Color(0.5f, 0.25f, 0.125f, 1.0f);
+        int id = Shader.PropertyToID("_Color");
+        for (int i = 0; i < n; ++i)
+            SetColorByID(material, id, ref c);
+        return n;
+    }
+
+    public int SetFloatByIDLoop(int n)
+    {
+        Prepare();
+        int id = Shader.PropertyToID("_Gloss");
+        for (int i = 0; i < n; ++i)
+            SetFloatByID(material, id, i);
         return n;
     }
 
