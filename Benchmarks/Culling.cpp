@@ -6,12 +6,10 @@
 // a 256 x 256-cell visibility stream, in bytes per second.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <vector>
 
+#include "Benchmarks/AllocationCounter.h"
 #include "Benchmarks/SideBySide.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Culler.h"
@@ -19,26 +17,6 @@
 #include "Runtime/Math/Intersection.h"
 #include "Tests/Support/FakeRenderer.h"
 #include "Tests/Support/PVSTestEncoder.h"
-
-namespace
-{
-std::atomic<long> gAllocations(0);
-// Reached through pointers, so that the compiler does not pair the heap
-// calls below with the operators they implement.
-void* (*volatile gHeapAllocate)(size_t) = &std::malloc;
-void (*volatile gHeapFree)(void*) = &std::free;
-}
-
-// Every allocation is counted.
-void* operator new(size_t size)
-{
-    ++gAllocations;
-    if (void* p = gHeapAllocate(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { gHeapFree(p); }
-void operator delete(void* p, size_t) noexcept { gHeapFree(p); }
 
 namespace
 {
@@ -116,9 +94,9 @@ void BM_CullTenThousandDynamicRenderersForTwoCameras(benchmark::State& state)
     sidebyside::Compare(
         state, "vs_plain_loop", sidebyside::kMeasuredOverReference,
         [&] {
-            const long before = gAllocations.load();
+            const long before = AllocationCount();
             world->Frame();
-            allocations += gAllocations.load() - before;
+            allocations += AllocationCount() - before;
             ++frames;
             benchmark::DoNotOptimize(world->visible[0].data());
         },

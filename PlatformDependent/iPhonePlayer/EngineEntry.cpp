@@ -15,6 +15,7 @@
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/ExportGenerated/RegisterInternalCalls.h"
@@ -241,6 +242,9 @@ void InstallEngineHooks()
     renderTextures.getScreenViewport = &GetRenderManagerScreenViewport;
     renderTextures.getCurrentCameraViewport = &GetCurrentCameraScreenViewportRect;
     SetRenderTextureHooks(renderTextures);
+    // Cameras render into render textures and the pool, find their shaders,
+    // serve the grab pass and call the scripts' OnRenderObject.
+    InstallCameraServices();
 
     // Shaders are found by name through the registry; the default shader is
     // made once the device exists.

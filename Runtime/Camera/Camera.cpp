@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "External/vorlex/Library/pass.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Camera/ObjectReference.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -213,7 +215,7 @@ Camera::Camera(BaseAllocator* allocator, int mode)
     , m_Orthographic(false)
     , m_CurrentTargetTexture(nullptr)
     , m_CurrentCubeFace(0)
-    , m_ReplacementShader(nullptr)
+    , m_ReplacementShaderID(0)
     , m_DepthTextureMode(0)
     , m_DepthTexture(nullptr)
     , m_DepthNormalsTexture(nullptr)
@@ -409,13 +411,18 @@ void Camera::SetLayerCullDistances(const float distances[32])
 
 void Camera::SetReplacementShader(Shader* shader, const std::string& tag)
 {
-    m_ReplacementShader = shader;
+    m_ReplacementShaderID = shader != nullptr ? shader->GetInstanceID() : 0;
     m_ReplacementTag = tag;
+}
+
+Shader* Camera::GetReplacementShader() const
+{
+    return static_cast<Shader*>(ResolveObjectOfClass(m_ReplacementShaderID, ClassID(Shader)));
 }
 
 void Camera::ResetReplacementShader()
 {
-    m_ReplacementShader = nullptr;
+    m_ReplacementShaderID = 0;
     m_ReplacementTag.clear();
 }
 
@@ -847,7 +854,7 @@ void Camera::CopyFrom(const Camera& other)
     m_Orthographic = other.m_Orthographic;
     m_TargetTexture = other.m_TargetTexture;
     m_CurrentTargetTexture = other.m_CurrentTargetTexture;
-    m_ReplacementShader = other.m_ReplacementShader;
+    m_ReplacementShaderID = other.m_ReplacementShaderID;
     m_ReplacementTag = other.m_ReplacementTag;
     m_DepthTextureMode = other.m_DepthTextureMode;
 }
@@ -900,7 +907,7 @@ void Camera::Render(unsigned renderFlags, Shader* replacementShader, const std::
         return;
     // 2.
     const bool explicitReplacement = replacementShader != nullptr;
-    Shader* shader = explicitReplacement ? replacementShader : m_ReplacementShader;
+    Shader* shader = explicitReplacement ? replacementShader : GetReplacementShader();
     const std::string& tag = explicitReplacement ? replacementTag : m_ReplacementTag;
     // 3.
     ++g_InsideRenderOrCull;
@@ -956,6 +963,8 @@ void Camera::Render(unsigned renderFlags, Shader* replacementShader, const std::
     ClearIntermediateRenderers(m_IntermediateRenderers);
     if (m_RenderLoop != nullptr && gHooks.cleanupRenderLoop != nullptr)
         gHooks.cleanupRenderLoop(m_RenderLoop);
+    // Grab passes share one copy per camera, not across cameras.
+    Vorlex::ReleaseGrabTextures();
     ReleaseDepthTextures();
 }
 

@@ -188,7 +188,8 @@ public:
     const Vector3f& GetVelocity() const { return m_Velocity; }
     void SetReplacementShader(Shader* shader, const std::string& tag);
     void ResetReplacementShader();
-    Shader* GetReplacementShader() const { return m_ReplacementShader; }
+    // Null once the shader is gone: the camera holds it by reference.
+    Shader* GetReplacementShader() const;
     const std::string& GetReplacementTag() const { return m_ReplacementTag; }
 
     // --- Target texture
@@ -299,7 +300,7 @@ private:
     RenderTexturePPtr m_TargetTexture;
     Texture* m_CurrentTargetTexture;
     int m_CurrentCubeFace;
-    Shader* m_ReplacementShader;
+    int m_ReplacementShaderID;
     std::string m_ReplacementTag;
     int m_DepthTextureMode;
     Texture* m_DepthTexture;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "External/vorlex/Library/pass.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -192,6 +193,8 @@ void ClearRenderBufferCaches()
 {
     if (gRenderBufferManager != nullptr)
         gRenderBufferManager->Cleanup();
+    // Grab textures still held were destroyed with the pool.
+    Vorlex::ResetGrabTextures();
 }
 
 void ReleaseTemporaryRenderTextures()

@@ -344,17 +344,23 @@ void RenderTexture::GrabScreenRect(int x, int y, int width, int height)
     GetGfxDevice().GrabIntoRenderTexture(m_ColorSurface, m_DepthSurface, x, y, width, height);
 }
 
-void RenderTexture::SetGlobalShaderProperty(const std::string& propertyName)
+Vorlex::TexEnv* RenderTexture::SetGlobalShaderProperty(const std::string& propertyName)
+{
+    return SetGlobalShaderProperty(GetShaderPropertyID(propertyName.c_str()));
+}
+
+Vorlex::TexEnv* RenderTexture::SetGlobalShaderProperty(int propertyID)
 {
     Vorlex::PropertySheet* global = GetGlobalProperties();
     if (global == nullptr)
-        return;
-    Vorlex::TexEnv* env = global->SetTexture(GetShaderPropertyID(propertyName.c_str()), this);
+        return nullptr;
+    Vorlex::TexEnv* env = global->SetTexture(propertyID, this);
     if (env == nullptr)
-        return;
+        return nullptr;
     env->ResetPlacement();
     env->SetScale(1.0f, 1.0f);
     env->SetOffset(0.0f, 0.0f);
+    return env;
 }
 
 void RenderTexture::ReleaseAll()

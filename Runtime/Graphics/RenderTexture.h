@@ -11,6 +11,8 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/Rect.h"
 
+namespace Vorlex { class TexEnv; }
+
 class RenderTexture : public Texture
 {
     DECLARE_OBJECT_CLASS(RenderTexture, Texture)
@@ -69,9 +71,11 @@ public:
     // Copies a rectangle of the current target into the texture, clipped to
     // both.
     void GrabScreenRect(int x, int y, int width, int height);
-    // The texture becomes the global sheet's texture property of that name,
-    // with an identity placement.
-    void SetGlobalShaderProperty(const std::string& propertyName);
+    // The texture becomes the global sheet's texture property of that name
+    // (or ID), with an identity placement; the property's environment, null
+    // without a global sheet.
+    Vorlex::TexEnv* SetGlobalShaderProperty(const std::string& propertyName);
+    Vorlex::TexEnv* SetGlobalShaderProperty(int propertyID);
     // The screen made active and every render texture released.
     static void ReleaseAll();
 

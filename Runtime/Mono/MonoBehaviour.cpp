@@ -28,6 +28,13 @@ bool ScriptMethodNameLess::operator()(const char* a, const char* b) const
 
 namespace
 {
+MonoBehaviourListHooks gListHooks = {};
+
+void LeaveRenderObjectList(MonoBehaviour& behaviour)
+{
+    if (gListHooks.removeRenderObject != nullptr)
+        gListHooks.removeRenderObject(behaviour);
+}
 // Delayed-call modes and delays of the first Awake and Start: the pass
 // before the fixed steps and the frame-update passes, ahead of everything
 // scheduled at the same time.
@@ -115,7 +122,15 @@ MonoBehaviour::~MonoBehaviour()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    LeaveRenderObjectList(*this);
     m_ActiveCoroutines.Clear();
+}
+
+MonoBehaviourListHooks SetMonoBehaviourListHooks(const MonoBehaviourListHooks& hooks)
+{
+    const MonoBehaviourListHooks previous = gListHooks;
+    gListHooks = hooks;
+    return previous;
 }
 
 // ---------------------------------------------------------------- script and instance
@@ -539,8 +554,10 @@ void MonoBehaviour::AddToManager()
     if (GetMethod(kLateUpdate))
         GetLateBehaviourManager()->AddBehaviour(m_LateUpdateNode, executionOrder);
 
-    // The render manager's OnRenderObject list, the cameras' image filters and
-    // the GUI manager's script list are joined by those areas when they are linked.
+    if (GetMethod(kRenderObject) && gListHooks.addRenderObject != nullptr)
+        gListHooks.addRenderObject(*this);
+    // The cameras' image filters and the GUI manager's script list are
+    // joined by those areas when they are linked.
 
     if (GetMethod(kOnEnable))
     {
@@ -555,6 +572,7 @@ void MonoBehaviour::RemoveFromManager()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    LeaveRenderObjectList(*this);
 
     if (IsInstanceBound() && m_DidAwake && !CallOnDisable())
         return;

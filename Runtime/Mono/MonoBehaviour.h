@@ -26,6 +26,19 @@ struct ScriptMethodNameLess
 };
 typedef std::map<const char*, MonoMethod*, ScriptMethodNameLess> ScriptMethodMap;
 
+class MonoBehaviour;
+// Lists of behaviours kept by areas above the script host, which install
+// these: the render manager's "OnRenderObject" list. A behaviour whose script
+// has the method joins when it is added to its managers and leaves when it
+// is removed or destroyed (leaving twice is harmless). A null entry: no list.
+struct MonoBehaviourListHooks
+{
+    void (*addRenderObject)(MonoBehaviour& behaviour);
+    void (*removeRenderObject)(MonoBehaviour& behaviour);
+};
+// Returns the previous hooks.
+MonoBehaviourListHooks SetMonoBehaviourListHooks(const MonoBehaviourListHooks& hooks);
+
 class MonoBehaviour : public Behaviour
 {
     DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)

@@ -20,6 +20,8 @@
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Filters/Mesh/CompressedMesh.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/InputManager.h"
@@ -41,6 +43,8 @@
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/ApplicationFolders.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -241,6 +245,81 @@ TEST(DefaultBundle, ItsTwoCamerasAreRegisteredInDepthOrderWithTheirClears)
     EXPECT_FLOAT_EQ(1.5f, corner->GetAspect());
     // The level's scene manager came with the level.
     EXPECT_NE(nullptr, GetScenePtr());
+}
+
+// The board of Content/Game.bundle.txt: a ground plane of tiles and two
+// blocks, each a mesh filter's mesh drawn by a mesh renderer with the
+// board's tiles on the built-in VertexLit shader. Only the main camera sees
+// them, in the lower right of the 480 x 320 screen: from x 260 and below
+// y 140, clear of the samples that check the cameras' clear colours.
+TEST(DefaultBundle, TheBoardsRenderersDrawTheTilesWhereOnlyTheMainCameraSeesThem)
+{
+    struct Expected
+    {
+        const char* object;
+        const char* mesh;
+        const char* material;
+        ColorRGBAf color;
+        Vector2f tiling;
+    };
+    const Expected expected[] = {
+        { "Ground", "Plane", "Ground", ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), Vector2f(4.0f, 4.0f) },
+        { "Block A", "Cube", "Block", ColorRGBAf(1.0f, 0.6f, 0.4f, 1.0f), Vector2f(1.0f, 1.0f) },
+        { "Block B", "Cube", "Block", ColorRGBAf(1.0f, 0.6f, 0.4f, 1.0f), Vector2f(1.0f, 1.0f) },
+    };
+    SetRenderManagerWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
+    Renderer::UpdateQueuedRenderers();
+    Camera* main = FindGameObject("Main Camera")->QueryComponent<Camera>();
+    Camera* corner = FindGameObject("Corner Camera")->QueryComponent<Camera>();
+    main->StandardCull();
+    corner->StandardCull();
+    EXPECT_EQ(3u, main->GetVisibleNodes().size());
+    EXPECT_EQ(0u, corner->GetVisibleNodes().size());
+
+    for (const Expected& e : expected)
+    {
+        GameObject* go = FindGameObject(e.object);
+        ASSERT_NE(nullptr, go) << e.object;
+        MeshFilter* filter = go->QueryComponent<MeshFilter>();
+        MeshRenderer* renderer = go->QueryComponent<MeshRenderer>();
+        ASSERT_TRUE(filter != nullptr && renderer != nullptr) << e.object;
+        ASSERT_NE(nullptr, renderer->GetCachedMesh()) << e.object << ": the filter handed its mesh over";
+        EXPECT_EQ(e.mesh, std::string(renderer->GetCachedMesh()->GetName())) << e.object;
+        EXPECT_TRUE(renderer->GetSceneHandle().listNode.IsInList()) << e.object;
+        ASSERT_EQ(1u, renderer->GetMaterials().size()) << e.object;
+        Zorva::Material* material = renderer->GetMaterials()[0];
+        ASSERT_NE(nullptr, material) << e.object;
+        EXPECT_EQ(e.material, std::string(material->GetName())) << e.object;
+        Shader* shader = material->GetShaderReference();
+        ASSERT_NE(nullptr, shader) << e.object;
+        // The built-in VertexLit shader, unparsed in this process.
+        EXPECT_NE(std::string::npos, shader->GetScript().find("Shader \"VertexLit\"")) << e.object;
+        const ZorvaPropertySheet& saved = material->GetSavedProperties();
+        const auto color = saved.m_Colors.find(FastPropertyName("_Color"));
+        ASSERT_NE(saved.m_Colors.end(), color) << e.object;
+        EXPECT_EQ(e.color, color->second) << e.object;
+        const auto tiles = saved.m_TexEnvs.find(FastPropertyName("_MainTex"));
+        ASSERT_NE(saved.m_TexEnvs.end(), tiles) << e.object;
+        EXPECT_EQ(e.tiling, tiles->second.m_Scale) << e.object;
+        Texture* texture = tiles->second.m_Texture;
+        ASSERT_NE(nullptr, texture) << e.object;
+        EXPECT_EQ("BoardTiles", std::string(texture->GetName())) << e.object;
+
+        // Its box on the main camera's screen.
+        AABB box;
+        renderer->GetWorldAABB(box);
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const Vector3f c = box.GetCenter();
+            const Vector3f x = box.GetExtent();
+            const Vector3f point(c.x + ((corner & 1) ? x.x : -x.x), c.y + ((corner & 2) ? x.y : -x.y),
+                                 c.z + ((corner & 4) ? x.z : -x.z));
+            const Vector3f screen = main->WorldToScreenPoint(point);
+            EXPECT_GT(screen.z, 0.0f) << e.object << " corner " << corner;
+            EXPECT_GE(screen.x, 260.0f) << e.object << " corner " << corner;
+            EXPECT_LE(screen.y, 140.0f) << e.object << " corner " << corner;
+        }
+    }
 }
 
 Texture2D* FindTexture(const std::string& name)

@@ -30,3 +30,15 @@ public class CameraMessages : MonoBehaviour
         Trace.Add("WillRender " + name);
     }
 }
+
+// Traces each OnRenderObject with the game object's name; the one named
+// "Once" switches itself off from its first.
+public class RenderObjectProbe : MonoBehaviour
+{
+    void OnRenderObject()
+    {
+        Trace.Add("RenderObject " + name);
+        if (name == "Once")
+            enabled = false;
+    }
+}

@@ -287,11 +287,19 @@ void Pass::ApplyGrabPass()
 
     texture->SetFilterMode(kTexFilterBilinear);
     const int propertyID = grabTextureName != -1 ? grabTextureName : GetShaderPropertyID("_GrabTexture");
-    PropertySheet* global = GetGlobalProperties();
-    if (global == nullptr)
+    TexEnv* env = nullptr;
+    if (gGrabHooks.bindGlobalTexture != nullptr)
+    {
+        env = gGrabHooks.bindGlobalTexture(texture, propertyID);
+    }
+    else if (PropertySheet* global = GetGlobalProperties())
+    {
+        env = global->SetTexture(propertyID, texture);
+        if (env != nullptr)
+            env->ResetPlacement();
+    }
+    if (env == nullptr)
         return;
-    TexEnv* env = global->SetTexture(propertyID, texture);
-    env->ResetPlacement();
 
     const float flipY = (device.ReadbackNeedsVerticalFlip() || device.usesOpenGLConventions) ? 0.5f : -0.5f;
     Matrix4x4f toTexture(Matrix4x4fIdentityTag{});

@@ -19,6 +19,7 @@ struct TextureCombiners;
 namespace Vorlex
 {
 class PropertySheet;
+class TexEnv;
 
 enum PassKind
 {
@@ -114,6 +115,10 @@ struct GrabPassHooks
     void (*releaseTempBuffer)(Texture* texture);
     // Copies a rectangle of the current target into the texture.
     void (*grabScreenRect)(Texture* texture, int x, int y, int width, int height);
+    // Makes the texture the global sheet's texture property of that ID with
+    // an identity placement and answers its environment (the render
+    // textures' own way); while null the pass writes the global sheet itself.
+    TexEnv* (*bindGlobalTexture)(Texture* texture, int propertyID);
 };
 // Returns the previous hooks.
 GrabPassHooks SetGrabPassHooks(const GrabPassHooks& hooks);

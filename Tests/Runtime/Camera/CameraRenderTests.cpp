@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
@@ -228,8 +229,7 @@ TEST_F(CameraRenderTest, DisabledInItsPreRenderItFinishesDrawingButSkipsTheLater
 
 TEST_F(CameraRenderTest, ReplacementShadersExplicitAndTheCamerasOwn)
 {
-    int shaderStandIn = 0;
-    Shader* shader = reinterpret_cast<Shader*>(&shaderStandIn);
+    Shader* shader = Object::Produce<Shader>();
     camera->Render(kRenderFlagSetRenderTarget, shader, "RenderType");
     Calls steps = Steps();
     EXPECT_EQ(steps.end(), std::find(steps.begin(), steps.end(), "OnPreRender"));
@@ -249,6 +249,17 @@ TEST_F(CameraRenderTest, ReplacementShadersExplicitAndTheCamerasOwn)
     camera->ResetReplacementShader();
     EXPECT_EQ(nullptr, camera->GetReplacementShader());
     EXPECT_EQ("", camera->GetReplacementTag());
+
+    // The camera holds its shader by reference: once it is gone the camera
+    // renders with its render loop again.
+    camera->SetReplacementShader(shader, "Opaque");
+    DestroySingleObject(shader);
+    EXPECT_EQ(nullptr, camera->GetReplacementShader());
+    world.device.ClearCalls();
+    camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
+    steps = Steps();
+    EXPECT_EQ(steps.end(), std::find(steps.begin(), steps.end(), "replacement(Opaque)"));
+    EXPECT_NE(steps.end(), std::find(steps.begin(), steps.end(), "renderLoop(1,0)"));
 }
 
 TEST_F(CameraRenderTest, AnInvalidCameraIsNeitherCulledNorDrawn)

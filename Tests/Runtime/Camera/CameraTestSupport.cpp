@@ -34,9 +34,6 @@ void InitializeProbe()
 void RegisterCameraTestClasses()
 {
     Object::RegisterClassCallbacks(CameraMessageProbe::kClassID, &CameraMessageProbe::RegisterClass, &InitializeProbe, nullptr);
-    // Neither is the renderer component's.
-    Component::RegisterClass();
-    Object::RegisterClass(ClassID(Renderer), ClassID(Component), "Renderer", 0, nullptr, true);
     Object::RegisterClassCallbacks(RendererComponent::kClassID, &RendererComponent::RegisterClass, nullptr, nullptr);
     // The render-texture class is not built yet: a texture stands in for it.
     Texture::RegisterClass();
@@ -119,6 +116,13 @@ void CameraWorld::DestroyTexture(Object* texture)
 {
     m_Objects.erase(std::remove(m_Objects.begin(), m_Objects.end(), texture), m_Objects.end());
     DestroySingleObject(texture);
+}
+
+std::string NameOfRenderer(BaseRenderer* renderer)
+{
+    if (RendererComponent* component = dynamic_cast<RendererComponent*>(renderer))
+        return component->name;
+    return static_cast<FakeRenderer*>(renderer)->name;
 }
 
 std::vector<std::string> CameraNames(const RenderManager::CameraContainer& cameras)

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Tests/Support/RecordingGfxDevice.h"
@@ -52,15 +53,20 @@ public:
 };
 
 // A renderer component: what the scene's visibility objects array refers to.
-class RendererComponent : public Component, public FakeRenderer
+// A renderer of its own, so that the renderer class's message handlers it
+// inherits act on a real renderer; its bounds, layer and visibility calls
+// are a fake renderer's.
+class RendererComponent : public FakeRendererOf<Renderer>
 {
 public:
     enum { kClassID = 198 };
-    RendererComponent(BaseAllocator* allocator, int mode)
-        : Component(allocator, mode), FakeRenderer("", AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 1.0f))) {}
+    RendererComponent(BaseAllocator* allocator, int mode) : FakeRendererOf<Renderer>(allocator, mode, kRendererMesh) {}
     int GetClassID() const override { return kClassID; }
     static void RegisterClass();
 };
+
+// The name of a fake renderer or of a renderer component.
+std::string NameOfRenderer(BaseRenderer* renderer);
 
 // The render manager and a scene in their slots, a recording device, a
 // 480 x 320 window; cameras made through it are destroyed afterwards.

@@ -55,7 +55,7 @@ protected:
     {
         Events names;
         for (SceneSlot* node : c.GetVisibleNodes())
-            names.push_back(static_cast<FakeRenderer*>(node->handle->owner)->name);
+            names.push_back(NameOfRenderer(node->handle->owner));
         return names;
     }
 

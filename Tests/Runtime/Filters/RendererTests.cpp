@@ -10,6 +10,7 @@
 
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Filters/Particles/MeshParticleEmitter.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
@@ -377,4 +378,29 @@ TEST_F(RendererTest, StaticBatchBoxesAndIndexClampTheSubsets)
     renderer.GetGameObject().QueryComponent<Transform>()->SetLocalScale(Vector3f(1, 3, 1));
     EXPECT_EQ(mesh, renderer.GetMeshForRendering());
     EXPECT_EQ(nullptr, renderer.GetScaledMesh());
+}
+
+TEST_F(RendererTest, TheFilterHandsItsMeshToTheMeshParticleEmitter)
+{
+    Mesh* mesh = KeepMesh(NewMesh({ Vector3f(0, 0, 0) }));
+    Mesh* other = KeepMesh(NewMesh({ Vector3f(1, 0, 0) }));
+    MeshRenderer& renderer = NewBox("emitter", Vector3f(0, 0, 10), mesh);
+    GameObject& go = renderer.GetGameObject();
+    std::string error;
+    // Added after the filter: the component message hands it the mesh.
+    MeshParticleEmitter* emitter =
+        static_cast<MeshParticleEmitter*>(ProduceAndAddComponent(go, ClassID(MeshParticleEmitter), nullptr, &error));
+    ASSERT_NE(nullptr, emitter) << error;
+    EXPECT_EQ(PPtr<Mesh>(mesh), emitter->GetMesh());
+
+    // A new mesh reaches the renderer and the emitter alike.
+    MeshFilter& filter = *go.QueryComponent<MeshFilter>();
+    filter.SetSharedMesh(other);
+    EXPECT_EQ(PPtr<Mesh>(other), emitter->GetMesh());
+    EXPECT_EQ(PPtr<Mesh>(other), renderer.GetSharedMesh());
+
+    // A reference changed behind the filter's back is put right on the next hand-over.
+    emitter->SetMesh(PPtr<Mesh>(mesh));
+    filter.AssignMeshToComponents();
+    EXPECT_EQ(PPtr<Mesh>(other), emitter->GetMesh());
 }

@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -15,6 +17,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Serialize/TextAsset.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Tools/DataBuilder/DataBuilderTestSupport.h"
 
 namespace
@@ -210,4 +213,26 @@ TEST(BundleFiles, NothingIsWrittenWhenAnObjectIsRefused)
     EXPECT_EQ("t.txt:5: Transform has no field 'm_Fathr'", error);
     EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/Data"));
 }
+}
+
+TEST_F(BundleRoundTrip, ADrawnObjectsFilterAndRendererReadBackWithTheirMeshAndMaterials)
+{
+    GameObject* board = Get<GameObject>("level0", "Board");
+    MeshFilter* filter = Get<MeshFilter>("level0", "Board.Filter");
+    MeshRenderer* renderer = Get<MeshRenderer>("level0", "Board.Renderer");
+    Mesh* mesh = Get<Mesh>("sharedassets0.assets", "BoardMesh");
+    Zorva::Material* material = Get<Zorva::Material>("sharedassets0.assets", "BoardMaterial");
+    ASSERT_TRUE(board && filter && renderer && mesh && material);
+    EXPECT_EQ(board, filter->GetGameObjectPtr());
+    EXPECT_EQ(board, renderer->GetGameObjectPtr());
+    EXPECT_EQ(mesh, filter->GetSharedMesh().Dereference());
+    ASSERT_EQ(2u, renderer->GetMaterials().size());
+    EXPECT_EQ(material, renderer->GetMaterials()[0].Dereference());
+    EXPECT_EQ(material, renderer->GetMaterials()[1].Dereference());
+    EXPECT_TRUE(renderer->GetEnabled());
+    EXPECT_FALSE(renderer->GetCastShadows());
+    EXPECT_EQ(3, renderer->GetLightmapIndex());
+    EXPECT_EQ(Vector4f(0.5f, 0.5f, 0.0f, 0.5f), renderer->GetLightmapTilingOffset());
+    EXPECT_EQ(4u, mesh->GetVertexCount()) << "the generated quad";
+    EXPECT_EQ(std::string("Board"), material->GetName());
 }

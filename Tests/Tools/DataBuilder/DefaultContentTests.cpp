@@ -17,8 +17,9 @@ protected:
     {
         BundleDescription bundle;
         std::string error;
-        ASSERT_TRUE(ParseBundleDescriptionFile(std::string(ZORVA_CONTENT_DIR) + "/Game.bundle.txt", bundle, &error))
-            << error;
+        // As the build does: the game's materials name the built-in shaders.
+        for (const char* name : { "/DefaultResources.bundle.txt", "/Game.bundle.txt" })
+            ASSERT_TRUE(ParseBundleDescriptionFile(std::string(ZORVA_CONTENT_DIR) + name, bundle, &error)) << error;
         ASSERT_TRUE(BuildBundle(bundle, m_Folder.Path(), &error)) << error;
         m_Loaded.reset(new LoadedBundle(m_Folder.Path() + "/Data", { "mainData", "sharedassets0.assets" }));
         ASSERT_TRUE(m_Loaded->IsOpen());
@@ -70,7 +71,7 @@ TEST_F(DefaultContent, TheFirstLevelHasATaggedCameraAndTheDemoObjects)
             if (go->GetTag() == kMainCameraTag)
                 camera = go;
         }
-    EXPECT_EQ((std::vector<std::string>{ "Main Camera", "Corner Camera", "Demo", "Frame Counter", "Touch Marker" }), names);
+    EXPECT_EQ((std::vector<std::string>{ "Main Camera", "Corner Camera", "Demo", "Frame Counter", "Touch Marker", "Ground", "Block A", "Block B" }), names);
     ASSERT_NE(nullptr, camera);
     EXPECT_STREQ("Main Camera", camera->GetName());
 }

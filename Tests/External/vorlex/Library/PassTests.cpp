@@ -336,7 +336,7 @@ protected:
         m_World.camera.pixelRect[2] = 60.5f;
         m_World.camera.pixelRect[3] = 31.4f;
         m_World.camera.projection.SetOrtho(-1, 1, -1, 1, 0.1f, 10);
-        GrabPassHooks hooks = {&StandInCamera, &StandInActiveSize, &StandInTake, &StandInRelease, &StandInGrab};
+        GrabPassHooks hooks = {&StandInCamera, &StandInActiveSize, &StandInTake, &StandInRelease, &StandInGrab, nullptr};
         m_Previous = SetGrabPassHooks(hooks);
     }
     void TearDown() override

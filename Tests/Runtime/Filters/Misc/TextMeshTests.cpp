@@ -3,7 +3,10 @@
 // going with the component.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/Filters/Misc/FontTestSupport.h"
@@ -11,39 +14,33 @@
 
 namespace
 {
-// Stands in for the mesh renderer: a component of a class derived from it.
-class MeshRendererStandIn : public Component
-{
-public:
-    enum { kClassID = 197 };
-    MeshRendererStandIn(BaseAllocator* allocator, int mode) : Component(allocator, mode) {}
-    int GetClassID() const override { return kClassID; }
-    static void RegisterClass()
-    {
-        Object::RegisterClass(kClassID, ClassID(MeshRenderer), "MeshRendererStandIn", sizeof(MeshRendererStandIn),
-                              &ProduceClassInstance<MeshRendererStandIn>, false);
-    }
-    Mesh* sharedMesh = nullptr;
-    int assignments = 0;
-};
+// The mesh renderers' own hook, with the hand-overs each renderer received counted.
+TextMeshRendererHooks gRendererHooks = {};
+std::map<Component*, int> gAssignments;
 
-void SetSharedMesh(Component& renderer, Mesh* mesh)
+void CountedSetSharedMesh(Component& renderer, Mesh* mesh)
 {
-    MeshRendererStandIn& standIn = static_cast<MeshRendererStandIn&>(renderer);
-    standIn.sharedMesh = mesh;
-    ++standIn.assignments;
+    ++gAssignments[&renderer];
+    if (gRendererHooks.setSharedMesh != nullptr)
+        gRendererHooks.setSharedMesh(renderer, mesh);
+}
+
+Mesh* SharedMeshOf(MeshRenderer& renderer)
+{
+    return renderer.GetSharedMesh();
 }
 
 // The one scene start-up of this program (its font and layout tests too).
-const bool gEnvironment = AddSceneTestEnvironment(
-    [] { Object::RegisterClassCallbacks(MeshRendererStandIn::kClassID, &MeshRendererStandIn::RegisterClass, nullptr, nullptr); });
+const bool gEnvironment = AddSceneTestEnvironment(nullptr);
 
 class TextMeshTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        previousHooks = SetTextMeshRendererHooks(TextMeshRendererHooks{ &SetSharedMesh });
+        previousHooks = SetTextMeshRendererHooks(TextMeshRendererHooks{ &CountedSetSharedMesh });
+        gRendererHooks = previousHooks;
+        gAssignments.clear();
         font = NewPixelFont();
         go = NewGameObject("Label");
         go->Activate();
@@ -63,9 +60,10 @@ protected:
         go->AddComponentInternal(textMesh);
         return textMesh;
     }
-    MeshRendererStandIn* AddRenderer()
+    MeshRenderer* AddRenderer()
     {
-        MeshRendererStandIn* renderer = Object::Produce<MeshRendererStandIn>();
+        MeshRenderer* renderer = Object::Produce<MeshRenderer>();
+        renderer->Reset();
         go->AddComponentInternal(renderer);
         return renderer;
     }
@@ -164,22 +162,22 @@ TEST_F(TextMeshTest, RendererTakesTheMesh)
 {
     // Added after the text mesh: the message hands it the mesh.
     TextMesh* textMesh = AddTextMesh();
-    MeshRendererStandIn* renderer = AddRenderer();
-    EXPECT_EQ(renderer->sharedMesh, textMesh->GetMeshIfCreated());
-    EXPECT_NE(renderer->sharedMesh, nullptr);
+    MeshRenderer* renderer = AddRenderer();
+    EXPECT_EQ(SharedMeshOf(*renderer), textMesh->GetMeshIfCreated());
+    EXPECT_NE(SharedMeshOf(*renderer), nullptr);
 
     // Inactive: rebuilt by setters, not attached until loaded while active.
     go->Deactivate(0);
-    renderer->sharedMesh = nullptr;
-    MeshRendererStandIn* second = AddRenderer();
-    EXPECT_EQ(second->sharedMesh, nullptr);
+    renderer->SetSharedMesh(PPtr<Mesh>());
+    MeshRenderer* second = AddRenderer();
+    EXPECT_EQ(SharedMeshOf(*second), nullptr);
     textMesh->AttachMeshToRenderer();
-    EXPECT_EQ(renderer->sharedMesh, nullptr);
+    EXPECT_EQ(SharedMeshOf(*renderer), nullptr);
     go->Activate();
-    renderer->assignments = 0;
+    gAssignments.clear();
     textMesh->PostLoad(0);
-    EXPECT_EQ(renderer->sharedMesh, textMesh->GetMeshIfCreated());
-    EXPECT_EQ(renderer->assignments, 2) << "attached, then given the mesh again by the rebuild";
+    EXPECT_EQ(SharedMeshOf(*renderer), textMesh->GetMeshIfCreated());
+    EXPECT_EQ(gAssignments[renderer], 2) << "attached, then given the mesh again by the rebuild";
 }
 
 TEST_F(TextMeshTest, FontLoadsRebuildEveryTextMesh)

@@ -312,7 +312,7 @@ TEST_F(PassesOnGLES20, GrabPassCopiesWhatWasDrawnForTheNextPass)
 {
     GrabStandIns standIns;
     gStandIns = &standIns;
-    const GrabPassHooks previous = SetGrabPassHooks({&CameraOverTheSurface, nullptr, &TakeGrabTarget, &ReleaseGrabTarget, &GrabInto});
+    const GrabPassHooks previous = SetGrabPassHooks({&CameraOverTheSurface, nullptr, &TakeGrabTarget, &ReleaseGrabTarget, &GrabInto, nullptr});
     IntShader* shader = Build(
         "Shader \"Tests/Grab\" {\n"
         "SubShader {\n"

@@ -1,0 +1,11 @@
+#pragma once
+// What a camera's render reaches in the areas below it, and what those
+// areas ask of the camera being rendered: render textures and the temporary
+// pool, shaders found by name, the global shader properties, cubemap
+// read-backs; the grab pass's current camera; the script behaviours that
+// want "OnRenderObject". The player installs them at start-up.
+
+// Installs the camera render hooks of render textures, shaders and global
+// properties (the render loop's entries are left as they are), the grab
+// pass hooks and the behaviours' render-object registration.
+void InstallCameraServices();

@@ -1,0 +1,466 @@
+// Cameras rendering on the ES 2.0 device over Mesa with the engine's own
+// render textures, temporary pool, grab pass and mesh renderers: each face
+// of a cube render shows what lies in its direction, a grab pass hands what
+// was drawn to the next pass and its texture goes back to the pool after
+// the camera, and a mesh renderer draws its mesh with its material.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "External/vorlex/Library/ShaderLibrary.h"
+#include "External/vorlex/Library/properties.h"
+#include "External/vorlex/Library/texenv.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraServices.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/Scene.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertyNames.h"
+#include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Graphics/DrawUtil.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
+#include "Tests/Runtime/Graphics/MesaDeviceTestSupport.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+const bool gEnvironment = AddSceneTestEnvironment(nullptr);
+const int kSize = 32;
+
+// The render loop of these tests: every visible renderer by layer, each of
+// its materials with every pass, under the node's matrix.
+void DrawVisibleNodes(void*, int, VisibleNodes& nodes)
+{
+    std::vector<SceneSlot*> ordered(nodes.begin(), nodes.end());
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](SceneSlot* a, SceneSlot* b) { return a->handle->owner->GetLayer() < b->handle->owner->GetLayer(); });
+    for (SceneSlot* node : ordered)
+    {
+        BaseRenderer& renderer = *node->handle->owner;
+        for (int m = 0; m < renderer.GetMaterialCount(); ++m)
+        {
+            Zorva::Material* material = renderer.GetMaterial(m);
+            if (material == nullptr)
+                continue;
+            renderer.ApplyCustomProperties(m);
+            for (int pass = 0; pass < material->GetPassCount(); ++pass)
+            {
+                ApplyObjectTransformToDevice(node->worldMatrix, node->transformType);
+                if (const ChannelAssigns* channels = material->SetPass(pass))
+                    renderer.Render(renderer.GetSubsetIndex(m), *channels);
+            }
+        }
+    }
+}
+
+// A box of half-size 1 about the origin.
+Mesh* NewBoxMesh()
+{
+    const Vector3f corners[8] = {
+        Vector3f(-1, -1, -1), Vector3f(1, -1, -1), Vector3f(1, 1, -1), Vector3f(-1, 1, -1),
+        Vector3f(-1, -1, 1),  Vector3f(1, -1, 1),  Vector3f(1, 1, 1),  Vector3f(-1, 1, 1),
+    };
+    const uint16_t triangles[36] = {
+        0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+        3, 6, 2, 3, 7, 6, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5,
+    };
+    Mesh* mesh = Object::Produce<Mesh>();
+    mesh->Reset();
+    EXPECT_TRUE(mesh->SetVertices(corners, 8));
+    EXPECT_TRUE(mesh->SetIndices16(triangles, 36, 0, false));
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+// Two boxes of half-size 0.5, one submesh each: the left one about x = -0.5,
+// the right one about x = 0.5.
+Mesh* NewTwoBoxMesh()
+{
+    std::vector<Vector3f> vertices;
+    for (float x : { -0.5f, 0.5f })
+        for (int corner = 0; corner < 8; ++corner)
+            vertices.push_back(Vector3f(x + ((corner & 1) ? 0.5f : -0.5f), (corner & 2) ? 0.5f : -0.5f, (corner & 4) ? 0.5f : -0.5f));
+    // Front and back faces are enough for a box seen head-on.
+    const uint16_t faces[12] = { 0, 1, 3, 0, 3, 2, 4, 5, 7, 4, 7, 6 };
+    Mesh* mesh = Object::Produce<Mesh>();
+    mesh->Reset();
+    EXPECT_TRUE(mesh->SetVertices(vertices.data(), vertices.size()));
+    mesh->SetSubMeshCount(2);
+    for (uint16_t submesh = 0; submesh < 2; ++submesh)
+    {
+        uint16_t indices[12];
+        for (int i = 0; i < 12; ++i)
+            indices[i] = uint16_t(faces[i] + 8 * submesh);
+        EXPECT_TRUE(mesh->SetIndices16(indices, 12, submesh, false));
+    }
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+std::string FlatShader(const char* name, const char* color)
+{
+    return std::string("Shader \"") + name + "\" { SubShader { Pass { Cull Off Color " + color + " } } }";
+}
+
+class CameraOnGLES20 : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Mesa.reset(new MesaGLES20Device(kSize, kSize));
+        if (!m_Mesa->Available())
+            GTEST_SKIP() << "the system offers no OpenGL ES 2.0 context";
+        ResetToPlainState(m_Mesa->Device(), kSize, kSize);
+        ClearShaderKeywords();
+        InitializeShaderLibrary();
+        CreateRenderBufferManager();
+
+        m_Manager = Object::Produce<RenderManager>();
+        m_Scene = Object::Produce<Zorva::Scene>();
+        SetManagerInContext(ManagerContext::kRenderManager, m_Manager);
+        SetManagerInContext(ManagerContext::kScene, m_Scene);
+        m_Manager->SetWindowRect(Rectf(0.0f, 0.0f, (float)kSize, (float)kSize));
+
+        m_PreviousTextureHooks = GetRenderTextureHooks();
+        RenderTextureHooks textures = {};
+        textures.getScreenViewport = &GetRenderManagerScreenViewport;
+        textures.getCurrentCameraViewport = &GetCurrentCameraScreenViewportRect;
+        SetRenderTextureHooks(textures);
+        m_PreviousHooks = GetCameraRenderHooks();
+        InstallCameraServices();
+        CameraRenderHooks hooks = GetCameraRenderHooks();
+        hooks.createRenderLoop = [](Camera&) -> void* { static int loop; return &loop; };
+        hooks.deleteRenderLoop = [](void*) {};
+        hooks.doRenderLoop = &DrawVisibleNodes;
+        SetCameraRenderHooks(hooks);
+
+        m_Box = NewBoxMesh();
+    }
+
+    void TearDown() override
+    {
+        if (m_Mesa == nullptr || !m_Mesa->Available())
+            return;
+        for (GameObject* go : m_GameObjects)
+            DestroyGameObjectAndComponents(go);
+        for (Object* object : m_Objects)
+            DestroySingleObject(object);
+        DestroySingleObject(m_Box);
+        SetCameraRenderHooks(m_PreviousHooks);
+        SetRenderTextureHooks(m_PreviousTextureHooks);
+        SetManagerInContext(ManagerContext::kScene, nullptr);
+        DestroySingleObject(m_Scene);
+        SetManagerInContext(ManagerContext::kRenderManager, nullptr);
+        DestroySingleObject(m_Manager);
+        ClearRenderBufferCaches();
+        DeleteRenderBufferManager();
+        RenderTexture::SetActive(nullptr);
+        Shader::CleanupShaders();
+        g_ShaderKeywords.mask = 0;
+    }
+
+    GameObject* NewObject(const char* name, const Vector3f& position, const Vector3f& scale = Vector3f(1, 1, 1))
+    {
+        GameObject* go = NewGameObject(name);
+        m_GameObjects.push_back(go);
+        Transform* transform = Object::Produce<Transform>();
+        transform->Reset();
+        go->AddComponentInternal(transform);
+        transform->SetPosition(position);
+        transform->SetLocalScale(scale);
+        return go;
+    }
+
+    Zorva::Material* NewMaterial(const std::string& shaderText)
+    {
+        Zorva::Material* material = Zorva::Material::CreateFromShaderText(shaderText, 0);
+        m_Objects.push_back(material);
+        m_Objects.push_back(material->GetShader());
+        return material;
+    }
+
+    // A box on a layer, drawn with the material; the mesh comes through the filter.
+    MeshRenderer* NewBox(const char* name, const Vector3f& position, const Vector3f& scale, Zorva::Material* material,
+                         int layer = 0)
+    {
+        GameObject* go = NewObject(name, position, scale);
+        go->SetLayer(layer);
+        MeshFilter* filter = Object::Produce<MeshFilter>();
+        filter->Reset();
+        filter->SetSharedMesh(PPtr<Mesh>(m_Box));
+        go->AddComponentInternal(filter);
+        MeshRenderer* renderer = Object::Produce<MeshRenderer>();
+        renderer->Reset();
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterialAt(PPtr<Zorva::Material>(material), 0);
+        go->AddComponentInternal(renderer);
+        go->Activate();
+        return renderer;
+    }
+
+    Camera* NewCamera(const Vector3f& position)
+    {
+        GameObject* go = NewObject("Camera", position);
+        Camera* camera = Object::Produce<Camera>();
+        camera->Reset();
+        camera->SetClearFlags(kCameraClearSolidColor);
+        camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+        camera->SetNear(0.5f);
+        camera->SetFar(50.0f);
+        go->AddComponentInternal(camera);
+        go->Activate();
+        return camera;
+    }
+
+    // Looking along +z over x and y from -1 to 1: the 32 x 32 screen.
+    Camera* NewFrontCamera()
+    {
+        Renderer::UpdateQueuedRenderers();
+        Camera* camera = NewCamera(Vector3f(0, 0, 0));
+        camera->SetOrthographic(true);
+        camera->SetOrthographicSize(1.0f);
+        camera->StandardCull();
+        return camera;
+    }
+
+    RenderTexture* NewCubeTexture(int size)
+    {
+        RenderTexture* texture = Object::Produce<RenderTexture>();
+        texture->Reset();
+        texture->SetWidth(size);
+        texture->SetHeight(size);
+        texture->SetCubemap(true);
+        texture->SetDepthFormat(kDepthFormat24);
+        texture->PostLoad(4);
+        m_Objects.push_back(texture);
+        return texture;
+    }
+
+    RGBA ScreenPixel(int x, int y)
+    {
+        RenderTexture::SetActive(nullptr);
+        return m_Mesa->Surface().Pixel(x, y);
+    }
+
+    std::unique_ptr<MesaGLES20Device> m_Mesa;
+    RenderManager* m_Manager = nullptr;
+    Zorva::Scene* m_Scene = nullptr;
+    Mesh* m_Box = nullptr;
+    CameraRenderHooks m_PreviousHooks = {};
+    RenderTextureHooks m_PreviousTextureHooks = {};
+    std::vector<GameObject*> m_GameObjects;
+    std::vector<Object*> m_Objects;
+};
+
+// A coloured box along each axis, as seen from the centre.
+struct Direction
+{
+    const char* name;
+    Vector3f position;
+    const char* shaderColor;
+    RGBA expected;
+};
+const Direction kDirections[6] = {
+    { "+x", Vector3f(5, 0, 0), "(1, 0, 0, 1)", { 255, 0, 0, 255 } },
+    { "-x", Vector3f(-5, 0, 0), "(0, 1, 0, 1)", { 0, 255, 0, 255 } },
+    { "+y", Vector3f(0, 5, 0), "(0, 0, 1, 1)", { 0, 0, 255, 255 } },
+    { "-y", Vector3f(0, -5, 0), "(1, 1, 0, 1)", { 255, 255, 0, 255 } },
+    { "+z", Vector3f(0, 0, 5), "(0, 1, 1, 1)", { 0, 255, 255, 255 } },
+    { "-z", Vector3f(0, 0, -5), "(1, 0, 1, 1)", { 255, 0, 255, 255 } },
+};
+} // namespace
+
+TEST_F(CameraOnGLES20, EachCubeFaceShowsWhatLiesInItsDirection)
+{
+    for (const Direction& direction : kDirections)
+        NewBox(direction.name, direction.position, Vector3f(1, 1, 1),
+               NewMaterial(FlatShader(direction.name, direction.shaderColor)));
+    Renderer::UpdateQueuedRenderers();
+    Camera* camera = NewCamera(Vector3f(0, 0, 0));
+    const float fov = camera->GetFov();
+    RenderTexture* cube = NewCubeTexture(16);
+
+    // Neither GL ES device claims rendering into cube render textures, so
+    // the render-texture form refuses; the device itself can, so the test
+    // claims it for the device.
+    ASSERT_FALSE(GetGraphicsCaps().hasRenderToCubemap);
+    EXPECT_FALSE(camera->RenderToCubemap(cube, 63));
+    struct CapsClaim
+    {
+        CapsClaim() { GetGraphicsCaps().hasRenderToCubemap = true; }
+        ~CapsClaim() { GetGraphicsCaps().hasRenderToCubemap = false; }
+    } claim;
+    ASSERT_TRUE(camera->RenderToCubemap(cube, 63));
+    for (const Direction& direction : kDirections)
+    {
+        const float towards[3] = { direction.position.x, direction.position.y, direction.position.z };
+        EXPECT_TRUE(PixelNear(m_Mesa->DrawCube(cube->GetTextureID(), towards), direction.expected)) << direction.name;
+    }
+    // The camera is itself again.
+    EXPECT_EQ(fov, camera->GetFov());
+    EXPECT_EQ(nullptr, camera->GetTargetTexture());
+    EXPECT_TRUE(camera->IsImplicitWorldToCameraMatrix());
+
+    // Only the faces asked for are drawn again.
+    ResetToPlainState(m_Mesa->Device(), kSize, kSize);
+    camera->SetBackgroundColor(ColorRGBAf(1, 1, 1, 1));
+    const float plusX[3] = { 1, 0, 0 };
+    const float minusX[3] = { -1, 0, 0 };
+    for (GameObject* go : m_GameObjects)
+        if (go->QueryComponent<MeshRenderer>() != nullptr)
+            go->QueryComponent<MeshRenderer>()->SetEnabled(false);
+    ASSERT_TRUE(camera->RenderToCubemap(cube, 1 << 1));
+    EXPECT_TRUE(PixelNear(m_Mesa->DrawCube(cube->GetTextureID(), plusX), { 255, 0, 0, 255 }));
+    EXPECT_TRUE(PixelNear(m_Mesa->DrawCube(cube->GetTextureID(), minusX), { 255, 255, 255, 255 }));
+}
+
+TEST_F(CameraOnGLES20, ACubemapAssetReadsEachRenderedFaceBack)
+{
+    for (const Direction& direction : kDirections)
+        NewBox(direction.name, direction.position, Vector3f(1, 1, 1),
+               NewMaterial(FlatShader(direction.name, direction.shaderColor)));
+    Camera* camera = NewCamera(Vector3f(0, 0, 0));
+    Cubemap* cubemap = Object::Produce<Cubemap>();
+    cubemap->Reset();
+    ASSERT_TRUE(cubemap->InitTexture(16, 16, kTexFormatARGB32, 0, 6));
+    m_Objects.push_back(cubemap);
+
+    // Queued renderers join the scene on the way in.
+    ASSERT_TRUE(camera->RenderToCubemap(cubemap, 63));
+    for (int face = 0; face < 6; ++face)
+    {
+        const ColorRGBAf centre = cubemap->GetPixel(face, 8, 8);
+        const RGBA& expected = kDirections[face].expected;
+        EXPECT_NEAR(expected.r / 255.0f, centre.r, 0.02f) << kDirections[face].name;
+        EXPECT_NEAR(expected.g / 255.0f, centre.g, 0.02f) << kDirections[face].name;
+        EXPECT_NEAR(expected.b / 255.0f, centre.b, 0.02f) << kDirections[face].name;
+    }
+    const float plusY[3] = { 0, 1, 0 };
+    EXPECT_TRUE(PixelNear(m_Mesa->DrawCube(cubemap->GetTextureID(), plusY), kDirections[2].expected)) << "uploaded";
+    // The temporary target went back to the pool.
+    EXPECT_EQ(0u, GetRenderBufferManager().GetTakenCount());
+    EXPECT_EQ(1u, GetRenderBufferManager().GetFreeCount());
+}
+
+TEST_F(CameraOnGLES20, AGrabPassHandsWhatWasDrawnToTheNextPass)
+{
+    // Red over the left half; over everything a box that shows the inverse
+    // of what lies behind it.
+    NewBox("Red", Vector3f(-0.5f, 0, 5), Vector3f(0.5f, 1, 0.5f), NewMaterial(FlatShader("Tests/Red", "(1, 0, 0, 1)")), 0);
+    NewBox("Inverse", Vector3f(0, 0, 3), Vector3f(2, 2, 0.5f),
+           NewMaterial("Shader \"Tests/Inverse\" { SubShader { GrabPass { }"
+                       " Pass { ZTest Always Cull Off SetTexture [_GrabTexture] { combine one - texture, primary } } } }"),
+           1);
+    Camera* camera = NewFrontCamera();
+    camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
+
+    EXPECT_TRUE(PixelNear(ScreenPixel(4, 16), { 0, 255, 255, 255 }));
+    EXPECT_TRUE(PixelNear(ScreenPixel(12, 28), { 0, 255, 255, 255 }));
+    EXPECT_TRUE(PixelNear(ScreenPixel(20, 4), { 255, 255, 255, 255 }));
+    EXPECT_TRUE(PixelNear(ScreenPixel(28, 16), { 255, 255, 255, 255 }));
+
+    // The grab texture went back to the pool with the camera's render; it
+    // is a screen-sized pooled render texture, published as the global
+    // property.
+    EXPECT_EQ(0u, GetRenderBufferManager().GetTakenCount());
+    ASSERT_EQ(1u, GetRenderBufferManager().GetFreeCount());
+    const Vorlex::TexEnv* published = GetGlobalProperties()->GetTexEnv(GetShaderPropertyID("_GrabTexture"));
+    ASSERT_NE(nullptr, published);
+    RenderTexture* pooled = GetRenderBufferManager().GetTempBuffer(kSize, kSize, kDepthFormat24, kRTFormatARGB32, false, true);
+    ASSERT_NE(nullptr, pooled);
+    EXPECT_EQ(pooled->GetTextureID(), published->assignedTextureID);
+    GetRenderBufferManager().ReleaseTempBuffer(pooled);
+
+    // The next camera's grab copies again, into the pool's texture.
+    Renderer* red = m_GameObjects[0]->QueryComponent<MeshRenderer>();
+    red->SetEnabled(false);
+    camera->StandardCull();
+    camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
+    EXPECT_TRUE(PixelNear(ScreenPixel(4, 16), { 255, 255, 255, 255 }));
+    EXPECT_EQ(1u, GetRenderBufferManager().GetFreeCount());
+}
+
+TEST_F(CameraOnGLES20, AMeshRendererDrawsItsMeshWithItsMaterial)
+{
+    // A box filling the lower half, yellow, seen head-on.
+    MeshRenderer* renderer =
+        NewBox("Yellow", Vector3f(0, -0.5f, 4), Vector3f(1, 0.5f, 0.5f), NewMaterial(FlatShader("Tests/Yellow", "(1, 1, 0, 1)")));
+    Camera* camera = NewFrontCamera();
+    ASSERT_EQ(1u, camera->GetVisibleNodes().size());
+    camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
+    EXPECT_TRUE(PixelNear(ScreenPixel(16, 4), { 255, 255, 0, 255 }));
+    EXPECT_TRUE(PixelNear(ScreenPixel(2, 14), { 255, 255, 0, 255 }));
+    EXPECT_TRUE(PixelNear(ScreenPixel(16, 28), { 0, 0, 0, 255 }));
+    // The non-uniform scale is drawn from the renderer's scaled copy.
+    EXPECT_NE(nullptr, renderer->GetScaledMesh());
+
+    // Behind the camera it is culled and the screen stays clear.
+    renderer->GetGameObject().QueryComponent<Transform>()->SetPosition(Vector3f(0, -0.5f, -4));
+    Renderer::UpdateQueuedRenderers();
+    camera->StandardCull();
+    EXPECT_EQ(0u, camera->GetVisibleNodes().size());
+    camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
+    EXPECT_TRUE(PixelNear(ScreenPixel(16, 4), { 0, 0, 0, 255 }));
+}
+
+TEST_F(CameraOnGLES20, MoreMaterialSlotsThanSubmeshesDrawTheLastSubmeshAgain)
+{
+    MeshRenderer* renderer =
+        NewBox("Pair", Vector3f(0, 0, 4), Vector3f(1, 1, 1), NewMaterial(FlatShader("Tests/Red", "(1, 0, 0, 1)")));
+    Mesh* pair = NewTwoBoxMesh();
+    m_Objects.push_back(pair);
+    renderer->GetGameObject().QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(pair));
+    renderer->SetMaterialCount(3);
+    renderer->SetMaterialAt(PPtr<Zorva::Material>(NewMaterial(FlatShader("Tests/Green", "(0, 1, 0, 1)"))), 1);
+    renderer->SetMaterialAt(PPtr<Zorva::Material>(NewMaterial(FlatShader("Tests/Blue", "(0, 0, 1, 1)"))), 2);
+    Camera* camera = NewFrontCamera();
+    camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
+    // Slot 0 draws the left box; slots 1 and 2 the right one, the last slot on top.
+    EXPECT_TRUE(PixelNear(ScreenPixel(12, 16), { 255, 0, 0, 255 }));
+    EXPECT_TRUE(PixelNear(ScreenPixel(20, 16), { 0, 0, 255, 255 }));
+
+    // With a single slot the right box is not drawn at all.
+    renderer->SetMaterialCount(1);
+    camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
+    EXPECT_TRUE(PixelNear(ScreenPixel(12, 16), { 255, 0, 0, 255 }));
+    EXPECT_TRUE(PixelNear(ScreenPixel(20, 16), { 0, 0, 0, 255 }));
+}
+
+TEST_F(CameraOnGLES20, ARenderersPropertyBlockOverridesItsMaterialWhenDrawn)
+{
+    Zorva::Material* tinted = NewMaterial(
+        "Shader \"Tests/Tinted\" { Properties { _Color (\"Color\", Color) = (1, 0, 0, 1) }"
+        " SubShader { Pass { Cull Off Color [_Color] } } }");
+    MeshRenderer* renderer = NewBox("Tinted", Vector3f(0, 0, 4), Vector3f(2, 2, 0.5f), tinted);
+    Camera* camera = NewFrontCamera();
+
+    // Without a block the material's own colour draws.
+    EXPECT_FALSE(renderer->ApplyCustomProperties(0));
+    camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
+    EXPECT_TRUE(PixelNear(ScreenPixel(16, 16), { 255, 0, 0, 255 }));
+
+    // The block's colour replaces it, and the renderer answers that it
+    // applied overrides (the loops then draw it on its own).
+    MaterialPropertyBlock& block = renderer->GetCustomProperties();
+    const int32_t header[2] = { GetShaderPropertyID("_Color"), MaterialPropertyBlock::kKindVector };
+    const float green[4] = { 0, 1, 0, 1 };
+    ASSERT_TRUE(block.AppendBytes(header, sizeof(header)));
+    ASSERT_TRUE(block.AppendBytes(green, sizeof(green)));
+    EXPECT_TRUE(renderer->ApplyCustomProperties(0));
+    EXPECT_FALSE(renderer->ApplyCustomProperties(1)) << "a slot without a material";
+    camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
+    EXPECT_TRUE(PixelNear(ScreenPixel(16, 16), { 0, 255, 0, 255 }));
+}

@@ -1,0 +1,5 @@
+# Cameras and mesh renderers drawing on the ES 2.0 device over Mesa, with the
+# scene start-up of the other scene test programs.
+target_sources(${TEST_TARGET} PRIVATE
+  ${CMAKE_SOURCE_DIR}/Tests/Runtime/GameCode/SceneTestEnvironment.cpp
+  ${CMAKE_SOURCE_DIR}/Tests/Runtime/Graphics/MesaDeviceTestSupport.cpp)
