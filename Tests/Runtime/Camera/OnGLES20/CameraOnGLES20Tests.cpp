@@ -464,3 +464,29 @@ TEST_F(CameraOnGLES20, ARenderersPropertyBlockOverridesItsMaterialWhenDrawn)
     camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
     EXPECT_TRUE(PixelNear(ScreenPixel(16, 16), { 0, 255, 0, 255 }));
 }
+
+TEST_F(CameraOnGLES20, TheTemporaryPoolSizesMinusOneByTheCurrentCamerasRectangle)
+{
+    Camera* camera = NewCamera(Vector3f(0, 0, 0));
+    camera->SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.5f, 0.25f));
+    RenderBufferManager& pool = GetRenderBufferManager();
+    // No current camera yet: nothing to size it by.
+    m_Manager->SetCurrentCamera(nullptr);
+    EXPECT_EQ(nullptr, pool.GetTempBuffer(-1, -1, kDepthFormatNone, kRTFormatARGB32, false, true));
+
+    camera->SetupCurrent();
+    RenderTexture* texture = pool.GetTempBuffer(-1, 8, kDepthFormatNone, kRTFormatARGB32, false, true);
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(16, texture->GetWidth());
+    EXPECT_EQ(8, texture->GetHeight());
+
+    // Drawn into and sampled: the pool's texture is a working target.
+    ASSERT_TRUE(RenderTexture::SetActive(texture));
+    const float green[4] = { 0, 1, 0, 1 };
+    m_Mesa->Device().Clear(kGfxClearColor, green, 1.0f, 0);
+    RenderTexture::SetActive(nullptr);
+    const std::vector<uint8_t> pixels = m_Mesa->DrawTexture(texture->GetTextureID(), 16, 8);
+    EXPECT_TRUE(PixelNear(PixelAt(pixels, 16, 15, 7), { 0, 255, 0, 255 }));
+    pool.ReleaseTempBuffer(texture);
+    EXPECT_EQ(1u, pool.GetFreeCount());
+}
