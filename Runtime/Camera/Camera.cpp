@@ -305,7 +305,7 @@ void Camera::PostLoad(int mode)
     if (m_ClearFlags >= 1 && m_ClearFlags <= 4)
         return;
     const bool ownSkybox = HasEnabledComponent(*this, ClassID(Skybox));
-    Material* settingsSkybox = gHooks.getRenderSettingsSkybox != nullptr ? gHooks.getRenderSettingsSkybox() : nullptr;
+    Zorva::Material* settingsSkybox = gHooks.getRenderSettingsSkybox != nullptr ? gHooks.getRenderSettingsSkybox() : nullptr;
     if (ownSkybox && settingsSkybox != nullptr && !m_Orthographic)
         m_ClearFlags = kCameraClearSkybox;
     else if (m_ClearFlags == 256)
@@ -811,10 +811,10 @@ bool Camera::IsValidToRender() const
     return m_NearClip > 0.0f && std::fabs(m_FieldOfView) >= 1e-6f;
 }
 
-Material* Camera::GetCameraSkyboxMaterial() const
+Zorva::Material* Camera::GetCameraSkyboxMaterial() const
 {
     if (gHooks.getSkyboxMaterial != nullptr)
-        if (Material* own = gHooks.getSkyboxMaterial(const_cast<Camera&>(*this)))
+        if (Zorva::Material* own = gHooks.getSkyboxMaterial(const_cast<Camera&>(*this)))
             return own;
     return gHooks.getRenderSettingsSkybox != nullptr ? gHooks.getRenderSettingsSkybox() : nullptr;
 }
@@ -1125,7 +1125,7 @@ void ClearViewport(int clearMode, const Rectf& rect, const ColorRGBAf& color, bo
 
 void Camera::ClearFromScript()
 {
-    Material* skybox = GetCameraSkyboxMaterial();
+    Zorva::Material* skybox = GetCameraSkyboxMaterial();
     ClearViewport((int)m_ClearFlags, GetRenderRectangle(), m_BackGroundColor, skybox != nullptr, 1.0f, 0);
     if (m_ClearFlags == kCameraClearSkybox && skybox != nullptr && gHooks.renderSkybox != nullptr)
         gHooks.renderSkybox(skybox, *this);
@@ -1135,7 +1135,7 @@ void ClearWithSkybox(bool clearDepth, Camera* camera)
 {
     if (camera == nullptr)
         return;
-    Material* skybox = camera->GetCameraSkyboxMaterial();
+    Zorva::Material* skybox = camera->GetCameraSkyboxMaterial();
     if (skybox == nullptr)
         return;
     GfxDevice& device = GetGfxDevice();

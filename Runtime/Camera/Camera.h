@@ -17,9 +17,9 @@
 
 class BaseRenderer;
 class Cubemap;
-class Material;
 class Shader;
 class Texture;
+namespace Zorva { class Material; }
 
 // A serialized reference to a render texture. Render textures are textures:
 // the reference resolves through the texture interface.
@@ -94,9 +94,9 @@ struct CameraRenderHooks
     void (*renderGUILayer)(Camera& camera);
 
     // The skybox: the camera's own, else the render settings' material.
-    Material* (*getSkyboxMaterial)(Camera& camera);
-    Material* (*getRenderSettingsSkybox)();
-    void (*renderSkybox)(Material* material, Camera& camera);
+    Zorva::Material* (*getSkyboxMaterial)(Camera& camera);
+    Zorva::Material* (*getRenderSettingsSkybox)();
+    void (*renderSkybox)(Zorva::Material* material, Camera& camera);
 
     // Render textures: the active target (null for the screen), the
     // temporary pool and reading a render back into a cube face.
@@ -233,7 +233,7 @@ public:
 
     bool IsValidToRender() const;
     // The enabled Skybox component's material, else the render settings'.
-    Material* GetCameraSkyboxMaterial() const;
+    Zorva::Material* GetCameraSkyboxMaterial() const;
 
     void CopyFrom(const Camera& other);
 

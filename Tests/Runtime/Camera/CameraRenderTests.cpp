@@ -23,7 +23,7 @@ typedef std::vector<std::string> Calls;
 
 // Where the hooks and the probe write, beside the device's own calls.
 RecordingGfxDevice* gDevice = nullptr;
-Material* gSkybox = nullptr;
+Zorva::Material* gSkybox = nullptr;
 Texture* gActiveTexture = nullptr;
 
 void Note(const std::string& what)
@@ -46,7 +46,7 @@ CameraRenderHooks RecordingHooks()
         Note(std::string("imageFilters(") + (target ? "texture" : "screen") + "," + (blit ? "1" : "0") + ")");
     };
     hooks.getRenderSettingsSkybox = []() { return gSkybox; };
-    hooks.renderSkybox = [](Material*, Camera&) { Note("skybox"); };
+    hooks.renderSkybox = [](Zorva::Material*, Camera&) { Note("skybox"); };
     hooks.setActiveRenderTexture = [](Texture* texture, int face) {
         gActiveTexture = texture;
         Note(std::string("setActive(") + (texture ? "texture" : "screen") + "," + std::to_string(face) + ")");
@@ -140,7 +140,7 @@ TEST_F(CameraRenderTest, TheClearMaskPerClearMode)
     int skyboxStandIn = 0;
     for (const Case& c : cases)
     {
-        gSkybox = c.skybox ? reinterpret_cast<Material*>(&skyboxStandIn) : nullptr;
+        gSkybox = c.skybox ? reinterpret_cast<Zorva::Material*>(&skyboxStandIn) : nullptr;
         camera->SetClearFlags(c.mode);
         world.device.ClearCalls();
         camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
