@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include <mutex>
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
 class ChannelAssigns;
@@ -167,7 +168,10 @@ public:
     {
         Super::Transfer(transfer);
         transfer.SetVersion(3);
-        transfer.Transfer(m_Shader, "m_Shader");
+        if constexpr (TransferFunction::IsRemapping())
+            RemapPPtrShader(transfer, m_Shader, "m_Shader", 0);
+        else
+            transfer.Transfer(m_Shader, "m_Shader");
         transfer.Transfer(m_SavedProperties, "m_SavedProperties");
     }
 

@@ -156,6 +156,11 @@ Vorlex::IntShader* FindParsedShaderByName(const std::string& name, int* instance
     return shader->GetIntShader();
 }
 
+void RemapPPtrShader(ReferenceRemapTransfer& transfer, PPtr<Shader>& shader, const char* name, int metaFlags)
+{
+    transfer.Transfer(shader, name, metaFlags);
+}
+
 void InstallShaderNameLookup()
 {
     Vorlex::SetFindParsedShaderByNameFunc(&FindParsedShaderByName);

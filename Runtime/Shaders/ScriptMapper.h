@@ -15,6 +15,12 @@ class Shader;
 class ReferenceRemapTransfer;
 namespace Vorlex { class IntShader; }
 
+// The remapping of one shader reference, shared by the material's shader,
+// a shader's fallback and the registry's entries: the reference goes
+// through the transfer's functor (with the meta flags pushed while it does)
+// and takes the answer only when the transfer writes back.
+void RemapPPtrShader(ReferenceRemapTransfer& transfer, PPtr<Shader>& shader, const char* name, int metaFlags);
+
 // Shader references and their names, both ways. Only the reference-to-name
 // map is stored; the name-to-reference multimap is rebuilt from it after
 // every read, so references that share a name stand in ascending ID order.
@@ -34,7 +40,7 @@ public:
             for (const ObjectToName::value_type& entry : m_ObjectToName)
             {
                 std::pair<PPtr<Shader>, std::string> data(entry.first, entry.second);
-                transfer.Transfer(data.first, "first");
+                RemapPPtrShader(transfer, data.first, "first", 0);
             }
         }
         else

@@ -327,6 +327,21 @@ void Shader::ReloadAllShaders()
     }
 }
 
+void Shader::TransferDependencies(ReferenceRemapTransfer& transfer)
+{
+    if (m_IntShader == nullptr)
+        return;
+    std::vector<PPtr<Shader>> used;
+    for (int32_t id : m_IntShader->usedShaderIDs)
+        used.push_back(PPtr<Shader>::FromInstanceID(id));
+    transfer.Transfer(used, "usedScriptsPPtrHack");
+    if (m_IntShader->fallbackName.empty())
+        return;
+    ScriptMapper* mapper = GetScriptMapperPtr();
+    PPtr<Shader> fallback(mapper != nullptr ? mapper->FindShader(m_IntShader->fallbackName) : nullptr);
+    RemapPPtrShader(transfer, fallback, "m_Fallback", 0);
+}
+
 Vorlex::IntShader* Shader::GetErrorShader()
 {
     return gErrorShader;

@@ -16,6 +16,7 @@ class Pass;
 class PropertySheet;
 }
 class ChannelAssigns;
+class ReferenceRemapTransfer;
 namespace Zorva { class Material; }
 
 class Shader : public TextAsset
@@ -78,9 +79,18 @@ public:
     static void CleanupShaders();
     static Vorlex::IntShader* GetErrorShader();
 
-    template<class TransferFunction> void Transfer(TransferFunction& transfer) { Super::Transfer(transfer); }
+    template<class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        if constexpr (TransferFunction::IsRemapping())
+            TransferDependencies(transfer);
+    }
 
 private:
+    // The reference passes see the shaders this one uses, as
+    // "usedScriptsPPtrHack" and "m_Fallback"; neither is stored, and the
+    // pass changes nothing here.
+    void TransferDependencies(ReferenceRemapTransfer& transfer);
     void ClearParsedForm();
     // Materials whose queue follows the shader take the parsed queue and keep it.
     void UpdateMaterialQueues();
