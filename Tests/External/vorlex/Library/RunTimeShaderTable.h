@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Tests/Support/RecordingGfxDevice.h"
+#include "Tests/Support/StandInGlslProgram.h"
 
 class RunTimeShaderTable
 {
@@ -56,10 +57,6 @@ private:
 
 // The name a shader text declares after "Shader", or "".
 std::string DeclaredShaderName(const std::string& text);
-// A stand-in for "!!GLES" programs on the recording device: supported
-// unless the text holds "#error"; its texture parameters are the
-// "uniform sampler2D NAME;" lines, in order.
-GpuProgram* MakeStandInGlslProgram(const std::string& source);
 
 // The capabilities record as a test sets it, restored afterwards.
 class ScopedGraphicsCaps
