@@ -9,6 +9,7 @@
 #include "External/vorlex/Library/intshader.h"
 #include "External/vorlex/Library/properties.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Serialize/TransferUtility.h"
 #include "Tests/Runtime/Misc/SettingsTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -212,6 +213,23 @@ TEST_F(MaterialTest, StoredLayoutIsByteExactAndKeepsTheFirstOfARepeatedName)
     EXPECT_EQ("ZorvaPropertySheet", fields[2].type);
     EXPECT_EQ((std::vector<std::string>{ "m_TexEnvs", "m_Floats", "m_Colors" }),
               FieldNames(TypeTreeFields(*material, "m_SavedProperties")));
+
+    // The versions: the material's 3, its saved properties' 2; a texture
+    // property's record holds its texture, scale and offset in that order.
+    TypeTree tree;
+    GenerateTypeTree(*material, tree);
+    EXPECT_EQ(3, tree.m_Version);
+    const TypeTree* saved = FindTypeTreeByPath(tree, "m_SavedProperties");
+    ASSERT_NE(nullptr, saved);
+    EXPECT_EQ(2, saved->m_Version);
+    const TypeTree* texEnvNode = FindTypeTreeByPath(tree, "m_SavedProperties.m_TexEnvs.Array.data.second");
+    ASSERT_NE(nullptr, texEnvNode);
+    EXPECT_EQ("ZorvaTexEnv", texEnvNode->m_Type);
+    std::vector<std::string> texEnvFields;
+    for (const TypeTree& child : texEnvNode->m_Children)
+        texEnvFields.push_back(child.m_Name + ":" + child.m_Type);
+    EXPECT_EQ((std::vector<std::string>{ "m_Texture:PPtr<Texture>", "m_Scale:Vector2f", "m_Offset:Vector2f" }),
+              texEnvFields);
 }
 
 TEST_F(MaterialTest, RegistryStoredLayout)
