@@ -48,12 +48,7 @@ void FillRamp(Texture2D*, uint8_t* pixel, int x, int, int, int)
 
 void FillRadialFalloff(Texture2D*, uint8_t* pixel, int x, int y, int width, int height)
 {
-    const int cx = width / 2;
-    const int cy = height / 2;
-    const float dx = float(x - cx) / float(cx);
-    const float dy = float(y - cy) / float(cy);
-    const float d = dx * dx + dy * dy;
-    *pixel = d > 1.0f ? 0 : uint8_t(int((1.0f - d) * 255.0f + 0.5f));
+    *pixel = RadialFalloff(x, y, width, height);
 }
 
 void FillAttenuation(Texture2D* texture, uint8_t* pixel, int x, int, int width, int)
@@ -116,6 +111,17 @@ T* CreateTextureObject(int postLoadMode)
     return texture;
 }
 } // namespace
+
+uint8_t RadialFalloff(int x, int y, int width, int height)
+{
+    // At least 1, so a picture of 1 texel does not divide by 0.
+    const int cx = width / 2 > 0 ? width / 2 : 1;
+    const int cy = height / 2 > 0 ? height / 2 : 1;
+    const float dx = float(x - cx) / float(cx);
+    const float dy = float(y - cy) / float(cy);
+    const float d = dx * dx + dy * dy;
+    return d > 1.0f ? 0 : uint8_t(int((1.0f - d) * 255.0f + 0.5f));
+}
 
 float LightAttenuation(float t)
 {

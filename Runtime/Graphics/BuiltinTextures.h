@@ -50,3 +50,7 @@ Texture3D* CreateBuiltinTexture3D(int width, int height, int depth, TextureForma
 // The light attenuation curve at t, the squared distance over the squared
 // range: 1 / (1 + 25 t), faded to 0 between 0.64 and 1.
 float LightAttenuation(float t);
+
+// The default spot cookie's falloff at a pixel of a width x height picture:
+// 255 at the centre, down to 0 at the inscribed ellipse and beyond.
+uint8_t RadialFalloff(int x, int y, int width, int height);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Utilities/File.h"
@@ -51,25 +52,31 @@ uint8_t Mix(uint8_t a, uint8_t b, int step, int steps)
     return uint8_t((int(a) * (steps - step) + int(b) * step + steps / 2) / steps);
 }
 
+const char kGeneratedSourceForms[] =
+    "a generated source is (\"checker\", width, height, cell, colour, colour), (\"gradient\", width, "
+    "height, colour, colour[, \"vertical\"]) or (\"falloff\", width, height), sizes 1 to 10000 and colours "
+    "(r, g, b, a) of 0 to 255";
+
 // A generated picture as RGBA32, bottom row first.
 bool Generate(const DescribedValue& source, std::unique_ptr<Image>& picture, std::string& reason)
 {
     const std::string kind = source.items.empty() ? std::string() : source.items[0].text;
     const bool checker = kind == "checker";
     const bool gradient = kind == "gradient";
-    const size_t wanted = checker ? 6 : 5;
+    // The default spot cookie's radial falloff, in every channel.
+    const bool falloff = kind == "falloff";
+    const size_t wanted = checker ? 6 : falloff ? 3 : 5;
     int width = 0, height = 0, cell = 1;
     ColorRGBA32 first, second;
     const bool vertical = gradient && source.items.size() == 6 && source.items[5].kind == DescribedValue::kString &&
                           source.items[5].text == "vertical";
-    if ((!checker && !gradient) || source.items[0].kind != DescribedValue::kString ||
+    if ((!checker && !gradient && !falloff) || source.items[0].kind != DescribedValue::kString ||
         (source.items.size() != wanted && !vertical) || !ReadInteger(source.items[1], 1, kMaxLoadedImageSide, width) ||
         !ReadInteger(source.items[2], 1, kMaxLoadedImageSide, height) ||
         (checker && !ReadInteger(source.items[3], 1, kMaxLoadedImageSide, cell)) ||
-        !ReadColour(source.items[wanted - 2], first) || !ReadColour(source.items[wanted - 1], second))
+        (!falloff && (!ReadColour(source.items[wanted - 2], first) || !ReadColour(source.items[wanted - 1], second))))
     {
-        reason = "a generated source is (\"checker\", width, height, cell, colour, colour) or (\"gradient\", width, "
-                 "height, colour, colour[, \"vertical\"]), sizes 1 to 10000 and colours (r, g, b, a) of 0 to 255";
+        reason = kGeneratedSourceForms;
         return false;
     }
     picture.reset(new Image(width, height, kTexFormatRGBA32));
@@ -81,6 +88,12 @@ bool Generate(const DescribedValue& source, std::unique_ptr<Image>& picture, std
             if (checker)
             {
                 row[x] = ((x / cell + y / cell) % 2 == 0) ? first : second;
+                continue;
+            }
+            if (falloff)
+            {
+                const uint8_t value = RadialFalloff(x, y, width, height);
+                row[x] = ColorRGBA32(value, value, value, value);
                 continue;
             }
             const int step = vertical ? y : x;

@@ -3,6 +3,7 @@
 //     a PNG or JPEG file:    source = "Art/board.png"   (beside the description)
 //     a checkerboard:        source = ("checker", width, height, cell, (r, g, b, a), (r, g, b, a))
 //     a gradient:            source = ("gradient", width, height, (r, g, b, a), (r, g, b, a) [, "vertical"])
+//     a radial falloff:      source = ("falloff", width, height)   (the default spot cookie's, every channel)
 // (a checker starts with the first colour at the bottom left; a gradient
 // runs left to right, or bottom to top). The picture is decoded with the
 // engine's own loader and stored in the uncompressed format of the

@@ -1,5 +1,5 @@
 // Textures the builder makes from pictures: PNG and JPEG files decoded by
-// the engine's loader and generated checkers and gradients, stored in the
+// the engine's loader and generated checkers, gradients and falloffs, stored in the
 // chosen format with their mip chains and settings, and read back through
 // the engine's reader.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Utilities/File.h"
@@ -71,6 +72,9 @@ TEST(TextureSources, GeneratedPicturesInTheChosenFormat)
           "  source = (\"gradient\", 1, 3, (0, 0, 0, 0), (0, 0, 0, 255), \"vertical\")\n  m_TextureFormat = 1\n",
           1, 3, kTexFormatAlpha8,
           { { 0, 0, 255, 255, 255, 0 }, { 0, 1, 255, 255, 255, 128 }, { 0, 2, 255, 255, 255, 255 } } },
+        { "a falloff is the spot cookie's, in every channel",
+          "  source = (\"falloff\", 4, 4)\n", 4, 4, kTexFormatRGBA32,
+          { { 2, 2, 255, 255, 255, 255 }, { 1, 2, 191, 191, 191, 191 }, { 0, 0, 0, 0, 0, 0 }, { 3, 3, 128, 128, 128, 128 } } },
         { "an ARGB32 checker",
           "  source = (\"checker\", 2, 1, 1, (1, 2, 3, 4), (5, 6, 7, 8))\n  m_TextureFormat = 5\n",
           2, 1, kTexFormatARGB32, { { 0, 0, 1, 2, 3, 4 }, { 1, 0, 5, 6, 7, 8 } } },
@@ -171,6 +175,8 @@ TEST(TextureSources, PicturesItCannotMakeAreRefused)
         { "  source = (\"gradient\", 10001, 1, (0, 0, 0, 255), (1, 1, 1, 255))\n", "sizes 1 to 10000" },
         { "  source = (\"gradient\", 4, 1, (0, 0, 256, 255), (1, 1, 1, 255))\n", "colours (r, g, b, a) of 0 to 255" },
         { "  source = (\"gradient\", 4, 1, (0, 0, 0, 255), (1, 1, 1, 255), \"diagonal\")\n", "a generated source is" },
+        { "  source = (\"falloff\", 4)\n", "a generated source is" },
+        { "  source = (\"falloff\", 4, 0)\n", "sizes 1 to 10000" },
         { "  source = 12\n", "a texture source is a file name or a generated picture" },
         { "  source = \"no-such-picture.png\"\n", "no-such-picture.png' cannot be read" },
         { "  source = \"" + images + "/cmyk.jpg\"\n", "cmyk.jpg' is neither a PNG nor a JPEG picture the engine can load" },
@@ -212,3 +218,27 @@ TEST(TextureSources, ARelativeFileIsFoundBesideTheDescription)
     EXPECT_TRUE(BuildBundleFiles(bundle, files, &error)) << error;
 }
 } // namespace
+
+// Levels without a spot cookie of their own light spots with the built-in
+// "Soft.psd": the same falloff as the engine's own spot cookie.
+TEST(TextureSources, TheDefaultResourcesCarryTheSpotCookie)
+{
+    DefaultResources loaded;
+    ASSERT_EQ("", loaded.Error());
+    Texture2D* cookie = loaded.Get<Texture2D>(10001);
+    ASSERT_NE(nullptr, cookie);
+    EXPECT_STREQ("Soft.psd", cookie->GetName());
+    ASSERT_EQ(64, cookie->GetDataWidth());
+    ASSERT_EQ(64, cookie->GetDataHeight());
+    EXPECT_EQ(kTexFormatAlpha8, cookie->GetTextureFormat());
+    EXPECT_FALSE(cookie->HasMipMap());
+    EXPECT_EQ(kTexWrapClamp, cookie->GetWrapMode());
+    int mismatches = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            if (int(cookie->GetPixel(0, x, y).a * 255.0f + 0.5f) != RadialFalloff(x, y, 64, 64))
+                ++mismatches;
+    EXPECT_EQ(0, mismatches);
+    EXPECT_EQ(255, RadialFalloff(32, 32, 64, 64));
+    EXPECT_EQ(0, RadialFalloff(0, 0, 64, 64));
+}
