@@ -1,7 +1,8 @@
 // A material written by the data builder, loaded and drawn on the ES 2.0
 // device over Mesa: its pass shows texel x material colour on an immediate
 // quad; a shader text that does not parse draws magenta with its console
-// line; the bundle's registry finds shaders by their old names.
+// line; the bundle's registry finds shaders by their old names; a procedural
+// material draws its texture's baked image.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "External/vorlex/Library/intshader.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Graphics/ImageConversion.h"
+#include "Runtime/Graphics/ProceduralMaterial.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -79,7 +81,25 @@ protected:
             "object Shader name=Diffuse\n"
             "  source = \"diffuse.shader\"\n"
             "object Shader name=FallsBack\n"
-            "  source = \"fallback.shader\"\n";
+            "  source = \"fallback.shader\"\n"
+            // A procedural material with its package and its baked texture:
+            // red, green (bottom row), blue, white.
+            "object SubstanceArchive name=Package\n"
+            "  m_PackageData = [7, 8, 9]\n"
+            "object ProceduralTexture name=Baked\n"
+            "  m_SubstanceMaterial = @Baked.Material\n"
+            "  m_TextureParameters = (0, 2, 1, 4)\n"
+            "  m_BakedData = [255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255]\n"
+            "  m_BakedParameters = (2, 2, 1, 4)\n"
+            "  m_TextureSettings.m_FilterMode = 0\n"
+            "  m_TextureSettings.m_WrapMode = 1\n"
+            "object ProceduralMaterial name=Baked.Material\n"
+            "  m_Shader = @Tinted\n"
+            "  m_SavedProperties.m_TexEnvs = [((\"_MainTex\"), (@Baked, (1, 1), (0, 0)))]\n"
+            "  m_SavedProperties.m_Colors = [((\"_Color\"), (1, 0.5, 1, 1))]\n"
+            "  m_SubstancePackage = @Package\n"
+            "  m_Textures = [@Baked]\n"
+            "  m_Flags = 5\n";
         ASSERT_TRUE(ParseBundleDescription(description, m_Folder.Path() + "/test.txt", bundle, &error)) << error;
         ASSERT_TRUE(BuildBundle(bundle, m_Folder.Path(), &error)) << error;
         m_Loaded.reset(new LoadedBundle(m_Folder.Path() + "/Data", { "mainData", "sharedassets0.assets" }));
@@ -244,6 +264,48 @@ TEST_F(MaterialOnGLES20, TheBundleRegistryFindsShadersByNameOldNameAndFallback)
     EXPECT_TRUE(PixelNear(m_Surface->Pixel(5, 5), tinted));
     EXPECT_FALSE(PixelNear(tinted, { 0, 0, 0, 0 }));
 }
+// A procedural material loaded from the bundle draws as its material part
+// with its texture's baked image, also after the texture is reloaded.
+TEST_F(MaterialOnGLES20, AProceduralMaterialDrawsItsBakedImage)
+{
+    SubstanceArchive* package = m_Loaded->Get<SubstanceArchive>("sharedassets0.assets", 6);
+    ProceduralTexture* baked = m_Loaded->Get<ProceduralTexture>("sharedassets0.assets", 7);
+    ProceduralMaterial* material = m_Loaded->Get<ProceduralMaterial>("sharedassets0.assets", 8);
+    ASSERT_NE(nullptr, package);
+    ASSERT_NE(nullptr, baked);
+    ASSERT_NE(nullptr, material);
+    EXPECT_EQ(3u, package->GetPackageData().size());
+    EXPECT_EQ(package, material->GetSubstancePackage().Dereference());
+    ASSERT_EQ(1u, material->GetTextures().size());
+    EXPECT_EQ(baked, material->GetTextures()[0].Dereference());
+    EXPECT_EQ(material, baked->GetSubstanceMaterial().Dereference());
+    EXPECT_EQ(5u, material->GetFlags());
+
+    baked->PostLoad(0);
+    material->PostLoad(0);
+    ASSERT_TRUE(baked->IsUploaded());
+    EXPECT_EQ(0, baked->GetDataWidth());
+    EXPECT_EQ(2, baked->GetDataHeight());
+    const TextureID id = baked->GetTextureID();
+    const RGBA expected[2][2] = { { { 255, 0, 0, 255 }, { 0, 128, 0, 255 } },
+                                  { { 0, 0, 255, 255 }, { 255, 128, 255, 255 } } };
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round == 0 ? "as loaded" : "after a reload");
+        Clear();
+        ASSERT_NE(nullptr, material->SetPass(0));
+        DrawQuad();
+        for (int ty = 0; ty < 2; ++ty)
+            for (int tx = 0; tx < 2; ++tx)
+                EXPECT_TRUE(PixelNear(m_Surface->Pixel((2 * tx + 1) * m_Surface->Width() / 4,
+                                                       (2 * ty + 1) * m_Surface->Height() / 4),
+                                      expected[ty][tx]))
+                    << "texel " << tx << ", " << ty;
+        baked->ReloadToGfxDevice();
+        EXPECT_EQ(id, baked->GetTextureID());
+    }
+}
+
 // Every built-in shader of the default resources runs on the device.
 TEST_F(MaterialOnGLES20, TheBuiltinShadersRunHere)
 {
