@@ -1,5 +1,7 @@
 #include "External/vorlex/Library/ShaderState.h"
 
+#include <cstring>
+
 #include "External/vorlex/Library/ParseContext.h"
 #include "External/vorlex/Library/ProgramVariantSet.h"
 #include "External/vorlex/Library/PropertyLookup.h"
@@ -59,11 +61,24 @@ void FixColors(ShaderState& state)
     }
 }
 
-Vector4f Color(const ShaderState& state, ShaderState::ColorIndex index, const PropertySheet* sheet)
+// Kept out of line so that the test for a fixed colour stays a few
+// instructions where the pass is applied.
+__attribute__((noinline)) const float* ResolvePropertyColor(const ShaderState& state, ShaderState::ColorIndex index,
+                                                            const PropertySheet* sheet, Vector4f& scratch)
+{
+    scratch = ResolveColor(ColorAt(state, index), sheet);
+    return &scratch.x;
+}
+
+// The colour's four floats: the state's own when it names no property (no
+// copy: a pass hands most of its colours to the device as they are), else
+// the property's value resolved into the scratch vector.
+inline const float* ColorFloats(const ShaderState& state, ShaderState::ColorIndex index, const PropertySheet* sheet,
+                                Vector4f& scratch)
 {
     if (state.fixedColorMask & (1u << index))
-        return state.fixedColors[index];
-    return ResolveColor(ColorAt(state, index), sheet);
+        return &state.fixedColors[index].x;
+    return ResolvePropertyColor(state, index, sheet, scratch);
 }
 } // namespace
 
@@ -187,11 +202,8 @@ void ApplyShaderState(const ShaderState& state, const PropertySheet* sheet)
     {
         GfxFogParams fog;
         fog.fogMode = fogMode;
-        const Vector4f color = Color(state, ShaderState::kFogColor, sheet);
-        fog.color[0] = color.x;
-        fog.color[1] = color.y;
-        fog.color[2] = color.z;
-        fog.color[3] = color.w;
+        Vector4f scratch;
+        std::memcpy(fog.color, ColorFloats(state, ShaderState::kFogColor, sheet, scratch), sizeof(fog.color));
         fog.start = ResolveFloat(state.fogStart, sheet);
         fog.end = ResolveFloat(state.fogEnd, sheet);
         fog.density = ResolveFloat(state.fogDensity, sheet);
@@ -210,17 +222,17 @@ void ApplyShaderState(const ShaderState& state, const PropertySheet* sheet)
 
     device.SetFixedFunctionLighting(state.lighting, state.separateSpecular, ColorMaterialMode(state.colorMaterial));
 
+    Vector4f scratch[4];
     if (state.lighting || vertexSet != nullptr)
     {
-        const Vector4f ambient = Color(state, ShaderState::kAmbient, sheet);
-        const Vector4f diffuse = Color(state, ShaderState::kDiffuse, sheet);
-        const Vector4f specular = Color(state, ShaderState::kSpecular, sheet);
-        const Vector4f emission = Color(state, ShaderState::kEmission, sheet);
-        device.SetMaterialColors(&ambient.x, &diffuse.x, &specular.x, &emission.x, ResolveFloat(state.shininess, sheet));
+        const float* ambient = ColorFloats(state, ShaderState::kAmbient, sheet, scratch[0]);
+        const float* diffuse = ColorFloats(state, ShaderState::kDiffuse, sheet, scratch[1]);
+        const float* specular = ColorFloats(state, ShaderState::kSpecular, sheet, scratch[2]);
+        const float* emission = ColorFloats(state, ShaderState::kEmission, sheet, scratch[3]);
+        device.SetMaterialColors(ambient, diffuse, specular, emission, ResolveFloat(state.shininess, sheet));
     }
 
-    const Vector4f color = Color(state, ShaderState::kConstantColor, sheet);
-    device.SetColor(&color.x);
+    device.SetColor(ColorFloats(state, ShaderState::kConstantColor, sheet, scratch[0]));
 
     device.SetBlendState(state.blendState, ResolveFloat(state.alphaRef, sheet));
     device.SetDepthState(state.depthState);
