@@ -17,6 +17,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Culler.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/ExportGenerated/RegisterInternalCalls.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
@@ -201,6 +202,8 @@ void InstallEngineHooks()
     cameraSettings.getSoftParticles = &QualitySoftParticles;
     cameraSettings.getSoftVegetation = &QualitySoftVegetation;
     SetCameraSettingsHooks(cameraSettings);
+    // Cameras run their scripts' image effects.
+    InstallImageFilterHooks();
 
     // The render manager's window follows the screen's resolution, and the
     // screenshot reads that window back.

@@ -20,6 +20,8 @@ class Cubemap;
 class Shader;
 class Texture;
 namespace Zorva { class Material; }
+// The camera's hooks and callers name the shader area's material briefly.
+using Zorva::Material;
 
 // A serialized reference to a render texture. Render textures are textures:
 // the reference resolves through the texture interface.

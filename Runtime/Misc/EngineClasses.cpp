@@ -15,7 +15,8 @@
     X(Texture) X(Texture2D) X(Cubemap) X(Texture3D) X(Mesh) X(Font) X(TextMesh) X(RenderTexture) X(LightmapSettings) \
     X(Renderer) X(MeshRenderer) X(MeshFilter) X(ParticleEmitter) X(EllipsoidParticleEmitter) X(MeshParticleEmitter) X(ParticleAnimator) X(WorldParticleCollider) \
     X(Camera) X(Scene) X(Shader) X(CGProgram) X(Material) X(ScriptMapper) \
-    X(SubstanceArchive) X(ProceduralMaterial) X(ProceduralTexture)
+    X(SubstanceArchive) X(ProceduralMaterial) X(ProceduralTexture) \
+    X(Skybox) X(Projector) X(Flare) X(LensFlare) X(FlareLayer) X(Halo) X(HaloLayer) X(HaloManager) X(OcclusionArea) X(Pipeline)
 
 // Named directly rather than through the classes' headers: the reference
 // alone is what pulls each class's object file out of its library.
