@@ -1,0 +1,8 @@
+# The scene start-up, the shader device set-up of the run-time shader tests,
+# the ES 2.0 surface of the device tests, and the built-in shaders read from
+# the content folder.
+target_sources(${TEST_TARGET} PRIVATE
+  ${CMAKE_SOURCE_DIR}/Tests/Runtime/GameCode/SceneTestEnvironment.cpp
+  ${CMAKE_SOURCE_DIR}/Tests/External/vorlex/Library/RunTimeShaderTable.cpp
+  ${CMAKE_SOURCE_DIR}/Tests/Runtime/GfxDevice/GLES20/GLES20TestSupport.cpp)
+target_compile_definitions(${TEST_TARGET} PRIVATE ZORVA_CONTENT_DIR="${CMAKE_SOURCE_DIR}/Content")
