@@ -1,4 +1,4 @@
-// Light halos: the halo texture's alpha in the halo's colour, added.
+// Light halos: the halo texture's alpha in each halo's vertex colour, added.
 Shader "Hidden/Internal-Halo" {
 Properties {
   _HaloFalloff ("Halo Falloff", 2D) = "white" { }
@@ -8,6 +8,7 @@ SubShader {
   Pass {
     ZWrite Off Cull Off Fog { Color (0, 0, 0, 0) }
     Blend OneMinusDstColor One
+    BindChannels { Bind "Color", color Bind "Vertex", vertex Bind "TexCoord", texcoord }
     SetTexture [_HaloFalloff] { combine primary, texture alpha * primary }
   }
 }

@@ -37,7 +37,7 @@ std::string ReadTextFile(const std::string& path)
     return text.str();
 }
 
-EffectsWorld::EffectsWorld()
+EffectsWorld::EffectsWorld(bool fakeCaps, int windowSize)
     : manager(*Object::Produce<RenderManager>())
     , scene(*Object::Produce<Zorva::Scene>())
     , halos(*Object::Produce<HaloManager>())
@@ -47,11 +47,16 @@ EffectsWorld::EffectsWorld()
     ClearShaderTags();
     ClearShaderKeywords();
     InitializeShaderLibrary();
-    SetGLES20LikeCaps();
+    if (fakeCaps)
+        SetGLES20LikeCaps();
     SetManagerInContext(ManagerContext::kRenderManager, &manager);
     SetManagerInContext(ManagerContext::kScene, &scene);
     SetManagerInContext(ManagerContext::kHaloManager, &halos);
-    manager.SetWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
+    manager.SetWindowRect(windowSize > 0 ? Rectf(0.0f, 0.0f, float(windowSize), float(windowSize)) : Rectf(0.0f, 0.0f, 480.0f, 320.0f));
+    RenderTextureHooks textures = {};
+    textures.getScreenViewport = &GetRenderManagerScreenViewport;
+    textures.getCurrentCameraViewport = &GetCurrentCameraScreenViewportRect;
+    m_PreviousTextureHooks = SetRenderTextureHooks(textures);
     halos.PostLoad(0);
     CreateRenderBufferManager();
     m_PreviousLookup = SetEffectShaderLookup(&FindContentShader);
@@ -66,6 +71,7 @@ EffectsWorld::~EffectsWorld()
     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
         DestroySingleObject(Object::FindInstanceInMemory(*it));
     SetEffectShaderLookup(m_PreviousLookup);
+    SetRenderTextureHooks(m_PreviousTextureHooks);
     SetManagerInContext(ManagerContext::kHaloManager, nullptr);
     DestroySingleObject(&halos);
     SetManagerInContext(ManagerContext::kScene, nullptr);

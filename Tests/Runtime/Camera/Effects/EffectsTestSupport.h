@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Halo.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -22,7 +23,9 @@
 class EffectsWorld
 {
 public:
-    EffectsWorld();
+    // fakeCaps: ES 2.0-like capabilities for the recording device; a real
+    // device keeps its own.
+    explicit EffectsWorld(bool fakeCaps = true, int windowSize = 0);
     ~EffectsWorld();
     EffectsWorld(const EffectsWorld&) = delete;
     EffectsWorld& operator=(const EffectsWorld&) = delete;
@@ -61,6 +64,7 @@ private:
     std::vector<GameObject*> m_GameObjects;
     std::vector<int> m_Objects;
     EffectShaderLookup m_PreviousLookup;
+    RenderTextureHooks m_PreviousTextureHooks;
 };
 
 // Reads a text file whole.
