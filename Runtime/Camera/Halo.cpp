@@ -257,7 +257,9 @@ void HaloManager::RenderRenderable(int)
     float savedView[16], savedWorld[16];
     std::copy(device.GetViewMatrix(), device.GetViewMatrix() + 16, savedView);
     std::copy(device.GetWorldMatrix(), device.GetWorldMatrix() + 16, savedWorld);
+    // The strip is in camera space.
     device.SetViewMatrix(IdentityMatrix4x4.GetPtr());
+    device.SetWorldMatrix(IdentityMatrix4x4.GetPtr());
     const ChannelAssigns* channels = material->SetPass(0);
     if (written > 0)
         vbo.DrawChunk(channels, kTrianglesPerHalo * written);

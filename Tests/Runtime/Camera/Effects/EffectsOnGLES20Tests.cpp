@@ -11,6 +11,7 @@
 #include "External/vorlex/Library/ShaderLibrary.h"
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -18,6 +19,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Tests/Runtime/Camera/Effects/EffectsTestSupport.h"
 #include "Tests/Runtime/GfxDevice/GLES20/GLES20TestSupport.h"
+#include "Tests/Support/FakeRenderer.h"
 
 namespace
 {
@@ -245,5 +247,88 @@ TEST_F(EffectsOnGLES20, InvertingEffectTurnsTheCameraImageOverOntoTheScreen)
     chain.DoRender(nullptr, true);
     const RGBA copied = Pixel(10, 10);
     EXPECT_TRUE(PixelNear(RGBA{ copied.r, copied.g, copied.b, 255 }, top));
+}
+
+// The quadrants of the projected picture, bottom row first.
+const RGBA kQuadrants[2][2] = { { { 255, 0, 0, 255 }, { 0, 255, 0, 255 } }, { { 0, 0, 255, 255 }, { 255, 255, 255, 255 } } };
+
+void FillQuadrants(Texture2D*, uint8_t* pixel, int x, int y, int, int)
+{
+    const RGBA& c = kQuadrants[y][x];
+    pixel[0] = uint8_t(c.r);
+    pixel[1] = uint8_t(c.g);
+    pixel[2] = uint8_t(c.b);
+    pixel[3] = uint8_t(c.a);
+}
+
+// A square of half size 4 in its own space, drawn where the device's world matrix puts it.
+class SquareRenderer : public FakeRenderer
+{
+public:
+    SquareRenderer(const Vector3f& centre, Zorva::Material* material)
+        : FakeRenderer("square", AABB(centre, Vector3f(4, 4, 0.1f))), position(centre), slot(material) {}
+    void Render(int, const ChannelAssigns&) override
+    {
+        GfxDevice& device = GetGfxDevice();
+        // Texture coordinates are the object-space position, as a projector's
+        // shaders generate them: the texture matrix does the rest.
+        const float corners[4][2] = { { -4, -4 }, { 4, -4 }, { 4, 4 }, { -4, 4 } };
+        device.ImmediateBegin(kImmediateQuads);
+        for (const float* corner : corners)
+        {
+            device.ImmediateTexCoord(0, corner[0], corner[1], 0);
+            device.ImmediateVertex(corner[0], corner[1], 0);
+        }
+        device.ImmediateEnd();
+    }
+    void UpdateTransformInfo(SceneSlot& node, int flags) override
+    {
+        FakeRenderer::UpdateTransformInfo(node, flags);
+        node.worldMatrix.SetTranslate(position);
+        node.transformType = 0;
+    }
+    int GetMaterialCount() const override { return 1; }
+    PPtr<Zorva::Material> GetMaterial(int) const override { return slot; }
+
+    Vector3f position;
+    Zorva::Material* slot;
+};
+
+TEST_F(EffectsOnGLES20, ProjectedPictureLandsWhereItsMatricesSay)
+{
+    NewCamera();
+    Texture2D* cookie = CreateBuiltinTexture2D(2, 2, kTexFormatRGBA32, &FillQuadrants, false);
+    m_Textures.push_back(cookie);
+    cookie->GetSettings().m_FilterMode = 0;
+    cookie->GetSettings().m_WrapMode = 1;
+    cookie->ApplySettings();
+    Zorva::Material* material = world->MakeMaterial(world->MakeShader(
+        "Shader \"Tests/Cookie\" { Properties { _Cookie (\"Cookie\", 2D) = \"white\" { } }\n"
+        "SubShader { Pass { ZTest Always Cull Off ZWrite Off SetTexture [_Cookie] { Matrix [_Projector] combine texture } } } }"));
+    material->SetTexture(GetShaderPropertyID("_Cookie"), cookie);
+    // An orthographic projector at the camera, 2 units each way, onto a square five ahead.
+    GameObject* go = world->NewObject("projector");
+    Projector* projector = world->Add<Projector>(*go);
+    projector->SetOrthographic(true);
+    projector->SetOrthographicSize(2.0f);
+    projector->SetAspectRatio(1.0f);
+    projector->SetMaterial(material);
+    SquareRenderer square(Vector3f(0, 0, 5), nullptr);
+    world->scene.AddRenderer(&square);
+    Clear();
+    projector->RenderRenderable(3000);
+    world->scene.RemoveRenderer(square.GetSceneHandle());
+    // Pixel centres at world x, y = ((p + 0.5) / 32 x 2 - 1) x 5 on the square;
+    // the picture spans -2..2: u, v = x / 4 + 0.5.
+    for (int py : { 11, 13, 18, 20 })
+        for (int px : { 11, 13, 18, 20 })
+        {
+            const float x = ((px + 0.5f) / 32.0f * 2.0f - 1.0f) * 5.0f;
+            const float y = ((py + 0.5f) / 32.0f * 2.0f - 1.0f) * 5.0f;
+            const int column = x / 4.0f + 0.5f < 0.5f ? 0 : 1;
+            const int row = y / 4.0f + 0.5f < 0.5f ? 0 : 1;
+            const RGBA got = Pixel(px, py);
+            EXPECT_TRUE(PixelNear(RGBA{ got.r, got.g, got.b, 255 }, kQuadrants[row][column])) << px << "," << py;
+        }
 }
 } // namespace
