@@ -786,3 +786,160 @@ TEST_F(EffectsTest, PipelineStoresOnlyItsComponentPart)
 }
 
 } // namespace
+
+namespace
+{
+// ---------------------------------------------------------------- through the camera
+
+int gEffectRuns = 0;
+RenderTexture* gEffectSource = nullptr;
+RenderTexture* gEffectDestination = nullptr;
+
+void CountingEffect(Object*, RenderTexture* source, RenderTexture* destination)
+{
+    ++gEffectRuns;
+    gEffectSource = source;
+    gEffectDestination = destination;
+}
+
+TEST_F(EffectsTest, CameraRenderDrawsItsFlaresAndRunsItsImageEffects)
+{
+    const CameraRenderHooks previous = GetCameraRenderHooks();
+    InstallImageFilterHooks();
+    Camera* camera = world.NewCamera();
+    camera->SetClearFlags(kCameraClearSolidColor);
+    world.Add<FlareLayer>(camera->GetGameObject());
+    Flare* flare = Object::Produce<Flare>();
+    world.Keep(flare);
+    flare->Reset();
+    GameObject* lit = world.NewObject("lit", Vector3f(0, 0, 30));
+    LensFlare* lens = world.Add<LensFlare>(*lit);
+    lens->SetFlare(flare);
+    const ImageFilter effect = { nullptr, &CountingEffect, nullptr };
+    AddCameraImageFilter(*camera, effect);
+    gEffectRuns = 0;
+    SetWorldPlaying(false);
+    device.ClearCalls();
+    camera->Render(0, nullptr, std::string());
+    SetWorldPlaying(true);
+    // The flare layer's flare: one quad.
+    ASSERT_EQ(1u, device.GetRecordingDynamicVBO().DrawnChunks().size());
+    EXPECT_EQ(4u * 24u, device.GetRecordingDynamicVBO().DrawnChunks()[0].vertices.size());
+    // The effect read the camera's texture and wrote the screen; the texture went back.
+    EXPECT_EQ(1, gEffectRuns);
+    ASSERT_NE(nullptr, gEffectSource);
+    EXPECT_EQ(480, gEffectSource->GetWidth());
+    EXPECT_EQ(nullptr, gEffectDestination);
+    EXPECT_EQ(0u, GetRenderBufferManager().GetTakenCount());
+    RemoveCameraImageFilter(*camera, effect);
+    EXPECT_FALSE(GetCameraRenderHooks().hasImageEffects(*camera));
+    lens->SetEnabled(false);
+    SetCameraRenderHooks(previous);
+}
+
+TEST_F(EffectsTest, CameraClearFromScriptDrawsItsOwnSky)
+{
+    Camera* camera = world.NewCamera();
+    Skybox* skybox = world.Add<Skybox>(camera->GetGameObject());
+    skybox->SetMaterial(world.MakeMaterial(world.MakeShader(kSixPasses)));
+    camera->SetClearFlags(kCameraClearSkybox);
+    device.ClearCalls();
+    camera->ClearFromScript();
+    // Depth and stencil only: the sky covers the colour.
+    EXPECT_EQ(1, device.CountCalls("Clear"));
+    EXPECT_EQ(6u, device.GetRecordingDynamicVBO().DrawnChunks().size());
+}
+} // namespace
+
+namespace
+{
+// ---------------------------------------------------------------- stored forms of the effect classes
+
+std::vector<std::string> Layout(Object& object, const std::string& path = "")
+{
+    std::vector<std::string> fields;
+    for (const SerializedField& field : SerializedFields(object, path))
+    {
+        std::string text = field.name + " " + field.type;
+        if (field.metaFlags & 0x800)
+            text += " 0x800";
+        if (field.alignedAfter)
+            text += " |";
+        fields.push_back(text);
+    }
+    return fields;
+}
+
+TEST_F(EffectsTest, EffectClassesStoreTheirFieldsInOrder)
+{
+    GameObject* go = world.NewObject("stored");
+    Projector* projector = world.Add<Projector>(*go);
+    EXPECT_EQ((std::vector<std::string>{ "m_GameObject PPtr<GameObject>", "m_Enabled bool |", "m_NearClipPlane float 0x800",
+                                         "m_FarClipPlane float 0x800", "m_FieldOfView float 0x800", "m_AspectRatio float",
+                                         "m_Orthographic bool |", "m_OrthographicSize float", "m_Material PPtr<Material> 0x800",
+                                         "m_IgnoreLayers BitField" }),
+              Layout(*projector));
+    Skybox* skybox = world.Add<Skybox>(*go);
+    EXPECT_EQ((std::vector<std::string>{ "m_GameObject PPtr<GameObject>", "m_Enabled bool |", "m_CustomSkybox PPtr<Material> 0x800" }),
+              Layout(*skybox));
+    Halo* halo = world.Add<Halo>(*go);
+    EXPECT_EQ((std::vector<std::string>{ "m_GameObject PPtr<GameObject>", "m_Enabled bool |", "m_Color ColorRGBA 0x800",
+                                         "m_Size float 0x800" }),
+              Layout(*halo));
+    LensFlare* lens = world.Add<LensFlare>(*go);
+    EXPECT_EQ((std::vector<std::string>{ "m_GameObject PPtr<GameObject>", "m_Enabled bool |", "m_Flare PPtr<Flare> 0x800",
+                                         "m_Color ColorRGBA 0x800", "m_Brightness float", "m_IgnoreLayers BitField",
+                                         "m_Directional bool" }),
+              Layout(*lens));
+    Flare* flare = Object::Produce<Flare>();
+    world.Keep(flare);
+    flare->Reset();
+    const std::vector<std::string> flareFields = Layout(*flare);
+    ASSERT_EQ(5u, flareFields.size());
+    EXPECT_EQ((std::vector<std::string>{ "m_FlareTexture PPtr<Texture> 0x800", "m_TextureLayout int 0x800",
+                                         "m_Elements vector 0x800", "m_UseFog bool" }),
+              std::vector<std::string>(flareFields.begin() + 1, flareFields.end()));
+    // The element's fields carry the vector's flag down.
+    EXPECT_EQ((std::vector<std::string>{ "m_ImageIndex UInt32 0x800", "m_Position float 0x800", "m_Size float 0x800",
+                                         "m_Color ColorRGBA 0x800", "m_UseLightColor bool 0x800", "m_Rotate bool 0x800",
+                                         "m_Zoom bool 0x800", "m_Fade bool 0x800" }),
+              Layout(*flare, "m_Elements/Array/data"));
+}
+
+TEST_F(EffectsTest, EffectClassesReadBackWhatTheyWrote)
+{
+    GameObject* go = world.NewObject("stored");
+    Halo* halo = world.Add<Halo>(*go);
+    halo->SetColor(ColorRGBA32(1, 2, 3, 4));
+    halo->SetSize(7.5f);
+    Halo* haloCopy = world.Add<Halo>(*world.NewObject("copy"));
+    ASSERT_TRUE(ReadObject(*haloCopy, WriteObject(*halo)));
+    EXPECT_EQ(ColorRGBA32(1, 2, 3, 4), haloCopy->GetColor());
+    EXPECT_EQ(7.5f, haloCopy->GetSize());
+
+    Projector* projector = world.Add<Projector>(*go);
+    projector->SetNearClipPlane(0.5f);
+    projector->SetOrthographic(true);
+    projector->SetIgnoreLayers(0x30);
+    Projector* projectorCopy = world.Add<Projector>(*world.NewObject("copy"));
+    ASSERT_TRUE(ReadObject(*projectorCopy, WriteObject(*projector)));
+    EXPECT_EQ(0.5f, projectorCopy->GetNearClipPlane());
+    EXPECT_TRUE(projectorCopy->GetOrthographic());
+    EXPECT_EQ(0x30u, projectorCopy->GetIgnoreLayers());
+
+    Flare* flare = Object::Produce<Flare>();
+    world.Keep(flare);
+    flare->Reset();
+    flare->SetTextureLayout(3);
+    flare->GetElements()[0].m_ImageIndex = 2;
+    flare->GetElements()[0].m_Rotate = true;
+    Flare* flareCopy = Object::Produce<Flare>();
+    world.Keep(flareCopy);
+    ASSERT_TRUE(ReadObject(*flareCopy, WriteObject(*flare)));
+    EXPECT_EQ(3, flareCopy->GetTextureLayout());
+    ASSERT_EQ(1u, flareCopy->GetElements().size());
+    EXPECT_EQ(2u, flareCopy->GetElements()[0].m_ImageIndex);
+    EXPECT_TRUE(flareCopy->GetElements()[0].m_Rotate);
+    EXPECT_TRUE(flareCopy->GetUseFog());
+}
+} // namespace
