@@ -74,11 +74,6 @@ Zorva::Material* GetOwnSkyboxMaterial(Camera& camera)
     return skybox->GetMaterial();
 }
 
-const float* GetSkyboxFaceVertices(int face)
-{
-    return &kFaces[face][0][0];
-}
-
 void RenderSkybox(Zorva::Material* material, Camera& camera)
 {
     if (material == nullptr)

@@ -41,7 +41,3 @@ Zorva::Material* GetOwnSkyboxMaterial(Camera& camera);
 
 // Draws the sky for the camera; nothing for a null material.
 void RenderSkybox(Zorva::Material* material, Camera& camera);
-
-// A sky face's four vertices (x, y, z, u, v), face 0 to 5; the single-quad
-// form draws face 1.
-const float* GetSkyboxFaceVertices(int face);
