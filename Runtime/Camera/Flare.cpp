@@ -157,14 +157,14 @@ void Flare::Draw(const Vector3f& view, float brightness, const ColorRGBAf& entry
 {
     if (m_Elements.empty())
         return;
-    // 1.
+    // The half-texel inset, once per texture.
     if (m_HalfTexelSize.x < 0.0f)
     {
         Texture* texture = m_FlareTexture;
         m_HalfTexelSize = texture != nullptr ? texture->GetTexelSize() * 0.5f : Vector2f(0.0f, 0.0f);
     }
     const float hx = m_HalfTexelSize.x, hy = m_HalfTexelSize.y;
-    // 2.
+    // The direction from the screen centre to the flare.
     Vector2f d(1.0f, 0.0f);
     const float lengthSquared = view.x * view.x + view.y * view.y;
     if (lengthSquared > 0.00001f)
@@ -172,10 +172,10 @@ void Flare::Draw(const Vector3f& view, float brightness, const ColorRGBAf& entry
         const float length = std::sqrt(lengthSquared);
         d = Vector2f(view.x / length, view.y / length);
     }
-    // 3.
+    // Fog dims the flare.
     if (m_UseFog && gSettingsHooks.calcFogFactor != nullptr)
         brightness *= 1.0f - gSettingsHooks.calcFogFactor(view.z);
-    // 4.
+    // One quad per element.
     DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
     void* memory = nullptr;
     const int vertexCount = 4 * int(m_Elements.size());
@@ -215,7 +215,7 @@ void Flare::Draw(const Vector3f& view, float brightness, const ColorRGBAf& entry
         Put(out, X - b, Y + a, Z, color, cell.u1, 1.0f - cell.t1);
     }
     vbo.ReleaseChunk(vertexCount, 0);
-    // 5. The flare pass was applied by the manager.
+    // The flare pass was applied by the manager.
     vbo.DrawChunk(GetFlareManager().GetChannels(), 2 * int(m_Elements.size()));
 }
 
@@ -396,11 +396,11 @@ const std::vector<float>* FlareManager::GetFades(Camera& camera) const
 
 void FlareManager::UpdateFades(Camera& camera, std::vector<float>& fades)
 {
-    // 1.
+    // Fades move by three a second while the world plays, at once otherwise.
     const float step = IsWorldPlaying() ? 3.0f * GetTimeManager().GetDeltaTime() : 3.0f;
     Transform* transform = camera.QueryComponent<Transform>();
     const Vector3f cameraPosition = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
-    // 2.
+    // Each flare the camera's layers may see: visible, then not hidden by a collider.
     for (size_t i = 0; i < m_Flares.size(); ++i)
     {
         const Entry& entry = m_Flares[i];
@@ -473,10 +473,10 @@ void FlareManager::RenderFlares()
         Flare* flare = entry.flare;
         if (!entry.used || !(fades[i] > 0.0f) || flare == nullptr)
             continue;
-        // 1.
+        // The flare's point in camera space.
         const Vector3f viewPoint = entry.directional ? M.MultiplyVector3(-entry.position * (2.0f * camera->GetNear()))
                                                      : M.MultiplyPoint3(entry.position);
-        // 2.
+        // A new texture is bound with the pass.
         Texture* texture = flare->GetTexture();
         if (first || texture != previous)
         {
@@ -486,7 +486,7 @@ void FlareManager::RenderFlares()
             previous = texture;
             first = false;
         }
-        // 3.
+        // The elements at that point.
         if (m_Channels != nullptr)
             flare->Draw(viewPoint, fades[i] * entry.brightness, entry.color);
     }

@@ -191,7 +191,7 @@ void HaloManager::RenderRenderable(int)
 {
     Camera* camera = GetRenderManager().GetCurrentCamera();
     Zorva::Material* material = GetEffectMaterial(HaloMaterial(), "Internal-Halo.shader");
-    // 1.
+    // One strip chunk for every halo, up to the cap.
     if (m_Halos.empty() || camera == nullptr || material == nullptr)
         return;
     const int count = std::min<int>(int(m_Halos.size()), kMaxHalos);
@@ -201,11 +201,11 @@ void HaloManager::RenderRenderable(int)
     if (!vbo.GetChunk(kChannelMaskVertex | kChannelMaskColor | kChannelMaskTexCoord0, kVerticesPerHalo * count, 0,
                       kDrawTriangleStrip, &memory, nullptr))
         return;
-    // 2.
+    // Camera space and the layers it renders.
     const Matrix4x4f& view = camera->GetWorldToCameraMatrix();
     const uint32_t mask = camera->GetCullingMask();
     const bool swapRedBlue = GetGraphicsCaps().needsVertexColorSwap;
-    // 3.
+    // Each halo in front of the camera: its colour, faded close by, and its 21 vertices.
     HaloVertex* out = static_cast<HaloVertex*>(memory);
     int written = 0;
     for (int i = 0; i < count; ++i)
@@ -252,7 +252,7 @@ void HaloManager::RenderRenderable(int)
         Put(out, x, y, c, color, 0.5f, 0.5f);
         ++written;
     }
-    // 4.
+    // Drawn in one batch under the halo pass.
     vbo.ReleaseChunk(kVerticesPerHalo * written, 0);
     float savedView[16], savedWorld[16];
     std::copy(device.GetViewMatrix(), device.GetViewMatrix() + 16, savedView);

@@ -147,10 +147,10 @@ void ImageFilters::Prepare(bool force)
 
 void ImageFilters::DoRender(RenderTexture* finalTarget, bool blitToFinal)
 {
-    // 1. Without a texture to start from the camera drew straight to its target.
+    // Without a texture to start from the camera drew straight to its target.
     if (!AreRenderTexturesAvailable() || m_FirstTarget == nullptr)
         return;
-    // 2. Effects ping-pong between the camera's texture and one spare.
+    // Effects ping-pong between the camera's texture and one spare.
     RenderTexture* source = m_FirstTarget;
     RenderTexture* spare = nullptr;
     RenderTexture* madeSpare = nullptr;
@@ -173,10 +173,10 @@ void ImageFilters::DoRender(RenderTexture* finalTarget, bool blitToFinal)
         spare = source;
         source = destination;
     }
-    // 3.
+    // Without effects, a copy to the final target when asked.
     if (blitToFinal && filters.empty())
         BlitCopy(m_FirstTarget, finalTarget);
-    // 4. Both temporaries go back, whichever of them the last effect read.
+    // Both temporaries go back, whichever of them the last effect read.
     ReleaseTemporary(m_FirstTarget);
     ReleaseTemporary(madeSpare);
     m_FirstTarget = nullptr;
@@ -188,12 +188,12 @@ void ImageFilters::Blit(RenderTexture* source, RenderTexture* destination, Zorva
 {
     if (material == nullptr)
         return;
-    // 1. and 2.
+    // The target, and the source as the main texture.
     const bool invertY = BeginBlit(source, destination, *material);
-    // 3.
+    // The unit square's matrices.
     DeviceMatricesSaver saved;
     LoadFullScreenOrthoMatrix(-1.0f, 100.0f);
-    // 4.
+    // Every pass, or the one asked for.
     const int passCount = material->GetPassCount();
     if (pass == -1)
     {
@@ -205,7 +205,7 @@ void ImageFilters::Blit(RenderTexture* source, RenderTexture* destination, Zorva
         ErrorStringAtLine(kInvalidPass, kInvalidPassLine);
     else if (material->SetPass(pass) != nullptr)
         DrawBlitQuad(invertY);
-    // 5. The saver restores the matrices.
+    // The saver restores the matrices.
 }
 
 void ImageFilters::BlitCopy(RenderTexture* source, RenderTexture* destination)

@@ -187,28 +187,29 @@ void Projector::RenderRenderable(int)
 {
     Camera* camera = GetRenderManager().GetCurrentCamera();
     Zorva::Material* material = m_Material;
-    // 1.
+    // Nothing without a material or for a camera that does not render the projector's layer.
     if (camera == nullptr || material == nullptr || (camera->GetCullingMask() & (1u << GetGameObject().GetLayer())) == 0)
         return;
-    // 2. and 3.
+    // The projector's frustum in world space and the camera's.
     const Matrix4x4f frustum = GetFrustumMatrix();
     Plane cameraPlanes[6];
     ExtractFrustumPlanesFromMatrix(camera->GetWorldToClipMatrix(), cameraPlanes);
     const float cameraFarDistance = cameraPlanes[5].distance;
-    // 4.
+    // Texture, distance and clip matrices.
     Matrix4x4f A, B, C;
     CalculateMatrices(A, B, C);
-    // 5.
+    // The camera's far plane per layer.
     float offsets[32];
     const float* cullDistances = camera->GetLayerCullDistances();
     for (int layer = 0; layer < 32; ++layer)
         offsets[layer] = cullDistances[layer] != 0.0f ? cullDistances[layer] - camera->GetFar() : 0.0f;
-    // 6.
+    // The device's matrices are put back at the end.
     GfxDevice& device = GetGfxDevice();
     float savedView[16], savedWorld[16];
     std::copy(device.GetViewMatrix(), device.GetViewMatrix() + 16, savedView);
     std::copy(device.GetWorldMatrix(), device.GetWorldMatrix() + 16, savedWorld);
-    // 7. Every layer's far plane is the projector frustum's.
+    // The renderers inside the projector's frustum on the layers it projects
+    // onto; every layer's far plane is the frustum's.
     const float noOffsets[32] = {};
     m_Nodes.clear();
     m_Culler.Cull(Vector3f(0.0f, 0.0f, 0.0f), frustum, ~m_IgnoreLayers.m_Bits, noOffsets, &camera->GetIntermediateRenderers(),
@@ -221,18 +222,18 @@ void Projector::RenderRenderable(int)
     {
         SceneHandle& handle = *node->handle;
         BaseRenderer* renderer = handle.owner;
-        // a.
+        // Inside the camera's frustum, with the far plane of the renderer's layer.
         cameraPlanes[5].distance = cameraFarDistance + offsets[handle.layer & 31];
         if (renderer == nullptr || !IntersectAABBFrustum(handle.worldAABB, cameraPlanes))
             continue;
-        // b. The node was brought up to date when the cull found it.
-        // c.
+        // The node was brought up to date when the cull found it.
+        // The projector's matrices times the renderer's world matrix.
         const Matrix4x4f& world = node->worldMatrix;
         SetBuiltinMatrix(projectorIndex, Product(A, world));
         SetBuiltinMatrix(distanceIndex, Product(B, world));
         SetBuiltinMatrix(clipIndex, Product(C, world));
         ApplyObjectTransformToDevice(world, node->transformType);
-        // d.
+        // Every pass of the material over the slots whose shaders take projections.
         for (int pass = 0; pass < passCount; ++pass)
         {
             const ChannelAssigns* channels = material->SetPass(pass);
@@ -247,7 +248,7 @@ void Projector::RenderRenderable(int)
         }
     }
     m_Nodes.clear();
-    // 8.
+    // The device's matrices back.
     device.SetViewMatrix(savedView);
     device.SetWorldMatrix(savedWorld);
 }

@@ -79,9 +79,9 @@ void RenderSkybox(Zorva::Material* material, Camera& camera)
     if (material == nullptr)
         return;
     GfxDevice& device = GetGfxDevice();
-    // 1.
+    // The device's matrices are put back at the end.
     DeviceMatricesSaver saved;
-    // 2.
+    // The camera's projection with the sky's depth row.
     const float nearPlane = camera.GetNear();
     Matrix4x4f projection = IdentityMatrix4x4;
     if (!camera.GetOrthographic())
@@ -90,21 +90,21 @@ void RenderSkybox(Zorva::Material* material, Camera& camera)
     projection.Get(3, 2) = -1.0f;
     projection.Get(2, 3) = nearPlane * 0.01f * kSkyDepthOffset;
     device.SetProjectionMatrix(projection.GetPtr());
-    // 3.
+    // Ten far planes around the camera.
     const float scale = camera.GetFar() * 10.0f;
     Matrix4x4f world;
     world.SetScale(Vector3f(scale, scale, scale));
     Transform* transform = camera.QueryComponent<Transform>();
     world.SetPosition(transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f));
     device.SetWorldMatrix(world.GetPtr());
-    // 4.
+    // Six passes: a textured face each.
     if (material->GetPassCount() == 6)
     {
         for (int face = 0; face < 6; ++face)
             DrawFace(*material, face, face);
         return;
     }
-    // 5.
+    // Otherwise one quad in front of the camera with pass 0.
     device.SetViewMatrix(IdentityMatrix4x4.GetPtr());
     world.SetPosition(Vector3f(0.0f, 0.0f, 0.0f));
     device.SetWorldMatrix(world.GetPtr());
