@@ -26,18 +26,22 @@ EffectShaderLookup SetEffectShaderLookup(EffectShaderLookup lookup)
     return previous;
 }
 
-Zorva::Material* GetEffectMaterial(PPtr<Zorva::Material>& slot, const char* builtinShaderName)
+Zorva::Material* GetEffectMaterial(EffectMaterialSlot& slot, const char* builtinShaderName)
 {
+    if (slot.missing && slot.missingFrom == gLookup)
+        return nullptr;
     Shader* shader = FindBuiltinShader(builtinShaderName);
-    Zorva::Material* kept = slot;
+    slot.missing = shader == nullptr;
+    slot.missingFrom = gLookup;
+    Zorva::Material* kept = slot.material;
     if (kept != nullptr && shader != nullptr && kept->GetShaderReference() == PPtr<Shader>(shader))
         return kept;
     if (kept != nullptr)
         DestroySingleObject(kept);
-    slot = PPtr<Zorva::Material>();
+    slot.material = PPtr<Zorva::Material>();
     if (shader == nullptr)
         return nullptr;
     Zorva::Material* material = Zorva::Material::CreateFromShader(shader, kEffectMaterialHideFlags);
-    slot = material;
+    slot.material = material;
     return material;
 }

@@ -8,11 +8,20 @@
 class Shader;
 namespace Zorva { class Material; }
 
-// The kept material, or a new one from the built-in shader stored in the
-// slot; null when the shader is missing.
-Zorva::Material* GetEffectMaterial(PPtr<Zorva::Material>& slot, const char* builtinShaderName);
-
 // Where the shaders are found: the built-in resources unless another
 // lookup is installed (null restores them). Returns the previous lookup.
 typedef Shader* (*EffectShaderLookup)(const char* builtinShaderName);
 EffectShaderLookup SetEffectShaderLookup(EffectShaderLookup lookup);
+
+// What a user keeps: its material, and whether the shader was missing from
+// the lookup asked last (it is not asked again, so the message comes once).
+struct EffectMaterialSlot
+{
+    PPtr<Zorva::Material> material;
+    EffectShaderLookup missingFrom = nullptr;
+    bool missing = false;
+};
+
+// The kept material, or a new one from the built-in shader; null when the
+// shader is missing.
+Zorva::Material* GetEffectMaterial(EffectMaterialSlot& slot, const char* builtinShaderName);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/Camera/EffectMaterial.h"
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Vector2.h"
@@ -81,6 +82,7 @@ public:
         transfer.Transfer(m_TextureLayout, "m_TextureLayout", 0x800);
         transfer.Transfer(m_Elements, "m_Elements", 0x800);
         transfer.Transfer(m_UseFog, "m_UseFog");
+        transfer.Align();
         if (transfer.IsReading())
             m_HalfTexelSize = Vector2f(-1.0f, -1.0f);
     }
@@ -122,6 +124,7 @@ public:
         transfer.Transfer(m_Brightness, "m_Brightness");
         transfer.Transfer(m_IgnoreLayers, "m_IgnoreLayers");
         transfer.Transfer(m_Directional, "m_Directional");
+        transfer.Align();
     }
 
     // Direct access for content made in code.
@@ -187,7 +190,7 @@ private:
 
     std::vector<Entry> m_Flares;
     std::map<Camera*, std::vector<float> > m_Fades;
-    PPtr<Zorva::Material> m_Material;
+    EffectMaterialSlot m_Material;
     const ChannelAssigns* m_Channels = nullptr;
 };
 

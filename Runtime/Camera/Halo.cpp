@@ -25,9 +25,9 @@ namespace
 // The halo queue: among the transparent objects.
 const int kHaloQueue = 3000;
 
-PPtr<Zorva::Material>& HaloMaterial()
+EffectMaterialSlot& HaloMaterial()
 {
-    static PPtr<Zorva::Material> material;
+    static EffectMaterialSlot material;
     return material;
 }
 
@@ -145,7 +145,8 @@ void HaloManager::PostLoad(int mode)
         manager->RemoveRenderable(this);
         manager->AddRenderable(kHaloQueue, this);
     }
-    GetEffectMaterial(HaloMaterial(), "Internal-Halo.shader");
+    // The halo material is made when the first halo is drawn: a level
+    // without halos never needs the built-in shader.
 }
 
 int HaloManager::AddHalo()
@@ -190,9 +191,11 @@ void HaloManager::DeleteHalo(int handle)
 void HaloManager::RenderRenderable(int)
 {
     Camera* camera = GetRenderManager().GetCurrentCamera();
-    Zorva::Material* material = GetEffectMaterial(HaloMaterial(), "Internal-Halo.shader");
     // One strip chunk for every halo, up to the cap.
-    if (m_Halos.empty() || camera == nullptr || material == nullptr)
+    if (m_Halos.empty() || camera == nullptr)
+        return;
+    Zorva::Material* material = GetEffectMaterial(HaloMaterial(), "Internal-Halo.shader");
+    if (material == nullptr)
         return;
     const int count = std::min<int>(int(m_Halos.size()), kMaxHalos);
     GfxDevice& device = GetGfxDevice();

@@ -65,7 +65,7 @@ void ReleaseTemporary(RenderTexture* texture)
 
 Zorva::Material* GetBlitCopyMaterial()
 {
-    static PPtr<Zorva::Material> material;
+    static EffectMaterialSlot material;
     return GetEffectMaterial(material, "Internal-BlitCopy.shader");
 }
 

@@ -889,7 +889,7 @@ TEST_F(EffectsTest, EffectClassesStoreTheirFieldsInOrder)
     LensFlare* lens = world.Add<LensFlare>(*go);
     EXPECT_EQ((std::vector<std::string>{ "m_GameObject PPtr<GameObject>", "m_Enabled bool |", "m_Flare PPtr<Flare> 0x800",
                                          "m_Color ColorRGBA 0x800", "m_Brightness float", "m_IgnoreLayers BitField",
-                                         "m_Directional bool" }),
+                                         "m_Directional bool |" }),
               Layout(*lens));
     Flare* flare = Object::Produce<Flare>();
     world.Keep(flare);
@@ -897,7 +897,7 @@ TEST_F(EffectsTest, EffectClassesStoreTheirFieldsInOrder)
     const std::vector<std::string> flareFields = Layout(*flare);
     ASSERT_EQ(5u, flareFields.size());
     EXPECT_EQ((std::vector<std::string>{ "m_FlareTexture PPtr<Texture> 0x800", "m_TextureLayout int 0x800",
-                                         "m_Elements vector 0x800", "m_UseFog bool" }),
+                                         "m_Elements vector 0x800", "m_UseFog bool |" }),
               std::vector<std::string>(flareFields.begin() + 1, flareFields.end()));
     // The element's fields carry the vector's flag down.
     EXPECT_EQ((std::vector<std::string>{ "m_ImageIndex UInt32 0x800", "m_Position float 0x800", "m_Size float 0x800",
@@ -941,5 +941,39 @@ TEST_F(EffectsTest, EffectClassesReadBackWhatTheyWrote)
     EXPECT_EQ(2u, flareCopy->GetElements()[0].m_ImageIndex);
     EXPECT_TRUE(flareCopy->GetElements()[0].m_Rotate);
     EXPECT_TRUE(flareCopy->GetUseFog());
+}
+} // namespace
+
+namespace
+{
+TEST_F(EffectsTest, DirectionalFlareIsDrawnAtTwiceTheNearPlaneTowardsItsLight)
+{
+    Flare* flare = Object::Produce<Flare>();
+    world.Keep(flare);
+    flare->Reset();
+    flare->GetElements()[0].m_Zoom = false;
+    Camera* camera = world.NewCamera();
+    camera->SetNear(0.5f);
+    world.manager.SetCurrentCamera(camera);
+    SetWorldPlaying(false);
+    FlareManager& manager = GetFlareManager();
+    manager.AddCamera(*camera);
+    const int handle = manager.AddFlare();
+    // Light travelling down -z, from a sun ahead of the camera.
+    manager.UpdateFlare(handle, flare, Vector3f(0, 0, -1), true, 1.0f, ColorRGBAf(1, 1, 1, 1), 1, 6);
+    device.ClearCalls();
+    manager.RenderFlares();
+    ASSERT_EQ(1u, device.GetRecordingDynamicVBO().DrawnChunks().size());
+    const RecordedChunk& chunk = device.GetRecordingDynamicVBO().DrawnChunks()[0];
+    // Centred on the view axis one near plane twice over: z = -1; half size 0.5 x -1 x 0.01.
+    for (int v = 0; v < 4; ++v)
+    {
+        EXPECT_FLOAT_EQ(-1.0f, Vertex(chunk, v)[2]);
+        EXPECT_NEAR(0.005f, std::fabs(Vertex(chunk, v)[0]), 1e-6f);
+        EXPECT_NEAR(0.005f, std::fabs(Vertex(chunk, v)[1]), 1e-6f);
+    }
+    manager.DeleteFlare(handle);
+    manager.RemoveCamera(*camera);
+    SetWorldPlaying(true);
 }
 } // namespace
