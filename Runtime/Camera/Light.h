@@ -144,7 +144,8 @@ public:
     // --- Cookie and flare
     const PPtr<Texture>& GetCookiePPtr() const { return m_Cookie; }
     Texture* GetCookie() const;
-    bool HasCookie() const { return GetCookie() != nullptr; }
+    // As of the last Precalc (every cookie change runs one).
+    bool HasCookie() const { return m_HasCookie; }
     void SetCookie(const PPtr<Texture>& cookie);
     const FlarePPtr& GetFlare() const { return m_Flare; }
     void SetFlare(const FlarePPtr& flare);
@@ -214,6 +215,7 @@ private:
     int m_FlareHandle;
     VertexLightData m_VertexLight;
     bool m_VertexLightValid;
+    bool m_HasCookie;
 };
 
 template<class TransferFunction>

@@ -24,6 +24,7 @@ public:
 
     // After the device has started: the built-in textures.
     static void PostInitializeClass();
+    static void CleanupClass();
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 
