@@ -2,7 +2,6 @@
 
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/Graphics/BuiltinTextures.h"
 
 // Every class built with IMPLEMENT_CLASS, whatever its area. A class that is
 // built joins this list; the start-up list registers the others from their
@@ -14,7 +13,7 @@
     X(ResourceManager) X(PlayerSettings) X(PreloadData) X(BuildSettings) X(QualitySettings) X(AssetBundle) \
     X(Texture) X(Texture2D) X(Cubemap) X(Texture3D) X(Mesh) X(Font) X(TextMesh) X(RenderTexture) X(LightmapSettings) \
     X(Renderer) X(MeshRenderer) X(MeshFilter) X(ParticleEmitter) X(EllipsoidParticleEmitter) X(MeshParticleEmitter) X(ParticleAnimator) X(WorldParticleCollider) \
-    X(Camera) X(Scene) X(Shader) X(CGProgram) X(Material) X(ScriptMapper) \
+    X(Camera) X(Light) X(RenderSettings) X(Scene) X(Shader) X(CGProgram) X(Material) X(ScriptMapper) \
     X(SubstanceArchive) X(ProceduralMaterial) X(ProceduralTexture) \
     X(Skybox) X(Projector) X(Flare) X(LensFlare) X(FlareLayer) X(Halo) X(HaloLayer) X(HaloManager) X(OcclusionArea) X(Pipeline)
 
@@ -31,16 +30,9 @@ const BuiltClass kBuiltClasses[] = {
     ZORVA_BUILT_CLASS_LIST(ZORVA_BUILT_CLASS_ENTRY)
 #undef ZORVA_BUILT_CLASS_ENTRY
 };
-
-// The built-in textures are made in the pass after the device exists, as
-// the render settings' post-initialisation, before that class is built.
-const UnbuiltClassCallback kUnbuiltClassCallbacks[] = {
-    { ClassID(RenderSettings), &InitializeBuiltinTextures },
-};
 } // namespace
 
 void RegisterAllClasses()
 {
-    RegisterStartupClasses(kBuiltClasses, sizeof(kBuiltClasses) / sizeof(kBuiltClasses[0]), kUnbuiltClassCallbacks,
-                           sizeof(kUnbuiltClassCallbacks) / sizeof(kUnbuiltClassCallbacks[0]));
+    RegisterStartupClasses(kBuiltClasses, sizeof(kBuiltClasses) / sizeof(kBuiltClasses[0]));
 }
