@@ -120,13 +120,14 @@ public:
     void SetCookieSize(float size);
     float GetSpotCotangent() const { return m_SpotCotangent; }
     int GetRenderMode() const { return m_RenderMode; }
-    void SetRenderMode(int mode) { m_RenderMode = mode; }
+    // The render and baked modes decide whether the light may be the main light.
+    void SetRenderMode(int mode);
     uint32_t GetCullingMask() const { return m_CullingMask.m_Bits; }
     void SetCullingMask(uint32_t mask) { m_CullingMask.m_Bits = mask; }
     int GetLightmapping() const { return m_Lightmapping; }
-    void SetLightmapping(int mode) { m_Lightmapping = mode; }
+    void SetLightmapping(int mode);
     bool GetActuallyLightmapped() const { return m_ActuallyLightmapped; }
-    void SetActuallyLightmapped(bool value) { m_ActuallyLightmapped = value; }
+    void SetActuallyLightmapped(bool value);
     // m_Lightmapping once the light has been baked, else 0.
     int GetBakedMode() const { return m_ActuallyLightmapped ? m_Lightmapping : 0; }
     bool GetDrawHalo() const { return m_DrawHalo; }
