@@ -337,6 +337,24 @@ void Light::SetDrawHalo(bool value)
     UpdateHalo();
 }
 
+void Light::SetRenderMode(int mode)
+{
+    m_RenderMode = mode;
+    RefreshMainLight();
+}
+
+void Light::SetLightmapping(int mode)
+{
+    m_Lightmapping = mode;
+    RefreshMainLight();
+}
+
+void Light::SetActuallyLightmapped(bool value)
+{
+    m_ActuallyLightmapped = value;
+    RefreshMainLight();
+}
+
 void Light::SetShadows(int type)
 {
     m_Shadows.m_Type = type;
