@@ -18,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "Benchmarks/CountingNew.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Culler.h"
@@ -28,26 +29,6 @@
 #include "Runtime/Math/Quaternion.h"
 #include "Tests/Support/ClassRegistryStartup.h"
 #include "Tests/Support/RecordingGfxDevice.h"
-
-namespace
-{
-std::atomic<long> gAllocations(0);
-// Reached through pointers, so that the compiler does not pair the heap
-// calls below with the operators they implement.
-void* (*volatile gHeapAllocate)(size_t) = &std::malloc;
-void (*volatile gHeapFree)(void*) = &std::free;
-}
-
-// Every allocation is counted.
-void* operator new(size_t size)
-{
-    ++gAllocations;
-    if (void* p = gHeapAllocate(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { gHeapFree(p); }
-void operator delete(void* p, size_t) noexcept { gHeapFree(p); }
 
 namespace
 {
