@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Tests/Tools/DataBuilder/DataBuilderTestSupport.h"
@@ -71,9 +73,34 @@ TEST_F(DefaultContent, TheFirstLevelHasATaggedCameraAndTheDemoObjects)
             if (go->GetTag() == kMainCameraTag)
                 camera = go;
         }
-    EXPECT_EQ((std::vector<std::string>{ "Main Camera", "Corner Camera", "Demo", "Frame Counter", "Touch Marker", "Ground", "Block A", "Block B" }), names);
+    EXPECT_EQ((std::vector<std::string>{ "Main Camera", "Corner Camera", "Demo", "Frame Counter", "Touch Marker", "Ground", "Block A", "Block B", "Sun", "Lamp" }), names);
     ASSERT_NE(nullptr, camera);
     EXPECT_STREQ("Main Camera", camera->GetName());
+}
+
+TEST_F(DefaultContent, TheFirstLevelIsLitByASunAndALampUnderItsRenderSettings)
+{
+    RenderSettings* settings = nullptr;
+    std::vector<Light*> lights;
+    for (const SerializedObjectInfo& entry : m_Loaded->File("mainData").GetObjectTable())
+    {
+        if (RenderSettings* found = m_Loaded->Get<RenderSettings>("mainData", entry.fileID))
+            settings = found;
+        if (Light* light = m_Loaded->Get<Light>("mainData", entry.fileID))
+            lights.push_back(light);
+    }
+    ASSERT_NE(nullptr, settings);
+    EXPECT_EQ(ColorRGBAf(0.3f, 0.3f, 0.3f, 1.0f), settings->GetAmbientLight());
+    EXPECT_TRUE(settings->GetUseFog());
+    EXPECT_EQ(1, settings->GetFogMode());
+    EXPECT_FLOAT_EQ(30.0f, settings->GetLinearFogStart());
+    EXPECT_FLOAT_EQ(80.0f, settings->GetLinearFogEnd());
+    ASSERT_EQ(2u, lights.size());
+    EXPECT_EQ(kLightDirectional, lights[0]->GetType());
+    EXPECT_FLOAT_EQ(0.5f, lights[0]->GetIntensity());
+    EXPECT_EQ(kLightPoint, lights[1]->GetType());
+    EXPECT_FLOAT_EQ(6.0f, lights[1]->GetRange());
+    EXPECT_EQ(ColorRGBAf(1.0f, 0.6f, 0.3f, 1.0f), lights[1]->GetColor());
 }
 
 TEST_F(DefaultContent, TheSharedAssetsStartWithTheirPreloadList)

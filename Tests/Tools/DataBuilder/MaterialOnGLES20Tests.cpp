@@ -311,7 +311,7 @@ TEST_F(MaterialOnGLES20, TheBuiltinShadersRunHere)
 {
     DefaultResources loaded;
     ASSERT_EQ("", loaded.Error());
-    const int shaders[] = { 6, 7, 66, 101, 105, 200, 10101 };
+    const int shaders[] = { 1, 6, 7, 66, 101, 105, 200, 10101 };
     for (int localID : shaders)
     {
         Shader* shader = loaded.Get<Shader>(localID);
@@ -321,6 +321,88 @@ TEST_F(MaterialOnGLES20, TheBuiltinShadersRunHere)
         EXPECT_TRUE(shader->IsSupported()) << shader->NamedObject::GetName();
         EXPECT_EQ(0u, log.Count()) << shader->NamedObject::GetName();
         EXPECT_EQ("", log.ConsoleText()) << shader->NamedObject::GetName();
+    }
+}
+
+// The built-in forward shader lights a face by the main light and the SH
+// ambient the forward loop loads: texel x colour x (ambient + 2 x light x
+// N.L), here 0.2 + 2 x 0.25 x 1 for a face turned to the light.
+TEST_F(MaterialOnGLES20, TheForwardDiffuseShaderLightsAFaceByTheMainLightAndTheAmbient)
+{
+    std::string bytes;
+    ASSERT_TRUE(ReadFileToString(bytes, kPicture));
+    std::unique_ptr<Texture2D, void (*)(Object*)> source(Object::Produce<Texture2D>(), &DestroySingleObject);
+    source->Reset();
+    ASSERT_TRUE(LoadImageIntoTexture(*source, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), false));
+
+    DefaultResources loaded;
+    ASSERT_EQ("", loaded.Error());
+    Shader* forward = loaded.Get<Shader>(1);
+    ASSERT_NE(nullptr, forward);
+    forward->PostLoad(0);
+    ASSERT_TRUE(forward->IsSupported());
+    m_Material->SetShader(forward);
+
+    BuiltinShaderParamValues& values = Device().builtinParamValues;
+    auto set = [&](const char* name, const Vector4f& value) {
+        int index = -1;
+        ASSERT_TRUE(GetBuiltinVectorParamIndex(name, &index)) << name;
+        values.vectors[index] = value;
+    };
+    const float ambient = 0.2f;
+    set("_WorldSpaceLightPos0", Vector4f(0.0f, 0.0f, -1.0f, 0.0f));
+    set("_LightColor0", Vector4f(0.25f, 0.25f, 0.25f, 1.0f));
+    for (const char* name : { "zorva_SHAr", "zorva_SHAg", "zorva_SHAb" })
+        set(name, Vector4f(0.0f, 0.0f, 0.0f, ambient));
+    for (const char* name : { "zorva_SHBr", "zorva_SHBg", "zorva_SHBb" })
+        set(name, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+    set("zorva_SHC", Vector4f(0.0f, 0.0f, 0.0f, 1.0f));
+    g_ShaderKeywords.mask = 0;
+
+    // With vertex lights on, a far light straight ahead without falloff adds its colour.
+    for (const bool vertexLights : { false, true })
+    {
+        SCOPED_TRACE(vertexLights ? "vertex lights" : "main light only");
+        float light = ambient + 2.0f * 0.25f;
+        if (vertexLights)
+        {
+            g_ShaderKeywords.Enable(kKeywordVertexLightOn);
+            set("zorva_4LightPosX0", Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+            set("zorva_4LightPosY0", Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+            set("zorva_4LightPosZ0", Vector4f(-1000.0f, 0.0f, 0.0f, 0.0f));
+            set("zorva_4LightAtten0", Vector4f(0.0f, 1.0f, 1.0f, 1.0f));
+            set("zorva_LightColor0", Vector4f(0.1f, 0.1f, 0.1f, 0.1f));
+            for (const char* name : { "zorva_LightColor1", "zorva_LightColor2", "zorva_LightColor3" })
+                set(name, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
+            light += 0.1f;
+        }
+        Clear();
+        ASSERT_NE(nullptr, m_Material->SetPass(0));
+        // Wound clockwise, the front of a face; culling takes the back.
+        const float corners[4][2] = { { -1, -1 }, { -1, 1 }, { 1, 1 }, { 1, -1 } };
+        const float uvs[4][2] = { { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 } };
+        Device().ImmediateBegin(kImmediateQuads);
+        for (int i = 0; i < 4; ++i)
+        {
+            Device().ImmediateNormal(0.0f, 0.0f, -1.0f);
+            Device().ImmediateTexCoord(0, uvs[i][0], uvs[i][1], 0);
+            Device().ImmediateVertex(corners[i][0], corners[i][1], 0);
+        }
+        Device().ImmediateEnd();
+
+        const int width = source->GetDataWidth();
+        const int height = source->GetDataHeight();
+        for (int ty = 0; ty < height; ++ty)
+            for (int tx = 0; tx < width; ++tx)
+            {
+                const int x = (2 * tx + 1) * m_Surface->Width() / (2 * width);
+                const int y = (2 * ty + 1) * m_Surface->Height() / (2 * height);
+                const ColorRGBAf texel = source->GetPixel(0, tx, ty);
+                EXPECT_TRUE(PixelNear(m_Surface->Pixel(x, y),
+                                      { Scaled(texel.r, kTint[0] * light), Scaled(texel.g, kTint[1] * light),
+                                        Scaled(texel.b, kTint[2] * light), Scaled(texel.a, kTint[3]) }))
+                    << "texel " << tx << ", " << ty;
+            }
     }
 }
 } // namespace

@@ -209,6 +209,7 @@ TEST(ShaderSources, TheDefaultResourcesCarryTheBuiltinShadersAndMaterials)
     };
     const Row shaders[] = {
         { 6, "Normal-VertexLit.shader", "VertexLit" },
+        { 1, "Normal-DiffuseFast.shader", "Diffuse Fast" },
         { 7, "Normal-Diffuse.shader", "Diffuse" },
         { 66, "Internal-BlitCopy.shader", "Hidden/BlitCopy" },
         { 101, "Flare.shader", "FX/Flare" },
