@@ -169,7 +169,7 @@ void Light::CheckConsistency()
         m_Type = kLightPoint;
         InvalidateVertexLight();
     }
-    // 1. The cookie must suit the type.
+    // The cookie must suit the type.
     if (Texture* cookie = GetCookie())
     {
         const bool cube = cookie->IsDerivedFromClassID(ClassID(Cubemap));
@@ -184,7 +184,7 @@ void Light::CheckConsistency()
             m_Cookie = PPtr<Texture>();
         }
     }
-    // 2. Clamps.
+    // Clamps.
     m_Range = std::max(m_Range, 0.0f);
     m_SpotAngle = std::max(std::min(m_SpotAngle, 179.0f), 1.0f);
     m_CookieSize = std::max(m_CookieSize, 0.0f);

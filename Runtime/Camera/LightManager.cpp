@@ -245,15 +245,15 @@ float LightManager::MainLightScore(const Light& light)
 
 void LightManager::UpdateMainLight(Light* light)
 {
-    // 1.
+    // The light's score.
     const float score = MainLightScore(*light);
-    // 2.
+    // A main light that lost score: the list is searched again.
     if (light == m_MainLight && m_MainScore > score)
     {
         FindMainLight();
         return;
     }
-    // 3.
+    // A brighter light takes over.
     if ((m_MainLight == nullptr || score > m_MainScore) && score > 0.0f)
     {
         m_MainLight = light;
@@ -290,31 +290,31 @@ int LightManager::FindObjectLights(const AABB& worldBounds, const AABB& localBou
         Light* light = entry.light;
         if (light == nullptr)
             continue;
-        // 1.
+        // Baked lights leave what their baking covers.
         const int baked = light->GetBakedMode();
         if (baked == 2 || (lightmapped && baked == 1))
             continue;
-        // 2.
+        // The light's layers.
         if ((light->GetCullingMask() & layerMask) == 0)
             continue;
-        // 3.
+        // A light that lights nothing.
         if (!light->HasEffect())
             continue;
         const int type = light->GetType();
-        // 4.
+        // A spot: its box, then its frustum in the object's space.
         if (type == kLightSpot)
         {
             if (!BoxesOverlap(entry.center, entry.extents, worldBounds) || !SpotReachesBox(*light, localBounds, localToWorld))
                 continue;
         }
-        // 5.
+        // A point: its box, then its sphere against the local box.
         else if (type == kLightPoint)
         {
             if (!BoxesOverlap(entry.center, entry.extents, worldBounds) ||
                 !PointReachesBox(*light, localBounds, localToWorld, scaleFactor))
                 continue;
         }
-        // 6.
+        // Importance: luminance times intensity, attenuated or shadow-weighted, plus the render mode's bias.
         float importance = Luminance(light->GetColor()) * light->GetIntensity();
         if (type == kLightDirectional)
         {
@@ -326,7 +326,7 @@ int LightManager::FindObjectLights(const AABB& worldBounds, const AABB& localBou
             importance *= LightAttenuateApprox(*light, SqrMagnitude(worldBounds.m_Center - light->GetWorldPosition()));
         }
         importance += RenderModeBias(light->GetRenderMode());
-        // 7.
+        // Kept with its importance.
         const ObjectLightPair pair = { light, importance };
         scratch.Append(&pair, sizeof(pair));
         ++count;
@@ -352,7 +352,7 @@ bool CalculateLightFade(const ObjectLightPair* pairs, int count, int index, floa
 void AddLightToSH(const AABB& worldBounds, const AABB& localBounds, float scaleFactor, const Light& light, float sh[9][3],
                   float weight)
 {
-    // 1.
+    // The direction towards the light.
     Vector3f n;
     const bool directional = light.GetType() == kLightDirectional;
     if (directional)
@@ -365,7 +365,7 @@ void AddLightToSH(const AABB& worldBounds, const AABB& localBounds, float scaleF
         const float length = Magnitude(toLight);
         n = length < 1e-5f ? Vector3f(0.0f, 0.0f, 0.0f) : toLight / length;
     }
-    // 2.
+    // The intensity reaching the object's box.
     float intensity = light.GetIntensity();
     if (!directional)
     {
@@ -376,7 +376,7 @@ void AddLightToSH(const AABB& worldBounds, const AABB& localBounds, float scaleF
         if (r2 > range2)
             intensity *= range2 / r2;
     }
-    // 3.
+    // The nine basis functions at that direction.
     const float x = n.x, y = n.y, z = n.z;
     const float basis[9] = {
         0.28209481f,
@@ -389,7 +389,7 @@ void AddLightToSH(const AABB& worldBounds, const AABB& localBounds, float scaleF
         -1.0925485f * x * z,
         0.54627424f * (x * x - y * y),
     };
-    // 4.
+    // Each coefficient and channel takes its share.
     const ColorRGBAf& color = light.GetColor();
     const float scale = intensity * (2.0f * weight) * 2.956793f;
     const float rgb[3] = { color.r * scale, color.g * scale, color.b * scale };
@@ -403,7 +403,7 @@ void LightManager::SetupForwardObjectLights(const SceneSlot& node, bool lightmap
                                             LightDataBuffer& scratch) const
 {
     const size_t scratchSize = scratch.size();
-    // 1.
+    // The object's lights, most important first, and an empty block.
     const SceneHandle* handle = node.handle;
     const uint32_t layerMask = handle != nullptr ? 1u << (handle->layer & 31) : 0u;
     const size_t pairsStart = AlignScratch(scratch);
@@ -421,7 +421,7 @@ void LightManager::SetupForwardObjectLights(const SceneSlot& node, bool lightmap
     block.fadeA = 1.0f;
     block.fadeB = 1.0f;
 
-    // 2.
+    // A vertex-lit shader: only vertex lights, no SH.
     if (vertexLitOnly)
     {
         const int n = std::min(pairCount, DeviceLightLimit());
@@ -433,7 +433,7 @@ void LightManager::SetupForwardObjectLights(const SceneSlot& node, bool lightmap
         return;
     }
 
-    // 3. A light baked for lightmapped objects leaves them to their lightmap.
+    // A light baked for lightmapped objects leaves them to their lightmap.
     Light* mainLight = m_MainLight;
     if (mainLight != nullptr && ((mainLight->GetCullingMask() & layerMask) == 0 || mainLight->HasCookie() ||
                                  (lightmapped && mainLight->GetBakedMode() == 1)))
@@ -443,7 +443,7 @@ void LightManager::SetupForwardObjectLights(const SceneSlot& node, bool lightmap
     block.sh[0][2] = ambient.b * 3.5449078f;
     int lastPixelIndex = -1;
 
-    // 4. Pixel lights go straight after the block; vertex lights wait here.
+    // Pixel lights go straight after the block; vertex lights wait here.
     Light* vertexLights[kMaxForwardVertexLights + 1];
     int vertexLightCount = 0;
     int pixelLightCount = 0;
@@ -485,7 +485,7 @@ void LightManager::SetupForwardObjectLights(const SceneSlot& node, bool lightmap
             vertexLights[vertexLightCount++] = light;
     }
 
-    // 5. The last pixel light fades out into a vertex share.
+    // The last pixel light fades out into a vertex share.
     int k = pixelLightCount + vertexLightCount - 1;
     float fadeA;
     if (CalculateLightFade(pairs, pairCount, lastPixelIndex, fadeA))
@@ -512,7 +512,7 @@ void LightManager::SetupForwardObjectLights(const SceneSlot& node, bool lightmap
             }
         }
     }
-    // 6.
+    // The last vertex light fades against its neighbours.
     float fadeB;
     if (vertexLightCount > 0 && CalculateLightFade(pairs, pairCount, k, fadeB))
         block.fadeB = fadeB;
@@ -611,7 +611,7 @@ void SetupForwardBaseLights(const ForwardLightsBlock& block)
     const ForwardConstants& k = GetForwardConstants();
     Vector4f* vectors = GetGfxDevice().builtinParamValues.vectors;
 
-    // 1. The SH coefficients as the base pass evaluates them.
+    // The SH coefficients as the base pass evaluates them.
     const float (*L)[3] = block.sh;
     const int shA[3] = { k.shAr, k.shAg, k.shAb };
     const int shB[3] = { k.shBr, k.shBg, k.shBb };
@@ -624,7 +624,7 @@ void SetupForwardBaseLights(const ForwardLightsBlock& block)
     }
     SetVector(vectors, k.shC, Vector4f(0.13656855f * L[8][0], 0.13656855f * L[8][1], 0.13656855f * L[8][2], 1.0f));
 
-    // 2. Four vertex lights.
+    // Four vertex lights.
     const int vertexLightCount = std::min(block.vertexLightCount, (int)kMaxForwardVertexLights);
     if (vertexLightCount > 0)
     {
@@ -667,7 +667,7 @@ void SetupForwardBaseLights(const ForwardLightsBlock& block)
         g_ShaderKeywords.Disable(kKeywordVertexLightOn);
     }
 
-    // 3. The main light.
+    // The main light.
     if (const Light* main = block.mainLight)
     {
         SetVector(vectors, k.worldSpaceLightPos, Vector4f(-main->GetWorldDirection(), 0.0f));

@@ -119,7 +119,7 @@ void RenderSettings::PostLoad(int mode)
 
 void RenderSettings::ApplyFog() const
 {
-    // 1.
+    // The fog constants.
     if (GfxDevice* device = GetGfxDevicePtr())
     {
         static const int fogStart = BuiltinVectorIndex("zorva_FogStart");
@@ -132,7 +132,7 @@ void RenderSettings::ApplyFog() const
         vectors[fogDensity] = Vector4f(m_FogDensity, m_FogDensity, m_FogDensity, m_FogDensity);
         vectors[fogColor] = Vector4f(m_FogColor.r, m_FogColor.g, m_FogColor.b, m_FogColor.a);
     }
-    // 2.
+    // The fog mode of passes that take the scene's.
     gSceneFogMode = m_Fog ? m_FogMode : kFogDisabled;
 }
 
