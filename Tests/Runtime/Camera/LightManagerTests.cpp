@@ -375,6 +375,21 @@ TEST_F(LightManagerTest, ALightmappedObjectKeepsOnlyItsAmbientAndPixelLights)
             EXPECT_EQ(0.0f, block.sh[i][c]);
 }
 
+// Baked for lightmapped objects, the level's main light leaves them to their
+// lightmap, as it does as any other light.
+TEST_F(LightManagerTest, AMainLightBakedForLightmappedObjectsDoesNotLightThem)
+{
+    TestObjectNode node(Vector3f(0.0f, 0.0f, 0.0f));
+    Light* sun = world.NewLight(kLightDirectional, Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, -1.0f, 0.0f));
+    sun->SetLightmapping(1);
+    sun->SetActuallyLightmapped(true);
+    ASSERT_EQ(sun, world.lights.GetMainLight());
+    EXPECT_EQ(sun, Forward(node, 1).mainLight);
+    const ForwardLightsBlock& lightmapped = Forward(node, 1, true);
+    EXPECT_EQ(nullptr, lightmapped.mainLight);
+    EXPECT_EQ(0, lightmapped.pixelLightCount);
+}
+
 TEST_F(LightManagerTest, ALightThatExcludesTheObjectsLayerTakesNoPart)
 {
     TestObjectNode node(Vector3f(0.0f, 0.0f, 0.0f), 0.5f, 6);
