@@ -250,8 +250,9 @@ void RenderSettings::RefreshLightEffects() const
 
 RenderSettings* GetRenderSettingsPtr()
 {
-    Object* manager = GetManagerPtrFromContext(ManagerContext::kRenderSettings);
-    return manager != nullptr && manager->IsDerivedFrom<RenderSettings>() ? static_cast<RenderSettings*>(manager) : nullptr;
+    // By type rather than by class ID: a program may register another class
+    // under the render settings' ID.
+    return dynamic_cast<RenderSettings*>(GetManagerPtrFromContext(ManagerContext::kRenderSettings));
 }
 
 RenderSettings& GetRenderSettings()
