@@ -18,7 +18,7 @@
 #include <random>
 #include <vector>
 
-#include "Benchmarks/CountingNew.h"
+#include "Benchmarks/AllocationCounter.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Culler.h"
@@ -134,9 +134,9 @@ void RunFrames(benchmark::State& state, bool constants)
     long allocations = 0;
     for (auto _ : state)
     {
-        const long before = gAllocations.load();
+        const long before = AllocationCount();
         world.Frame(constants);
-        allocations += gAllocations.load() - before;
+        allocations += AllocationCount() - before;
         ++frames;
         benchmark::DoNotOptimize(world.output.data());
     }
