@@ -19,6 +19,7 @@
 #include "Runtime/Camera/Culler.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/ExportGenerated/RegisterInternalCalls.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/Filters/Renderer.h"
@@ -98,6 +99,12 @@ bool QualitySoftVegetation()
 {
     const QualitySettings* quality = GetQualitySettingsPtr();
     return quality != nullptr && quality->GetCurrent().softVegetation;
+}
+
+int QualityPixelLightCount()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr ? quality->GetCurrent().pixelLightCount : 0;
 }
 
 void CreateInternalDefaultShader()
@@ -201,9 +208,12 @@ void InstallEngineHooks()
     cameraSettings.getAntiAliasing = &QualityAntiAliasing;
     cameraSettings.getSoftParticles = &QualitySoftParticles;
     cameraSettings.getSoftVegetation = &QualitySoftVegetation;
+    cameraSettings.getPixelLightCount = &QualityPixelLightCount;
     SetCameraSettingsHooks(cameraSettings);
     // Cameras run their scripts' image effects.
     InstallImageFilterHooks();
+    // Cameras draw their queues with the render loops.
+    InstallRenderLoopHooks();
 
     // The render manager's window follows the screen's resolution, and the
     // screenshot reads that window back.

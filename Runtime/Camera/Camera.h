@@ -123,15 +123,17 @@ const CameraRenderHooks& GetCameraRenderHooks();
 
 // What a camera reads of the player's settings, which the player installs:
 // the project's rendering path, and the current quality level's
-// anti-aliasing sample count, soft particles and soft vegetation. Without
-// them a camera renders forward, without anti-aliasing or soft particles,
-// and passes that ask for soft vegetation stay off.
+// anti-aliasing sample count, soft particles, soft vegetation and pixel
+// light count. Without them a camera renders forward, without
+// anti-aliasing or soft particles, passes that ask for soft vegetation stay
+// off and the forward loop lights no object per pixel.
 struct CameraSettingsHooks
 {
     int (*getPlayerRenderingPath)();
     int (*getAntiAliasing)();
     bool (*getSoftParticles)();
     bool (*getSoftVegetation)();
+    int (*getPixelLightCount)();
 };
 // Returns the previous hooks.
 CameraSettingsHooks SetCameraSettingsHooks(const CameraSettingsHooks& hooks);

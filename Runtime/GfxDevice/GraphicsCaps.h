@@ -64,6 +64,7 @@ struct GraphicsCapabilities
     bool hasStencil;
     bool forwardMultiTexture;
     bool needsVertexColorSwap;        // vertex colours stored B, G, R, A
+    bool hasRGBMLightmaps;            // RGBM-encoded lightmaps; neither ES device has them
 
     // Filled and read only by the OpenGL ES 1.1 device.
     struct GLES
