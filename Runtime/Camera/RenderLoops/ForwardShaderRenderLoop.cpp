@@ -20,44 +20,6 @@ namespace
 {
 enum { kLightDataInitialCapacity = 8192 };
 
-// What decides whether the next pass may join the batch of the previous one.
-struct ForwardPassState
-{
-    int transformType;
-    float invScale;
-    Zorva::Material* material;
-    Shader* shader;
-    int subshaderIndex;
-    int lightMode;
-    int passIndex;
-    const ForwardLightsBlock* lights;
-    int lightmapIndex;
-    Vector4f lightmapST;
-};
-
-bool EqualLightBlocks(const ForwardLightsBlock* a, const ForwardLightsBlock* b)
-{
-    if (a == nullptr || b == nullptr)
-        return false;
-    if (a->mainLight != b->mainLight || a->pixelLightCount != b->pixelLightCount ||
-        a->vertexLightCount != b->vertexLightCount)
-        return false;
-    const int lightCount = a->pixelLightCount + a->vertexLightCount;
-    if (std::memcmp(a->GetLights(), b->GetLights(), sizeof(Light*) * lightCount) != 0)
-        return false;
-    if (std::memcmp(a->sh, b->sh, sizeof(a->sh)) != 0)
-        return false;
-    return std::fabs(a->fadeA - b->fadeA) < 1e-6f && std::fabs(a->fadeB - b->fadeB) < 1e-6f;
-}
-
-bool EqualStates(const ForwardPassState& a, const ForwardPassState& b)
-{
-    return a.transformType == b.transformType && a.material == b.material && a.shader == b.shader &&
-           a.subshaderIndex == b.subshaderIndex && a.lightMode == b.lightMode && a.passIndex == b.passIndex &&
-           EqualLightBlocks(a.lights, b.lights) && std::fabs(a.invScale - b.invScale) < 1e-6f &&
-           a.lightmapIndex == b.lightmapIndex && a.lightmapST == b.lightmapST;
-}
-
 // The per-pixel-lighting answer of a forward subshader: whether it has an
 // additive pass to draw pixel lights with.
 bool SubShaderLightsPerPixel(const Vorlex::SubShader& subShader)
@@ -98,6 +60,29 @@ void AppendUnlitBlock(LightDataBuffer& output)
     output.Append(&block, sizeof(block));
 }
 } // namespace
+
+bool EqualForwardLightBlocks(const ForwardLightsBlock* a, const ForwardLightsBlock* b)
+{
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (a->mainLight != b->mainLight || a->pixelLightCount != b->pixelLightCount ||
+        a->vertexLightCount != b->vertexLightCount)
+        return false;
+    const int lightCount = a->pixelLightCount + a->vertexLightCount;
+    if (std::memcmp(a->GetLights(), b->GetLights(), sizeof(Light*) * lightCount) != 0)
+        return false;
+    if (std::memcmp(a->sh, b->sh, sizeof(a->sh)) != 0)
+        return false;
+    return std::fabs(a->fadeA - b->fadeA) < 1e-6f && std::fabs(a->fadeB - b->fadeB) < 1e-6f;
+}
+
+bool EqualForwardPassStates(const ForwardPassState& a, const ForwardPassState& b)
+{
+    return a.transformType == b.transformType && a.material == b.material && a.shader == b.shader &&
+           a.subshaderIndex == b.subshaderIndex && a.lightMode == b.lightMode && a.passIndex == b.passIndex &&
+           EqualForwardLightBlocks(a.lights, b.lights) && std::fabs(a.invScale - b.invScale) < 1e-6f &&
+           a.lightmapIndex == b.lightmapIndex && a.lightmapST == b.lightmapST;
+}
 
 void SetNoShadowsKeywords()
 {
@@ -247,7 +232,7 @@ void ForwardShaderRenderLoop::Draw(bool forceFlush)
         // same geometry again: they never join a batch.
         const bool multiPass = (forwardPass.data & kForwardPassMultiBit) != 0;
         if ((object.staticBatchIndex == 0 && (multiPass || forceFlush)) ||
-            state.lightMode == Vorlex::kLightModeForwardAdd || !EqualStates(state, previous))
+            state.lightMode == Vorlex::kLightModeForwardAdd || !EqualForwardPassStates(state, previous))
         {
             m_Batch.Flush();
             previous = state;

@@ -27,6 +27,26 @@ struct ForwardObjectInfo
 
 typedef RenderPassRecord ForwardPass;
 
+// What decides whether a pass may join the batch of the previous one.
+struct ForwardPassState
+{
+    int transformType;
+    float invScale;
+    Zorva::Material* material;
+    Shader* shader;
+    int subshaderIndex;
+    int lightMode;
+    int passIndex;
+    const ForwardLightsBlock* lights;
+    int lightmapIndex;
+    Vector4f lightmapST;
+};
+// Both blocks present, with the same main light, counts, lights and SH
+// bytes, and fades within 1e-6.
+bool EqualForwardLightBlocks(const ForwardLightsBlock* a, const ForwardLightsBlock* b);
+// Equal blocks, inverse scales within 1e-6, everything else the same.
+bool EqualForwardPassStates(const ForwardPassState& a, const ForwardPassState& b);
+
 class ForwardShaderRenderLoop
 {
 public:

@@ -4,6 +4,8 @@
 #include "External/vorlex/Library/ShaderTags.h"
 #include "External/vorlex/Library/pass.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -43,6 +45,18 @@ Material* SkyboxStandIn()
     return reinterpret_cast<Material*>(&standIn);
 }
 
+int& TestPixelLightCount()
+{
+    static int count = 1;
+    return count;
+}
+
+bool& TestSoftVegetation()
+{
+    static bool on = false;
+    return on;
+}
+
 Material*& TestSkybox()
 {
     static Material* skybox = nullptr;
@@ -58,7 +72,8 @@ LoopRenderer::LoopRenderer(const std::string& inName, const Vector3f& center, Re
     m_SceneHandle.worldAABB = worldBounds;
     node.worldMatrix.SetTranslate(center);
     node.invScale = 1.0f;
-    node.nodeAABB = worldBounds;
+    // The node's box is the local one, around the object's origin.
+    node.nodeAABB = AABB(Vector3f(0.0f, 0.0f, 0.0f), worldBounds.GetExtent());
     node.handle = &m_SceneHandle;
     node.transformType = 0;
 }
@@ -84,13 +99,19 @@ void RenderLoopTest::SetUp()
     ClearShaderKeywords();
     InitializeShaderLibrary();
     SetGLES20LikeCaps();
-    m_World.reset(new CameraWorld());
+    m_World.reset(new LightWorld());
     gDevice = &m_World->device;
     SetBatchRendererHooks(kBatchHooks);
     CameraRenderHooks hooks = {};
     hooks.getRenderSettingsSkybox = []() { return TestSkybox(); };
     hooks.renderSkybox = [](Material*, Camera&) { gDevice->Record("skybox"); };
     m_PreviousHooks = SetCameraRenderHooks(hooks);
+    CameraSettingsHooks settings = {};
+    settings.getPixelLightCount = []() { return TestPixelLightCount(); };
+    settings.getSoftVegetation = []() { return TestSoftVegetation(); };
+    m_PreviousSettings = SetCameraSettingsHooks(settings);
+    TestPixelLightCount() = 1;
+    TestSoftVegetation() = false;
     m_Camera = m_World->NewCamera("camera");
     m_World->manager.SetCurrentCamera(m_Camera);
     m_Loop = CreateRenderLoop(*m_Camera);
@@ -99,6 +120,7 @@ void RenderLoopTest::SetUp()
 
 void RenderLoopTest::TearDown()
 {
+    SetManagerInContext(ManagerContext::kLightmapSettings, nullptr);
     DeleteRenderLoop(m_Loop);
     m_Renderers.clear();
     for (auto& renderable : m_Renderables)
@@ -108,6 +130,7 @@ void RenderLoopTest::TearDown()
     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
         DestroySingleObject(*it);
     SetCameraRenderHooks(m_PreviousHooks);
+    SetCameraSettingsHooks(m_PreviousSettings);
     SetBatchRendererHooks(BatchRendererHooks{nullptr, nullptr, nullptr, nullptr});
     Shader::CleanupShaders();
     CleanupShaderLibrary();
@@ -137,6 +160,19 @@ void RenderLoopTest::AddRenderable(int queue)
 {
     m_Renderables.emplace_back(new NotingRenderable(m_World->device));
     m_World->manager.AddRenderable(queue, m_Renderables.back().get());
+}
+
+void RenderLoopTest::AddLevelLightmap()
+{
+    Texture2D* texture = CreateTexture2DObject(0);
+    m_Objects.push_back(texture);
+    m_Lightmaps = Object::Produce<LightmapSettings>();
+    m_Lightmaps->Reset();
+    m_Objects.push_back(m_Lightmaps);
+    LightmapData data;
+    data.m_Lightmap = PPtr<Texture2D>(texture);
+    m_Lightmaps->SetLightmaps({ data });
+    SetManagerInContext(ManagerContext::kLightmapSettings, m_Lightmaps);
 }
 
 VisibleNodes RenderLoopTest::AllNodes()

@@ -12,8 +12,9 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopPrivate.h"
 #include "Runtime/GfxDevice/BatchRenderer.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Tests/External/vorlex/Library/RunTimeShaderTable.h"
-#include "Tests/Runtime/Camera/CameraTestSupport.h"
+#include "Tests/Runtime/Camera/LightTestSupport.h"
 
 // A drawable with material slots and its own render node; its draws are
 // noted on the device as "draw <name>/<subset>", with " vl" while the
@@ -58,6 +59,10 @@ private:
 Material*& TestSkybox();
 // A non-null skybox material for the hooks.
 Material* SkyboxStandIn();
+// What the camera's settings hooks answer: the quality level's pixel light
+// count and soft vegetation (1 and off at the start of each test).
+int& TestPixelLightCount();
+bool& TestSoftVegetation();
 
 class RenderLoopTest : public ::testing::Test
 {
@@ -69,6 +74,8 @@ protected:
     Zorva::Material* NewMaterial(const std::string& shaderText, int queue = 0);
     LoopRenderer& NewRenderer(const std::string& name, const Vector3f& center, Zorva::Material* material);
     void AddRenderable(int queue);
+    // The level's lightmap settings with one lightmap, at index 0.
+    void AddLevelLightmap();
     // Every renderer made so far, in order of making.
     VisibleNodes AllNodes();
     // The camera's loop over the nodes, the device's calls cleared first.
@@ -82,11 +89,13 @@ protected:
     std::vector<std::string> Draws() const;
 
     ScopedGraphicsCaps m_Caps;
-    std::unique_ptr<CameraWorld> m_World;
+    std::unique_ptr<LightWorld> m_World;
     Camera* m_Camera = nullptr;
     RenderLoop* m_Loop = nullptr;
     std::vector<std::unique_ptr<LoopRenderer> > m_Renderers;
     std::vector<std::unique_ptr<NotingRenderable> > m_Renderables;
     std::vector<Object*> m_Objects;
+    LightmapSettings* m_Lightmaps = nullptr;
     CameraRenderHooks m_PreviousHooks = {};
+    CameraSettingsHooks m_PreviousSettings = {};
 };
