@@ -109,11 +109,11 @@ void ForwardShaderRenderLoop::PerformRendering(RenderObjectDataContainer& object
 
 void ForwardShaderRenderLoop::Prepare(bool opaqueSorting)
 {
-    // 1.
+    // What the quality level and the device allow.
     const uint32_t featureMask = GetQualityPassOptions();
     const int pixelLightCount = GetQualityPixelLightCount();
     const bool rgbm = DeviceUsesRGBMLightmaps();
-    // 2.
+    // The buffers keep their capacity.
     m_ObjectInfo.clear();
     m_LightData.clear();
     m_VertexLightData.clear();
@@ -123,7 +123,7 @@ void ForwardShaderRenderLoop::Prepare(bool opaqueSorting)
     const RenderSettings* settings = GetRenderSettingsPtr();
     const ColorRGBAf ambient = settings != nullptr ? settings->GetAmbientLight() : ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f);
 
-    // 3. One info record per entry, so that a pass finds its object's by
+    // One info record per entry, so that a pass finds its object's by
     // the entry's index; an entry without a usable subshader keeps -1.
     const int objectCount = int(m_Objects->size());
     m_ObjectInfo.resize(objectCount);
@@ -138,9 +138,9 @@ void ForwardShaderRenderLoop::Prepare(bool opaqueSorting)
         if (parsed == nullptr)
             continue;
         const BaseRenderer& renderer = *object.visibleNode->handle->owner;
-        // a.
+        // Lightmapped by index alone.
         const bool lightmapped = renderer.IsLightmapped();
-        // b.
+        // The forward subshader, else the vertex-lit one for the lightmap state.
         int subshaderIndex = parsed->GetActiveSubShaderIndex(Vorlex::kRenderPathForward);
         const bool vertexSubShader = subshaderIndex == -1;
         if (vertexSubShader)
@@ -149,7 +149,7 @@ void ForwardShaderRenderLoop::Prepare(bool opaqueSorting)
         if (subshaderIndex == -1)
             continue;
         const Vorlex::SubShader& subShader = *parsed->GetSubShader(subshaderIndex);
-        // c.
+        // The object's light block.
         info.subshaderIndex = subshaderIndex;
         info.lightBlockOffset = int(m_LightData.size());
         const bool noPixelLights = !vertexSubShader && !SubShaderLightsPerPixel(subShader);
@@ -159,7 +159,7 @@ void ForwardShaderRenderLoop::Prepare(bool opaqueSorting)
         else
             AppendUnlitBlock(m_LightData);
         const bool hasPixelLights = GetLightBlock(info).pixelLightCount != 0;
-        // d. and e.
+        // The passes that apply: first, and several when there are.
         uint32_t selected[256];
         int selectedCount = 0;
         const int passCount = subShader.GetValidPassCount();
@@ -183,7 +183,7 @@ void ForwardShaderRenderLoop::Prepare(bool opaqueSorting)
             m_Passes.push_back(ForwardPass{n, data});
         }
     }
-    // 4.
+    // Sorted for the queue.
     SortRenderPasses<kForwardPassFirstBit>(m_Passes, m_Objects->data(), opaqueSorting);
 }
 
@@ -191,23 +191,22 @@ void ForwardShaderRenderLoop::Draw(bool forceFlush)
 {
     GfxDevice& device = GetGfxDevice();
     const RenderSettings* settings = GetRenderSettingsPtr();
-    // 1.
+    // No shadows; the camera's view; nothing remembered.
     SetNoShadowsKeywords();
     device.SetViewMatrix(m_Context->m_WorldToCamera.GetPtr());
     ForwardPassState previous = {};
     previous.lightmapIndex = -1;
-    // 2.
+    // The renderables are walked from their smallest key.
     int currentQueue = m_Context->m_QueueIndexMin;
     RenderableCursor renderables(!m_Context->m_DontRenderRenderables);
 
-    // 3.
     for (const ForwardPass& forwardPass : m_Passes)
     {
         const RenderObjectData& object = (*m_Objects)[forwardPass.objectIndex];
         const ForwardObjectInfo& info = m_ObjectInfo[forwardPass.objectIndex];
         SceneSlot& node = *object.visibleNode;
         BaseRenderer& renderer = *node.handle->owner;
-        // a. Renderables of the queues passed go before this one's entries.
+        // Renderables of the queues passed go before this one's entries.
         if (object.queueIndex > currentQueue)
         {
             m_Batch.Flush();
@@ -215,7 +214,7 @@ void ForwardShaderRenderLoop::Draw(bool forceFlush)
             renderables.DrawBelow(object.queueIndex);
             currentQueue = object.queueIndex;
         }
-        // b.
+        // The state that decides on batching.
         const ForwardLightsBlock& lights = GetLightBlock(info);
         ForwardPassState state;
         state.transformType = node.transformType;
@@ -228,7 +227,7 @@ void ForwardShaderRenderLoop::Draw(bool forceFlush)
         state.lights = &lights;
         state.lightmapIndex = renderer.GetLightmapIndex();
         state.lightmapST = GetObjectLightmapTilingOffset(renderer, object.staticBatchIndex);
-        // c. Several passes of one object, and additive lights, draw the
+        // Several passes of one object, and additive lights, draw the
         // same geometry again: they never join a batch.
         const bool multiPass = (forwardPass.data & kForwardPassMultiBit) != 0;
         if ((object.staticBatchIndex == 0 && (multiPass || forceFlush)) ||
@@ -237,17 +236,17 @@ void ForwardShaderRenderLoop::Draw(bool forceFlush)
             m_Batch.Flush();
             previous = state;
         }
-        // d.
+        // Ambient and the object's scale.
         if (settings != nullptr)
             settings->SetupAmbient();
         SetObjectScaleOnDevice(info.invScale);
-        // e.
+        // The renderer's own properties for the slot.
         if (renderer.ApplyCustomProperties(object.materialIndex))
         {
             m_Batch.Flush();
             previous.material = nullptr;
         }
-        // f.
+        // Lights, lightmaps and the pass by light mode.
         Vorlex::Pass* pass = object.shader->GetIntShader()->GetSubShader(info.subshaderIndex)->GetPass(state.passIndex);
         switch (state.lightMode)
         {
@@ -300,12 +299,12 @@ void ForwardShaderRenderLoop::Draw(bool forceFlush)
             break;
         }
     }
-    // 4.
+    // The last batch; no shadows.
     m_Batch.Flush();
     SetNoShadowsKeywords();
-    // 5.
+    // The renderables left in the range.
     renderables.SkipBelow(m_Context->m_QueueIndexMin);
     renderables.DrawBelow(m_Context->m_QueueIndexMax);
-    // 6.
+    // The camera's view again.
     device.SetViewMatrix(m_Context->m_WorldToCamera.GetPtr());
 }

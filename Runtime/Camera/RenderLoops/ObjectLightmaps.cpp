@@ -36,20 +36,20 @@ int LightmapMatrixIndex()
 
 bool SetupObjectLightmaps(int lightmapIndex, const Vector4f& tilingOffset, bool setMatrix)
 {
-    // 1.
+    // The level's lightmap pair at the index.
     const LightmapSettings* settings = GetLightmapSettingsPtr();
     const LightmapData* pair = nullptr;
     if (settings != nullptr && lightmapIndex >= 0 && size_t(lightmapIndex) < settings->GetLightmaps().size())
         pair = &settings->GetLightmaps()[lightmapIndex];
     Texture2D* lightmap = pair != nullptr ? pair->m_Lightmap.Dereference() : nullptr;
-    // 2.
+    // Without one: lightmaps off.
     if (lightmap == nullptr)
     {
         g_ShaderKeywords.Enable(kKeywordLightmapOff);
         g_ShaderKeywords.Disable(kKeywordLightmapOn);
         return false;
     }
-    // 3.
+    // With one: on, its textures, tiling and offset and their matrix.
     g_ShaderKeywords.Enable(kKeywordLightmapOn);
     g_ShaderKeywords.Disable(kKeywordLightmapOff);
     GfxDevice& device = GetGfxDevice();

@@ -127,14 +127,11 @@ void RenderCameraSkybox(Camera& camera)
 void DoRenderLoop(Camera& camera, RenderLoop& loop, int renderingPath, VisibleNodes& visibleNodes,
                   bool dontRenderRenderables)
 {
-    // 1.
     loop.PrepareFrame(&camera, dontRenderRenderables);
-    // 2.
     BuildRenderQueues(loop, visibleNodes);
-    // 3.
     loop.m_QueueIndexMin = 0;
     loop.m_QueueIndexMax = kQueueIndexTransparentFirst;
-    // 4. The opaque queue, the skybox, then the transparent queue.
+    // The opaque queue, the skybox, then the transparent queue.
     switch (renderingPath)
     {
     case kRenderPathForward:

@@ -47,13 +47,12 @@ void RenderWithReplacement(VisibleNodes& visibleNodes, Shader* replacementShader
     Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
     if (replacement == nullptr || replacement->GetSubShaderCount() == 0 || camera == nullptr)
         return;
-    // 1.
     const bool noTag = tag.empty();
     const int tagID = noTag ? -1 : GetShaderTagID(tag.c_str());
-    // 2.
+    // The current camera's view.
     const Matrix4x4f& view = camera->GetWorldToCameraMatrix();
 
-    // 3.
+    // One entry per material slot that has a replacement subshader.
     std::vector<ReplacementEntry> entries;
     entries.reserve(visibleNodes.size() / 4);
     for (SceneSlot* node : visibleNodes)
@@ -65,30 +64,27 @@ void RenderWithReplacement(VisibleNodes& visibleNodes, Shader* replacementShader
         const int materialCount = renderer.GetMaterialCount();
         for (int i = 0; i < materialCount; ++i)
         {
-            // a.
             Zorva::Material* material = renderer.GetMaterial(i).Dereference();
             if (material == nullptr)
                 material = GetDefaultMaterial();
             if (material == nullptr)
                 continue;
-            // b.
+            // The subshader whose tag value matches the object's shader's.
             const int subshaderIndex = noTag ? 0 : FindReplacementSubShader(*replacementShader, material->GetShader(), tagID);
             if (subshaderIndex < 0)
                 continue;
-            // c.
             entries.push_back(ReplacementEntry{viewZ, subshaderIndex, material, node, replacementShader, i});
         }
     }
-    // 4. Ties keep the order of the visible nodes.
+    // By subshader, nearer first; ties keep the order of the visible nodes.
     std::stable_sort(entries.begin(), entries.end(), [](const ReplacementEntry& a, const ReplacementEntry& b) {
         if (a.subshaderIndex != b.subshaderIndex)
             return a.subshaderIndex < b.subshaderIndex;
         return a.viewZ > b.viewZ;
     });
-    // 5.
     GfxDevice& device = GetGfxDevice();
     device.SetViewMatrix(view.GetPtr());
-    // 6.
+    // Each entry with every pass of its subshader, unit scale, its own matrix.
     for (const ReplacementEntry& entry : entries)
     {
         BaseRenderer& renderer = *entry.visibleNode->handle->owner;

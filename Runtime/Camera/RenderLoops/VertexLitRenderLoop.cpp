@@ -93,7 +93,7 @@ void VertexLitRenderLoop::PerformRendering(RenderObjectDataContainer& objects, b
 
 void VertexLitRenderLoop::Prepare(bool opaqueSorting)
 {
-    // 1.
+    // Combiners applied afresh; what the quality level and the device allow.
     GetGfxDevice().ResetCombinerCache();
     const uint32_t featureMask = GetQualityPassOptions();
     const bool rgbm = DeviceUsesRGBMLightmaps();
@@ -103,7 +103,7 @@ void VertexLitRenderLoop::Prepare(bool opaqueSorting)
     m_Passes.clear();
     const LightManager* lightManager = GetLightManagerPtr();
 
-    // 2. One info record per entry, -1 for the skipped ones.
+    // One info record per entry, -1 for the skipped ones.
     const int objectCount = int(m_Objects->size());
     m_ObjectInfo.resize(objectCount);
     for (int n = 0; n < objectCount; ++n)
@@ -116,15 +116,15 @@ void VertexLitRenderLoop::Prepare(bool opaqueSorting)
         Vorlex::IntShader* parsed = object.shader != nullptr ? object.shader->GetIntShader() : nullptr;
         if (parsed == nullptr)
             continue;
-        // a.
+        // Lightmapped only with a level lightmap at the index.
         const bool lightmapped = HasLevelLightmap(object.visibleNode->handle->owner->GetLightmapIndex());
-        // b.
+        // The vertex-lit subshader for the lightmap state.
         const int subshaderIndex = parsed->GetActiveSubShaderIndex(lightmapped ? Vorlex::kRenderPathVertexLitLightmapped
                                                                                : Vorlex::kRenderPathVertexLit);
         if (subshaderIndex == -1)
             continue;
         const Vorlex::SubShader& subShader = *parsed->GetSubShader(subshaderIndex);
-        // c.
+        // The object's light list.
         info.subshaderIndex = subshaderIndex;
         info.lightListOffset = int(m_LightData.size());
         if (lightManager != nullptr)
@@ -134,7 +134,7 @@ void VertexLitRenderLoop::Prepare(bool opaqueSorting)
             const VertexLitLightsBlock none = {0};
             m_LightData.Append(&none, sizeof(none));
         }
-        // d. and e.
+        // The passes that apply: first, and several when there are.
         int selected[256];
         int selectedCount = 0;
         const int passCount = subShader.GetValidPassCount();
@@ -156,7 +156,7 @@ void VertexLitRenderLoop::Prepare(bool opaqueSorting)
             m_Passes.push_back(VertexLitPass{n, data});
         }
     }
-    // 3.
+    // Sorted for the queue.
     SortRenderPasses<kVertexLitPassFirstBit>(m_Passes, m_Objects->data(), opaqueSorting);
 }
 
@@ -164,7 +164,7 @@ void VertexLitRenderLoop::Draw()
 {
     GfxDevice& device = GetGfxDevice();
     const RenderSettings* settings = GetRenderSettingsPtr();
-    // 1.
+    // The camera's view; nothing remembered; combiner caching on.
     device.SetViewMatrix(m_Context->m_WorldToCamera.GetPtr());
     VertexLitPassState previous = {};
     previous.lightmapIndex = -1;
@@ -175,14 +175,13 @@ void VertexLitRenderLoop::Draw()
     int runCount = 0;
     RenderableCursor renderables(!m_Context->m_DontRenderRenderables);
 
-    // 2.
     for (const VertexLitPass& vertexPass : m_Passes)
     {
         const RenderObjectData& object = (*m_Objects)[vertexPass.objectIndex];
         const VertexLitObjectInfo& info = m_ObjectInfo[vertexPass.objectIndex];
         SceneSlot& node = *object.visibleNode;
         BaseRenderer& renderer = *node.handle->owner;
-        // a.
+        // Renderables of the queues passed, with combiner caching off.
         if (object.queueIndex > currentQueue)
         {
             m_Batch.Flush();
@@ -195,7 +194,7 @@ void VertexLitRenderLoop::Draw()
             currentQueue = object.queueIndex;
             runCount = 0;
         }
-        // b.
+        // The state that decides on batching and set-up.
         const VertexLitLightsBlock& lights = *m_LightData.At<VertexLitLightsBlock>(info.lightListOffset);
         VertexLitPassState state;
         state.transformType = node.transformType;
@@ -207,13 +206,13 @@ void VertexLitRenderLoop::Draw()
         state.passIndex = PassIndexOf(vertexPass.data);
         state.lightmapIndex = renderer.GetLightmapIndex();
         state.lightmapST = GetObjectLightmapTilingOffset(renderer, object.staticBatchIndex);
-        // c.
+        // A new lightmap: the device's combiners afresh.
         if (state.lightmapIndex != deviceLightmapIndex)
         {
             device.ResetCombinerCache();
             deviceLightmapIndex = state.lightmapIndex;
         }
-        // d.
+        // A new state ends the batch and the run.
         const bool multiPass = (vertexPass.data & kVertexLitPassMultiBit) != 0;
         if ((object.staticBatchIndex == 0 && multiPass) || !EqualStates(state, previous))
         {
@@ -223,12 +222,12 @@ void VertexLitRenderLoop::Draw()
         }
         else
             ++runCount;
-        // e.
+        // Ambient and the object's scale.
         device.SetWorldMatrix(IdentityMatrix4x4.GetPtr());
         if (settings != nullptr)
             settings->SetupAmbient();
         SetObjectScaleOnDevice(info.invScale);
-        // f. The run goes on with the pass set up for its first entry.
+        // The run goes on with the pass set up for its first entry.
         Vorlex::Pass* pass = object.shader->GetIntShader()->GetSubShader(info.subshaderIndex)->GetPass(state.passIndex);
         if (renderer.ApplyCustomProperties(object.materialIndex))
         {
@@ -241,18 +240,18 @@ void VertexLitRenderLoop::Draw()
                 m_Batch.Add(&renderer, object.subsetIndex, pass, node.worldMatrix, node.transformType);
             continue;
         }
-        // g.
+        // The full set-up: lightmaps, lights and the pass.
         SetupObjectLightmaps(state.lightmapIndex, state.lightmapST, true);
         SetupVertexLights(lights.lightCount, lights.GetLights());
         previousSetUp = object.material->SetPassWithShader(state.passIndex, object.shader, info.subshaderIndex) != nullptr;
         if (previousSetUp)
             m_Batch.Add(&renderer, object.subsetIndex, pass, node.worldMatrix, node.transformType);
     }
-    // 3.
+    // The last batch; caching off; the camera's view again.
     m_Batch.Flush();
     SetVertexLitLoopActive(false);
     device.SetViewMatrix(m_Context->m_WorldToCamera.GetPtr());
-    // 4.
+    // The renderables left in the range.
     renderables.SkipBelow(m_Context->m_QueueIndexMin);
     renderables.DrawBelow(m_Context->m_QueueIndexMax);
 }
