@@ -296,3 +296,32 @@ TEST_F(RenderQueueTest, PassOrdersRankTheirKeys)
         EXPECT_EQ(c.transparentAFirst, transparent(passes[0], passes[1])) << c.what;
     }
 }
+
+namespace
+{
+std::vector<Texture*> gReleased;
+}
+
+TEST_F(RenderQueueTest, HeldTemporaryTexturesGoBackAfterTheRender)
+{
+    CameraRenderHooks hooks = GetCameraRenderHooks();
+    hooks.releaseTemporaryRenderTexture = [](Texture* texture) { gReleased.push_back(texture); };
+    SetCameraRenderHooks(hooks);
+    gReleased.clear();
+    int slots[RenderLoop::kMaxTempTextures + 1];
+    std::vector<Texture*> held;
+    for (int& slot : slots)
+    {
+        Texture* texture = reinterpret_cast<Texture*>(&slot);
+        if (m_Loop->HoldTempTexture(texture))
+            held.push_back(texture);
+    }
+    // Eight at most.
+    EXPECT_EQ(size_t(RenderLoop::kMaxTempTextures), held.size());
+    CleanupRenderLoop(*m_Loop);
+    EXPECT_EQ(held, gReleased);
+    EXPECT_EQ(0, m_Loop->m_TempTextureCount);
+    gReleased.clear();
+    CleanupRenderLoop(*m_Loop);
+    EXPECT_TRUE(gReleased.empty());
+}
