@@ -21,3 +21,5 @@ target_compile_definitions(${TEST_TARGET} PRIVATE
   ZORVA_BUILDER_SCRIPTS_DIR="${builder_scripts_dir}")
 # Materials from built bundles drawn on the ES 2.0 device over Mesa.
 target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Runtime/GfxDevice/GLES20/GLES20TestSupport.cpp)
+# Text meshes from the built-in font drawn on the ES 1.1 device as well.
+target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Runtime/GfxDevice/opengles/GLESTestSupport.cpp)
