@@ -1,0 +1,448 @@
+// Screen-space GUI elements: their stored forms and reset values, the
+// registry and the GUI layer (when pending adds and removes take effect,
+// z order, culling mask, the hit test's viewport, layer and tie rules),
+// the elements' screen rectangles and the GUI texture geometry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "Runtime/GUI/GUIDrawing.h"
+#include "Runtime/GUI/GUIElement.h"
+#include "Runtime/GUI/GUIText.h"
+#include "Runtime/GUI/GUITexture.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Utilities/LogAssert.h"
+#include "Tests/Runtime/Camera/CameraTestSupport.h"
+#include "Tests/Runtime/Filters/Misc/FontTestSupport.h"
+#include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
+#include "Tests/Support/HandLaidBytes.h"
+#include "Tests/Support/LogCapture.h"
+
+namespace
+{
+void AppendFloat(std::vector<uint8_t>& bytes, float value)
+{
+    uint32_t word;
+    std::memcpy(&word, &value, sizeof word);
+    AppendWord(bytes, word);
+}
+
+std::vector<std::string> OwnFields(Object& object)
+{
+    std::vector<std::string> seen;
+    bool pastBase = false;
+    for (const SerializedField& field : SerializedFields(object))
+    {
+        if (pastBase)
+            seen.push_back(field.name + " " + field.type + FormatString(" %#x", field.metaFlags) +
+                           (field.alignedAfter ? " aligned" : ""));
+        pastBase = pastBase || field.name == "m_Enabled";
+    }
+    return seen;
+}
+
+class GUIElementTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        camera = world.NewCamera("Camera");
+        layer = Object::Produce<GUILayer>();
+        layer->Reset();
+        camera->GetGameObjectPtr()->AddComponentInternal(layer);
+        // Whatever earlier tests left pending or registered.
+        layer->GetElementsToDraw();
+    }
+    void TearDown() override
+    {
+        for (GameObject* go : made)
+            DestroyGameObjectAndComponents(go);
+        layer->GetElementsToDraw();
+    }
+
+    // An active game object at the position with the element.
+    template<class T> T* New(const Vector3f& position, unsigned gameObjectLayer = 0)
+    {
+        GameObject* go = NewGameObject("Element");
+        made.push_back(go);
+        Transform* transform = Object::Produce<Transform>();
+        transform->Reset();
+        go->AddComponentInternal(transform);
+        transform->SetPosition(position);
+        T* element = Object::Produce<T>();
+        element->Reset();
+        go->AddComponentInternal(element);
+        go->SetLayer(gameObjectLayer);
+        go->Activate();
+        return element;
+    }
+    // A texture element covering (x, y, w, h) pixels of the 480 x 320 window.
+    GUITexture* NewBox(float x, float y, float w, float h, float z, unsigned gameObjectLayer = 0)
+    {
+        GUITexture* box = New<GUITexture>(Vector3f(0, 0, z), gameObjectLayer);
+        box->QueryComponent<Transform>()->SetLocalScale(Vector3f(0, 0, 0));
+        box->SetPixelInset(Rectf(x, y, w, h));
+        return box;
+    }
+
+    CameraWorld world;
+    Camera* camera = nullptr;
+    GUILayer* layer = nullptr;
+    std::vector<GameObject*> made;
+};
+
+const Rectf kWindow(0, 0, 480, 320);
+
+void ExpectRectNear(const Rectf& got, const Rectf& expected)
+{
+    EXPECT_NEAR(got.x, expected.x, 1e-3f);
+    EXPECT_NEAR(got.y, expected.y, 1e-3f);
+    EXPECT_NEAR(got.width, expected.width, 1e-3f);
+    EXPECT_NEAR(got.height, expected.height, 1e-3f);
+}
+} // namespace
+
+TEST_F(GUIElementTest, StoredFormsAndResetValues)
+{
+    GUIText* text = New<GUIText>(Vector3f(0, 0, 0));
+    EXPECT_EQ(0, text->GetAlignment());
+    EXPECT_EQ(0, text->GetAnchor());
+    EXPECT_EQ(1.0f, text->GetLineSpacing());
+    EXPECT_EQ(4.0f, text->GetTabSize());
+    EXPECT_TRUE(text->GetPixelCorrect());
+    EXPECT_EQ(0.0f, text->GetPixelOffset().x);
+    EXPECT_EQ("", text->GetText());
+    EXPECT_EQ((std::vector<std::string>{ "m_Text string 0x800", "m_Anchor SInt16 0x800", "m_Alignment SInt16 0x800",
+                                         "m_PixelOffset Vector2f 0", "m_LineSpacing float 0", "m_TabSize float 0",
+                                         "m_Font PPtr<Font> 0", "m_Material PPtr<Material> 0", "m_FontSize int 0",
+                                         "m_FontStyle int 0", "m_PixelCorrect bool 0 aligned" }),
+              OwnFields(*text));
+    GUITexture* box = New<GUITexture>(Vector3f(0, 0, 0));
+    EXPECT_EQ(0.5f, box->GetColor().r);
+    EXPECT_EQ(0.5f, box->GetColor().a);
+    EXPECT_EQ(0, box->GetLeftBorder());
+    EXPECT_EQ(0.0f, box->GetPixelInset().width);
+    EXPECT_EQ((std::vector<std::string>{ "m_Texture PPtr<Texture> 0x800", "m_Color ColorRGBA 0x2800",
+                                         "m_PixelInset Rectf 0", "m_LeftBorder int 0", "m_RightBorder int 0",
+                                         "m_TopBorder int 0", "m_BottomBorder int 0" }),
+              OwnFields(*box));
+    EXPECT_TRUE(OwnFields(*layer).empty());
+
+    // The behaviour's fields: its game object (a run-time ID, no file) and
+    // the enabled flag, aligned. A GUI layer writes nothing more.
+    auto base = [](Behaviour& behaviour) {
+        std::vector<uint8_t> bytes;
+        AppendWord(bytes, (uint32_t)behaviour.GetGameObjectPtr()->GetInstanceID());
+        AppendWord(bytes, 0);
+        AppendWord(bytes, 1);
+        return bytes;
+    };
+    EXPECT_EQ(base(*layer), WriteObject(*layer));
+    text->SetText("ab");
+    text->SetAnchor(4);
+    text->SetAlignment(2);
+    text->SetPixelOffset(Vector2f(1.5f, -2.0f));
+    text->SetLineSpacing(1.25f);
+    text->SetTabSize(3.0f);
+    text->SetFontSize(12);
+    text->SetFontStyle(1);
+    text->SetPixelCorrect(false);
+    std::vector<uint8_t> expected = base(*text);
+    AppendString(expected, "ab");
+    AppendWord(expected, 4u | (2u << 16));
+    AppendFloat(expected, 1.5f);
+    AppendFloat(expected, -2.0f);
+    AppendFloat(expected, 1.25f);
+    AppendFloat(expected, 3.0f);
+    for (int word = 0; word < 4; ++word)  // no font, no material
+        AppendWord(expected, 0);
+    AppendWord(expected, 12);
+    AppendWord(expected, 1);
+    AppendWord(expected, 0);  // pixel correct off, aligned
+    EXPECT_EQ(expected, WriteObject(*text));
+    GUIText* textBack = New<GUIText>(Vector3f(0, 0, 0));
+    ASSERT_TRUE(ReadObject(*textBack, expected));
+    EXPECT_EQ(expected, WriteObject(*textBack));
+    EXPECT_EQ("ab", textBack->GetText());
+    EXPECT_EQ(2, textBack->GetAlignment());
+    EXPECT_FALSE(textBack->GetPixelCorrect());
+
+    box->SetBorders(1, 2, 3, 4);
+    box->SetPixelInset(Rectf(-8, -4, 16, 8));
+    box->SetColor(ColorRGBAf(1, 0.5f, 0.25f, 0));
+    expected = base(*box);
+    AppendWord(expected, 0);
+    AppendWord(expected, 0);
+    for (float v : { 1.0f, 0.5f, 0.25f, 0.0f, -8.0f, -4.0f, 16.0f, 8.0f })
+        AppendFloat(expected, v);
+    for (uint32_t v : { 1u, 2u, 3u, 4u })
+        AppendWord(expected, v);
+    EXPECT_EQ(expected, WriteObject(*box));
+    GUITexture* boxBack = New<GUITexture>(Vector3f(0, 0, 0));
+    ASSERT_TRUE(ReadObject(*boxBack, expected));
+    EXPECT_EQ(expected, WriteObject(*boxBack));
+}
+
+TEST_F(GUIElementTest, TheSetChangesAtTheNextRenderAndDrawsByZWithinTheCullingMask)
+{
+    GUITexture* middle = NewBox(0, 0, 10, 10, 2.0f);
+    GUITexture* near = NewBox(0, 0, 10, 10, 3.0f);
+    GUITexture* far = NewBox(0, 0, 10, 10, 1.0f);
+    GUITexture* elsewhere = NewBox(0, 0, 10, 10, 0.0f, 5);
+    // Enabled, but not in the set before a layer has rendered.
+    EXPECT_EQ(nullptr, layer->HitTest(Vector2f(5, 5)));
+    struct Case
+    {
+        const char* what;
+        uint32_t mask;
+        std::vector<GUIElement*> drawn;
+    };
+    const Case cases[] = {
+        { "every layer", 0xffffffffu, { elsewhere, far, middle, near } },
+        { "layer 5 culled", ~(1u << 5), { far, middle, near } },
+        { "only layer 5", 1u << 5, { elsewhere } },
+    };
+    for (const Case& c : cases)
+    {
+        camera->SetCullingMask(c.mask);
+        EXPECT_EQ(c.drawn, layer->GetElementsToDraw()) << c.what;
+    }
+    camera->SetCullingMask(0xffffffffu);
+    EXPECT_EQ(near, layer->HitTest(Vector2f(5, 5)));
+
+    // Disabled: still hit until the next render takes it out.
+    near->SetEnabled(false);
+    EXPECT_EQ(near, layer->HitTest(Vector2f(5, 5)));
+    EXPECT_EQ((std::vector<GUIElement*>{ elsewhere, far, middle }), layer->GetElementsToDraw());
+    EXPECT_EQ(middle, layer->HitTest(Vector2f(5, 5)));
+    // Destroyed: its ID no longer resolves, and it leaves the set.
+    GameObject* middleObject = middle->GetGameObjectPtr();
+    made.erase(std::find(made.begin(), made.end(), middleObject));
+    DestroyGameObjectAndComponents(middleObject);
+    EXPECT_EQ((std::vector<GUIElement*>{ elsewhere, far }), layer->GetElementsToDraw());
+    EXPECT_EQ(far, layer->HitTest(Vector2f(5, 5)));
+}
+
+TEST_F(GUIElementTest, TheHitTestTakesTheGreatestZInsideTheViewportNeverLayer2AndTheLowerIDOnTies)
+{
+    GUITexture* low = NewBox(100, 100, 50, 50, 1.0f);
+    GUITexture* high = NewBox(120, 120, 50, 50, 2.0f);
+    GUITexture* onLayer2 = NewBox(100, 100, 80, 80, 9.0f, 2);
+    GUITexture* tieA = NewBox(300, 10, 20, 20, 4.0f);
+    GUITexture* tieB = NewBox(300, 10, 20, 20, 4.0f);
+    GUITexture* tieFirst = tieA->GetInstanceID() < tieB->GetInstanceID() ? tieA : tieB;
+    // Drawn when the mask has layer 2.
+    const std::vector<GUIElement*> drawn = layer->GetElementsToDraw();
+    EXPECT_NE(drawn.end(), std::find(drawn.begin(), drawn.end(), onLayer2));
+    struct Case
+    {
+        const char* what;
+        Vector2f point;
+        GUIElement* hit;
+    };
+    const Case cases[] = {
+        { "only the lower one", Vector2f(105, 105), low },
+        { "both: the greater z", Vector2f(130, 130), high },
+        { "left and top edges inside", Vector2f(100, 100), low },
+        { "right edge outside", Vector2f(150, 105), nullptr },
+        { "only layer 2 there", Vector2f(175, 175), nullptr },
+        { "equal z: the lower instance ID", Vector2f(310, 20), tieFirst },
+        { "nothing", Vector2f(400, 300), nullptr },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.hit, layer->HitTest(c.point)) << c.what;
+
+    // A camera over the left half: a point right of it hits nothing, even
+    // over an element; inside, its viewport position scales to the window.
+    camera->SetNormalizedViewportRect(Rectf(0, 0, 0.5f, 1));
+    EXPECT_EQ(nullptr, layer->HitTest(Vector2f(310, 20)));
+    EXPECT_EQ(tieFirst, layer->HitTest(Vector2f(155, 20)));
+}
+
+TEST_F(GUIElementTest, TextRectanglesInPixelsAndInViewportUnits)
+{
+    Font* font = NewPixelFont();
+    Zorva::Material* material = Object::Produce<Zorva::Material>();
+    // "ab" in the pixel font: 11 wide (6 + 5), one line of 12.
+    struct Case
+    {
+        const char* what;
+        bool pixelCorrect;
+        Vector2f offset;
+        Vector3f scale;
+        Rectf expected;
+    };
+    const Case cases[] = {
+        { "pixel correct at the centre", true, Vector2f(0, 0), Vector3f(1, 1, 1), Rectf(240, 148, 11, 12) },
+        { "pixel offset", true, Vector2f(3.4f, -2.6f), Vector3f(1, 1, 1), Rectf(243, 145, 11, 12) },
+        // A tenth of a unit a font pixel, 0.05 of the viewport a unit of
+        // scale: 1.1 x 1.2 units are 0.055 x 0.06 of 480 x 320; 48 pixels
+        // of offset move it by 0.1 of the width.
+        { "viewport units with an offset", false, Vector2f(48, 0), Vector3f(1, 1, 1), Rectf(288, 140.8f, 26.4f, 19.2f) },
+        { "viewport units, lossy scale", false, Vector2f(0, 0), Vector3f(2, 0.5f, 1),
+          Rectf(240, 150.4f, 52.8f, 9.6f) },
+    };
+    for (const Case& c : cases)
+    {
+        GUIText* text = New<GUIText>(Vector3f(0.5f, 0.5f, 0));
+        text->QueryComponent<Transform>()->SetLocalScale(c.scale);
+        text->SetFont(PPtr<Font>(font));
+        text->SetMaterial(PPtr<Zorva::Material>(material));
+        text->SetText("ab");
+        text->SetPixelCorrect(c.pixelCorrect);
+        text->SetPixelOffset(c.offset);
+        SCOPED_TRACE(c.what);
+        ExpectRectNear(text->GetScreenRect(kWindow), c.expected);
+    }
+    // Empty text: an empty rectangle.
+    GUIText* empty = New<GUIText>(Vector3f(0.5f, 0.5f, 0));
+    empty->SetFont(PPtr<Font>(font));
+    empty->SetMaterial(PPtr<Zorva::Material>(material));
+    ExpectRectNear(empty->GetScreenRect(kWindow), Rectf(0, 0, 0, 0));
+    DestroySingleObject(material);
+    DestroyTestFont(font);
+}
+
+TEST_F(GUIElementTest, WithoutAnyFontTheTextSaysSoAndHasNoRectangle)
+{
+    GUIText* text = New<GUIText>(Vector3f(0.5f, 0.5f, 0));
+    text->SetText("ab");
+    LogCapture log;
+    ExpectRectNear(text->GetScreenRect(kWindow), Rectf(0, 0, 0, 0));
+    EXPECT_TRUE(log.Contains("Couldn't load default font!"));
+}
+
+TEST_F(GUIElementTest, TextureRectanglesFromPositionScaleAndInset)
+{
+    struct Case
+    {
+        const char* what;
+        Vector3f position, scale;
+        Rectf inset, cameraRect, expected;
+    };
+    const Case cases[] = {
+        { "scale 0, inset only", Vector3f(0.5f, 0.5f, 0), Vector3f(0, 0, 0), Rectf(-32, -32, 64, 64), kWindow,
+          Rectf(208, 128, 64, 64) },
+        { "scale only", Vector3f(0.25f, 0.75f, 0), Vector3f(0.5f, 0.25f, 1), Rectf(0, 0, 0, 0), kWindow,
+          Rectf(0, 200, 240, 80) },
+        { "scale and inset", Vector3f(0.5f, 0.5f, 0), Vector3f(0.5f, 0.5f, 1), Rectf(4, -4, -8, 8), kWindow,
+          Rectf(124, 76, 232, 168) },
+        { "a smaller camera rectangle", Vector3f(0.5f, 0.5f, 0), Vector3f(1, 1, 1), Rectf(0, 0, 0, 0),
+          Rectf(0, 0, 200, 100), Rectf(0, 0, 200, 100) },
+    };
+    for (const Case& c : cases)
+    {
+        GUITexture* box = New<GUITexture>(c.position);
+        box->QueryComponent<Transform>()->SetLocalScale(c.scale);
+        box->SetPixelInset(c.inset);
+        SCOPED_TRACE(c.what);
+        ExpectRectNear(box->GetScreenRect(c.cameraRect), c.expected);
+    }
+}
+
+TEST(GUITextureGeometry, PlainAndNinePatchStreamsInBothRowOrders)
+{
+    GUITextureVertex v[16];
+    uint16_t i[54];
+    const ColorRGBA32 red = ToDeviceColor(ColorRGBAf(1, 0, 0, 1));
+    // No border: 4 vertices, the bottom row first (y grows downward).
+    ASSERT_EQ(4, BuildGUITextureGeometry(Rectf(10.4f, 20.6f, 100, 50), Rectf(0, 0, 1, 1), 16, 16, 0, 0, 0, 0, red, true,
+                                         v, i));
+    const float plain[4][4] = { { 10, 71, 0, 0 }, { 110, 71, 1, 0 }, { 10, 21, 0, 1 }, { 110, 21, 1, 1 } };
+    for (int k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(plain[k][0], v[k].position.x) << k;
+        EXPECT_EQ(plain[k][1], v[k].position.y) << k;
+        EXPECT_EQ(0.0f, v[k].position.z) << k;
+        EXPECT_EQ(plain[k][2], v[k].uv.x) << k;
+        EXPECT_EQ(plain[k][3], v[k].uv.y) << k;
+        EXPECT_EQ(255, v[k].color.r);
+        EXPECT_EQ(0, v[k].color.b);
+    }
+    EXPECT_EQ((std::vector<uint16_t>{ 0, 2, 1, 1, 2, 3 }), std::vector<uint16_t>(i, i + 6));
+
+    // Borders of 4 on a 16 x 16 texture over 100 x 20 pixels: the edges
+    // keep 4 pixels and a quarter of the texture, the centre stretches.
+    const float xs[4] = { 0, 4, 96, 100 }, us[4] = { 0, 0.25f, 0.75f, 1 }, vs[4] = { 0, 0.25f, 0.75f, 1 };
+    struct Order
+    {
+        bool downward;
+        float ys[4];
+    };
+    const Order orders[] = { { true, { 20, 16, 4, 0 } }, { false, { 0, 4, 16, 20 } } };
+    for (const Order& order : orders)
+    {
+        ASSERT_EQ(16, BuildGUITextureGeometry(Rectf(0, 0, 100, 20), Rectf(0, 0, 1, 1), 16, 16, 4, 4, 4, 4, red,
+                                              order.downward, v, i));
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+            {
+                const GUITextureVertex& at = v[4 * row + column];
+                EXPECT_EQ(xs[column], at.position.x) << row << ", " << column;
+                EXPECT_EQ(order.ys[row], at.position.y) << row << ", " << column;
+                EXPECT_EQ(us[column], at.uv.x) << row << ", " << column;
+                EXPECT_EQ(vs[row], at.uv.y) << row << ", " << column;
+            }
+        EXPECT_EQ((std::vector<uint16_t>{ 0, 4, 1, 1, 4, 5 }), std::vector<uint16_t>(i, i + 6));
+        EXPECT_EQ((std::vector<uint16_t>{ 10, 14, 11, 11, 14, 15 }), std::vector<uint16_t>(i + 48, i + 54));
+    }
+    // Unequal borders and a source rectangle.
+    ASSERT_EQ(16, BuildGUITextureGeometry(Rectf(0, 0, 64, 32), Rectf(0.5f, 0.25f, 0.5f, 0.5f), 32, 16, 8, 4, 2, 0, red,
+                                          true, v, i));
+    EXPECT_EQ(8.0f, v[1].position.x);
+    EXPECT_EQ(60.0f, v[2].position.x);
+    EXPECT_EQ(0.75f, v[1].uv.x);      // 0.5 + 8 / 32
+    EXPECT_EQ(0.875f, v[2].uv.x);     // 1 - 4 / 32
+    EXPECT_EQ(32.0f, v[4].position.y);  // no bottom border
+    EXPECT_EQ(2.0f, v[8].position.y);
+    EXPECT_EQ(0.625f, v[8].uv.y);     // 0.75 - 2 / 16
+}
+
+TEST(GUITextureGeometry, CornersRoundHalfAwayAndSaturate)
+{
+    struct Case
+    {
+        float value;
+        int expected;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        { 0.4f, 0 },   { 0.5f, 1 },     { 2.5f, 3 },           { -0.4f, 0 },         { -0.6f, -1 },
+        { -1.5f, -1 }, { -1.6f, -2 },   { NAN, 0 },            { inf, INT_MAX },     { -inf, INT_MIN },
+        { 3e9f, INT_MAX }, { -3e9f, INT_MIN }, { 2147483520.0f, 2147483520 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, RoundGUICoordinate(c.value)) << c.value;
+    // Such rectangles make geometry without undefined conversions.
+    GUITextureVertex v[16];
+    uint16_t i[54];
+    const Rectf wild[] = { Rectf(NAN, 0, 10, 10), Rectf(0, -inf, inf, 10), Rectf(3e9f, -3e9f, 3e9f, 1e38f) };
+    for (const Rectf& r : wild)
+        EXPECT_EQ(16, BuildGUITextureGeometry(r, Rectf(0, 0, 1, 1), 16, 16, 1, 1, 1, 1, ColorRGBA32(), true, v, i));
+}
+
+TEST(GUITextureGeometry, ColoursBecomeBytes)
+{
+    struct Case
+    {
+        ColorRGBAf color;
+        int r, g, b, a;
+    };
+    const Case cases[] = {
+        { ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f), 128, 128, 128, 128 },
+        { ColorRGBAf(2, -1, 0.25f, 1), 255, 0, 64, 255 },
+        { ColorRGBAf(0.001f, 0.999f, 0, 0), 0, 255, 0, 0 },
+    };
+    for (const Case& c : cases)
+    {
+        const ColorRGBA32 got = ToDeviceColor(c.color);
+        EXPECT_EQ(c.r, got.r);
+        EXPECT_EQ(c.g, got.g);
+        EXPECT_EQ(c.b, got.b);
+        EXPECT_EQ(c.a, got.a);
+    }
+}
