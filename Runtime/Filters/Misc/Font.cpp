@@ -228,7 +228,7 @@ void Font::GetCharacterRenderInfo(int character, int size, int style, Rectf& ver
     flipped = false;
 }
 
-float Font::GetCharacterWidth(int character, int size, int style) const
+float Font::GetCharacterWidthOtherwise(int character, int size, int style) const
 {
     if (m_GridFont)
     {
@@ -250,7 +250,7 @@ float Font::GetCharacterWidth(int character, int size, int style) const
     return 0.0f;
 }
 
-float Font::GetCharacterGlyph(int character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped) const
+float Font::GetCharacterGlyphOtherwise(int character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped) const
 {
     if (m_GridFont)
     {
@@ -321,7 +321,7 @@ float Font::GetTexelScale() const
     return 1.0f / (float)cellWidth;
 }
 
-float Font::GetKerning(uint16_t first, uint16_t second) const
+float Font::FindKerning(uint16_t first, uint16_t second) const
 {
     const std::pair<KerningPair, float> key(KerningPair(first, second), 0.0f);
     KerningValues::const_iterator found = std::lower_bound(m_KerningValues.begin(), m_KerningValues.end(), key, KerningLess);
@@ -339,6 +339,9 @@ void Font::SetKerningValues(const KerningValues& values)
 void Font::SortKerningValues()
 {
     std::stable_sort(m_KerningValues.begin(), m_KerningValues.end(), KerningLess);
+    m_KerningFirsts.reset();
+    for (const std::pair<KerningPair, float>& entry : m_KerningValues)
+        m_KerningFirsts.set((uint8_t)entry.first.first);
 }
 
 void Font::CacheRects()

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <bitset>
 #include <vector>
 
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -87,16 +88,35 @@ public:
     bool HasCharacter(int character, int size = 0, int style = 0);
     // Zero rectangles for a character the font lacks.
     void GetCharacterRenderInfo(int character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped) const;
-    float GetCharacterWidth(int character, int size = 0, int style = 0) const;
+    float GetCharacterWidth(int character, int size = 0, int style = 0) const
+    {
+        if (const CharacterInfo* info = FindPlainCharacter(character, size, style))
+            return info->width * m_Kerning;
+        return GetCharacterWidthOtherwise(character, size, style);
+    }
     // GetCharacterRenderInfo and GetCharacterWidth in one look-up, for the
     // layouts that ask both of every glyph: the width is returned.
-    float GetCharacterGlyph(int character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped) const;
+    float GetCharacterGlyph(int character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped) const
+    {
+        if (const CharacterInfo* info = FindPlainCharacter(character, size, style))
+        {
+            vert = info->vert;
+            uv = info->uv;
+            flipped = info->flipped;
+            return info->width * m_Kerning;
+        }
+        return GetCharacterGlyphOtherwise(character, size, style, vert, uv, flipped);
+    }
     // Tab stops of text components are multiples of this.
     float GetTabUnitWidth() const;
     float GetLineSpacing(int size = 0) const;
     float GetTexelScale() const;
     // The kerning of the pair, 0 when the table lacks it.
-    float GetKerning(uint16_t first, uint16_t second) const;
+    float GetKerning(uint16_t first, uint16_t second) const
+    {
+        // Most glyphs start no pair: they skip the search.
+        return m_KerningFirsts[(uint8_t)first] ? FindKerning(first, second) : 0.0f;
+    }
     bool HasKerningPairs() const { return !m_KerningValues.empty(); }
 
     void CacheRects();
@@ -169,6 +189,18 @@ public:
 
 private:
     enum { kAsciiTableSize = 256 };
+    // The common case of every glyph of a layout, answered in line: a baked
+    // font without case conversion, default size and style, an index in
+    // the ASCII table. Null for everything else.
+    const CharacterInfo* FindPlainCharacter(int character, int size, int style) const
+    {
+        if (m_GridFont || size != 0 || style != 0 || m_ConvertCase == kConvertUpperCase || m_ConvertCase == kConvertLowerCase)
+            return nullptr;
+        const uint32_t index = (uint32_t)character - (uint32_t)m_AsciiStartOffset;
+        return index < (uint32_t)kAsciiTableSize && index < m_AsciiCharacters.size() ? &m_AsciiCharacters[index] : nullptr;
+    }
+    float GetCharacterWidthOtherwise(int character, int size, int style) const;
+    float GetCharacterGlyphOtherwise(int character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped) const;
     const CharacterInfo* FindSortedCharacter(uint32_t index, int size, int style) const;
     // A size equal to the font's becomes 0; a static font drops both with an error.
     void NormalizeSizeAndStyle(int& size, int& style, int line) const;
@@ -176,8 +208,12 @@ private:
     // is not positive or they hold more cells than any index reaches.
     bool GridCellsUsable() const;
     void SortKerningValues();
+    float FindKerning(uint16_t first, uint16_t second) const;
 
     KerningValues m_KerningValues;
+    // The low bytes of the pairs' first characters (the pairs compare by
+    // low bytes), made with the sort.
+    std::bitset<256> m_KerningFirsts;
     PerCharacterKerning m_PerCharacterKerning;
     // (character - ascii start offset, factor), by key.
     std::vector<std::pair<int, float> > m_PerCharacterKerningLookup;

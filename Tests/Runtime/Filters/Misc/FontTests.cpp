@@ -268,11 +268,42 @@ TEST_F(FontTest, BakedGlyphLookUps)
         EXPECT_EQ(vert, c.vert) << c.character;
         EXPECT_EQ(uv, c.uv) << c.character;
         EXPECT_FALSE(flipped);
+        // Both answers in one look-up agree.
+        Rectf glyphVert(9, 9, 9, 9), glyphUV(9, 9, 9, 9);
+        flipped = true;
+        EXPECT_EQ(pixel->GetCharacterGlyph(c.character, 0, 0, glyphVert, glyphUV, flipped), c.width) << c.character;
+        EXPECT_EQ(glyphVert, c.vert) << c.character;
+        EXPECT_EQ(glyphUV, c.uv) << c.character;
+        EXPECT_FALSE(flipped);
     }
     pixel->SetKerningFactor(0.5f);
     EXPECT_EQ(pixel->GetCharacterWidth('a'), 3.0f);
     EXPECT_EQ(pixel->GetTabUnitWidth(), 1.5f) << "a baked font's tab unit is the space";
     EXPECT_EQ(log.Count(), 0u);
+}
+
+TEST_F(FontTest, KerningPairsCompareByLowBytesAndFollowTheirTable)
+{
+    struct Case
+    {
+        uint16_t first, second;
+        float kerning;
+    };
+    const Case cases[] = {
+        { 'a', 'b', -1.0f }, { 'W', 'a', -2.0f }, { 'b', 'a', 0.0f }, { 'a', 'c', 0.0f },
+        // Pairs are found by the characters' low bytes.
+        { 0x161, 'b', -1.0f }, { 'a', 0x162, -1.0f }, { 0x162, 'a', 0.0f },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pixel->GetKerning(c.first, c.second), c.kerning) << c.first << ", " << c.second;
+    // A new table replaces the old one whole.
+    pixel->SetKerningValues({ { Font::KerningPair('x', 'y'), 3.0f } });
+    EXPECT_EQ(pixel->GetKerning('x', 'y'), 3.0f);
+    EXPECT_EQ(pixel->GetKerning('a', 'b'), 0.0f);
+    EXPECT_EQ(pixel->GetKerning('W', 'a'), 0.0f);
+    pixel->SetKerningValues({});
+    EXPECT_FALSE(pixel->HasKerningPairs());
+    EXPECT_EQ(pixel->GetKerning('x', 'y'), 0.0f);
 }
 
 TEST_F(FontTest, LookUpsStampTheRenderedFrame)
