@@ -81,6 +81,7 @@ void GUIText::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Text, "m_Text", 2048);
     transfer.Transfer(m_Anchor, "m_Anchor", 2048);
     transfer.Transfer(m_Alignment, "m_Alignment", 2048);
+    transfer.Align();
     transfer.Transfer(m_PixelOffset, "m_PixelOffset");
     transfer.Transfer(m_LineSpacing, "m_LineSpacing");
     transfer.Transfer(m_TabSize, "m_TabSize");

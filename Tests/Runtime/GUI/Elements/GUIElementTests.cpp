@@ -116,7 +116,7 @@ TEST_F(GUIElementTest, StoredFormsAndResetValues)
     EXPECT_TRUE(text->GetPixelCorrect());
     EXPECT_EQ(0.0f, text->GetPixelOffset().x);
     EXPECT_EQ("", text->GetText());
-    EXPECT_EQ((std::vector<std::string>{ "m_Text string 0x800", "m_Anchor SInt16 0x800", "m_Alignment SInt16 0x800",
+    EXPECT_EQ((std::vector<std::string>{ "m_Text string 0x800", "m_Anchor SInt16 0x800", "m_Alignment SInt16 0x800 aligned",
                                          "m_PixelOffset Vector2f 0", "m_LineSpacing float 0", "m_TabSize float 0",
                                          "m_Font PPtr<Font> 0", "m_Material PPtr<Material> 0", "m_FontSize int 0",
                                          "m_FontStyle int 0", "m_PixelCorrect bool 0 aligned" }),
