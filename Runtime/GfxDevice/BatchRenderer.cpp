@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TransformVertices.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -130,9 +131,19 @@ void AppendBatchGeometry(uint8_t*& vertexWrite, uint16_t*& indexWrite, int& base
         src[c] = stream.channel[c] + size_t(subMesh.firstVertex) * srcStride[c];
     }
 
-    const bool swapColor = gGraphicsCaps.needsVertexColorSwap;
     const int vertexCount = static_cast<int>(subMesh.vertexCount);
-    for (int v = 0; v < vertexCount; ++v)
+    // Interleaved data holds its colours as the device wants them already:
+    // copied as they are, with the vector kernels.
+    bool everyChannel = true;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        everyChannel &= (outputChannels & (1u << c)) == 0 || src[c] != nullptr;
+    const bool interleaved = meshStride != 0 && everyChannel && src[kShaderChannelVertex] != nullptr;
+    if (interleaved)
+        TransformVerticesStrided(src[kShaderChannelVertex], src[kShaderChannelNormal], src[kShaderChannelColor],
+                                 src[kShaderChannelTexCoord0], src[kShaderChannelTexCoord1], src[kShaderChannelTangent],
+                                 vertexWrite, matrix, vertexCount, meshStride);
+    const bool swapColor = gGraphicsCaps.needsVertexColorSwap;
+    for (int v = 0; !interleaved && v < vertexCount; ++v)
     {
         uint8_t* out = vertexWrite + size_t(v) * outputStride;
         const auto element = [&](int c) { return src[c] + size_t(v) * srcStride[c]; };

@@ -30,6 +30,7 @@ void ResetFrameStats(GfxDeviceStats& stats)
     std::memset(stats.stateChanges, 0, sizeof(stats.stateChanges));
     std::memset(stats.redundantStateChanges, 0, sizeof(stats.redundantStateChanges));
     stats.draws = GfxDeviceStats::DrawCounters();
+    stats.batches = GfxDeviceStats::BatchCounters();
     stats.bufferUploads = GfxDeviceStats::BufferUploads();
 }
 
@@ -56,6 +57,15 @@ void RecordDrawCall(GfxDeviceStats& stats, int triangles, int vertices, int prim
     stats.draws.vertices += vertices;
     stats.draws.primitives += primitives;
     stats.draws.ticks += ticks;
+}
+
+void RecordBatchedDraw(GfxDeviceStats& stats, int objects, int primitives, int vertices, uint64_t ticks)
+{
+    stats.batches.calls++;
+    stats.batches.objects += objects;
+    stats.batches.primitives += primitives;
+    stats.batches.vertices += vertices;
+    stats.batches.ticks += ticks;
 }
 
 void RecordBufferUpload(GfxDeviceStats& stats, int64_t bytes)

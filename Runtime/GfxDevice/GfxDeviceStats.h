@@ -26,6 +26,16 @@ struct GfxDeviceStats
         uint64_t ticks;   // time spent in the GL draw calls, in monotonic-clock ticks
     } draws;
 
+    // Draw calls that each drew several objects (dynamic and static batches).
+    struct BatchCounters
+    {
+        int calls;
+        int objects;
+        int primitives;
+        int vertices;
+        uint64_t ticks;   // time spent building the batches
+    } batches;
+
     // Vertex data sent to GL buffer objects.
     struct BufferUploads
     {
@@ -56,6 +66,8 @@ void ResetFrameStats(GfxDeviceStats& stats);
 void SetFrameTimingActive(GfxDeviceStats& stats, bool begin);
 // Counted for every draw call.
 void RecordDrawCall(GfxDeviceStats& stats, int triangles, int vertices, int primitives, uint64_t ticks);
+// Counted for every batched draw call.
+void RecordBatchedDraw(GfxDeviceStats& stats, int objects, int primitives, int vertices, uint64_t ticks);
 // Counted for every upload of vertex data into a GL buffer.
 void RecordBufferUpload(GfxDeviceStats& stats, int64_t bytes);
 

@@ -273,6 +273,7 @@ public:
 
 private:
     friend struct CompressedMesh;
+    friend struct MeshCombinerAccess;
 
     // The fields a compressed mesh stores empty, from the given arrays.
     template<class TransferFunction>
