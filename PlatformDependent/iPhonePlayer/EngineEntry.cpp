@@ -22,6 +22,8 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/ExportGenerated/RegisterInternalCalls.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshBatching.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticlePlayerHooks.h"
@@ -35,6 +37,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerInitialization.h"
@@ -48,6 +51,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PlatformInfo.h"
@@ -81,6 +85,18 @@ int PlayerRenderingPath()
 {
     const PlayerSettings* settings = GetPlayerSettingsPtr();
     return settings != nullptr ? settings->GetRenderingPath() : kRenderPathForward;
+}
+
+bool BuildDynamicBatching()
+{
+    const BuildSettings* settings = GetBuildSettingsPtr();
+    return settings == nullptr || settings->GetEnableDynamicBatching();
+}
+
+int QualityBlendWeights()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr ? quality->GetCurrent().blendWeights : 4;
 }
 
 int QualityAntiAliasing()
@@ -196,6 +212,7 @@ void InstallEngineHooks()
     neighbours.updateParticleEmitters = &ParticleEmitter::UpdateAllEmitters;
     neighbours.updateQueuedRenderers = &Renderer::UpdateQueuedRenderers;
     neighbours.sceneEndOfFrame = &SceneClearIntermediateRenderers;
+    neighbours.updateSkinnedMeshes = &SkinnedMeshRenderer::UpdateSkinnedMeshesForFrame;
     SetPlayerLoopNeighbours(neighbours);
     // A loaded level's particle systems take one step before its first frame.
     GetEngineLoadingHooks().updateParticlesAndQueuedRenderers = &UpdateParticlesAndQueuedRenderers;
@@ -214,6 +231,10 @@ void InstallEngineHooks()
     InstallImageFilterHooks();
     // Cameras draw their queues with the render loops.
     InstallRenderLoopHooks();
+    // Batching follows the build option, skinning the quality level; the
+    // job workers live from the graphics start-up to the engine's clean-up.
+    SetMeshBatchingHooks(MeshBatchingHooks{&BuildDynamicBatching});
+    SetSkinnedMeshHooks(SkinnedMeshHooks{&QualityBlendWeights});
 
     // The render manager's window follows the screen's resolution, and the
     // screenshot reads that window back.
@@ -232,6 +253,8 @@ void InstallEngineHooks()
     // and a device that lost its textures has them upload again.
     EngineLoadingHooks& loading = GetEngineLoadingHooks();
     loading.uploadFinishedTextures = &Texture2D::IntegrateLoadedTextures;
+    loading.createJobScheduler = &CreateJobScheduler;
+    loading.destroyJobScheduler = &DestroyJobScheduler;
     GfxResourceReloadHooks reload = SetGfxResourceReloadHooks(GfxResourceReloadHooks());
     reload.reloadTextures = &ReloadAllTextures;
     reload.releaseRenderTextures = &RenderTexture::ReleaseAll;

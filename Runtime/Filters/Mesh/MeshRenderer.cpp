@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Filters/Mesh/MeshBatching.h"
 #include "Runtime/Filters/Misc/TextMesh.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/DrawUtil.h"
@@ -43,6 +44,7 @@ void MeshRenderer::InitializeClass()
     RegisterMessageCallback(ClassID(MeshRenderer), kOnDidModifyMeshDelete, &MeshRenderer::OnDidModifyMeshDelete, 0);
     RegisterMessageCallback(ClassID(MeshRenderer), kOnDidModifyMesh, &MeshRenderer::OnDidModifyMesh, 0);
     SetTextMeshRendererHooks(TextMeshRendererHooks{ &SetTextMesh });
+    InstallBatchRendererHooks();
 }
 
 MeshRenderer::MeshRenderer(BaseAllocator* allocator, int mode)

@@ -18,6 +18,8 @@
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticlePlayerHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
+#include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -202,6 +204,10 @@ void PrintInstalledHooks()
     const CameraSettingsHooks cameras = SetCameraSettingsHooks(CameraSettingsHooks());
     printf("cameras path=%d antiAliasing=%d softParticles=%d\n", cameras.getPlayerRenderingPath != nullptr,
            cameras.getAntiAliasing != nullptr, cameras.getSoftParticles != nullptr);
+    // The job workers come and go with the engine; skinning runs in the frame.
+    printf("jobs create=%d destroy=%d skinning=%d\n", loading.createJobScheduler == &CreateJobScheduler,
+           loading.destroyJobScheduler == &DestroyJobScheduler,
+           GetPlayerLoopNeighbours().updateSkinnedMeshes == &SkinnedMeshRenderer::UpdateSkinnedMeshesForFrame);
     fflush(stdout);
 }
 
@@ -228,7 +234,8 @@ TEST(StartEngine, InstallsTheEngineHooksBeforeAnythingStarts)
                                                      "render textures create=1 collect=1 delete=1 clear=1 release=1 "
                                                      "reload=1 viewports=1,1 lightmaps=1,1\n"
                                                      "particles frame=1 level=1 renderers=1 destroy=1\n"
-                                                     "cameras path=1 antiAliasing=1 softParticles=1\n"))
+                                                     "cameras path=1 antiAliasing=1 softParticles=1\n"
+                                                     "jobs create=1 destroy=1 skinning=1\n"))
         << outcome.output;
 }
 
