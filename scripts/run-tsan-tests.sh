@@ -1,13 +1,15 @@
 #!/bin/sh
-# Builds the loading tests with clang and ThreadSanitizer in their own build
-# folder and runs them; the exit status is the test program's. The loading
-# thread and the main thread's integration share the persistent manager's
-# and the instance-ID map's locks, which is what this run checks.
+# Builds the threaded tests with clang and ThreadSanitizer in their own build
+# folder and runs them; the exit status is the first failing program's. The
+# loading thread and the main thread's integration share the persistent
+# manager's and the instance-ID map's locks; the job scheduler's queue and
+# groups are shared by its workers and the waiter, and skinning jobs run on
+# them side by side: that is what this run checks.
 set -e
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_TSAN:-build-tsan}
 JOBS=${JOBS:-$(nproc)}
-TARGET=test_Runtime_Serialize_Loading
+TARGETS="test_Runtime_Serialize_Loading test_Runtime_Threads_JobScheduler test_Runtime_Filters_Deformation_Threaded"
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -15,8 +17,11 @@ CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja \
     -DCMAKE_C_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
     -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target "$TARGET"
+# shellcheck disable=SC2086
+cmake --build "$BUILD" -j "$JOBS" --target $TARGETS
 
 # The tests wait for events, never for a time; the limit only ends a hang
 # (CTest gives the other programs the same 300 s per test).
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" timeout 1800 "$BUILD/Tests/$TARGET" --gtest_brief=1
+for TARGET in $TARGETS; do
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" timeout 1800 "$BUILD/Tests/$TARGET" --gtest_brief=1
+done

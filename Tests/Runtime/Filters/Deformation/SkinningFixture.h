@@ -3,6 +3,8 @@
 // point is known by hand: bone 0 leaves it, bone 1 bends it by 90 degrees
 // about z around x = 1, bone 2 lifts it by 1 along z, bone 3 doubles it.
 // The renderer's root moves everything by kRootOffsetY along y.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
@@ -173,9 +175,11 @@ public:
 
     static void ExpectNear(const Vector3f& want, const Vector3f& got)
     {
-        EXPECT_NEAR(want.x, got.x, kTolerance);
-        EXPECT_NEAR(want.y, got.y, kTolerance);
-        EXPECT_NEAR(want.z, got.z, kTolerance);
+        // Relative to the size of the values: float sums of a few products.
+        const auto tolerance = [](float v) { return kTolerance * std::max(1.0f, std::fabs(v)); };
+        EXPECT_NEAR(want.x, got.x, tolerance(want.x));
+        EXPECT_NEAR(want.y, got.y, tolerance(want.y));
+        EXPECT_NEAR(want.z, got.z, tolerance(want.z));
     }
 
     struct Influence
