@@ -244,7 +244,7 @@ void SkinnedMeshRenderer::UpdateSkinListMembership(bool active)
 
 bool SkinnedMeshRenderer::PrepareSkin(uint32_t channels, SkinMeshInfo& info, int)
 {
-    // 1.
+    // Without a skin there is nothing to deform.
     m_SkinNeeded = false;
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr || mesh->GetBoneWeights().empty())
@@ -254,7 +254,7 @@ bool SkinnedMeshRenderer::PrepareSkin(uint32_t channels, SkinMeshInfo& info, int
     }
     EnsureVBO();
 
-    // 2. The buffer is filled from the mesh only when its channels or the mesh changed.
+    // The buffer is filled from the mesh only when its channels or the mesh changed.
     const uint32_t want = channels | m_VBOChannels;
     if (want != 0 && m_VBO != nullptr && (m_MeshChanged || want != m_VBOChannels || m_VBO->IsVertexBufferLost()))
     {
@@ -270,7 +270,7 @@ bool SkinnedMeshRenderer::PrepareSkin(uint32_t channels, SkinMeshInfo& info, int
         m_SourceStride = InterleaveVertexChannels(buffer, m_SourceVertices.data());
     }
 
-    // 3. Missing bones stand still at the identity.
+    // Missing bones stand still at the identity.
     const int boneCount = int(m_Bones.size());
     Matrix4x4f* boneMatrices = new Matrix4x4f[std::max(boneCount, 1)];
     bool anyBone = false;
@@ -287,7 +287,7 @@ bool SkinnedMeshRenderer::PrepareSkin(uint32_t channels, SkinMeshInfo& info, int
         return false;
     }
 
-    // 4.
+    // The record: bones, bones per vertex and the root.
     info = SkinMeshInfo();
     info.boneMatrices = boneMatrices;
     info.boneCount = boneCount;
@@ -295,7 +295,7 @@ bool SkinnedMeshRenderer::PrepareSkin(uint32_t channels, SkinMeshInfo& info, int
     Transform* transform = QueryComponent<Transform>();
     info.rootWorldToLocal = transform != nullptr ? transform->GetWorldToLocalTRMatrix() : IdentityMatrix4x4;
 
-    // 5. Every bone index must name a bone.
+    // Every bone index must name a bone.
     const Mesh::MeshArray<Matrix4x4f>& bindPoses = mesh->GetBindposes();
     info.bindPoses = bindPoses.empty() ? nullptr : bindPoses.data();
     if (size_t(boneCount) != bindPoses.size() || mesh->GetMaxBoneIndex() >= boneCount || SmallestBoneIndex(*mesh) < 0)
@@ -307,7 +307,7 @@ bool SkinnedMeshRenderer::PrepareSkin(uint32_t channels, SkinMeshInfo& info, int
         return false;
     }
 
-    // 6.
+    // Where the vertices come from and go.
     const int vertexCount = int(mesh->GetVertexCount());
     const uint32_t present = m_VBOChannels & ~m_MissingChannels;
     if (present == 0 || m_VBO == nullptr)
@@ -339,11 +339,11 @@ bool SkinnedMeshRenderer::PrepareSkin(uint32_t channels, SkinMeshInfo& info, int
         info.destination = stream.channel[kShaderChannelVertex];
     }
 
-    // 7.
+    // The influences for the bones per vertex.
     info.influences = mesh->GetSkinInfluences(info.bonesPerVertex);
     info.vertexCount = vertexCount;
 
-    // 8.
+    // Bounds from the deformed positions while dirty or always updating.
     if (m_DirtyAABB || m_UpdateWhenOffscreen)
     {
         info.boundsOut = &m_AABB;
@@ -353,17 +353,16 @@ bool SkinnedMeshRenderer::PrepareSkin(uint32_t channels, SkinMeshInfo& info, int
     else
         info.boundsOut = nullptr;
 
-    // 9.
     info.renderer = this;
     return true;
 }
 
 void SkinnedMeshRenderer::FinishSkin(SkinMeshInfo& info)
 {
-    // 1.
+    // The vertex buffer gets the deformed data.
     if (info.writesVertexBuffer && m_VBO != nullptr && m_VBO->IsMapped())
         m_VBO->UnmapVertexStream();
-    // 2. The deformed box is in the rigid space of the transform; the
+    // The deformed box is in the rigid space of the transform; the
     // renderer keeps it in the transform's full local space.
     if (info.boundsOut != nullptr)
     {
@@ -396,11 +395,11 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(int mode)
     GfxDevice* device = GetGfxDevicePtr();
     if (device == nullptr || !device->IsValidState())
         return;
-    // 1.
+    // The records of this frame.
     std::vector<SkinMeshInfo>& records = FrameRecords();
     records.clear();
     records.reserve(kReservedRecords);
-    // 2. Preparing may unlink the renderer: the next link is taken first.
+    // Preparing may unlink the renderer: the next link is taken first.
     IntrusiveList& list = SkinList();
     IntrusiveListNode* node = list.First();
     while (node != list.End())
@@ -412,7 +411,7 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes(int mode)
             records.push_back(info);
         node = next;
     }
-    // 3. The waiting main thread runs jobs too; without workers every job runs inline.
+    // The waiting main thread runs jobs too; without workers every job runs inline.
     if (records.empty())
         return;
     JobScheduler* scheduler = GetJobSchedulerPtr();
@@ -432,7 +431,7 @@ void SkinnedMeshRenderer::FinishAllSkinnedMeshes(int mode)
 {
     if (mode != 0)
         return;
-    // 4.
+    // Every record finished and freed, in order.
     std::vector<SkinMeshInfo>& records = FrameRecords();
     for (SkinMeshInfo& info : records)
     {
@@ -487,7 +486,7 @@ void SkinnedMeshRenderer::UpdateRenderer()
 
 void SkinnedMeshRenderer::Render(int subsetIndex, const ChannelAssigns& channels)
 {
-    // 1.
+    // Nothing to draw without a mesh, an error without a skin.
     Mesh* mesh = m_CachedMesh;
     if (mesh == nullptr)
         return;
@@ -496,11 +495,11 @@ void SkinnedMeshRenderer::Render(int subsetIndex, const ChannelAssigns& channels
         ErrorStringObject("SkinnedMeshRenderer requires a mesh with skinning information.", this);
         return;
     }
-    // 2.
+    // Deformed now when the draw needs more than the buffer has or the renderer just became visible.
     const uint32_t need = channels.GetSourceMap();
     if ((need & ~m_VBOChannels) != 0 || m_SkinNeeded || m_MeshChanged)
         SkinImmediately(need, 0);
-    // 3.
+    // The subset from the renderer's own buffer.
     if (m_VBO != nullptr && m_VBOChannels != 0)
         DrawSubmeshOnVBO(*m_VBO, *mesh, channels, uint32_t(std::max(subsetIndex, 0)), m_MissingChannels);
 }

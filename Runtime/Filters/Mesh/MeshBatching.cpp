@@ -116,7 +116,7 @@ int DrawStaticRun(const BatchEntry* entries, int first, int count, const Channel
         return runLength;
     }
 
-    // a.
+    // The build is timed; the index data must be readable.
     const uint64_t start = GetGfxTimerTicks();
     VertexStreamData stream;
     if (!m0.vbo->GetVertexStreamData(stream))
@@ -124,7 +124,7 @@ int DrawStaticRun(const BatchEntry* entries, int first, int count, const Channel
         DrawIndividually(entries + first, runLength, channels);
         return runLength;
     }
-    // b. Every entry shares the combined mesh.
+    // Every entry shares the combined mesh: only its indices are copied.
     BatchIndexBuffer buffer = {EnsureBatchIndexScratch(), 0};
     const uint16_t* meshIndices = Indices16(*m0.mesh);
     uint32_t smallestFirst = UINT32_MAX, largestEnd = 0, vertexSum = 0, triangleSum = 0;
@@ -137,15 +137,12 @@ int DrawStaticRun(const BatchEntry* entries, int first, int count, const Channel
         vertexSum += sm.vertexCount;
         triangleSum += sm.triangleCount;
     }
-    // c.
     const uint64_t ticks = GetGfxTimerTicks() - start;
-    // d.
+    // Drawn under the last entry's matrix.
     const BatchEntry& last = entries[end - 1];
     ApplyObjectTransformToDevice(last.matrix, last.transformType);
-    // e.
     m0.vbo->DrawCustomIndexed(&channels, buffer.indices, uint32_t(buffer.count), topology, triangleSum, smallestFirst,
                               largestEnd, vertexSum, m0.missing);
-    // f.
     RecordBatchedDraw(GetGfxDevice().frameStats, runLength, Primitives(topology, buffer.count), int(vertexSum), ticks);
     return runLength;
 }
@@ -193,10 +190,10 @@ int DrawDynamicRun(const BatchEntry* entries, int first, int count, const Channe
         return 1;
     }
 
-    // a.
+    // The build is timed from here.
     const uint64_t start = GetGfxTimerTicks();
     const int stride = GetChannelMaskStride(req);
-    // b.
+    // One chunk for the whole run.
     DynamicVBO& chunk = GetGfxDevice().GetDynamicVBO();
     void* vertices = nullptr;
     uint16_t* indices = nullptr;
@@ -206,7 +203,7 @@ int DrawDynamicRun(const BatchEntry* entries, int first, int count, const Channe
         DrawIndividually(entries + first, runLength, channels);
         return runLength;
     }
-    // c.
+    // Each entry moved into world space.
     uint8_t* vertexWrite = static_cast<uint8_t*>(vertices);
     uint16_t* indexWrite = indices;
     int verticesWritten = 0, indicesWritten = 0, triangleSum = 0;
@@ -219,17 +216,14 @@ int DrawDynamicRun(const BatchEntry* entries, int first, int count, const Channe
                             Indices16(*m.mesh), ToBatchSubMesh(*m.subMesh), req, stride);
         triangleSum += int(m.subMesh->triangleCount);
     }
-    // d.
     chunk.ReleaseChunk(verticesWritten, indicesWritten);
     const uint64_t ticks = GetGfxTimerTicks() - start;
-    // e. The vertices were scaled on the CPU: normals are renormalised, not rescaled.
+    // The vertices were scaled on the CPU: normals are renormalised, not rescaled.
     int type = entries[end - 1].transformType;
     if (type & kTransformUniformScale)
         type = (type & ~kTransformUniformScale) | kTransformNonUniformScale;
     ApplyObjectTransformToDevice(IdentityMatrix4x4, type);
-    // f.
     chunk.DrawChunk(&channels, triangleSum);
-    // g.
     RecordBatchedDraw(GetGfxDevice().frameStats, runLength, Primitives(topology, indicesWritten), verticesWritten, ticks);
     return runLength;
 }
@@ -258,13 +252,13 @@ void DrawBatchedMeshes(const BatchEntry* entries, int count, const ChannelAssign
     const uint32_t req = channels.GetSourceMap();
     for (int i = 0; i < count;)
     {
-        // 1.-2.
+        // The run starts at the first unprocessed entry.
         const BatchEntry& e0 = entries[i];
         const int batchIndex = RendererOf(e0).GetStaticBatchIndex();
         EntryMesh m0;
         GetEntryMesh(e0, req, m0);
         const bool haveMesh0 = m0.mesh != nullptr;
-        // 3.-5.
+        // A static run, else a dynamic one; then on after the run.
         if (batchIndex != 0)
             i += DrawStaticRun(entries, i, count, channels, batchIndex, m0, haveMesh0);
         else

@@ -66,10 +66,10 @@ struct MeshCombinerAccess
 void MeshCombinerAccess::Combine(const std::vector<CombineInstance>& input, Mesh& output, bool mergeSubMeshes,
                                  bool useMatrices)
 {
-    // 1.
+    // The skin caches go whatever happens next.
     output.ClearSkinCache();
 
-    // 2. Channels, totals and whether every input is a strip.
+    // Channels, totals and whether every input is a strip.
     bool hasNormals = false, hasTangents = false, hasUV = false, hasUV2 = false, hasColors = false, hasSkin = false;
     size_t totalVertices = 0, totalCollisionIndices = 0, totalBindPoses = 0, inputCount = 0;
     size_t stripTotal = 0;
@@ -125,7 +125,7 @@ void MeshCombinerAccess::Combine(const std::vector<CombineInstance>& input, Mesh
         return;
     }
 
-    // 3. Everything as triangle lists.
+    // Everything as triangle lists.
     std::vector<std::vector<uint32_t> > lists;
     size_t triangleTotal = 0;
     if (!allStrips)
@@ -148,14 +148,14 @@ void MeshCombinerAccess::Combine(const std::vector<CombineInstance>& input, Mesh
         }
     }
 
-    // 4.
+    // Nothing was refused: the output starts over.
     output.Clear();
     output.m_Use16BitIndices = 1;
 
-    // 5.
+    // One merged submesh, or one per input.
     output.m_SubMeshes.assign(mergeSubMeshes ? 1 : inputCount, SubMesh());
 
-    // 6.
+    // Arrays sized for the totals.
     const size_t indexTotal = allStrips ? stripTotal : triangleTotal;
     output.m_Vertices.resize(totalVertices);
     output.m_CollisionTriangles.resize(totalCollisionIndices);
@@ -185,7 +185,7 @@ void MeshCombinerAccess::Combine(const std::vector<CombineInstance>& input, Mesh
         output.m_BindPose.resize(totalBindPoses);
     }
 
-    // 7-12. Per-vertex channels, each input's block at its running vertex offset.
+    // Per-vertex channels, each input's block at its running vertex offset.
     size_t vertexOffset = 0, bindPoseOffset = 0;
     for (const CombineInstance& in : input)
     {
@@ -252,7 +252,7 @@ void MeshCombinerAccess::Combine(const std::vector<CombineInstance>& input, Mesh
         vertexOffset += count;
     }
 
-    // 13. Indices, submeshes and collision triangles.
+    // Indices, submeshes and collision triangles.
     uint16_t* indices = reinterpret_cast<uint16_t*>(output.m_IndexBuffer.data());
     size_t written = 0, base = 0, subMeshSlot = 0, listSlot = 0, collisionWritten = 0;
     output.m_CollisionVertexCount = 0;
@@ -312,7 +312,7 @@ void MeshCombinerAccess::Combine(const std::vector<CombineInstance>& input, Mesh
         base += mesh.GetVertexCount();
     }
 
-    // 14.
+    // A merged submesh covers every vertex.
     if (mergeSubMeshes)
     {
         SubMesh& s = output.m_SubMeshes[0];
@@ -322,7 +322,7 @@ void MeshCombinerAccess::Combine(const std::vector<CombineInstance>& input, Mesh
             s.triangleCount = uint32_t(CountStripTriangles(indices, int(written)));
     }
 
-    // 15.
+    // The derived data and the bounds follow the new arrays.
     output.ClearSkinCache();
     output.SetChannelsDirty(true, true);
     output.RecalculateBounds();
