@@ -142,7 +142,8 @@ void AppendBatchGeometry(uint8_t*& vertexWrite, uint16_t*& indexWrite, int& base
         TransformVerticesStrided(src[kShaderChannelVertex], src[kShaderChannelNormal], src[kShaderChannelColor],
                                  src[kShaderChannelTexCoord0], src[kShaderChannelTexCoord1], src[kShaderChannelTangent],
                                  vertexWrite, matrix, vertexCount, meshStride);
-    const bool swapColor = gGraphicsCaps.needsVertexColorSwap;
+    // Colours of interleaved data were exchanged when the buffer was filled.
+    const bool swapColor = gGraphicsCaps.needsVertexColorSwap && meshStride == 0;
     for (int v = 0; !interleaved && v < vertexCount; ++v)
     {
         uint8_t* out = vertexWrite + size_t(v) * outputStride;

@@ -180,8 +180,19 @@ JobScheduler::JobScheduler(int workerCount, int groupCount)
     m_Queue = new ThreadedQueue();
     m_Queue->Init(sizeof(JobInfo), 0);
     m_Workers = new Thread[m_WorkerCount];
-    for (int i = 0; i < m_WorkerCount; ++i)
-        m_Workers[i].Run(&JobScheduler::WorkerEntry, this, 0, -1);
+    // A thread that cannot start leaves the scheduler with the ones that did
+    // (none: every job runs inline), so that destruction waits for no one else.
+    int started = 0;
+    while (started < m_WorkerCount && m_Workers[started].Run(&JobScheduler::WorkerEntry, this, 0, -1))
+        ++started;
+    m_WorkerCount = started;
+    if (started == 0)
+    {
+        delete[] m_Workers;
+        m_Workers = nullptr;
+        delete m_Queue;
+        m_Queue = nullptr;
+    }
 }
 
 JobScheduler::~JobScheduler()
@@ -223,6 +234,9 @@ bool JobScheduler::SubmitJob(int group, JobFunction function, void* userData, vo
         ErrorString("Invalid job group ID");
         return false;
     }
+    // Without workers nobody would ever run it.
+    if (m_Queue == nullptr)
+        return function == nullptr || SubmitJobOrRunInline(group, function, userData, result);
     JobGroup& jobGroup = m_Groups[group];
     if (function != nullptr)
     {

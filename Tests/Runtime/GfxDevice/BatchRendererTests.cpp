@@ -233,9 +233,11 @@ TEST(BatchRendererTests, AppendBatchGeometryJoinsStripsAndSkipsMissingChannels)
 {
     RecordingGfxDevice device;
     BatchMeshFixture mesh;
+    // The buffer exchanges red and blue once, when it is filled; the batch
+    // copies its colours as they are.
+    gGraphicsCaps.needsVertexColorSwap = true;
     VBO* vbo = device.CreateVBO();
     vbo->UpdateVertexData(mesh.Data());
-    gGraphicsCaps.needsVertexColorSwap = true;
 
     // uv2 is asked for but the mesh has none: it is left out of the vertices.
     const uint32_t channels = kChannelMaskVertex | kChannelMaskColor | kChannelMaskTexCoord1;
@@ -258,7 +260,7 @@ TEST(BatchRendererTests, AppendBatchGeometryJoinsStripsAndSkipsMissingChannels)
     // First strip 0 1 2 (odd: 2 repeated), then the join 2 4 and the second strip 4 5 6 6.
     EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 2, 2, 4, 4, 5, 6, 6}), std::vector<uint16_t>(indices.begin(), indices.begin() + indexTotal));
     EXPECT_EQ(8, baseVertex);
-    // Position then colour (red and blue exchanged), packed with no room for uv2.
+    // Position then colour (red and blue exchanged once), packed with no room for uv2.
     const uint8_t* second = vertices.data() + stride;
     EXPECT_EQ(Vector3f(1, 0, 0), ReadVector3(second));
     const uint8_t swapped[4] = {7, 6, 5, 8};

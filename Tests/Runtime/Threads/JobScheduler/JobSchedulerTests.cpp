@@ -2,12 +2,14 @@
 #include "Runtime/Threads/JobScheduler.h"
 
 #include <atomic>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "Runtime/Threads/Semaphore.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/PlatformInfo.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -241,6 +243,45 @@ TEST(JobScheduler, DestructionRunsEveryQueuedJobBeforeTheWorkersStop)
             ASSERT_TRUE(scheduler.SubmitJob(group, &CountUp, &counter, nullptr));
     }
     EXPECT_EQ(300, counter.load());
+}
+
+// Thread creation that succeeds a given number of times, then fails.
+int gThreadsAllowed = 0;
+int CreateSomeThreads(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg)
+{
+    if (gThreadsAllowed <= 0)
+        return EAGAIN;
+    --gThreadsAllowed;
+    return pthread_create(thread, attr, start, arg);
+}
+int MinPriority(int policy)
+{
+    return sched_get_priority_min(policy);
+}
+int MaxPriority(int policy)
+{
+    return sched_get_priority_max(policy);
+}
+const ThreadPlatformInterface kFailingThreads = {&CreateSomeThreads, &pthread_getschedparam, &pthread_setschedparam,
+                                                 &MinPriority, &MaxPriority};
+
+TEST(JobScheduler, WorkersThatCannotStartAreLeftOutAndNoneMeansInline)
+{
+    LogCapture capture;
+    SetThreadPlatformForTests(&kFailingThreads);
+    std::atomic<int> counter(0);
+    for (int allowed : {2, 0})
+    {
+        gThreadsAllowed = allowed;
+        JobScheduler scheduler(4, 4);
+        EXPECT_EQ(allowed, scheduler.GetWorkerCount());
+        const int group = scheduler.BeginGroup();
+        for (int i = 0; i < 50; ++i)
+            ASSERT_TRUE(scheduler.SubmitJob(group, &CountUp, &counter, nullptr));
+        scheduler.WaitForGroup(group);
+    }
+    SetThreadPlatformForTests(nullptr);
+    EXPECT_EQ(100, counter.load());
 }
 
 int gProcessorCount = 1;
