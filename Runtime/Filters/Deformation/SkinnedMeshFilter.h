@@ -119,4 +119,6 @@ void SkinnedMeshRenderer::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Bones, "m_Bones", 1);
     transfer.Transfer(m_AABB, "m_AABB", 1);
     transfer.Transfer(m_DirtyAABB, "m_DirtyAABB", 1);
+    // The stream goes on at four bytes after the flag.
+    transfer.Align();
 }

@@ -374,7 +374,7 @@ TEST_F(SkinnedMeshRendererTest, StoredFieldsFollowTheRendererPart)
         fields.push_back(field.name + " " + std::to_string(field.metaFlags & ~0x2000u) + (field.alignedAfter ? " aligned" : ""));
     ASSERT_GE(fields.size(), 6u);
     EXPECT_EQ((std::vector<std::string>{"m_Quality 2048", "m_UpdateWhenOffscreen 2048 aligned", "m_Mesh 0", "m_Bones 1",
-                                        "m_AABB 1", "m_DirtyAABB 1"}),
+                                        "m_AABB 1", "m_DirtyAABB 1 aligned"}),
               std::vector<std::string>(fields.end() - 6, fields.end()));
 }
 
