@@ -107,7 +107,11 @@ void AppendBatchGeometry(uint8_t*& vertexWrite, uint16_t*& indexWrite, int& base
 {
     VertexStreamData stream;
     const int meshStride = meshVBO.MapVertexStreamForRead(stream);
-    meshVBO.GetVertexStreamData(stream);
+    // The buffer's own record is read apart: on ES 2.0 it holds no channel
+    // pointers, and reading it over the mapped streams left every channel
+    // missing, so a batch drew nothing.
+    VertexStreamData bufferRecord;
+    meshVBO.GetVertexStreamData(bufferRecord);
 
     const int indexOffset = baseVertex - static_cast<int>(subMesh.firstVertex);
     const int indicesWritten = WriteSubMeshIndices(indexWrite, indexTotal > 0 ? indexWrite - 1 : nullptr,

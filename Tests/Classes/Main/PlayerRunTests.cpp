@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Shell/Device.h"
 #include "Platform/Shell/DeviceScript.h"
@@ -579,6 +582,73 @@ TEST(PlayerDefaultBundle, TheTwoCamerasClearTheirRectanglesOnTheOpenGLES20Device
     EXPECT_EQ(0, run.exitCode) << run.Describe();
     EXPECT_GE(FindLineStartingWith(run.OutLines(), "Creating OpenGLES2.0"), 0) << run.Describe();
     ExpectTheDefaultCamerasClears(frames + "/frame-000003.png");
+}
+
+// A pixel of a presented frame, x and y from the bottom left.
+std::vector<int> FramePixel(const PNGTestImage& image, int x, int yFromBottom)
+{
+    const uint8_t* p = &image.pixels[size_t(image.height - 1 - yFromBottom) * image.width * image.channels + size_t(x) * image.channels];
+    return std::vector<int>{ p[0], p[1], p[2] };
+}
+
+// Where a point of the level lands on the 480 x 320 screen, seen by the main
+// camera of Content/Game.bundle.txt: at (0, 1, -10), looking down +z with the
+// default 60 degree vertical field of view.
+void ProjectForTheMainCamera(float x, float y, float z, int& screenX, int& screenY)
+{
+    const float tanHalfFov = std::tan(30.0f * 3.14159265f / 180.0f);
+    const float dx = x, dy = y - 1.0f, dz = z + 10.0f;
+    screenX = int(std::lround((1.0f + dx / dz / (tanHalfFov * 1.5f)) * 240.0f));
+    screenY = int(std::lround((1.0f + dy / dz / tanHalfFov) * 160.0f));
+}
+
+// The default level's lit board on both devices: both draw it with the
+// vertex-lit passes, so their frames agree pixel for pixel within a rounding
+// step; the blocks (unit cubes at (3.5, -2.5, 2) and (6, -2.5, -1), drawn in
+// one dynamic batch) show their material's warm tint (1, 0.6, 0.4) at the
+// centres of their front faces, and the clear colour stays around them.
+TEST(PlayerDefaultBundle, TheLitBoardDrawsAlikeOnBothDevices)
+{
+    PlayerTestFolder folder;
+    PNGTestImage frames[2];
+    const char* apis[2] = { "2", "1" };
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string out = folder.Sub(std::string("Frames") + apis[i]);
+        PlayerRun run = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub(std::string("Home") + apis[i]),
+                                   "--gl-api", apis[i], "--frames", "3", "--frames-out", out});
+        ASSERT_TRUE(run.exited) << run.Describe();
+        ASSERT_EQ(0, run.exitCode) << run.Describe();
+        EXPECT_EQ(std::string::npos, run.out.find("chns:")) << run.Describe();
+        ASSERT_TRUE(ReadPNGForTest(out + "/frame-000003.png", frames[i]));
+        ASSERT_EQ(480, frames[i].width);
+        ASSERT_EQ(320, frames[i].height);
+    }
+    int differing = 0;
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 480; ++x)
+        {
+            const std::vector<int> a = FramePixel(frames[0], x, y), b = FramePixel(frames[1], x, y);
+            for (int c = 0; c < 3; ++c)
+                differing += std::abs(a[c] - b[c]) > 3 ? 1 : 0;
+        }
+    EXPECT_EQ(0, differing);
+
+    const float faces[2][3] = { { 3.5f, -2.5f, 1.5f }, { 6.0f, -2.5f, -1.5f } };
+    for (const auto& face : faces)
+    {
+        int x = 0, y = 0;
+        ProjectForTheMainCamera(face[0], face[1], face[2], x, y);
+        for (const PNGTestImage& frame : frames)
+        {
+            const std::vector<int> pixel = FramePixel(frame, x, y);
+            EXPECT_GT(pixel[0], 40) << x << ", " << y;
+            EXPECT_LT(pixel[1], pixel[0] * 8 / 10) << x << ", " << y;
+            EXPECT_LT(pixel[2], pixel[1]) << x << ", " << y;
+            // Above the block the main camera's clear colour.
+            EXPECT_EQ((std::vector<int>{ 51, 102, 153 }), FramePixel(frame, x, y + 40)) << x << ", " << y + 40;
+        }
+    }
 }
 
 // The default game on a device that offers only OpenGL ES 1.1: the probe's
