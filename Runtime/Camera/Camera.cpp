@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "External/vorlex/Library/pass.h"
@@ -140,8 +141,10 @@ struct SavedDeviceState
     }
 };
 
-// Rows of each face's rotation.
-const float kCubemapFaceRotations[6][9] = {
+const int kCubemapFaceCount = 6;
+
+// Rows of each face's rotation, by cube face.
+const float kCubemapFaceRotations[][9] = {
     { 0, 0, -1, 0, -1, 0, -1, 0, 0 },
     { 0, 0, 1, 0, -1, 0, 1, 0, 0 },
     { 1, 0, 0, 0, 0, 1, 0, -1, 0 },
@@ -149,6 +152,7 @@ const float kCubemapFaceRotations[6][9] = {
     { 1, 0, 0, 0, -1, 0, 0, 0, -1 },
     { -1, 0, 0, 0, -1, 0, 0, 0, 1 },
 };
+static_assert(std::size(kCubemapFaceRotations) == kCubemapFaceCount, "one rotation per cube face");
 } // namespace
 
 CameraRenderHooks SetCameraRenderHooks(const CameraRenderHooks& hooks)
@@ -863,17 +867,15 @@ void Camera::CopyFrom(const Camera& other)
 
 void Camera::Cull(const Vector3f& position, const Matrix4x4f* worldToClip, bool usePVS, bool force)
 {
-    // 1.
+    // Nothing stays visible from the last cull, even when this camera cannot render.
     m_VisibleNodes.clear();
     if (!IsValidToRender())
         return;
-    // 2.
     ++g_InsideRenderOrCull;
     SendMessageToGameObject(kOnPreCull);
-    // 3.
     const Matrix4x4f& matrix = worldToClip != nullptr ? *worldToClip : GetWorldToClipMatrix();
-    // 4. The managed terrain culling joins with the terrain area.
-    // 5.
+    // The managed terrain culling joins with the terrain area.
+    // A layer's own cull distance goes to the culler as its offset from the far plane (0: the far plane).
     if ((IsActive() && GetEnabled()) || force)
     {
         float offsets[32];
@@ -884,7 +886,6 @@ void Camera::Cull(const Vector3f& position, const Matrix4x4f* worldToClip, bool 
         const int frame = GetTimeManager().GetSceneFrameCount();
         m_Culler->Cull(position, matrix, m_CullingMask.m_Bits, offsets, &m_IntermediateRenderers, m_VisibleNodes, usePVS, frame);
     }
-    // 6.
     --g_InsideRenderOrCull;
 }
 
@@ -902,44 +903,39 @@ void Camera::CullFromScript()
 
 void Camera::Render(unsigned renderFlags, Shader* replacementShader, const std::string& replacementTag)
 {
-    // 1.
     if (!IsValidToRender())
         return;
-    // 2.
+    // A replacement shader the caller gives wins over the camera's own.
     const bool explicitReplacement = replacementShader != nullptr;
     Shader* shader = explicitReplacement ? replacementShader : GetReplacementShader();
     const std::string& tag = explicitReplacement ? replacementTag : m_ReplacementTag;
-    // 3.
     ++g_InsideRenderOrCull;
-    // 4.
+    // The camera's velocity since its last render.
     const Vector3f position = CameraPosition(*this);
     // A frame in which no game time passed (time scale 0) measures no
     // velocity: 1 / 0 would make it infinite or not a number.
     const float deltaTime = GetTimeManager().GetDeltaTime();
     m_Velocity = deltaTime > 0.0f ? (position - m_LastPosition) * (1.0f / deltaTime) : Vector3f(0.0f, 0.0f, 0.0f);
     m_LastPosition = position;
-    // 5.
     RenderManager& manager = GetRenderManager();
     manager.SetCurrentCamera(this);
-    // 6.
     UpdateDepthTextures();
-    // 7.
+    // Image filters are prepared for the camera's own shading only, not for a replacement.
     SetupRender(renderFlags | (explicitReplacement ? 0u : unsigned(kRenderFlagPrepareImageFilters)));
-    // 8.
     DoRender(explicitReplacement, shader, tag);
-    // 9.
     const int path = CalculateRenderingPath();
-    // 10.
+    // After the scene, for an enabled camera or one rendered on request: flares,
+    // render-object callbacks, image effects and the GUI layer.
     if ((renderFlags & kRenderFlagDisabledCamera) != 0 || GetEnabled())
     {
-        // a.
+        // Flares and render-object callbacks belong to the camera's own shading, not to a replacement.
         if (shader == nullptr)
         {
             if (HasEnabledComponent(*this, ClassID(FlareLayer)) && gHooks.renderFlares != nullptr)
                 gHooks.renderFlares(*this);
             manager.InvokeOnRenderObjectCallbacks();
         }
-        // b.
+        // Image effects: grab the screen for them when drawing to it, then run the filters.
         if (!explicitReplacement)
         {
             if (gHooks.grabForImageEffects != nullptr && gHooks.hasImageEffects != nullptr && gHooks.hasImageEffects(*this) &&
@@ -948,9 +944,7 @@ void Camera::Render(unsigned renderFlags, Shader* replacementShader, const std::
             if (gHooks.renderImageFilters != nullptr)
                 gHooks.renderImageFilters(*this, GetTargetTexture(), path == kRenderPathPrePass);
         }
-        // c.
         m_CurrentTargetTexture = GetTargetTexture();
-        // d.
         if (!explicitReplacement && HasEnabledComponent(*this, ClassID(GUILayer)) && gHooks.renderGUILayer != nullptr)
             gHooks.renderGUILayer(*this);
     }
@@ -958,7 +952,7 @@ void Camera::Render(unsigned renderFlags, Shader* replacementShader, const std::
     {
         m_CurrentTargetTexture = GetTargetTexture();
     }
-    // 11.
+    // Release what this render took.
     --g_InsideRenderOrCull;
     ClearIntermediateRenderers(m_IntermediateRenderers);
     if (m_RenderLoop != nullptr && gHooks.cleanupRenderLoop != nullptr)
@@ -982,12 +976,13 @@ void Camera::SetCurrentRenderTarget(Texture* texture)
 
 void Camera::SetupRender(unsigned flags)
 {
-    // 1.
+    // Image filters get ready first: they may give the target texture below.
     const int path = CalculateRenderingPath();
     const bool deferred = path == kRenderPathPrePass;
     if ((flags & kRenderFlagPrepareImageFilters) != 0 && gHooks.prepareImageFilters != nullptr)
         gHooks.prepareImageFilters(*this, deferred);
-    // 2.
+    // Forward rendering to the screen draws straight into it when anti-aliased or when it clears to neither skybox nor colour;
+    // else it draws into the image filters' texture, if any, or the camera's target.
     Texture* target = GetTargetTexture();
     bool directToScreen = false;
     if (!deferred && target == nullptr)
@@ -1002,13 +997,12 @@ void Camera::SetupRender(unsigned flags)
         Texture* chain = gHooks.getImageFilterTexture != nullptr ? gHooks.getImageFilterTexture(*this) : nullptr;
         m_CurrentTargetTexture = chain != nullptr ? chain : target;
     }
-    // 3.
     RenderManager& manager = GetRenderManager();
     int viewport[4];
     RectfToViewport(GetScreenViewportRect(), viewport);
     manager.SetCurrentViewport(viewport);
     GfxDevice& device = GetGfxDevice();
-    // 4.
+    // The viewport within the target: the screen's, or the render rectangle of a texture.
     if ((flags & kRenderFlagSetRenderTarget) != 0)
     {
         int rect[4];
@@ -1025,10 +1019,8 @@ void Camera::SetupRender(unsigned flags)
         FlipViewportRectIfNeeded(rect);
         device.SetViewport(rect[0], rect[1], rect[2], rect[3]);
     }
-    // 5.
     device.SetProjectionMatrix(GetProjectionMatrix().GetPtr());
     device.SetViewMatrix(GetWorldToCameraMatrix().GetPtr());
-    // 6.
     SetCameraShaderValues(*this);
 }
 
@@ -1078,16 +1070,14 @@ void SetCameraShaderValues(const Camera& camera)
 
 void Camera::DoRender(bool explicitReplacement, Shader* shader, const std::string& tag)
 {
-    // 1.
     if (!IsValidToRender())
         return;
-    // 2.
     if (!explicitReplacement)
         SendMessageToGameObject(kOnPreRender);
-    // 3.
+    // Where a skybox will be drawn, the clear leaves colour to it.
     const bool skybox = shader == nullptr && GetCameraSkyboxMaterial() != nullptr;
     ClearViewport((int)m_ClearFlags, GetRenderRectangle(), m_BackGroundColor, skybox, 1.0f, 0);
-    // 4.
+    // Draw the visible nodes with the replacement shader, or through the render loop.
     if (shader != nullptr)
     {
         if (gHooks.renderReplacement != nullptr)
@@ -1095,9 +1085,8 @@ void Camera::DoRender(bool explicitReplacement, Shader* shader, const std::strin
     }
     else if (m_RenderLoop != nullptr && gHooks.doRenderLoop != nullptr)
         gHooks.doRenderLoop(m_RenderLoop, CalculateRenderingPath(), m_VisibleNodes);
-    // 5.
+    // Put back the normalization and front face the draws may have changed.
     GetGfxDevice().SetNormalizationAndFrontFace(kNormalizationDisabled, false);
-    // 6.
     if (!explicitReplacement)
         SendMessageToGameObject(kOnPostRender);
 }
@@ -1152,10 +1141,10 @@ void ClearWithSkybox(bool clearDepth, Camera* camera)
 
 void Camera::UpdateDepthTextures()
 {
-    // 1.
+    // Soft particles need a depth texture: their keyword is enabled below only where there is one.
     DisableKeyword("SOFTPARTICLES_ON");
     const bool softParticles = gSettingsHooks.getSoftParticles != nullptr && gSettingsHooks.getSoftParticles();
-    // 2.
+    // The deferred path makes depth and normals itself: depth is rendered here only where there are no native depth textures.
     int mode = m_DepthTextureMode;
     const bool deferred = CalculateRenderingPath() == kRenderPathPrePass;
     const GraphicsCaps& caps = GetGraphicsCaps();
@@ -1169,22 +1158,20 @@ void Camera::UpdateDepthTextures()
             mode &= ~kDepthTexDepthBit;
         mode &= ~kDepthTexDepthNormalsBit;
     }
-    // 3.
+    // Nothing to render, or the device cannot render depth.
     if (mode == 0 || !caps.hasRenderToTexture || caps.shaderCaps < 20 ||
         !caps.supportsRenderTextureFormat[kRTFormatDepth])
         return;
-    // 4.
+    // Soft particles read the depth texture rendered below.
     if (softParticles && (mode & kDepthTexDepthBit) != 0)
         EnableKeyword("SOFTPARTICLES_ON");
     if (!IsValidToRender())
         return;
     if (gHooks.findSupportedShader == nullptr)
         return;
-    // 5.
     if ((mode & kDepthTexDepthBit) != 0)
         RenderDepthTexture(gHooks.findSupportedShader("Hidden/Camera-DepthTexture"), kRTFormatDepth, m_DepthTexture,
                            ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f), "_CameraDepthTexture");
-    // 6.
     if ((mode & kDepthTexDepthNormalsBit) != 0)
         RenderDepthTexture(gHooks.findSupportedShader("Hidden/Camera-DepthNormalTexture"), kRTFormatARGB32, m_DepthNormalsTexture,
                            ColorRGBAf(0.5f, 0.5f, 1.0f, 1.0f), "_CameraDepthNormalsTexture");
@@ -1214,18 +1201,16 @@ void Camera::RenderDepthTexture(Shader* shader, int format, Texture*& slot, cons
 
 void Camera::RenderFromScript(unsigned renderFlags, Shader* replacementShader, const std::string& replacementTag)
 {
-    // 1.
+    // Queued renderers are brought up to date before the cull.
     if (gHooks.updateQueuedRenderers != nullptr)
         gHooks.updateQueuedRenderers();
-    // 2.
+    // The device state is put back afterwards unless the caller asks not to.
     const bool restore = (renderFlags & kRenderFlagDontRestore) == 0;
     std::unique_ptr<SavedDeviceState> saved(restore ? new SavedDeviceState() : nullptr);
-    // 3.
     GetRenderManager().SetCurrentCamera(this);
     UpdateAutomaticAspect();
     CullFromScript();
     Render(renderFlags | kRenderFlagDisabledCamera, replacementShader, replacementTag);
-    // 4.
     if (saved != nullptr)
         saved->Restore();
 }
@@ -1256,7 +1241,7 @@ void Camera::RenderCubemapFaces(int targetInstanceID, int faceMask, Cubemap* rea
     device.SetUserFrontFaceFlip(true);
 
     const Vector3f position = CameraPosition(*this);
-    for (int face = 0; face < 6; ++face)
+    for (int face = 0; face < kCubemapFaceCount; ++face)
     {
         if ((faceMask & (1 << face)) == 0)
             continue;
