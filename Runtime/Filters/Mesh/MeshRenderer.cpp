@@ -104,28 +104,26 @@ void MeshRenderer::UpdateCachedMesh()
 
 Mesh* MeshRenderer::GetMeshForRendering()
 {
-    // 1.
     if (m_CachedMesh == nullptr)
         return nullptr;
-    // 2. A static batch's combined mesh is already in world space.
+    // Nothing to redo while the scale is unchanged; a static batch's combined mesh is already in world space.
     if (!m_ScaleDirty || IsPartOfStaticBatch())
         return m_ScaledMesh != nullptr ? m_ScaledMesh->mesh : m_CachedMesh;
-    // 3.
     m_ScaleDirty = false;
     Transform* transform = GetTransform();
     Matrix4x4f scaleMatrix;
     const int kind = transform != nullptr ? transform->GetWorldScaleMatrixNonUniform(scaleMatrix) : 0;
-    // 4.
+    // Uniform scale is left to the world matrix: no scaled copy is needed.
     if ((kind & Transform::kNonUniformScaleTransform) == 0)
     {
         DestroyScaledMesh();
         m_MeshChanged = false;
         return m_CachedMesh;
     }
-    // 5.
+    // The copy still matches the mesh and nearly the same scale: keep it.
     if (m_ScaledMesh != nullptr && !m_MeshChanged && ScaleMatricesClose(m_ScaledMesh->scaleMatrix, scaleMatrix))
         return m_ScaledMesh->mesh;
-    // 6.
+    // The scaled copy is made once.
     if (m_ScaledMesh == nullptr)
     {
         Mesh* copy = Object::Produce<Mesh>();
@@ -134,7 +132,7 @@ Mesh* MeshRenderer::GetMeshForRendering()
         copy->SetHideFlags(13);
         m_ScaledMesh = new ScaledMesh{ scaleMatrix, copy };
     }
-    // 7.
+    // Bake the scale into the copy.
     m_MeshChanged = false;
     m_ScaledMesh->scaleMatrix = scaleMatrix;
     m_ScaledMesh->mesh->CopyTransformed(*m_CachedMesh, scaleMatrix);
