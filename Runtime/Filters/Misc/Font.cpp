@@ -86,22 +86,21 @@ void Font::Reset()
 void Font::PostLoad(int mode)
 {
     Super::PostLoad(mode);
-    // 1.
+    // Kerning is looked up by character index, sorted.
     m_PerCharacterKerningLookup.clear();
     for (const std::pair<int, float>& entry : m_PerCharacterKerning)
         m_PerCharacterKerningLookup.push_back(std::make_pair(entry.first - m_AsciiStartOffset, entry.second));
     std::stable_sort(m_PerCharacterKerningLookup.begin(), m_PerCharacterKerningLookup.end(),
                      [](const std::pair<int, float>& a, const std::pair<int, float>& b) { return a.first < b.first; });
-    // 2.
+    // Character rectangles are cached anew, and their faults may be reported once more.
     CacheRects();
     m_ReportedBadGrid = false;
     m_ReportedNarrowTexture = false;
     // Cached GUI texts may have been made with what the font held before.
     TextMeshGenerator2::FlushCache();
-    // 3.
+    // A font changed after loading redraws the text meshes that use it.
     if ((mode & 1) == 0)
         RebuildAllTextMeshes();
-    // 4.
     if (IsDynamic())
     {
         if (m_FontNames.empty())
@@ -169,20 +168,18 @@ const CharacterInfo* Font::FindSortedCharacter(uint32_t index, int size, int sty
 
 bool Font::HasCharacter(int character, int size, int style)
 {
-    // 1.
     const uint32_t index = (uint32_t)GetCharacterIndex(character);
-    // 2.
+    // A grid font has every cell of its grid.
     if (m_GridFont)
         return GridCellsUsable() && (uint64_t)index < (uint64_t)m_FontCountX * (uint64_t)m_FontCountY;
-    // 3.
     NormalizeSizeAndStyle(size, style, kHasCharacterOverrideLine);
-    // 4.
+    // The ASCII table answers for the plain size and style.
     if (index < (uint32_t)kAsciiTableSize && size == 0 && style == 0 && m_AsciiCharacters[index].width != 0.0f)
     {
         m_AsciiCharacters[index].lastUsedFrame = CurrentRenderedFrame();
         return true;
     }
-    // 5. An ASCII entry of width 0 is looked for among the others.
+    // An ASCII entry of width 0 is looked for among the others.
     CharacterInfo key;
     key.index = index;
     key.size = size;
