@@ -97,7 +97,7 @@ float TextLayout::GetLineHeight() const
 
 void TextLayout::MeasureBlock(float& width, float& x0, float& y0, float& height)
 {
-    // 2.
+    // Each line's width, and the widest.
     const int length = LaidOutLength();
     m_LineWidths.clear();
     width = 0.0f;
@@ -109,7 +109,7 @@ void TextLayout::MeasureBlock(float& width, float& x0, float& y0, float& height)
         i = line.second;
     }
     const size_t lines = m_LineWidths.size();
-    // 3.
+    // The block's height, and its corner placed by the anchor: rows top, middle, bottom; columns left, centre, right.
     height = GetLineHeight() * (float)lines;
     const int layoutAnchor = anchor >= 0 && anchor <= 8 ? anchor : 0;
     switch (layoutAnchor / 3)
@@ -143,20 +143,20 @@ void TextLayout::GetBounds(AABB& bounds)
 
 void TextLayout::Generate(TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount, AABB& bounds)
 {
-    // 1.
+    // The font makes ready the characters the text uses.
     Font* font = GetFont();
     const int length = LaidOutLength();
     if (font != nullptr)
         font->CacheFontForText(m_Text.data(), length, fontSize, fontStyle);
 
-    // 2. to 4.
+    // The block's size, place and bounds.
     float width, x0, y0, height;
     MeasureBlock(width, x0, y0, height);
     bounds = BoxBetween(Vector3f(x0, y0 - height, z), Vector3f(x0 + width, y0, z));
     vertexCount = 0;
     indexCount = 0;
 
-    // 5.
+    // Pixel-correct text snaps its vertices to whole units, but for grid fonts.
     const bool snap = pixelCorrect && font != nullptr && !font->IsGridFont();
     auto put = [&](float px, float py, const Vector2f* uv) {
         TextVertex& v = vertices[vertexCount++];
@@ -167,7 +167,7 @@ void TextLayout::Generate(TextVertex* vertices, uint16_t* indices, int& vertexCo
     const float lineHeight = GetLineHeight();
     const bool kerning = font != nullptr && font->HasKerningPairs();
 
-    // 6.
+    // Each character, line by line, aligned within the block's width.
     float x = x0, y = y0;
     bool lineStart = true;
     // Lines start here where the measuring found them: at 0 and after each line feed.
