@@ -110,7 +110,7 @@ void TextMesh::AttachMeshToRenderer()
 
 void TextMesh::ApplyToMesh()
 {
-    // 1.
+    // The layout takes this text mesh's settings.
     Mesh* mesh = GetMesh();
     Font* font = GetFont();
     TextLayout layout;
@@ -127,23 +127,22 @@ void TextMesh::ApplyToMesh()
     layout.fontStyle = m_FontStyle;
     layout.tabSize = m_TabSize * (font != nullptr ? font->GetTabUnitWidth() : 0.0f) * layout.scale;
 
-    // 2.
+    // The renderer draws this mesh.
     if (Component* renderer = FindMeshRenderer(*this))
         if (gRendererHooks.setSharedMesh != nullptr)
             gRendererHooks.setSharedMesh(*renderer, mesh);
 
-    // 3.
+    // Room for four vertices and six indices per character.
     mesh->Clear();
     const size_t units = layout.GetText().size();
     std::vector<TextVertex> vertices(4 * units);
     std::vector<uint16_t> indices(6 * units);
 
-    // 4.
     int vertexCount = 0, indexCount = 0;
     AABB bounds;
     layout.Generate(vertices.data(), indices.data(), vertexCount, indexCount, bounds);
 
-    // 5.
+    // Fill the mesh from what the layout made.
     std::vector<Vector3f> positions((size_t)vertexCount);
     std::vector<Vector2f> uv((size_t)vertexCount);
     for (int i = 0; i < vertexCount; ++i)
