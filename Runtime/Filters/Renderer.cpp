@@ -146,19 +146,18 @@ void Renderer::SetEnabled(bool enabled)
 
 void Renderer::SetVisible(bool hasContent)
 {
-    // 1.
     m_HasContent = hasContent;
     const bool active = ShouldBeInScene();
-    // 2.
+    // Already where it belongs.
     if (active == m_SceneHandle.listNode.IsInList())
         return;
-    // 3. Entering waits for the queued update, so it happens once with the final bounds.
+    // Entering waits for the queued update, so it happens once with the final bounds.
     if (active)
     {
         SetInUpdateList(true);
         return;
     }
-    // 4.
+    // Leaving happens at once.
     RemoveFromScene();
     SetInUpdateList(false);
     CheckAnimationVisibility(m_AnimationLink);
@@ -201,10 +200,9 @@ void Renderer::SetInUpdateList(bool queued)
 void Renderer::UpdateRenderer()
 {
     Zorva::Scene* scene = GetScenePtr();
-    // 1.
     if (!ShouldBeInScene())
         RemoveFromScene();
-    // 2.
+    // A renderer in the scene takes the bounds and layer that changed meanwhile.
     else if (m_SceneHandle.listNode.IsInList())
     {
         if (m_BoundsChangePending && scene != nullptr)
@@ -212,7 +210,7 @@ void Renderer::UpdateRenderer()
         if (m_LayerChangePending && scene != nullptr)
             scene->UpdateRendererLayer(m_SceneHandle);
     }
-    // 3. Without a level there is no scene to enter; the renderer waits queued.
+    // Without a level there is no scene to enter; the renderer waits queued.
     else if (scene != nullptr)
         scene->AddRenderer(this);
     else
@@ -220,7 +218,6 @@ void Renderer::UpdateRenderer()
         SetInUpdateList(true);
         return;
     }
-    // 4.
     m_BoundsChangePending = false;
     m_LayerChangePending = false;
 }
@@ -348,20 +345,19 @@ void Renderer::GetWorldAABB(AABB& out)
 
 void Renderer::UpdateTransformInfo(SceneSlot& slot, int flags)
 {
-    // 1.
+    // Whether scripts hear of the object being rendered.
     GameObject* go = GetGameObjectPtr();
     slot.wantsWillRenderMessage = go != nullptr && (go->GetSupportedMessages() & kSupportsOnWillRenderObject) != 0;
     Transform* transform = GetTransform();
     if (transform == nullptr)
         return;
-    // 2. Under a non-uniform scale the matrix is rigid and the scale goes into the bounds.
+    // Under a non-uniform scale the matrix is rigid and the scale goes into the bounds.
     if (flags & kSceneNodeTransformDirty)
     {
         float uniformScale = 1.0f;
         slot.transformType = (uint16_t)transform->GetMatrixAndScaleKind(slot.worldMatrix, uniformScale);
         slot.invScale = 1.0f / uniformScale;
     }
-    // 3.
     if (flags & kSceneNodeBoundsDirty)
     {
         AABB box;
@@ -419,11 +415,9 @@ void Renderer::SetMaterialAt(PPtr<Zorva::Material> material, int index)
 
 Zorva::Material* Renderer::GetInstantiatedMaterial(int index, bool quiet)
 {
-    // 1.
     Zorva::Material* material = index >= 0 && index < GetMaterialCount() ? m_Materials[index].Dereference() : nullptr;
-    // 2.
     Zorva::Material* instance = Zorva::Material::InstantiateForOwner(material, this, quiet);
-    // 3.
+    // A material of its own, new for this renderer, takes the slot.
     if (instance == material || instance == nullptr)
         return instance;
     SetMaterialCount(std::max(index + 1, GetMaterialCount()));
