@@ -115,10 +115,9 @@ int TextMeshGenerator2::LayoutAlignment() const
 TextMeshGenerator2* TextMeshGenerator2::Get(const UTF16String& text, Font* font, int alignment, float wordWrapWidth,
                                             float tabSize, int fontSize, int fontStyle)
 {
-    // 1.
     if (font == nullptr)
         font = GetDefaultFont();
-    // 2.
+    // Only dynamic fonts take a size and style of their own.
     bool overridden = false;
     if (font == nullptr || !font->IsDynamic())
     {
@@ -126,7 +125,7 @@ TextMeshGenerator2* TextMeshGenerator2::Get(const UTF16String& text, Font* font,
         fontSize = 0;
         fontStyle = 0;
     }
-    // 3.
+    // A generator made for the same text and settings is used again.
     const int fontID = font != nullptr ? font->GetInstanceID() : 0;
     for (TextMeshGenerator2* generator : gGenerators)
     {
@@ -138,7 +137,6 @@ TextMeshGenerator2* TextMeshGenerator2::Get(const UTF16String& text, Font* font,
             return generator;
         }
     }
-    // 4.
     if (overridden)
         LogMessage("Font size and style overrides are only supported for dynamic fonts.", 0, ZORVA_SOURCE_FILE,
                    kOverrideWarningLine, kLogModeWarning, 0, 0);
@@ -151,12 +149,12 @@ TextMeshGenerator2* TextMeshGenerator2::Get(const UTF16String& text, Font* font,
 
 void TextMeshGenerator2::Generate()
 {
-    // 1.
+    // The font makes ready the characters the text uses.
     Font* font = GetFont();
     if (font != nullptr)
         font->CacheFontForText(m_Text.data, m_Text.length, m_FontSize, m_FontStyle);
 
-    // 2.
+    // One quad per character and one for the end; 16-bit indices limit how many.
     int n = m_Text.length;
     int quadCount = n + 1;
     if (4 * ((int64_t)n + 1) > 65535)
@@ -166,7 +164,7 @@ void TextMeshGenerator2::Generate()
     }
     const uint16_t* text = m_Text.data;
 
-    // 3.
+    // An empty mesh and buffers for it; the indices stay on the stack unless the text is long.
     if (m_Mesh == nullptr)
         m_Mesh = CreateTextMeshObject();
     else
@@ -185,19 +183,18 @@ void TextMeshGenerator2::Generate()
     }
     uint32_t indexCount = 0;
 
-    // 4.
     GeneratedQuads quads = { vertices.data(), uv.data(), m_CursorPositions.data(),
                              kHorizontalAlignment[LayoutAlignment()] };
     const float lineHeight = font != nullptr ? Round(font->GetLineSpacing(m_FontSize)) : 0.0f;
     const bool wrapping = m_WordWrapWidth != 0.0f;
     const bool kerning = font != nullptr && font->HasKerningPairs();
 
-    // 5.
+    // The pen, the line and word being laid out, and the widest line.
     float x = 0.0f, y = 0.0f;
     int lineStart = 0, lastBreak = 0;
     float pendingWhite = 0.0f, whiteStart = 0.0f, nextWordX = 0.0f, wordWidth = 0.0f, lineWidth = 0.0f, maxWidth = 0.0f;
 
-    // 6.
+    // Each character, and the end of the text, which ends the last line.
     for (int i = 0; i <= n; ++i)
     {
         m_CursorPositions[i] = Vector2f(x, y);
@@ -277,7 +274,7 @@ void TextMeshGenerator2::Generate()
 
             if (wrapping && x + advance > m_WordWrapWidth)
             {
-                // 1. No break point on this line: break before this character.
+                // No break point on this line: break before this character.
                 if (lastBreak == lineStart)
                 {
                     wordWidth = 0.0f;
@@ -285,13 +282,11 @@ void TextMeshGenerator2::Generate()
                     nextWordX = x;
                     lastBreak = i;
                 }
-                // 2.
+                // The line ends at its last break, its trailing white space left out.
                 quads.AlignLine(lineStart, lastBreak - 1, whiteStart);
-                // 3.
+                // The word that overflowed starts the next line.
                 quads.Move(lastBreak, i, -nextWordX, lineHeight);
-                // 4.
                 maxWidth = std::max(maxWidth, lineWidth);
-                // 5.
                 lineStart = lastBreak;
                 x -= nextWordX;
                 y += lineHeight;
@@ -308,7 +303,7 @@ void TextMeshGenerator2::Generate()
         }
     }
 
-    // 7.
+    // The bounds, placed by the horizontal alignment.
     const float width = Round(maxWidth);
     m_Bounds.y = 0.0f;
     m_Bounds.height = y;
@@ -320,7 +315,6 @@ void TextMeshGenerator2::Generate()
     default: m_Bounds.x = 0.0f; break;
     }
 
-    // 8.
     m_Mesh->SetVertices(vertices.data(), vertices.size());
     m_Mesh->SetUV(uv.data(), uv.size());
     // Submesh 0 spans every quad: its range and bounds are the mesh's own.
@@ -363,17 +357,17 @@ Vector2f TextMeshGenerator2::GetCursorPosition(const Rectf& rect, int index) con
 int TextMeshGenerator2::CompareCursor(int index, const Vector2f& point, float lineHeight) const
 {
     const Vector2f& c = m_CursorPositions[index];
-    // 1. and 2.: the point's line.
+    // The point's line: above or below this cursor's.
     if (c.y <= point.y - lineHeight)
         return -1;
     if (point.y < c.y)
         return 1;
-    // 3.
+    // Within the line: past the middle between this cursor and the next one.
     const int count = (int)m_CursorPositions.size();
     const Vector2f& next = m_CursorPositions[index + 1 < count ? index + 1 : index];
     if (point.x > (c.x + (next.y == c.y ? next.x : 10000.0f)) * 0.5f)
         return -1;
-    // 4.
+    // Before the middle between this cursor and the previous one.
     const Vector2f& previous = m_CursorPositions[index > 0 ? index - 1 : 0];
     if (point.x < (c.x + (previous.y == c.y ? previous.x : -10000.0f)) * 0.5f)
         return 1;
