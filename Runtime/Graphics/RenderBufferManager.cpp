@@ -48,10 +48,9 @@ RenderBufferManager::~RenderBufferManager()
 RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int depthFormat, int colorFormat, bool cubemap,
                                                   bool temporary)
 {
-    // 1.
     if (colorFormat == kRTFormatDefault && GetGfxDevicePtr() != nullptr)
         colorFormat = GetGfxDevice().GetDefaultRenderTextureFormat();
-    // 2.
+    // A size below 1 asks for the current camera's viewport; cube maps have none.
     if (width < 1 || height < 1)
     {
         if (cubemap)
@@ -65,20 +64,20 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
         if (height == -1)
             height = int(viewport.height + 0.5f);
     }
-    // 3.
+    // A cube map is square, a power of two on each side.
     else if (cubemap && (width != height || !IsPowerOfTwoSize(width)))
     {
         return nullptr;
     }
 
-    // 4.
+    // A free texture of the same kind is lent again.
     for (FreeList::iterator it = m_FreeTextures.begin(); it != m_FreeTextures.end(); ++it)
     {
         RenderTexture* texture = FindRenderTexture(it->instanceID);
         if (texture == nullptr || texture->GetDepthFormat() != depthFormat || texture->GetColorFormat() != colorFormat ||
             texture->IsCubemap() != cubemap || texture->GetWidth() != width || texture->GetHeight() != height)
             continue;
-        // 5. The last borrower's sampler settings do not carry over, on the
+        // The last borrower's sampler settings do not carry over, on the
         // device either.
         m_TakenTextures.insert(it->instanceID);
         m_FreeTextures.erase(it);
@@ -90,7 +89,7 @@ RenderTexture* RenderBufferManager::GetTempBuffer(int width, int height, int dep
         return texture;
     }
 
-    // 6.
+    // Else a new one is made.
     ++m_TempBuffers;
     RenderTexture* texture = Object::Produce<RenderTexture>();
     if (texture == nullptr)
