@@ -175,26 +175,22 @@ void RenderTexture::DestroySurfaces()
 
 bool RenderTexture::Create()
 {
-    // 1.
     if (!AreRenderTexturesAvailable())
         return false;
     GfxDevice& device = GetGfxDevice();
-    // 2.
     DestroySurfaces();
-    // 3.
     if (m_Width < 1 || m_Height < 1)
     {
         ErrorStringObject("RenderTexture.Create failed: width & height must be larger than 0", this);
         return false;
     }
-    // 4.
     if (m_IsCubemap && (!IsPowerOfTwo() || m_Width != m_Height))
     {
         ErrorStringObject("RenderTexture.Create failed: cube maps must be power of two and width must match height",
                           this);
         return false;
     }
-    // 5.
+    // A size the device cannot render at is halved, if a power of two, until it can (down to 4).
     if (!device.IsRenderTextureSizeSupported(m_Width, m_Height, m_ColorFormat, m_DepthFormat))
     {
         if (!IsPowerOfTwo())
@@ -214,14 +210,14 @@ bool RenderTexture::Create()
         } while (!device.IsRenderTextureSizeSupported(m_Width, m_Height, m_ColorFormat, m_DepthFormat) &&
                  (m_Width > 4 || m_Height > 4));
     }
-    // 6.
     if (m_ColorFormat < 0 || m_ColorFormat >= kRenderTextureFormatCount ||
         !gGraphicsCaps.supportsRenderTextureFormat[m_ColorFormat])
     {
         ErrorStringObject("RenderTexture.Create failed: format unsupported.", this);
         return false;
     }
-    // 7.
+    // A depth format the device can sample goes to the main texture; else that holds colour
+    // and the secondary texture the depth, where the device can sample it.
     TextureID colorTexture = 0;
     TextureID depthTexture = 0;
     const bool samplesDepth = (m_ColorFormat == kRTFormatDepth && gGraphicsCaps.hasNativeDepthTexture) ||
@@ -238,26 +234,23 @@ bool RenderTexture::Create()
         if (m_HasDepthTexture)
             depthTexture = m_SecondaryTextureID;
     }
-    // 8.
     const bool powerOfTwo = IsPowerOfTwo();
     m_ColorSurface = device.CreateRenderColorSurface(colorTexture, m_Width, m_Height, m_ColorFormat, powerOfTwo,
                                                      m_IsCubemap, m_MipMap, m_ColorSurfaceBytes);
     m_DepthSurface = device.CreateRenderDepthSurface(depthTexture, m_Width, m_Height, m_DepthFormat, powerOfTwo,
                                                      m_ColorFormat == kRTFormatShadowMap, m_DepthSurfaceBytes);
-    // 9.
     if (m_ColorSurface == nullptr && m_DepthSurface == nullptr)
     {
         ErrorStringObject("RenderTexture.Create failed", this);
         return false;
     }
-    // 10.
+    // The device is told which surfaces belong to temporary buffers.
     if (m_IsTemporaryBuffer)
     {
         for (RenderSurfaceHandle surface : { m_ColorSurface, m_DepthSurface })
             if (surface != nullptr)
                 device.SetRenderSurfaceFlags(surface, (device.GetRenderSurfaceFlags(surface) & ~3u) | kTemporarySurfaceFlag);
     }
-    // 11.
     ApplySettings();
     UpdateTexelSize();
     return true;
@@ -277,7 +270,7 @@ void RenderTexture::Release()
 bool RenderTexture::SetActive(RenderTexture* texture, int face, uint32_t flags)
 {
     GfxDevice& device = GetGfxDevice();
-    // 1.
+    // The texture's surfaces, created on demand; none for the screen.
     RenderSurfaceHandle color = nullptr;
     RenderSurfaceHandle depth = nullptr;
     if (AreRenderTexturesAvailable() && texture != nullptr)
@@ -290,16 +283,13 @@ bool RenderTexture::SetActive(RenderTexture* texture, int face, uint32_t flags)
     if (color == nullptr && depth == nullptr)
         texture = nullptr;
 
-    // 2.
     const RenderSurfaceHandle previousColor = device.GetActiveColorSurface();
     const RenderSurfaceHandle previousDepth = device.GetActiveDepthSurface();
     device.SetRenderTargetsWithFlags(color, depth, face, (flags >> 1) & 3);
-    // 3.
     if (color == previousColor && depth == previousDepth)
         return false;
-    // 4.
     gActiveRenderTexture = texture;
-    // 5.
+    // The viewport covers the new target, unless the caller keeps it.
     if ((flags & 1) == 0)
     {
         if (texture != nullptr)
@@ -311,7 +301,7 @@ bool RenderTexture::SetActive(RenderTexture* texture, int face, uint32_t flags)
             device.SetViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
         }
     }
-    // 6.
+    // Rendering into a texture flips the projection, except on devices with the GL conventions.
     device.SetInvertProjectionMatrix(texture != nullptr && !device.usesOpenGLConventions);
     return true;
 }
