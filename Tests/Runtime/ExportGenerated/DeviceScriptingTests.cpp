@@ -45,7 +45,7 @@ TEST_F(DeviceScriptingTest, WithoutADeviceNothingIsThereAndRequestsDoNothing)
     EXPECT_EQ(1.0f, attitude.w) << "no rotation";
     EXPECT_EQ(kLocationServiceStopped, device.GetLocationServiceStatus());
     EXPECT_FALSE(device.IsLocationServiceEnabledByUser());
-    EXPECT_EQ(0.0, device.GetLastLocation().timestamp);
+    EXPECT_EQ(0.0, double(device.GetLastLocation().timestamp));  // a copy: the packed field is not aligned
     EXPECT_EQ(nullptr, device.CreateKeyboardRecord("text", 0, true, false, false, false, ""));
     EXPECT_FALSE(device.IsKeyboardActive());
     EXPECT_FALSE(device.IsKeyboardVisible());
