@@ -29,6 +29,7 @@
 #include "Runtime/Utilities/IntrusiveList.h"
 
 class VBO;
+class MessageIdentifier;
 class MemoryStream;
 class NxConvexMesh;
 class NxTriangleMesh;
@@ -287,7 +288,7 @@ private:
     template<class T> bool SetVertexArray(MeshArray<T>& array, const T* data, size_t count, const char* message,
                                           bool refuseMissingArray, bool vertexDataChanges);
     void MarkCollisionDataStaleIfCooked();
-    void SendUserMessage(const struct MessageIdentifier& message);
+    void SendUserMessage(const MessageIdentifier& message);
     void NotifyBoundsChanged();
     void CreateVBOIfNeeded();
     // After a read: channels that do not fit the positions are dropped, and
