@@ -351,9 +351,9 @@ namespace
 {
 void ShiftLightmapIndex(Object& renderer, int offset)
 {
-    int& index = static_cast<TestRenderer&>(renderer).m_LightmapIndex;
-    if (index >= 0)
-        index += offset;
+    TestRenderer& lit = static_cast<TestRenderer&>(renderer);
+    if (lit.GetLightmapIndex() >= 0)
+        lit.SetLightmapIndex(lit.GetLightmapIndex() + offset);
 }
 }
 
@@ -374,7 +374,7 @@ TEST_F(LevelLoadingTest, AnAdditiveLevelsLightmapsFollowTheScenes)
         for (int i = 0; i < 3; ++i)
         {
             TestRenderer* renderer = Object::Produce<TestRenderer>();
-            renderer->m_LightmapIndex = indices[i];
+            renderer->SetLightmapIndex(indices[i]);
             file.AddGameObject(100 + 10 * i, FormatString("Lit%d", i).c_str(), { { 101 + 10 * i, renderer } });
         }
         file.Write("level7");
@@ -394,7 +394,7 @@ TEST_F(LevelLoadingTest, AnAdditiveLevelsLightmapsFollowTheScenes)
     {
         GameObject* go = static_cast<GameObject*>(FindLoadedByName(ClassID(GameObject), FormatString("Lit%d", i)));
         ASSERT_NE(nullptr, go);
-        indices.push_back(go->QueryComponent<TestRenderer>()->m_LightmapIndex);
+        indices.push_back(go->QueryComponent<TestRenderer>()->GetLightmapIndex());
     }
     EXPECT_EQ(std::vector<int>({ 3, 4, -1 }), indices);
     EXPECT_EQ(5u, current->GetLightmaps().size());

@@ -15,8 +15,10 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Threads/Semaphore.h"
+#include "Tests/Support/FakeRenderer.h"
 
 enum
 {
@@ -95,25 +97,21 @@ public:
     PPtr<Object> m_Target;
 };
 
-// Stand in for a renderer: just its lightmap index, which the
-// additive-level tests look at through the engine's lightmap hooks.
-class TestRenderer : public Component
+// Stand in for a renderer, whose lightmap index the additive-level tests
+// look at through the engine's lightmap hooks. A renderer of its own, so
+// that the renderer class's message handlers it inherits act on a real
+// renderer.
+class TestRenderer : public FakeRendererOf<Renderer>
 {
 public:
-    typedef Component Super;
+    typedef Renderer Super;
     enum { kClassID = ClassID(SkinnedMeshRenderer) };
     static const char* GetClassStringStatic() { return "SkinnedMeshRenderer"; }
     int GetClassID() const override { return kClassID; }
     DECLARE_OBJECT_SERIALIZE()
 public:
-    TestRenderer(BaseAllocator* allocator, int mode) : Component(allocator, mode) {}
-    template<class TransferFunction> void Transfer(TransferFunction& transfer)
-    {
-        Super::Transfer(transfer);
-        transfer.Transfer(m_LightmapIndex, "m_LightmapIndex");
-    }
-    // -1: no lightmap.
-    int m_LightmapIndex = -1;
+    TestRenderer(BaseAllocator* allocator, int mode) : FakeRendererOf<Renderer>(allocator, mode, kRendererMesh) {}
+    template<class TransferFunction> void Transfer(TransferFunction& transfer) { Super::Transfer(transfer); }
 };
 
 // (receiver instance ID, level index) of every "OnLevelWasLoaded" received.
