@@ -12,9 +12,8 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Utilities/LogAssert.h"
-#include "Runtime/Utilities/LogAssert.h"
 
-IMPLEMENT_CLASS(Renderer, &Renderer::InitializeClass, &Renderer::CleanupClass)
+IMPLEMENT_CLASS(Renderer, &Renderer::InitializeClass, nullptr)
 IMPLEMENT_OBJECT_SERIALIZE(Renderer)
 
 namespace
@@ -26,8 +25,8 @@ IntrusiveList& UpdateList()
     return list;
 }
 
-// By instance ID: the engine's clean-up may have destroyed it with every
-// other object before the class clean-up runs.
+// Made and destroyed by the player. By instance ID: the engine's clean-up
+// may have destroyed it with every other object first.
 PPtr<Transform> gIdentityTransform;
 RendererAnimationHooks gAnimationHooks = {};
 
@@ -64,12 +63,6 @@ void Renderer::InitializeClass()
     CameraRenderHooks camera = GetCameraRenderHooks();
     camera.updateQueuedRenderers = &Renderer::UpdateQueuedRenderers;
     SetCameraRenderHooks(camera);
-    CreateIdentityTransform();
-}
-
-void Renderer::CleanupClass()
-{
-    DestroyIdentityTransform();
 }
 
 Renderer::Renderer(BaseAllocator* allocator, int mode, int rendererType)

@@ -96,10 +96,8 @@ public:
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer);
 
-    // Installs the particle hook and makes the identity transform; the
-    // clean-up destroys it.
+    // Installs the particle and camera hooks and the message handlers.
     static void InitializeClass();
-    static void CleanupClass();
 
 protected:
     // The handlers subclasses chain to from their own.

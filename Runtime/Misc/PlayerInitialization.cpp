@@ -2,6 +2,7 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/Filters/Renderer.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -72,6 +73,8 @@ bool PlayerInitEngineGraphics()
         ConsolePrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
+    // Static batches without a root are drawn with it.
+    Renderer::CreateIdentityTransform();
     return true;
 }
 
@@ -124,6 +127,7 @@ void PlayerCleanup(bool unloadScripts)
     // The process ends after the shutdown.
     if (unloadScripts)
     {
+        Renderer::DestroyIdentityTransform();
         CleanupEngine();
         CleanupMonoRuntime(kCleanupBeforeProcessExit);
     }

@@ -282,6 +282,17 @@ TEST_F(MeshBatchingTest, EveryRefusalFallsBackToSingleDraws)
 class StaticBatchTest : public MeshBatchingTest
 {
 protected:
+    // The player makes the transform batches without a root draw with.
+    void SetUp() override
+    {
+        MeshBatchingTest::SetUp();
+        Renderer::CreateIdentityTransform();
+    }
+    void TearDown() override
+    {
+        MeshBatchingTest::TearDown();
+        Renderer::DestroyIdentityTransform();
+    }
     Mesh* Combined(bool strips, int parts)
     {
         std::vector<CombineInstance> input;

@@ -59,6 +59,8 @@ protected:
     void SetUp() override
     {
         camera = world.NewCamera("cam");
+        // The player makes the transform static batches without a root draw with.
+        Renderer::CreateIdentityTransform();
         Renderer::UpdateQueuedRenderers();
     }
     void TearDown() override
@@ -67,6 +69,7 @@ protected:
             DestroyGameObjectAndComponents(go);
         for (Object* object : m_Objects)
             DestroySingleObject(object);
+        Renderer::DestroyIdentityTransform();
         Renderer::UpdateQueuedRenderers();
     }
 

@@ -13,6 +13,8 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/ExportGenerated/RegisterInternalCalls.h"
+#include "Runtime/Filters/Renderer.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -108,6 +110,35 @@ TEST(PlayerInitEngineGraphics, GlobalManagerOfTheWrongClassIsNamed)
     ASSERT_TRUE(outcome.exited) << outcome.output;
     EXPECT_NE(std::string::npos,
               outcome.output.find("PlayerInitEngineGraphics: Could not load global game manager #2\n\nresult=0\n"))
+        << outcome.output;
+}
+
+TEST(PlayerInitEngineGraphics, TheRenderersIdentityTransformComesWithThePlayersStartUp)
+{
+    TestBundle bundle;
+    ASSERT_EQ("", bundle.Build(GlobalManagersDescription(true)));
+    ChildOutcome outcome = RunCapturingOutput([&] {
+        InitPersistentManager();
+        SetCurrentDirectory(bundle.DataPath());
+        InitializeEngine();
+        PreloadSettingsManagers("mainData");
+        // The classes' start-up alone makes no object.
+        InitializeEngineGraphics();
+        printf("after the classes identity=%d\n", Renderer::GetIdentityTransform() != nullptr);
+        const bool ok = PlayerInitEngineGraphics();
+        Transform* identity = Renderer::GetIdentityTransform();
+        printf("result=%d identity=%d\n", ok, identity != nullptr);
+        if (identity == nullptr)
+            return;
+        printf("hide=%d identity matrix=%d\n", identity->GetHideFlags(),
+               identity->GetLocalToWorldMatrix().IsIdentity(1e-6f));
+        // A second start-up keeps the one there is.
+        Renderer::CreateIdentityTransform();
+        printf("same=%d\n", Renderer::GetIdentityTransform() == identity);
+    });
+    ASSERT_TRUE(outcome.exited) << outcome.output;
+    EXPECT_NE(std::string::npos,
+              outcome.output.find("after the classes identity=0\nresult=1 identity=1\nhide=13 identity matrix=1\nsame=1\n"))
         << outcome.output;
 }
 
