@@ -1,0 +1,491 @@
+#include "Runtime/Filters/ParticleRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Utilities/LogAssert.h"
+
+IMPLEMENT_CLASS(ParticleRenderer, nullptr, nullptr)
+IMPLEMENT_OBJECT_SERIALIZE(ParticleRenderer)
+
+namespace
+{
+// Tile counts from a file or a script must not multiply into a huge allocation.
+const int64_t kMaxUVFrames = 65536;
+// Half the diagonal of a unit square: the padding of the bounds per unit of size.
+const float kHalfDiagonal = 0.70710677f;
+// Below this squared speed a particle has no direction to stretch along.
+const float kMinSqrSpeed = 0.00001f;
+
+struct ParticleVertex
+{
+    Vector3f position;
+    Vector3f normal;
+    ColorRGBA32 color;
+    float u, v;
+};
+static_assert(sizeof(ParticleVertex) == 36, "four vertices of 36 bytes a particle");
+
+// The view depths of the sorted mode, shared by every renderer.
+std::vector<float>& SortDepths()
+{
+    static std::vector<float> depths;
+    return depths;
+}
+
+// The screen-facing offset of a strip point p along direction g, of length halfWidth.
+Vector3f LineFacingOffset(const Vector3f& p, const Vector3f& g, float halfWidth)
+{
+    Vector3f e(p.y * g.z - p.z * g.y, p.z * g.x - p.x * g.z, 0.0f);
+    e *= InvSqrtOrZero(e.x * e.x + e.y * e.y) * halfWidth;
+    return e;
+}
+
+inline void PutCorner(ParticleVertex*& out, float x, float y, float z, const ColorRGBA32& color, float u, float v)
+{
+    out->position = Vector3f(x, y, z);
+    out->normal = Vector3f(0.0f, 0.0f, 1.0f);
+    out->color = color;
+    out->u = u;
+    out->v = v;
+    ++out;
+}
+
+// Back to front by view depth, by adjacent swaps of both arrays: cheap for
+// the nearly sorted order of consecutive frames, and stable.
+void GnomeSortByDepth(ParticleArray& particles, float* depth)
+{
+    const int count = (int)particles.size();
+    int i = 0;
+    while (i < count - 1)
+    {
+        if (depth[i] > depth[i + 1])
+        {
+            std::swap(depth[i], depth[i + 1]);
+            std::swap(particles[i], particles[i + 1]);
+            if (i > 0)
+                --i;
+            else
+                ++i;
+        }
+        else
+            ++i;
+    }
+}
+} // namespace
+
+ParticleRenderer::ParticleRenderer(BaseAllocator* allocator, int mode)
+    : Renderer(allocator, mode, kRendererParticle)
+    , m_StretchParticles(kBillboard)
+    , m_LengthScale(2.0f)
+    , m_VelocityScale(0.0f)
+    , m_MaxParticleSize(0.25f)
+    , m_UVAnimation{1, 1, 1.0f}
+    , m_CameraVelocityScale(0.0f)
+{
+    SetVisible(false);
+}
+
+void ParticleRenderer::Reset()
+{
+    Super::Reset();
+    m_StretchParticles = kBillboard;
+    m_LengthScale = 2.0f;
+    m_VelocityScale = 0.0f;
+    m_MaxParticleSize = 0.25f;
+    m_UVAnimation.xTile = 1;
+    m_UVAnimation.yTile = 1;
+    m_UVAnimation.cycles = 1.0f;
+    m_CameraVelocityScale = 0.0f;
+}
+
+void ParticleRenderer::PostLoad(int mode)
+{
+    Super::PostLoad(mode);
+    SetRenderMode(m_StretchParticles);
+    RebuildUVFrames();
+}
+
+void ParticleRenderer::CheckConsistency()
+{
+    Super::CheckConsistency();
+    if (!(m_MaxParticleSize > 0.0f))
+        m_MaxParticleSize = 0.0f;
+    if (m_UVAnimation.xTile < 2)
+        m_UVAnimation.xTile = 1;
+    if (m_UVAnimation.yTile < 2)
+        m_UVAnimation.yTile = 1;
+    if (!(m_UVAnimation.cycles > 0.0f))
+        m_UVAnimation.cycles = 0.0f;
+}
+
+void ParticleRenderer::SetRenderMode(int mode)
+{
+    // Unknown shapes would draw unset corners.
+    m_StretchParticles = (mode >= kBillboard && mode <= kVerticalBillboard) ? mode : kBillboard;
+}
+
+void ParticleRenderer::SetUVAnimationXTile(int v)
+{
+    v = std::max(v, 1);
+    if (v == m_UVAnimation.xTile)
+        return;
+    m_UVAnimation.xTile = v;
+    RebuildUVFrames();
+}
+
+void ParticleRenderer::SetUVAnimationYTile(int v)
+{
+    v = std::max(v, 1);
+    if (v == m_UVAnimation.yTile)
+        return;
+    m_UVAnimation.yTile = v;
+    RebuildUVFrames();
+}
+
+void ParticleRenderer::RebuildUVFrames()
+{
+    m_UVAnimation.xTile = std::max(m_UVAnimation.xTile, 1);
+    m_UVAnimation.yTile = std::max(m_UVAnimation.yTile, 1);
+    m_UVFrames.clear();
+    const int xTiles = m_UVAnimation.xTile, yTiles = m_UVAnimation.yTile;
+    int64_t n = int64_t(xTiles) * int64_t(yTiles);
+    if (n == 1)
+        n = 0;
+    if (n > kMaxUVFrames)
+    {
+        ErrorStringObject("Particle renderer: more than 65536 sprite-sheet frames; the sheet is drawn as one tile", this);
+        return;
+    }
+    m_UVFrames.resize(size_t(n));
+    for (int i = 0; i < int(n); ++i)
+    {
+        const int row = i / xTiles;
+        const int column = i - row * xTiles;
+        m_UVFrames[i] = Rectf(float(column) / xTiles, 1.0f - 1.0f / yTiles - float(row) / yTiles, 1.0f / xTiles,
+                              1.0f / yTiles);
+    }
+}
+
+void ParticleRenderer::SetUVTiles(const Rectf* frames, int count)
+{
+    m_UVFrames.clear();
+    if (count <= 0 || frames == nullptr)
+        return;
+    if (count > kMaxUVFrames)
+    {
+        ErrorStringObject("Particle renderer: more than 65536 sprite-sheet frames given; none are kept", this);
+        return;
+    }
+    m_UVFrames.assign(frames, frames + count);
+}
+
+ParticleEmitter* ParticleRenderer::GetEmitter()
+{
+    return GetGameObjectPtr() != nullptr ? QueryComponent<ParticleEmitter>() : nullptr;
+}
+
+void ParticleRenderer::UpdateRenderer()
+{
+    if (ParticleEmitter* emitter = GetEmitter())
+    {
+        const bool hasParticles = emitter->GetParticleCount() > 0;
+        SetVisible(hasParticles);
+        if (hasParticles)
+            BoundsChanged();
+    }
+    else
+        SetInUpdateList(false);
+    Super::UpdateRenderer();
+}
+
+void ParticleRenderer::GetTransformPositionAndRotation(Vector3f& position, Quaternionf& rotation)
+{
+    position = Vector3f(0.0f, 0.0f, 0.0f);
+    rotation = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    if (Transform* transform = QueryComponent<Transform>())
+        transform->GetPositionAndRotation(position, rotation);
+}
+
+bool ParticleRenderer::GetParticleBox(AABB& out, bool& worldSpace)
+{
+    ParticleEmitter* emitter = GetEmitter();
+    if (emitter == nullptr)
+    {
+        out = AABB::zero;
+        return false;
+    }
+    const ParticleSystemInfo& info = emitter->GetInfo();
+    worldSpace = info.useWorldSpace;
+    MinMaxAABB box = info.aabb;
+    if (m_StretchParticles == kStretchBehind)
+    {
+        for (const Particle& p : emitter->GetParticles())
+        {
+            const float sqrSpeed = SqrMagnitude(p.velocity);
+            if (sqrSpeed > kMinSqrSpeed)
+            {
+                const float length = std::sqrt(sqrSpeed);
+                MinMaxBoxEncapsulatePoint(box, p.position - p.velocity * (m_VelocityScale + m_LengthScale * p.size / length));
+            }
+        }
+    }
+    const float pad = info.maxParticleSize * kHalfDiagonal;
+    box.m_Min -= Vector3f(pad, pad, pad);
+    box.m_Max += Vector3f(pad, pad, pad);
+    out = MinMaxBoxToAABB(box);
+    return true;
+}
+
+void ParticleRenderer::GetWorldAABB(AABB& out)
+{
+    AABB box;
+    bool worldSpace = true;
+    if (!GetParticleBox(box, worldSpace) || worldSpace)
+    {
+        out = box;
+        return;
+    }
+    Vector3f position;
+    Quaternionf rotation;
+    GetTransformPositionAndRotation(position, rotation);
+    TransformAABB(box, position, rotation, out);
+}
+
+void ParticleRenderer::GetLocalAABB(AABB& out)
+{
+    AABB box;
+    bool worldSpace = false;
+    if (!GetParticleBox(box, worldSpace) || !worldSpace)
+    {
+        out = box;
+        return;
+    }
+    Vector3f position;
+    Quaternionf rotation;
+    GetTransformPositionAndRotation(position, rotation);
+    InverseTransformAABB(box, position, rotation, out);
+}
+
+void ParticleRenderer::Render(int /*subsetIndex*/, const ChannelAssigns& channels)
+{
+    // 1. The emitter's particles.
+    ParticleEmitter* emitter = GetEmitter();
+    if (emitter == nullptr || emitter->GetParticleCount() == 0)
+        return;
+    ParticleArray& particles = emitter->GetParticles();
+    const int count = (int)particles.size();
+
+    // 2. The camera.
+    Camera* camera = GetRenderManager().GetCurrentCamera();
+    if (camera == nullptr)
+        return;
+    Transform* cameraTransform = camera->QueryComponent<Transform>();
+
+    // 3. The axes of the flat modes.
+    Vector3f axisA(1.0f, 0.0f, 0.0f), axisB(0.0f, 0.0f, 1.0f);
+    if (m_StretchParticles == kVerticalBillboard && cameraTransform != nullptr)
+    {
+        const Vector3f forward = RotateVectorByQuat(cameraTransform->GetRotation(), Vector3f(0.0f, 0.0f, 1.0f));
+        axisB = Vector3f(0.0f, 1.0f, 0.0f);
+        axisA = NormalizeSafe(Cross(axisB, forward));
+    }
+
+    // 4. Particle space to camera space, and the camera's velocity in particle space.
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f matrix;
+    std::memcpy(matrix.GetPtr(), device.GetViewMatrix(), sizeof(float) * 16);
+    Vector3f cameraVelocity = camera->GetVelocity();
+    if (!emitter->GetInfo().useWorldSpace)
+    {
+        Vector3f position;
+        Quaternionf rotation;
+        GetTransformPositionAndRotation(position, rotation);
+        Matrix4x4f localToWorld, view = matrix;
+        localToWorld.SetTR(position, rotation);
+        MultiplyMatrices4x4(&view, &localToWorld, &matrix);
+        cameraVelocity = RotateVectorByQuat(QuaternionConjugate(rotation), cameraVelocity);
+    }
+
+    // 5. The size limit L(z) = z k + c.
+    const float farWidth = camera->CalculateFarPlaneWorldSpaceLength();
+    float sizeSlope = 0.0f, sizeConstant = 0.0f;
+    if (camera->GetOrthographic())
+        sizeConstant = farWidth * m_MaxParticleSize;
+    else
+        sizeSlope = -(farWidth * m_MaxParticleSize) / camera->GetFar();
+    auto maxSizeAt = [&](float z) { return z * sizeSlope + sizeConstant; };
+
+    // 6. Back to front, in the emitter's own array.
+    if (m_StretchParticles == kSortedBillboard)
+    {
+        std::vector<float>& depths = SortDepths();
+        if ((int)depths.size() < count)
+            depths.resize(count);
+        const float m2 = matrix.Get(2, 0), m6 = matrix.Get(2, 1), m10 = matrix.Get(2, 2);
+        for (int i = 0; i < count; ++i)
+        {
+            const Vector3f& p = particles[i].position;
+            depths[i] = m2 * p.x + m6 * p.y + m10 * p.z;
+        }
+        GnomeSortByDepth(particles, depths.data());
+    }
+
+    // 7. The frames a life plays through.
+    const int frameCount = (int)m_UVFrames.size();
+    const float framesOverLife = std::floor(frameCount * m_UVAnimation.cycles);
+
+    // 8. The chunk.
+    DynamicVBO& vbo = device.GetDynamicVBO();
+    void* memory = nullptr;
+    if (!vbo.GetChunk(kChannelMaskVertex | kChannelMaskNormal | kChannelMaskColor | kChannelMaskTexCoord0, 4 * count, 0,
+                      kDrawQuads, &memory, nullptr))
+        return;
+
+    // 9. The quads.
+    int drawMode = m_StretchParticles;
+    if (drawMode == kSortedBillboard)
+        drawMode = kBillboard;
+    else if (drawMode == kVerticalBillboard)
+        drawMode = kHorizontalBillboard;
+    // Rotated forms; once chosen they hold for the later particles of the call.
+    enum { kRotatedBillboard = 100, kRotatedHorizontalBillboard = 101 };
+    const bool swapRedBlue = GetGraphicsCaps().needsVertexColorSwap;
+    const Vector3f velocityOffset = cameraVelocity * m_CameraVelocityScale;
+    ParticleVertex* out = static_cast<ParticleVertex*>(memory);
+    for (int i = 0; i < count; ++i)
+    {
+        const Particle& particle = particles[i];
+        const Vector3f& p = particle.position;
+        const float s = particle.size;
+        const Vector3f view = matrix.MultiplyPoint3(p);
+        if (particle.rotation != 0.0f)
+        {
+            if (drawMode == kBillboard)
+                drawMode = kRotatedBillboard;
+            else if (drawMode == kHorizontalBillboard)
+                drawMode = kRotatedHorizontalBillboard;
+        }
+
+        Vector3f c0, c1, c2, c3;
+        switch (drawMode)
+        {
+        case kRotatedBillboard:
+        {
+            const float h = std::min(s, maxSizeAt(view.z)) * 0.5f;
+            const float hc = h * std::cos(particle.rotation), hn = h * std::sin(particle.rotation);
+            c0 = Vector3f(view.x - hc + hn, view.y + hn + hc, view.z);
+            c1 = Vector3f(view.x + hc + hn, view.y + hc - hn, view.z);
+            c2 = Vector3f(view.x + hc - hn, view.y - hn - hc, view.z);
+            c3 = Vector3f(view.x - hc - hn, view.y + hn - hc, view.z);
+            break;
+        }
+        case kHorizontalBillboard:
+        {
+            const float h = std::min(s, maxSizeAt(view.z - kHalfDiagonal * s)) * 0.5f;
+            c0 = matrix.MultiplyPoint3(p - axisA * h + axisB * h);
+            c1 = matrix.MultiplyPoint3(p + axisA * h + axisB * h);
+            c2 = matrix.MultiplyPoint3(p + axisA * h - axisB * h);
+            c3 = matrix.MultiplyPoint3(p - axisA * h - axisB * h);
+            break;
+        }
+        case kRotatedHorizontalBillboard:
+        {
+            const float h = std::min(s, maxSizeAt(view.z)) * 0.5f;
+            const float c = std::cos(particle.rotation), n = std::sin(particle.rotation);
+            c0 = matrix.MultiplyPoint3(p + (axisA * c + axisB * n) * h);
+            c1 = matrix.MultiplyPoint3(p + (axisB * c - axisA * n) * h);
+            c2 = matrix.MultiplyPoint3(p - (axisA * c + axisB * n) * h);
+            c3 = matrix.MultiplyPoint3(p + (axisA * n - axisB * c) * h);
+            break;
+        }
+        case kStretchBehind:
+        case kStretchAhead:
+        {
+            const Vector3f v = particle.velocity - velocityOffset;
+            const float sqrSpeed = SqrMagnitude(v);
+            const float f = sqrSpeed > kMinSqrSpeed ? m_VelocityScale + s * m_LengthScale / std::sqrt(sqrSpeed) : 0.0f;
+            if (drawMode == kStretchBehind)
+            {
+                const Vector3f& head = view;
+                const Vector3f tail = matrix.MultiplyPoint3(p - v * f);
+                const float h = std::min(s, maxSizeAt(tail.z)) * 0.5f;
+                const Vector3f e = LineFacingOffset(head, head - tail, h);
+                c0 = Vector3f(head.x + e.x, head.y + e.y, head.z);
+                c1 = Vector3f(tail.x + e.x, tail.y + e.y, tail.z);
+                c2 = Vector3f(tail.x - e.x, tail.y - e.y, tail.z);
+                c3 = Vector3f(head.x - e.x, head.y - e.y, head.z);
+            }
+            else
+            {
+                const Vector3f& a = view;
+                const Vector3f b = matrix.MultiplyPoint3(p + v * f);
+                const float h = std::min(s, maxSizeAt(b.z)) * 0.5f;
+                float dx = b.x - a.x, dy = b.y - a.y;
+                float length = dx * dx + dy * dy;
+                if (length < kMinSqrSpeed)
+                {
+                    dx = 1.0f;
+                    dy = 0.0f;
+                    length = 1.0f;
+                }
+                else
+                    length = std::sqrt(length);
+                const float ex = -dy * h / length, ey = dx * h / length;
+                c0 = Vector3f(a.x + ex, a.y + ey, a.z);
+                c1 = Vector3f(b.x + ex, b.y + ey, b.z);
+                c2 = Vector3f(b.x - ex, b.y - ey, b.z);
+                c3 = Vector3f(a.x - ex, a.y - ey, a.z);
+            }
+            break;
+        }
+        default: // kBillboard
+        {
+            const float h = std::min(s, maxSizeAt(view.z)) * 0.5f;
+            c0 = Vector3f(view.x - h, view.y + h, view.z);
+            c1 = Vector3f(view.x + h, view.y + h, view.z);
+            c2 = Vector3f(view.x + h, view.y - h, view.z);
+            c3 = Vector3f(view.x - h, view.y - h, view.z);
+            break;
+        }
+        }
+
+        Rectf uv(0.0f, 0.0f, 1.0f, 1.0f);
+        if (frameCount > 0)
+        {
+            // Written so that a zero start energy reads as the end of life.
+            float life = particle.energy / particle.startEnergy;
+            life = life > 0.0f ? std::min(life, 1.0f) : 0.0f;
+            const double index = std::fmod(std::floor(double(framesOverLife) * (1.0 - life)), double(frameCount));
+            uv = m_UVFrames[index >= 0.0 ? size_t(index) : 0];
+        }
+        ColorRGBA32 color = particle.color;
+        if (swapRedBlue)
+            std::swap(color.r, color.b);
+        PutCorner(out, c0.x, c0.y, c0.z, color, uv.x, uv.y + uv.height);
+        PutCorner(out, c1.x, c1.y, c1.z, color, uv.x + uv.width, uv.y + uv.height);
+        PutCorner(out, c2.x, c2.y, c2.z, color, uv.x + uv.width, uv.y);
+        PutCorner(out, c3.x, c3.y, c3.z, color, uv.x, uv.y);
+    }
+
+    // 10. - 11. Drawn in camera space.
+    vbo.ReleaseChunk(4 * count, 0);
+    float savedView[16];
+    std::copy(device.GetViewMatrix(), device.GetViewMatrix() + 16, savedView);
+    device.SetViewMatrix(IdentityMatrix4x4.GetPtr());
+    vbo.DrawChunk(&channels, 2 * count);
+    device.SetViewMatrix(savedView);
+}
