@@ -45,7 +45,7 @@ std::unique_ptr<GpuProgramHolder> CreateProgram(const ParsedSubProgram& subProgr
 ProgramVariantSet::ProgramVariantSet(int capacity)
     : m_Programs(new std::unique_ptr<GpuProgramHolder>[capacity > 0 ? capacity : 0]),
       m_Keywords(new uint32_t[capacity > 0 ? capacity : 0]),
-      m_Count(0), m_Capacity(capacity > 0 ? capacity : 0), m_CachedKeywords(0), m_CachedIndex(-1), m_RefCount(1),
+      m_Count(0), m_Capacity(capacity > 0 ? capacity : 0), m_CachedProgram(nullptr), m_CachedKeywords(0), m_CachedIndex(-1), m_RefCount(1),
       m_Offered(false), m_Failed(false), m_UsesShadowKeywords(false)
 {
     ++gLiveSets;
@@ -99,9 +99,10 @@ GpuProgram* ProgramVariantSet::ScoreVariants()
             bestScore = score;
         }
     }
+    m_CachedProgram = best >= 0 ? m_Programs[best]->program : nullptr;
     m_CachedKeywords = enabled;
     m_CachedIndex = best;
-    return best >= 0 ? m_Programs[best]->program : nullptr;
+    return m_CachedProgram;
 }
 
 void ProgramVariantSet::MergeChannels(ChannelAssigns& accumulator)

@@ -46,7 +46,7 @@ public:
     GpuProgram* SelectVariant()
     {
         if (m_CachedIndex >= 0 && m_CachedKeywords == g_ShaderKeywords.mask)
-            return m_Programs[m_CachedIndex]->program;
+            return m_CachedProgram;
         return ScoreVariants();
     }
     // A variant was offered and none was refused.
@@ -71,6 +71,9 @@ private:
     std::unique_ptr<uint32_t[]> m_Keywords;
     int m_Count;
     int m_Capacity;
+    // The chosen program itself, beside its keywords: a pass applied every
+    // draw reads one cache line instead of chasing the holder list.
+    GpuProgram* m_CachedProgram;
     uint32_t m_CachedKeywords;
     int m_CachedIndex;
     int m_RefCount;

@@ -54,6 +54,7 @@ void FixColors(ShaderState& state)
     for (int i = 0; i < ShaderState::kColorCount; ++i)
     {
         const ColorOrProperty& color = ColorAt(state, i);
+        state.colorPropertyIDs[i] = color.propertyID;
         if (!NamesNoProperty(color))
             continue;
         state.fixedColorMask |= 1u << i;
@@ -70,14 +71,17 @@ __attribute__((noinline)) const float* ResolvePropertyColor(const ShaderState& s
     return &scratch.x;
 }
 
-// The colour's four floats: the state's own when it names no property (no
-// copy: a pass hands most of its colours to the device as they are), else
-// the property's value resolved into the scratch vector.
+// The colour's four floats: the state's own when it names no property, the
+// property's own when it names one as a whole (no copy either way: a pass
+// hands its colours to the device as they are), else the components
+// resolved into the scratch vector.
 inline const float* ColorFloats(const ShaderState& state, ShaderState::ColorIndex index, const PropertySheet* sheet,
                                 Vector4f& scratch)
 {
     if (state.fixedColorMask & (1u << index))
         return &state.fixedColors[index].x;
+    if (state.colorPropertyIDs[index] != kShaderPropertyNone)
+        return &LookupVector(sheet, state.colorPropertyIDs[index]).x;
     return ResolvePropertyColor(state, index, sheet, scratch);
 }
 } // namespace
@@ -195,9 +199,12 @@ bool IsShaderStateSupported(const ShaderState& state)
 
 void ApplyShaderState(const ShaderState& state, const PropertySheet* sheet)
 {
-    GfxDevice& device = GetGfxDevice();
+    ApplyShaderState(state, sheet, GetGfxDevice());
+}
 
-    const int fogMode = state.fogMode == -1 ? GetSceneFogMode() : state.fogMode;
+void ApplyShaderState(const ShaderState& state, const PropertySheet* sheet, GfxDevice& device)
+{
+    const int fogMode = state.fogMode != -1 ? state.fogMode : gSceneFogMode != nullptr ? gSceneFogMode() : kFogDisabled;
     if (fogMode != kFogDisabled)
     {
         GfxFogParams fog;

@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Vector4.h"
 
+class GfxDevice;
+
 namespace Vorlex
 {
 class PropertySheet;
@@ -43,6 +45,9 @@ struct ShaderState
     enum ColorIndex { kConstantColor, kDiffuse, kAmbient, kSpecular, kEmission, kFogColor, kColorCount };
     uint32_t fixedColorMask;
     Vector4f fixedColors[kColorCount];
+    // The property a colour names as a whole (none for a fixed colour or
+    // one whose components name properties), read in place when applied.
+    int colorPropertyIDs[kColorCount];
 
     ProgramVariantSet* vertexProgram() const { return programs[kParserProgramSlotVertex]; }
     ProgramVariantSet* fragmentProgram() const { return programs[kParserProgramSlotFragment]; }
@@ -59,6 +64,8 @@ bool IsShaderStateSupported(const ShaderState& state);
 // Fog, programs, lighting, material, colour, blend, depth and raster state,
 // in that order, on the current device.
 void ApplyShaderState(const ShaderState& state, const PropertySheet* sheet);
+// The same on a device the caller holds already.
+void ApplyShaderState(const ShaderState& state, const PropertySheet* sheet, GfxDevice& device);
 // Some program slot holds a set built with shadow keywords.
 bool UsesShadowKeywords(const ShaderState& state);
 

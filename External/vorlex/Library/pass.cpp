@@ -219,8 +219,8 @@ const ChannelAssigns* Pass::ApplyPass(const PropertySheet* sheet)
     // The device may not be handed a pass without combiners.
     if (combiners == nullptr)
         return nullptr;
-    ApplyShaderState(state, sheet);
     GfxDevice& device = GetGfxDevice();
+    ApplyShaderState(state, sheet, device);
     if (!device.IsShaderActive())
         device.SetTextureCombiners(combiners, sheet);
     return &channels;

@@ -197,3 +197,47 @@ TEST_F(ShaderStateTest, MaterialColoursOnlyWithLightingOrAVertexProgram)
     ReleaseShaderStatePrograms(state);
     EXPECT_EQ(state.programs[kParserProgramSlotVertex], nullptr);
 }
+
+TEST_F(ShaderStateTest, AColourNamingAPropertyReadsItsCurrentValueEachTime)
+{
+    const int tint = GetShaderPropertyID("_StateTestTint");
+    ParserState source = ParserState::MakeRoot();
+    source.constantColor.propertyID = tint;
+    source.fogMode = kFogDisabled;
+    const ShaderState state = Build(source);
+    PropertySheet sheet;
+    PropertySheet* global = GetGlobalProperties();
+    ASSERT_NE(global, nullptr);
+
+    struct Step
+    {
+        const char* name;
+        bool inSheet, inGlobal;
+        Vector4f sheetValue, globalValue;
+        const char* expected;
+    };
+    const Step steps[] = {
+        {"missing everywhere reads zero", false, false, {}, {}, "SetColor([0,0,0,0])"},
+        {"only the global sheet", false, true, {}, {0, 1, 0, 1}, "SetColor([0,1,0,1])"},
+        {"the own sheet wins", true, true, {1, 0, 0, 1}, {0, 1, 0, 1}, "SetColor([1,0,0,1])"},
+        {"a changed value is read again", true, true, {0, 0, 1, 0.5f}, {0, 1, 0, 1}, "SetColor([0,0,1,0.5])"},
+    };
+    for (const Step& step : steps)
+    {
+        if (step.inSheet)
+            sheet.SetVector(tint, step.sheetValue.x, step.sheetValue.y, step.sheetValue.z, step.sheetValue.w);
+        if (step.inGlobal)
+            global->SetVector(tint, step.globalValue.x, step.globalValue.y, step.globalValue.z, step.globalValue.w);
+        m_Device.ClearCalls();
+        ApplyShaderState(state, &sheet);
+        ASSERT_EQ(m_Device.CountCalls("SetColor"), 1) << step.name;
+        for (const std::string& call : m_Device.Calls())
+        {
+            if (call.rfind("SetColor", 0) == 0)
+            {
+                EXPECT_EQ(call, step.expected) << step.name;
+            }
+        }
+    }
+    // The global sheet keeps the test's own property name; no other test reads it.
+}
