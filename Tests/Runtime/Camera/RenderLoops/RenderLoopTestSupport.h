@@ -45,7 +45,7 @@ private:
 };
 
 // Notes "renderable <key>" when drawn.
-class NotingRenderable : public Renderable
+class NotingRenderable final : public Renderable
 {
 public:
     explicit NotingRenderable(RecordingGfxDevice& device) : m_Device(device) {}
