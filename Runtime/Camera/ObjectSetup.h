@@ -2,7 +2,8 @@
 // What the render loops and the script drawing calls share: an object's
 // world matrix on the device with its normal normalisation and winding,
 // whether a material pass may run at the current quality level, and the
-// engine side of the scripts' Material.SetPass and Renderer.Render.
+// engine side of the scripts' Material.SetPass, Renderer.Render and
+// Shader.WarmupAllShaders.
 #include <cstdint>
 
 #include "Runtime/Graphics/DrawUtil.h"
@@ -32,3 +33,8 @@ bool SetMaterialPassForScript(Zorva::Material& material, int passIndex);
 void RenderRendererForScript(BaseRenderer& renderer, Transform* transform, int subsetIndex);
 // The script pass is forgotten (a new frame, a device change).
 void ClearScriptPass();
+
+// The script's Shader.WarmupAllShaders: every keyword combination of every
+// loaded shader's passes is applied once and draws a zero triangle, so the
+// device builds its programs before play; prints the counts and the time.
+void WarmupAllShaders();

@@ -265,20 +265,12 @@ extern "C" int ZorvaEngine_Shader_PropertyToID(MonoString* name)
     return PropertyNameToID(name);
 }
 
-// Applying each pass once makes the device build its programs before the
-// first frame needs them.
 extern "C" void ZorvaEngine_Shader_WarmupAllShaders()
 {
     if (GetGfxDevicePtr() == nullptr)
         return;
-    std::vector<Shader*> shaders;
-    Object::FindObjectsOfType(shaders);
-    for (Shader* shader : shaders)
-    {
-        const int passCount = shader->GetPassCount();
-        for (int pass = 0; pass < passCount; ++pass)
-            shader->ApplyPass(0, pass, shader->GetDefaultProperties());
-    }
+    WarmupAllShaders();
+    // The warm-up's passes replaced the one a script set.
     ClearScriptPass();
 }
 

@@ -4,6 +4,7 @@
 // normalisation and winding an object's transform flags ask for.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,12 @@
 #include "Runtime/Camera/ObjectSetup.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Runtime/Shaders/ShaderAssetTestSupport.h"
 #include "Tests/Support/FakeRenderer.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/StandInGlslProgram.h"
 
 namespace
 {
@@ -136,4 +140,71 @@ TEST_F(ScriptPassTest, TransformFlagsChooseNormalisationAndWinding)
     // Its one negative axis also makes the scale non-uniform: normals renormalised.
     EXPECT_EQ("SetNormalizationAndFrontFace(1,1)", LastCall());
     DestroySingleObject(transform);
+}
+
+namespace
+{
+// A pass with three keyword variants, named so another shader can use it.
+std::string WarmupVariantsShader()
+{
+    std::string text = "Shader \"Tests/WarmA\" { SubShader { Pass { }\nPass { Name \"VARIANTS\"\nProgram \"vp\" {\n";
+    for (const char* keywords : { "", "\"WARM_X\"", "\"WARM_Y\"" })
+    {
+        text += "SubProgram \"gles \" {";
+        if (*keywords != '\0')
+            text += std::string(" Keywords { ") + keywords + " }";
+        text += " \"!!GLES\n#ifdef VERTEX\nvoid main() { gl_Position = vec4(0.0); }\n#endif\n"
+                "#ifdef FRAGMENT\nvoid main() { gl_FragColor = vec4(1.0); }\n#endif\n\" }\n";
+    }
+    return text + "} } } }";
+}
+
+// The console output while the body runs.
+template <class Body>
+std::string ConsoleOf(Body body)
+{
+    FILE* stream = tmpfile();
+    FILE* previous = SetLogConsoleStreamForTests(stream);
+    body();
+    SetLogConsoleStreamForTests(previous);
+    std::string text;
+    rewind(stream);
+    for (int c = fgetc(stream); c != EOF; c = fgetc(stream))
+        text += char(c);
+    fclose(stream);
+    return text;
+}
+} // namespace
+
+TEST_F(ScriptPassTest, WarmupDrawsEveryCombinationOnceAndKeepsKeywordsAndMatrices)
+{
+    SetGlslProgramFactory(&MakeStandInGlslProgram);
+    MakeRegisteredShader(WarmupVariantsShader());
+    // Its first pass is A's variant pass: already done, nothing drawn again;
+    // the grab pass is not warmed up.
+    Shader* user = MakeShader("Shader \"Tests/WarmB\" { SubShader { UsePass \"Tests/WarmA/VARIANTS\" Pass { } GrabPass { } } }");
+    ASSERT_EQ(3, user->GetPassCount());
+
+    g_ShaderKeywords.mask = 1u << 20;
+    Matrix4x4f projection;
+    projection.SetPerspective(60.0f, 1.5f, 0.3f, 100.0f);
+    m_Device.SetProjectionMatrix(projection.GetPtr());
+    Matrix4x4f view;
+    view.SetTR(Vector3f(0, 0, -5), Quaternionf::identity);
+    m_Device.SetViewMatrix(view.GetPtr());
+    m_Device.ClearCalls();
+
+    const std::string console = ConsoleOf([] { WarmupAllShaders(); });
+    // A's plain pass, A's three variants, B's own plain pass.
+    EXPECT_EQ(5, m_Device.CountCalls("DynamicVBO.DrawChunk"));
+    EXPECT_EQ(0u, console.find("Shader warmup: 2 shaders 5 combinations ")) << console;
+    EXPECT_EQ('\n', console.empty() ? 0 : console.back());
+    EXPECT_EQ(1u << 20, g_ShaderKeywords.mask);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(projection.GetPtr()[i], m_Device.GetProjectionMatrix()[i]) << i;
+        EXPECT_EQ(view.GetPtr()[i], m_Device.GetViewMatrix()[i]) << i;
+    }
+    g_ShaderKeywords.mask = 0;
+    SetGlslProgramFactory(nullptr);
 }
