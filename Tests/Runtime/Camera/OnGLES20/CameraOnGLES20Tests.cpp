@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "External/vorlex/Library/properties.h"
 #include "External/vorlex/Library/texenv.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ObjectSetup.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Scene.h"
@@ -489,4 +491,137 @@ TEST_F(CameraOnGLES20, TheTemporaryPoolSizesMinusOneByTheCurrentCamerasRectangle
     EXPECT_TRUE(PixelNear(PixelAt(pixels, 16, 15, 7), { 0, 255, 0, 255 }));
     pool.ReleaseTempBuffer(texture);
     EXPECT_EQ(1u, pool.GetFreeCount());
+}
+
+namespace
+{
+// Vertex colours as they are; back faces culled.
+const char kVertexColorShader[] =
+    "Shader \"Tests/VertexColors\" { SubShader { Pass { Cull Back ZTest Always ZWrite Off\n"
+    "Program \"vp\" { SubProgram \"gles \" { \"!!GLES\n"
+    "#ifdef VERTEX\nattribute vec4 _glesVertex;\nattribute vec4 _glesColor;\nuniform mat4 glstate_matrix_mvp;\n"
+    "varying vec4 color;\nvoid main() { gl_Position = glstate_matrix_mvp * _glesVertex; color = _glesColor; }\n#endif\n"
+    "#ifdef FRAGMENT\nprecision mediump float;\nvarying vec4 color;\nvoid main() { gl_FragColor = color; }\n#endif\n"
+    "\" } } } } }";
+
+// A box of half-size 1 with only its near (z = -1, red) and far (z = +1,
+// blue) faces, both wound to face outwards: seen from -z with back faces
+// culled, only the red face shows, unless the winding is read the wrong way.
+Mesh* NewTwoFacedBoxMesh()
+{
+    const Vector3f corners[8] = {
+        Vector3f(-1, -1, -1), Vector3f(1, -1, -1), Vector3f(1, 1, -1), Vector3f(-1, 1, -1),
+        Vector3f(-1, -1, 1),  Vector3f(1, -1, 1),  Vector3f(1, 1, 1),  Vector3f(-1, 1, 1),
+    };
+    const ColorRGBA32 red(255, 0, 0, 255), blue(0, 0, 255, 255);
+    const ColorRGBA32 colors[8] = { red, red, red, red, blue, blue, blue, blue };
+    const uint16_t triangles[12] = { 0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7 };
+    Mesh* mesh = Object::Produce<Mesh>();
+    mesh->Reset();
+    EXPECT_TRUE(mesh->SetVertices(corners, 8));
+    EXPECT_TRUE(mesh->SetColorsRGBA32(colors, 8));
+    EXPECT_TRUE(mesh->SetIndices16(triangles, 12, 0, false));
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+template <class Body>
+std::string ConsoleOutputOf(Body body)
+{
+    FILE* stream = tmpfile();
+    FILE* previous = SetLogConsoleStreamForTests(stream);
+    body();
+    SetLogConsoleStreamForTests(previous);
+    std::string text;
+    rewind(stream);
+    for (int c = fgetc(stream); c != EOF; c = fgetc(stream))
+        text += char(c);
+    fclose(stream);
+    return text;
+}
+} // namespace
+
+TEST_F(CameraOnGLES20, AMirroredBoxStillShowsItsOutsideFaces)
+{
+    Mesh* faces = NewTwoFacedBoxMesh();
+    m_Objects.push_back(faces);
+    Zorva::Material* material = NewMaterial(kVertexColorShader);
+    struct Case
+    {
+        const char* name;
+        Vector3f scale;
+    };
+    const Case cases[] = {
+        { "unmirrored", Vector3f(1, 1, 1) },
+        { "mirrored in x", Vector3f(-1, 1, 1) },
+        { "mirrored in x and y", Vector3f(-1, -1, 1) },
+        { "mirrored in z", Vector3f(1, 1, -1) },
+    };
+    for (const Case& c : cases)
+    {
+        MeshRenderer* renderer = NewBox(c.name, Vector3f(0, 0, 4), c.scale, material);
+        renderer->GetGameObject().QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(faces));
+        Camera* camera = NewFrontCamera();
+        camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
+        // Mirrored in z the far face comes nearest and is the outside one seen.
+        const RGBA expected = c.scale.z < 0 ? RGBA{ 0, 0, 255, 255 } : RGBA{ 255, 0, 0, 255 };
+        EXPECT_TRUE(PixelNear(ScreenPixel(16, 16), expected)) << c.name;
+        renderer->GetGameObject().Deactivate(0);
+        camera->GetGameObject().Deactivate(0);
+    }
+}
+
+TEST_F(CameraOnGLES20, RendererRenderAfterSetPassDrawsUnderTheObjectsMatrix)
+{
+    MeshRenderer* renderer =
+        NewBox("Script", Vector3f(0.5f, 0, 4), Vector3f(0.5f, 1, 0.5f), NewMaterial(FlatShader("Tests/Green", "(0, 1, 0, 1)")));
+    renderer->GetGameObject().Deactivate(0);  // drawn by the script only
+    Camera* camera = NewFrontCamera();
+    camera->Render(kRenderFlagSetRenderTarget, nullptr, "");  // a black screen, the camera's matrices on the device
+    ASSERT_TRUE(PixelNear(ScreenPixel(24, 16), { 0, 0, 0, 255 }));
+
+    Transform& transform = *renderer->GetGameObject().QueryComponent<Transform>();
+    ASSERT_TRUE(SetMaterialPassForScript(*renderer->GetMaterial(0), 0));
+    RenderRendererForScript(*renderer, &transform, 0);
+    // The right half only: the box's matrix came from its transform.
+    EXPECT_TRUE(PixelNear(ScreenPixel(24, 16), { 0, 255, 0, 255 }));
+    EXPECT_TRUE(PixelNear(ScreenPixel(8, 16), { 0, 0, 0, 255 }));
+}
+
+TEST_F(CameraOnGLES20, WarmupCompilesEveryVariantAndDrawsNothingVisible)
+{
+    NewMaterial(kVertexColorShader);
+    std::string text = "Shader \"Tests/LightmapVariants\" { SubShader { Pass { Program \"vp\" {\n";
+    for (const char* keywords : { "\"LIGHTMAP_OFF\"", "\"LIGHTMAP_ON\"" })
+        text += std::string("SubProgram \"gles \" { Keywords { ") + keywords +
+                " } \"!!GLES\n#ifdef VERTEX\nattribute vec4 _glesVertex;\nuniform mat4 glstate_matrix_mvp;\n"
+                "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+                "#ifdef FRAGMENT\nvoid main() { gl_FragColor = vec4(1.0); }\n#endif\n\" }\n";
+    Zorva::Material* variants = Zorva::Material::CreateFromShaderText(text + "} } } }", 0);
+    const float grey[4] = { 0.5f, 0.5f, 0.5f, 1.0f };
+    m_Mesa->Device().Clear(kGfxClearColor, grey, 1.0f, 0);
+
+    struct Counts
+    {
+        int shaders = -1, combinations = -1;
+    };
+    auto warmup = [](Counts& counts) {
+        const std::string console = ConsoleOutputOf([] { WarmupAllShaders(); });
+        EXPECT_EQ(2, sscanf(console.c_str(), "Shader warmup: %d shaders %d combinations", &counts.shaders,
+                            &counts.combinations)) << console;
+        EXPECT_EQ('\n', console.empty() ? 0 : console.back());
+    };
+    Counts with, without;
+    warmup(with);
+    EXPECT_EQ(static_cast<GLenum>(GL_NO_ERROR), gGL.glGetError());
+    // The warm-up's triangle has no area.
+    EXPECT_TRUE(PixelNear(ScreenPixel(16, 16), { 128, 128, 128, 255 }));
+
+    // The variant shader counted once, with both its combinations.
+    Shader* shader = variants->GetShader();
+    DestroySingleObject(variants);
+    DestroySingleObject(shader);
+    warmup(without);
+    EXPECT_EQ(1, with.shaders - without.shaders);
+    EXPECT_EQ(2, with.combinations - without.combinations);
 }
