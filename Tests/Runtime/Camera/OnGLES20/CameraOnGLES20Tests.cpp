@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +26,10 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include "Runtime/Graphics/CubemapTexture.h"
+#include "Runtime/Camera/RenderLoops/ObjectLightmaps.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/DrawUtil.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Transform.h"
@@ -624,4 +628,72 @@ TEST_F(CameraOnGLES20, WarmupCompilesEveryVariantAndDrawsNothingVisible)
     warmup(without);
     EXPECT_EQ(1, with.shaders - without.shaders);
     EXPECT_EQ(2, with.combinations - without.combinations);
+}
+
+namespace
+{
+// Red, green (bottom row), blue, white (top row).
+void FillLightmapTexel(Texture2D*, uint8_t* pixel, int x, int y, int, int)
+{
+    static const uint8_t texels[2][2][4] = { { { 255, 0, 0, 255 }, { 0, 255, 0, 255 } },
+                                             { { 0, 0, 255, 255 }, { 255, 255, 255, 255 } } };
+    std::memcpy(pixel, texels[y][x], 4);
+}
+
+// Magenta without a lightmap; with one, the lightmap's texel at (0.25, 0.25)
+// moved by the object's tiling and offset.
+std::string LightmapVariantShader()
+{
+    std::string text = "Shader \"Tests/Lightmapped\" { SubShader { Pass { Cull Off ZTest Always Program \"vp\" {\n";
+    const char* const vertex =
+        "#ifdef VERTEX\nattribute vec4 _glesVertex;\nuniform mat4 glstate_matrix_mvp;\n"
+        "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n";
+    text += std::string("SubProgram \"gles \" { Keywords { \"LIGHTMAP_OFF\" } \"!!GLES\n") + vertex +
+            "#ifdef FRAGMENT\nvoid main() { gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }\n#endif\n\" }\n";
+    text += std::string("SubProgram \"gles \" { Keywords { \"LIGHTMAP_ON\" } \"!!GLES\n") + vertex +
+            "#ifdef FRAGMENT\nprecision mediump float;\nuniform sampler2D zorva_Lightmap;\nuniform vec4 zorva_LightmapST;\n"
+            "void main() { gl_FragColor = texture2D(zorva_Lightmap, vec2(0.25) * zorva_LightmapST.xy + zorva_LightmapST.zw); }\n"
+            "#endif\n\" }\n";
+    return text + "} } } }";
+}
+} // namespace
+
+TEST_F(CameraOnGLES20, LightmapKeywordsAndValuesReachTheProgram)
+{
+    Texture2D* lightmap = CreateBuiltinTexture2D(2, 2, kTexFormatRGBA32, &FillLightmapTexel, false);
+    m_Objects.push_back(lightmap);
+    LightmapSettings* settings = Object::Produce<LightmapSettings>();
+    settings->Reset();
+    LightmapData pair;
+    pair.m_Lightmap = PPtr<Texture2D>(lightmap);
+    settings->SetLightmaps({ pair });
+    SetManagerInContext(ManagerContext::kLightmapSettings, settings);
+    NewBox("Lightmapped", Vector3f(0, 0, 4), Vector3f(2, 2, 0.5f), NewMaterial(LightmapVariantShader()));
+    Camera* camera = NewFrontCamera();
+
+    struct Case
+    {
+        const char* name;
+        int index;
+        Vector4f tilingOffset;
+        bool on;
+        RGBA expected;
+    };
+    const Case cases[] = {
+        { "the lightmap as it is", 0, Vector4f(1, 1, 0, 0), true, { 255, 0, 0, 255 } },
+        { "tiled and offset onto the green texel", 0, Vector4f(2, 1, 0.25f, 0), true, { 0, 255, 0, 255 } },
+        { "offset onto the white texel", 0, Vector4f(1, 1, 0.5f, 0.5f), true, { 255, 255, 255, 255 } },
+        { "an index past the level's lightmaps", 1, Vector4f(1, 1, 0, 0), false, { 255, 0, 255, 255 } },
+        { "no lightmap", -1, Vector4f(1, 1, 0, 0), false, { 255, 0, 255, 255 } },
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.on, SetupObjectLightmaps(c.index, c.tilingOffset, false)) << c.name;
+        EXPECT_EQ(c.on, g_ShaderKeywords.IsEnabled(kKeywordLightmapOn)) << c.name;
+        EXPECT_EQ(!c.on, g_ShaderKeywords.IsEnabled(kKeywordLightmapOff)) << c.name;
+        camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
+        EXPECT_TRUE(PixelNear(ScreenPixel(16, 16), c.expected)) << c.name;
+    }
+    SetManagerInContext(ManagerContext::kLightmapSettings, nullptr);
+    DestroySingleObject(settings);
 }
