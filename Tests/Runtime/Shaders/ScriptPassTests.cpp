@@ -158,22 +158,6 @@ std::string WarmupVariantsShader()
     }
     return text + "} } } }";
 }
-
-// The console output while the body runs.
-template <class Body>
-std::string ConsoleOf(Body body)
-{
-    FILE* stream = tmpfile();
-    FILE* previous = SetLogConsoleStreamForTests(stream);
-    body();
-    SetLogConsoleStreamForTests(previous);
-    std::string text;
-    rewind(stream);
-    for (int c = fgetc(stream); c != EOF; c = fgetc(stream))
-        text += char(c);
-    fclose(stream);
-    return text;
-}
 } // namespace
 
 TEST_F(ScriptPassTest, WarmupDrawsEveryCombinationOnceAndKeepsKeywordsAndMatrices)
@@ -194,7 +178,12 @@ TEST_F(ScriptPassTest, WarmupDrawsEveryCombinationOnceAndKeepsKeywordsAndMatrice
     m_Device.SetViewMatrix(view.GetPtr());
     m_Device.ClearCalls();
 
-    const std::string console = ConsoleOf([] { WarmupAllShaders(); });
+    std::string console;
+    {
+        LogCapture capture;
+        WarmupAllShaders();
+        console = capture.ConsoleText();
+    }
     // A's plain pass, A's three variants, B's own plain pass.
     EXPECT_EQ(5, m_Device.CountCalls("DynamicVBO.DrawChunk"));
     EXPECT_EQ(0u, console.find("Shader warmup: 2 shaders 5 combinations ")) << console;

@@ -529,20 +529,6 @@ Mesh* NewTwoFacedBoxMesh()
     return mesh;
 }
 
-template <class Body>
-std::string ConsoleOutputOf(Body body)
-{
-    FILE* stream = tmpfile();
-    FILE* previous = SetLogConsoleStreamForTests(stream);
-    body();
-    SetLogConsoleStreamForTests(previous);
-    std::string text;
-    rewind(stream);
-    for (int c = fgetc(stream); c != EOF; c = fgetc(stream))
-        text += char(c);
-    fclose(stream);
-    return text;
-}
 } // namespace
 
 TEST_F(CameraOnGLES20, AMirroredBoxStillShowsItsOutsideFaces)
@@ -610,7 +596,9 @@ TEST_F(CameraOnGLES20, WarmupCompilesEveryVariantAndDrawsNothingVisible)
         int shaders = -1, combinations = -1;
     };
     auto warmup = [](Counts& counts) {
-        const std::string console = ConsoleOutputOf([] { WarmupAllShaders(); });
+        LogCapture capture;
+        WarmupAllShaders();
+        const std::string console = capture.ConsoleText();
         EXPECT_EQ(2, sscanf(console.c_str(), "Shader warmup: %d shaders %d combinations", &counts.shaders,
                             &counts.combinations)) << console;
         EXPECT_EQ('\n', console.empty() ? 0 : console.back());
