@@ -685,3 +685,42 @@ TEST_F(CameraOnGLES20, LightmapKeywordsAndValuesReachTheProgram)
     SetManagerInContext(ManagerContext::kLightmapSettings, nullptr);
     DestroySingleObject(settings);
 }
+
+namespace
+{
+bool gTestSoftVegetation = false;
+bool TestSoftVegetation() { return gTestSoftVegetation; }
+} // namespace
+
+TEST_F(CameraOnGLES20, ASoftVegetationPassDrawsOnlyWhenTheQualityLevelHasIt)
+{
+    // Pass 0 needs soft vegetation and draws green; pass 1 draws red.
+    MeshRenderer* renderer = NewBox("Plant", Vector3f(0, 0, 4), Vector3f(2, 2, 0.5f),
+                                    NewMaterial("Shader \"Tests/Plant\" { SubShader {"
+                                                " Pass { Tags { \"REQUIREOPTIONS\" = \"SoftVegetation\" } Cull Off Color (0, 1, 0, 1) }"
+                                                " Pass { Cull Off Color (1, 0, 0, 1) } } }"));
+    renderer->GetGameObject().Deactivate(0);  // drawn by the script only
+    Camera* camera = NewFrontCamera();
+    Transform& transform = *renderer->GetGameObject().QueryComponent<Transform>();
+    CameraSettingsHooks settings = GetCameraSettingsHooks();
+    settings.getSoftVegetation = &TestSoftVegetation;
+    const CameraSettingsHooks previous = SetCameraSettingsHooks(settings);
+    for (const bool softVegetation : { false, true })
+    {
+        gTestSoftVegetation = softVegetation;
+        camera->Render(kRenderFlagSetRenderTarget, nullptr, "");  // a black screen
+        EXPECT_EQ(softVegetation, SetMaterialPassForScript(*renderer->GetMaterial(0), 0));
+        {
+            LogCapture capture;
+            RenderRendererForScript(*renderer, &transform, 0);
+            EXPECT_EQ(!softVegetation, capture.Contains("Render requires material.SetPass before!"));
+        }
+        // Refused, no pass was set and nothing is drawn; taken, it draws green.
+        EXPECT_TRUE(PixelNear(ScreenPixel(16, 16), softVegetation ? RGBA{ 0, 255, 0, 255 } : RGBA{ 0, 0, 0, 255 }))
+            << softVegetation;
+        EXPECT_TRUE(SetMaterialPassForScript(*renderer->GetMaterial(0), 1));
+        RenderRendererForScript(*renderer, &transform, 0);
+        EXPECT_TRUE(PixelNear(ScreenPixel(16, 16), { 255, 0, 0, 255 })) << softVegetation;
+    }
+    SetCameraSettingsHooks(previous);
+}
