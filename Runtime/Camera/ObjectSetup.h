@@ -31,7 +31,7 @@ bool SetMaterialPassForScript(Zorva::Material& material, int passIndex);
 // The script's Renderer.Render: the subset drawn with the pass set last,
 // under the transform's matrix; the device's matrices are kept.
 void RenderRendererForScript(BaseRenderer& renderer, Transform* transform, int subsetIndex);
-// The script pass is forgotten (a new frame, a device change).
+// The script pass is forgotten: Render draws nothing until the next SetPass.
 void ClearScriptPass();
 
 // The script's Shader.WarmupAllShaders: every keyword combination of every

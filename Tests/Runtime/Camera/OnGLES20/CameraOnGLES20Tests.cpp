@@ -705,6 +705,7 @@ TEST_F(CameraOnGLES20, ASoftVegetationPassDrawsOnlyWhenTheQualityLevelHasIt)
     CameraSettingsHooks settings = GetCameraSettingsHooks();
     settings.getSoftVegetation = &TestSoftVegetation;
     const CameraSettingsHooks previous = SetCameraSettingsHooks(settings);
+    ClearScriptPass();  // what an earlier test set
     for (const bool softVegetation : { false, true })
     {
         gTestSoftVegetation = softVegetation;
