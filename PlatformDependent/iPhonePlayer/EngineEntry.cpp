@@ -21,6 +21,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/ExportGenerated/RegisterInternalCalls.h"
+#include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshBatching.h"
@@ -47,6 +48,7 @@
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -71,6 +73,24 @@ EngineShellCalls gShell = {};
 double DeviceMonotonicSeconds()
 {
     return DeviceClock::Get().Now();
+}
+
+void SendQueuedGUIEvents()
+{
+    if (GUIManager* manager = GetGUIManagerPtr())
+        manager->SendQueuedEvents();
+}
+
+void RepaintGUI()
+{
+    if (GUIManager* manager = GetGUIManagerPtr())
+        manager->Repaint();
+}
+
+void AddGUIScript(ListNode<MonoBehaviour>& node)
+{
+    if (GUIManager* manager = GetGUIManagerPtr())
+        manager->AddGUIScript(node);
 }
 
 // The player loop's step as installed when called: renderers install it after start-up.
@@ -281,6 +301,19 @@ void InstallEngineHooks()
     // Cameras render into render textures and the pool, find their shaders,
     // serve the grab pass and call the scripts' OnRenderObject.
     InstallCameraServices();
+    // The GUI manager and clip stack live from start-up to shutdown; the GUI
+    // manager takes each frame's events before Update and repaints after the
+    // cameras, for the behaviours with "OnGUI".
+    loading.createGUIGlobals = &CreateGUIGlobals;
+    loading.deleteGUIGlobals = &DeleteGUIGlobals;
+    loading.clearGUIClipStack = &ClearGUIClipStack;
+    neighbours = GetPlayerLoopNeighbours();
+    neighbours.deliverGUIInputEvents = &SendQueuedGUIEvents;
+    neighbours.guiRepaint = &RepaintGUI;
+    SetPlayerLoopNeighbours(neighbours);
+    MonoBehaviourListHooks behaviourLists = SetMonoBehaviourListHooks(MonoBehaviourListHooks());
+    behaviourLists.addGUIScript = &AddGUIScript;
+    SetMonoBehaviourListHooks(behaviourLists);
 
     // Shaders are found by name through the registry; the default shader is
     // made once the device exists.

@@ -6,6 +6,7 @@
 #include "Platform/Sensors/MotionManager.h"
 #include "Platform/Shell/Device.h"
 #include "Platform/Shell/View.h"
+#include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
@@ -172,6 +173,13 @@ void UpdateSlotFromTouch(TouchSlot& slot, const Touch& touch, uint32_t frame)
     slot.timestamp = (float)touch.GetTimestamp();
     slot.deltaTime = std::max(0.0f, slot.deltaTime);
     slot.timestamp = std::max(0.0f, slot.timestamp);
+}
+
+// To the GUI manager, when there is one.
+void QueueGUIEvent(const InputEvent& event)
+{
+    if (GUIManager* manager = GetGUIManagerPtr())
+        manager->QueueEvent(event);
 }
 
 bool IsActiveSlot(const TouchSlot& slot)

@@ -1,27 +1,60 @@
 #include "Runtime/Input/InputEvent.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace
 {
-std::vector<InputEvent>& GetQueue()
+char* CopyText(const char* text)
 {
-    static std::vector<InputEvent> queue;
-    return queue;
+    if (text == nullptr)
+        return nullptr;
+    const size_t size = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(std::malloc(size));
+    if (copy != nullptr)
+        std::memcpy(copy, text, size);
+    return copy;
 }
+} // namespace
+
+InputEvent::InputEvent()
+    : type(kIgnore), mousePosition(0, 0), delta(0, 0), button(0), modifiers(0), pressure(0), clickCount(0),
+      character(0), keyCode(0), commandName(nullptr)
+{
 }
 
-void QueueGUIEvent(const InputEvent& event)
+InputEvent::InputEvent(const InputEvent& other)
+    : type(other.type), mousePosition(other.mousePosition), delta(other.delta), button(other.button),
+      modifiers(other.modifiers), pressure(other.pressure), clickCount(other.clickCount), character(other.character),
+      keyCode(other.keyCode), commandName(CopyText(other.commandName))
 {
-    GetQueue().push_back(event);
 }
 
-std::vector<InputEvent> TakeQueuedGUIEvents()
+InputEvent::~InputEvent()
 {
-    std::vector<InputEvent> events;
-    events.swap(GetQueue());
-    return events;
+    std::free(commandName);
 }
 
-void DiscardQueuedGUIEvents()
+void InputEvent::Assign(const InputEvent& other)
 {
-    GetQueue().clear();
+    // The copy is made before the old text goes: the source may be this record.
+    char* name = CopyText(other.commandName);
+    type = other.type;
+    mousePosition = other.mousePosition;
+    delta = other.delta;
+    button = other.button;
+    modifiers = other.modifiers;
+    pressure = other.pressure;
+    clickCount = other.clickCount;
+    character = other.character;
+    keyCode = other.keyCode;
+    std::free(commandName);
+    commandName = name;
+}
+
+void InputEvent::SetCommandName(const char* name)
+{
+    char* copy = CopyText(name);
+    std::free(commandName);
+    commandName = copy;
 }

@@ -1,48 +1,59 @@
 #pragma once
-// The immediate-mode GUI's event record and the queue of events waiting for
-// the GUI's next pass. The touch layer's emulated mouse fills the queue at the
-// input step; the GUI pass of the frame takes the events out in order, and
-// the player loop drops what it leaves, so the queue never holds more than
-// one frame's events.
-#include <string>
-#include <vector>
+// The immediate-mode GUI's event record. The managed event object holds
+// exactly these fields in this order, so native code fills one by copying
+// the record into it: keep the layout as it is (a test pins the offsets).
+#include <cstdint>
 
 #include "Runtime/Math/Vector2.h"
 
 struct InputEvent
 {
+    // The numbers are part of the managed API.
     enum Type
     {
         kMouseDown = 0,
         kMouseUp = 1,
         kMouseMove = 2,
         kMouseDrag = 3,
+        kKeyDown = 4,
+        kKeyUp = 5,
+        kScrollWheel = 6,
+        kRepaint = 7,
+        kLayout = 8,
         kIgnore = 11,
+        kUsed = 12,
+    };
+    enum Modifiers
+    {
+        kShift = 1,
     };
 
-    // Every field but the type starts zeroed.
-    InputEvent()
-        : type(kIgnore), mousePosition(0, 0), delta(0, 0), button(0), modifiers(0), pressure(0), clickCount(0),
-          character(0), keyCode(0)
+    // Type ignore, every number 0, no command name.
+    InputEvent();
+    InputEvent(const InputEvent& other);
+    InputEvent& operator=(const InputEvent& other)
     {
+        Assign(other);
+        return *this;
     }
+    ~InputEvent();
 
-    int type;
-    // GUI coordinates: origin at the top left.
+    // Every field, with a copy of the command name of its own (a null name
+    // copies as null). Assigning a record to itself leaves it as it was.
+    void Assign(const InputEvent& other);
+    // Replaces the command name with a copy of the text (null for none).
+    void SetCommandName(const char* name);
+
+    int32_t type;
+    // GUI coordinates: pixels from the left and from the top of the screen.
     Vector2f mousePosition;
     Vector2f delta;
-    int button;
-    int modifiers;
+    int32_t button;
+    int32_t modifiers;
     float pressure;
-    int clickCount;
-    unsigned short character;
-    unsigned short keyCode;
-    std::string commandName;
+    int32_t clickCount;
+    uint16_t character;
+    int16_t keyCode;
+    // Owned, NUL-terminated, or null.
+    char* commandName;
 };
-
-// Appends a copy. Main thread only.
-void QueueGUIEvent(const InputEvent& event);
-// The waiting events in queue order; the queue is left empty.
-std::vector<InputEvent> TakeQueuedGUIEvents();
-// Empties the queue.
-void DiscardQueuedGUIEvents();

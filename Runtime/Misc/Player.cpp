@@ -7,8 +7,8 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GUI/GUIManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
-#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
@@ -188,7 +188,8 @@ bool PlayerLoop(bool batchMode, bool doRendering)
     // GUI events. The queue holds one frame's events: what the GUI leaves (all of
     // them while there is no GUI) is dropped, so that taps cannot pile up.
     Call(hooks.deliverGUIInputEvents);
-    DiscardQueuedGUIEvents();
+    if (GUIManager* gui = GetGUIManagerPtr())
+        gui->ClearEventQueue();
 
     // Behaviours, then the calls delayed to this frame.
     RunBehaviourPass(GetBehaviourManager(), stats.behaviourTime);

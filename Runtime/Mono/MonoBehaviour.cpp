@@ -102,6 +102,7 @@ MonoBehaviour::MonoBehaviour(BaseAllocator* allocator, int mode)
     , m_UpdateNode(this)
     , m_FixedUpdateNode(this)
     , m_LateUpdateNode(this)
+    , m_GUINode(this)
     , m_ScriptType(MonoScript::kNotInitialized)
     , m_DidAwake(false)
     , m_DidStart(false)
@@ -122,6 +123,7 @@ MonoBehaviour::~MonoBehaviour()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    m_GUINode.RemoveFromList();
     LeaveRenderObjectList(*this);
     m_ActiveCoroutines.Clear();
 }
@@ -556,8 +558,9 @@ void MonoBehaviour::AddToManager()
 
     if (GetMethod(kRenderObject) && gListHooks.addRenderObject != nullptr)
         gListHooks.addRenderObject(*this);
-    // The cameras' image filters and the GUI manager's script list are
-    // joined by those areas when they are linked.
+    if (GetMethod(kGUI) && gListHooks.addGUIScript != nullptr)
+        gListHooks.addGUIScript(m_GUINode);
+    // The cameras' image filters are joined by that area when it is linked.
 
     if (GetMethod(kOnEnable))
     {
@@ -572,6 +575,7 @@ void MonoBehaviour::RemoveFromManager()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    m_GUINode.RemoveFromList();
     LeaveRenderObjectList(*this);
 
     if (IsInstanceBound() && m_DidAwake && !CallOnDisable())

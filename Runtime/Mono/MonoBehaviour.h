@@ -35,6 +35,9 @@ struct MonoBehaviourListHooks
 {
     void (*addRenderObject)(MonoBehaviour& behaviour);
     void (*removeRenderObject)(MonoBehaviour& behaviour);
+    // The GUI manager's list of behaviours with "OnGUI"; a behaviour leaves
+    // it by unlinking its own node.
+    void (*addGUIScript)(ListNode<MonoBehaviour>& node);
 };
 // Returns the previous hooks.
 MonoBehaviourListHooks SetMonoBehaviourListHooks(const MonoBehaviourListHooks& hooks);
@@ -107,6 +110,8 @@ public:
     std::string GetScriptFullClassName() const;
     bool IsBeingDestroyed() const { return m_IsDestroying; }
     bool GetUseGUILayout() const { return m_UseGUILayout; }
+    // The behaviour's node in the GUI manager's list.
+    ListNode<MonoBehaviour>& GetGUINode() { return m_GUINode; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
 
     // --- Script calls
@@ -200,6 +205,7 @@ private:
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
+    ListNode<MonoBehaviour> m_GUINode;
     int m_ScriptType;
     bool m_DidAwake;
     bool m_DidStart;

@@ -22,6 +22,7 @@
 #include "Tests/Support/ForwardingGLView.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/LogLineCases.h"
+#include "Tests/Support/QueuedGUIEvents.h"
 
 namespace
 {
@@ -68,8 +69,8 @@ protected:
         window->AddSubview(view);
         window->MakeKeyAndVisible();
         SetMainWindow(window.get());
+        InitGUIManager();
         InitPlatformInput();
-        TakeQueuedGUIEvents();
     }
 
     void TearDown() override
@@ -77,7 +78,7 @@ protected:
         CleanupPlatformInput();
         Accelerometer::Shared().SetDelegate(nullptr);
         ResetPlatformInputState();
-        TakeQueuedGUIEvents();
+        CleanupGUIManager();
         view.reset();
         window.reset();
         SharedApplication::Get().ResetLifecycle();

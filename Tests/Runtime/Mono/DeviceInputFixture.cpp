@@ -14,6 +14,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputEvent.h"
+#include "Tests/Support/QueuedGUIEvents.h"
 
 void AccelerationForwarder::DidAccelerate(Accelerometer&, const Acceleration& a)
 {
@@ -39,8 +40,8 @@ void DeviceInputTest::SetUp()
     m_Window->AddSubview(m_View);
     m_Window->MakeKeyAndVisible();
     SetMainWindow(m_Window.get());
+    InitGUIManager();
     InitPlatformInput();
-    TakeQueuedGUIEvents();
     Accelerometer::Shared().SetDelegate(&m_Forwarder);
     m_GameObject = NewActiveGameObject("Probe");
 }
@@ -58,7 +59,7 @@ void DeviceInputTest::TearDown()
     CleanupPlatformInput();
     SetMainWindow(nullptr);
     ResetPlatformInputState();
-    TakeQueuedGUIEvents();
+    CleanupGUIManager();
     Device::Current().ResetOrientation();
     SharedApplication::Get().SetIdleTimerDisabled(false);
     Drain();

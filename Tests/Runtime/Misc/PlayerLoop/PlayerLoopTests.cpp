@@ -25,6 +25,7 @@
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/LogLineCases.h"
 #include "Tests/Support/RecordingGfxDevice.h"
+#include "Tests/Support/QueuedGUIEvents.h"
 
 namespace
 {
@@ -139,6 +140,7 @@ protected:
 
     void SetUp() override
     {
+        InitGUIManager();
         ResetPlayerStateForTests();
         ResetVirtualTime();
         GetTimeManager().SetFixedDeltaTime(0.02f);
@@ -169,6 +171,7 @@ protected:
         SetPlayerShutdownHooks(m_PreviousShutdown);
         gHookAction = nullptr;
         BehaviourEvents().clear();
+        CleanupGUIManager();
     }
 
     void ScheduleDelayedCalls()
@@ -402,7 +405,7 @@ TEST_F(PlayerLoopTest, TheGUITakesTheFramesEventsAndWhatItLeavesIsDropped)
             std::vector<InputEvent> events = TakeQueuedGUIEvents();
             gTaken += std::min(gTakes, events.size());
             for (size_t i = gTakes; i < events.size(); ++i)
-                QueueGUIEvent(events[i]);
+                GetGUIManager().QueueEvent(events[i]);
         };
         // Frames of taps: each input step queues three events.
         for (int frame = 0; frame < 5; ++frame)
@@ -411,7 +414,7 @@ TEST_F(PlayerLoopTest, TheGUITakesTheFramesEventsAndWhatItLeavesIsDropped)
             {
                 InputEvent event;
                 event.type = type;
-                QueueGUIEvent(event);
+                GetGUIManager().QueueEvent(event);
             }
             PlayerLoop(false, true);
             EXPECT_EQ(0u, TakeQueuedGUIEvents().size()) << c.name << ", frame " << frame;
