@@ -18,6 +18,8 @@
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticlePlayerHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
 #include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -208,6 +210,13 @@ void PrintInstalledHooks()
     printf("jobs create=%d destroy=%d skinning=%d\n", loading.createJobScheduler == &CreateJobScheduler,
            loading.destroyJobScheduler == &DestroyJobScheduler,
            GetPlayerLoopNeighbours().updateSkinnedMeshes == &SkinnedMeshRenderer::UpdateSkinnedMeshesForFrame);
+    // The GUI manager and clip stack live with the engine; the frame hands
+    // the GUI its events and one repaint; "OnGUI" behaviours join its list.
+    const MonoBehaviourListHooks lists = SetMonoBehaviourListHooks(MonoBehaviourListHooks());
+    printf("gui create=%d delete=%d clear=%d events=%d repaint=%d scripts=%d\n",
+           loading.createGUIGlobals == &CreateGUIGlobals, loading.deleteGUIGlobals == &DeleteGUIGlobals,
+           loading.clearGUIClipStack == &ClearGUIClipStack, GetPlayerLoopNeighbours().deliverGUIInputEvents != nullptr,
+           GetPlayerLoopNeighbours().guiRepaint != nullptr, lists.addGUIScript != nullptr);
     fflush(stdout);
 }
 
@@ -235,7 +244,8 @@ TEST(StartEngine, InstallsTheEngineHooksBeforeAnythingStarts)
                                                      "reload=1 viewports=1,1 lightmaps=1,1\n"
                                                      "particles frame=1 level=1 renderers=1 destroy=1\n"
                                                      "cameras path=1 antiAliasing=1 softParticles=1\n"
-                                                     "jobs create=1 destroy=1 skinning=1\n"))
+                                                     "jobs create=1 destroy=1 skinning=1\n"
+                                                     "gui create=1 delete=1 clear=1 events=1 repaint=1 scripts=1\n"))
         << outcome.output;
 }
 

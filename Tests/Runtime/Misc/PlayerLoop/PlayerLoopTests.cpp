@@ -17,6 +17,7 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/BlockArena.h"
@@ -607,4 +608,69 @@ TEST_F(PlayerLoopTest, TheLoopsMessagesNameTheirSourceAndLine)
               m_Device.valid = true;
           } },
     });
+}
+
+// The GUI manager as the engine connects it: the frame's events reach a GUI
+// behaviour (a stand-in for its GUI call) in arrival order before Update,
+// and one repaint follows the cameras of each rendered frame only.
+TEST_F(PlayerLoopTest, TheGUIGetsTheFramesEventsBeforeUpdateAndOneRepaintPerRenderedFrame)
+{
+    PlayerLoopNeighbours neighbours = kRecordingNeighbours;
+    neighbours.deliverGUIInputEvents = [] { GetGUIManager().SendQueuedEvents(); };
+    neighbours.guiRepaint = [] {
+        TraceEvent("guiRepaint");
+        GetGUIManager().Repaint();
+    };
+    SetPlayerLoopNeighbours(neighbours);
+    GUIManagerScriptCalls calls = {};
+    calls.doGUI = [](MonoBehaviour&, InputEvent& event, bool, bool, bool, int) {
+        TraceEvent(FormatString("GUI(%d,%g)", event.type, event.mousePosition.x));
+        return false;
+    };
+    const GUIManagerScriptCalls previous = SetGUIManagerScriptCalls(calls);
+    MonoBehaviour* behaviour = Object::Produce<MonoBehaviour>();
+    behaviour->SetUseGUILayout(false);
+    GetGUIManager().AddGUIScript(behaviour->GetGUINode());
+
+    auto queue = [](int type, float x) {
+        InputEvent event;
+        event.type = type;
+        event.mousePosition = Vector2f(x, 10);
+        GetGUIManager().QueueEvent(event);
+    };
+    auto guiTrace = [] {
+        Trace kept;
+        for (const std::string& event : BehaviourEvents())
+            if (event.rfind("GUI", 0) == 0 || event == "B.Update" || event == "guiRepaint")
+                kept.push_back(event);
+        BehaviourEvents().clear();
+        return kept;
+    };
+    PlayerLoop(false, true);
+    BehaviourEvents().clear();
+
+    queue(InputEvent::kMouseDrag, 5);
+    queue(InputEvent::kMouseDown, 6);
+    queue(InputEvent::kMouseMove, 7);
+    PlayerLoop(false, true);
+    EXPECT_EQ(Trace({ "GUI(3,5)", "GUI(0,6)", "B.Update", "guiRepaint", "GUI(7,7)" }), guiTrace());
+
+    // A frame that is not rendered gets its events but no repaint.
+    queue(InputEvent::kMouseUp, 8);
+    PlayerLoop(false, false);
+    EXPECT_EQ(Trace({ "GUI(1,8)", "B.Update" }), guiTrace());
+
+    // Nor does a frame on a lost device.
+    m_Device.valid = false;
+    {
+        LogCapture quiet;
+        PlayerLoop(false, true);
+    }
+    m_Device.valid = true;
+    EXPECT_EQ(Trace({ "B.Update" }), guiTrace());
+    PlayerLoop(false, true);
+    EXPECT_EQ(Trace({ "B.Update", "guiRepaint", "GUI(7,8)" }), guiTrace());
+
+    SetGUIManagerScriptCalls(previous);
+    DestroySingleObject(behaviour);
 }
