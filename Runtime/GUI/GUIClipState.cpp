@@ -343,10 +343,35 @@ const Rectf& GetGUIClipRect()
     return gGUIClipRect;
 }
 
+namespace
+{
+// The global binding, made again when the global sheet lost it (the shader
+// library started anew).
+void BindGUIClipTexture()
+{
+    Vorlex::PropertySheet* globals = GetGlobalProperties();
+    const int textureID = GetShaderPropertyID("_GUIClipTexture");
+    const int matrixID = GetShaderPropertyID("_GUIClipTextureMatrix");
+    if (globals == nullptr || gClipTexture == nullptr)
+        return;
+    if (const Vorlex::TexEnv* bound = globals->GetTexEnv(textureID))
+        if (bound->matrixPropertyID == matrixID && bound->assignedTextureID == gClipTexture->GetTextureID())
+            return;
+    if (Vorlex::TexEnv* env = globals->SetTexture(textureID, gClipTexture))
+    {
+        env->matrixPropertyID = matrixID;
+        env->SetTexGenMode(kTexGenEyeLinear);
+    }
+}
+} // namespace
+
 void InitializeGUIClipTexture()
 {
     if (gClipTexture != nullptr)
+    {
+        BindGUIClipTexture();
         return;
+    }
     Texture2D* texture = CreateBuiltinTexture2D(kClipTextureSize, kClipTextureSize, kTexFormatAlpha8,
                                                 &FillGUIClipTexel, false);
     if (texture == nullptr || GetGlobalProperties() == nullptr)
@@ -357,12 +382,7 @@ void InitializeGUIClipTexture()
     texture->SetFilterMode(kTexFilterNearest);
     texture->SetWrapMode(kTexWrapClamp);
     gClipTexture = texture;
-    Vorlex::TexEnv* env = GetGlobalProperties()->SetTexture(GetShaderPropertyID("_GUIClipTexture"), texture);
-    if (env != nullptr)
-    {
-        env->matrixPropertyID = GetShaderPropertyID("_GUIClipTextureMatrix");
-        env->SetTexGenMode(kTexGenEyeLinear);
-    }
+    BindGUIClipTexture();
 }
 
 Texture2D* GetGUIClipTexture()
