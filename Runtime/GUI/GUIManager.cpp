@@ -27,6 +27,9 @@ const CommonScriptingClasses* CommonClasses()
 // A managed event holding the record's fields: the two have the same layout.
 MonoObject* MakeManagedEventCopy(const InputEvent& event, MonoClass* eventClass)
 {
+    // A managed class without room for every field is not written into.
+    if (mono_class_instance_size(eventClass) < (int32_t)(sizeof(MonoObject) + sizeof(InputEvent)))
+        return nullptr;
     MonoObject* copy = mono_object_new(mono_domain_get(), eventClass);
     if (copy == nullptr)
         return nullptr;
