@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Benchmarks/MinimalTextEmission.h"
 #include "Benchmarks/SideBySide.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Filters/Misc/TextLayout.h"
@@ -49,32 +50,6 @@ std::string Words(size_t length, unsigned seed)
             text += ' ';
     }
     return text;
-}
-
-// The least any layout does: one table look-up, an advance and four
-// vertices (position and texture coordinate) per glyph.
-size_t MinimalLayout(const Font& font, const std::vector<uint16_t>& text, TextVertex* out)
-{
-    float x = 0.0f;
-    size_t n = 0;
-    for (uint16_t c : text)
-    {
-        const CharacterInfo* info = font.FindCharacter(c, 0, 0);
-        if (info == nullptr)
-            continue;
-        const Rectf& v = info->vert;
-        const Rectf& t = info->uv;
-        out[n].position = Vector3f(x + v.x, v.y, 0);
-        out[n++].uv = Vector2f(t.x, t.y + t.height);
-        out[n].position = Vector3f(x + v.x + v.width, v.y, 0);
-        out[n++].uv = Vector2f(t.x + t.width, t.y + t.height);
-        out[n].position = Vector3f(x + v.x + v.width, v.y + v.height, 0);
-        out[n++].uv = Vector2f(t.x + t.width, t.y);
-        out[n].position = Vector3f(x + v.x, v.y + v.height, 0);
-        out[n++].uv = Vector2f(t.x, t.y);
-        x += info->width;
-    }
-    return n;
 }
 
 void BM_CachedLabelLookups(benchmark::State& state)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 
 namespace
 {
@@ -54,4 +55,11 @@ ColorRGBA32 ToDeviceColor(const ColorRGBAf& color)
     out.b = ToByte(color.b);
     out.a = ToByte(color.a);
     return out;
+}
+
+ColorRGBA32 ToDeviceByteOrder(ColorRGBA32 color)
+{
+    if (GetGraphicsCaps().needsVertexColorSwap)
+        std::swap(color.r, color.b);
+    return color;
 }

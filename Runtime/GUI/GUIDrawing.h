@@ -25,3 +25,5 @@ void LoadPixelMatrix(float width, float height);
 // Each channel clamped to 0..1, times 255, plus 0.5, truncated. The ES
 // devices take colours in memory order red, green, blue, alpha.
 ColorRGBA32 ToDeviceColor(const ColorRGBAf& color);
+// Red and blue exchanged when the device stores vertex colours blue first.
+ColorRGBA32 ToDeviceByteOrder(ColorRGBA32 color);

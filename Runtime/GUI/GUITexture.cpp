@@ -170,7 +170,7 @@ bool DrawGUITexture(const Rectf& rect, Texture* texture, const Rectf& source, in
     uint16_t indices[54];
     const int vertexCount =
         BuildGUITextureGeometry(rect, source, texture->GetDataWidth(), texture->GetDataHeight(), leftBorder, rightBorder,
-                                topBorder, bottomBorder, color, true, vertices, indices);
+                                topBorder, bottomBorder, ToDeviceByteOrder(color), true, vertices, indices);
     drawWith->SetTexture(kMainTex, texture);
     drawWith->SetTextureScale(kMainTex, NonPowerOfTwoScale(*texture, EffectiveMipLimit(*texture)));
     DrawGeometry(*drawWith, vertices, vertexCount, indices, vertexCount == 4 ? 6 : 54);
@@ -302,6 +302,6 @@ void GUITexture::Render(const Rectf& r)
     uint16_t indices[54];
     const int vertexCount = BuildGUITextureGeometry(GetScreenRect(r), Rectf(0, 0, 1, 1), m_CachedWidth, m_CachedHeight,
                                                     m_LeftBorder, m_RightBorder, m_TopBorder, m_BottomBorder,
-                                                    ToDeviceColor(m_Color), false, vertices, indices);
+                                                    ToDeviceByteOrder(ToDeviceColor(m_Color)), false, vertices, indices);
     DrawGeometry(*m_Sheet, vertices, vertexCount, indices, 54);
 }

@@ -33,6 +33,14 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Filters/Misc/Font.h"
+#include "Runtime/Filters/Misc/TextMesh.h"
+#include "Runtime/GUI/GUIElement.h"
+#include "Runtime/GUI/GUIText.h"
+#include "Runtime/GUI/GUITexture.h"
+
 using Zorva::Material;
 
 namespace
@@ -960,4 +968,344 @@ extern "C" void ZorvaEngine_RenderTexture_Internal_GetTexelOffset(MonoObject* te
         *output = Vector2f(texture.GetTexelSize().x * 0.5f, texture.GetTexelSize().y * 0.5f);
     else
         *output = Vector2f(0.0f, 0.0f);
+}
+
+// ---------------------------------------------------------------- GUI elements, fonts and text meshes
+
+namespace
+{
+// The camera's pixel rectangle, or the whole window's without a camera.
+Rectf GUIElementCameraRect(MonoObject* camera)
+{
+    if (Camera* resolved = ScriptingWrapperTo<Camera>(camera))
+        return resolved->GetScreenViewportRect();
+    return GetRenderManagerWindowRect();
+}
+
+// A stored reference is the argument's instance ID, 0 for null.
+int StoredInstanceID(MonoObject* value)
+{
+    return value != nullptr ? GetScriptingWrapperInstanceID(value) : 0;
+}
+
+// A GUI text without a material takes the default font's.
+Material* DefaultGUITextMaterial()
+{
+    return static_cast<Material*>(GetBuiltinResourceManager().GetResource(ClassID(Material), "Arial.ttf"));
+}
+} // namespace
+
+// ================================================================ GUIElement
+
+extern "C" Rectf ZorvaEngine_GUIElement_GetScreenRect(MonoObject* self, MonoObject* camera)
+{
+    GUIElement& element = ScriptingWrapperToReceiver<GUIElement>(self);
+    return element.GetScreenRect(GUIElementCameraRect(camera));
+}
+
+extern "C" MonoBoolean ZorvaEngine_GUIElement_INTERNAL_CALL_HitTest(MonoObject* element, Vector3f* screenPosition,
+                                                                    MonoObject* camera)
+{
+    GUIElement& resolved = ScriptingWrapperToReceiver<GUIElement>(element);
+    return resolved.HitTest(Vector2f(screenPosition->x, screenPosition->y), GUIElementCameraRect(camera));
+}
+
+// ================================================================ GUITexture
+
+extern "C" void ZorvaEngine_GUITexture_INTERNAL_get_color(MonoObject* self, ColorRGBAf* value)
+{
+    *value = ScriptingWrapperToReceiver<GUITexture>(self).GetColor();
+}
+
+extern "C" void ZorvaEngine_GUITexture_INTERNAL_set_color(MonoObject* self, ColorRGBAf* value)
+{
+    ScriptingWrapperToReceiver<GUITexture>(self).SetColor(*value);
+}
+
+extern "C" void ZorvaEngine_GUITexture_INTERNAL_get_pixelInset(MonoObject* self, Rectf* value)
+{
+    *value = ScriptingWrapperToReceiver<GUITexture>(self).GetPixelInset();
+}
+
+extern "C" void ZorvaEngine_GUITexture_INTERNAL_set_pixelInset(MonoObject* self, Rectf* value)
+{
+    ScriptingWrapperToReceiver<GUITexture>(self).SetPixelInset(*value);
+}
+
+extern "C" MonoObject* ZorvaEngine_GUITexture_get_texture(MonoObject* self)
+{
+    return ObjectToScriptingWrapper(ScriptingWrapperToReceiver<GUITexture>(self).GetTextureReference().Dereference());
+}
+
+extern "C" void ZorvaEngine_GUITexture_set_texture(MonoObject* self, MonoObject* value)
+{
+    GUITexture& texture = ScriptingWrapperToReceiver<GUITexture>(self);
+    texture.SetTexture(PPtr<Texture>(ScriptingWrapperTo<Texture>(value)));
+}
+
+// ================================================================ GUIText
+
+extern "C" MonoString* ZorvaEngine_GUIText_get_text(MonoObject* self)
+{
+    return CreateScriptingStringFromStd(ScriptingWrapperToReceiver<GUIText>(self).GetText());
+}
+
+extern "C" void ZorvaEngine_GUIText_set_text(MonoObject* self, MonoString* value)
+{
+    GUIText& text = ScriptingWrapperToReceiver<GUIText>(self);
+    text.SetText(ScriptingStringToStdString(value));
+}
+
+extern "C" int ZorvaEngine_GUIText_get_alignment(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<GUIText>(self).GetAlignment();
+}
+
+extern "C" void ZorvaEngine_GUIText_set_alignment(MonoObject* self, int value)
+{
+    ScriptingWrapperToReceiver<GUIText>(self).SetAlignment(int16_t(value));
+}
+
+extern "C" int ZorvaEngine_GUIText_get_anchor(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<GUIText>(self).GetAnchor();
+}
+
+extern "C" void ZorvaEngine_GUIText_set_anchor(MonoObject* self, int value)
+{
+    ScriptingWrapperToReceiver<GUIText>(self).SetAnchor(int16_t(value));
+}
+
+extern "C" float ZorvaEngine_GUIText_get_lineSpacing(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<GUIText>(self).GetLineSpacing();
+}
+
+extern "C" void ZorvaEngine_GUIText_set_lineSpacing(MonoObject* self, float value)
+{
+    ScriptingWrapperToReceiver<GUIText>(self).SetLineSpacing(value);
+}
+
+extern "C" float ZorvaEngine_GUIText_get_tabSize(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<GUIText>(self).GetTabSize();
+}
+
+extern "C" void ZorvaEngine_GUIText_set_tabSize(MonoObject* self, float value)
+{
+    ScriptingWrapperToReceiver<GUIText>(self).SetTabSize(value);
+}
+
+extern "C" int ZorvaEngine_GUIText_get_fontSize(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<GUIText>(self).GetFontSize();
+}
+
+extern "C" void ZorvaEngine_GUIText_set_fontSize(MonoObject* self, int value)
+{
+    ScriptingWrapperToReceiver<GUIText>(self).SetFontSize(value);
+}
+
+extern "C" int ZorvaEngine_GUIText_get_fontStyle(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<GUIText>(self).GetFontStyle();
+}
+
+extern "C" void ZorvaEngine_GUIText_set_fontStyle(MonoObject* self, int value)
+{
+    ScriptingWrapperToReceiver<GUIText>(self).SetFontStyle(value);
+}
+
+extern "C" void ZorvaEngine_GUIText_Internal_GetPixelOffset(MonoObject* self, Vector2f* output)
+{
+    *output = ScriptingWrapperToReceiver<GUIText>(self).GetPixelOffset();
+}
+
+extern "C" void ZorvaEngine_GUIText_INTERNAL_CALL_Internal_SetPixelOffset(MonoObject* text, Vector2f* p)
+{
+    ScriptingWrapperToReceiver<GUIText>(text).SetPixelOffset(*p);
+}
+
+extern "C" MonoObject* ZorvaEngine_GUIText_get_font(MonoObject* self)
+{
+    return ObjectToScriptingWrapper(ScriptingWrapperToReceiver<GUIText>(self).GetFont());
+}
+
+extern "C" void ZorvaEngine_GUIText_set_font(MonoObject* self, MonoObject* value)
+{
+    GUIText& text = ScriptingWrapperToReceiver<GUIText>(self);
+    text.SetFont(PPtr<Font>::FromInstanceID(StoredInstanceID(value)));
+}
+
+// The text's own instance of its material, made on the first read and kept;
+// without a material of its own, an instance of the default font's. None
+// when that is missing too, and nothing is stored then.
+extern "C" MonoObject* ZorvaEngine_GUIText_get_material(MonoObject* self)
+{
+    GUIText& text = ScriptingWrapperToReceiver<GUIText>(self);
+    Material* material = text.GetMaterialReference().Dereference();
+    if (material == nullptr)
+        material = DefaultGUITextMaterial();
+    if (material == nullptr)
+        return nullptr;
+    Material* instance = Material::InstantiateForOwner(material, &text, true);
+    if (instance != material)
+        text.SetMaterial(PPtr<Material>(instance));
+    return ObjectToScriptingWrapper(instance);
+}
+
+extern "C" void ZorvaEngine_GUIText_set_material(MonoObject* self, MonoObject* value)
+{
+    GUIText& text = ScriptingWrapperToReceiver<GUIText>(self);
+    text.SetMaterial(PPtr<Material>(ScriptingWrapperTo<Material>(value)));
+}
+
+// ================================================================ Font
+
+extern "C" MonoObject* ZorvaEngine_Font_get_material(MonoObject* self)
+{
+    Font& font = ScriptingWrapperToReceiver<Font>(self);
+    return ObjectToScriptingWrapper(PPtr<Material>::FromInstanceID(font.GetDefaultMaterialInstanceID()).Dereference());
+}
+
+extern "C" void ZorvaEngine_Font_set_material(MonoObject* self, MonoObject* value)
+{
+    ScriptingWrapperToReceiver<Font>(self).SetDefaultMaterialInstanceID(StoredInstanceID(value));
+}
+
+extern "C" MonoArray* ZorvaEngine_Font_get_fontNames(MonoObject* self)
+{
+    const std::vector<std::string>& names = ScriptingWrapperToReceiver<Font>(self).GetFontNames();
+    MonoArray* array = CreateScriptingArray(GetMonoManager().GetCommonClasses().string, int(names.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+        mono_array_setref(array, i, CreateScriptingStringFromStd(names[i]));
+    return array;
+}
+
+extern "C" void ZorvaEngine_Font_set_fontNames(MonoObject* self, MonoArray* value)
+{
+    Font& font = ScriptingWrapperToReceiver<Font>(self);
+    std::vector<std::string> names;
+    const int count = GetScriptingArrayLengthOrZero(value);
+    for (int i = 0; i < count; ++i)
+        names.push_back(ScriptingStringToStdString(mono_array_get(value, MonoString*, i)));
+    font.SetFontNames(names);
+}
+
+extern "C" MonoBoolean ZorvaEngine_Font_HasCharacter(MonoObject* self, uint16_t c)
+{
+    Font& font = ScriptingWrapperToReceiver<Font>(self);
+    return !font.IsDynamic() && font.HasCharacter(c, 0, 0);
+}
+
+// ================================================================ GUILayer
+
+extern "C" MonoObject* ZorvaEngine_GUILayer_INTERNAL_CALL_HitTest(MonoObject* layer, Vector3f* screenPosition)
+{
+    GUILayer& resolved = ScriptingWrapperToReceiver<GUILayer>(layer);
+    return ObjectToScriptingWrapper(resolved.HitTest(Vector2f(screenPosition->x, screenPosition->y)));
+}
+
+// ================================================================ TextMesh
+
+extern "C" MonoString* ZorvaEngine_TextMesh_get_text(MonoObject* self)
+{
+    return CreateScriptingStringFromStd(ScriptingWrapperToReceiver<TextMesh>(self).GetText());
+}
+
+extern "C" void ZorvaEngine_TextMesh_set_text(MonoObject* self, MonoString* value)
+{
+    TextMesh& textMesh = ScriptingWrapperToReceiver<TextMesh>(self);
+    textMesh.SetText(ScriptingStringToStdString(value));
+}
+
+extern "C" MonoObject* ZorvaEngine_TextMesh_get_font(MonoObject* self)
+{
+    return ObjectToScriptingWrapper(ScriptingWrapperToReceiver<TextMesh>(self).GetFont());
+}
+
+extern "C" void ZorvaEngine_TextMesh_set_font(MonoObject* self, MonoObject* value)
+{
+    TextMesh& textMesh = ScriptingWrapperToReceiver<TextMesh>(self);
+    textMesh.SetFont(PPtr<Font>::FromInstanceID(StoredInstanceID(value)));
+}
+
+extern "C" int ZorvaEngine_TextMesh_get_fontSize(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<TextMesh>(self).GetFontSize();
+}
+
+extern "C" void ZorvaEngine_TextMesh_set_fontSize(MonoObject* self, int value)
+{
+    ScriptingWrapperToReceiver<TextMesh>(self).SetFontSize(value);
+}
+
+extern "C" int ZorvaEngine_TextMesh_get_fontStyle(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<TextMesh>(self).GetFontStyle();
+}
+
+extern "C" void ZorvaEngine_TextMesh_set_fontStyle(MonoObject* self, int value)
+{
+    ScriptingWrapperToReceiver<TextMesh>(self).SetFontStyle(value);
+}
+
+extern "C" float ZorvaEngine_TextMesh_get_offsetZ(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<TextMesh>(self).GetOffsetZ();
+}
+
+extern "C" void ZorvaEngine_TextMesh_set_offsetZ(MonoObject* self, float value)
+{
+    ScriptingWrapperToReceiver<TextMesh>(self).SetOffsetZ(value);
+}
+
+extern "C" float ZorvaEngine_TextMesh_get_characterSize(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<TextMesh>(self).GetCharacterSize();
+}
+
+extern "C" void ZorvaEngine_TextMesh_set_characterSize(MonoObject* self, float value)
+{
+    ScriptingWrapperToReceiver<TextMesh>(self).SetCharacterSize(value);
+}
+
+extern "C" float ZorvaEngine_TextMesh_get_lineSpacing(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<TextMesh>(self).GetLineSpacing();
+}
+
+extern "C" void ZorvaEngine_TextMesh_set_lineSpacing(MonoObject* self, float value)
+{
+    ScriptingWrapperToReceiver<TextMesh>(self).SetLineSpacing(value);
+}
+
+extern "C" float ZorvaEngine_TextMesh_get_tabSize(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<TextMesh>(self).GetTabSize();
+}
+
+extern "C" void ZorvaEngine_TextMesh_set_tabSize(MonoObject* self, float value)
+{
+    ScriptingWrapperToReceiver<TextMesh>(self).SetTabSize(value);
+}
+
+extern "C" int ZorvaEngine_TextMesh_get_alignment(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<TextMesh>(self).GetAlignment();
+}
+
+extern "C" void ZorvaEngine_TextMesh_set_alignment(MonoObject* self, int value)
+{
+    ScriptingWrapperToReceiver<TextMesh>(self).SetAlignment(int16_t(value));
+}
+
+extern "C" int ZorvaEngine_TextMesh_get_anchor(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<TextMesh>(self).GetAnchor();
+}
+
+extern "C" void ZorvaEngine_TextMesh_set_anchor(MonoObject* self, int value)
+{
+    ScriptingWrapperToReceiver<TextMesh>(self).SetAnchor(int16_t(value));
 }

@@ -14,13 +14,19 @@
 #include "Runtime/GUI/GUIElement.h"
 #include "Runtime/GUI/GUIText.h"
 #include "Runtime/GUI/GUITexture.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertyNames.h"
+#include "Runtime/GfxDevice/VertexData.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/Filters/Misc/FontTestSupport.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Support/HandLaidBytes.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/RecordingGfxDevice.h"
 
 namespace
 {
@@ -444,5 +450,128 @@ TEST(GUITextureGeometry, ColoursBecomeBytes)
         EXPECT_EQ(c.g, got.g);
         EXPECT_EQ(c.b, got.b);
         EXPECT_EQ(c.a, got.a);
+    }
+}
+
+namespace
+{
+// The drawer on the recording device with a one-pass material of its own.
+class GUITextureDrawingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        material = Zorva::Material::CreateFromShaderText("Shader \"Tests/GUIDraw\" { Properties { _MainTex (\"Base\", 2D) = \"white\" { } } "
+                                                          "SubShader { Pass { } } }", 0);
+        texture = NewTexture(16, 16);
+    }
+    void TearDown() override
+    {
+        GetGraphicsCaps().needsVertexColorSwap = false;
+        DestroySingleObject(texture);
+        Shader* shader = material->GetShader();
+        DestroySingleObject(material);
+        DestroySingleObject(shader);
+    }
+    static Texture2D* NewTexture(int width, int height)
+    {
+        Texture2D* made = Object::Produce<Texture2D>();
+        made->Reset();
+        made->InitTexture(width, height, kTexFormatRGBA32, 0, 1);
+        return made;
+    }
+    std::vector<GUITextureVertex> DrawnVertices(size_t chunk)
+    {
+        const RecordedChunk& c = device.GetRecordingDynamicVBO().DrawnChunks().at(chunk);
+        std::vector<GUITextureVertex> out(c.vertices.size() / sizeof(GUITextureVertex));
+        std::memcpy(out.data(), c.vertices.data(), out.size() * sizeof(GUITextureVertex));
+        return out;
+    }
+
+    RecordingGfxDevice device;
+    ScopedGfxDevice scope{ device };
+    Zorva::Material* material = nullptr;
+    Texture2D* texture = nullptr;
+};
+} // namespace
+
+TEST_F(GUITextureDrawingTest, PlainAndBorderedRectanglesGoIntoTheDynamicBufferInTheDevicesByteOrder)
+{
+    ColorRGBA32 red;
+    red.r = 255, red.g = 16, red.b = 0, red.a = 200;
+    struct Case
+    {
+        const char* what;
+        int border;
+        bool swap;
+        size_t vertices, indices;
+        int primitives;
+        int r, b;
+    };
+    const Case cases[] = {
+        { "no border", 0, false, 4, 6, 2, 255, 0 },
+        { "borders", 4, false, 16, 54, 18, 255, 0 },
+        { "no border, blue first", 0, true, 4, 6, 2, 0, 255 },
+        { "borders, blue first", 4, true, 16, 54, 18, 0, 255 },
+    };
+    for (size_t k = 0; k < sizeof cases / sizeof cases[0]; ++k)
+    {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.what);
+        GetGraphicsCaps().needsVertexColorSwap = c.swap;
+        ASSERT_TRUE(DrawGUITexture(Rectf(0, 0, 100, 20), texture, Rectf(0, 0, 1, 1), c.border, c.border, c.border,
+                                   c.border, red, material));
+        const RecordedChunk& chunk = device.GetRecordingDynamicVBO().DrawnChunks().at(k);
+        EXPECT_EQ(uint32_t(kChannelMaskVertex | kChannelMaskColor | kChannelMaskTexCoord0), chunk.channelMask);
+        EXPECT_EQ(int(sizeof(GUITextureVertex)), chunk.stride);
+        EXPECT_EQ(c.indices, chunk.indices.size());
+        EXPECT_EQ(c.primitives, chunk.primitiveCount);
+        const std::vector<GUITextureVertex> v = DrawnVertices(k);
+        ASSERT_EQ(c.vertices, v.size());
+        for (const GUITextureVertex& vertex : v)
+        {
+            EXPECT_EQ(c.r, vertex.color.r);
+            EXPECT_EQ(16, vertex.color.g);
+            EXPECT_EQ(c.b, vertex.color.b);
+            EXPECT_EQ(200, vertex.color.a);
+        }
+        // The first vertex is the lower-left corner: y grows downward.
+        EXPECT_EQ(0.0f, v[0].position.x);
+        EXPECT_EQ(20.0f, v[0].position.y);
+        EXPECT_EQ(0.0f, v[0].uv.y);
+        if (c.border != 0)
+        {
+            EXPECT_EQ(4.0f, v[1].position.x);
+            EXPECT_EQ(0.25f, v[1].uv.x);
+        }
+    }
+    EXPECT_EQ(texture, material->GetTexture(GetShaderPropertyID("_MainTex")));
+}
+
+TEST_F(GUITextureDrawingTest, ANullTextureIsAnErrorAndDrawsNothing)
+{
+    LogCapture log;
+    EXPECT_FALSE(DrawGUITextureNoBorder(Rectf(0, 0, 10, 10), nullptr, ColorRGBA32(), material));
+    EXPECT_EQ(1u, log.CountContaining("DrawGUITexture: texture is null"));
+    EXPECT_TRUE(device.GetRecordingDynamicVBO().DrawnChunks().empty());
+}
+
+TEST_F(GUITextureDrawingTest, ATextureWhoseSizeIsNotAPowerOfTwoIsScaledToTheDataItHolds)
+{
+    struct Case
+    {
+        int width, height;
+        float scaleX, scaleY;
+    };
+    // The device texture is the next power of two on each side.
+    const Case cases[] = { { 16, 16, 1, 1 }, { 12, 10, 0.75f, 0.625f }, { 16, 20, 1, 0.625f }, { 3, 1, 0.75f, 1 } };
+    for (const Case& c : cases)
+    {
+        Texture2D* odd = NewTexture(c.width, c.height);
+        ASSERT_TRUE(DrawGUITextureNoBorder(Rectf(0, 0, 10, 10), odd, ColorRGBA32(), material));
+        const Vector2f scale = material->GetTextureScale(GetShaderPropertyID("_MainTex"));
+        EXPECT_EQ(c.scaleX, scale.x) << c.width << " x " << c.height;
+        EXPECT_EQ(c.scaleY, scale.y) << c.width << " x " << c.height;
+        DestroySingleObject(odd);
     }
 }
