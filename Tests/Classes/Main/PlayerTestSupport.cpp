@@ -223,7 +223,7 @@ std::string BuildPlayerBundle(const std::vector<std::string>& descriptions, cons
     {
         BundleDescription bundle;
         for (const std::string& name : descriptions)
-            if (!ParseBundleDescriptionFile(PlayerFixturePath(name), bundle, &error))
+            if (!ParseBundleDescriptionFile(name[0] == '/' ? name : PlayerFixturePath(name), bundle, &error))
                 return error;
         InitializeDataBuilderEngine();
         // Script fields are typed by the bundle's own assemblies, as the builder program does.

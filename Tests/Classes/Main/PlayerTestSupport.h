@@ -48,7 +48,7 @@ PlayerRun RunPlayer(const std::vector<std::string>& arguments,
                     const std::map<std::string, std::string>& environment = {});
 
 // Writes the bundle of the named descriptions (file names in
-// Tests/Fixtures/Player, in order) into bundleDir, with the engine's and
+// Tests/Fixtures/Player, or absolute paths, in order) into bundleDir, with the engine's and
 // the test scripts' assemblies in Data/Managed. No descriptions: only the
 // assemblies. "" on success, else what went wrong.
 std::string BuildPlayerBundle(const std::vector<std::string>& descriptions, const std::string& bundleDir);
