@@ -132,6 +132,18 @@ AABB BoxBetween(const Vector3f& a, const Vector3f& b)
 {
     return AABB((a + b) * 0.5f, (b - a) * 0.5f);
 }
+
+// floor(v + 0.5), as the library gives it, without its call: below 2^23 by
+// way of an int; from there on every float is whole (NaN and infinities
+// stay as they are).
+inline float SnapToWhole(float v)
+{
+    const float h = v + 0.5f;
+    if (!(std::fabs(h) < 8388608.0f))
+        return h;
+    const float t = (float)(int)h;
+    return t > h ? t - 1.0f : t;
+}
 } // namespace
 
 void TextLayout::GetBounds(AABB& bounds)
@@ -158,11 +170,12 @@ void TextLayout::Generate(TextVertex* vertices, uint16_t* indices, int& vertexCo
 
     // Pixel-correct text snaps its vertices to whole units, but for grid fonts.
     const bool snap = pixelCorrect && font != nullptr && !font->IsGridFont();
-    auto put = [&](float px, float py, const Vector2f* uv) {
-        TextVertex& v = vertices[vertexCount++];
-        v.position = snap ? Vector3f(std::floor(px + 0.5f), std::floor(py + 0.5f), z) : Vector3f(px, py, z);
-        if (uv != nullptr)
-            v.uv = *uv;
+    auto whole = [snap](float v) { return snap ? SnapToWhole(v) : v; };
+    // A character without a glyph: four vertices at the pen, no triangles.
+    auto putPen = [&](float px, float py) {
+        const Vector3f at(whole(px), whole(py), z);
+        for (int k = 0; k < 4; ++k)
+            vertices[vertexCount++].position = at;
     };
     const float lineHeight = GetLineHeight();
     const bool kerning = font != nullptr && font->HasKerningPairs();
@@ -186,22 +199,19 @@ void TextLayout::Generate(TextVertex* vertices, uint16_t* indices, int& vertexCo
         const uint16_t c = m_Text[i];
         if (c == ' ')
         {
-            for (int k = 0; k < 4; ++k)
-                put(x, y, nullptr);
+            putPen(x, y);
             x += (font != nullptr ? font->GetCharacterWidth(' ', fontSize, fontStyle) : 0.0f) * scale;
         }
         else if (c == '\t')
         {
             x = x0 + NextTabStop(x - x0);
-            for (int k = 0; k < 4; ++k)
-                put(x, y, nullptr);
+            putPen(x, y);
         }
         else if (c == '\n')
         {
             y -= lineHeight;
             x = x0;
-            for (int k = 0; k < 4; ++k)
-                put(x, y, nullptr);
+            putPen(x, y);
             lineStart = true;
         }
         else
@@ -219,15 +229,21 @@ void TextLayout::Generate(TextVertex* vertices, uint16_t* indices, int& vertexCo
             Vector2f uv[4];
             GlyphQuadUV(U, flipped, uv);
             const uint16_t b = (uint16_t)vertexCount;
-            put(x + V.x, y + V.y, &uv[0]);
-            put(x + V.x + V.width, y + V.y, &uv[1]);
-            put(x + V.x + V.width, y + V.y + V.height, &uv[2]);
-            put(x + V.x, y + V.y + V.height, &uv[3]);
+            // The quad's two columns and two rows, each snapped once.
+            const float left = whole(x + V.x), right = whole(x + V.x + V.width);
+            const float top = whole(y + V.y), bottom = whole(y + V.y + V.height);
+            TextVertex* quad = vertices + vertexCount;
+            quad[0].position = Vector3f(left, top, z);
+            quad[1].position = Vector3f(right, top, z);
+            quad[2].position = Vector3f(right, bottom, z);
+            quad[3].position = Vector3f(left, bottom, z);
+            for (int k = 0; k < 4; ++k)
+                quad[k].uv = uv[k];
+            vertexCount += 4;
             GlyphQuadIndices(indices + indexCount, b);
             indexCount += 6;
             x += advance * scale;
-            if (snap)
-                x = std::floor(x + 0.5f);
+            x = whole(x);
         }
     }
 }
