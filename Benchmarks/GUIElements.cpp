@@ -26,7 +26,6 @@
 #include "Runtime/GUI/GUITexture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/EngineClasses.h"
-#include "Runtime/GfxDevice/VertexData.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Threads/Thread.h"
 #include "Tests/Runtime/Filters/Misc/FontTestSupport.h"
@@ -183,41 +182,31 @@ HeadsUp& GetHeadsUp()
     return *made;
 }
 
-// What a GUI text's render lays out: its layout set up from the component
-// and generated into a chunk of the dynamic buffer.
-void LayOutIntoBuffer(GUIText& text, Font& font, DynamicVBO& vbo)
+// The 50 texts through the body, beside the minimal loop over their characters.
+template<class Body> void CompareWithMinimal(benchmark::State& state, Body body)
 {
-    TextLayout layout;
-    text.SetupTextLayout(layout, font);
-    const int units = int(layout.GetText().size());
-    void* vertices = nullptr;
-    uint16_t* indices = nullptr;
-    if (!vbo.GetChunk(kChannelMaskVertex | kChannelMaskTexCoord0, 4 * units, 6 * units, kDrawIndexedTriangles, &vertices,
-                      &indices))
-        return;
-    int vertexCount = 0, indexCount = 0;
-    AABB bounds;
-    layout.Generate(static_cast<TextVertex*>(vertices), indices, vertexCount, indexCount, bounds);
-    vbo.ReleaseChunk(vertexCount, indexCount);
+    Engine& engine = GetEngine();
+    const std::vector<std::vector<uint16_t> >& units = GetHeadsUp().units;
+    std::vector<TextVertex> minimal(4 * 16);
+    sidebyside::Compare(state, "vs_minimal", sidebyside::kMeasuredOverReference, body, [&] {
+        for (const std::vector<uint16_t>& text : units)
+            benchmark::DoNotOptimize(MinimalLayout(*engine.font, text, minimal.data()));
+    });
+    state.SetItemsProcessed(state.iterations() * kTexts * 16);
 }
 
+// What a GUI text's render lays out: its layout set up from the component
+// and generated into a chunk of the dynamic buffer.
 void BM_HeadsUpTextsLaidOut(benchmark::State& state)
 {
     Engine& engine = GetEngine();
     const std::vector<GUIText*>& texts = GetHeadsUp().texts;
-    const std::vector<std::vector<uint16_t> >& units = GetHeadsUp().units;
-    std::vector<TextVertex> minimal(4 * 16);
-    sidebyside::Compare(
-        state, "vs_minimal", sidebyside::kMeasuredOverReference,
-        [&] {
-            for (GUIText* text : texts)
-                LayOutIntoBuffer(*text, *engine.font, engine.device.scratch);
-        },
-        [&] {
-            for (const std::vector<uint16_t>& text : units)
-                benchmark::DoNotOptimize(MinimalLayout(*engine.font, text, minimal.data()));
-        });
-    state.SetItemsProcessed(state.iterations() * kTexts * 16);
+    CompareWithMinimal(state, [&] {
+        int indexCount = 0;
+        for (GUIText* text : texts)
+            text->LayOutIntoBuffer(*engine.font, engine.device.scratch, indexCount);
+        benchmark::DoNotOptimize(indexCount);
+    });
 }
 BENCHMARK(BM_HeadsUpTextsLaidOut)->UseManualTime();
 
@@ -227,20 +216,11 @@ void BM_HeadsUpTextsRendered(benchmark::State& state)
 {
     Engine& engine = GetEngine();
     const std::vector<GUIText*>& texts = GetHeadsUp().texts;
-    const std::vector<std::vector<uint16_t> >& units = GetHeadsUp().units;
-    std::vector<TextVertex> minimal(4 * 16);
-    sidebyside::Compare(
-        state, "vs_minimal", sidebyside::kMeasuredOverReference,
-        [&] {
-            for (GUIText* text : texts)
-                text->Render(kScreen);
-            engine.device.ClearCalls();
-        },
-        [&] {
-            for (const std::vector<uint16_t>& text : units)
-                benchmark::DoNotOptimize(MinimalLayout(*engine.font, text, minimal.data()));
-        });
-    state.SetItemsProcessed(state.iterations() * kTexts * 16);
+    CompareWithMinimal(state, [&] {
+        for (GUIText* text : texts)
+            text->Render(kScreen);
+        engine.device.ClearCalls();
+    });
 }
 BENCHMARK(BM_HeadsUpTextsRendered)->UseManualTime();
 

@@ -123,6 +123,23 @@ void GUIText::SetupTextLayout(TextLayout& layout, Font& font) const
     layout.fontStyle = m_FontStyle;
 }
 
+bool GUIText::LayOutIntoBuffer(Font& font, DynamicVBO& vbo, int& indexCount) const
+{
+    TextLayout layout;
+    SetupTextLayout(layout, font);
+    const int units = (int)std::min<size_t>(layout.GetText().size(), TextLayout::kMaxCharacters);
+    void* vertices = nullptr;
+    uint16_t* indices = nullptr;
+    if (!vbo.GetChunk(kChannelMaskVertex | kChannelMaskTexCoord0, 4 * units, 6 * units, kDrawIndexedTriangles, &vertices,
+                      &indices))
+        return false;
+    int vertexCount = 0;
+    AABB bounds;
+    layout.Generate(static_cast<TextVertex*>(vertices), indices, vertexCount, indexCount, bounds);
+    vbo.ReleaseChunk(vertexCount, indexCount);
+    return true;
+}
+
 void GUIText::Render(const Rectf& r)
 {
     // Nothing to draw without text, font or material.
@@ -134,19 +151,10 @@ void GUIText::Render(const Rectf& r)
     if (font == nullptr || material == nullptr)
         return;
     // The layout straight into the dynamic buffer.
-    TextLayout layout;
-    SetupTextLayout(layout, *font);
-    const int units = (int)std::min<size_t>(layout.GetText().size(), TextLayout::kMaxCharacters);
     DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();
-    void* vertices = nullptr;
-    uint16_t* indices = nullptr;
-    if (!vbo.GetChunk(kChannelMaskVertex | kChannelMaskTexCoord0, 4 * units, 6 * units, kDrawIndexedTriangles, &vertices,
-                      &indices))
+    int indexCount = 0;
+    if (!LayOutIntoBuffer(*font, vbo, indexCount))
         return;
-    int vertexCount = 0, indexCount = 0;
-    AABB bounds;
-    layout.Generate(static_cast<TextVertex*>(vertices), indices, vertexCount, indexCount, bounds);
-    vbo.ReleaseChunk(vertexCount, indexCount);
     // Pixels, or viewport units scaled by the transform.
     SavedDeviceMatrices saved;
     const Vector3f p = PositionOf(*this);

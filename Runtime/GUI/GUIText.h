@@ -8,6 +8,7 @@
 #include "Runtime/GUI/GUIElement.h"
 #include "Runtime/Math/Vector2.h"
 
+class DynamicVBO;
 class Font;
 class TextLayout;
 namespace Zorva
@@ -33,6 +34,9 @@ public:
     // its material cannot be found (logged).
     void GetFontAndMaterial(Font*& font, Zorva::Material*& material);
     void SetupTextLayout(TextLayout& layout, Font& font) const;
+    // The text laid out into a chunk of the buffer, ready to draw; false
+    // when the buffer refuses the chunk.
+    bool LayOutIntoBuffer(Font& font, DynamicVBO& vbo, int& indexCount) const;
 
     const std::string& GetText() const { return m_Text; }
     void SetText(const std::string& text) { m_Text = text; }
