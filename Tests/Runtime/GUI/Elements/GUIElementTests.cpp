@@ -322,6 +322,60 @@ TEST_F(GUIElementTest, WithoutAnyFontTheTextSaysSoAndHasNoRectangle)
     EXPECT_TRUE(log.Contains("Couldn't load default font!"));
 }
 
+TEST_F(GUIElementTest, ReferencesToObjectsOfAnotherClassCountAsNone)
+{
+    // As a damaged file may leave them: each reference names an object of
+    // another class.
+    Font* font = NewPixelFont();
+    Zorva::Material* material = Object::Produce<Zorva::Material>();
+    font->SetDefaultMaterialInstanceID(material->GetInstanceID());
+    GUIText* text = New<GUIText>(Vector3f(0.5f, 0.5f, 0));
+    text->SetText("ab");
+    Font* gotFont = nullptr;
+    Zorva::Material* gotMaterial = nullptr;
+
+    // A material as the material: the font's own material instead.
+    text->SetFont(PPtr<Font>(font));
+    text->SetMaterial(PPtr<Zorva::Material>::FromInstanceID(font->GetInstanceID()));
+    text->GetFontAndMaterial(gotFont, gotMaterial);
+    EXPECT_EQ(font, gotFont);
+    EXPECT_EQ(material, gotMaterial);
+
+    // A material as the font: the default font, of which this host has none.
+    text->SetFont(PPtr<Font>::FromInstanceID(material->GetInstanceID()));
+    text->SetMaterial(PPtr<Zorva::Material>(material));
+    EXPECT_EQ(nullptr, text->GetFont());
+    {
+        LogCapture log;
+        text->GetFontAndMaterial(gotFont, gotMaterial);
+        EXPECT_EQ(nullptr, gotFont);
+        EXPECT_EQ(nullptr, gotMaterial);
+        EXPECT_TRUE(log.Contains("Couldn't load default font!"));
+    }
+
+    // A font whose default material names a font: it has no material.
+    font->SetDefaultMaterialInstanceID(font->GetInstanceID());
+    text->SetFont(PPtr<Font>(font));
+    text->SetMaterial(PPtr<Zorva::Material>());
+    {
+        LogCapture log;
+        text->GetFontAndMaterial(gotFont, gotMaterial);
+        EXPECT_EQ(nullptr, gotMaterial);
+        EXPECT_TRUE(log.Contains("Couldn't load default font!"));
+    }
+
+    // A font as a texture element's texture: nothing is drawn.
+    RecordingGfxDevice device;
+    ScopedGfxDevice scope(device);
+    GUITexture* box = NewBox(0, 0, 10, 10, 0);
+    box->SetTexture(PPtr<Texture>::FromInstanceID(font->GetInstanceID()));
+    EXPECT_EQ(nullptr, box->GetTextureReference().Dereference());
+    box->Render(kWindow);
+    EXPECT_TRUE(device.GetRecordingDynamicVBO().DrawnChunks().empty());
+    DestroySingleObject(material);
+    DestroyTestFont(font);
+}
+
 TEST_F(GUIElementTest, TextureRectanglesFromPositionScaleAndInset)
 {
     struct Case
