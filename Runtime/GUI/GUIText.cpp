@@ -125,7 +125,9 @@ void GUIText::SetupTextLayout(TextLayout& layout, Font& font) const
 
 bool GUIText::LayOutIntoBuffer(Font& font, DynamicVBO& vbo, int& indexCount) const
 {
-    TextLayout layout;
+    // One layout for every text, every frame (main thread only): its arrays
+    // keep their room, so a frame of heads-up texts allocates nothing.
+    static TextLayout layout;
     SetupTextLayout(layout, font);
     const int units = (int)std::min<size_t>(layout.GetText().size(), TextLayout::kMaxCharacters);
     void* vertices = nullptr;

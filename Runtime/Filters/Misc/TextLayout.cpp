@@ -17,16 +17,6 @@ float NextTabStopFrom(float x, float tabSize)
     return tabSize * (k + 1.0f);
 }
 
-void GlyphQuadUV(const Rectf& uv, bool flipped, Vector2f out[4])
-{
-    out[0] = Vector2f(uv.x, uv.y + uv.height);
-    out[1] = Vector2f(uv.x + uv.width, uv.y + uv.height);
-    out[2] = Vector2f(uv.x + uv.width, uv.y);
-    out[3] = Vector2f(uv.x, uv.y);
-    if (flipped)
-        std::swap(out[0], out[2]);
-}
-
 Mesh* CreateTextMeshObject()
 {
     Mesh* mesh = Object::Produce<Mesh>();

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 
 class Font;
 class Mesh;
-struct Rectf;
 
 // Position, then texture coordinate: 5 floats.
 struct TextVertex
@@ -31,7 +31,16 @@ float NextTabStopFrom(float x, float tabSize);
 // What both layouts write for a glyph: the texture coordinates of its four
 // corners (top left, top right, bottom right, bottom left on screen), the
 // first and third exchanged for a flipped glyph, and its two triangles.
-void GlyphQuadUV(const Rectf& uv, bool flipped, Vector2f out[4]);
+// Inline: both layouts ask it of every glyph.
+inline void GlyphQuadUV(const Rectf& uv, bool flipped, Vector2f out[4])
+{
+    out[0] = Vector2f(uv.x, uv.y + uv.height);
+    out[1] = Vector2f(uv.x + uv.width, uv.y + uv.height);
+    out[2] = Vector2f(uv.x + uv.width, uv.y);
+    out[3] = Vector2f(uv.x, uv.y);
+    if (flipped)
+        std::swap(out[0], out[2]);
+}
 inline void GlyphQuadIndices(uint16_t* out, uint16_t base)
 {
     out[0] = (uint16_t)(base + 1);
