@@ -92,6 +92,11 @@ void RenderRendererForScript(BaseRenderer& renderer, Transform* transform, int s
     device.SetWorldMatrix(world.GetPtr());
 }
 
+bool IsScriptPassSet()
+{
+    return gScriptPassSet;
+}
+
 void ClearScriptPass()
 {
     gScriptPassSet = false;

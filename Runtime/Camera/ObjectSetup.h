@@ -31,6 +31,8 @@ bool SetMaterialPassForScript(Zorva::Material& material, int passIndex);
 // The script's Renderer.Render: the subset drawn with the pass set last,
 // under the transform's matrix; the device's matrices are kept.
 void RenderRendererForScript(BaseRenderer& renderer, Transform* transform, int subsetIndex);
+// Whether a script's Material.SetPass has set up a pass that Render may draw with.
+bool IsScriptPassSet();
 // The script pass is forgotten: Render draws nothing until the next SetPass.
 void ClearScriptPass();
 

@@ -774,7 +774,7 @@ private:
         else if (!MakePrimitiveMesh(description.meshSource, source))
         {
             Fail(description.sourceName, description.line,
-                 "unknown primitive '" + description.meshSource + "' (quad, plane, cube, sphere or bar)");
+                 "unknown primitive '" + description.meshSource + "' (quad, plane, cube, sphere, bar, cylinder or capsule)");
         }
         if (!FillMeshFromSource(source, mesh, &reason))
             Fail(description.sourceName, description.line, "the mesh " + description.meshSource + " has " + reason);

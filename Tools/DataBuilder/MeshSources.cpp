@@ -291,6 +291,95 @@ void MakeBar(MeshSource& mesh)
     upper.SetTranslate(Vector3f(0, -1, 0));
     mesh.bindposes = { lower, upper };
 }
+
+// Triangles between rows of `segments + 1` vertices, each row a turn around
+// +y; a row whose vertices all sit at one pole keeps only the real triangle.
+void AddRowTriangles(std::vector<uint32_t>& indices, uint32_t firstVertex, uint32_t rows, uint32_t segments,
+                     bool bottomIsPole, bool topIsPole)
+{
+    for (uint32_t row = 0; row + 1 < rows; ++row)
+        for (uint32_t segment = 0; segment < segments; ++segment)
+        {
+            const uint32_t bottomLeft = firstVertex + row * (segments + 1) + segment;
+            const uint32_t bottomRight = bottomLeft + 1, topLeft = bottomLeft + segments + 1, topRight = topLeft + 1;
+            if (!(topIsPole && row + 2 == rows))
+                indices.insert(indices.end(), { bottomLeft, topLeft, topRight });
+            if (!(bottomIsPole && row == 0))
+                indices.insert(indices.end(), { bottomLeft, topRight, bottomRight });
+        }
+}
+
+// A flat disc at height y facing up (+y) or down.
+void AddCap(MeshSource& mesh, float y, float radius, uint32_t segments, bool up)
+{
+    const Vector3f normal(0, up ? 1.0f : -1.0f, 0);
+    const uint32_t center = (uint32_t)mesh.vertices.size();
+    mesh.vertices.push_back(Vector3f(0, y, 0));
+    mesh.normals.push_back(normal);
+    mesh.uv.push_back(Vector2f(0.5f, 0.5f));
+    for (uint32_t segment = 0; segment <= segments; ++segment)
+    {
+        const float phi = 2.0f * kPI * segment / float(segments);
+        mesh.vertices.push_back(Vector3f(std::cos(phi) * radius, y, std::sin(phi) * radius));
+        mesh.normals.push_back(normal);
+        mesh.uv.push_back(Vector2f(0.5f + 0.5f * std::cos(phi), 0.5f + 0.5f * std::sin(phi)));
+    }
+    std::vector<uint32_t>& indices = mesh.submeshes.back().indices;
+    for (uint32_t segment = 0; segment < segments; ++segment)
+    {
+        const uint32_t a = center + 1 + segment, b = a + 1;
+        if (up)
+            indices.insert(indices.end(), { center, b, a });
+        else
+            indices.insert(indices.end(), { center, a, b });
+    }
+}
+
+// Radius 0.5, 2 high along y (-1 .. 1), 24 segments, with its two caps.
+void MakeCylinder(MeshSource& mesh)
+{
+    const uint32_t segments = 24;
+    const float radius = 0.5f;
+    mesh.submeshes.push_back(MeshSourceSubMesh());
+    for (uint32_t row = 0; row < 2; ++row)
+        for (uint32_t segment = 0; segment <= segments; ++segment)
+        {
+            const float phi = 2.0f * kPI * segment / float(segments);
+            const Vector3f direction(std::cos(phi), 0, std::sin(phi));
+            mesh.vertices.push_back(Vector3f(direction.x * radius, row == 0 ? -1.0f : 1.0f, direction.z * radius));
+            mesh.normals.push_back(direction);
+            mesh.uv.push_back(Vector2f(segment / float(segments), float(row)));
+        }
+    AddRowTriangles(mesh.submeshes.back().indices, 0, 2, segments, false, false);
+    AddCap(mesh, 1.0f, radius, segments, true);
+    AddCap(mesh, -1.0f, radius, segments, false);
+}
+
+// Radius 0.5, 2 high along y: two half spheres of 8 rings each around the
+// centres y = -0.5 and 0.5, the equator row twice to join them.
+void MakeCapsule(MeshSource& mesh)
+{
+    const uint32_t segments = 24, halfRings = 8;
+    const float radius = 0.5f;
+    mesh.submeshes.push_back(MeshSourceSubMesh());
+    uint32_t rows = 0;
+    for (uint32_t half = 0; half < 2; ++half)
+        for (uint32_t ring = half * halfRings; ring <= (half + 1) * halfRings; ++ring, ++rows)
+        {
+            const float theta = kPI * (1.0f - ring / float(2 * halfRings));
+            const float centerY = half == 0 ? -0.5f : 0.5f;
+            for (uint32_t segment = 0; segment <= segments; ++segment)
+            {
+                const float phi = 2.0f * kPI * segment / float(segments);
+                const Vector3f direction(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi));
+                const Vector3f position = direction * radius + Vector3f(0, centerY, 0);
+                mesh.vertices.push_back(position);
+                mesh.normals.push_back(direction);
+                mesh.uv.push_back(Vector2f(segment / float(segments), (position.y + 1.0f) * 0.5f));
+            }
+        }
+    AddRowTriangles(mesh.submeshes.back().indices, 0, rows, segments, true, true);
+}
 } // namespace
 
 bool ParseMeshSource(const std::string& text, const std::string& sourceName, MeshSource& mesh, std::string* error)
@@ -342,6 +431,10 @@ bool MakePrimitiveMesh(const std::string& name, MeshSource& mesh)
         MakeSphere(mesh);
     else if (name == "bar")
         MakeBar(mesh);
+    else if (name == "cylinder")
+        MakeCylinder(mesh);
+    else if (name == "capsule")
+        MakeCapsule(mesh);
     else
         return false;
     return true;

@@ -48,7 +48,8 @@ bool ReadMeshSourceFile(const std::string& path, MeshSource& mesh, std::string* 
 // "plane" (10 x 10 in the x-z plane, 10 x 10 cells, facing +y), "cube"
 // (1 x 1 x 1, four vertices a face), "sphere" (radius 0.5, 24 segments, 16
 // rings) and "bar" (a 2-long box along +y of 8 segments on two bones, with
-// its bind poses). False for any other name.
+// its bind poses), "cylinder" (radius 0.5, 2 high along y, capped) and
+// "capsule" (radius 0.5, 2 high along y, rounded ends). False for any other name.
 bool MakePrimitiveMesh(const std::string& name, MeshSource& mesh);
 
 // The mesh takes the source's channels, submeshes, skin and bind poses

@@ -40,6 +40,18 @@
 #include "Runtime/GUI/GUIElement.h"
 #include "Runtime/GUI/GUIText.h"
 #include "Runtime/GUI/GUITexture.h"
+#include <climits>
+
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/OcclusionArea.h"
+#include "Runtime/Camera/Projector.h"
+#include "Runtime/Camera/Skybox.h"
+#include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshCombiner.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Renderer.h"
+#include "Runtime/Graphics/Transform.h"
 
 using Zorva::Material;
 
@@ -1308,4 +1320,801 @@ extern "C" int ZorvaEngine_TextMesh_get_anchor(MonoObject* self)
 extern "C" void ZorvaEngine_TextMesh_set_anchor(MonoObject* self, int value)
 {
     ScriptingWrapperToReceiver<TextMesh>(self).SetAnchor(int16_t(value));
+// ---------------------------------------------------------------- meshes
+// Mesh, MeshFilter, SkinnedMeshRenderer, Renderer, LensFlare, Projector,
+// Skybox and OcclusionArea.
+
+namespace
+{
+// The line the missing-pass error of Renderer.Render names.
+const int kRenderWithoutPassLine = 1506;
+
+Mesh& MeshReceiver(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<Mesh>(self);
+}
+
+Renderer& RendererReceiver(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<Renderer>(self);
+}
+
+int InstanceIDOrZero(MonoObject* object)
+{
+    return object != nullptr ? GetScriptingWrapperInstanceID(object) : 0;
+}
+
+// A per-vertex channel sized by the vertex count; empty when the channel is.
+// A channel shorter than the vertex count leaves its missing elements zero.
+template<class T> MonoArray* VertexChannelToArray(const Mesh& mesh, const Mesh::MeshArray<T>& channel, MonoClass* klass)
+{
+    if (channel.empty())
+        return CreateScriptingArray(klass, 0);
+    const size_t count = mesh.GetVertexCount();
+    MonoArray* array = CreateScriptingArray(klass, int(count));
+    if (count > 0)
+        std::memcpy(GetScriptingArrayElementAddress(array, sizeof(T), 0), channel.data(),
+                    std::min(count, channel.size()) * sizeof(T));
+    return array;
+}
+
+// The elements of a script's array, none for null or empty.
+template<class T> const T* ArrayElements(MonoArray* array, size_t& count)
+{
+    count = size_t(GetScriptingArrayLengthOrZero(array));
+    return count > 0 ? reinterpret_cast<const T*>(GetScriptingArrayElementAddress(array, sizeof(T), 0)) : nullptr;
+}
+
+MonoArray* IndexListToArray(const Mesh::IndexList& indices)
+{
+    return CreateScriptingArrayFromData(indices.empty() ? nullptr : indices.data(), int(indices.size()),
+                                        GetMonoManager().GetCommonClasses().int32);
+}
+
+void SetTrianglesFromArray(MonoObject* self, MonoArray* indices, int submesh, bool strip)
+{
+    Mesh& mesh = MeshReceiver(self);
+    size_t count = 0;
+    const uint32_t* elements = ArrayElements<uint32_t>(indices, count);
+    mesh.SetTrianglesFromScript(elements, uint32_t(count), uint32_t(submesh), strip);
+}
+
+// Where a combine entry's fields sit inside an element of the script's array.
+struct CombineInstanceLayout
+{
+    int mesh = -1;
+    int submesh = -1;
+    int placement = -1;
+    size_t elementSize = 0;
+};
+
+int ValueFieldOffset(MonoClass* klass, const char* field)
+{
+    MonoClassField* found = mono_class_get_field_from_name(klass, field);
+    // A value type's field offsets count the object header of its boxed form.
+    return found != nullptr ? int(mono_field_get_offset(found)) - int(sizeof(MonoObject)) : -1;
+}
+
+bool GetCombineInstanceLayout(MonoArray* array, CombineInstanceLayout& layout)
+{
+    MonoClass* klass = mono_class_get_element_class(mono_object_get_class(reinterpret_cast<MonoObject*>(array)));
+    layout.mesh = ValueFieldOffset(klass, "m_SourceMesh");
+    layout.submesh = ValueFieldOffset(klass, "m_SourceSubmesh");
+    layout.placement = ValueFieldOffset(klass, "m_Placement");
+    layout.elementSize = size_t(mono_class_array_element_size(klass));
+    return layout.mesh >= 0 && layout.submesh >= 0 && layout.placement >= 0;
+}
+
+MonoArray* MaterialsToArray(Renderer& renderer, bool instantiate)
+{
+    const int count = renderer.GetMaterialCount();
+    MonoArray* array = CreateScriptingArray(mono_class_from_name(GetMonoManager().GetEngineImage(), "ZorvaEngine", "Material"), count);
+    for (int i = 0; i < count; ++i)
+    {
+        Material* material = instantiate ? renderer.GetInstantiatedMaterial(i, false) : renderer.GetMaterial(i).Dereference();
+        mono_array_setref(array, i, ObjectToScriptingWrapper(material));
+    }
+    return array;
+}
+
+void SetMaterialsFromArray(MonoObject* self, MonoArray* materials)
+{
+    Renderer& renderer = RendererReceiver(self);
+    if (materials == nullptr)
+        RaiseNullReferenceExceptionFormat("material array is null");
+    const int count = GetScriptingArrayLength(materials);
+    renderer.SetMaterialCount(count);
+    for (int i = 0; i < count; ++i)
+        renderer.SetMaterialAt(PPtr<Material>(ScriptingWrapperTo<Material>(mono_array_get(materials, MonoObject*, i))), i);
+}
+
+void SetFirstMaterial(MonoObject* self, MonoObject* material)
+{
+    Renderer& renderer = RendererReceiver(self);
+    renderer.SetMaterialCount(std::max(renderer.GetMaterialCount(), 1));
+    renderer.SetMaterialAt(PPtr<Material>::FromInstanceID(InstanceIDOrZero(material)), 0);
+}
+
+Projector& ProjectorReceiver(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<Projector>(self);
+}
+
+LensFlare& LensFlareReceiver(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<LensFlare>(self);
+}
+
+SkinnedMeshRenderer& SkinReceiver(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<SkinnedMeshRenderer>(self);
+}
+
+OcclusionArea& OcclusionAreaReceiver(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<OcclusionArea>(self);
+}
+} // namespace
+
+// ================================================================ Mesh
+
+extern "C" void ZorvaEngine_Mesh_Internal_Create(MonoObject* mono)
+{
+    Mesh* mesh = Object::Produce<Mesh>();
+    mesh->Reset();
+    mesh->PostLoad(4);
+    DontDestroyOnLoadIfPlaying(mesh);
+    BindScriptingWrapper(mono, mesh);
+}
+
+extern "C" void ZorvaEngine_Mesh_INTERNAL_CALL_Clear(MonoObject* self)
+{
+    MeshReceiver(self).Clear();
+}
+
+extern "C" MonoArray* ZorvaEngine_Mesh_get_vertices(MonoObject* self)
+{
+    Mesh& mesh = MeshReceiver(self);
+    return VertexChannelToArray(mesh, mesh.GetVertices(), GetMonoManager().GetCommonClasses().vector3);
+}
+
+extern "C" void ZorvaEngine_Mesh_set_vertices(MonoObject* self, MonoArray* value)
+{
+    Mesh& mesh = MeshReceiver(self);
+    if (value == nullptr)
+        RaiseNullReferenceException();
+    size_t count = 0;
+    const Vector3f* elements = ArrayElements<Vector3f>(value, count);
+    mesh.SetVertices(elements, count);
+}
+
+extern "C" MonoArray* ZorvaEngine_Mesh_get_normals(MonoObject* self)
+{
+    Mesh& mesh = MeshReceiver(self);
+    return VertexChannelToArray(mesh, mesh.GetNormals(), GetMonoManager().GetCommonClasses().vector3);
+}
+
+extern "C" void ZorvaEngine_Mesh_set_normals(MonoObject* self, MonoArray* value)
+{
+    Mesh& mesh = MeshReceiver(self);
+    size_t count = 0;
+    const Vector3f* elements = ArrayElements<Vector3f>(value, count);
+    mesh.SetNormals(elements, count);
+}
+
+extern "C" MonoArray* ZorvaEngine_Mesh_get_tangents(MonoObject* self)
+{
+    Mesh& mesh = MeshReceiver(self);
+    return VertexChannelToArray(mesh, mesh.GetTangents(), GetMonoManager().GetCommonClasses().vector4);
+}
+
+extern "C" void ZorvaEngine_Mesh_set_tangents(MonoObject* self, MonoArray* value)
+{
+    Mesh& mesh = MeshReceiver(self);
+    if (value == nullptr)
+        RaiseNullReferenceException();
+    size_t count = 0;
+    const Vector4f* elements = ArrayElements<Vector4f>(value, count);
+    mesh.SetTangents(elements, count);
+}
+
+extern "C" MonoArray* ZorvaEngine_Mesh_get_uv(MonoObject* self)
+{
+    Mesh& mesh = MeshReceiver(self);
+    return VertexChannelToArray(mesh, mesh.GetUV(), GetMonoManager().GetCommonClasses().vector2);
+}
+
+extern "C" void ZorvaEngine_Mesh_set_uv(MonoObject* self, MonoArray* value)
+{
+    Mesh& mesh = MeshReceiver(self);
+    size_t count = 0;
+    const Vector2f* elements = ArrayElements<Vector2f>(value, count);
+    mesh.SetUV(elements, count);
+}
+
+extern "C" MonoArray* ZorvaEngine_Mesh_get_uv2(MonoObject* self)
+{
+    Mesh& mesh = MeshReceiver(self);
+    return VertexChannelToArray(mesh, mesh.GetUV2(), GetMonoManager().GetCommonClasses().vector2);
+}
+
+extern "C" void ZorvaEngine_Mesh_set_uv2(MonoObject* self, MonoArray* value)
+{
+    Mesh& mesh = MeshReceiver(self);
+    size_t count = 0;
+    const Vector2f* elements = ArrayElements<Vector2f>(value, count);
+    mesh.SetUV2(elements, count);
+}
+
+extern "C" MonoArray* ZorvaEngine_Mesh_get_colors(MonoObject* self)
+{
+    Mesh& mesh = MeshReceiver(self);
+    const Mesh::MeshArray<ColorRGBA32>& colors = mesh.GetColors();
+    MonoClass* klass = GetMonoManager().GetCommonClasses().color;
+    if (colors.empty() || colors.data() == nullptr)
+        return CreateScriptingArray(klass, 0);
+    const size_t count = std::min(mesh.GetVertexCount(), colors.size());
+    MonoArray* array = CreateScriptingArray(klass, int(mesh.GetVertexCount()));
+    for (size_t i = 0; i < count; ++i)
+    {
+        const ColorRGBA32& c = colors[i];
+        GetScriptingArrayElement<ColorRGBAf>(array, int(i)) =
+            ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
+    }
+    return array;
+}
+
+extern "C" void ZorvaEngine_Mesh_set_colors(MonoObject* self, MonoArray* value)
+{
+    Mesh& mesh = MeshReceiver(self);
+    size_t count = 0;
+    const ColorRGBAf* elements = ArrayElements<ColorRGBAf>(value, count);
+    mesh.SetColors(elements, count);
+}
+
+extern "C" void ZorvaEngine_Mesh_INTERNAL_get_bounds(MonoObject* self, AABB* value)
+{
+    *value = MeshReceiver(self).GetBounds();
+}
+
+extern "C" void ZorvaEngine_Mesh_INTERNAL_set_bounds(MonoObject* self, AABB* value)
+{
+    MeshReceiver(self).SetBounds(*value);
+}
+
+extern "C" void ZorvaEngine_Mesh_INTERNAL_CALL_RecalculateBounds(MonoObject* self)
+{
+    MeshReceiver(self).RecalculateBounds();
+}
+
+extern "C" void ZorvaEngine_Mesh_INTERNAL_CALL_RecalculateNormals(MonoObject* self)
+{
+    MeshReceiver(self).RecalculateNormals();
+}
+
+extern "C" void ZorvaEngine_Mesh_INTERNAL_CALL_Optimize(MonoObject* self)
+{
+    MeshReceiver(self).Optimize();
+}
+
+extern "C" MonoArray* ZorvaEngine_Mesh_get_triangles(MonoObject* self)
+{
+    Mesh& mesh = MeshReceiver(self);
+    Mesh::IndexList triangles;
+    mesh.GetTriangles(triangles);
+    return IndexListToArray(triangles);
+}
+
+extern "C" void ZorvaEngine_Mesh_set_triangles(MonoObject* self, MonoArray* value)
+{
+    MeshReceiver(self).SetSubMeshCount(1);
+    SetTrianglesFromArray(self, value, 0, false);
+}
+
+extern "C" MonoArray* ZorvaEngine_Mesh_GetTriangles(MonoObject* self, int submesh)
+{
+    Mesh& mesh = MeshReceiver(self);
+    Mesh::IndexList triangles;
+    mesh.GetSubMeshTriangles(triangles, size_t(uint32_t(submesh)));
+    return IndexListToArray(triangles);
+}
+
+extern "C" void ZorvaEngine_Mesh_SetTriangles(MonoObject* self, MonoArray* triangles, int submesh)
+{
+    SetTrianglesFromArray(self, triangles, submesh, false);
+}
+
+extern "C" void ZorvaEngine_Mesh_SetTrianglesDontRebuildCollisionTriangles(MonoObject* self, MonoArray* indices,
+                                                                           MonoBoolean isStrip, int submesh)
+{
+    Mesh& mesh = MeshReceiver(self);
+    size_t count = 0;
+    const uint32_t* elements = ArrayElements<uint32_t>(indices, count);
+    mesh.SetIndices(elements, uint32_t(count), uint32_t(submesh), isStrip ? int(kMeshIndicesStrip) : 0);
+}
+
+extern "C" void ZorvaEngine_Mesh_SetTriangleStrip(MonoObject* self, MonoArray* triangles, int submesh)
+{
+    SetTrianglesFromArray(self, triangles, submesh, true);
+}
+
+extern "C" MonoArray* ZorvaEngine_Mesh_GetTriangleStrip(MonoObject* self, int submesh)
+{
+    Mesh& mesh = MeshReceiver(self);
+    Mesh::IndexList strip;
+    mesh.GetSubMeshTriangleStrip(strip, size_t(uint32_t(submesh)));
+    return IndexListToArray(strip);
+}
+
+extern "C" int ZorvaEngine_Mesh_get_vertexCount(MonoObject* self)
+{
+    return int(MeshReceiver(self).GetVertexCount());
+}
+
+extern "C" int ZorvaEngine_Mesh_get_subMeshCount(MonoObject* self)
+{
+    return int(MeshReceiver(self).GetSubMeshCount());
+}
+
+// A negative count would read as billions of submeshes.
+extern "C" void ZorvaEngine_Mesh_set_subMeshCount(MonoObject* self, int value)
+{
+    Mesh& mesh = MeshReceiver(self);
+    if (value < 0)
+    {
+        ErrorStringObject("Mesh.subMeshCount can not be negative.", &mesh);
+        return;
+    }
+    mesh.SetSubMeshCount(size_t(value));
+}
+
+// Entries hold a managed reference, so each is read at the runtime's field
+// offsets; a null or destroyed mesh becomes a null entry.
+extern "C" void ZorvaEngine_Mesh_CombineMeshes(MonoObject* self, MonoArray* combine, MonoBoolean mergeSubMeshes,
+                                               MonoBoolean useMatrices)
+{
+    Mesh& output = MeshReceiver(self);
+    const int count = GetScriptingArrayLengthOrZero(combine);
+    CombineInstanceLayout layout;
+    if (count > 0 && !GetCombineInstanceLayout(combine, layout))
+    {
+        ErrorString("CombineInstance has none of the fields the engine reads.");
+        return;
+    }
+    std::vector<CombineInstance> entries(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        const char* element = GetScriptingArrayElementAddress(combine, layout.elementSize, i);
+        MonoObject* mesh = *reinterpret_cast<MonoObject* const*>(element + layout.mesh);
+        entries[i].mesh = ScriptingWrapperTo<Mesh>(mesh);
+        std::memcpy(&entries[i].subMeshIndex, element + layout.submesh, sizeof(int));
+        std::memcpy(entries[i].transform.GetPtr(), element + layout.placement, sizeof(float) * 16);
+    }
+    CombineMeshes(entries, output, mergeSubMeshes != 0, useMatrices != 0);
+}
+
+extern "C" MonoArray* ZorvaEngine_Mesh_get_boneWeights(MonoObject* self)
+{
+    Mesh& mesh = MeshReceiver(self);
+    return VertexChannelToArray(mesh, mesh.GetBoneWeights(), GetMonoManager().GetCommonClasses().boneWeight);
+}
+
+extern "C" void ZorvaEngine_Mesh_set_boneWeights(MonoObject* self, MonoArray* value)
+{
+    Mesh& mesh = MeshReceiver(self);
+    size_t count = 0;
+    const BoneInfluence* elements = ArrayElements<BoneInfluence>(value, count);
+    mesh.SetBoneWeights(elements, count);
+}
+
+extern "C" MonoArray* ZorvaEngine_Mesh_get_bindposes(MonoObject* self)
+{
+    const Mesh::MeshArray<Matrix4x4f>& poses = MeshReceiver(self).GetBindposes();
+    return CreateScriptingArrayFromData(poses.empty() ? nullptr : poses.data(), int(poses.size()),
+                                        GetMonoManager().GetCommonClasses().matrix4x4);
+}
+
+extern "C" void ZorvaEngine_Mesh_set_bindposes(MonoObject* self, MonoArray* value)
+{
+    Mesh& mesh = MeshReceiver(self);
+    size_t count = 0;
+    const Matrix4x4f* elements = ArrayElements<Matrix4x4f>(value, count);
+    mesh.SetBindposes(elements, count);
+}
+
+// ================================================================ MeshFilter
+
+extern "C" MonoObject* ZorvaEngine_MeshFilter_get_mesh(MonoObject* self)
+{
+    return ObjectToScriptingWrapper(ScriptingWrapperToReceiver<MeshFilter>(self).GetInstantiatedMesh());
+}
+
+extern "C" void ZorvaEngine_MeshFilter_set_mesh(MonoObject* self, MonoObject* value)
+{
+    ScriptingWrapperToReceiver<MeshFilter>(self).SetSharedMesh(ScriptingWrapperTo<Mesh>(value));
+}
+
+extern "C" MonoObject* ZorvaEngine_MeshFilter_get_sharedMesh(MonoObject* self)
+{
+    return ObjectToScriptingWrapper(ScriptingWrapperToReceiver<MeshFilter>(self).GetSharedMesh().Dereference());
+}
+
+extern "C" void ZorvaEngine_MeshFilter_set_sharedMesh(MonoObject* self, MonoObject* value)
+{
+    ScriptingWrapperToReceiver<MeshFilter>(self).SetSharedMesh(PPtr<Mesh>::FromInstanceID(InstanceIDOrZero(value)));
+}
+
+// ================================================================ SkinnedMeshRenderer
+
+extern "C" MonoArray* ZorvaEngine_SkinnedMeshRenderer_get_bones(MonoObject* self)
+{
+    const std::vector<PPtr<Transform> >& bones = SkinReceiver(self).GetBones();
+    MonoArray* array = CreateScriptingArray(mono_class_from_name(GetMonoManager().GetEngineImage(), "ZorvaEngine", "Transform"),
+                                            int(bones.size()));
+    for (size_t i = 0; i < bones.size(); ++i)
+        mono_array_setref(array, i, ObjectToScriptingWrapper(bones[i].Dereference()));
+    return array;
+}
+
+extern "C" void ZorvaEngine_SkinnedMeshRenderer_set_bones(MonoObject* self, MonoArray* value)
+{
+    SkinnedMeshRenderer& renderer = SkinReceiver(self);
+    const int count = GetScriptingArrayLengthOrZero(value);
+    std::vector<PPtr<Transform> > bones(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        bones[i] = PPtr<Transform>::FromInstanceID(InstanceIDOrZero(mono_array_get(value, MonoObject*, i)));
+    renderer.SetBones(bones);
+}
+
+extern "C" int ZorvaEngine_SkinnedMeshRenderer_get_quality(MonoObject* self)
+{
+    return SkinReceiver(self).GetQuality();
+}
+
+extern "C" void ZorvaEngine_SkinnedMeshRenderer_set_quality(MonoObject* self, int value)
+{
+    SkinReceiver(self).SetQuality(value);
+}
+
+extern "C" MonoObject* ZorvaEngine_SkinnedMeshRenderer_get_sharedMesh(MonoObject* self)
+{
+    return ObjectToScriptingWrapper(SkinReceiver(self).GetSharedMesh().Dereference());
+}
+
+extern "C" void ZorvaEngine_SkinnedMeshRenderer_set_sharedMesh(MonoObject* self, MonoObject* value)
+{
+    SkinReceiver(self).SetSharedMesh(ScriptingWrapperTo<Mesh>(value));
+}
+
+extern "C" MonoBoolean ZorvaEngine_SkinnedMeshRenderer_get_updateWhenOffscreen(MonoObject* self)
+{
+    return SkinReceiver(self).GetUpdateWhenOffscreen();
+}
+
+extern "C" void ZorvaEngine_SkinnedMeshRenderer_set_updateWhenOffscreen(MonoObject* self, MonoBoolean value)
+{
+    SkinReceiver(self).SetUpdateWhenOffscreen(value != 0);
+}
+
+extern "C" void ZorvaEngine_SkinnedMeshRenderer_INTERNAL_get_localBounds(MonoObject* self, AABB* value)
+{
+    SkinReceiver(self).GetLocalAABB(*value);
+}
+
+extern "C" void ZorvaEngine_SkinnedMeshRenderer_INTERNAL_set_localBounds(MonoObject* self, AABB* value)
+{
+    SkinReceiver(self).SetLocalAABB(*value);
+}
+
+// ================================================================ Renderer
+
+extern "C" MonoBoolean ZorvaEngine_Renderer_get_enabled(MonoObject* self)
+{
+    return RendererReceiver(self).GetEnabled();
+}
+
+extern "C" void ZorvaEngine_Renderer_set_enabled(MonoObject* self, MonoBoolean value)
+{
+    RendererReceiver(self).SetEnabled(value != 0);
+}
+
+extern "C" MonoBoolean ZorvaEngine_Renderer_get_castShadows(MonoObject* self)
+{
+    return RendererReceiver(self).GetCastShadows();
+}
+
+extern "C" void ZorvaEngine_Renderer_set_castShadows(MonoObject* self, MonoBoolean value)
+{
+    RendererReceiver(self).SetCastShadows(value != 0);
+}
+
+extern "C" MonoBoolean ZorvaEngine_Renderer_get_receiveShadows(MonoObject* self)
+{
+    return RendererReceiver(self).GetReceiveShadows();
+}
+
+extern "C" void ZorvaEngine_Renderer_set_receiveShadows(MonoObject* self, MonoBoolean value)
+{
+    RendererReceiver(self).SetReceiveShadows(value != 0);
+}
+
+extern "C" MonoObject* ZorvaEngine_Renderer_get_material(MonoObject* self)
+{
+    return ObjectToScriptingWrapper(RendererReceiver(self).GetInstantiatedMaterial(0, false));
+}
+
+extern "C" void ZorvaEngine_Renderer_set_material(MonoObject* self, MonoObject* value)
+{
+    SetFirstMaterial(self, value);
+}
+
+extern "C" MonoObject* ZorvaEngine_Renderer_get_sharedMaterial(MonoObject* self)
+{
+    Renderer& renderer = RendererReceiver(self);
+    return renderer.GetMaterialCount() > 0 ? ObjectToScriptingWrapper(renderer.GetMaterial(0).Dereference()) : nullptr;
+}
+
+extern "C" void ZorvaEngine_Renderer_set_sharedMaterial(MonoObject* self, MonoObject* value)
+{
+    SetFirstMaterial(self, value);
+}
+
+extern "C" MonoArray* ZorvaEngine_Renderer_get_materials(MonoObject* self)
+{
+    return MaterialsToArray(RendererReceiver(self), true);
+}
+
+extern "C" void ZorvaEngine_Renderer_set_materials(MonoObject* self, MonoArray* value)
+{
+    SetMaterialsFromArray(self, value);
+}
+
+extern "C" MonoArray* ZorvaEngine_Renderer_get_sharedMaterials(MonoObject* self)
+{
+    return MaterialsToArray(RendererReceiver(self), false);
+}
+
+extern "C" void ZorvaEngine_Renderer_set_sharedMaterials(MonoObject* self, MonoArray* value)
+{
+    SetMaterialsFromArray(self, value);
+}
+
+extern "C" AABB ZorvaEngine_Renderer_get_bounds(MonoObject* self)
+{
+    Renderer& renderer = RendererReceiver(self);
+    AABB bounds;
+    GetRendererBounds(renderer.GetGameObjectPtr(), bounds);
+    return bounds;
+}
+
+extern "C" int ZorvaEngine_Renderer_get_lightmapIndex(MonoObject* self)
+{
+    return RendererReceiver(self).GetLightmapIndex();
+}
+
+extern "C" void ZorvaEngine_Renderer_set_lightmapIndex(MonoObject* self, int value)
+{
+    RendererReceiver(self).SetLightmapIndex(value);
+}
+
+extern "C" void ZorvaEngine_Renderer_INTERNAL_get_lightmapTilingOffset(MonoObject* self, Vector4f* value)
+{
+    *value = RendererReceiver(self).GetLightmapTilingOffset();
+}
+
+extern "C" void ZorvaEngine_Renderer_INTERNAL_set_lightmapTilingOffset(MonoObject* self, Vector4f* value)
+{
+    RendererReceiver(self).Renderer::SetLightmapTilingOffset(*value);
+}
+
+extern "C" MonoBoolean ZorvaEngine_Renderer_get_isVisible(MonoObject* self)
+{
+    return RendererReceiver(self).IsVisible();
+}
+
+extern "C" void ZorvaEngine_Renderer_INTERNAL_get_worldToLocalMatrix(MonoObject* self, Matrix4x4f* value)
+{
+    *value = RendererReceiver(self).GetWorldToLocalMatrix();
+}
+
+extern "C" void ZorvaEngine_Renderer_INTERNAL_get_localToWorldMatrix(MonoObject* self, Matrix4x4f* value)
+{
+    *value = RendererReceiver(self).GetLocalToWorldMatrix();
+}
+
+extern "C" MonoObject* ZorvaEngine_Renderer_get_staticBatchRootTransform(MonoObject* self)
+{
+    return ObjectToScriptingWrapper(RendererReceiver(self).GetStaticBatchRoot().Dereference());
+}
+
+extern "C" void ZorvaEngine_Renderer_set_staticBatchRootTransform(MonoObject* self, MonoObject* value)
+{
+    RendererReceiver(self).SetStaticBatchRoot(PPtr<Transform>::FromInstanceID(InstanceIDOrZero(value)));
+}
+
+extern "C" int ZorvaEngine_Renderer_get_staticBatchIndex(MonoObject* self)
+{
+    return RendererReceiver(self).GetStaticBatchIndex();
+}
+
+extern "C" MonoBoolean ZorvaEngine_Renderer_get_isPartOfStaticBatch(MonoObject* self)
+{
+    return RendererReceiver(self).GetStaticBatchIndex() != 0;
+}
+
+// The slot count grows to index + 1: a negative index, or one whose count
+// overflows, is refused before anything changes.
+extern "C" void ZorvaEngine_Renderer_SetSubsetIndex(MonoObject* self, int index, int subset)
+{
+    Renderer& renderer = RendererReceiver(self);
+    if (index < 0 || index == INT_MAX)
+    {
+        ErrorStringObject(FormatString("Renderer.SetSubsetIndex: material index %d is out of range.", index), &renderer);
+        return;
+    }
+    renderer.SetMaterialCount(std::max(renderer.GetMaterialCount(), index + 1));
+    renderer.SetSubsetIndex(index, subset);
+}
+
+extern "C" void ZorvaEngine_Renderer_Render(MonoObject* self, int material)
+{
+    Renderer& renderer = RendererReceiver(self);
+    if (!IsScriptPassSet())
+    {
+        LogMessage("Render requires material.SetPass before!", 0, ZORVA_SOURCE_FILE, kRenderWithoutPassLine,
+                   kLogModeError, 0, 0);
+        return;
+    }
+    RenderRendererForScript(renderer, renderer.GetTransform(), material);
+}
+
+// ================================================================ LensFlare
+
+extern "C" MonoObject* ZorvaEngine_LensFlare_get_flare(MonoObject* self)
+{
+    return ObjectToScriptingWrapper(LensFlareReceiver(self).GetFlare());
+}
+
+extern "C" void ZorvaEngine_LensFlare_set_flare(MonoObject* self, MonoObject* value)
+{
+    LensFlare& flare = LensFlareReceiver(self);
+    flare.SetFlare(ScriptingWrapperTo<Flare>(value));
+}
+
+extern "C" float ZorvaEngine_LensFlare_get_brightness(MonoObject* self)
+{
+    return LensFlareReceiver(self).GetBrightness();
+}
+
+extern "C" void ZorvaEngine_LensFlare_set_brightness(MonoObject* self, float value)
+{
+    LensFlareReceiver(self).SetBrightness(value);
+}
+
+extern "C" void ZorvaEngine_LensFlare_INTERNAL_get_color(MonoObject* self, ColorRGBAf* value)
+{
+    *value = LensFlareReceiver(self).GetColor();
+}
+
+extern "C" void ZorvaEngine_LensFlare_INTERNAL_set_color(MonoObject* self, ColorRGBAf* value)
+{
+    LensFlareReceiver(self).SetColor(*value);
+}
+
+// ================================================================ Projector
+
+extern "C" float ZorvaEngine_Projector_get_nearClipPlane(MonoObject* self)
+{
+    return ProjectorReceiver(self).GetNearClipPlane();
+}
+
+extern "C" void ZorvaEngine_Projector_set_nearClipPlane(MonoObject* self, float value)
+{
+    ProjectorReceiver(self).SetNearClipPlane(value);
+}
+
+extern "C" float ZorvaEngine_Projector_get_farClipPlane(MonoObject* self)
+{
+    return ProjectorReceiver(self).GetFarClipPlane();
+}
+
+extern "C" void ZorvaEngine_Projector_set_farClipPlane(MonoObject* self, float value)
+{
+    ProjectorReceiver(self).SetFarClipPlane(value);
+}
+
+extern "C" float ZorvaEngine_Projector_get_fieldOfView(MonoObject* self)
+{
+    return ProjectorReceiver(self).GetFieldOfView();
+}
+
+extern "C" void ZorvaEngine_Projector_set_fieldOfView(MonoObject* self, float value)
+{
+    ProjectorReceiver(self).SetFieldOfView(value);
+}
+
+extern "C" float ZorvaEngine_Projector_get_aspectRatio(MonoObject* self)
+{
+    return ProjectorReceiver(self).GetAspectRatio();
+}
+
+extern "C" void ZorvaEngine_Projector_set_aspectRatio(MonoObject* self, float value)
+{
+    ProjectorReceiver(self).SetAspectRatio(value);
+}
+
+extern "C" MonoBoolean ZorvaEngine_Projector_get_orthographic(MonoObject* self)
+{
+    return ProjectorReceiver(self).GetOrthographic();
+}
+
+extern "C" void ZorvaEngine_Projector_set_orthographic(MonoObject* self, MonoBoolean value)
+{
+    ProjectorReceiver(self).SetOrthographic(value != 0);
+}
+
+extern "C" float ZorvaEngine_Projector_get_orthographicSize(MonoObject* self)
+{
+    return ProjectorReceiver(self).GetOrthographicSize();
+}
+
+extern "C" void ZorvaEngine_Projector_set_orthographicSize(MonoObject* self, float value)
+{
+    ProjectorReceiver(self).SetOrthographicSize(value);
+}
+
+extern "C" int ZorvaEngine_Projector_get_ignoreLayers(MonoObject* self)
+{
+    return int(ProjectorReceiver(self).GetIgnoreLayers());
+}
+
+extern "C" void ZorvaEngine_Projector_set_ignoreLayers(MonoObject* self, int value)
+{
+    ProjectorReceiver(self).SetIgnoreLayers(uint32_t(value));
+}
+
+extern "C" MonoObject* ZorvaEngine_Projector_get_material(MonoObject* self)
+{
+    return ObjectToScriptingWrapper(ProjectorReceiver(self).GetMaterial());
+}
+
+extern "C" void ZorvaEngine_Projector_set_material(MonoObject* self, MonoObject* value)
+{
+    Projector& projector = ProjectorReceiver(self);
+    projector.SetMaterial(ScriptingWrapperTo<Material>(value));
+}
+
+// ================================================================ Skybox
+
+extern "C" MonoObject* ZorvaEngine_Skybox_get_material(MonoObject* self)
+{
+    return ObjectToScriptingWrapper(ScriptingWrapperToReceiver<Skybox>(self).GetMaterial());
+}
+
+extern "C" void ZorvaEngine_Skybox_set_material(MonoObject* self, MonoObject* value)
+{
+    Skybox& skybox = ScriptingWrapperToReceiver<Skybox>(self);
+    skybox.SetMaterial(ScriptingWrapperTo<Material>(value));
+}
+
+// ================================================================ OcclusionArea
+
+extern "C" void ZorvaEngine_OcclusionArea_INTERNAL_get_center(MonoObject* self, Vector3f* value)
+{
+    *value = OcclusionAreaReceiver(self).GetCenter();
+}
+
+extern "C" void ZorvaEngine_OcclusionArea_INTERNAL_set_center(MonoObject* self, Vector3f* value)
+{
+    OcclusionAreaReceiver(self).SetCenter(*value);
+}
+
+extern "C" void ZorvaEngine_OcclusionArea_INTERNAL_get_size(MonoObject* self, Vector3f* value)
+{
+    *value = OcclusionAreaReceiver(self).GetSize();
+}
+
+extern "C" void ZorvaEngine_OcclusionArea_INTERNAL_set_size(MonoObject* self, Vector3f* value)
+{
+    OcclusionAreaReceiver(self).SetSize(*value);
 }

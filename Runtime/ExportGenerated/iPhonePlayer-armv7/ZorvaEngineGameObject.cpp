@@ -13,6 +13,8 @@
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
 
+#include "Runtime/Misc/Primitives.h"
+
 namespace
 {
 // Log lines people search for carry their fixed line numbers.
@@ -252,4 +254,9 @@ extern "C" MonoObject* ZorvaEngine_GameObject_Find(MonoString* name)
 {
     Transform* found = FindActiveTransformByPath(ScriptingStringToStdString(name).c_str());
     return ObjectToScriptingWrapper(found ? found->GetGameObjectPtr() : nullptr);
+}
+
+extern "C" MonoObject* ZorvaEngine_GameObject_CreatePrimitive(int type)
+{
+    return ObjectToScriptingWrapper(CreatePrimitive(type));
 }

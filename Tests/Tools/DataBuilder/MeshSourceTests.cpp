@@ -121,6 +121,8 @@ TEST(MeshSource, PrimitivesFaceOutwardWithTheirNormals)
         { "quad", 4, 2, Vector3f::zero, false, false },        { "plane", 121, 200, Vector3f::zero, false, false },
         { "cube", 24, 12, Vector3f::zero, true, false },       { "sphere", 25 * 17, 24 * 30, Vector3f::zero, true, false },
         { "bar", 45, 64, Vector3f(0, 1, 0), false, true },
+        { "cylinder", 2 * 25 + 2 * 26, 2 * 24 + 2 * 24, Vector3f::zero, true, false },
+        { "capsule", 18 * 25, 17 * 24 * 2 - 2 * 24, Vector3f::zero, true, false },
     };
     for (const Case& test : cases)
     {
@@ -208,7 +210,7 @@ TEST(MeshSource, BundlesCarryMeshes)
 TEST(MeshSource, BundleRefusals)
 {
     const RefusalCase cases[] = {
-        { "file \"a\"\nobject Mesh mesh=torus\n", "test.txt:2: unknown primitive 'torus' (quad, plane, cube, sphere or bar)" },
+        { "file \"a\"\nobject Mesh mesh=torus\n", "test.txt:2: unknown primitive 'torus' (quad, plane, cube, sphere, bar, cylinder or capsule)" },
         { "file \"a\"\nobject Mesh mesh=\"no-such.mesh.txt\"\n", "test.txt:2: no-such.mesh.txt: cannot be read" },
         { "file \"a\"\nobject Mesh compression=4\n", "test.txt:2: a compression level lies between 0 and 3" },
         { "file \"a\"\nobject Mesh usage=-1\n", "test.txt:2: usage flags lie between 0 and 2147483647" },
@@ -218,4 +220,35 @@ TEST(MeshSource, BundleRefusals)
     };
     for (const RefusalCase& test : cases)
         EXPECT_EQ(BuildText(test.text), test.message) << test.text;
+}
+
+TEST(MeshSource, TheDefaultResourcesCarryThePrimitiveMeshes)
+{
+    DefaultResources loaded;
+    ASSERT_EQ("", loaded.Error());
+    // Local IDs and names of the engine's table; sizes of the generated shapes.
+    struct Row
+    {
+        int localID;
+        const char* name;
+        Vector3f extent;
+    };
+    const Row rows[] = {
+        { 10207, "New-Sphere.fbx", Vector3f(0.5f, 0.5f, 0.5f) },   { 10208, "New-Capsule.fbx", Vector3f(0.5f, 1, 0.5f) },
+        { 10206, "New-Cylinder.fbx", Vector3f(0.5f, 1, 0.5f) },    { 10202, "Cube.fbx", Vector3f(0.5f, 0.5f, 0.5f) },
+        { 10209, "New-Plane.fbx", Vector3f(5, 0, 5) },
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Mesh* mesh = loaded.Get<Mesh>(row.localID);
+        ASSERT_NE(nullptr, mesh);
+        EXPECT_STREQ(row.name, mesh->GetName());
+        EXPECT_GT(mesh->GetVertexCount(), 0u);
+        EXPECT_EQ(mesh->GetNormals().size(), mesh->GetVertexCount());
+        EXPECT_EQ(mesh->GetUV().size(), mesh->GetVertexCount());
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_NEAR(row.extent[axis], mesh->GetBounds().GetExtent()[axis], 1e-5f) << "axis " << axis;
+        EXPECT_NEAR(0.0f, Magnitude(mesh->GetBounds().GetCenter()), 1e-5f);
+    }
 }

@@ -1,0 +1,10 @@
+namespace ZorvaEngine
+{
+    // The asset a lens flare draws.
+    public partial class Flare : Object
+    {
+        public Flare()
+        {
+        }
+    }
+}
