@@ -29,10 +29,14 @@ const PrimitiveRow kPrimitives[] = {
     { "Plane", "MeshCollider", "New-Plane.fbx" },
 };
 
-bool IsComponentClass(const char* name)
+// A component class this player can make: known by name and registered with its factory.
+bool CanProduceComponent(const char* name)
 {
     const int classID = Object::ClassIDOfNameString(name);
-    return classID != -1 && Object::IsClassDerivedFrom(classID, ClassID(Component));
+    if (classID == -1 || !Object::IsClassDerivedFrom(classID, ClassID(Component)))
+        return false;
+    const ClassRecord* record = Object::FindClassRecord(classID);
+    return record != nullptr && record->factory != nullptr;
 }
 
 Object* GetBuiltin(int classID, const char* name)
@@ -48,7 +52,7 @@ GameObject* CreatePrimitive(int type)
     const PrimitiveRow& row = kPrimitives[type];
 
     // Until the physics classes exist the shape comes without its collider.
-    const bool hasCollider = IsComponentClass(row.collider);
+    const bool hasCollider = CanProduceComponent(row.collider);
     if (!hasCollider)
         LogMessageString(FormatString("%s is made without its %s: this player has no physics.", row.name, row.collider),
                          0, ZORVA_SOURCE_FILE, __LINE__, kLogModeLog, 0, 0);

@@ -22,46 +22,19 @@ public static class MaterialTextureProbe
     [MethodImpl(MethodImplOptions.InternalCall)]
     static extern int BlockUsedBytes(MaterialPropertyBlock block);
 
-    static readonly List<Object> made = new List<Object>();
-
     static T Keep<T>(T o) where T : Object
     {
-        made.Add(o);
-        return o;
+        return ProbeObjects.Keep(o);
     }
 
     public static double[] Cleanup(double[] unused)
     {
-        foreach (Object o in made)
-            if (o != null)
-                Object.DestroyImmediate(o);
-        made.Clear();
-        return new double[0];
+        return ProbeObjects.DestroyAll();
     }
 
     static double Code(Action action)
     {
-        try
-        {
-            action();
-        }
-        catch (NullReferenceException)
-        {
-            return 1;
-        }
-        catch (ZorvaException)
-        {
-            return 2;
-        }
-        catch (System.Security.SecurityException)
-        {
-            return 3;
-        }
-        catch (Exception)
-        {
-            return 4;
-        }
-        return 0;
+        return ProbeObjects.Code(action);
     }
 
     static void AddColor(List<double> o, Color c)

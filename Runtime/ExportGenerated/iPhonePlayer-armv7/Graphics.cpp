@@ -1892,9 +1892,16 @@ extern "C" int ZorvaEngine_Renderer_get_lightmapIndex(MonoObject* self)
     return RendererReceiver(self).GetLightmapIndex();
 }
 
+// -1 is the only negative index: any other is refused like one past 255.
 extern "C" void ZorvaEngine_Renderer_set_lightmapIndex(MonoObject* self, int value)
 {
-    RendererReceiver(self).SetLightmapIndex(value);
+    Renderer& renderer = RendererReceiver(self);
+    if (value < -1)
+    {
+        ErrorString("Lightmap index must be less than 256");
+        value = -1;
+    }
+    renderer.SetLightmapIndex(value);
 }
 
 extern "C" void ZorvaEngine_Renderer_INTERNAL_get_lightmapTilingOffset(MonoObject* self, Vector4f* value)
