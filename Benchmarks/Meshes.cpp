@@ -1,0 +1,115 @@
+// Scripts' mesh channels and renderer materials on the embedded runtime,
+// each beside its reference:
+// - BM_MeshVerticesSetGet / BM_MeshUvSetGet: 20 sets and gets of a whole
+//   65,000-vertex channel from a script, against memcpy of the same bytes
+//   twice; "vs_memcpy" (goal at most 2: one block copy each way plus the
+//   mesh's checks);
+// - BM_RendererSharedMaterial / BM_RendererMaterial: 10^6 reads of
+//   renderer.sharedMaterial and of renderer.material (after its first
+//   instancing), against component.transform in the same run;
+//   "vs_transform" (goal at most 2) and "heap_growth_bytes" (goal 0).
+#include "Benchmarks/ScriptHost.h"
+
+#include <mono/metadata/mono-gc.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+
+namespace
+{
+const int kVertices = 65000;
+const int kChannelCopies = 20;
+const int kReads = 1000000;
+
+BenchmarkScriptHost& GetHost()
+{
+    static BenchmarkScriptHost host(AppendPathName(ZORVA_BENCH_MANAGED_DIR, "Meshes.dll"), "MeshBench");
+    return host;
+}
+
+template<size_t kBytes> __attribute__((noinline)) int CopyBothWays(int n)
+{
+    static std::vector<uint8_t> script(kBytes, 7), engine(kBytes);
+    for (int i = 0; i < n; ++i)
+    {
+        std::memcpy(engine.data(), script.data(), kBytes);
+        benchmark::ClobberMemory();
+        std::memcpy(script.data(), engine.data(), kBytes);
+        benchmark::ClobberMemory();
+    }
+    return script[n & 0xFF];
+}
+
+double TimeNative(int (*loop)(int), int n)
+{
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(loop(n));
+    const auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(end - start).count();
+}
+
+void RunBesideMemcpy(benchmark::State& state, const char* managedLoop, int (*nativeLoop)(int))
+{
+    BenchmarkScriptHost& host = GetHost();
+    host.TimeLoop(managedLoop, kChannelCopies);
+    TimeNative(nativeLoop, kChannelCopies);
+    double managed = 0.0, native = 0.0;
+    for (auto _ : state)
+    {
+        managed += host.TimeLoop(managedLoop, kChannelCopies);
+        native += TimeNative(nativeLoop, kChannelCopies);
+    }
+    const double copies = double(state.iterations()) * kChannelCopies;
+    state.counters["managed_us_per_set_and_get"] = managed / copies * 1e6;
+    state.counters["memcpy_us_per_two_copies"] = native / copies * 1e6;
+    state.counters["vs_memcpy"] = managed / native;
+}
+
+// Both loops in managed code, in turn in every iteration.
+void RunBesideTransform(benchmark::State& state, const char* loop)
+{
+    BenchmarkScriptHost& host = GetHost();
+    host.TimeLoop(loop, kReads);
+    host.TimeLoop("ComponentTransform", kReads);
+    const int64_t heapBefore = mono_gc_get_heap_size();
+    double measured = 0.0, transform = 0.0;
+    for (auto _ : state)
+    {
+        measured += host.TimeLoop(loop, kReads);
+        transform += host.TimeLoop("ComponentTransform", kReads);
+    }
+    const int64_t heapAfter = mono_gc_get_heap_size();
+    const double reads = double(state.iterations()) * kReads;
+    state.counters["ns_per_read"] = measured / reads * 1e9;
+    state.counters["transform_ns_per_read"] = transform / reads * 1e9;
+    state.counters["vs_transform"] = measured / transform;
+    state.counters["heap_growth_bytes"] = double(heapAfter - heapBefore);
+}
+
+void BM_MeshVerticesSetGet(benchmark::State& state)
+{
+    RunBesideMemcpy(state, "Vertices", &CopyBothWays<kVertices * sizeof(Vector3f)>);
+}
+BENCHMARK(BM_MeshVerticesSetGet)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_MeshUvSetGet(benchmark::State& state)
+{
+    RunBesideMemcpy(state, "Uv", &CopyBothWays<kVertices * sizeof(Vector2f)>);
+}
+BENCHMARK(BM_MeshUvSetGet)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_RendererSharedMaterial(benchmark::State& state)
+{
+    RunBesideTransform(state, "SharedMaterial");
+}
+BENCHMARK(BM_RendererSharedMaterial)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_RendererMaterial(benchmark::State& state)
+{
+    RunBesideTransform(state, "OwnMaterial");
+}
+BENCHMARK(BM_RendererMaterial)->Iterations(3)->Unit(benchmark::kMillisecond);
+}
