@@ -1,0 +1,89 @@
+// Scripts' meshes and renderers in the real player: the presented frames of
+// Tests/Fixtures/Player/MeshScene.bundle.txt, whose PlayerMeshProbe builds a
+// textured quad, a cube primitive, two quads sharing a material (one of
+// which changes its own copy later) and a quad its camera draws by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Tests/Classes/Main/PlayerTestSupport.h"
+#include "Tests/Support/PNGTestReader.h"
+
+namespace
+{
+using Rgb = std::vector<int>;
+
+const Rgb kClear = { 51, 102, 153 };
+const Rgb kRed = { 255, 0, 0 }, kBlue = { 0, 0, 255 }, kYellow = { 255, 255, 0 }, kWhite = { 255, 255, 255 };
+
+Rgb Pixel(const PNGTestImage& image, int x, int yFromBottom)
+{
+    const uint8_t* p = &image.pixels[size_t(image.height - 1 - yFromBottom) * image.width * image.channels + size_t(x) * image.channels];
+    return Rgb{ p[0], p[1], p[2] };
+}
+
+// Where a point of the plane z = 0 lands on the 480 x 320 screen, seen from
+// (0, 0, -10) down +z with the default 60 degree vertical field of view.
+Rgb At(const PNGTestImage& image, float x, float y)
+{
+    const float tanHalfFov = std::tan(30.0f * 3.14159265f / 180.0f);
+    const int sx = int(std::lround((1.0f + x / 10.0f / (tanHalfFov * 1.5f)) * 240.0f));
+    const int sy = int(std::lround((1.0f + y / 10.0f / tanHalfFov) * 160.0f));
+    return Pixel(image, sx, sy);
+}
+
+// Within a step of a 16-bit colour buffer on each channel.
+::testing::AssertionResult Near(const Rgb& expected, const Rgb& actual)
+{
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(expected[c] - actual[c]) > 4)
+            return ::testing::AssertionFailure() << "(" << actual[0] << ", " << actual[1] << ", " << actual[2] << ")";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(PlayerMeshTest, ScriptsMeshesPrimitivesAndMaterialChangesShowInTheFrames)
+{
+    PlayerTestFolder folder;
+    const std::vector<std::string> bundle = { "LandscapePlayer.bundle.txt", "SettingsManagers.bundle.txt",
+                                              "Managers.bundle.txt", "MeshScene.bundle.txt",
+                                              "../../../Content/DefaultResources.bundle.txt" };
+    ASSERT_EQ("", BuildPlayerBundle(bundle, folder.Sub("Bundle")));
+    const std::string frames = folder.Sub("Frames");
+    PlayerRun run = RunPlayer({ "--bundle", folder.Sub("Bundle"), "--home", folder.Sub("Home"), "--frames", "40",
+                                "--frames-out", frames });
+    ASSERT_TRUE(run.exited) << run.Describe();
+    EXPECT_EQ(0, run.exitCode) << run.Describe();
+    EXPECT_GE(FindLineStartingWith(run.OutLines(), "PlayerMeshProbe: built Cube Default-Diffuse.mat"), 0) << run.Describe();
+    EXPECT_GE(FindLineStartingWith(run.OutLines(), "PlayerMeshProbe: Tests/Flat (Instance) Tests/Flat (Instance)"), 0)
+        << run.Describe();
+
+    PNGTestImage before, after;
+    ASSERT_TRUE(ReadPNGForTest(frames + "/frame-000003.png", before)) << run.Describe();
+    ASSERT_TRUE(ReadPNGForTest(frames + "/frame-000010.png", after)) << run.Describe();
+    ASSERT_EQ(480, before.width);
+    ASSERT_EQ(320, before.height);
+    struct Sample
+    {
+        const char* what;
+        float x, y;
+        Rgb before, after;
+    };
+    const Sample samples[] = {
+        { "the textured quad's vertex colour", -2.5f, 0, kRed, kRed },
+        { "the shared material", -2.5f, 2.5f, kBlue, kBlue },
+        { "the changed copy, on that object only", 2.5f, 2.5f, kBlue, kYellow },
+        { "the quad drawn from OnPostRender", 0, -2.5f, kWhite, kWhite },
+        { "the clear colour between them", 0, 0, kClear, kClear },
+    };
+    for (const Sample& s : samples)
+    {
+        EXPECT_TRUE(Near(s.before, At(before, s.x, s.y))) << s.what;
+        EXPECT_TRUE(Near(s.after, At(after, s.x, s.y))) << s.what;
+    }
+    // The cube draws with the default diffuse material, unlit here: not the clear colour.
+    EXPECT_FALSE(Near(kClear, At(after, 2.5f, 0))) << "the cube";
+}
+}
