@@ -53,6 +53,10 @@
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/Graphics/Transform.h"
 
+#include "Runtime/Filters/ParticleRenderer.h"
+#include "Runtime/Filters/Particles/ParticleAnimator.h"
+#include "Runtime/Filters/Particles/ParticleEmitter.h"
+
 using Zorva::Material;
 
 namespace
@@ -2124,4 +2128,463 @@ extern "C" void ZorvaEngine_OcclusionArea_INTERNAL_get_size(MonoObject* self, Ve
 extern "C" void ZorvaEngine_OcclusionArea_INTERNAL_set_size(MonoObject* self, Vector3f* value)
 {
     OcclusionAreaReceiver(self).SetSize(*value);
+}
+
+// ---------------------------------------------------------------- particle emitters, animators and renderers
+
+namespace
+{
+ParticleEmitter& EmitterReceiver(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<ParticleEmitter>(self);
+}
+
+ParticleAnimator& AnimatorReceiver(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<ParticleAnimator>(self);
+}
+
+ParticleRenderer& ParticleRendererReceiver(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<ParticleRenderer>(self);
+}
+} // namespace
+
+// ================================================================ ParticleEmitter
+
+extern "C" MonoBoolean ZorvaEngine_ParticleEmitter_get_emit(MonoObject* self)
+{
+    return EmitterReceiver(self).IsEmitting();
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_set_emit(MonoObject* self, MonoBoolean value)
+{
+    EmitterReceiver(self).SetEmit(value != 0);
+}
+
+extern "C" float ZorvaEngine_ParticleEmitter_get_minSize(MonoObject* self)
+{
+    return EmitterReceiver(self).GetMinSize();
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_set_minSize(MonoObject* self, float value)
+{
+    EmitterReceiver(self).SetMinSize(value);
+}
+
+extern "C" float ZorvaEngine_ParticleEmitter_get_maxSize(MonoObject* self)
+{
+    return EmitterReceiver(self).GetMaxSize();
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_set_maxSize(MonoObject* self, float value)
+{
+    EmitterReceiver(self).SetMaxSize(value);
+}
+
+extern "C" float ZorvaEngine_ParticleEmitter_get_minEnergy(MonoObject* self)
+{
+    return EmitterReceiver(self).GetMinEnergy();
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_set_minEnergy(MonoObject* self, float value)
+{
+    EmitterReceiver(self).SetMinEnergy(value);
+}
+
+extern "C" float ZorvaEngine_ParticleEmitter_get_maxEnergy(MonoObject* self)
+{
+    return EmitterReceiver(self).GetMaxEnergy();
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_set_maxEnergy(MonoObject* self, float value)
+{
+    EmitterReceiver(self).SetMaxEnergy(value);
+}
+
+extern "C" float ZorvaEngine_ParticleEmitter_get_minEmission(MonoObject* self)
+{
+    return EmitterReceiver(self).GetMinEmission();
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_set_minEmission(MonoObject* self, float value)
+{
+    EmitterReceiver(self).SetMinEmission(value);
+}
+
+extern "C" float ZorvaEngine_ParticleEmitter_get_maxEmission(MonoObject* self)
+{
+    return EmitterReceiver(self).GetMaxEmission();
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_set_maxEmission(MonoObject* self, float value)
+{
+    EmitterReceiver(self).SetMaxEmission(value);
+}
+
+extern "C" float ZorvaEngine_ParticleEmitter_get_emitterVelocityScale(MonoObject* self)
+{
+    return EmitterReceiver(self).GetEmitterVelocityScale();
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_set_emitterVelocityScale(MonoObject* self, float value)
+{
+    EmitterReceiver(self).SetEmitterVelocityScale(value);
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_INTERNAL_get_worldVelocity(MonoObject* self, Vector3f* value)
+{
+    *value = EmitterReceiver(self).GetWorldVelocity();
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_INTERNAL_set_worldVelocity(MonoObject* self, Vector3f* value)
+{
+    EmitterReceiver(self).SetWorldVelocity(*value);
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_INTERNAL_get_localVelocity(MonoObject* self, Vector3f* value)
+{
+    *value = EmitterReceiver(self).GetLocalVelocity();
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_INTERNAL_set_localVelocity(MonoObject* self, Vector3f* value)
+{
+    EmitterReceiver(self).SetLocalVelocity(*value);
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_INTERNAL_get_rndVelocity(MonoObject* self, Vector3f* value)
+{
+    *value = EmitterReceiver(self).GetRndVelocity();
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_INTERNAL_set_rndVelocity(MonoObject* self, Vector3f* value)
+{
+    EmitterReceiver(self).SetRndVelocity(*value);
+}
+
+extern "C" MonoBoolean ZorvaEngine_ParticleEmitter_get_useWorldSpace(MonoObject* self)
+{
+    return EmitterReceiver(self).GetUseWorldSpace();
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_set_useWorldSpace(MonoObject* self, MonoBoolean value)
+{
+    EmitterReceiver(self).SetUseWorldSpace(value != 0);
+}
+
+extern "C" MonoBoolean ZorvaEngine_ParticleEmitter_get_rndRotation(MonoObject* self)
+{
+    return EmitterReceiver(self).GetRndRotation();
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_set_rndRotation(MonoObject* self, MonoBoolean value)
+{
+    EmitterReceiver(self).SetRndRotation(value != 0);
+}
+
+// The number itself, as the emitter keeps and saves it.
+extern "C" float ZorvaEngine_ParticleEmitter_get_angularVelocity(MonoObject* self)
+{
+    return EmitterReceiver(self).GetAngularVelocity();
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_set_angularVelocity(MonoObject* self, float value)
+{
+    EmitterReceiver(self).SetAngularVelocity(value);
+}
+
+extern "C" float ZorvaEngine_ParticleEmitter_get_rndAngularVelocity(MonoObject* self)
+{
+    return EmitterReceiver(self).GetRndAngularVelocity();
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_set_rndAngularVelocity(MonoObject* self, float value)
+{
+    EmitterReceiver(self).SetRndAngularVelocity(value);
+}
+
+// Filled in place: one pass from the emitter's list into the new array.
+extern "C" MonoArray* ZorvaEngine_ParticleEmitter_get_particles(MonoObject* self)
+{
+    const ParticleEmitter& emitter = EmitterReceiver(self);
+    const int count = emitter.GetParticleCount();
+    MonoArray* array = CreateScriptingArray(GetMonoManager().GetCommonClasses().particle, count);
+    if (count > 0)
+        emitter.GetParticles(&GetScriptingArrayElement<ScriptParticle>(array, 0), 0, count);
+    return array;
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_set_particles(MonoObject* self, MonoArray* value)
+{
+    ParticleEmitter& emitter = EmitterReceiver(self);
+    const int count = GetScriptingArrayLengthOrZero(value);
+    emitter.SetParticles(count > 0 ? &GetScriptingArrayElement<ScriptParticle>(value, 0) : nullptr, count);
+}
+
+extern "C" int ZorvaEngine_ParticleEmitter_get_particleCount(MonoObject* self)
+{
+    return EmitterReceiver(self).GetParticleCount();
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_INTERNAL_CALL_ClearParticles(MonoObject* emitter)
+{
+    EmitterReceiver(emitter).ClearParticles();
+}
+
+// A count of 0 leaves even the emitter's remembered positions alone.
+extern "C" void ZorvaEngine_ParticleEmitter_Emit2(MonoObject* self, int count)
+{
+    ParticleEmitter& emitter = EmitterReceiver(self);
+    if (count != 0)
+        emitter.EmitFromScript(count);
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_Emit3(MonoObject* self, InternalEmitParticleArguments* args)
+{
+    EmitterReceiver(self).EmitFromScript(*args);
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_Simulate(MonoObject* self, float deltaTime)
+{
+    EmitterReceiver(self).UpdateParticleSystem(deltaTime);
+}
+
+extern "C" MonoBoolean ZorvaEngine_ParticleEmitter_get_enabled(MonoObject* self)
+{
+    return EmitterReceiver(self).GetEnabled();
+}
+
+extern "C" void ZorvaEngine_ParticleEmitter_set_enabled(MonoObject* self, MonoBoolean value)
+{
+    ParticleEmitter& emitter = EmitterReceiver(self);
+    if (emitter.GetEnabled() != (value != 0))
+        emitter.SetEnabled(value != 0);
+}
+
+// ================================================================ ParticleAnimator
+
+extern "C" MonoBoolean ZorvaEngine_ParticleAnimator_get_doesAnimateColor(MonoObject* self)
+{
+    return AnimatorReceiver(self).GetDoesAnimateColor();
+}
+
+extern "C" void ZorvaEngine_ParticleAnimator_set_doesAnimateColor(MonoObject* self, MonoBoolean value)
+{
+    AnimatorReceiver(self).SetDoesAnimateColor(value != 0);
+}
+
+extern "C" void ZorvaEngine_ParticleAnimator_INTERNAL_get_worldRotationAxis(MonoObject* self, Vector3f* value)
+{
+    *value = AnimatorReceiver(self).GetWorldRotationAxis();
+}
+
+extern "C" void ZorvaEngine_ParticleAnimator_INTERNAL_set_worldRotationAxis(MonoObject* self, Vector3f* value)
+{
+    AnimatorReceiver(self).SetWorldRotationAxis(*value);
+}
+
+extern "C" void ZorvaEngine_ParticleAnimator_INTERNAL_get_localRotationAxis(MonoObject* self, Vector3f* value)
+{
+    *value = AnimatorReceiver(self).GetLocalRotationAxis();
+}
+
+extern "C" void ZorvaEngine_ParticleAnimator_INTERNAL_set_localRotationAxis(MonoObject* self, Vector3f* value)
+{
+    AnimatorReceiver(self).SetLocalRotationAxis(*value);
+}
+
+extern "C" float ZorvaEngine_ParticleAnimator_get_sizeGrow(MonoObject* self)
+{
+    return AnimatorReceiver(self).GetSizeGrow();
+}
+
+extern "C" void ZorvaEngine_ParticleAnimator_set_sizeGrow(MonoObject* self, float value)
+{
+    AnimatorReceiver(self).SetSizeGrow(value);
+}
+
+extern "C" void ZorvaEngine_ParticleAnimator_INTERNAL_get_rndForce(MonoObject* self, Vector3f* value)
+{
+    *value = AnimatorReceiver(self).GetRndForce();
+}
+
+extern "C" void ZorvaEngine_ParticleAnimator_INTERNAL_set_rndForce(MonoObject* self, Vector3f* value)
+{
+    AnimatorReceiver(self).SetRndForce(*value);
+}
+
+extern "C" void ZorvaEngine_ParticleAnimator_INTERNAL_get_force(MonoObject* self, Vector3f* value)
+{
+    *value = AnimatorReceiver(self).GetForce();
+}
+
+extern "C" void ZorvaEngine_ParticleAnimator_INTERNAL_set_force(MonoObject* self, Vector3f* value)
+{
+    AnimatorReceiver(self).SetForce(*value);
+}
+
+extern "C" float ZorvaEngine_ParticleAnimator_get_damping(MonoObject* self)
+{
+    return AnimatorReceiver(self).GetDamping();
+}
+
+extern "C" void ZorvaEngine_ParticleAnimator_set_damping(MonoObject* self, float value)
+{
+    AnimatorReceiver(self).SetDamping(value);
+}
+
+extern "C" MonoBoolean ZorvaEngine_ParticleAnimator_get_autodestruct(MonoObject* self)
+{
+    return AnimatorReceiver(self).GetAutodestruct();
+}
+
+extern "C" void ZorvaEngine_ParticleAnimator_set_autodestruct(MonoObject* self, MonoBoolean value)
+{
+    AnimatorReceiver(self).SetAutodestruct(value != 0);
+}
+
+extern "C" MonoArray* ZorvaEngine_ParticleAnimator_get_colorAnimation(MonoObject* self)
+{
+    ColorRGBAf colors[ParticleAnimator::kColorKeyCount];
+    AnimatorReceiver(self).GetColorAnimation(colors);
+    return CreateScriptingArrayFromData(colors, ParticleAnimator::kColorKeyCount, GetMonoManager().GetCommonClasses().color);
+}
+
+// The array is checked before the receiver; the script's message begins with a blank.
+extern "C" void ZorvaEngine_ParticleAnimator_set_colorAnimation(MonoObject* self, MonoArray* value)
+{
+    if (value == nullptr)
+        RaiseNullReferenceException();
+    if (GetScriptingArrayLength(value) != ParticleAnimator::kColorKeyCount)
+        RaiseZorvaException(" %s", kColorAnimationCountError);
+    AnimatorReceiver(self).SetColorAnimation(&GetScriptingArrayElement<ColorRGBAf>(value, 0),
+                                             ParticleAnimator::kColorKeyCount);
+}
+
+// ================================================================ ParticleRenderer
+
+// Shapes outside the renderer's six are drawn as billboards.
+extern "C" int ZorvaEngine_ParticleRenderer_get_particleRenderMode(MonoObject* self)
+{
+    return ParticleRendererReceiver(self).GetRenderMode();
+}
+
+extern "C" void ZorvaEngine_ParticleRenderer_set_particleRenderMode(MonoObject* self, int value)
+{
+    ParticleRendererReceiver(self).SetRenderMode(value);
+}
+
+extern "C" float ZorvaEngine_ParticleRenderer_get_lengthScale(MonoObject* self)
+{
+    return ParticleRendererReceiver(self).GetLengthScale();
+}
+
+extern "C" void ZorvaEngine_ParticleRenderer_set_lengthScale(MonoObject* self, float value)
+{
+    ParticleRendererReceiver(self).SetLengthScale(value);
+}
+
+extern "C" float ZorvaEngine_ParticleRenderer_get_velocityScale(MonoObject* self)
+{
+    return ParticleRendererReceiver(self).GetVelocityScale();
+}
+
+extern "C" void ZorvaEngine_ParticleRenderer_set_velocityScale(MonoObject* self, float value)
+{
+    ParticleRendererReceiver(self).SetVelocityScale(value);
+}
+
+extern "C" float ZorvaEngine_ParticleRenderer_get_cameraVelocityScale(MonoObject* self)
+{
+    return ParticleRendererReceiver(self).GetCameraVelocityScale();
+}
+
+extern "C" void ZorvaEngine_ParticleRenderer_set_cameraVelocityScale(MonoObject* self, float value)
+{
+    ParticleRendererReceiver(self).SetCameraVelocityScale(value);
+}
+
+extern "C" float ZorvaEngine_ParticleRenderer_get_maxParticleSize(MonoObject* self)
+{
+    return ParticleRendererReceiver(self).GetMaxParticleSize();
+}
+
+extern "C" void ZorvaEngine_ParticleRenderer_set_maxParticleSize(MonoObject* self, float value)
+{
+    ParticleRendererReceiver(self).SetMaxParticleSize(value);
+}
+
+extern "C" int ZorvaEngine_ParticleRenderer_get_uvAnimationXTile(MonoObject* self)
+{
+    return ParticleRendererReceiver(self).GetUVAnimationXTile();
+}
+
+extern "C" void ZorvaEngine_ParticleRenderer_set_uvAnimationXTile(MonoObject* self, int value)
+{
+    ParticleRendererReceiver(self).SetUVAnimationXTile(value);
+}
+
+extern "C" int ZorvaEngine_ParticleRenderer_get_uvAnimationYTile(MonoObject* self)
+{
+    return ParticleRendererReceiver(self).GetUVAnimationYTile();
+}
+
+extern "C" void ZorvaEngine_ParticleRenderer_set_uvAnimationYTile(MonoObject* self, int value)
+{
+    ParticleRendererReceiver(self).SetUVAnimationYTile(value);
+}
+
+extern "C" float ZorvaEngine_ParticleRenderer_get_uvAnimationCycles(MonoObject* self)
+{
+    return ParticleRendererReceiver(self).GetUVAnimationCycles();
+}
+
+extern "C" void ZorvaEngine_ParticleRenderer_set_uvAnimationCycles(MonoObject* self, float value)
+{
+    ParticleRenderer& renderer = ParticleRendererReceiver(self);
+    if (renderer.GetUVAnimationCycles() != value)
+        renderer.SetUVAnimationCycles(value);
+}
+
+extern "C" MonoArray* ZorvaEngine_ParticleRenderer_get_uvTiles(MonoObject* self)
+{
+    const std::vector<Rectf>& frames = ParticleRendererReceiver(self).GetUVFrames();
+    return CreateScriptingArrayFromData(frames.data(), int(frames.size()), GetMonoManager().GetCommonClasses().rect);
+}
+
+extern "C" void ZorvaEngine_ParticleRenderer_set_uvTiles(MonoObject* self, MonoArray* value)
+{
+    ParticleRenderer& renderer = ParticleRendererReceiver(self);
+    if (value == nullptr)
+        RaiseNullReferenceException();
+    const int count = GetScriptingArrayLength(value);
+    renderer.SetUVTiles(count > 0 ? &GetScriptingArrayElement<Rectf>(value, 0) : nullptr, count);
+}
+
+// The size and rotation curves are not supported: they read null and ignore what is set.
+extern "C" MonoObject* ZorvaEngine_ParticleRenderer_get_widthCurve(MonoObject*)
+{
+    return nullptr;
+}
+
+extern "C" void ZorvaEngine_ParticleRenderer_set_widthCurve(MonoObject*, MonoObject*)
+{
+}
+
+extern "C" MonoObject* ZorvaEngine_ParticleRenderer_get_heightCurve(MonoObject*)
+{
+    return nullptr;
+}
+
+extern "C" void ZorvaEngine_ParticleRenderer_set_heightCurve(MonoObject*, MonoObject*)
+{
+}
+
+extern "C" MonoObject* ZorvaEngine_ParticleRenderer_get_rotationCurve(MonoObject*)
+{
+    return nullptr;
+}
+
+extern "C" void ZorvaEngine_ParticleRenderer_set_rotationCurve(MonoObject*, MonoObject*)
+{
 }
