@@ -3,6 +3,7 @@
 // presented frames, on both graphics devices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -67,26 +68,31 @@ TEST_P(PlayerParticleTest, AScriptsBurstIsReadBackAndDrawnAsBillboards)
 
     // The last presented frame shows the three quads: each particle's colour
     // added onto the clear colour at its centre, the clear colour between
-    // and above them.
+    // and above them. The display buffer has 16 bits a pixel: the clear
+    // colour is read from a corner, and the sums are good to one step of
+    // five bits.
     const std::vector<std::string> written = ListFiles(frames);
     ASSERT_FALSE(written.empty()) << run.Describe();
     PNGTestImage frame;
     ASSERT_TRUE(ReadPNGForTest(frames + "/" + written.back(), frame)) << written.back();
     ASSERT_EQ(kWidth, frame.width);
     ASSERT_EQ(kHeight, frame.height);
+    const std::vector<int> clear = Pixel(frame, 4, 4);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR((std::vector<int>{ 51, 102, 153 })[c], clear[c], 4) << "clear channel " << c;
     const struct
     {
         float x;
         std::vector<int> color;
-    } quads[] = { { -2, { 255, 153, 204 } }, { 0, { 102, 255, 204 } }, { 2, { 102, 153, 255 } } };
-    const std::vector<int> clear = { 51, 102, 153 };
+    } quads[] = { { -2, { 255, 51, 51 } }, { 0, { 51, 255, 51 } }, { 2, { 51, 51, 255 } } };
     for (const auto& quad : quads)
     {
         int x = 0, y = 0;
         Project(quad.x, 0.0f, x, y);
         const std::vector<int> centre = Pixel(frame, x, y);
         for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(quad.color[c], centre[c], 2) << "particle at " << quad.x << " (" << x << ", " << y << ") channel " << c;
+            EXPECT_NEAR(std::min(255, clear[c] + quad.color[c]), centre[c], 8)
+                << "particle at " << quad.x << " (" << x << ", " << y << ") channel " << c;
         // Half a unit from the centre the quad ends; a unit above it is clear.
         int ax = 0, ay = 0;
         Project(quad.x, 1.0f, ax, ay);
