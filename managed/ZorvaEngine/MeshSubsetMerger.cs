@@ -15,12 +15,16 @@ namespace ZorvaEngine
         public static Mesh MergeMeshes(MeshMergeSource[] sources, string name)
         {
             Vector4 unchangedLightmap = new Vector4(1, 1, 0, 0);
+            int count = sources.Length;
+            int[] vertexCounts = new int[count];
             int total = 0;
-            foreach (MeshMergeSource s in sources)
-                total += s.mesh.vertexCount;
+            for (int i = 0; i < count; ++i)
+            {
+                vertexCounts[i] = sources[i].mesh.vertexCount;
+                total += vertexCounts[i];
+            }
 
             // Each source's channels read once: presence, then the copies.
-            int count = sources.Length;
             Vector3[][] sourceNormals = new Vector3[count][];
             Vector4[][] sourceTangents = new Vector4[count][];
             Vector2[][] sourceUV = new Vector2[count][];
@@ -50,14 +54,14 @@ namespace ZorvaEngine
             Color[] colors = new Color[hasColors ? total : 0];
 
             int position = 0;
-            foreach (MeshMergeSource s in sources)
-                CopyPositions(s.mesh.vertexCount, s.mesh.vertices, vertices, ref position, s.matrix);
+            for (int i = 0; i < count; ++i)
+                CopyPositions(vertexCounts[i], sources[i].mesh.vertices, vertices, ref position, sources[i].matrix);
 
             if (hasNormals)
             {
                 position = 0;
                 for (int i = 0; i < count; ++i)
-                    CopyNormals(sources[i].mesh.vertexCount, sourceNormals[i], normals, ref position,
+                    CopyNormals(vertexCounts[i], sourceNormals[i], normals, ref position,
                                 sources[i].matrix.inverse.transpose);
             }
 
@@ -66,14 +70,14 @@ namespace ZorvaEngine
             {
                 position = 0;
                 for (int i = 0; i < count; ++i)
-                    CopyTangents(sources[i].mesh.vertexCount, sourceTangents[i], tangents, ref position, sources[i].matrix);
+                    CopyTangents(vertexCounts[i], sourceTangents[i], tangents, ref position, sources[i].matrix);
             }
 
             if (hasUV)
             {
                 position = 0;
                 for (int i = 0; i < count; ++i)
-                    CopyTexCoords(sources[i].mesh.vertexCount, sourceUV[i], uv, ref position);
+                    CopyTexCoords(vertexCounts[i], sourceUV[i], uv, ref position);
             }
 
             // The lightmap set, from the first set where a source has none.
@@ -82,7 +86,7 @@ namespace ZorvaEngine
                 position = 0;
                 for (int i = 0; i < count; ++i)
                 {
-                    int vertexCount = sources[i].mesh.vertexCount;
+                    int vertexCount = vertexCounts[i];
                     Vector2[] set = sourceUV2[i].Length > 0 ? sourceUV2[i] : sourceUV[i];
                     if (set.Length == 0)
                     {
@@ -100,7 +104,7 @@ namespace ZorvaEngine
             {
                 position = 0;
                 for (int i = 0; i < count; ++i)
-                    CopyColors(sources[i].mesh.vertexCount, sourceColors[i], colors, ref position);
+                    CopyColors(vertexCounts[i], sourceColors[i], colors, ref position);
             }
 
             Mesh merged = new Mesh();

@@ -59,7 +59,7 @@ namespace ZorvaEngine
             List<MeshMergeSource> sources = new List<MeshMergeSource>();
             List<SubsetMergeSource> subsets = new List<SubsetMergeSource>();
 
-            Array.Sort(gos, new BatchOrderComparer());
+            SortForBatching(gos);
 
             foreach (GameObject g in gos)
             {
@@ -116,6 +116,24 @@ namespace ZorvaEngine
             }
 
             MakeBatch(sources, subsets, rootTransform, batchNumber, useStrips);
+        }
+
+        // The order of BatchOrderComparer, with each object's two keys read
+        // once instead of at every comparison: the material key in the high
+        // half, the lightmap key moved to unsigned in the low half.
+        private static void SortForBatching(GameObject[] gos)
+        {
+            if (gos == null)
+                throw new ArgumentNullException("gos");
+            long[] keys = new long[gos.Length];
+            for (int i = 0; i < gos.Length; ++i)
+            {
+                Renderer renderer = BatchOrderComparer.GetRenderer(gos[i]);
+                long material = BatchOrderComparer.GetMaterialKey(renderer);
+                long lightmap = (long)BatchOrderComparer.GetLightmapKey(renderer) - int.MinValue;
+                keys[i] = (material << 32) | lightmap;
+            }
+            Array.Sort(keys, gos);
         }
 
         // Nothing for fewer than two meshes. Each subset's renderer slot then
