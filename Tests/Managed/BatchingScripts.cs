@@ -445,6 +445,25 @@ public static class BatchingProbe
         return o.ToArray();
     }
 
+    // Two cubes given with a null entry and a destroyed game object between
+    // them: what Combine raised and the meshes the two cubes then show go to
+    // the trace.
+    public static double[] MissingEntriesAreSkipped(double[] unused)
+    {
+        Mesh cube = Cube();
+        Material[] material = { NewMaterial() };
+        GameObject root = Root("Gaps", Vector3.zero);
+        GameObject gone = Drawn("Gone", cube, material, new Vector3(2, 0, 0), root.transform);
+        GameObject[] objects = { Drawn("A", cube, material, Vector3.zero, root.transform), null, gone,
+                                 Drawn("B", cube, material, new Vector3(4, 0, 0), root.transform) };
+        GameObject a = objects[0], b = objects[3];
+        Object.DestroyImmediate(gone);
+        Trace.Add(Trace.Raised(delegate { StaticMeshBatcher.Combine(objects, root); }));
+        Keep(FilterOf(a).sharedMesh);
+        TraceMeshNames(new GameObject[] { a, b });
+        return new double[0];
+    }
+
     // Combine of a null array: what it raised goes to the trace.
     public static double[] NullArray(double[] unused)
     {

@@ -225,6 +225,13 @@ TEST_F(StaticBatchingScriptTest, TheGivenArrayComesBackSortedByMaterial)
     EXPECT_EQ((std::vector<double>{ 0, 1, 2 }), Ask("TheGivenArrayComesBackSorted"));
 }
 
+TEST_F(StaticBatchingScriptTest, NullAndDestroyedEntriesOfTheGivenArrayAreSkipped)
+{
+    Ask("MissingEntriesAreSkipped");
+    const std::string b = kBatch + "Gaps)";
+    EXPECT_EQ("none|" + b + "|" + b, TakeTrace());
+}
+
 TEST_F(StaticBatchingScriptTest, ANullArrayIsRefusedByTheSort)
 {
     Ask("NullArray");
