@@ -322,6 +322,23 @@ public static class BatchingProbe
         return o.ToArray();
     }
 
+    // (combine): two cubes under a root, combined when asked. Back: the
+    // two renderers' instance IDs.
+    public static double[] TwoCubesToDraw(double[] a)
+    {
+        Mesh cube = Cube();
+        Material[] material = { NewMaterial() };
+        GameObject root = Root("Drawn", Vector3.zero);
+        GameObject first = Drawn("A", cube, material, new Vector3(-1, 0, 5), root.transform);
+        GameObject second = Drawn("B", cube, material, new Vector3(1, 0, 5), root.transform);
+        if (a[0] != 0)
+        {
+            StaticMeshBatcher.Combine(root);
+            Keep(FilterOf(first).sharedMesh);
+        }
+        return new double[] { first.renderer.GetInstanceID(), second.renderer.GetInstanceID() };
+    }
+
     // (vertex counts...): one row mesh each, in that order of materials,
     // under a root "Grid", combined as an array. The name of the mesh each
     // filter shows afterwards goes to the trace.

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Filters/Renderer.h"
+#include "Runtime/Filters/Mesh/MeshBatching.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Tests/Runtime/Camera/CameraTestSupport.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -150,6 +154,49 @@ TEST_F(StaticBatchingScriptTest, TwoCubesUnderARootBecomeOneMeshInTheRootsSpace)
     ExpectNear(aIsFirst ? aFirst : bFirst, std::vector<double>(got.begin() + 7, got.begin() + 10), "first cube");
     ExpectNear(aIsFirst ? bFirst : aFirst, std::vector<double>(got.begin() + 10, got.begin() + 13), "second cube");
     EXPECT_EQ(24.0, got[13]) << "the second submesh starts at the second cube's vertices";
+}
+
+bool NoDynamicBatching()
+{
+    return false;
+}
+
+// The pair drawn as the render loop hands it to the batched draw, on the
+// recording device, without the dynamic batching that would join the
+// uncombined cubes too: the draw calls the device counts.
+int DrawCallsOfTheTwoCubes(bool combined)
+{
+    const std::vector<double> ids = CallProbe("BatchingProbe", "TwoCubesToDraw", { combined ? 1.0 : 0.0 });
+    if (ids.size() != 2)
+        return -1;
+    CameraWorld world;
+    SetMeshBatchingHooks(MeshBatchingHooks{ &NoDynamicBatching });
+    BatchEntry entries[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        Renderer* renderer = RendererOf(ids[i]);
+        if (renderer == nullptr)
+            return -1;
+        entries[i].matrix = renderer->GetGameObject().QueryComponent<Transform>()->GetLocalToWorldMatrix();
+        entries[i].renderer = renderer;
+        entries[i].subMeshIndex = renderer->GetSubsetIndex(0);
+        entries[i].transformType = 0;
+    }
+    ChannelAssigns channels;
+    channels.Bind(kShaderChannelVertex, kVertexCompVertex);
+    channels.Bind(kShaderChannelNormal, kVertexCompNormal);
+    channels.Bind(kShaderChannelTexCoord0, kVertexCompTexCoord0);
+    ResetFrameStats(world.device.frameStats);
+    DrawBatchedMeshes(entries, 2, channels);
+    SetMeshBatchingHooks(MeshBatchingHooks{ nullptr });
+    return world.device.frameStats.draws.calls;
+}
+
+TEST_F(StaticBatchingScriptTest, CombinedCubesTakeOneDrawCallWhereTheyTookTwo)
+{
+    EXPECT_EQ(2, DrawCallsOfTheTwoCubes(false));
+    Ask("Cleanup");
+    EXPECT_EQ(1, DrawCallsOfTheTwoCubes(true));
 }
 
 // Candidates are cut before the one that would pass 64000 vertices; a cut
