@@ -9,21 +9,14 @@ using Object = ZorvaEngine.Object;
 public static class BatchingProbe
 {
     const string kShader = "Shader \"Tests/BatchFlat\" { SubShader { Pass { } } }";
-    static readonly List<Object> made = new List<Object>();
-
     static T Keep<T>(T o) where T : Object
     {
-        made.Add(o);
-        return o;
+        return ProbeObjects.Keep(o);
     }
 
     public static double[] Cleanup(double[] unused)
     {
-        foreach (Object o in made)
-            if (o != null)
-                Object.DestroyImmediate(o);
-        made.Clear();
-        return new double[0];
+        return ProbeObjects.DestroyAll();
     }
 
     static void AddVector(List<double> o, Vector3 v)
