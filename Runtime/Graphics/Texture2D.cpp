@@ -139,7 +139,9 @@ bool Texture2D::AllocateImageData(int64_t completeImageSize, int imageCount)
     const int64_t total = completeImageSize * imageCount + GetBytesPerPixel(m_TextureFormat);
     if (completeImageSize > INT_MAX || total > INT_MAX)
         return false;
-    m_ImageData = static_cast<uint8_t*>(std::malloc(size_t(std::max<int64_t>(total, 1))));
+    // Zeroed: a level nothing has written yet reads back black, not
+    // whatever the heap held before (scripts read and encode it).
+    m_ImageData = static_cast<uint8_t*>(std::calloc(size_t(std::max<int64_t>(total, 1)), 1));
     return m_ImageData != nullptr;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -712,6 +713,43 @@ TEST_F(Texture2DPixels, SetPixels32NeedsAColourForEveryPixel)
         ASSERT_TRUE(texture->GetPixels32(c.level, read.data()));
         EXPECT_EQ(read[0].r == 9, c.written) << "level " << c.level << " count " << c.count;
         EXPECT_EQ(log.Count(), c.written ? 0u : 1u);
+    }
+}
+
+// A new storage holds zeros on every level and image, also when it takes
+// the place of one that held other bytes (the heap gives the freed block
+// back), so levels nothing wrote read back black.
+TEST_F(Texture2DPixels, NewStorageIsZeroedOnEveryLevel)
+{
+    struct Case
+    {
+        int width, height;
+        TextureFormat format;
+        bool mipMaps;
+        int images;
+    };
+    const Case cases[] = { { 4, 4, kTexFormatARGB32, true, 1 },  { 64, 64, kTexFormatRGBA32, true, 1 },
+                           { 16, 8, kTexFormatRGB24, false, 1 }, { 8, 8, kTexFormatARGB32, true, 6 },
+                           { 100, 60, kTexFormatAlpha8, true, 1 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " format " << c.format << " images "
+                                        << c.images);
+        TexturePtr texture = Make();
+        const int flags = c.mipMaps ? kTextureInitMipMaps : 0;
+        ASSERT_TRUE(texture->InitTexture(c.width, c.height, c.format, flags, c.images));
+        const size_t bytes = size_t(texture->GetCompleteImageSize()) * size_t(c.images);
+        std::memset(texture->GetRawImageData(), 0xbe, bytes);
+        ASSERT_TRUE(texture->InitTexture(c.width, c.height, c.format, flags, c.images));
+        const uint8_t* data = texture->GetRawImageData();
+        EXPECT_EQ(std::count(data, data + bytes, uint8_t(0)), std::ptrdiff_t(bytes));
+        std::vector<ColorRGBA32> read(size_t(c.width) * c.height, ColorRGBA32(1, 2, 3, 4));
+        for (int level = 0; level < texture->CountMipmaps(); ++level)
+        {
+            ASSERT_TRUE(texture->GetPixels32(level, read.data()));
+            // Alpha-only texels carry their byte in alpha, the others in the colour.
+            EXPECT_EQ(c.format == kTexFormatAlpha8 ? read[0].a : read[0].r, 0) << "level " << level;
+        }
     }
 }
 

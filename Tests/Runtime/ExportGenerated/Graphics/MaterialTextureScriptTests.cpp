@@ -317,11 +317,9 @@ TEST_F(MaterialTextureScriptTest, PixelBlocksAreRefusedWhenNegativeOrOutsideTheL
     }
 }
 
-// Off for now: about one run in six (every run under ASan) the level read
-// back after a refused short array holds uninitialised bytes instead of the
-// zeros written before; the fault is open and this test shows it when run
-// with --gtest_also_run_disabled_tests.
-TEST_F(MaterialTextureScriptTest, DISABLED_SetPixels32ReadsAWholeLevelFromAnArrayLongEnough)
+// A refused array leaves the level as it was: level 0 holds the zeros
+// written first, the other levels the zeros of a new texture.
+TEST_F(MaterialTextureScriptTest, SetPixels32ReadsAWholeLevelFromAnArrayLongEnough)
 {
     struct Case
     {
