@@ -58,6 +58,8 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PlatformInfo.h"
 
+#include "Runtime/Camera/LevelEffectHooks.h"
+
 namespace
 {
 std::string gDataPath;
@@ -314,6 +316,9 @@ void InstallEngineHooks()
     MonoBehaviourListHooks behaviourLists = SetMonoBehaviourListHooks(MonoBehaviourListHooks());
     behaviourLists.addGUIScript = &AddGUIScript;
     SetMonoBehaviourListHooks(behaviourLists);
+    // Lights keep their halos and flares in the level's managers, flares see
+    // the level's fog and cameras clear with the level's sky.
+    InstallLevelEffectHooks();
 
     // Shaders are found by name through the registry; the default shader is
     // made once the device exists.

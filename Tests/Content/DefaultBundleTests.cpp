@@ -15,6 +15,11 @@
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/Halo.h"
+#include "Runtime/Camera/LevelEffectHooks.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/ExportGenerated/RegisterInternalCalls.h"
 #include "Runtime/Camera/Scene.h"
@@ -82,7 +87,8 @@ const TimeManagerClock kDeviceClock = { [] { return gNow; }, [](double seconds) 
 
 const std::string kBundle = ZORVA_DEFAULT_BUNDLE_DIR;
 
-// A device that keeps the first pixel of each 2D upload's level 0, RGBA32.
+// A device that keeps the first pixel of each 2D upload's level 0, RGBA32,
+// by texture, in upload order.
 class FirstPixelDevice : public RecordingGfxDevice
 {
 public:
@@ -91,9 +97,10 @@ public:
     {
         RecordingGfxDevice::UploadTexture2D(texture, dimension, data, width, height, format, mipCount, uploadFlags,
                                             skipMipLevels, lightmapFormat);
-        firstPixels.push_back(format == kTexFormatRGBA32 ? std::vector<int>(data, data + 4) : std::vector<int>());
+        firstPixels[texture].push_back(format == kTexFormatRGBA32 ? std::vector<int>(data, data + 4)
+                                                                       : std::vector<int>());
     }
-    std::vector<std::vector<int> > firstPixels;
+    std::map<unsigned, std::vector<std::vector<int> > > firstPixels;
 };
 
 // What the first level's load gave the device: the textures the loading
@@ -117,7 +124,6 @@ public:
 
         GlobalGameManager::RegisterClass();
         RegisterAbsentManager<ClassID(AudioManager)>();
-        RegisterAbsentManager<ClassID(ScriptMapper)>();
         RegisterAbsentManager<ClassID(AnimationManager)>();
         RegisterAbsentManager<ClassID(PhysicsManager)>();
         RegisterAbsentManager<ClassID(NetworkManager)>();
@@ -125,6 +131,9 @@ public:
 
         InitPersistentManager(0, 2);
         SetCurrentDirectory(data);
+        // The built-in resources (the halo and flare shaders among them) are the bundle's file.
+        GetPersistentManager().SetPathRemap("library/zorva default resources",
+                                            AppendPathName(data, "zorva default resources"));
         ASSERT_TRUE(InitializeEngine());
         ASSERT_EQ("", PreloadSettingsManagers("mainData"));
         SetTimeManagerClock(&kDeviceClock);
@@ -137,6 +146,8 @@ public:
         }
         ResetLevelState(0);
         GetEngineLoadingHooks().uploadFinishedTextures = &Texture2D::IntegrateLoadedTextures;
+        // The lights' halos and flares and the cameras' sky, as the player has them.
+        InstallLevelEffectHooks();
         gFirstLevelDevice = new FirstPixelDevice();
         {
             ScopedGfxDevice device(*gFirstLevelDevice);
@@ -218,7 +229,7 @@ TEST(DefaultBundle, LoadsWithTheRenderManagerAndEveryBehaviourBoundToItsScript)
     EXPECT_EQ(used, listed);
 }
 
-TEST(DefaultBundle, ItsTwoCamerasAreRegisteredInDepthOrderWithTheirClears)
+TEST(DefaultBundle, ItsCamerasAreRegisteredInDepthOrderWithTheirClears)
 {
     std::vector<std::string> names;
     for (const PPtr<Camera>& reference : GetRenderManager().GetScreenCameras())
@@ -227,7 +238,7 @@ TEST(DefaultBundle, ItsTwoCamerasAreRegisteredInDepthOrderWithTheirClears)
         ASSERT_NE(nullptr, camera);
         names.push_back(camera->GetGameObject().GetName());
     }
-    EXPECT_EQ((std::vector<std::string>{ "Main Camera", "Corner Camera" }), names);
+    EXPECT_EQ((std::vector<std::string>{ "Main Camera", "Corner Camera", "Sky Camera" }), names);
     EXPECT_TRUE(GetRenderManager().GetOffscreenCameras().empty());
 
     Camera* main = FindGameObject("Main Camera")->QueryComponent<Camera>();
@@ -245,6 +256,51 @@ TEST(DefaultBundle, ItsTwoCamerasAreRegisteredInDepthOrderWithTheirClears)
     EXPECT_FLOAT_EQ(1.5f, corner->GetAspect());
     // The level's scene manager came with the level.
     EXPECT_NE(nullptr, GetScenePtr());
+}
+
+// The level's sky, the lamp's halo and the sun's flare: the sky camera
+// clears with the render settings' six-face sky and draws flares, the lamp's
+// halo is in the level's halo manager at the lamp with 0.125 x its range, and
+// the sun's flare is a directional entry of the flare manager.
+TEST(DefaultBundle, TheSkyCameraClearsWithTheLevelsSkyAndTheLightsKeepTheirHaloAndFlare)
+{
+    Camera* sky = FindGameObject("Sky Camera")->QueryComponent<Camera>();
+    ASSERT_NE(nullptr, sky);
+    EXPECT_EQ(kCameraClearSkybox, sky->GetClearFlags());
+    EXPECT_FLOAT_EQ(2.0f, sky->GetDepth());
+    SetRenderManagerWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
+    EXPECT_EQ(Rectf(0.0f, 240.0f, 120.0f, 80.0f), sky->GetScreenViewportRect());
+    ASSERT_NE(nullptr, GetRenderSettingsPtr());
+    Zorva::Material* material = GetRenderSettings().GetSkyboxMaterial();
+    ASSERT_NE(nullptr, material);
+    EXPECT_EQ("Sky", std::string(material->GetName()));
+    ASSERT_NE(nullptr, material->GetShaderReference());
+    EXPECT_NE(std::string::npos, material->GetShaderReference()->GetScript().find("Shader \"RenderFX/Skybox\""));
+    EXPECT_EQ(material, GetCameraRenderHooks().getRenderSettingsSkybox()) << "the camera's fallback sky";
+
+    HaloManager* halos = GetHaloManagerPtr();
+    ASSERT_NE(nullptr, halos);
+    Light* lamp = FindGameObject("Lamp")->QueryComponent<Light>();
+    ASSERT_NE(nullptr, lamp);
+    ASSERT_EQ(1u, halos->GetHalos().size());
+    const HaloManager::Entry& halo = halos->GetHalos()[0];
+    EXPECT_EQ(lamp->GetHaloHandle(), halo.handle);
+    EXPECT_EQ(Vector3f(3.0f, 2.0f, -2.0f), halo.position);
+    EXPECT_FLOAT_EQ(0.75f, halo.size);
+    EXPECT_EQ(ColorRGBA32(32, 19, 10, 32), halo.color);
+
+    Light* sun = FindGameObject("Sun")->QueryComponent<Light>();
+    ASSERT_NE(nullptr, sun);
+    ASSERT_NE(-1, sun->GetFlareHandle());
+    const FlareManager::Entry& flare = GetFlareManager().GetFlares()[size_t(sun->GetFlareHandle())];
+    EXPECT_TRUE(flare.used);
+    EXPECT_TRUE(flare.directional);
+    ASSERT_NE(nullptr, static_cast<Flare*>(flare.flare));
+    EXPECT_EQ("Sun Flare", std::string(static_cast<Flare*>(flare.flare)->GetName()));
+    EXPECT_EQ(6, flare.ignoreLayers);
+    EXPECT_NE(nullptr, GetFlareManager().GetFades(*sky)) << "the sky camera's flare layer";
+    Camera* main = FindGameObject("Main Camera")->QueryComponent<Camera>();
+    EXPECT_EQ(nullptr, GetFlareManager().GetFades(*main));
 }
 
 // The board of Content/Game.bundle.txt: a ground plane of tiles and two
@@ -352,8 +408,9 @@ TEST(DefaultBundle, TheBoardTextureIsUploadedFromTheLoadingThreadsQueueAndReadAg
     const std::vector<std::string> calls = gFirstLevelDevice->Calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), upload), 1) << upload;
     // The checker's first cell is its first colour.
-    ASSERT_FALSE(gFirstLevelDevice->firstPixels.empty());
-    EXPECT_EQ(gFirstLevelDevice->firstPixels.back(), (std::vector<int>{ 226, 220, 200, 255 }));
+    const std::vector<std::vector<int> >& uploaded = gFirstLevelDevice->firstPixels[board->GetTextureID()];
+    ASSERT_EQ(uploaded.size(), 1u);
+    EXPECT_EQ(uploaded[0], (std::vector<int>{ 226, 220, 200, 255 }));
 
     // A script changed its sampler; the device then lost its textures. The
     // pixels come again from the file, the script's settings stay.
@@ -374,8 +431,9 @@ TEST(DefaultBundle, TheBoardTextureIsUploadedFromTheLoadingThreadsQueueAndReadAg
     for (const std::string& call : reload)
         transcript += call + "\n";
     EXPECT_EQ(std::count(reload.begin(), reload.end(), upload), 1) << transcript;
-    ASSERT_EQ(device.firstPixels.size(), 1u);
-    EXPECT_EQ(device.firstPixels[0], (std::vector<int>{ 226, 220, 200, 255 }));
+    const std::vector<std::vector<int> >& reloaded = device.firstPixels[board->GetTextureID()];
+    ASSERT_EQ(reloaded.size(), 1u);
+    EXPECT_EQ(reloaded[0], (std::vector<int>{ 226, 220, 200, 255 }));
     const std::string sampler = FormatString("SetTextureParams(%u,2,0,1,", board->GetTextureID());
     EXPECT_TRUE(std::any_of(reload.begin(), reload.end(),
                             [&](const std::string& call) { return call.compare(0, sampler.size(), sampler) == 0; }))

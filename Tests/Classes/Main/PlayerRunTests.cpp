@@ -651,6 +651,69 @@ TEST(PlayerDefaultBundle, TheLitBoardDrawsAlikeOnBothDevices)
     }
 }
 
+// A byte of a colour channel as the devices write it.
+int ChannelByte(float value)
+{
+    return int(std::lround(std::min(std::max(value, 0.0f), 1.0f) * 255.0f));
+}
+
+// The default level's sky, the sun's flare and the lamp's halo, computed
+// from Content/Game.bundle.txt. The sky camera (upper left, 0, 240, 120, 80)
+// looks up and back at the sun: its lower half shows the sky's back face
+// (120, 90, 60), its upper half the up face (40, 70, 130), and the sun's
+// flare, faded in fully by frame 40, adds the sun's colour times its
+// intensity (0.5, 0.475, 0.4) over its centre (half size 30 x 0.6 x 0.01
+// at depth 0.6: 21 pixels). The lamp at (3, 2, -2), 8 in front of the main
+// camera, carries a halo of 0.125 x its range 6 in its colour times 0.125,
+// added as src x (1 - dst) + dst over the clear colour (51, 102, 153).
+TEST(PlayerDefaultBundle, TheSkyTheSunsFlareAndTheLampsHaloShowWhereComputed)
+{
+    const std::vector<int> back = { 120, 90, 60 }, up = { 40, 70, 130 }, clear = { 51, 102, 153 };
+    const int flare[3] = { ChannelByte(0.5f), ChannelByte(0.475f), ChannelByte(0.4f) };
+    auto plus = [&flare](const std::vector<int>& face) {
+        return std::vector<int>{ std::min(face[0] + flare[0], 255), std::min(face[1] + flare[1], 255),
+                                 std::min(face[2] + flare[2], 255) };
+    };
+    const int halo[3] = { ChannelByte(0.125f), ChannelByte(0.125f * 0.6f), ChannelByte(0.125f * 0.3f) };
+    std::vector<int> haloed(3);
+    for (int c = 0; c < 3; ++c)
+        haloed[c] = clear[c] + int(std::lround(halo[c] * (255 - clear[c]) / 255.0f));
+    int haloX = 0, haloY = 0;
+    ProjectForTheMainCamera(3.0f, 2.0f, -2.0f, haloX, haloY);
+    const int haloHalf = int(0.75f / 8.0f / std::tan(30.0f * 3.14159265f / 180.0f) * 160.0f);
+    struct Sample
+    {
+        int x, y;
+        std::vector<int> expected;
+        const char* what;
+    };
+    const Sample samples[] = {
+        { 60, 245, back, "the back face below the flare" }, { 60, 315, up, "the up face above it" },
+        { 60, 270, plus(back), "the flare over the back face" }, { 60, 290, plus(up), "the flare over the up face" },
+        { haloX, haloY, haloed, "the halo's centre" }, { haloX - haloHalf + 3, haloY - haloHalf + 3, haloed, "inside its corner" },
+        { haloX + haloHalf + 4, haloY, clear, "right of the halo" }, { haloX, haloY - haloHalf - 4, clear, "below it" },
+        { 130, 280, clear, "right of the sky camera" },
+    };
+    PlayerTestFolder folder;
+    for (const char* api : { "2", "1" })
+    {
+        const std::string out = folder.Sub(std::string("Frames") + api);
+        PlayerRun run = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub(std::string("Home") + api),
+                                   "--gl-api", api, "--frames", "40", "--frames-out", out});
+        ASSERT_TRUE(run.exited) << run.Describe();
+        ASSERT_EQ(0, run.exitCode) << run.Describe();
+        PNGTestImage frame;
+        ASSERT_TRUE(ReadPNGForTest(out + "/frame-000040.png", frame));
+        for (const Sample& sample : samples)
+        {
+            const std::vector<int> pixel = FramePixel(frame, sample.x, sample.y);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(sample.expected[c], pixel[c], 3)
+                    << "--gl-api " << api << ", " << sample.what << " at " << sample.x << ", " << sample.y << " channel " << c;
+        }
+    }
+}
+
 // The default game on a device that offers only OpenGL ES 1.1: the probe's
 // lines and the ES 1.1 device's banner, then the demo's whole run to its
 // quit, with its frames and screenshot.

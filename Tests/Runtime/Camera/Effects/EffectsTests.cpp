@@ -886,6 +886,14 @@ TEST_F(EffectsTest, EffectClassesStoreTheirFieldsInOrder)
     EXPECT_EQ((std::vector<std::string>{ "m_GameObject PPtr<GameObject>", "m_Enabled bool |", "m_Color ColorRGBA 0x800",
                                          "m_Size float 0x800" }),
               Layout(*halo));
+    // The halo's colour is one packed word whose node is marked compact.
+    const std::vector<SerializedField> haloFields = SerializedFields(*halo);
+    ASSERT_EQ(4u, haloFields.size());
+    EXPECT_EQ(0x2800u, haloFields[2].metaFlags);
+    EXPECT_EQ(0x800u, haloFields[3].metaFlags);
+    const std::vector<SerializedField> rgba = SerializedFields(*halo, "m_Color");
+    ASSERT_EQ(1u, rgba.size());
+    EXPECT_EQ("rgba UInt32", rgba[0].name + " " + rgba[0].type);
     LensFlare* lens = world.Add<LensFlare>(*go);
     EXPECT_EQ((std::vector<std::string>{ "m_GameObject PPtr<GameObject>", "m_Enabled bool |", "m_Flare PPtr<Flare> 0x800",
                                          "m_Color ColorRGBA 0x800", "m_Brightness float", "m_IgnoreLayers BitField",
