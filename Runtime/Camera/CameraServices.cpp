@@ -31,9 +31,6 @@ RenderTexture* AsRenderTexture(Texture* texture)
 void SetActiveTarget(Texture* texture, int cubeFace)
 {
     RenderTexture* target = AsRenderTexture(texture);
-    // The screen while the screen is the target already: nothing to switch.
-    if (target == nullptr && GetActiveRenderTexture() == nullptr)
-        return;
     // Only a cube map's faces are targets of their own.
     RenderTexture::SetActive(target, target != nullptr && target->IsCubemap() ? cubeFace : -1);
 }

@@ -132,8 +132,11 @@ public:
     void SetActiveRenderTarget(RenderSurfaceGLES20* color, RenderSurfaceGLES20* depth, int face);
     // The framebuffer object render textures attach to, made on first use.
     unsigned int GetDeviceFramebuffer();
-    // The screen's framebuffer, read from GL the first time it is needed.
+    // The screen's framebuffer: the one bound when the screen was last left
+    // for a render texture (read from GL the first time it is needed). The
+    // shell may give the screen a new framebuffer between frames.
     unsigned int GetScreenFramebuffer();
+    void SetScreenFramebuffer(unsigned int framebuffer) { m_ScreenFramebuffer = int(framebuffer); }
 
     void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int width, int height, int format,
                          int mipCount, uint8_t uploadFlags, int skipMipLevels, int lightmapFormat) override;

@@ -148,14 +148,22 @@ bool SetRenderTargetsGLES20(GfxDeviceGLES20& device, RenderSurfaceGLES20* color,
     // Nothing to do when the same targets are current.
     if (color == previousColor && depth == device.GetActiveDepthSurface() && face == device.GetActiveCubeFace())
         return false;
+    // Leaving the screen: whatever the shell has bound as its screen now is
+    // the one to come back to (it makes a new one when its surface changes),
+    // unless that is the device's own framebuffer object.
+    const GLuint bound = GLuint(BoundFramebuffer());
+    const GLuint own = device.GetDeviceFramebuffer();
+    if (previousColor == nullptr && device.GetActiveDepthSurface() == nullptr && bound != own)
+        device.SetScreenFramebuffer(bound);
     // A change of target counts in the frame's statistics.
     const unsigned int screen = device.GetScreenFramebuffer();
     device.frameStats.stateChanges[kGfxStatRenderTargetChanges]++;
 
     if (color == nullptr || depth == nullptr)
     {
-        // The screen: the shared framebuffer object lets go of what it held.
-        if (GLuint(BoundFramebuffer()) != screen)
+        // The screen: the device's framebuffer object lets go of what it
+        // held; another's attachments are not the device's to change.
+        if (bound == own && bound != screen)
         {
             gGL.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
             gGL.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);

@@ -601,6 +601,63 @@ TEST_F(GLES20Textures, DepthSurfacesTestDepthAndDepthTexturesSampleIt)
     }
 }
 
+// The shell may replace its screen framebuffer while the screen is current
+// (a new surface after a rotation): coming back from a render texture binds
+// the new one, complete, and the old name is never bound again.
+TEST_F(GLES20Textures, ComingBackToTheScreenBindsTheFramebufferTheScreenHadWhenLeft)
+{
+    const TextureID texture = NewTexture();
+    int bytes = 0;
+    RenderSurfaceHandle color = Device().CreateRenderColorSurface(texture, 8, 8, kRTFormatARGB32, true, false, false, bytes);
+    RenderSurfaceHandle depth = Device().CreateRenderDepthSurface(0, 8, 8, kDepthFormat16, true, false, bytes);
+    ASSERT_NE(color, nullptr);
+    ASSERT_NE(depth, nullptr);
+    GLint first = 0;
+    gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &first);
+    ASSERT_EQ(GLuint(first), Device().GetScreenFramebuffer());
+    struct Screen
+    {
+        GLuint framebuffer, renderbuffer;
+    };
+    std::vector<Screen> screens;
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(testing::Message() << "replacement " << round);
+        // The shell's new screen: a complete framebuffer of its own, bound.
+        Screen screen = {};
+        gGL.glGenFramebuffers(1, &screen.framebuffer);
+        gGL.glGenRenderbuffers(1, &screen.renderbuffer);
+        gGL.glBindRenderbuffer(GL_RENDERBUFFER, screen.renderbuffer);
+        gGL.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA4, 8, 8);
+        gGL.glBindFramebuffer(GL_FRAMEBUFFER, screen.framebuffer);
+        gGL.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, screen.renderbuffer);
+        ASSERT_EQ(gGL.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+        screens.push_back(screen);
+
+        ASSERT_TRUE(Device().SetRenderTargets(color, depth, 0));
+        ASSERT_TRUE(Device().SetRenderTargets(nullptr, nullptr, 0));
+        GLint bound = 0;
+        gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        EXPECT_EQ(GLuint(bound), screen.framebuffer);
+        EXPECT_EQ(gGL.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE))
+            << "the screen keeps its attachments";
+        EXPECT_EQ(Device().GetScreenFramebuffer(), screen.framebuffer);
+    }
+    // The fixture's screen again, for the tests after this one.
+    gGL.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(first));
+    ASSERT_TRUE(Device().SetRenderTargets(color, depth, 0));
+    ASSERT_TRUE(Device().SetRenderTargets(nullptr, nullptr, 0));
+    EXPECT_EQ(Device().GetScreenFramebuffer(), GLuint(first));
+    for (Screen& screen : screens)
+    {
+        gGL.glDeleteFramebuffers(1, &screen.framebuffer);
+        gGL.glDeleteRenderbuffers(1, &screen.renderbuffer);
+    }
+    Device().DestroyRenderSurface(color, bytes);
+    Device().DestroyRenderSurface(depth, bytes);
+    m_Textures.pop_back();  // deleted with its surface
+}
+
 TEST_F(GLES20Textures, DestroyingTheActiveSurfaceReturnsToTheScreen)
 {
     const TextureID texture = NewTexture();
