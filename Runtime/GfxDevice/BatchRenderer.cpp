@@ -45,8 +45,9 @@ void SetBatchRendererHooks(const BatchRendererHooks& hooks)
     gHooks = hooks;
 }
 
-BatchRenderer::BatchRenderer()
-    : m_EntryCount(0)
+BatchRenderer::BatchRenderer(int reservedEntries)
+    : m_Entries(size_t(std::max(reservedEntries, 0)))
+    , m_EntryCount(0)
     , m_ActivePass(nullptr)
 {
 }

@@ -36,18 +36,20 @@ void SetBatchRendererHooks(const BatchRendererHooks& hooks);
 class BatchRenderer
 {
 public:
-    BatchRenderer();
+    // Room for this many entries from the start; it doubles when full.
+    explicit BatchRenderer(int reservedEntries = 0);
 
     void Add(BaseRenderer* renderer, int subMeshIndex, Vorlex::Pass* pass, const Matrix4x4f& matrix, int transformType);
     void Flush();
 
     int GetEntryCount() const { return m_EntryCount; }
+    int GetCapacity() const { return static_cast<int>(m_Entries.size()); }
     Vorlex::Pass* GetPass() const { return m_ActivePass; }
 
 private:
     void RenderDirect(const BatchEntry& entry, Vorlex::Pass* pass);
 
-    std::vector<BatchEntry> m_Entries;  // capacity doubles from 1
+    std::vector<BatchEntry> m_Entries;  // capacity doubles from the reserve (or 1)
     int m_EntryCount;
     Vorlex::Pass* m_ActivePass;
 };

@@ -19,6 +19,8 @@
 namespace
 {
 enum { kLightDataInitialCapacity = 8192 };
+// Room for the batch of a typical queue before it has to grow.
+enum { kBatchReservedEntries = 128 };
 
 // The per-pixel-lighting answer of a forward subshader: whether it has an
 // additive pass to draw pixel lights with.
@@ -97,6 +99,7 @@ ForwardShaderRenderLoop::ForwardShaderRenderLoop(RenderLoop& context)
     , m_Objects(nullptr)
     , m_LightData(kLightDataInitialCapacity)
     , m_VertexLightData(kLightDataInitialCapacity)
+    , m_Batch(kBatchReservedEntries)
 {
 }
 

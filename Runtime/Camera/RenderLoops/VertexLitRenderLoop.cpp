@@ -18,6 +18,8 @@
 namespace
 {
 enum { kLightDataInitialCapacity = 8192 };
+// Room for the batch of a typical queue before it has to grow.
+enum { kBatchReservedEntries = 128 };
 
 struct VertexLitPassState
 {
@@ -81,6 +83,7 @@ VertexLitRenderLoop::VertexLitRenderLoop(RenderLoop& context)
     , m_Objects(nullptr)
     , m_LightData(kLightDataInitialCapacity)
     , m_LightData2(kLightDataInitialCapacity)
+    , m_Batch(kBatchReservedEntries)
 {
 }
 

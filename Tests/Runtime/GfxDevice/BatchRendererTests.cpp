@@ -105,6 +105,42 @@ TEST(BatchRendererTests, AddAndFlushRules)
     SetBatchRendererHooks(BatchRendererHooks{nullptr, nullptr, nullptr, nullptr});
 }
 
+// A reserve holds that many entries without growing; beyond it the room
+// doubles and the entries keep their order in the one batched draw.
+TEST(BatchRendererTests, ReservedEntriesFillBeforeTheRoomDoubles)
+{
+    struct Case
+    {
+        int reserved, added, capacity;
+    };
+    const Case cases[] = { { 0, 0, 0 }, { 0, 1, 1 }, { 0, 3, 4 }, { 128, 0, 128 }, { 128, 128, 128 }, { 128, 129, 256 },
+                           { -5, 2, 2 } };
+    SetBatchRendererHooks(BatchRendererHooks{IsBatchable, RenderSubMesh, ApplyTransform, DrawBatched});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.reserved << " reserved, " << c.added << " added");
+        RecordingGfxDevice device;
+        ScopedGfxDevice scoped(device);
+        gEvents.clear();
+        BatchRenderer batch(c.reserved);
+        std::string expected = "batch p0:";
+        for (int i = 0; i < c.added; ++i)
+        {
+            batch.Add(R(i % 7), i, P(0), Translation(float(i)), 0);
+            expected += FormatString(" r%d/%d", i % 7, i);
+        }
+        EXPECT_EQ(c.capacity, batch.GetCapacity());
+        EXPECT_EQ(c.added, batch.GetEntryCount());
+        batch.Flush();
+        if (c.added > 1)
+        {
+            EXPECT_EQ(std::vector<std::string>{ expected }, gEvents);
+        }
+        EXPECT_EQ(c.capacity, batch.GetCapacity()) << "a flush keeps the room";
+    }
+    SetBatchRendererHooks(BatchRendererHooks{nullptr, nullptr, nullptr, nullptr});
+}
+
 struct IndexCase
 {
     const char* name;
