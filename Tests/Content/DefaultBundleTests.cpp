@@ -329,7 +329,8 @@ TEST(DefaultBundle, TheBoardsRenderersDrawTheTilesWhereOnlyTheMainCameraSeesThem
     Camera* corner = FindGameObject("Corner Camera")->QueryComponent<Camera>();
     main->StandardCull();
     corner->StandardCull();
-    EXPECT_EQ(3u, main->GetVisibleNodes().size());
+    // The board's three renderers and the skinned bar.
+    EXPECT_EQ(4u, main->GetVisibleNodes().size());
     EXPECT_EQ(0u, corner->GetVisibleNodes().size());
 
     for (const Expected& e : expected)

@@ -714,6 +714,51 @@ TEST(PlayerDefaultBundle, TheSkyTheSunsFlareAndTheLampsHaloShowWhereComputed)
     }
 }
 
+// The default level's skinned bar (Content/Game.bundle.txt): its mesh runs
+// up +y, its lower bone at the root (-4, -3, 2) scaled by 2 moves the part
+// below mesh height 0.75, its upper bone one mesh unit up and turned 90
+// degrees about z the part above 1.25. So mesh height 0.4 lands at
+// (-4, -2.2, 2), height 1.75 at (-4 - 2 x 0.75, -1, 2), and where that part
+// would stand unbent, (-4, 0.5, 2), the clear colour shows.
+TEST(PlayerDefaultBundle, TheSkinnedBarBendsWhereItsBonesSay)
+{
+    struct Sample
+    {
+        float x, y, z;
+        bool bar;
+        const char* what;
+    };
+    const Sample samples[] = { { -4.0f, -2.2f, 1.8f, true, "the lower part" },
+                               { -5.5f, -1.0f, 1.8f, true, "the bent upper part" },
+                               { -4.0f, 0.5f, 1.8f, false, "where the upper part would stand unbent" } };
+    const std::vector<int> clear = { 51, 102, 153 };
+    PlayerTestFolder folder;
+    for (const char* api : { "2", "1" })
+    {
+        const std::string out = folder.Sub(std::string("Frames") + api);
+        PlayerRun run = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub(std::string("Home") + api),
+                                   "--gl-api", api, "--frames", "3", "--frames-out", out});
+        ASSERT_TRUE(run.exited) << run.Describe();
+        ASSERT_EQ(0, run.exitCode) << run.Describe();
+        PNGTestImage frame;
+        ASSERT_TRUE(ReadPNGForTest(out + "/frame-000003.png", frame));
+        for (const Sample& sample : samples)
+        {
+            int x = 0, y = 0;
+            ProjectForTheMainCamera(sample.x, sample.y, sample.z, x, y);
+            const std::vector<int> pixel = FramePixel(frame, x, y);
+            if (!sample.bar)
+            {
+                EXPECT_EQ(clear, pixel) << "--gl-api " << api << ", " << sample.what << " at " << x << ", " << y;
+                continue;
+            }
+            // The blocks' warm material over the tiles, not the clear colour.
+            EXPECT_NE(clear, pixel) << "--gl-api " << api << ", " << sample.what << " at " << x << ", " << y;
+            EXPECT_GT(pixel[0], pixel[2]) << "--gl-api " << api << ", " << sample.what << " at " << x << ", " << y;
+        }
+    }
+}
+
 // The default game on a device that offers only OpenGL ES 1.1: the probe's
 // lines and the ES 1.1 device's banner, then the demo's whole run to its
 // quit, with its frames and screenshot.
