@@ -651,6 +651,20 @@ TEST(PlayerDefaultBundle, TheLitBoardDrawsAlikeOnBothDevices)
     }
 }
 
+// The default game's last frame of a run of that many frames on the device
+// of --gl-api api.
+void LastDefaultBundleFrame(PlayerTestFolder& folder, const char* api, int frames, PNGTestImage& frame)
+{
+    const std::string out = folder.Sub(std::string("Frames") + api);
+    PlayerRun run = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub(std::string("Home") + api),
+                               "--gl-api", api, "--frames", std::to_string(frames), "--frames-out", out});
+    ASSERT_TRUE(run.exited) << run.Describe();
+    ASSERT_EQ(0, run.exitCode) << run.Describe();
+    char name[32];
+    std::snprintf(name, sizeof(name), "/frame-%06d.png", frames);
+    ASSERT_TRUE(ReadPNGForTest(out + name, frame)) << out + name;
+}
+
 // A byte of a colour channel as the devices write it.
 int ChannelByte(float value)
 {
@@ -697,13 +711,8 @@ TEST(PlayerDefaultBundle, TheSkyTheSunsFlareAndTheLampsHaloShowWhereComputed)
     PlayerTestFolder folder;
     for (const char* api : { "2", "1" })
     {
-        const std::string out = folder.Sub(std::string("Frames") + api);
-        PlayerRun run = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub(std::string("Home") + api),
-                                   "--gl-api", api, "--frames", "40", "--frames-out", out});
-        ASSERT_TRUE(run.exited) << run.Describe();
-        ASSERT_EQ(0, run.exitCode) << run.Describe();
         PNGTestImage frame;
-        ASSERT_TRUE(ReadPNGForTest(out + "/frame-000040.png", frame));
+        ASSERT_NO_FATAL_FAILURE(LastDefaultBundleFrame(folder, api, 40, frame));
         for (const Sample& sample : samples)
         {
             const std::vector<int> pixel = FramePixel(frame, sample.x, sample.y);
@@ -735,13 +744,8 @@ TEST(PlayerDefaultBundle, TheSkinnedBarBendsWhereItsBonesSay)
     PlayerTestFolder folder;
     for (const char* api : { "2", "1" })
     {
-        const std::string out = folder.Sub(std::string("Frames") + api);
-        PlayerRun run = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub(std::string("Home") + api),
-                                   "--gl-api", api, "--frames", "3", "--frames-out", out});
-        ASSERT_TRUE(run.exited) << run.Describe();
-        ASSERT_EQ(0, run.exitCode) << run.Describe();
         PNGTestImage frame;
-        ASSERT_TRUE(ReadPNGForTest(out + "/frame-000003.png", frame));
+        ASSERT_NO_FATAL_FAILURE(LastDefaultBundleFrame(folder, api, 3, frame));
         for (const Sample& sample : samples)
         {
             int x = 0, y = 0;
