@@ -14,6 +14,8 @@
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Flare.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticlePlayerHooks.h"
@@ -217,6 +219,12 @@ void PrintInstalledHooks()
            loading.createGUIGlobals == &CreateGUIGlobals, loading.deleteGUIGlobals == &DeleteGUIGlobals,
            loading.clearGUIClipStack == &ClearGUIClipStack, GetPlayerLoopNeighbours().deliverGUIInputEvents != nullptr,
            GetPlayerLoopNeighbours().guiRepaint != nullptr, lists.addGUIScript != nullptr);
+    // Lights keep their halos and flares, flares see the fog, cameras the level's sky.
+    const LightEffectHooks& effects = GetLightEffectHooks();
+    const FlareSettingsHooks flares = SetFlareSettingsHooks(FlareSettingsHooks());
+    printf("effects halos=%d flares=%d fog=%d sky=%d\n", effects.addHalo != nullptr && effects.updateHalo != nullptr,
+           effects.addFlare != nullptr && effects.resolveFlare != nullptr, flares.calcFogFactor != nullptr,
+           GetCameraRenderHooks().getRenderSettingsSkybox != nullptr);
     fflush(stdout);
 }
 
@@ -245,7 +253,9 @@ TEST(StartEngine, InstallsTheEngineHooksBeforeAnythingStarts)
                                                      "particles frame=1 level=1 renderers=1 destroy=1\n"
                                                      "cameras path=1 antiAliasing=1 softParticles=1\n"
                                                      "jobs create=1 destroy=1 skinning=1\n"
-                                                     "gui create=1 delete=1 clear=1 events=1 repaint=1 scripts=1\n"))
+                                                     "gui create=1 delete=1 clear=1 events=1 repaint=1 scripts=1\n"
+
+                                                     "effects halos=1 flares=1 fog=1 sky=1\n"))
         << outcome.output;
 }
 

@@ -12,8 +12,11 @@
 
 #include "Runtime/Camera/Flare.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/LevelEffectHooks.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/OcclusionArea.h"
 #include "Runtime/Camera/Projector.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Filters/Mesh/Pipeline.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -983,5 +986,66 @@ TEST_F(EffectsTest, DirectionalFlareIsDrawnAtTwiceTheNearPlaneTowardsItsLight)
     manager.DeleteFlare(handle);
     manager.RemoveCamera(*camera);
     SetWorldPlaying(true);
+}
+} // namespace
+
+namespace
+{
+// What the player installs for lights and cameras: halos into the level's
+// halo manager (none without one), flares into the flare manager with
+// layers 1 and 2 ignored, and no fog or sky while the level has no render
+// settings.
+TEST_F(EffectsTest, LevelEffectHooksHandLightsToTheLevelsManagers)
+{
+    const LightEffectHooks previousLights = GetLightEffectHooks();
+    const CameraRenderHooks previousCamera = GetCameraRenderHooks();
+    const FlareSettingsHooks previousFlares = SetFlareSettingsHooks(FlareSettingsHooks());
+    InstallLevelEffectHooks();
+    const LightEffectHooks& hooks = GetLightEffectHooks();
+
+    const int halo = hooks.addHalo();
+    EXPECT_NE(0, halo);
+    hooks.updateHalo(halo, Vector3f(1, 2, 3), ColorRGBA32(10, 20, 30, 40), 1.5f, 1u << 4);
+    ASSERT_EQ(1u, world.halos.GetHalos().size());
+    const HaloManager::Entry& entry = world.halos.GetHalos()[0];
+    EXPECT_EQ(Vector3f(1, 2, 3), entry.position);
+    EXPECT_EQ(ColorRGBA32(10, 20, 30, 40), entry.color);
+    EXPECT_EQ(1.5f, entry.size);
+    EXPECT_EQ(16, entry.layers);
+    hooks.deleteHalo(halo);
+    EXPECT_TRUE(world.halos.GetHalos().empty());
+    SetManagerInContext(ManagerContext::kHaloManager, nullptr);
+    EXPECT_EQ(0, hooks.addHalo()) << "no halo manager, no halo";
+    hooks.updateHalo(1, Vector3f(1, 2, 3), ColorRGBA32(10, 20, 30, 40), 1.5f, 1);
+    hooks.deleteHalo(1);
+    SetManagerInContext(ManagerContext::kHaloManager, &world.halos);
+
+    Flare* flare = Object::Produce<Flare>();
+    world.Keep(flare);
+    flare->Reset();
+    EXPECT_EQ(flare, hooks.resolveFlare(FlarePPtr::FromInstanceID(flare->GetInstanceID())));
+    EXPECT_EQ(nullptr, hooks.resolveFlare(FlarePPtr::FromInstanceID(world.halos.GetInstanceID())))
+        << "a reference to another class";
+    const int handle = hooks.addFlare();
+    ASSERT_GE(handle, 0);
+    hooks.updateFlare(handle, flare, Vector3f(0, -1, 0), true, 0.75f, ColorRGBAf(1, 0.5f, 0.25f, 1), 1u << 3);
+    const FlareManager::Entry& lit = GetFlareManager().GetFlares()[size_t(handle)];
+    EXPECT_TRUE(lit.used);
+    EXPECT_TRUE(lit.directional);
+    EXPECT_EQ(flare, static_cast<Flare*>(lit.flare));
+    EXPECT_EQ(8, lit.layers);
+    EXPECT_EQ(6, lit.ignoreLayers);
+    EXPECT_EQ(0.75f, lit.brightness);
+    hooks.updateFlare(handle, &world.halos, Vector3f(0, 0, 0), false, 1.0f, ColorRGBAf(1, 1, 1, 1), 1);
+    EXPECT_EQ(nullptr, static_cast<Flare*>(GetFlareManager().GetFlares()[size_t(handle)].flare))
+        << "only a flare is kept";
+    hooks.deleteFlare(handle);
+    EXPECT_FALSE(GetFlareManager().GetFlares()[size_t(handle)].used);
+
+    ASSERT_EQ(nullptr, GetRenderSettingsPtr());
+    EXPECT_EQ(nullptr, GetCameraRenderHooks().getRenderSettingsSkybox());
+    SetLightEffectHooks(previousLights);
+    SetCameraRenderHooks(previousCamera);
+    SetFlareSettingsHooks(previousFlares);
 }
 } // namespace
