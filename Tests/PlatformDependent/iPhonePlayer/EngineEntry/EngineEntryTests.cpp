@@ -254,7 +254,6 @@ TEST(StartEngine, InstallsTheEngineHooksBeforeAnythingStarts)
                                                      "cameras path=1 antiAliasing=1 softParticles=1\n"
                                                      "jobs create=1 destroy=1 skinning=1\n"
                                                      "gui create=1 delete=1 clear=1 events=1 repaint=1 scripts=1\n"
-
                                                      "effects halos=1 flares=1 fog=1 sky=1\n"))
         << outcome.output;
 }
