@@ -90,7 +90,7 @@ void DrawBlitQuad(bool invertY)
 
 // Steps 1 and 2 of a blit: the target, the source as the main texture;
 // true when the source is sampled upside down.
-bool BeginBlit(RenderTexture* source, RenderTexture* destination, Zorva::Material& material)
+bool BeginBlit(Texture* source, RenderTexture* destination, Zorva::Material& material)
 {
     RenderTexture::SetActive(destination);
     if (source == nullptr)
@@ -184,7 +184,7 @@ void ImageFilters::DoRender(RenderTexture* finalTarget, bool blitToFinal)
 
 // ---------------------------------------------------------------- blits
 
-void ImageFilters::Blit(RenderTexture* source, RenderTexture* destination, Zorva::Material* material, int pass)
+void ImageFilters::Blit(Texture* source, RenderTexture* destination, Zorva::Material* material, int pass)
 {
     if (material == nullptr)
         return;
@@ -208,12 +208,12 @@ void ImageFilters::Blit(RenderTexture* source, RenderTexture* destination, Zorva
     // The saver restores the matrices.
 }
 
-void ImageFilters::BlitCopy(RenderTexture* source, RenderTexture* destination)
+void ImageFilters::BlitCopy(Texture* source, RenderTexture* destination)
 {
     Blit(source, destination, GetBlitCopyMaterial(), -1);
 }
 
-void ImageFilters::BlitMultiTap(RenderTexture* source, RenderTexture* destination, Zorva::Material* material,
+void ImageFilters::BlitMultiTap(Texture* source, RenderTexture* destination, Zorva::Material* material,
                                 const std::vector<Vector2f>& offsets)
 {
     if (material == nullptr)

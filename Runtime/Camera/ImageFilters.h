@@ -54,12 +54,12 @@ public:
 
     // Draws the material's pass (-1 all passes) over the destination (null
     // for the screen) with the source as its main texture.
-    static void Blit(RenderTexture* source, RenderTexture* destination, Zorva::Material* material, int pass);
+    static void Blit(Texture* source, RenderTexture* destination, Zorva::Material* material, int pass);
     // Blit with the built-in copy material, all passes.
-    static void BlitCopy(RenderTexture* source, RenderTexture* destination);
+    static void BlitCopy(Texture* source, RenderTexture* destination);
     // Each pass with every tap's offset (in source texels) on its own
     // texture unit, the first tap's offset in the material's "_BlurOffsets".
-    static void BlitMultiTap(RenderTexture* source, RenderTexture* destination, Zorva::Material* material,
+    static void BlitMultiTap(Texture* source, RenderTexture* destination, Zorva::Material* material,
                              const std::vector<Vector2f>& offsets);
 
 private:

@@ -194,4 +194,8 @@ void WarmupAllShaders()
     device.SetProjectionMatrix(projection.GetPtr());
     device.SetViewMatrix(view.GetPtr());
     device.SetWorldMatrix(world.GetPtr());
+
+const ChannelAssigns* GetScriptPassChannels()
+{
+    return gScriptPassSet ? &gScriptChannels : nullptr;
 }

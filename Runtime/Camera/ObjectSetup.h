@@ -40,3 +40,6 @@ void ClearScriptPass();
 // loaded shader's passes is applied once and draws a zero triangle, so the
 // device builds its programs before play; prints the counts and the time.
 void WarmupAllShaders();
+
+// The channels of the pass set last by a script; null when none is set.
+const ChannelAssigns* GetScriptPassChannels();

@@ -45,6 +45,7 @@ GfxDevice::GfxDevice()
     : renderer(static_cast<GfxDeviceRenderer>(0))  // the concrete device sets it
     , usesOpenGLConventions(true)
     , usesHalfTexelOffset(false)
+    , maxBufferedFrames(-1)
     , m_TextureIDCounter(0)
 {
     for (const BuiltinMatrixParamTable*& table : builtinMatrixTable.inUse)

@@ -238,6 +238,8 @@ public:
     GfxDeviceRenderer renderer;
     bool usesOpenGLConventions;  // clip depth -1..1, render-texture images not flipped
     bool usesHalfTexelOffset;
+    // Frames the device may queue ahead: at most 10, -1 for its own choice.
+    int maxBufferedFrames;
     BuiltinShaderParamValues builtinParamValues;
     GfxBuiltinMatrixTables builtinMatrixTable;
     GfxDeviceStats frameStats;

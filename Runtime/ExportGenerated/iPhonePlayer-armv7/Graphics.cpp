@@ -56,6 +56,23 @@
 #include "Runtime/Filters/ParticleRenderer.h"
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
+#include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightManager.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/ExportGenerated/GraphicsScripting.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/GUI/GUITexture.h"
+#include "Runtime/Graphics/DrawUtil.h"
+#include "Runtime/Graphics/LightmapSettings.h"
+#include "Runtime/Graphics/MatrixStack.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Math/Intersection.h"
+#include "Runtime/Math/Plane.h"
+#include "Runtime/Misc/QualitySettings.h"
 
 using Zorva::Material;
 
@@ -2587,4 +2604,853 @@ extern "C" MonoObject* ZorvaEngine_ParticleRenderer_get_rotationCurve(MonoObject
 
 extern "C" void ZorvaEngine_ParticleRenderer_set_rotationCurve(MonoObject*, MonoObject*)
 {
+// ---------------------------------------------------------------- screen, settings, Graphics, GeometryUtility, GL
+
+namespace
+{
+// ------------------------------------------------ argument records
+
+// Where a record's fields sit in the data the runtime passes: looked up by
+// name once, since records that hold references have the runtime's layout.
+class RecordLayout
+{
+public:
+    RecordLayout(const char* className, std::initializer_list<const char*> fields)
+        : m_ClassName(className), m_Names(fields), m_Known(false)
+    {
+    }
+
+    // Null when the class or one of its fields is missing.
+    const int* Offsets()
+    {
+        if (m_Known)
+            return m_Offsets.data();
+        MonoClass* klass = GetMonoManager().FindClassInAssemblies("ZorvaEngine", m_ClassName);
+        if (klass == nullptr)
+            return nullptr;
+        std::vector<int> offsets;
+        for (const char* name : m_Names)
+        {
+            MonoClassField* field = mono_class_get_field_from_name(klass, name);
+            if (field == nullptr)
+                return nullptr;
+            // A value type's field offsets count the object header of its boxed form.
+            offsets.push_back(int(mono_field_get_offset(field)) - int(sizeof(MonoObject)));
+        }
+        m_Offsets.swap(offsets);
+        m_Known = true;
+        return m_Offsets.data();
+    }
+
+private:
+    const char* m_ClassName;
+    std::vector<const char*> m_Names;
+    std::vector<int> m_Offsets;
+    bool m_Known;
+};
+
+template<class T> const T& RecordField(const void* data, int offset)
+{
+    return *reinterpret_cast<const T*>(static_cast<const char*>(data) + offset);
+}
+
+enum DrawTextureField
+{
+    kTextureScreenRect,
+    kTextureTexture,
+    kTextureSourceRect,
+    kTextureLeftBorder,
+    kTextureRightBorder,
+    kTextureTopBorder,
+    kTextureBottomBorder,
+    kTextureColor,
+    kTextureMaterial,
+};
+
+RecordLayout gDrawTextureLayout("InternalDrawTextureArguments",
+                                { "screenRect", "texture", "sourceRect", "leftBorder", "rightBorder", "topBorder",
+                                  "bottomBorder", "color", "mat" });
+
+// The first six fields of both mesh records, then the placement.
+enum DrawMeshField
+{
+    kMeshProperties,
+    kMeshMaterial,
+    kMeshMesh,
+    kMeshCamera,
+    kMeshLayer,
+    kMeshSubmeshIndex,
+    kMeshRotationOrMatrix,
+    kMeshPosition,
+};
+
+RecordLayout gDrawMeshTRLayout("Internal_DrawMeshTRArguments", { "properties", "material", "mesh", "camera", "layer",
+                                                                 "submeshIndex", "rotation", "position" });
+RecordLayout gDrawMeshMatrixLayout("Internal_DrawMeshMatrixArguments",
+                                   { "properties", "material", "mesh", "camera", "layer", "submeshIndex", "matrix" });
+
+// A material by instance ID, unresolved (0 for null).
+PPtr<Material> MaterialReference(MonoObject* material)
+{
+    PPtr<Material> reference;
+    reference.SetInstanceID(material != nullptr ? GetScriptingWrapperInstanceID(material) : 0);
+    return reference;
+}
+
+// Queues a one-frame renderer from a mesh record with its object matrix.
+void QueueIntermediateRenderer(const void* arguments, const int* offsets, const Matrix4x4f& matrix, bool castShadows,
+                               bool receiveShadows)
+{
+    MonoObject* properties = RecordField<MonoObject*>(arguments, offsets[kMeshProperties]);
+    MonoObject* material = RecordField<MonoObject*>(arguments, offsets[kMeshMaterial]);
+    Camera* camera = ScriptingWrapperTo<Camera>(RecordField<MonoObject*>(arguments, offsets[kMeshCamera]));
+    Mesh* mesh = ScriptingWrapperTo<Mesh>(RecordField<MonoObject*>(arguments, offsets[kMeshMesh]));
+    const MaterialPropertyBlock* block =
+        properties != nullptr ? static_cast<MaterialPropertyBlock*>(ScriptingObjectFirstField(properties)) : nullptr;
+    IntermediateRenderer* renderer = IntermediateRenderer::Initialize(
+        AllocateIntermediateRenderer(), matrix, mesh,
+        MaterialReference(material),
+        RecordField<int>(arguments, offsets[kMeshLayer]), castShadows, receiveShadows,
+        RecordField<int>(arguments, offsets[kMeshSubmeshIndex]));
+    if (block != nullptr)
+        renderer->SetPropertyBlock(*block);
+    AddIntermediateRenderer(renderer, camera);
+}
+
+void DrawMeshNowChecked(MonoObject* mono, const Matrix4x4f& matrix, int materialIndex)
+{
+    const ChannelAssigns* channels = GetScriptPassChannels();
+    if (channels == nullptr)
+    {
+        ErrorString("DrawMesh requires material.SetPass before!");
+        return;
+    }
+    DrawMeshNowWithMatrix(*channels, ScriptingWrapperToReceiver<Mesh>(mono), matrix, materialIndex);
+}
+
+// ------------------------------------------------ quality and lightmaps
+
+QualitySettings& Quality()
+{
+    return GetQualitySettings();
+}
+
+MonoClassField* LightmapDataField(MonoClass* klass, const char* name)
+{
+    return klass != nullptr ? mono_class_get_field_from_name(klass, name) : nullptr;
+}
+
+// ------------------------------------------------ GL
+
+bool ImmediateModeFor(int mode, ImmediateMode& out)
+{
+    switch (mode)
+    {
+    case 4:
+        out = kImmediateTriangles;
+        return true;
+    case 5:
+        out = kImmediateTriangleStrip;
+        return true;
+    case 7:
+        out = kImmediateQuads;
+        return true;
+    case 1:
+        out = kImmediateLines;
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+// ================================================================ Screen
+
+extern "C" int ZorvaEngine_Screen_get_width()
+{
+    return GetScreenManager().GetWidth();
+}
+
+extern "C" int ZorvaEngine_Screen_get_height()
+{
+    return GetScreenManager().GetHeight();
+}
+
+extern "C" ScriptingResolution ZorvaEngine_Screen_get_currentResolution()
+{
+    const Resolution current = GetScreenManager().GetCurrentResolution();
+    const ScriptingResolution result = { current.width, current.height, current.refreshRate, 0 };
+    return result;
+}
+
+extern "C" MonoArray* ZorvaEngine_Screen_get_resolutions()
+{
+    const std::vector<Resolution> modes = GetScreenManager().GetResolutions();
+    const int count = GetResolutionCount(modes);
+    MonoArray* array = CreateScriptingArray(GetMonoManager().GetCommonClasses().resolution, count);
+    for (int i = 0; i < count; ++i)
+    {
+        const ScriptingResolution mode = { modes[i].width, modes[i].height, modes[i].refreshRate, 0 };
+        GetScriptingArrayElement<ScriptingResolution>(array, i) = mode;
+    }
+    return array;
+}
+
+extern "C" void ZorvaEngine_Screen_SetResolution(int width, int height, MonoBoolean fullscreen, int preferredRefreshRate)
+{
+    GetScreenManager().RequestResolution(width, height, fullscreen != 0, preferredRefreshRate);
+}
+
+extern "C" MonoBoolean ZorvaEngine_Screen_get_fullScreen()
+{
+    return GetScreenManager().IsFullScreen();
+}
+
+extern "C" void ZorvaEngine_Screen_set_fullScreen(MonoBoolean value)
+{
+    GetScreenManager().RequestFullScreen(value != 0);
+}
+
+extern "C" int ZorvaEngine_Screen_get_orientation()
+{
+    return GetScreenManager().GetScreenOrientation();
+}
+
+extern "C" void ZorvaEngine_Screen_set_orientation(int value)
+{
+    GetScreenManager().SetRequestedOrientation(value);
+}
+
+extern "C" MonoBoolean ZorvaEngine_Screen_get_autorotateToPortrait()
+{
+    return GetScreenManager().GetAutorotationAllowed(kAutorotateToPortrait);
+}
+
+extern "C" void ZorvaEngine_Screen_set_autorotateToPortrait(MonoBoolean value)
+{
+    GetScreenManager().SetAutorotationAllowed(kAutorotateToPortrait, value != 0);
+}
+
+extern "C" MonoBoolean ZorvaEngine_Screen_get_autorotateToPortraitUpsideDown()
+{
+    return GetScreenManager().GetAutorotationAllowed(kAutorotateToPortraitUpsideDown);
+}
+
+extern "C" void ZorvaEngine_Screen_set_autorotateToPortraitUpsideDown(MonoBoolean value)
+{
+    GetScreenManager().SetAutorotationAllowed(kAutorotateToPortraitUpsideDown, value != 0);
+}
+
+extern "C" MonoBoolean ZorvaEngine_Screen_get_autorotateToLandscapeLeft()
+{
+    return GetScreenManager().GetAutorotationAllowed(kAutorotateToLandscapeLeft);
+}
+
+extern "C" void ZorvaEngine_Screen_set_autorotateToLandscapeLeft(MonoBoolean value)
+{
+    GetScreenManager().SetAutorotationAllowed(kAutorotateToLandscapeLeft, value != 0);
+}
+
+extern "C" MonoBoolean ZorvaEngine_Screen_get_autorotateToLandscapeRight()
+{
+    return GetScreenManager().GetAutorotationAllowed(kAutorotateToLandscapeRight);
+}
+
+extern "C" void ZorvaEngine_Screen_set_autorotateToLandscapeRight(MonoBoolean value)
+{
+    GetScreenManager().SetAutorotationAllowed(kAutorotateToLandscapeRight, value != 0);
+}
+
+extern "C" float ZorvaEngine_Screen_get_sleepTimeout()
+{
+    return GetScreenManager().GetSleepTimeout();
+}
+
+extern "C" void ZorvaEngine_Screen_set_sleepTimeout(float value)
+{
+    GetScreenManager().SetSleepTimeout(value);
+}
+
+extern "C" MonoBoolean ZorvaEngine_Screen_get_showCursor()
+{
+    return GetScreenManager().GetShowCursor();
+}
+
+extern "C" void ZorvaEngine_Screen_set_showCursor(MonoBoolean value)
+{
+    GetScreenManager().SetShowCursor(value != 0);
+}
+
+extern "C" MonoBoolean ZorvaEngine_Screen_get_lockCursor()
+{
+    return GetScreenManager().GetLockCursor();
+}
+
+extern "C" void ZorvaEngine_Screen_set_lockCursor(MonoBoolean value)
+{
+    GetScreenManager().SetLockCursor(value != 0);
+}
+
+// ================================================================ RenderSettings
+
+extern "C" MonoBoolean ZorvaEngine_RenderSettings_get_fog()
+{
+    return GetRenderSettings().GetUseFog();
+}
+
+extern "C" void ZorvaEngine_RenderSettings_set_fog(MonoBoolean value)
+{
+    GetRenderSettings().SetUseFog(value != 0);
+}
+
+extern "C" int ZorvaEngine_RenderSettings_get_fogMode()
+{
+    return GetRenderSettings().GetFogMode();
+}
+
+extern "C" void ZorvaEngine_RenderSettings_set_fogMode(int value)
+{
+    GetRenderSettings().SetFogMode(value);
+}
+
+extern "C" void ZorvaEngine_RenderSettings_INTERNAL_get_fogColor(ColorRGBAf* value)
+{
+    *value = GetRenderSettings().GetFogColor();
+}
+
+extern "C" void ZorvaEngine_RenderSettings_INTERNAL_set_fogColor(ColorRGBAf* value)
+{
+    GetRenderSettings().SetFogColor(*value);
+}
+
+extern "C" float ZorvaEngine_RenderSettings_get_fogDensity()
+{
+    return GetRenderSettings().GetFogDensity();
+}
+
+extern "C" void ZorvaEngine_RenderSettings_set_fogDensity(float value)
+{
+    GetRenderSettings().SetFogDensity(value);
+}
+
+extern "C" float ZorvaEngine_RenderSettings_get_fogStartDistance()
+{
+    return GetRenderSettings().GetLinearFogStart();
+}
+
+extern "C" void ZorvaEngine_RenderSettings_set_fogStartDistance(float value)
+{
+    GetRenderSettings().SetLinearFogStart(value);
+}
+
+extern "C" float ZorvaEngine_RenderSettings_get_fogEndDistance()
+{
+    return GetRenderSettings().GetLinearFogEnd();
+}
+
+extern "C" void ZorvaEngine_RenderSettings_set_fogEndDistance(float value)
+{
+    GetRenderSettings().SetLinearFogEnd(value);
+}
+
+extern "C" void ZorvaEngine_RenderSettings_INTERNAL_get_ambientLight(ColorRGBAf* value)
+{
+    *value = GetRenderSettings().GetAmbientLight();
+}
+
+extern "C" void ZorvaEngine_RenderSettings_INTERNAL_set_ambientLight(ColorRGBAf* value)
+{
+    GetRenderSettings().SetAmbientLight(*value);
+}
+
+extern "C" float ZorvaEngine_RenderSettings_get_haloStrength()
+{
+    return GetRenderSettings().GetHaloStrength();
+}
+
+extern "C" void ZorvaEngine_RenderSettings_set_haloStrength(float value)
+{
+    GetRenderSettings().SetHaloStrength(value);
+}
+
+extern "C" float ZorvaEngine_RenderSettings_get_flareStrength()
+{
+    return GetRenderSettings().GetFlareStrength();
+}
+
+extern "C" void ZorvaEngine_RenderSettings_set_flareStrength(float value)
+{
+    GetRenderSettings().SetFlareStrength(value);
+}
+
+extern "C" MonoObject* ZorvaEngine_RenderSettings_get_skybox()
+{
+    return ObjectToScriptingWrapper(GetRenderSettings().GetSkyboxMaterial());
+}
+
+extern "C" void ZorvaEngine_RenderSettings_set_skybox(MonoObject* value)
+{
+    GetRenderSettings().SetSkyboxMaterial(MaterialReference(value));
+}
+
+// ================================================================ QualitySettings
+
+extern "C" int ZorvaEngine_QualitySettings_get_currentLevel()
+{
+    return Quality().GetCurrentIndex();
+}
+
+extern "C" void ZorvaEngine_QualitySettings_set_currentLevel(int value)
+{
+    Quality().SetCurrentLevel(value, true);
+}
+
+extern "C" void ZorvaEngine_QualitySettings_IncreaseLevel()
+{
+    Quality().SetCurrentLevel(Quality().GetCurrentIndex() + 1, false);
+}
+
+extern "C" void ZorvaEngine_QualitySettings_DecreaseLevel()
+{
+    Quality().SetCurrentLevel(Quality().GetCurrentIndex() - 1, false);
+}
+
+extern "C" int ZorvaEngine_QualitySettings_get_pixelLightCount()
+{
+    return Quality().GetCurrent().pixelLightCount;
+}
+
+extern "C" void ZorvaEngine_QualitySettings_set_pixelLightCount(int value)
+{
+    Quality().SetPixelLightCount(value);
+}
+
+extern "C" int ZorvaEngine_QualitySettings_get_shadowProjection()
+{
+    return Quality().GetCurrent().shadowProjection;
+}
+
+extern "C" void ZorvaEngine_QualitySettings_set_shadowProjection(int value)
+{
+    Quality().SetShadowProjection(value);
+}
+
+extern "C" int ZorvaEngine_QualitySettings_get_shadowCascades()
+{
+    return Quality().GetCurrent().shadowCascades;
+}
+
+extern "C" void ZorvaEngine_QualitySettings_set_shadowCascades(int value)
+{
+    Quality().SetShadowCascades(value);
+}
+
+extern "C" float ZorvaEngine_QualitySettings_get_shadowDistance()
+{
+    return Quality().GetCurrent().shadowDistance;
+}
+
+extern "C" void ZorvaEngine_QualitySettings_set_shadowDistance(float value)
+{
+    Quality().SetShadowDistance(value);
+}
+
+extern "C" int ZorvaEngine_QualitySettings_get_antiAliasing()
+{
+    return Quality().GetCurrent().antiAliasing;
+}
+
+extern "C" void ZorvaEngine_QualitySettings_set_antiAliasing(int value)
+{
+    Quality().SetAntiAliasing(value);
+}
+
+extern "C" int ZorvaEngine_QualitySettings_get_vSyncCount()
+{
+    return Quality().GetCurrent().vSyncCount;
+}
+
+extern "C" void ZorvaEngine_QualitySettings_set_vSyncCount(int value)
+{
+    Quality().SetVSyncCount(value);
+}
+
+extern "C" MonoBoolean ZorvaEngine_QualitySettings_get_softVegetation()
+{
+    return Quality().GetCurrent().softVegetation;
+}
+
+extern "C" void ZorvaEngine_QualitySettings_set_softVegetation(MonoBoolean value)
+{
+    Quality().SetSoftVegetation(value != 0);
+}
+
+extern "C" int ZorvaEngine_QualitySettings_get_anisotropicFiltering()
+{
+    return GetAnisotropicFilteringMode();
+}
+
+extern "C" void ZorvaEngine_QualitySettings_set_anisotropicFiltering(int value)
+{
+    SetAnisotropicFilteringMode(value);
+}
+
+extern "C" int ZorvaEngine_QualitySettings_get_masterTextureLimit()
+{
+    return GetMasterTextureLimit();
+}
+
+extern "C" void ZorvaEngine_QualitySettings_set_masterTextureLimit(int value)
+{
+    SetMasterTextureLimit(value, true);
+}
+
+extern "C" int ZorvaEngine_QualitySettings_get_maxQueuedFrames()
+{
+    return GetGfxDevice().maxBufferedFrames;
+}
+
+extern "C" void ZorvaEngine_QualitySettings_set_maxQueuedFrames(int value)
+{
+    GetGfxDevice().maxBufferedFrames = value < 0 ? -1 : std::min(value, 10);
+}
+
+// ================================================================ LightmapSettings
+
+extern "C" MonoArray* ZorvaEngine_LightmapSettings_get_lightmaps()
+{
+    MonoClass* klass = GetMonoManager().FindClassInAssemblies("ZorvaEngine", "LightmapData");
+    MonoClassField* lightmapField = LightmapDataField(klass, "m_Lightmap");
+    MonoClassField* indirectField = LightmapDataField(klass, "m_IndirectLightmap");
+    if (lightmapField == nullptr || indirectField == nullptr)
+        return nullptr;
+    const std::vector<LightmapData>& lightmaps = GetLightmapSettings().GetLightmaps();
+    const int count = int(lightmaps.size());
+    MonoArray* array = CreateScriptingArray(klass, count);
+    for (int i = 0; i < count; ++i)
+    {
+        MonoObject* data = mono_object_new(mono_domain_get(), klass);
+        mono_runtime_object_init(data);
+        // The runtime copies the field's bytes: the address of each reference.
+        MonoObject* lightmap = ObjectToScriptingWrapper(lightmaps[i].m_Lightmap);
+        MonoObject* indirect = ObjectToScriptingWrapper(lightmaps[i].m_IndirectLightmap);
+        mono_field_set_value(data, lightmapField, &lightmap);
+        mono_field_set_value(data, indirectField, &indirect);
+        mono_array_setref(array, i, data);
+    }
+    return array;
+}
+
+extern "C" void ZorvaEngine_LightmapSettings_set_lightmaps(MonoArray* value)
+{
+    // Every check raises before the list below owns memory.
+    if (value == nullptr)
+        RaiseNullReferenceException();
+    const int count = GetScriptingArrayLength(value);
+    for (int i = 0; i < count; ++i)
+        if (GetScriptingArrayElement<MonoObject*>(value, i) == nullptr)
+            RaiseNullReferenceException();
+    MonoClass* klass = GetMonoManager().FindClassInAssemblies("ZorvaEngine", "LightmapData");
+    MonoClassField* lightmapField = LightmapDataField(klass, "m_Lightmap");
+    MonoClassField* indirectField = LightmapDataField(klass, "m_IndirectLightmap");
+    if (lightmapField == nullptr || indirectField == nullptr)
+        return;
+    std::vector<LightmapData> lightmaps(count);
+    for (int i = 0; i < count; ++i)
+    {
+        MonoObject* data = GetScriptingArrayElement<MonoObject*>(value, i);
+        MonoObject* lightmap = nullptr;
+        MonoObject* indirect = nullptr;
+        mono_field_get_value(data, lightmapField, &lightmap);
+        mono_field_get_value(data, indirectField, &indirect);
+        lightmaps[i].m_Lightmap = ScriptingWrapperTo<Texture2D>(lightmap);
+        lightmaps[i].m_IndirectLightmap = ScriptingWrapperTo<Texture2D>(indirect);
+    }
+    GetLightmapSettings().SetLightmaps(lightmaps);
+}
+
+extern "C" int ZorvaEngine_LightmapSettings_get_lightmapsMode()
+{
+    return GetLightmapSettings().GetLightmapsMode();
+}
+
+extern "C" void ZorvaEngine_LightmapSettings_set_lightmapsMode(int value)
+{
+    GetLightmapSettings().SetLightmapsMode(value);
+}
+
+// ================================================================ Graphics
+
+extern "C" void ZorvaEngine_Graphics_Blit(MonoObject* source, MonoObject* dest)
+{
+    ImageFilters::BlitCopy(ScriptingWrapperTo<Texture>(source), ScriptingWrapperTo<RenderTexture>(dest));
+}
+
+extern "C" void ZorvaEngine_Graphics_Internal_BlitMaterial(MonoObject* source, MonoObject* dest, MonoObject* mat, int pass)
+{
+    Material* material = ScriptingWrapperTo<Material>(mat);
+    if (material == nullptr)
+    {
+        ErrorString("Graphics.Blit: material is null");
+        return;
+    }
+    ImageFilters::Blit(ScriptingWrapperTo<Texture>(source), ScriptingWrapperTo<RenderTexture>(dest), material, pass);
+}
+
+extern "C" void ZorvaEngine_Graphics_Internal_BlitMultiTap(MonoObject* source, MonoObject* dest, MonoObject* mat,
+                                                           MonoArray* offsets)
+{
+    Material* material = ScriptingWrapperTo<Material>(mat);
+    if (material == nullptr)
+    {
+        ErrorString("Graphics.BlitMultiTap: material is null");
+        return;
+    }
+    const int count = GetScriptingArrayLengthOrZero(offsets);
+    std::vector<Vector2f> taps(count);
+    for (int i = 0; i < count; ++i)
+        taps[i] = GetScriptingArrayElement<Vector2f>(offsets, i);
+    ImageFilters::BlitMultiTap(ScriptingWrapperTo<Texture>(source), ScriptingWrapperTo<RenderTexture>(dest), material,
+                               taps);
+}
+
+extern "C" void ZorvaEngine_Graphics_DrawTexture(void* arguments)
+{
+    const int* offsets = gDrawTextureLayout.Offsets();
+    if (offsets == nullptr)
+        return;
+    DrawGUITexture(RecordField<Rectf>(arguments, offsets[kTextureScreenRect]),
+                   ScriptingWrapperTo<Texture>(RecordField<MonoObject*>(arguments, offsets[kTextureTexture])),
+                   RecordField<Rectf>(arguments, offsets[kTextureSourceRect]),
+                   RecordField<int>(arguments, offsets[kTextureLeftBorder]),
+                   RecordField<int>(arguments, offsets[kTextureRightBorder]),
+                   RecordField<int>(arguments, offsets[kTextureTopBorder]),
+                   RecordField<int>(arguments, offsets[kTextureBottomBorder]),
+                   RecordField<ColorRGBA32>(arguments, offsets[kTextureColor]),
+                   ScriptingWrapperTo<Material>(RecordField<MonoObject*>(arguments, offsets[kTextureMaterial])));
+}
+
+extern "C" void ZorvaEngine_Graphics_INTERNAL_CALL_Internal_DrawMeshNow1(MonoObject* mesh, Vector3f* position,
+                                                                         Quaternionf* rotation, int materialIndex)
+{
+    Matrix4x4f matrix;
+    matrix.SetTR(*position, *rotation);
+    DrawMeshNowChecked(mesh, matrix, materialIndex);
+}
+
+extern "C" void ZorvaEngine_Graphics_INTERNAL_CALL_Internal_DrawMeshNow2(MonoObject* mesh, Matrix4x4f* matrix,
+                                                                         int materialIndex)
+{
+    DrawMeshNowChecked(mesh, *matrix, materialIndex);
+}
+
+extern "C" void ZorvaEngine_Graphics_Internal_DrawMeshTR(void* arguments, MonoBoolean castShadows,
+                                                         MonoBoolean receiveShadows)
+{
+    const int* offsets = gDrawMeshTRLayout.Offsets();
+    if (offsets == nullptr)
+        return;
+    Matrix4x4f matrix;
+    matrix.SetTR(RecordField<Vector3f>(arguments, offsets[kMeshPosition]),
+                 RecordField<Quaternionf>(arguments, offsets[kMeshRotationOrMatrix]));
+    QueueIntermediateRenderer(arguments, offsets, matrix, castShadows != 0, receiveShadows != 0);
+}
+
+extern "C" void ZorvaEngine_Graphics_Internal_DrawMeshMatrix(void* arguments, MonoBoolean castShadows,
+                                                             MonoBoolean receiveShadows)
+{
+    const int* offsets = gDrawMeshMatrixLayout.Offsets();
+    if (offsets == nullptr)
+        return;
+    QueueIntermediateRenderer(arguments, offsets, RecordField<Matrix4x4f>(arguments, offsets[kMeshRotationOrMatrix]),
+                              castShadows != 0, receiveShadows != 0);
+}
+
+extern "C" void ZorvaEngine_Graphics_SetupVertexLights(MonoArray* lights)
+{
+    const int count = GetScriptingArrayLengthOrZero(lights);
+    std::vector<Light*> resolved(count);
+    for (int i = 0; i < count; ++i)
+        resolved[i] = ScriptingWrapperTo<Light>(GetScriptingArrayElement<MonoObject*>(lights, i));
+    SetupVertexLightsFromList(resolved);
+}
+
+// ================================================================ GeometryUtility
+
+extern "C" void ZorvaEngine_GeometryUtility_INTERNAL_CALL_Internal_ExtractPlanes(MonoArray* planes,
+                                                                                 Matrix4x4f* worldToProjectionMatrix)
+{
+    // The six planes are written in place: refuse an array that cannot hold them.
+    if (planes == nullptr)
+        RaiseNullReferenceException();
+    if (GetScriptingArrayLength(planes) < 6)
+        RaiseZorvaException("The planes array must hold at least 6 planes; it holds %d.",
+                            GetScriptingArrayLength(planes));
+    ExtractFrustumPlanesFromMatrix(*worldToProjectionMatrix, &GetScriptingArrayElement<Plane>(planes, 0));
+}
+
+extern "C" MonoBoolean ZorvaEngine_GeometryUtility_INTERNAL_CALL_TestPlanesAABB(MonoArray* planes, AABB* bounds)
+{
+    const int count = GetScriptingArrayLengthOrZero(planes);
+    if (count == 0)
+        return true;
+    const unsigned mask = count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1u;
+    return IntersectAABBPlanesMasked(*bounds, &GetScriptingArrayElement<Plane>(planes, 0), mask);
+}
+
+// ================================================================ GL
+
+extern "C" void ZorvaEngine_GL_Begin(int mode)
+{
+    ImmediateMode primitive;
+    if (!ImmediateModeFor(mode, primitive))
+        RaiseZorvaException("Invalid mode for GL.Begin");
+    GetGfxDevice().ImmediateBegin(primitive);
+}
+
+extern "C" void ZorvaEngine_GL_End()
+{
+    GetGfxDevice().ImmediateEnd();
+}
+
+extern "C" void ZorvaEngine_GL_Vertex3(float x, float y, float z)
+{
+    GetGfxDevice().ImmediateVertex(x, y, z);
+}
+
+extern "C" void ZorvaEngine_GL_INTERNAL_CALL_Vertex(Vector3f* v)
+{
+    GetGfxDevice().ImmediateVertex(v->x, v->y, v->z);
+}
+
+extern "C" void ZorvaEngine_GL_INTERNAL_CALL_Color(ColorRGBAf* c)
+{
+    GetGfxDevice().ImmediateColor(c->r, c->g, c->b, c->a);
+}
+
+extern "C" void ZorvaEngine_GL_TexCoord2(float x, float y)
+{
+    GetGfxDevice().ImmediateTexCoordAll(x, y, 0.0f);
+}
+
+extern "C" void ZorvaEngine_GL_TexCoord3(float x, float y, float z)
+{
+    GetGfxDevice().ImmediateTexCoordAll(x, y, z);
+}
+
+extern "C" void ZorvaEngine_GL_INTERNAL_CALL_TexCoord(Vector3f* v)
+{
+    GetGfxDevice().ImmediateTexCoordAll(v->x, v->y, v->z);
+}
+
+extern "C" void ZorvaEngine_GL_MultiTexCoord2(int unit, float x, float y)
+{
+    GetGfxDevice().ImmediateTexCoord(unit, x, y, 0.0f);
+}
+
+extern "C" void ZorvaEngine_GL_MultiTexCoord3(int unit, float x, float y, float z)
+{
+    GetGfxDevice().ImmediateTexCoord(unit, x, y, z);
+}
+
+extern "C" void ZorvaEngine_GL_INTERNAL_CALL_MultiTexCoord(int unit, Vector3f* v)
+{
+    GetGfxDevice().ImmediateTexCoord(unit, v->x, v->y, v->z);
+}
+
+extern "C" void ZorvaEngine_GL_INTERNAL_CALL_Clear(MonoBoolean clearDepth, MonoBoolean clearColor,
+                                                   ColorRGBAf* backgroundColor)
+{
+    uint32_t flags = 0;
+    if (clearColor)
+        flags |= kGfxClearColor;
+    if (clearDepth)
+        flags |= kGfxClearDepth | kGfxClearStencil;
+    GetGfxDevice().Clear(flags, backgroundColor->GetPtr(), 1.0f, 0);
+}
+
+extern "C" void ZorvaEngine_GL_ClearWithSkybox(MonoBoolean clearDepth, MonoObject* camera)
+{
+    ClearWithSkybox(clearDepth != 0, ScriptingWrapperTo<Camera>(camera));
+}
+
+extern "C" void ZorvaEngine_GL_INTERNAL_CALL_Viewport(Rectf* pixelRect)
+{
+    SetViewportFromRect(*pixelRect);
+}
+
+extern "C" void ZorvaEngine_GL_LoadIdentity()
+{
+    GetGfxDevice().SetViewMatrix(IdentityMatrix4x4.GetPtr());
+}
+
+extern "C" void ZorvaEngine_GL_INTERNAL_set_modelview(Matrix4x4f* value)
+{
+    GetGfxDevice().SetViewMatrix(value->GetPtr());
+}
+
+extern "C" void ZorvaEngine_GL_INTERNAL_get_modelview(Matrix4x4f* value)
+{
+    GetGfxDevice().GetWorldViewMatrix(value->GetPtr());
+}
+
+extern "C" void ZorvaEngine_GL_INTERNAL_CALL_MultMatrix(Matrix4x4f* mat)
+{
+    GetGfxDevice().SetWorldMatrix(mat->GetPtr());
+}
+
+extern "C" void ZorvaEngine_GL_INTERNAL_CALL_LoadProjectionMatrix(Matrix4x4f* mat)
+{
+    GetGfxDevice().SetProjectionMatrix(mat->GetPtr());
+}
+
+extern "C" void ZorvaEngine_GL_LoadOrtho()
+{
+    LoadFullScreenOrthoMatrix(-1.0f, 100.0f);
+}
+
+extern "C" void ZorvaEngine_GL_LoadPixelMatrix()
+{
+    if (Camera* camera = GetRenderManager().GetCurrentCamera())
+        LoadPixelOrthoMatrix(camera->GetScreenViewportRect(), true, false);
+}
+
+extern "C" void ZorvaEngine_GL_LoadPixelMatrixArgs(float left, float right, float bottom, float top)
+{
+    LoadPixelOrthoMatrix(Rectf(left, bottom, right - left, top - bottom), true, false);
+}
+
+extern "C" Matrix4x4f ZorvaEngine_GL_INTERNAL_CALL_GetGPUProjectionMatrix(Matrix4x4f* proj, MonoBoolean renderIntoTexture)
+{
+    Matrix4x4f result = *proj;
+    if (GetGfxDevice().usesOpenGLConventions)
+        return result;
+    if (renderIntoTexture)
+        for (int column = 0; column < 4; ++column)
+            result.Get(1, column) = -result.Get(1, column);
+    for (int column = 0; column < 4; ++column)
+        result.Get(2, column) = 0.5f * result.Get(2, column) + 0.5f * result.Get(3, column);
+    return result;
+}
+
+extern "C" void ZorvaEngine_GL_PushMatrix()
+{
+    PushDeviceMatrices();
+}
+
+extern "C" void ZorvaEngine_GL_PopMatrix()
+{
+    PopDeviceMatrices();
+}
+
+extern "C" void ZorvaEngine_GL_SetRevertBackfacing(MonoBoolean revertBackFaces)
+{
+    GetGfxDevice().SetUserFrontFaceFlip(revertBackFaces != 0);
+}
+
+extern "C" void ZorvaEngine_GL_InvalidateState()
+{
+    PushDeviceMatrices();
+    GetGfxDevice().InvalidateState();
+    PopDeviceMatrices();
 }
