@@ -23,6 +23,8 @@ public:
     // The block is applied when the renderer is drawn, not before.
     void SetPropertyBlock(const MaterialPropertyBlock& block);
     bool HasPropertyBlock() const { return m_HasPropertyBlock; }
+    // The block's entries as they were when it was given.
+    const std::vector<uint8_t>& GetPropertyBlockBytes() const { return m_PropertyBlock; }
     int GetSubMeshIndex() const { return m_SubMeshIndex; }
     Mesh* GetMesh() const { return m_Mesh; }
     uint32_t GetLayerMask() const { return 1u << m_Layer; }

@@ -2717,15 +2717,13 @@ void QueueIntermediateRenderer(const void* arguments, const int* offsets, const 
     AddIntermediateRenderer(renderer, camera);
 }
 
-void DrawMeshNowChecked(MonoObject* mono, const Matrix4x4f& matrix, int materialIndex)
+// The pass a script set last; null, after logging, when there is none.
+const ChannelAssigns* ScriptPassForDrawMesh()
 {
     const ChannelAssigns* channels = GetScriptPassChannels();
     if (channels == nullptr)
-    {
         ErrorString("DrawMesh requires material.SetPass before!");
-        return;
-    }
-    DrawMeshNowWithMatrix(*channels, ScriptingWrapperToReceiver<Mesh>(mono), matrix, materialIndex);
+    return channels;
 }
 
 // ------------------------------------------------ quality and lightmaps
@@ -3131,11 +3129,9 @@ extern "C" MonoArray* ZorvaEngine_LightmapSettings_get_lightmaps()
     {
         MonoObject* data = mono_object_new(mono_domain_get(), klass);
         mono_runtime_object_init(data);
-        // The runtime copies the field's bytes: the address of each reference.
-        MonoObject* lightmap = ObjectToScriptingWrapper(lightmaps[i].m_Lightmap);
-        MonoObject* indirect = ObjectToScriptingWrapper(lightmaps[i].m_IndirectLightmap);
-        mono_field_set_value(data, lightmapField, &lightmap);
-        mono_field_set_value(data, indirectField, &indirect);
+        // A reference field takes the object itself, not its address.
+        mono_field_set_value(data, lightmapField, ObjectToScriptingWrapper(lightmaps[i].m_Lightmap));
+        mono_field_set_value(data, indirectField, ObjectToScriptingWrapper(lightmaps[i].m_IndirectLightmap));
         mono_array_setref(array, i, data);
     }
     return array;
@@ -3233,15 +3229,15 @@ extern "C" void ZorvaEngine_Graphics_DrawTexture(void* arguments)
 extern "C" void ZorvaEngine_Graphics_INTERNAL_CALL_Internal_DrawMeshNow1(MonoObject* mesh, Vector3f* position,
                                                                          Quaternionf* rotation, int materialIndex)
 {
-    Matrix4x4f matrix;
-    matrix.SetTR(*position, *rotation);
-    DrawMeshNowChecked(mesh, matrix, materialIndex);
+    if (const ChannelAssigns* channels = ScriptPassForDrawMesh())
+        DrawMeshNow(*channels, ScriptingWrapperToReceiver<Mesh>(mesh), *position, *rotation, materialIndex);
 }
 
 extern "C" void ZorvaEngine_Graphics_INTERNAL_CALL_Internal_DrawMeshNow2(MonoObject* mesh, Matrix4x4f* matrix,
                                                                          int materialIndex)
 {
-    DrawMeshNowChecked(mesh, *matrix, materialIndex);
+    if (const ChannelAssigns* channels = ScriptPassForDrawMesh())
+        DrawMeshNowWithMatrix(*channels, ScriptingWrapperToReceiver<Mesh>(mesh), *matrix, materialIndex);
 }
 
 extern "C" void ZorvaEngine_Graphics_Internal_DrawMeshTR(void* arguments, MonoBoolean castShadows,
