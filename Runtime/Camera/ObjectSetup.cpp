@@ -194,6 +194,7 @@ void WarmupAllShaders()
     device.SetProjectionMatrix(projection.GetPtr());
     device.SetViewMatrix(view.GetPtr());
     device.SetWorldMatrix(world.GetPtr());
+}
 
 const ChannelAssigns* GetScriptPassChannels()
 {

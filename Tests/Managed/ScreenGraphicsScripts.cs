@@ -459,7 +459,8 @@ public static class ScreenGraphicsProbe
         double named = B(a.name.StartsWith("TempBuffer ") && nameB.StartsWith("TempBuffer ") && a.name != nameB);
         foreach (RenderTexture t in new RenderTexture[] { a, c, d, e })
             RenderTexture.ReleaseTemporary(t);
-        return new double[] { different, reused, otherDepth, named, B(e == b || e != null) };
+        return new double[] { different, reused, otherDepth, named,
+                              B(e != null && e.format == RenderTextureFormat.ARGB32 && e.depth == 0) };
     }
 
     // ---------------------------------------------------------------- GL
