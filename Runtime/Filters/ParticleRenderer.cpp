@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Filters/Misc/LineBuilder.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -44,14 +45,6 @@ std::vector<float>& SortDepths()
 {
     static std::vector<float> depths;
     return depths;
-}
-
-// The screen-facing offset of a strip point p along direction g, of length halfWidth.
-Vector3f LineFacingOffset(const Vector3f& p, const Vector3f& g, float halfWidth)
-{
-    Vector3f e(p.y * g.z - p.z * g.y, p.z * g.x - p.x * g.z, 0.0f);
-    e *= InvSqrtOrZero(e.x * e.x + e.y * e.y) * halfWidth;
-    return e;
 }
 
 inline void PutCorner(ParticleVertex*& out, float x, float y, float z, const ColorRGBA32& color, float u, float v)

@@ -14,6 +14,7 @@
     X(Texture) X(Texture2D) X(Cubemap) X(Texture3D) X(Mesh) X(Font) X(TextMesh) X(RenderTexture) X(LightmapSettings) \
     X(Renderer) X(MeshRenderer) X(MeshFilter) X(ParticleEmitter) X(EllipsoidParticleEmitter) X(MeshParticleEmitter) X(ParticleAnimator) X(WorldParticleCollider) \
     X(SkinnedMeshRenderer) X(ParticleRenderer) \
+    X(LineRenderer) X(TrailRenderer) \
     X(GUIElement) X(GUILayer) X(GUIText) X(GUITexture) \
     X(Camera) X(Light) X(RenderSettings) X(Scene) X(Shader) X(CGProgram) X(Material) X(ScriptMapper) \
     X(SubstanceArchive) X(ProceduralMaterial) X(ProceduralTexture) \

@@ -13,12 +13,6 @@ IMPLEMENT_OBJECT_SERIALIZE(ParticleAnimator)
 
 const char kColorAnimationCountError[] = "Array needs to contain exactly 5 Colors for colorAnimation.";
 
-ColorRGBA32 LerpColorRGBA32(const ColorRGBA32& a, const ColorRGBA32& b, int weight)
-{
-    return ColorRGBA32((uint8_t)(a.r + ((b.r - a.r) * weight) / 256), (uint8_t)(a.g + ((b.g - a.g) * weight) / 256),
-                       (uint8_t)(a.b + ((b.b - a.b) * weight) / 256), (uint8_t)(a.a + ((b.a - a.a) * weight) / 256));
-}
-
 ParticleAnimator::ParticleAnimator(BaseAllocator* allocator, int mode)
     : Component(allocator, mode)
     , m_WorldRotationAxis(Vector3f::zero)

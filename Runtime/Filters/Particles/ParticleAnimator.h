@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Filters/Misc/LineBuilder.h"
 #include "Runtime/Filters/Particles/ParticleStruct.h"
 
 class ParticleAnimator : public Component
@@ -70,9 +71,6 @@ private:
 };
 
 extern const char kColorAnimationCountError[];
-
-// Each byte a + ((b - a) x weight) / 256, the weight in 0..255.
-ColorRGBA32 LerpColorRGBA32(const ColorRGBA32& a, const ColorRGBA32& b, int weight);
 
 template<class TransferFunction>
 void ParticleAnimator::Transfer(TransferFunction& transfer)

@@ -2,7 +2,8 @@
 // What particles ask of the player above them, which installs it at
 // start-up: the queued renderers' update that follows the emitters after a
 // level load, and the delayed destruction an autodestructing animator asks
-// for. A null entry is skipped.
+// for (and a trail renderer whose trail has died out). A null entry is
+// skipped.
 class Object;
 
 struct ParticlePlayerHooks

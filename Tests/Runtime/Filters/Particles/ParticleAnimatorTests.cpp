@@ -113,15 +113,15 @@ TEST_F(ParticleAnimatorTest, ColourAlongTheLife)
         int alpha;
     };
     const Case cases[] = {
-        { 8.0f, 8.0f, 11 },   // birth: the first key, weight 255 of 256
+        { 8.0f, 8.0f, 10 },   // birth: the first key, weight 255 of 256 (blends round down)
         { 7.0f, 8.0f, 95 },   // halfway to the second key
         { 6.0f, 8.0f, 180 },
-        { 5.0f, 8.0f, 218 },  // 255 + (-75 x 128) / 256
+        { 5.0f, 8.0f, 217 },  // 255 + floor(-75 x 128 / 256)
         { 4.0f, 8.0f, 255 },
         { 2.0f, 8.0f, 180 },
         { 1.0f, 8.0f, 95 },
         { 0.001f, 8.0f, 10 },
-        { 1.0f, 0.0f, 11 },   // no start energy: the first key
+        { 1.0f, 0.0f, 10 },   // no start energy: the first key
         { 1.0f, -2.0f, 10 },  // a negative one: the last key
     };
     for (const Case& c : cases)
