@@ -194,6 +194,7 @@ TEST(DefaultBundle, LoadsWithTheRenderManagerAndEveryBehaviourBoundToItsScript)
         { "Demo", { "DemoGreeter", "PauseLogger", "ScreenshotTaker", "DemoQuitter" } },
         { "Frame Counter", { "FrameCounter" } },
         { "Touch Marker", { "TouchReporter" } },
+        { "Comet", { "Orbiter" } },
     };
     std::set<std::string> used;
     for (const auto& entry : expected)
@@ -329,8 +330,13 @@ TEST(DefaultBundle, TheBoardsRenderersDrawTheTilesWhereOnlyTheMainCameraSeesThem
     Camera* corner = FindGameObject("Corner Camera")->QueryComponent<Camera>();
     main->StandardCull();
     corner->StandardCull();
-    // The board's three renderers and the skinned bar.
-    EXPECT_EQ(4u, main->GetVisibleNodes().size());
+    // The board's three mesh renderers, the skinned bar and the level's line;
+    // the fountain and the trail have nothing to draw before their first frame.
+    std::multiset<int> types;
+    for (SceneSlot* node : main->GetVisibleNodes())
+        types.insert(node->handle->owner->GetRendererType());
+    EXPECT_EQ((std::multiset<int>{ kRendererMesh, kRendererMesh, kRendererMesh, kRendererSkinnedMesh, kRendererLine }),
+              types);
     EXPECT_EQ(0u, corner->GetVisibleNodes().size());
 
     for (const Expected& e : expected)

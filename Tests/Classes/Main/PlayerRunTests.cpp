@@ -798,5 +798,70 @@ TEST(PlayerDefaultBundle, PlaysOnTheOpenGLES11Device)
     EXPECT_TRUE(FileExists(folder.Sub("Home") + "/Documents/demo.png")) << run.Describe();
     ExpectTheDefaultCamerasClears(frames + "/frame-000010.png");
 }
+
+// The default level's moving effects at the 30th frame, on the main camera
+// (Content/Game.bundle.txt): the line's middle point (-4.5, 5, 0) in the
+// blend of its two colours and the clear colour half a unit above it; cyan
+// trail pixels on the circle of radius 1.2 about (-3, 2, 0) that its object
+// runs round and the clear colour at the centre; white particles above the
+// fountain at (-6, -3.5, 0) and none to its right. A second run presents the
+// same frame.
+TEST(PlayerDefaultBundle, TheParticlesLineAndTrailShowWhereTheLevelPutsThem)
+{
+    PlayerTestFolder folder;
+    std::string bytes[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string out = folder.Sub("Frames" + std::to_string(i));
+        PlayerRun run = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub("Home" + std::to_string(i)),
+                                   "--gl-api", "2", "--frames", "30", "--frames-out", out});
+        ASSERT_TRUE(run.exited) << run.Describe();
+        ASSERT_EQ(0, run.exitCode) << run.Describe();
+        ASSERT_TRUE(ReadWholeFile(out + "/frame-000030.png", bytes[i])) << run.Describe();
+    }
+    EXPECT_TRUE(bytes[0] == bytes[1]);
+    PNGTestImage frame;
+    ASSERT_TRUE(ReadPNGForTest(folder.Sub("Frames0") + "/frame-000030.png", frame));
+    const std::vector<int> clear = { 51, 102, 153 };
+    auto at = [&frame](float x, float y) {
+        int sx = 0, sy = 0;
+        ProjectForTheMainCamera(x, y, 0.0f, sx, sy);
+        return FramePixel(frame, sx, sy);
+    };
+    auto near = [](const std::vector<int>& got, const std::vector<int>& want) {
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(got[c] - want[c]) > 3)
+                return false;
+        return true;
+    };
+
+    // The line: half way from (255, 220, 0) to (230, 40, 200), opaque.
+    const std::vector<int> middle = at(-4.5f, 5.0f);
+    EXPECT_TRUE(near(middle, { 243, 130, 100 })) << middle[0] << " " << middle[1] << " " << middle[2];
+    EXPECT_EQ(clear, at(-4.5f, 5.5f));
+
+    // The trail: a second of the circle behind the object, in blues.
+    int cyan = 0;
+    for (int step = 0; step < 360; ++step)
+    {
+        const float angle = step * 3.14159265f / 180.0f;
+        const std::vector<int> p = at(-3.0f + 1.2f * std::cos(angle), 2.0f + 1.2f * std::sin(angle));
+        cyan += (p[2] > 200 && p[1] > 150 && p[0] < 150) ? 1 : 0;
+    }
+    EXPECT_GT(cyan, 20);
+    EXPECT_EQ(clear, at(-3.0f, 2.0f));
+
+    // The fountain: whitish particles above it, nothing to its right.
+    int white = 0, beside = 0;
+    for (float y = -3.6f; y < -0.5f; y += 0.1f)
+        for (float x = -7.5f; x < -4.5f; x += 0.1f)
+        {
+            const std::vector<int> p = at(x, y);
+            white += (p[0] > 180 && p[1] > 180 && p[2] > 180) ? 1 : 0;
+            beside += at(x + 4.0f, y) == clear ? 0 : 1;
+        }
+    EXPECT_GT(white, 10);
+    EXPECT_EQ(0, beside);
+}
 #endif
 } // namespace
