@@ -15,6 +15,7 @@
 #include <sstream>
 #include <vector>
 
+#include "Benchmarks/KeepingDevice.h"
 #include "Benchmarks/OffscreenGLES20.h"
 #include "Benchmarks/SideBySide.h"
 #include "External/vorlex/Library/ShaderLibrary.h"
@@ -177,36 +178,6 @@ void BM_ThreeFullScreenEffects(benchmark::State& state)
 }
 BENCHMARK(BM_ThreeFullScreenEffects)->UseManualTime();
 // ---------------------------------------------------------------- halos
-
-// A dynamic buffer that keeps its chunk and draws nothing.
-class KeepingVBO : public DynamicVBO
-{
-public:
-    bool GetChunk(uint32_t channelMask, int maxVertices, int, DynamicVBORenderMode mode, void** outVertices,
-                  uint16_t** outIndices) override
-    {
-        BeginChunk(channelMask, mode);
-        const size_t bytes = size_t(maxVertices) * GetChunkStride();
-        if (scratch.size() < bytes)
-            scratch.resize(bytes);
-        *outVertices = scratch.data();
-        if (outIndices != nullptr)
-            *outIndices = nullptr;
-        return true;
-    }
-    void ReleaseChunk(int vertices, int indices) override { EndChunk(vertices, indices); }
-    void DrawChunk(const ChannelAssigns*, int primitives) override { drawn += primitives; }
-
-    std::vector<uint8_t> scratch;
-    long drawn = 0;
-};
-
-class KeepingDevice : public RecordingGfxDevice
-{
-public:
-    DynamicVBO& GetDynamicVBO() override { return vbo; }
-    KeepingVBO vbo;
-};
 
 void BM_HalosIntoOneChunk(benchmark::State& state)
 {

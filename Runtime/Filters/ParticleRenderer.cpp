@@ -56,10 +56,11 @@ inline void PutCorner(ParticleVertex*& out, float x, float y, float z, const Col
     out->v = v;
     ++out;
 }
+} // namespace
 
 // Back to front by view depth, by adjacent swaps of both arrays: cheap for
 // the nearly sorted order of consecutive frames, and stable.
-void GnomeSortByDepth(ParticleArray& particles, float* depth)
+void SortParticlesByDepth(ParticleArray& particles, float* depth)
 {
     const int count = (int)particles.size();
     int i = 0;
@@ -78,7 +79,6 @@ void GnomeSortByDepth(ParticleArray& particles, float* depth)
             ++i;
     }
 }
-} // namespace
 
 ParticleRenderer::ParticleRenderer(BaseAllocator* allocator, int mode)
     : Renderer(allocator, mode, kRendererParticle)
@@ -334,7 +334,7 @@ void ParticleRenderer::Render(int /*subsetIndex*/, const ChannelAssigns& channel
             const Vector3f& p = particles[i].position;
             depths[i] = m2 * p.x + m6 * p.y + m10 * p.z;
         }
-        GnomeSortByDepth(particles, depths.data());
+        SortParticlesByDepth(particles, depths.data());
     }
 
     // 7. The frames a life plays through.

@@ -6,6 +6,7 @@
 // life are chosen here; the bounds come from the emitter's info block.
 #include <vector>
 
+#include "Runtime/Filters/Particles/ParticleStruct.h"
 #include "Runtime/Filters/Renderer.h"
 #include "Runtime/Math/Rect.h"
 
@@ -95,6 +96,10 @@ private:
     float m_CameraVelocityScale;
     std::vector<Rectf> m_UVFrames;
 };
+
+// The sorted mode's order: ascending depth (camera space looks down -z, so
+// farthest first), both arrays swapped together, in place and stable.
+void SortParticlesByDepth(ParticleArray& particles, float* depth);
 
 template<class TransferFunction>
 void ParticleRenderer::Transfer(TransferFunction& transfer)
