@@ -73,6 +73,8 @@
 #include "Runtime/Math/Intersection.h"
 #include "Runtime/Math/Plane.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Runtime/Filters/Misc/LineRenderer.h"
+#include "Runtime/Filters/Misc/TrailRenderer.h"
 
 using Zorva::Material;
 
@@ -3449,4 +3451,74 @@ extern "C" void ZorvaEngine_GL_InvalidateState()
     PushDeviceMatrices();
     GetGfxDevice().InvalidateState();
     PopDeviceMatrices();
+// ---------------------------------------------------------------- line and trail renderers
+
+extern "C" void ZorvaEngine_LineRenderer_INTERNAL_CALL_SetWidth(MonoObject* self, float start, float end)
+{
+    ScriptingWrapperToReceiver<LineRenderer>(self).SetWidth(start, end);
+}
+
+extern "C" void ZorvaEngine_LineRenderer_INTERNAL_CALL_SetColors(MonoObject* self, ColorRGBAf* start, ColorRGBAf* end)
+{
+    ScriptingWrapperToReceiver<LineRenderer>(self).SetColors(*start, *end);
+}
+
+extern "C" void ZorvaEngine_LineRenderer_INTERNAL_CALL_SetVertexCount(MonoObject* self, int count)
+{
+    ScriptingWrapperToReceiver<LineRenderer>(self).SetVertexCount(count);
+}
+
+extern "C" void ZorvaEngine_LineRenderer_INTERNAL_CALL_SetPosition(MonoObject* self, int index, Vector3f* position)
+{
+    ScriptingWrapperToReceiver<LineRenderer>(self).SetPosition(index, *position);
+}
+
+extern "C" MonoBoolean ZorvaEngine_LineRenderer_get_useWorldSpace(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<LineRenderer>(self).GetUseWorldSpace();
+}
+
+extern "C" void ZorvaEngine_LineRenderer_set_useWorldSpace(MonoObject* self, MonoBoolean value)
+{
+    ScriptingWrapperToReceiver<LineRenderer>(self).SetUseWorldSpace(value != 0);
+}
+
+extern "C" float ZorvaEngine_TrailRenderer_get_time(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<TrailRenderer>(self).GetTime();
+}
+
+extern "C" void ZorvaEngine_TrailRenderer_set_time(MonoObject* self, float value)
+{
+    ScriptingWrapperToReceiver<TrailRenderer>(self).SetTime(value);
+}
+
+extern "C" float ZorvaEngine_TrailRenderer_get_startWidth(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<TrailRenderer>(self).GetStartWidth();
+}
+
+extern "C" void ZorvaEngine_TrailRenderer_set_startWidth(MonoObject* self, float value)
+{
+    ScriptingWrapperToReceiver<TrailRenderer>(self).SetStartWidth(value);
+}
+
+extern "C" float ZorvaEngine_TrailRenderer_get_endWidth(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<TrailRenderer>(self).GetEndWidth();
+}
+
+extern "C" void ZorvaEngine_TrailRenderer_set_endWidth(MonoObject* self, float value)
+{
+    ScriptingWrapperToReceiver<TrailRenderer>(self).SetEndWidth(value);
+}
+
+extern "C" MonoBoolean ZorvaEngine_TrailRenderer_get_autodestruct(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<TrailRenderer>(self).GetAutodestruct();
+}
+
+extern "C" void ZorvaEngine_TrailRenderer_set_autodestruct(MonoObject* self, MonoBoolean value)
+{
+    ScriptingWrapperToReceiver<TrailRenderer>(self).SetAutodestruct(value != 0);
 }
