@@ -805,23 +805,34 @@ TEST(PlayerDefaultBundle, PlaysOnTheOpenGLES11Device)
 // trail pixels on the circle of radius 1.2 about (-3, 2, 0) that its object
 // runs round and the clear colour at the centre; white particles above the
 // fountain at (-6, -3.5, 0) and none to its right. A second run presents the
-// same frame.
+// same frame, and the ES 1.1 device's frame agrees within a rounding step.
 TEST(PlayerDefaultBundle, TheParticlesLineAndTrailShowWhereTheLevelPutsThem)
 {
     PlayerTestFolder folder;
-    std::string bytes[2];
-    for (int i = 0; i < 2; ++i)
+    std::string bytes[3];
+    const char* apis[3] = { "2", "2", "1" };
+    for (int i = 0; i < 3; ++i)
     {
         const std::string out = folder.Sub("Frames" + std::to_string(i));
         PlayerRun run = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub("Home" + std::to_string(i)),
-                                   "--gl-api", "2", "--frames", "30", "--frames-out", out});
+                                   "--gl-api", apis[i], "--frames", "30", "--frames-out", out});
         ASSERT_TRUE(run.exited) << run.Describe();
         ASSERT_EQ(0, run.exitCode) << run.Describe();
         ASSERT_TRUE(ReadWholeFile(out + "/frame-000030.png", bytes[i])) << run.Describe();
     }
     EXPECT_TRUE(bytes[0] == bytes[1]);
-    PNGTestImage frame;
+    PNGTestImage frame, other;
     ASSERT_TRUE(ReadPNGForTest(folder.Sub("Frames0") + "/frame-000030.png", frame));
+    ASSERT_TRUE(ReadPNGForTest(folder.Sub("Frames2") + "/frame-000030.png", other));
+    int differing = 0;
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 480; ++x)
+        {
+            const std::vector<int> a = FramePixel(frame, x, y), b = FramePixel(other, x, y);
+            for (int c = 0; c < 3; ++c)
+                differing += std::abs(a[c] - b[c]) > 3 ? 1 : 0;
+        }
+    EXPECT_EQ(0, differing);
     const std::vector<int> clear = { 51, 102, 153 };
     auto at = [&frame](float x, float y) {
         int sx = 0, sy = 0;
