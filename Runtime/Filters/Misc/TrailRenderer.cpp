@@ -61,7 +61,7 @@ void TrailRenderer::Reset()
 
 void TrailRenderer::UpdateRenderer()
 {
-    // 1. - 2.
+    // 1. - 2. The renderer's own update, then the game time.
     Super::UpdateRenderer();
     const float now = float(GetTimeManager().GetCurTime());
 
@@ -87,7 +87,7 @@ void TrailRenderer::UpdateRenderer()
         m_WorldBounds = MinMaxBoxToAABB(box);
     }
 
-    // 5.
+    // 5. The scene takes the grown bounds.
     BoundsChanged();
 
     // 6. Something to draw; an armed trail that has died out destroys its game object.
@@ -105,7 +105,7 @@ void TrailRenderer::UpdateRenderer()
         SetVisible(false);
     }
 
-    // 7.
+    // 7. Again next frame.
     SetInUpdateList(true);
     m_Moved = false;
 }
@@ -131,7 +131,7 @@ void TrailRenderer::GetLocalAABB(AABB& out)
 
 void TrailRenderer::Render(int /*subsetIndex*/, const ChannelAssigns& channels)
 {
-    // 1.
+    // 1. Nothing to draw below two points.
     const int count = (int)m_Points.size();
     if (count <= 1)
         return;

@@ -73,7 +73,8 @@ TEST_F(DefaultContent, TheFirstLevelHasATaggedCameraAndTheDemoObjects)
             if (go->GetTag() == kMainCameraTag)
                 camera = go;
         }
-    EXPECT_EQ((std::vector<std::string>{ "Main Camera", "Corner Camera", "Demo", "Frame Counter", "Touch Marker", "Ground", "Block A", "Block B", "Sun", "Lamp", "Bar", "Bar Tip", "Sky Camera" }), names);
+    EXPECT_EQ((std::vector<std::string>{ "Main Camera", "Corner Camera", "Demo", "Frame Counter", "Touch Marker", "Ground", "Block A", "Block B", "Sun", "Lamp",
+                                         "Bar", "Bar Tip", "Sky Camera", "Fountain", "Line", "Comet" }), names);
     ASSERT_NE(nullptr, camera);
     EXPECT_STREQ("Main Camera", camera->GetName());
 }
