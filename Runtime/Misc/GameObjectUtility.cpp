@@ -716,10 +716,14 @@ GameObject* FindGameObjectWithTag(unsigned tag)
 
 Behaviour* FindMainCamera()
 {
-    std::vector<GameObject*> cameras;
-    FindGameObjectsWithTag(kMainCameraTag, cameras);
-    for (GameObject* go : cameras)
+    // Walks the tagged list in place: scripts ask for the main camera per
+    // touch and per frame, and the answer needs no allocation.
+    IntrusiveList& tagged = GameObject::GetActiveTaggedGameObjects();
+    for (IntrusiveListNode* node = tagged.First(); node != tagged.End(); node = node->GetNext())
     {
+        GameObject* go = GameObject::GetGameObjectOfNode(node);
+        if (go->GetTag() != kMainCameraTag)
+            continue;
         Component* camera = go->QueryComponentByClassID(ClassID(Camera));
         if (camera != nullptr && camera->IsDerivedFrom<Behaviour>() && static_cast<Behaviour*>(camera)->GetEnabled())
             return static_cast<Behaviour*>(camera);
