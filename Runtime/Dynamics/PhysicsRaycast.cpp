@@ -24,3 +24,10 @@ bool PhysicsRaycast(const Vector3f& origin, const Vector3f& direction, float max
         return false;
     return gRaycaster->Raycast(origin, direction, maxDistance, hit, layerMask);
 }
+
+Component* PhysicsAttachedRigidbody(Component& collider)
+{
+    if (gRaycaster == nullptr)
+        return nullptr;
+    return gRaycaster->GetAttachedRigidbody(collider);
+}

@@ -25,6 +25,12 @@ public:
     // the colliders on the layers of the mask; true and the hit filled on a hit.
     virtual bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit,
                          uint32_t layerMask) = 0;
+    // The body component the collider belongs to, or null for a static one.
+    virtual Component* GetAttachedRigidbody(Component& collider)
+    {
+        (void)collider;
+        return nullptr;
+    }
 };
 
 // Null uninstalls; the previous raycaster is returned.
@@ -32,5 +38,8 @@ PhysicsRaycaster* SetPhysicsRaycaster(PhysicsRaycaster* raycaster);
 PhysicsRaycaster* GetPhysicsRaycaster();
 
 // The installed raycaster's answer, or false when there is none.
+// The installed raycaster's body of the collider, or null when there is none.
+Component* PhysicsAttachedRigidbody(Component& collider);
+
 bool PhysicsRaycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit,
                     uint32_t layerMask);

@@ -23,3 +23,9 @@ bool PlaneRaycaster::Raycast(const Vector3f& origin, const Vector3f& direction, 
     }
     return found;
 }
+
+Component* PlaneRaycaster::GetAttachedRigidbody(Component& collider)
+{
+    const auto found = bodies.find(&collider);
+    return found != bodies.end() ? found->second : nullptr;
+}

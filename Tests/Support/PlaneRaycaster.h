@@ -2,6 +2,7 @@
 // Stands in for the physics scene's ray queries: infinite planes, each on a
 // layer and owned by a component (the "collider" a hit reports). A plane is
 // solid from its front side only: rays moving against its normal hit it.
+#include <map>
 #include <vector>
 
 #include "Runtime/Dynamics/PhysicsRaycast.h"
@@ -19,8 +20,11 @@ public:
 
     bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit,
                  uint32_t layerMask) override;
+    Component* GetAttachedRigidbody(Component& collider) override;
 
     std::vector<Plane> planes;
+    // The body each collider belongs to; colliders not listed have none.
+    std::map<Component*, Component*> bodies;
     int rayCount = 0;
 };
 

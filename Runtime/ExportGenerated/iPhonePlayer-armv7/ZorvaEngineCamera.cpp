@@ -316,12 +316,14 @@ extern "C" MonoArray* ZorvaEngine_Camera_get_allCameras()
 
 extern "C" float ZorvaEngine_Camera_GetScreenWidth()
 {
-    return (float)GetScreenManager().GetWidth();
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? (float)screen->GetWidth() : 0.0f;
 }
 
 extern "C" float ZorvaEngine_Camera_GetScreenHeight()
 {
-    return (float)GetScreenManager().GetHeight();
+    ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr ? (float)screen->GetHeight() : 0.0f;
 }
 
 extern "C" void ZorvaEngine_Camera_DoClear(MonoObject* self)

@@ -54,7 +54,9 @@ extern "C" float ZorvaEngine_Light_get_intensity(MonoObject* self)
 
 extern "C" void ZorvaEngine_Light_set_intensity(MonoObject* self, float value)
 {
-    Receiver(self).SetIntensity(value);
+    // The light clamps to 0..8 but lets a NaN through, which would darken
+    // or poison every object it lights; a NaN stores 0.
+    Receiver(self).SetIntensity(value >= 0.0f ? value : 0.0f);
 }
 
 extern "C" int ZorvaEngine_Light_get_shadows(MonoObject* self)

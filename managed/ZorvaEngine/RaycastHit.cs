@@ -1,0 +1,46 @@
+namespace ZorvaEngine
+{
+    // What a ray query hit, laid out as the engine fills it: point, normal,
+    // face index, distance, barycentric coordinate, then the collider.
+    public struct RaycastHit
+    {
+#pragma warning disable 649
+        private Vector3 m_Point;
+        private Vector3 m_Normal;
+        private int m_FaceID;
+        private float m_Distance;
+        private Vector2 m_UV;
+        private Collider m_Collider;
+#pragma warning restore 649
+
+        public Vector3 point { get { return m_Point; } set { m_Point = value; } }
+        public Vector3 normal { get { return m_Normal; } set { m_Normal = value; } }
+        public Vector3 barycentricCoordinate
+        {
+            get { return new Vector3(1.0f - (m_UV.y + m_UV.x), m_UV.x, m_UV.y); }
+            set { m_UV = new Vector2(value.y, value.z); }
+        }
+        public float distance { get { return m_Distance; } set { m_Distance = value; } }
+        public int triangleIndex { get { return m_FaceID; } }
+        public Collider collider { get { return m_Collider; } }
+
+        // Null when the collider is gone; else the body it belongs to, if any.
+        public Rigidbody rigidbody
+        {
+            get { return m_Collider != null ? m_Collider.attachedRigidbody : null; }
+        }
+
+        public Transform transform
+        {
+            get
+            {
+                Rigidbody body = rigidbody;
+                if (body != null)
+                    return body.transform;
+                if (m_Collider != null)
+                    return m_Collider.transform;
+                return null;
+            }
+        }
+    }
+}
