@@ -120,16 +120,29 @@ struct SceneReadTransfer
 };
 }
 
-bool AddMonoTestEnvironment(bool withManager)
+namespace
+{
+bool AddEnvironment(bool withManager, RegisterTestClassesFunction registerTestClasses)
 {
     // Every test file of a program asks; the first one sets it up.
     static bool added = false;
     if (added)
         return true;
     added = true;
-    AddSceneTestEnvironment(nullptr);
+    AddSceneTestEnvironment(registerTestClasses);
     ::testing::AddGlobalTestEnvironment(new MonoTestEnvironment(withManager));
     return true;
+}
+} // namespace
+
+bool AddMonoTestEnvironment(bool withManager)
+{
+    return AddEnvironment(withManager, nullptr);
+}
+
+bool AddMonoTestEnvironmentWithClasses(RegisterTestClassesFunction registerTestClasses)
+{
+    return AddEnvironment(true, registerTestClasses);
 }
 
 MonoBehaviour* LoadTestScript(const char* className, GameObject*& gameObject)

@@ -10,11 +10,15 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Tests/Support/ClassRegistryStartup.h"
 
 // Call from a namespace-scope initializer of each test file; the first call
 // counts. Without the manager the program makes its own managers, and its
 // end shuts the runtime down.
 bool AddMonoTestEnvironment(bool withManager = true);
+// The same for a program with test classes of its own, registered as
+// AddSceneTestEnvironment registers them.
+bool AddMonoTestEnvironmentWithClasses(RegisterTestClassesFunction registerTestClasses);
 
 // What the runtime's start-up printed on the console.
 const std::string& GetStartupConsoleText();

@@ -22,6 +22,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/QualitySettings.h"
+#include "Tests/Runtime/ExportGenerated/CameraLight/PhysicsStandIns.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
@@ -29,7 +30,7 @@
 
 namespace
 {
-const bool gEnvironment = AddMonoTestEnvironment();
+const bool gEnvironment = AddCameraLightTestEnvironment();
 
 const double kNone = 0, kNullReference = 1, kZorva = 2;
 const unsigned kMainCameraTag = 5;
