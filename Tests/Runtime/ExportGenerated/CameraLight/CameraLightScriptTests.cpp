@@ -45,11 +45,6 @@ std::vector<double> Doubles(const Vector3f& v)
     return { v.x, v.y, v.z };
 }
 
-std::vector<double> Doubles(const Rectf& r)
-{
-    return { r.x, r.y, r.width, r.height };
-}
-
 std::vector<double> Doubles(const Matrix4x4f& m)
 {
     return std::vector<double>(m.GetPtr(), m.GetPtr() + 16);
@@ -430,9 +425,10 @@ TEST_F(CameraLightScriptTest, TheCurrentCameraInsidePreRenderIsTheOneRendered)
 TEST_F(CameraLightScriptTest, ScriptRendersLeaveTheCurrentCameraAsEachFormSays)
 {
     NewCamera("Probe");
-    // Render restores nothing of the current camera: the render manager
-    // keeps the camera it rendered last; SetupCurrent(null) clears it.
-    EXPECT_EQ((std::vector<double>{ 1, 1, 1, -1 }), Ask("RendersAndCurrent"));
+    // Render puts back the state before it, where no camera was current;
+    // RenderDontRestore and SetupCurrent leave the camera current, and
+    // SetupCurrent(null) clears it.
+    EXPECT_EQ((std::vector<double>{ -1, 1, 1, -1 }), Ask("RendersAndCurrent"));
     EXPECT_EQ(nullptr, m_Manager->GetCurrentCamera());
 }
 
@@ -533,7 +529,9 @@ TEST_F(CameraLightScriptTest, ACookieMustSuitTheLightsType)
         ASSERT_EQ(2u, o.size());
         EXPECT_EQ(c.kept, o[0]) << c.type << " " << c.cookie;
         if (c.kept == 1)
+        {
             EXPECT_EQ(1.0, o[1]);
+        }
         EXPECT_EQ(c.squareError ? 1u : 0u,
                   log.CountContaining("Spotlight cookies must be square (width and height must be equal)"))
             << c.type << " " << c.cookie;

@@ -7,7 +7,10 @@ namespace
 {
 void RegisterPhysicsStandIns()
 {
-    // Registered before the class table's own records, which then stay out.
+    // Registered before the class table's own records, which then stay out;
+    // the base classes first, so they derive from them.
+    if (Object::FindClassRecord(ClassID(Component)) == nullptr)
+        Component::RegisterClass();
     Object::RegisterClass(ClassID(Collider), ClassID(Component), "Collider", sizeof(StandInCollider),
                           &ProduceClassInstance<StandInCollider>, false);
     Object::RegisterClass(ClassID(Rigidbody), ClassID(Component), "Rigidbody", sizeof(StandInRigidbody),
