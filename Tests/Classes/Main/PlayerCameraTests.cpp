@@ -98,7 +98,15 @@ TEST_F(PlayerCameraTest, TapsBecomeTheMainCamerasRaysAndTheNewBackgroundIsPresen
         const char* name;
         std::vector<int> colour;
     };
-    const Frame expected[] = { { "frame-000009.png", { 51, 102, 153 } }, { "frame-000010.png", { 255, 0, 0 } },
+    // The test player's colour buffer has 5, 6 and 5 bits: (51, 102, 153)
+    // comes back with its high bits repeated in the low ones.
+    const auto stored = [](int value, int bits) {
+        const int kept = value >> (8 - bits);
+        return (kept << (8 - bits)) | (kept >> (2 * bits - 8));
+    };
+    const std::vector<int> blue = { stored(51, 5), stored(102, 6), stored(153, 5) };
+    ASSERT_EQ((std::vector<int>{ 49, 101, 156 }), blue);
+    const Frame expected[] = { { "frame-000009.png", blue }, { "frame-000010.png", { 255, 0, 0 } },
                                { "frame-000020.png", { 255, 0, 0 } } };
     for (const Frame& f : expected)
     {
