@@ -1,7 +1,9 @@
 // The player with a scene whose script turns the device script's taps into
-// the main camera's rays and turns the camera's background red in its
-// tenth frame: the rays against the camera's geometry worked out in double
-// here, the presented frames' colours before and after the change.
+// the main camera's rays, renders a switched-off camera into a render
+// texture and reads it back, and turns the main camera's background red in
+// its tenth frame: the rays against the camera's geometry worked out in
+// double here, the texture's pixels, the presented frames' colours before
+// and after the change.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -89,6 +91,25 @@ TEST_F(PlayerCameraTest, TapsBecomeTheMainCamerasRaysAndTheNewBackgroundIsPresen
     }
     EXPECT_EQ(3, taps) << run.Describe();
 
+    // The test player's colour buffers have 5, 6 and 5 bits: a colour comes
+    // back rounded to them with its high bits repeated in the low ones.
+    const auto stored = [](double value, int bits) {
+        const int kept = (int)std::lround(value * ((1 << bits) - 1));
+        return (kept << (8 - bits)) | (kept >> (2 * bits - 8));
+    };
+    const auto text = [](const std::vector<int>& c) {
+        return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
+    };
+    const std::vector<int> blue = { stored(0.2, 5), stored(0.4, 6), stored(0.6, 5) };
+    const std::vector<int> green = { stored(0.2, 5), stored(0.8, 6), stored(0.4, 5) };
+    ASSERT_EQ((std::vector<int>{ 49, 101, 156 }), blue);
+
+    // The switched-off camera rendered by the script filled the texture with
+    // its background, which is still there a frame later, after the main
+    // camera drew the screen; Render put back the camera current before it.
+    EXPECT_GE(FindLine(logged, "rendered, current Probe Camera"), 0) << run.Describe();
+    EXPECT_GE(FindLine(logged, "texture " + text(green) + " " + text(green) + " " + text(green)), 0) << run.Describe();
+
     // Each frame is presented at the start of the next: the tenth, whose
     // Update turned the background red, is the first red one.
     const int red = FindLine(logged, "red in Update 10");
@@ -98,14 +119,6 @@ TEST_F(PlayerCameraTest, TapsBecomeTheMainCamerasRaysAndTheNewBackgroundIsPresen
         const char* name;
         std::vector<int> colour;
     };
-    // The test player's colour buffer has 5, 6 and 5 bits: (51, 102, 153)
-    // comes back with its high bits repeated in the low ones.
-    const auto stored = [](int value, int bits) {
-        const int kept = value >> (8 - bits);
-        return (kept << (8 - bits)) | (kept >> (2 * bits - 8));
-    };
-    const std::vector<int> blue = { stored(51, 5), stored(102, 6), stored(153, 5) };
-    ASSERT_EQ((std::vector<int>{ 49, 101, 156 }), blue);
     const Frame expected[] = { { "frame-000009.png", blue }, { "frame-000010.png", { 255, 0, 0 } },
                                { "frame-000020.png", { 255, 0, 0 } } };
     for (const Frame& f : expected)
