@@ -324,9 +324,10 @@ public static class CameraLightProbe
         return new double[] { Camera.GetScreenWidth(), Camera.GetScreenHeight() };
     }
 
-    // Renders camera "Probe" from the script: the current camera's name
-    // afterwards (-1 for none) for Render, RenderDontRestore, then
-    // SetupCurrent with the camera and with null.
+    // Renders camera "Probe" from the script and reports the current camera
+    // afterwards (1 "Probe", 0 another, -1 none) for Render and
+    // RenderDontRestore, each from no current camera, then for SetupCurrent
+    // with the camera and with null.
     public static double[] RendersAndCurrent(double[] unused)
     {
         Camera c = CameraOf("Probe");
