@@ -1343,6 +1343,8 @@ extern "C" int ZorvaEngine_TextMesh_get_anchor(MonoObject* self)
 extern "C" void ZorvaEngine_TextMesh_set_anchor(MonoObject* self, int value)
 {
     ScriptingWrapperToReceiver<TextMesh>(self).SetAnchor(int16_t(value));
+}
+
 // ---------------------------------------------------------------- meshes
 // Mesh, MeshFilter, SkinnedMeshRenderer, Renderer, LensFlare, Projector,
 // Skybox and OcclusionArea.
@@ -2606,6 +2608,8 @@ extern "C" MonoObject* ZorvaEngine_ParticleRenderer_get_rotationCurve(MonoObject
 
 extern "C" void ZorvaEngine_ParticleRenderer_set_rotationCurve(MonoObject*, MonoObject*)
 {
+}
+
 // ---------------------------------------------------------------- screen, settings, Graphics, GeometryUtility, GL
 
 namespace
@@ -3451,6 +3455,8 @@ extern "C" void ZorvaEngine_GL_InvalidateState()
     PushDeviceMatrices();
     GetGfxDevice().InvalidateState();
     PopDeviceMatrices();
+}
+
 // ---------------------------------------------------------------- line and trail renderers
 
 extern "C" void ZorvaEngine_LineRenderer_INTERNAL_CALL_SetWidth(MonoObject* self, float start, float end)

@@ -800,12 +800,13 @@ TEST(PlayerDefaultBundle, PlaysOnTheOpenGLES11Device)
 }
 
 // The default level's moving effects at the 30th frame, on the main camera
-// (Content/Game.bundle.txt): the line's middle point (-4.5, 5, 0) in the
+// (Content/Game.bundle.txt): the line's middle point (-1.5, 5, 0) in the
 // blend of its two colours and the clear colour half a unit above it; cyan
 // trail pixels on the circle of radius 1.2 about (-3, 2, 0) that its object
 // runs round and the clear colour at the centre; white particles above the
-// fountain at (-6, -3.5, 0) and none to its right. A second run presents the
-// same frame, and the ES 1.1 device's frame agrees within a rounding step.
+// fountain at (-6, -3.5, 0) and none further right, past the skinned bar. A
+// second run presents the same frame, and the ES 1.1 device's frame agrees
+// within a rounding step.
 TEST(PlayerDefaultBundle, TheParticlesLineAndTrailShowWhereTheLevelPutsThem)
 {
     PlayerTestFolder folder;
@@ -847,9 +848,9 @@ TEST(PlayerDefaultBundle, TheParticlesLineAndTrailShowWhereTheLevelPutsThem)
     };
 
     // The line: half way from (255, 220, 0) to (230, 40, 200), opaque.
-    const std::vector<int> middle = at(-4.5f, 5.0f);
+    const std::vector<int> middle = at(-1.5f, 5.0f);
     EXPECT_TRUE(near(middle, { 243, 130, 100 })) << middle[0] << " " << middle[1] << " " << middle[2];
-    EXPECT_EQ(clear, at(-4.5f, 5.5f));
+    EXPECT_EQ(clear, at(-1.5f, 5.5f));
 
     // The trail: a second of the circle behind the object, in blues.
     int cyan = 0;
@@ -862,14 +863,14 @@ TEST(PlayerDefaultBundle, TheParticlesLineAndTrailShowWhereTheLevelPutsThem)
     EXPECT_GT(cyan, 20);
     EXPECT_EQ(clear, at(-3.0f, 2.0f));
 
-    // The fountain: whitish particles above it, nothing to its right.
+    // The fountain: whitish particles above it, nothing to its right beyond the skinned bar.
     int white = 0, beside = 0;
     for (float y = -3.6f; y < -0.5f; y += 0.1f)
         for (float x = -7.5f; x < -4.5f; x += 0.1f)
         {
             const std::vector<int> p = at(x, y);
             white += (p[0] > 180 && p[1] > 180 && p[2] > 180) ? 1 : 0;
-            beside += at(x + 4.0f, y) == clear ? 0 : 1;
+            beside += at(x + 5.0f, y) == clear ? 0 : 1;
         }
     EXPECT_GT(white, 10);
     EXPECT_EQ(0, beside);
