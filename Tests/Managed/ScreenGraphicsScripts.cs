@@ -299,6 +299,24 @@ public static class ScreenGraphicsProbe
         return o.ToArray();
     }
 
+    // The planes of the test camera, then whether a null camera throws the
+    // null-reference exception.
+    public static double[] CameraFrustumPlanes(double[] unused)
+    {
+        List<double> o = new List<double>();
+        AddPlanes(o, GeometryUtility.CalculateFrustumPlanes(TestCamera()));
+        try
+        {
+            GeometryUtility.CalculateFrustumPlanes((Camera)null);
+            o.Add(0);
+        }
+        catch (System.NullReferenceException)
+        {
+            o.Add(1);
+        }
+        return o.ToArray();
+    }
+
     // A box (centre x, y, z, size x, y, z) against the identity's planes,
     // an empty array and a null one.
     public static double[] BoxAgainstIdentityPlanes(double[] a)

@@ -7,6 +7,12 @@ namespace ZorvaEngine
         {
         }
 
+        // The planes of what the camera sees (a null camera throws).
+        public static Plane[] CalculateFrustumPlanes(Camera camera)
+        {
+            return CalculateFrustumPlanes(camera.projectionMatrix * camera.worldToCameraMatrix);
+        }
+
         // Left, right, bottom, top, near, far; each faces inwards.
         public static Plane[] CalculateFrustumPlanes(Matrix4x4 worldToProjectionMatrix)
         {

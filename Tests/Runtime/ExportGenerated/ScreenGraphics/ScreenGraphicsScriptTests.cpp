@@ -470,6 +470,12 @@ TEST_F(ScreenGraphicsScriptTest, FrustumPlanesOfTheIdentityAndOfACamerasMatrices
         EXPECT_FLOAT_EQ(planes[i].normal.z, float(scripted[4 * i + 2])) << "plane " << i;
         EXPECT_FLOAT_EQ(planes[i].distance, float(scripted[4 * i + 3])) << "plane " << i;
     }
+    // The camera form multiplies the same two matrices.
+    const std::vector<double> ofCamera = Ask("CameraFrustumPlanes");
+    ASSERT_EQ(25u, ofCamera.size());
+    for (int i = 0; i < 24; ++i)
+        EXPECT_FLOAT_EQ(float(scripted[i]), float(ofCamera[i])) << i;
+    EXPECT_EQ(1, ofCamera[24]) << "a null camera throws";
 }
 
 TEST_F(ScreenGraphicsScriptTest, TheBoxTestCountsTheBoundaryAsInsideAndNoPlanesAsAPass)
