@@ -1,6 +1,5 @@
 using System;
 using System.Reflection;
-using System.Runtime.CompilerServices;
 using ZorvaEngine;
 
 // Traces each mouse message its game object receives, with the object's name.
@@ -15,15 +14,10 @@ public class MouseRecorder : MonoBehaviour
     void OnHoverEnds() { Trace.Add(name + " leave"); }
 }
 
-// Runs the mouse-event dispatcher for the native test, with the cameras' GUI
-// layers answered by the engine's own hit test and a switch for the GUI's
-// use of the mouse.
+// Runs the mouse-event dispatcher for the native test, with a switch for the
+// GUI's use of the mouse.
 public static class MouseDispatchProbe
 {
-    // The game object of the element the camera's GUI layer finds, registered by the native test.
-    [MethodImpl(MethodImplOptions.InternalCall)]
-    static extern GameObject NativeGUIHitTest(Camera camera, ref Vector3 position);
-
     static bool s_MouseUsed;
 
     static void SetSeam(string field, object value)
@@ -33,7 +27,6 @@ public static class MouseDispatchProbe
 
     public static double[] InstallGUI(double[] unused)
     {
-        SetSeam("guiLayerHitTest", new Func<Camera, Vector3, GameObject>((camera, position) => NativeGUIHitTest(camera, ref position)));
         SetSeam("mouseUsedByGUI", new Func<bool>(() => s_MouseUsed));
         s_MouseUsed = false;
         return new double[0];

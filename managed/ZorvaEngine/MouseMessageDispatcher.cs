@@ -23,13 +23,18 @@ namespace ZorvaEngine
         private static HitRecord[] lastHits = new HitRecord[] { new HitRecord(), new HitRecord() };
         private static HitRecord[] pressedHits = new HitRecord[] { new HitRecord(), new HitRecord() };
 
-        // The GUI side's two answers: whether a GUI control used the mouse in
-        // this frame, and the game object of the camera's GUI-layer element
-        // under a screen point (null for none, or for a camera without a GUI
-        // layer). Without them no control uses the mouse and no camera has a
-        // GUI layer.
+        // Whether a GUI control used the mouse in this frame: the GUI's answer
+        // once its managed side exists; without it no control uses the mouse.
         internal static Func<bool> mouseUsedByGUI;
-        internal static Func<Camera, Vector3, GameObject> guiLayerHitTest;
+
+        // The game object of the camera's GUI-layer element under the screen
+        // point; null for none or for a camera without a GUI layer.
+        private static GameObject GUILayerHit(Camera camera, Vector3 position)
+        {
+            GUILayer layer = camera.GetComponent<GUILayer>();
+            GUIElement element = layer != null ? layer.HitTest(position) : null;
+            return element != null ? element.gameObject : null;
+        }
 
         private struct HitRecord
         {
@@ -76,7 +81,7 @@ namespace ZorvaEngine
                     if (!camera.pixelRect.Contains(position))
                         continue;
 
-                    GameObject element = guiLayerHitTest != null ? guiLayerHitTest(camera, position) : null;
+                    GameObject element = GUILayerHit(camera, position);
                     if (element != null)
                         currentHits[0] = new HitRecord(element, camera);
 

@@ -24,22 +24,6 @@ namespace
 {
 const bool gEnvironment = AddCameraLightTestEnvironment();
 
-MonoObject* NativeGUIHitTest(MonoObject* cameraWrapper, Vector3f* position)
-{
-    Camera* camera = ScriptingWrapperTo<Camera>(cameraWrapper);
-    GUILayer* layer = camera != nullptr ? camera->QueryComponent<GUILayer>() : nullptr;
-    GUIElement* element = layer != nullptr ? layer->HitTest(Vector2f(position->x, position->y)) : nullptr;
-    return element != nullptr ? ObjectToScriptingWrapper(element->GetGameObjectPtr()) : nullptr;
-}
-
-void RegisterHitTestProbe()
-{
-    static bool registered = false;
-    if (!registered)
-        mono_add_internal_call("MouseDispatchProbe::NativeGUIHitTest", reinterpret_cast<const void*>(&NativeGUIHitTest));
-    registered = true;
-}
-
 // One frame of the mouse: where it is and whether button 0 is down.
 struct Mouse
 {
@@ -65,7 +49,6 @@ class MouseDispatchTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        RegisterHitTestProbe();
         m_Manager = Object::Produce<RenderManager>();
         SetManagerInContext(ManagerContext::kRenderManager, m_Manager);
         m_Manager->SetWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
