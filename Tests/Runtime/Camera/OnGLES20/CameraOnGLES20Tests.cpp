@@ -21,6 +21,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshBatching.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -724,4 +725,67 @@ TEST_F(CameraOnGLES20, ASoftVegetationPassDrawsOnlyWhenTheQualityLevelHasIt)
         EXPECT_TRUE(PixelNear(ScreenPixel(16, 16), { 255, 0, 0, 255 })) << softVegetation;
     }
     SetCameraSettingsHooks(previous);
+}
+
+namespace
+{
+bool gBatchingAllowed = true;
+bool BatchingAllowed() { return gBatchingAllowed; }
+} // namespace
+
+TEST_F(CameraOnGLES20, AHundredBoxesDrawTheSameFrameBatchedAndOneByOne)
+{
+    // A 10 x 10 grid of small boxes with one material: one pass batches them.
+    Mesh* faces = NewTwoFacedBoxMesh();
+    m_Objects.push_back(faces);
+    Zorva::Material* material = NewMaterial(kVertexColorShader);
+    std::vector<MeshRenderer*> renderers;
+    for (int row = 0; row < 10; ++row)
+        for (int column = 0; column < 10; ++column)
+        {
+            MeshRenderer* renderer = NewBox("Grid", Vector3f(-0.9f + 0.2f * column, -0.9f + 0.2f * row, 4.0f),
+                                            Vector3f(0.06f, 0.06f, 0.06f), material);
+            renderer->GetGameObject().QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(faces));
+            renderers.push_back(renderer);
+        }
+    Renderer::UpdateQueuedRenderers();
+    Camera* camera = NewFrontCamera();
+    std::vector<BatchEntry> entries;
+    for (MeshRenderer* renderer : renderers)
+    {
+        BatchEntry entry;
+        entry.transformType = renderer->GetGameObject().QueryComponent<Transform>()->CalculateLocalToWorldMatrix(entry.matrix);
+        entry.renderer = renderer;
+        entry.subMeshIndex = 0;
+        entries.push_back(entry);
+    }
+
+    SetMeshBatchingHooks(MeshBatchingHooks{ &BatchingAllowed });
+    std::vector<uint8_t> frames[2];
+    int calls[2] = {};
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        gBatchingAllowed = pass == 0;
+        // Cleared black with the camera's matrices on the device; the
+        // boxes are drawn below, not by the camera.
+        for (MeshRenderer* renderer : renderers)
+            renderer->GetGameObject().Deactivate(0);
+        camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
+        for (MeshRenderer* renderer : renderers)
+            renderer->GetGameObject().Activate();
+        const ChannelAssigns* channels = material->SetPass(0);
+        ASSERT_NE(nullptr, channels);
+        ResetFrameStats(m_Mesa->Device().frameStats);
+        DrawBatchedMeshes(entries.data(), int(entries.size()), *channels);
+        calls[pass] = m_Mesa->Device().frameStats.batches.calls;
+        RenderTexture::SetActive(nullptr);
+        frames[pass] = m_Mesa->Surface().ReadPixels();
+    }
+    SetMeshBatchingHooks(MeshBatchingHooks{ nullptr });
+    EXPECT_GT(calls[0], 0) << "batched the first time";
+    EXPECT_EQ(0, calls[1]) << "one by one the second";
+    EXPECT_TRUE(frames[0] == frames[1]);
+    // The grid is there: a box's centre shows its near (red) face.
+    EXPECT_TRUE(PixelNear(PixelAt(frames[0], kSize, 2, 2), { 255, 0, 0, 255 }));
+    EXPECT_TRUE(PixelNear(PixelAt(frames[0], kSize, 29, 29), { 255, 0, 0, 255 }));
 }
