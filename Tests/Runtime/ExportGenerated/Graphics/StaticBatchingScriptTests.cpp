@@ -13,7 +13,7 @@
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
-#include "Tests/Runtime/Camera/CameraTestSupport.h"
+#include "Tests/Support/RecordingGfxDevice.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -164,12 +164,11 @@ bool NoDynamicBatching()
 // The pair drawn as the render loop hands it to the batched draw, on the
 // recording device, without the dynamic batching that would join the
 // uncombined cubes too: the draw calls the device counts.
-int DrawCallsOfTheTwoCubes(bool combined)
+int DrawCallsOfTheTwoCubes(RecordingGfxDevice& device, bool combined)
 {
     const std::vector<double> ids = CallProbe("BatchingProbe", "TwoCubesToDraw", { combined ? 1.0 : 0.0 });
     if (ids.size() != 2)
         return -1;
-    CameraWorld world;
     SetMeshBatchingHooks(MeshBatchingHooks{ &NoDynamicBatching });
     BatchEntry entries[2];
     for (int i = 0; i < 2; ++i)
@@ -186,17 +185,21 @@ int DrawCallsOfTheTwoCubes(bool combined)
     channels.Bind(kShaderChannelVertex, kVertexCompVertex);
     channels.Bind(kShaderChannelNormal, kVertexCompNormal);
     channels.Bind(kShaderChannelTexCoord0, kVertexCompTexCoord0);
-    ResetFrameStats(world.device.frameStats);
+    ResetFrameStats(device.frameStats);
     DrawBatchedMeshes(entries, 2, channels);
     SetMeshBatchingHooks(MeshBatchingHooks{ nullptr });
-    return world.device.frameStats.draws.calls;
+    return device.frameStats.draws.calls;
 }
 
 TEST_F(StaticBatchingScriptTest, CombinedCubesTakeOneDrawCallWhereTheyTookTwo)
 {
-    EXPECT_EQ(2, DrawCallsOfTheTwoCubes(false));
+    // The device outlives the meshes, whose buffers it made.
+    RecordingGfxDevice device;
+    ScopedGfxDevice scope(device);
+    EXPECT_EQ(2, DrawCallsOfTheTwoCubes(device, false));
     Ask("Cleanup");
-    EXPECT_EQ(1, DrawCallsOfTheTwoCubes(true));
+    EXPECT_EQ(1, DrawCallsOfTheTwoCubes(device, true));
+    Ask("Cleanup");
 }
 
 // Candidates are cut before the one that would pass 64000 vertices; a cut
