@@ -1,5 +1,6 @@
 #include "Tools/DataBuilder/TextureSources.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -54,8 +55,9 @@ uint8_t Mix(uint8_t a, uint8_t b, int step, int steps)
 
 const char kGeneratedSourceForms[] =
     "a generated source is (\"checker\", width, height, cell, colour, colour), (\"gradient\", width, "
-    "height, colour, colour[, \"vertical\"]) or (\"falloff\", width, height), sizes 1 to 10000 and colours "
-    "(r, g, b, a) of 0 to 255";
+    "height, colour, colour[, \"vertical\"]), (\"falloff\", width, height) or (\"frame\", width, height, rim, "
+    "fill colour, rim colour), sizes 1 to 10000, a rim below half the smaller side and colours (r, g, b, a) of 0 "
+    "to 255";
 
 // A generated picture as RGBA32, bottom row first.
 bool Generate(const DescribedValue& source, std::unique_ptr<Image>& picture, std::string& reason)
@@ -65,15 +67,18 @@ bool Generate(const DescribedValue& source, std::unique_ptr<Image>& picture, std
     const bool gradient = kind == "gradient";
     // The default spot cookie's radial falloff, in every channel.
     const bool falloff = kind == "falloff";
-    const size_t wanted = checker ? 6 : falloff ? 3 : 5;
-    int width = 0, height = 0, cell = 1;
+    // A control's background: a flat fill inside a rim of another colour.
+    const bool frame = kind == "frame";
+    const size_t wanted = checker || frame ? 6 : falloff ? 3 : 5;
+    int width = 0, height = 0, cell = 1, rim = 0;
     ColorRGBA32 first, second;
     const bool vertical = gradient && source.items.size() == 6 && source.items[5].kind == DescribedValue::kString &&
                           source.items[5].text == "vertical";
-    if ((!checker && !gradient && !falloff) || source.items[0].kind != DescribedValue::kString ||
+    if ((!checker && !gradient && !falloff && !frame) || source.items[0].kind != DescribedValue::kString ||
         (source.items.size() != wanted && !vertical) || !ReadInteger(source.items[1], 1, kMaxLoadedImageSide, width) ||
         !ReadInteger(source.items[2], 1, kMaxLoadedImageSide, height) ||
         (checker && !ReadInteger(source.items[3], 1, kMaxLoadedImageSide, cell)) ||
+        (frame && (!ReadInteger(source.items[3], 0, kMaxLoadedImageSide, rim) || 2 * rim >= std::min(width, height))) ||
         (!falloff && (!ReadColour(source.items[wanted - 2], first) || !ReadColour(source.items[wanted - 1], second))))
     {
         reason = kGeneratedSourceForms;
@@ -88,6 +93,12 @@ bool Generate(const DescribedValue& source, std::unique_ptr<Image>& picture, std
             if (checker)
             {
                 row[x] = ((x / cell + y / cell) % 2 == 0) ? first : second;
+                continue;
+            }
+            if (frame)
+            {
+                const bool inside = x >= rim && y >= rim && x < width - rim && y < height - rim;
+                row[x] = inside ? first : second;
                 continue;
             }
             if (falloff)

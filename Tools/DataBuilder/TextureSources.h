@@ -4,6 +4,7 @@
 //     a checkerboard:        source = ("checker", width, height, cell, (r, g, b, a), (r, g, b, a))
 //     a gradient:            source = ("gradient", width, height, (r, g, b, a), (r, g, b, a) [, "vertical"])
 //     a radial falloff:      source = ("falloff", width, height)   (the default spot cookie's, every channel)
+//     a framed fill:         source = ("frame", width, height, rim, (r, g, b, a) fill, (r, g, b, a) rim)
 // (a checker starts with the first colour at the bottom left; a gradient
 // runs left to right, or bottom to top). The picture is decoded with the
 // engine's own loader and stored in the uncompressed format of the

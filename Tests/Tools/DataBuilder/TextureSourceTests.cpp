@@ -1,5 +1,5 @@
 // Textures the builder makes from pictures: PNG and JPEG files decoded by
-// the engine's loader and generated checkers, gradients and falloffs, stored in the
+// the engine's loader and generated checkers, gradients, falloffs and frames, stored in the
 // chosen format with their mip chains and settings, and read back through
 // the engine's reader.
 #include <gtest/gtest.h>
@@ -75,6 +75,13 @@ TEST(TextureSources, GeneratedPicturesInTheChosenFormat)
         { "a falloff is the spot cookie's, in every channel",
           "  source = (\"falloff\", 4, 4)\n", 4, 4, kTexFormatRGBA32,
           { { 2, 2, 255, 255, 255, 255 }, { 1, 2, 191, 191, 191, 191 }, { 0, 0, 0, 0, 0, 0 }, { 3, 3, 128, 128, 128, 128 } } },
+        { "a frame is its fill inside a rim of the given width",
+          "  source = (\"frame\", 5, 4, 1, (10, 20, 30, 255), (200, 0, 0, 128))\n", 5, 4, kTexFormatRGBA32,
+          { { 0, 0, 200, 0, 0, 128 }, { 1, 1, 10, 20, 30, 255 }, { 3, 2, 10, 20, 30, 255 }, { 4, 2, 200, 0, 0, 128 },
+            { 2, 3, 200, 0, 0, 128 }, { 2, 0, 200, 0, 0, 128 } } },
+        { "a frame without a rim is all fill",
+          "  source = (\"frame\", 2, 2, 0, (1, 2, 3, 4), (5, 6, 7, 8))\n", 2, 2, kTexFormatRGBA32,
+          { { 0, 0, 1, 2, 3, 4 }, { 1, 1, 1, 2, 3, 4 } } },
         { "an ARGB32 checker",
           "  source = (\"checker\", 2, 1, 1, (1, 2, 3, 4), (5, 6, 7, 8))\n  m_TextureFormat = 5\n",
           2, 1, kTexFormatARGB32, { { 0, 0, 1, 2, 3, 4 }, { 1, 0, 5, 6, 7, 8 } } },
@@ -176,6 +183,9 @@ TEST(TextureSources, PicturesItCannotMakeAreRefused)
         { "  source = (\"gradient\", 4, 1, (0, 0, 256, 255), (1, 1, 1, 255))\n", "colours (r, g, b, a) of 0 to 255" },
         { "  source = (\"gradient\", 4, 1, (0, 0, 0, 255), (1, 1, 1, 255), \"diagonal\")\n", "a generated source is" },
         { "  source = (\"falloff\", 4)\n", "a generated source is" },
+        { "  source = (\"frame\", 4, 4, (0, 0, 0, 255), (1, 1, 1, 255))\n", "a generated source is" },
+        { "  source = (\"frame\", 6, 4, 2, (0, 0, 0, 255), (1, 1, 1, 255))\n", "a rim below half the smaller side" },
+        { "  source = (\"frame\", 4, 4, -1, (0, 0, 0, 255), (1, 1, 1, 255))\n", "a rim below half the smaller side" },
         { "  source = (\"falloff\", 4, 0)\n", "sizes 1 to 10000" },
         { "  source = 12\n", "a texture source is a file name or a generated picture" },
         { "  source = \"no-such-picture.png\"\n", "no-such-picture.png' cannot be read" },
