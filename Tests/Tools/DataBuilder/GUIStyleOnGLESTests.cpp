@@ -31,6 +31,7 @@
 #include "Tests/Support/GLDeviceTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Tools/DataBuilder/DataBuilderTestSupport.h"
+#include "Tests/Tools/DataBuilder/GLESDeviceKinds.h"
 
 namespace
 {
@@ -42,18 +43,6 @@ const int kFontID = 10102, kFontTextureID = 10103;
 const Rectf kClip(10, 8, 60, 40);
 const Rectf kRect(-10, -5, 100, 30);
 
-struct GLES20Device
-{
-    static const int kAPI = kGLContextAPIOpenGLES2;
-    static GfxDevice* Create() { return CreateGfxDeviceGLES20(); }
-    static void Destroyed() { ClearFFPrograms(); }
-};
-struct GLES11Device
-{
-    static const int kAPI = kGLContextAPIOpenGLES1;
-    static GfxDevice* Create() { return CreateGfxDeviceGLES(); }
-    static void Destroyed() {}
-};
 
 Shader* ShaderFromContent(const char* name)
 {
@@ -172,13 +161,7 @@ protected:
     bool m_ClipTextureMadeHere = false;
 };
 
-typedef ::testing::Types<GLES20Device, GLES11Device> Devices;
-class DeviceNames
-{
-public:
-    template<class T> static std::string GetName(int) { return T::kAPI == kGLContextAPIOpenGLES2 ? "GLES20" : "GLES11"; }
-};
-TYPED_TEST_SUITE(GUIStyleOnGLES, Devices, DeviceNames);
+TYPED_TEST_SUITE(GUIStyleOnGLES, GLESDevices, GLESDeviceNames);
 
 std::string Describe(const uint8_t* p)
 {

@@ -1,5 +1,5 @@
 // The game skin the builder writes, drawn by the script side: inside a
-// repaint clip pass set up natively on the ES 2.0 device over Mesa, the
+// repaint clip pass set up natively on both ES devices over Mesa, the
 // managed GUIStyle.Draw of the skin's button in each of its looks and of its
 // label. The pixels show each look's own fill, the rim at the edge, the
 // button's glyphs around its middle and the label's at its padded top left.
@@ -17,8 +17,6 @@
 #include "Runtime/GUI/GUIClipState.h"
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
-#include "Runtime/GfxDevice/GLES20/ShaderGeneratorGLES20.h"
-#include "Runtime/GfxDevice/GfxDeviceFactory.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/InputEvent.h"
@@ -32,6 +30,7 @@
 #include "Tests/Support/GLDeviceTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Tools/DataBuilder/DataBuilderTestSupport.h"
+#include "Tests/Tools/DataBuilder/GLESDeviceKinds.h"
 
 namespace
 {
@@ -67,17 +66,31 @@ const Look kLooks[] = {
 };
 const RGBA kButtonRim = { 30, 36, 50, 255 };
 
+bool Near(const RGBA& a, const RGBA& b)
+{
+    return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3;
+}
+
+std::string Describe(const RGBA& p)
+{
+    return FormatString("(%d, %d, %d)", p.r, p.g, p.b);
+}
+
+// Pixels brighter than any fill of the skin: glyphs.
+bool Glyph(const RGBA& p) { return std::min(p.r, std::min(p.g, p.b)) > 170; }
+
+template<class DeviceKind>
 class GameSkinOnGLES : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_Surface.reset(new GLTestSurface(kGLContextAPIOpenGLES2, kWidth, kHeight));
+        m_Surface.reset(new GLTestSurface(DeviceKind::kAPI, kWidth, kHeight));
         if (!m_Surface->Available())
-            GTEST_SKIP() << "the system offers no OpenGL ES 2.0 context";
+            GTEST_SKIP() << "the system offers no such OpenGL ES context";
         {
             LogCapture quiet;
-            m_Device = CreateGfxDeviceGLES20();
+            m_Device = DeviceKind::Create();
         }
         SetGfxDevice(m_Device);
         InitializeShaderLibrary();
@@ -130,7 +143,7 @@ protected:
         if (m_Device != nullptr)
         {
             Shader::CleanupShaders();
-            ClearFFPrograms();
+            DeviceKind::Destroyed();
             DestroyScreenManager();
             SetGfxDevice(nullptr);
             delete m_Device;
@@ -203,19 +216,6 @@ protected:
         return { p[0], p[1], p[2], p[3] };
     }
 
-    static bool Near(const RGBA& a, const RGBA& b)
-    {
-        return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3;
-    }
-
-    static std::string Describe(const RGBA& p)
-    {
-        return FormatString("(%d, %d, %d)", p.r, p.g, p.b);
-    }
-
-    // Pixels brighter than any fill of the skin: glyphs.
-    static bool Glyph(const RGBA& p) { return std::min(p.r, std::min(p.g, p.b)) > 170; }
-
     TemporaryFolder m_Folder;
     std::unique_ptr<GLTestSurface> m_Surface;
     GfxDevice* m_Device = nullptr;
@@ -223,25 +223,27 @@ protected:
     std::vector<uint8_t> m_Pixels;
 };
 
-TEST_F(GameSkinOnGLES, EachLookOfTheButtonShowsItsOwnFillAndTheGlyphsSitWhereTheStylesPutThem)
+TYPED_TEST_SUITE(GameSkinOnGLES, GLESDevices, GLESDeviceNames);
+
+TYPED_TEST(GameSkinOnGLES, EachLookOfTheButtonShowsItsOwnFillAndTheGlyphsSitWhereTheStylesPutThem)
 {
     for (const Look& look : kLooks)
     {
         SCOPED_TRACE(look.name);
-        Frame(look);
+        this->Frame(look);
         // The fill left of the centred glyph, top and bottom bands included.
         for (int y : { 11, 20, 28 })
-            EXPECT_TRUE(Near(look.fill, At(16, y))) << "at 16, " << y << ": " << Describe(At(16, y));
+            EXPECT_TRUE(Near(look.fill, this->At(16, y))) << "at 16, " << y << ": " << Describe(this->At(16, y));
         if (!look.on && !look.focused && !look.hover && !look.active)
         {
-            EXPECT_TRUE(Near(kButtonRim, At(8, 20))) << Describe(At(8, 20));
+            EXPECT_TRUE(Near(kButtonRim, this->At(8, 20))) << Describe(this->At(8, 20));
         }
 
         // The button's glyph: around its middle (48, 20), nowhere near its left end.
         int glyphLeft = kWidth, glyphRight = -1, glyphTop = kHeight, glyphBottom = -1;
         for (int y = 6; y < 34; ++y)
             for (int x = 8; x < 88; ++x)
-                if (Glyph(At(x, y)))
+                if (Glyph(this->At(x, y)))
                 {
                     glyphLeft = std::min(glyphLeft, x);
                     glyphRight = std::max(glyphRight, x);
@@ -258,7 +260,7 @@ TEST_F(GameSkinOnGLES, EachLookOfTheButtonShowsItsOwnFillAndTheGlyphsSitWhereThe
         int labelLeft = kWidth, labelTop = kHeight, labelBottom = -1;
         for (int y = 38; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
-                if (Glyph(At(x, y)))
+                if (Glyph(this->At(x, y)))
                 {
                     labelLeft = std::min(labelLeft, x);
                     labelTop = std::min(labelTop, y);
@@ -270,7 +272,7 @@ TEST_F(GameSkinOnGLES, EachLookOfTheButtonShowsItsOwnFillAndTheGlyphsSitWhereThe
         EXPECT_GE(labelTop, 41);
         EXPECT_LT(labelBottom, 41 + 20);
         // The label has no background.
-        EXPECT_EQ(0, At(60, 50).r + At(60, 50).g + At(60, 50).b);
+        EXPECT_EQ(0, this->At(60, 50).r + this->At(60, 50).g + this->At(60, 50).b);
     }
 }
 } // namespace

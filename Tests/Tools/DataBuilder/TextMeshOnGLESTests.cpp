@@ -27,6 +27,7 @@
 #include "Tests/Support/GLDeviceTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Tools/DataBuilder/DataBuilderTestSupport.h"
+#include "Tests/Tools/DataBuilder/GLESDeviceKinds.h"
 
 namespace
 {
@@ -38,18 +39,6 @@ const char* const kText = "Zv\ng";
 const Vector3f kPosition(-3.0f, 1.0f, 0.0f);
 const float kHalfWidth = 8.0f, kHalfHeight = 4.0f;
 
-struct GLES20Device
-{
-    static const int kAPI = kGLContextAPIOpenGLES2;
-    static GfxDevice* Create() { return CreateGfxDeviceGLES20(); }
-    static void Destroyed() { ClearFFPrograms(); }
-};
-struct GLES11Device
-{
-    static const int kAPI = kGLContextAPIOpenGLES1;
-    static GfxDevice* Create() { return CreateGfxDeviceGLES(); }
-    static void Destroyed() {}
-};
 
 // A glyph's quad in pixels from the bottom left, both ends inclusive.
 struct PixelBox
@@ -195,13 +184,7 @@ protected:
     GameObject* m_Label = nullptr;
 };
 
-typedef ::testing::Types<GLES20Device, GLES11Device> Devices;
-class DeviceNames
-{
-public:
-    template<class T> static std::string GetName(int) { return T::kAPI == kGLContextAPIOpenGLES2 ? "GLES20" : "GLES11"; }
-};
-TYPED_TEST_SUITE(TextMeshOnGLES, Devices, DeviceNames);
+TYPED_TEST_SUITE(TextMeshOnGLES, GLESDevices, GLESDeviceNames);
 
 TYPED_TEST(TextMeshOnGLES, GlyphsShowInsideTheirProjectedQuadsAndNowhereElse)
 {
