@@ -2,3 +2,5 @@
 # hand-made fonts of the text tests.
 include(${CMAKE_SOURCE_DIR}/Tests/Runtime/Mono/tests.cmake)
 target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Runtime/Filters/Misc/FontTestSupport.cpp)
+# The binding tests call the implementations through their generated prototypes.
+target_include_directories(${TEST_TARGET} PRIVATE ${ZORVA_BINDINGS_DIR})
