@@ -645,4 +645,25 @@ public static class GUIBindingProbe
         ResetGUI();
         return new double[] { flags & 1, (flags >> 1) & 1, (flags >> 2) & 1 };
     }
+
+    // Drawn through the argument records: a background alone at an
+    // unsnapped rectangle, a text below it, and a text selection's
+    // background at the first rectangle.
+    public static double[] DrawThroughRecords(double[] unused)
+    {
+        Texture2D background = new Texture2D(8, 8);
+        GUIStyle style = new GUIStyle();
+        style.normal.background = background;
+        style.font = TestFont();
+        Keep(style);
+        Keep(background);
+        Event e = new Event();
+        e.type = EventType.Repaint;
+        Event.current = e;
+        style.Draw(new Rect(10.4f, 10.6f, 100.3f, 20.2f), false, false, false, false);
+        style.Draw(new Rect(0, 40, 60, 12), "ab", false, false, false, false);
+        style.DrawWithTextSelection(new Rect(10.4f, 10.6f, 100.3f, 20.2f), GUIContent.none, 3, 0, 0);
+        ResetGUI();
+        return new double[] { Record(style) };
+    }
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "External/vorlex/Library/ShaderLibrary.h"
+
 #include "Runtime/ExportGenerated/DeviceScripting.h"
 #include "Runtime/ExportGenerated/GUIScripting.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/GUIGizmos.generated.h"
@@ -16,13 +18,17 @@
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIState.h"
 #include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Tests/Runtime/Filters/Misc/FontTestSupport.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
+#include "Tests/Support/GUIDrawRecording.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/RecordingGfxDevice.h"
 
 namespace
 {
@@ -68,6 +74,13 @@ std::vector<double> Chars(const char* text)
     return units;
 }
 
+int TextDraws(RecordingGfxDevice& device)
+{
+    int draws = 0;
+    for (const std::string& call : device.Calls())
+        draws += call.rfind("VBO.DrawVBO", 0) == 0 || call.rfind("DrawMesh", 0) == 0;
+    return draws;
+}
 class GUIBindingScriptTest : public ::testing::Test
 {
 protected:
@@ -577,4 +590,30 @@ TEST_F(GUIBindingScriptTest, TheUtilityFlagsReachTheManagerAndTheInputManager)
     EXPECT_TRUE(GetGUIManager().GetDidGUIWindowsEatLastEvent());
     EXPECT_TRUE(m_Input->GetTextFieldInput());
     EXPECT_EQ((std::vector<double>{ 1, 1 }), Ask("DispatcherHook"));
+}
+
+TEST_F(GUIBindingScriptTest, DrawingCallsReadTheirArgumentRecordsAtTheRuntimesOffsets)
+{
+    InitializeShaderLibrary();
+    GUIShaderLookup previous = SetGUIShaderLookup(&ShaderFromContent);
+    InitializeBuiltinTextures();
+    RecordingGfxDevice device;
+    {
+        ScopedGfxDevice scoped(device);
+        SetGUIEnabled(true);
+        device.ClearCalls();
+        const std::vector<double> o = Ask("DrawThroughRecords");
+        ASSERT_EQ(1u, o.size());
+        const std::vector<DrawnQuad> quads = Quads(device);
+        // The background of each draw, snapped to whole pixels as the record draws it.
+        ASSERT_EQ(3u, quads.size());
+        EXPECT_EQ(Rectf(10, 11, 101, 20), quads[0].rect);
+        EXPECT_EQ(Rectf(0, 40, 60, 12), quads[1].rect);
+        EXPECT_EQ(Rectf(10, 11, 100, 20), quads[2].rect);
+        EXPECT_EQ(1, TextDraws(device)) << "only the draw with a text draws text";
+        Ask("Release");
+        CollectGarbageAndRunReleases();
+        TextMeshGenerator2::FlushCache();
+    }
+    SetGUIShaderLookup(previous);
 }
