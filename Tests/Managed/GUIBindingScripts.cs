@@ -466,6 +466,11 @@ public static class GUIBindingProbe
         return new double[] { c.r, c.g, c.b, c.a };
     }
 
+    public static double[] FlashOffset(double[] unused)
+    {
+        return new double[] { (float)typeof(GUIStyle).GetMethod("Internal_GetCursorFlashOffset", kAny).Invoke(null, null) };
+    }
+
     // The conversion from a name: without a current skin the error style
     // after an error; with one, the skin's style of that name.
     public static double[] FromName(double[] unused)

@@ -476,6 +476,22 @@ TEST_F(GUIBindingScriptTest, TheCursorShowsForTheFirstHalfOfEachBlinkAfterTheLas
     EXPECT_EQ((std::vector<double>{ 1, 1, 1, 1 }), Ask("CursorColour", { -1, 10, 11.5 }));
 }
 
+TEST_F(GUIBindingScriptTest, TheBlinkStartsAtTheLastMouseDownUpOrKeyDown)
+{
+    RunFrames(3);
+    InputEvent down;
+    down.type = InputEvent::kMouseDown;
+    GetGUIManager().QueueEvent(down);
+    const float stamped = GetGUIManager().GetLastInputTime();
+    EXPECT_GT(stamped, 0.0f);
+    EXPECT_EQ(std::vector<double>{ stamped }, Ask("FlashOffset"));
+    InputEvent drag;
+    drag.type = InputEvent::kMouseDrag;
+    RunFrames(2);
+    GetGUIManager().QueueEvent(drag);
+    EXPECT_EQ(std::vector<double>{ stamped }, Ask("FlashOffset")) << "a drag is no input for the cursor";
+}
+
 TEST_F(GUIBindingScriptTest, ANameBecomesTheCurrentSkinsStyleOrAnErrorWithoutOne)
 {
     LogCapture log;
