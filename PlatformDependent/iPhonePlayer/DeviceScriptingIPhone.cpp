@@ -113,6 +113,9 @@ public:
     {
         ::PlayFullScreenMovie(path, color, controlMode, scalingMode, isURL);
     }
+
+    std::string GetCopyBuffer() override { return ::GetCopyBuffer(); }
+    void SetCopyBuffer(const std::string& text) override { ::SetCopyBuffer(text); }
 };
 
 DeviceScriptingIPhone gDeviceScripting;

@@ -144,6 +144,10 @@ public:
     // Vibration and full-screen movies (path: a URL when isURL, else a file).
     virtual void Vibrate() {}
     virtual void PlayFullScreenMovie(const std::string&, const ColorRGBA32&, int, int, bool) {}
+
+    // The GUI's copy buffer (UTF-8); without a device it keeps nothing.
+    virtual std::string GetCopyBuffer() { return std::string(); }
+    virtual void SetCopyBuffer(const std::string&) {}
 };
 
 // The installed answers; those of a device without any part until the

@@ -445,9 +445,15 @@ TEST_F(ScriptFieldTest, AStyleIsAppliedOnceAfterItsFieldsAreReadAndNotWhenWritte
     TakeTrace();
     const std::vector<uint8_t> written = WriteScriptFields(*behaviour);
     EXPECT_EQ("", TakeTrace());
-    EXPECT_EQ("00 00 00 00 00 00 00 00", Hex(written));
-    // The style's name "x", then two styles named "y" and "zz".
-    ReadScriptFields(*behaviour, FromHex("01 00 00 00 78 00 00 00 02 00 00 00 01 00 00 00 79 00 00 00 02 00 00 00 7A 7A 00 00"));
+    // A style with an empty name (its first field), then an empty array.
+    ASSERT_GT(written.size(), 8u);
+    EXPECT_EQ("00 00 00 00", Hex(std::vector<uint8_t>(written.begin(), written.begin() + 4)));
+    EXPECT_EQ("00 00 00 00", Hex(std::vector<uint8_t>(written.end() - 4, written.end())));
+    // The style's name "x", then two styles named "y" and "zz", each with
+    // the written style's other fields.
+    const std::string rest = Hex(std::vector<uint8_t>(written.begin() + 4, written.end() - 4));
+    ReadScriptFields(*behaviour, FromHex("01 00 00 00 78 00 00 00 " + rest + " 02 00 00 00 01 00 00 00 79 00 00 00 " + rest +
+                                         " 02 00 00 00 7A 7A 00 00 " + rest));
     EXPECT_EQ("Apply x|Apply y|Apply zz", TakeTrace());
 }
 

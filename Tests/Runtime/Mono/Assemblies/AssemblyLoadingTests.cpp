@@ -53,10 +53,10 @@ TEST_F(AssemblyLoadingTest, GoodAssembliesLoadAndBindTheEngineClasses)
     EXPECT_EQ(MonoManager::kAssembliesLoaded, manager.ReloadAssemblies({ true, false, true }));
     EXPECT_FALSE(PrintedLoadFailure(log));
     // A class the engine assembly does not declare yet is reported, the value types it has are not.
-    EXPECT_TRUE(log.Contains("Mono Class IDList couldn't be found! This might lead to random crashes later on!"));
+    EXPECT_TRUE(log.Contains("Mono Class CacheIndex couldn't be found! This might lead to random crashes later on!"));
     for (const char* present : { "Vector2", "Vector3", "Vector4", "Quaternion", "Matrix4x4", "Color", "Color32", "Rect",
                                  "iPhoneKeyboard", "Camera", "SerializeField", "HideInInspector", "SerializePrivateVariables",
-                                 "LayerMask", "AnimationCurve", "GUIStyle", "Resolution" })
+                                 "LayerMask", "AnimationCurve", "GUIStyle", "Resolution", "IDList", "Event" })
         EXPECT_FALSE(log.Contains(std::string("Mono Class ") + present + " couldn't be found!")) << present;
     EXPECT_FALSE(log.Contains("RaycastHit"));
     // Which fields of the core library's list script fields go through.
@@ -102,7 +102,8 @@ TEST_F(AssemblyLoadingTest, GoodAssembliesLoadAndBindTheEngineClasses)
     EXPECT_NE(nullptr, common.getRequiredComponents);
     EXPECT_NE(nullptr, common.checkIsEditorScript);
     EXPECT_FALSE(log.Contains("AttributeHelperEngine"));
-    EXPECT_EQ(nullptr, common.idList);
+    EXPECT_EQ(nullptr, common.cacheIndex);
+    EXPECT_STREQ("IDList", mono_class_get_name(common.idList));
     EXPECT_STREQ("Resolution", mono_class_get_name(common.resolution));
     EXPECT_STREQ("Matrix4x4", mono_class_get_name(common.matrix4x4));
     EXPECT_STREQ("Rect", mono_class_get_name(common.rect));
