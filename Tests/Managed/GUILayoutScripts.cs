@@ -55,12 +55,12 @@ public static class GUILayoutTables
         return new GUILayoutOption(type, value);
     }
 
-    static GUILayoutOption FixedWidth(float v) { return Option(GUILayoutOption.Type.fixedWidth, v); }
-    static GUILayoutOption FixedHeight(float v) { return Option(GUILayoutOption.Type.fixedHeight, v); }
-    static GUILayoutOption MinWidth(float v) { return Option(GUILayoutOption.Type.minWidth, v); }
-    static GUILayoutOption MaxWidth(float v) { return Option(GUILayoutOption.Type.maxWidth, v); }
-    static GUILayoutOption StretchWidth(int v) { return Option(GUILayoutOption.Type.stretchWidth, v); }
-    static GUILayoutOption StretchHeight(int v) { return Option(GUILayoutOption.Type.stretchHeight, v); }
+    static GUILayoutOption FixedWidth(float v) { return Option(GUILayoutOption.Type.FixedWidth, v); }
+    static GUILayoutOption FixedHeight(float v) { return Option(GUILayoutOption.Type.FixedHeight, v); }
+    static GUILayoutOption MinWidth(float v) { return Option(GUILayoutOption.Type.MinWidth, v); }
+    static GUILayoutOption MaxWidth(float v) { return Option(GUILayoutOption.Type.MaxWidth, v); }
+    static GUILayoutOption StretchWidth(int v) { return Option(GUILayoutOption.Type.StretchWidth, v); }
+    static GUILayoutOption StretchHeight(int v) { return Option(GUILayoutOption.Type.StretchHeight, v); }
 
     static GUILayoutEntry Entry(float minWidth, float maxWidth, float minHeight, float maxHeight, GUIStyle style,
                                 params GUILayoutOption[] options)
@@ -270,8 +270,8 @@ public static class GUILayoutTables
         GUILayoutEntry raised = Entry(30, 10, 40, 20, Plain(), new GUILayoutOption[0]);
         GUILayoutEntry noList = Entry(30, 10, 40, 20, Plain(), null);
         GUILayoutEntry unknown = Entry(1, 2, 3, 4, Plain(), Option((GUILayoutOption.Type)14, 99.0f),
-                                       Option(GUILayoutOption.Type.spacing, 7));
-        GUILayoutGroup group = Group(false, Plain(), new GUILayoutOption[] { Option(GUILayoutOption.Type.spacing, 6), MaxWidth(90) });
+                                       Option(GUILayoutOption.Type.Spacing, 7));
+        GUILayoutGroup group = Group(false, Plain(), new GUILayoutOption[] { Option(GUILayoutOption.Type.Spacing, 6), MaxWidth(90) });
         GUILayoutGroup reserved = Group(false, Plain(), new GUILayoutOption[] { Option((GUILayoutOption.Type)9, 1) });
         Table("OptionsInOrder",
               new Row("maximum after minimum: minimum", maxLast.minWidth, 20),
@@ -296,8 +296,8 @@ public static class GUILayoutTables
     public static double[] OptionValuesOfTheWrongKind(double[] unused)
     {
         GUILayoutOption[][] lists = {
-            new GUILayoutOption[] { Option(GUILayoutOption.Type.fixedWidth, 5) },
-            new GUILayoutOption[] { Option(GUILayoutOption.Type.stretchHeight, 1.0f) },
+            new GUILayoutOption[] { Option(GUILayoutOption.Type.FixedWidth, 5) },
+            new GUILayoutOption[] { Option(GUILayoutOption.Type.StretchHeight, 1.0f) },
         };
         foreach (GUILayoutOption[] options in lists)
         {
@@ -313,7 +313,7 @@ public static class GUILayoutTables
         }
         try
         {
-            Group(false, Plain(), new GUILayoutOption[] { Option(GUILayoutOption.Type.spacing, 2.5f) });
+            Group(false, Plain(), new GUILayoutOption[] { Option(GUILayoutOption.Type.Spacing, 2.5f) });
             Trace.Add("group spacing: taken");
         }
         catch (InvalidCastException)
@@ -350,7 +350,7 @@ public static class GUILayoutTables
         return new double[0];
     }
 
-    static GUILayoutOption MinHeight(float v) { return Option(GUILayoutOption.Type.minHeight, v); }
+    static GUILayoutOption MinHeight(float v) { return Option(GUILayoutOption.Type.MinHeight, v); }
 
     static string R(Rect r)
     {

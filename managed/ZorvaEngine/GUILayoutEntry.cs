@@ -63,30 +63,30 @@ namespace ZorvaEngine
             {
                 switch (option.type)
                 {
-                    case GUILayoutOption.Type.fixedWidth:
+                    case GUILayoutOption.Type.FixedWidth:
                         minWidth = maxWidth = (float)option.value;
                         stretchWidth = 0;
                         break;
-                    case GUILayoutOption.Type.fixedHeight:
+                    case GUILayoutOption.Type.FixedHeight:
                         minHeight = maxHeight = (float)option.value;
                         stretchHeight = 0;
                         break;
-                    case GUILayoutOption.Type.minWidth:
+                    case GUILayoutOption.Type.MinWidth:
                         ApplyMinimum(ref minWidth, ref maxWidth, (float)option.value);
                         break;
-                    case GUILayoutOption.Type.maxWidth:
+                    case GUILayoutOption.Type.MaxWidth:
                         ApplyMaximum(ref minWidth, ref maxWidth, ref stretchWidth, (float)option.value);
                         break;
-                    case GUILayoutOption.Type.minHeight:
+                    case GUILayoutOption.Type.MinHeight:
                         ApplyMinimum(ref minHeight, ref maxHeight, (float)option.value);
                         break;
-                    case GUILayoutOption.Type.maxHeight:
+                    case GUILayoutOption.Type.MaxHeight:
                         ApplyMaximum(ref minHeight, ref maxHeight, ref stretchHeight, (float)option.value);
                         break;
-                    case GUILayoutOption.Type.stretchWidth:
+                    case GUILayoutOption.Type.StretchWidth:
                         stretchWidth = (int)option.value;
                         break;
-                    case GUILayoutOption.Type.stretchHeight:
+                    case GUILayoutOption.Type.StretchHeight:
                         stretchHeight = (int)option.value;
                         break;
                 }

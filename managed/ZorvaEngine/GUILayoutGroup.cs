@@ -55,17 +55,17 @@ namespace ZorvaEngine
             {
                 switch (option.type)
                 {
-                    case GUILayoutOption.Type.fixedWidth:
-                    case GUILayoutOption.Type.minWidth:
-                    case GUILayoutOption.Type.maxWidth:
+                    case GUILayoutOption.Type.FixedWidth:
+                    case GUILayoutOption.Type.MinWidth:
+                    case GUILayoutOption.Type.MaxWidth:
                         widthOptionGiven = true;
                         break;
-                    case GUILayoutOption.Type.fixedHeight:
-                    case GUILayoutOption.Type.minHeight:
-                    case GUILayoutOption.Type.maxHeight:
+                    case GUILayoutOption.Type.FixedHeight:
+                    case GUILayoutOption.Type.MinHeight:
+                    case GUILayoutOption.Type.MaxHeight:
                         heightOptionGiven = true;
                         break;
-                    case GUILayoutOption.Type.spacing:
+                    case GUILayoutOption.Type.Spacing:
                         spacing = (int)option.value;
                         break;
                 }

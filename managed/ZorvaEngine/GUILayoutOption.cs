@@ -10,21 +10,16 @@ namespace ZorvaEngine
     {
         internal enum Type
         {
-            fixedWidth = 0,
-            fixedHeight = 1,
-            minWidth = 2,
-            maxWidth = 3,
-            minHeight = 4,
-            maxHeight = 5,
-            stretchWidth = 6,
-            stretchHeight = 7,
-            // 8 to 12 are kept free; they do nothing.
-            alignStart = 8,
-            alignMiddle = 9,
-            alignEnd = 10,
-            alignJustify = 11,
-            equalSize = 12,
-            spacing = 13,
+            FixedWidth = 0,
+            FixedHeight = 1,
+            MinWidth = 2,
+            MaxWidth = 3,
+            MinHeight = 4,
+            MaxHeight = 5,
+            StretchWidth = 6,
+            StretchHeight = 7,
+            // 8 to 12 are kept free: an option of those kinds does nothing.
+            Spacing = 13,
         }
 
         internal Type type;

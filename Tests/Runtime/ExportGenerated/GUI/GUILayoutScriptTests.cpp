@@ -47,7 +47,7 @@ TEST_F(GUILayoutScriptTest, OnlyTheStackingAxisIsRoundedWithHalvesToEven)
 TEST_F(GUILayoutScriptTest, OptionsApplyInOrderAndGroupsTakeTheirOwn)
 {
     EXPECT_EQ("OptionsInOrder: 15 rows", Table("OptionsInOrder"));
-    EXPECT_EQ("fixedWidth: invalid cast|stretchHeight: invalid cast|group spacing: invalid cast",
+    EXPECT_EQ("FixedWidth: invalid cast|StretchHeight: invalid cast|group spacing: invalid cast",
               Table("OptionValuesOfTheWrongKind"));
 }
 
