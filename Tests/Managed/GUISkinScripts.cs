@@ -73,6 +73,11 @@ public class SkinProbe : MonoBehaviour
         GUIStyle newLabel = new GUIStyle();
         m_Skin.label = newLabel;
         Trace.Add("new label: " + Describe(m_Skin.FindStyle("label")) + " " + (m_Skin.FindStyle("label") == newLabel));
+        // A custom style without a name is kept out of the table.
+        GUIStyle nameless = new GUIStyle();
+        nameless.name = null;
+        m_Skin.customStyles = new GUIStyle[] { nameless, special };
+        Trace.Add("nameless: " + (m_Skin.GetStyle("special") == special));
     }
 
     // A missing style is the error style, with a warning; red, stretching in height.

@@ -74,7 +74,7 @@ TEST_F(GUISkinScriptTest, ANewSkinHoldsItsTwentyStylesUnderTheirNames)
 TEST_F(GUISkinScriptTest, CustomStylesAreFoundByNameAndTakeOverBuiltinNames)
 {
     EXPECT_EQ("special: True|button: the custom one|property: True|after removal: the built-in one|"
-              "new label: 'label' True",
+              "new label: 'label' True|nameless: True",
               Run("CustomStyles"));
 }
 
