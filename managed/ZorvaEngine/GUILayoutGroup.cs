@@ -142,15 +142,15 @@ namespace ZorvaEngine
             Measure(true);
         }
 
+        public override void CalcHeight()
+        {
+            Measure(false);
+        }
+
         public override void SetHorizontal(float x, float width)
         {
             base.SetHorizontal(x, width);
             Place(true, x, width);
-        }
-
-        public override void CalcHeight()
-        {
-            Measure(false);
         }
 
         // A group without children keeps only the place it is given.
