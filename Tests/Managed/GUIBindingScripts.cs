@@ -651,6 +651,17 @@ public static class GUIBindingProbe
         return new double[] { flags & 1, (flags >> 1) & 1, (flags >> 2) & 1 };
     }
 
+    // The GUI's materials and fixed answers.
+    public static double[] Materials(double[] unused)
+    {
+        Type gui = typeof(GUI);
+        Invoke(gui, "InitializeGUIClipTexture", null);
+        Material blend = (Material)gui.GetProperty("blendMaterial", kAny).GetValue(null, null);
+        Material blit = (Material)gui.GetProperty("blitMaterial", kAny).GetValue(null, null);
+        bool pageScrollbars = (bool)gui.GetProperty("usePageScrollbars", kAny).GetValue(null, null);
+        return new double[] { blend != null ? blend.GetInstanceID() : 0, blit != null ? blit.GetInstanceID() : 0, Bool(pageScrollbars) };
+    }
+
     // Drawn through the argument records: a background alone at an
     // unsnapped rectangle, a text below it, and a text selection's
     // background at the first rectangle.

@@ -24,6 +24,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Runtime/Filters/Misc/FontTestSupport.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/GUIDrawRecording.h"
@@ -608,7 +609,7 @@ TEST_F(GUIBindingScriptTest, TheUtilityFlagsReachTheManagerAndTheInputManager)
     EXPECT_EQ((std::vector<double>{ 1, 1 }), Ask("DispatcherHook"));
 }
 
-TEST_F(GUIBindingScriptTest, DrawingCallsReadTheirArgumentRecordsAtTheRuntimesOffsets)
+TEST_F(GUIBindingScriptTest, DrawingCallsReadTheirArgumentRecordsAtTheRuntimesOffsetsAndTheGUIMaterialsAreTheNativeOnes)
 {
     InitializeShaderLibrary();
     GUIShaderLookup previous = SetGUIShaderLookup(&ShaderFromContent);
@@ -630,6 +631,12 @@ TEST_F(GUIBindingScriptTest, DrawingCallsReadTheirArgumentRecordsAtTheRuntimesOf
         Ask("Release");
         CollectGarbageAndRunReleases();
         TextMeshGenerator2::FlushCache();
+        ASSERT_NE(nullptr, GetGUIBlendMaterial());
+        ASSERT_NE(nullptr, GetGUIBlitMaterial());
+        EXPECT_EQ((std::vector<double>{ double(GetGUIBlendMaterial()->GetInstanceID()),
+                                        double(GetGUIBlitMaterial()->GetInstanceID()), 1 }),
+                  Ask("Materials"));
+        EXPECT_NE(nullptr, GetGUIClipTexture());
     }
     SetGUIShaderLookup(previous);
 }
