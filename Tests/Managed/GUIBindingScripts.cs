@@ -424,6 +424,18 @@ public static class GUIBindingProbe
                               Bool(object.ReferenceEquals(copy.normal, source.normal)) };
     }
 
+    // a: left, right, top, bottom, rectangle -> grown, then shrunk back,
+    // then the two sums.
+    public static double[] RectOffsets(double[] a)
+    {
+        RectOffset offset = new RectOffset((int)a[0], (int)a[1], (int)a[2], (int)a[3]);
+        Rect start = new Rect((float)a[4], (float)a[5], (float)a[6], (float)a[7]);
+        Rect grown = offset.Add(start);
+        Rect back = offset.Remove(grown);
+        return new double[] { grown.x, grown.y, grown.width, grown.height, back.x, back.y, back.width, back.height,
+                              offset.horizontal, offset.vertical, Bool(offset.ToString().IndexOf(a[3].ToString()) >= 0) };
+    }
+
     // a: fixed width, fixed height, padding left, right, top, bottom,
     // content width and height -> the screen size.
     public static double[] ScreenSize(double[] a)

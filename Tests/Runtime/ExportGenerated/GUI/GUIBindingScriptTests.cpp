@@ -446,6 +446,28 @@ TEST_F(GUIBindingScriptTest, ScreenSizesTakeTheFixedSizeOrRoundTheContentAndPadd
             << d[0] << " " << d[1] << " " << d[2];
 }
 
+TEST_F(GUIBindingScriptTest, OffsetsGrowAndShrinkRectanglesByTheirFourSides)
+{
+    struct Case
+    {
+        double left, right, top, bottom, x, y, width, height;
+        double grownX, grownY, grownWidth, grownHeight;
+    };
+    const Case cases[] = {
+        { 1, 2, 3, 4, 10, 20, 30, 40, 9, 17, 33, 47 },
+        { 0, 0, 0, 0, 5, 5, 1, 1, 5, 5, 1, 1 },
+        { -2, 6, 0, -1, 0, 0, 10, 10, 2, 0, 14, 9 },
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<double> o = Ask("RectOffsets", { c.left, c.right, c.top, c.bottom, c.x, c.y, c.width, c.height });
+        EXPECT_EQ((std::vector<double>{ c.grownX, c.grownY, c.grownWidth, c.grownHeight, c.x, c.y, c.width, c.height,
+                                        c.left + c.right, c.top + c.bottom, 1 }),
+                  o)
+            << c.left << " " << c.right << " " << c.top << " " << c.bottom;
+    }
+}
+
 TEST_F(GUIBindingScriptTest, TheLineHeightIsTheRecordsRounded)
 {
     const std::vector<double> o = Ask("LineHeight");
