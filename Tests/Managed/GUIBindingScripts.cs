@@ -424,6 +424,18 @@ public static class GUIBindingProbe
                               Bool(object.ReferenceEquals(copy.normal, source.normal)) };
     }
 
+    // a: left, right, top, bottom, rectangle -> grown, then shrunk back,
+    // then the two sums.
+    public static double[] RectOffsets(double[] a)
+    {
+        RectOffset offset = new RectOffset((int)a[0], (int)a[1], (int)a[2], (int)a[3]);
+        Rect start = new Rect((float)a[4], (float)a[5], (float)a[6], (float)a[7]);
+        Rect grown = offset.Add(start);
+        Rect back = offset.Remove(grown);
+        return new double[] { grown.x, grown.y, grown.width, grown.height, back.x, back.y, back.width, back.height,
+                              offset.horizontal, offset.vertical, Bool(offset.ToString().IndexOf(a[3].ToString()) >= 0) };
+    }
+
     // a: fixed width, fixed height, padding left, right, top, bottom,
     // content width and height -> the screen size.
     public static double[] ScreenSize(double[] a)
@@ -649,6 +661,17 @@ public static class GUIBindingProbe
         SetStatic(typeof(GUIStyle), "showKeyboardFocus", true);
         ResetGUI();
         return new double[] { flags & 1, (flags >> 1) & 1, (flags >> 2) & 1 };
+    }
+
+    // The GUI's materials and fixed answers.
+    public static double[] Materials(double[] unused)
+    {
+        Type gui = typeof(GUI);
+        Invoke(gui, "InitializeGUIClipTexture", null);
+        Material blend = (Material)gui.GetProperty("blendMaterial", kAny).GetValue(null, null);
+        Material blit = (Material)gui.GetProperty("blitMaterial", kAny).GetValue(null, null);
+        bool pageScrollbars = (bool)gui.GetProperty("usePageScrollbars", kAny).GetValue(null, null);
+        return new double[] { blend != null ? blend.GetInstanceID() : 0, blit != null ? blit.GetInstanceID() : 0, Bool(pageScrollbars) };
     }
 
     // Drawn through the argument records: a background alone at an

@@ -24,6 +24,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Runtime/Filters/Misc/FontTestSupport.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/GUIDrawRecording.h"
@@ -445,6 +446,28 @@ TEST_F(GUIBindingScriptTest, ScreenSizesTakeTheFixedSizeOrRoundTheContentAndPadd
             << d[0] << " " << d[1] << " " << d[2];
 }
 
+TEST_F(GUIBindingScriptTest, OffsetsGrowAndShrinkRectanglesByTheirFourSides)
+{
+    struct Case
+    {
+        double left, right, top, bottom, x, y, width, height;
+        double grownX, grownY, grownWidth, grownHeight;
+    };
+    const Case cases[] = {
+        { 1, 2, 3, 4, 10, 20, 30, 40, 9, 17, 33, 47 },
+        { 0, 0, 0, 0, 5, 5, 1, 1, 5, 5, 1, 1 },
+        { -2, 6, 0, -1, 0, 0, 10, 10, 2, 0, 14, 9 },
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<double> o = Ask("RectOffsets", { c.left, c.right, c.top, c.bottom, c.x, c.y, c.width, c.height });
+        EXPECT_EQ((std::vector<double>{ c.grownX, c.grownY, c.grownWidth, c.grownHeight, c.x, c.y, c.width, c.height,
+                                        c.left + c.right, c.top + c.bottom, 1 }),
+                  o)
+            << c.left << " " << c.right << " " << c.top << " " << c.bottom;
+    }
+}
+
 TEST_F(GUIBindingScriptTest, TheLineHeightIsTheRecordsRounded)
 {
     const std::vector<double> o = Ask("LineHeight");
@@ -608,7 +631,7 @@ TEST_F(GUIBindingScriptTest, TheUtilityFlagsReachTheManagerAndTheInputManager)
     EXPECT_EQ((std::vector<double>{ 1, 1 }), Ask("DispatcherHook"));
 }
 
-TEST_F(GUIBindingScriptTest, DrawingCallsReadTheirArgumentRecordsAtTheRuntimesOffsets)
+TEST_F(GUIBindingScriptTest, DrawingCallsReadTheirArgumentRecordsAtTheRuntimesOffsetsAndTheGUIMaterialsAreTheNativeOnes)
 {
     InitializeShaderLibrary();
     GUIShaderLookup previous = SetGUIShaderLookup(&ShaderFromContent);
@@ -630,6 +653,12 @@ TEST_F(GUIBindingScriptTest, DrawingCallsReadTheirArgumentRecordsAtTheRuntimesOf
         Ask("Release");
         CollectGarbageAndRunReleases();
         TextMeshGenerator2::FlushCache();
+        ASSERT_NE(nullptr, GetGUIBlendMaterial());
+        ASSERT_NE(nullptr, GetGUIBlitMaterial());
+        EXPECT_EQ((std::vector<double>{ double(GetGUIBlendMaterial()->GetInstanceID()),
+                                        double(GetGUIBlitMaterial()->GetInstanceID()), 1 }),
+                  Ask("Materials"));
+        EXPECT_NE(nullptr, GetGUIClipTexture());
     }
     SetGUIShaderLookup(previous);
 }
