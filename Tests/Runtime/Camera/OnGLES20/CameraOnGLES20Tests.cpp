@@ -43,6 +43,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Tests/Runtime/Camera/CameraServicesTestSupport.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Runtime/Graphics/MesaDeviceTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -146,18 +147,7 @@ protected:
         SetManagerInContext(ManagerContext::kScene, m_Scene);
         m_Manager->SetWindowRect(Rectf(0.0f, 0.0f, (float)kSize, (float)kSize));
 
-        m_PreviousTextureHooks = GetRenderTextureHooks();
-        RenderTextureHooks textures = {};
-        textures.getScreenViewport = &GetRenderManagerScreenViewport;
-        textures.getCurrentCameraViewport = &GetCurrentCameraScreenViewportRect;
-        SetRenderTextureHooks(textures);
-        m_PreviousHooks = GetCameraRenderHooks();
-        InstallCameraServices();
-        CameraRenderHooks hooks = GetCameraRenderHooks();
-        hooks.createRenderLoop = [](Camera&) -> void* { static int loop; return &loop; };
-        hooks.deleteRenderLoop = [](void*) {};
-        hooks.doRenderLoop = &DrawVisibleNodes;
-        SetCameraRenderHooks(hooks);
+        m_Services.reset(new ScopedCameraServices(&DrawVisibleNodes));
 
         m_Box = NewBoxMesh();
     }
@@ -171,8 +161,7 @@ protected:
         for (Object* object : m_Objects)
             DestroySingleObject(object);
         DestroySingleObject(m_Box);
-        SetCameraRenderHooks(m_PreviousHooks);
-        SetRenderTextureHooks(m_PreviousTextureHooks);
+        m_Services.reset();
         SetManagerInContext(ManagerContext::kScene, nullptr);
         DestroySingleObject(m_Scene);
         SetManagerInContext(ManagerContext::kRenderManager, nullptr);
@@ -271,8 +260,7 @@ protected:
     RenderManager* m_Manager = nullptr;
     Zorva::Scene* m_Scene = nullptr;
     Mesh* m_Box = nullptr;
-    CameraRenderHooks m_PreviousHooks = {};
-    RenderTextureHooks m_PreviousTextureHooks = {};
+    std::unique_ptr<ScopedCameraServices> m_Services;
     std::vector<GameObject*> m_GameObjects;
     std::vector<Object*> m_Objects;
 };

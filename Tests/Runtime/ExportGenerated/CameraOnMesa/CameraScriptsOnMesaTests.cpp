@@ -12,7 +12,6 @@
 
 #include "External/vorlex/Library/ShaderLibrary.h"
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDeviceFactory.h"
@@ -22,6 +21,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Tests/Runtime/Camera/CameraServicesTestSupport.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Runtime/Graphics/MesaDeviceTestSupport.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
@@ -62,19 +62,8 @@ protected:
         SetManagerInContext(ManagerContext::kRenderManager, m_Manager);
         m_Manager->SetWindowRect(Rectf(0.0f, 0.0f, (float)kSize, (float)kSize));
 
-        m_PreviousTextureHooks = GetRenderTextureHooks();
-        RenderTextureHooks textures = {};
-        textures.getScreenViewport = &GetRenderManagerScreenViewport;
-        textures.getCurrentCameraViewport = &GetCurrentCameraScreenViewportRect;
-        SetRenderTextureHooks(textures);
-        m_PreviousHooks = GetCameraRenderHooks();
-        m_PreviousLists = SetMonoBehaviourListHooks(MonoBehaviourListHooks());
-        InstallCameraServices();
+        m_Services.reset(new ScopedCameraServices());
         InstallImageFilterHooks();
-        CameraRenderHooks hooks = GetCameraRenderHooks();
-        hooks.createRenderLoop = [](Camera&) -> void* { static int loop; return &loop; };
-        hooks.deleteRenderLoop = [](void*) {};
-        SetCameraRenderHooks(hooks);
         TakeTrace();
     }
 
@@ -84,9 +73,7 @@ protected:
             return;
         for (GameObject*& go : m_Objects)
             DestroyTestGameObject(go);
-        SetMonoBehaviourListHooks(m_PreviousLists);
-        SetCameraRenderHooks(m_PreviousHooks);
-        SetRenderTextureHooks(m_PreviousTextureHooks);
+        m_Services.reset();
         m_Manager->SetCurrentCamera(nullptr);
         SetManagerInContext(ManagerContext::kRenderManager, nullptr);
         DestroySingleObject(m_Manager);
@@ -141,9 +128,7 @@ protected:
     std::unique_ptr<GfxDevice> m_Device;
     bool m_Ready = false;
     RenderManager* m_Manager = nullptr;
-    CameraRenderHooks m_PreviousHooks = {};
-    RenderTextureHooks m_PreviousTextureHooks = {};
-    MonoBehaviourListHooks m_PreviousLists = {};
+    std::unique_ptr<ScopedCameraServices> m_Services;
     std::vector<GameObject*> m_Objects;
 };
 

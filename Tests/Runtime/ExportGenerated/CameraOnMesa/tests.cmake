@@ -2,3 +2,4 @@
 # Mesa device support of the graphics tests.
 include(${CMAKE_SOURCE_DIR}/Tests/Runtime/Mono/tests.cmake)
 target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Runtime/Graphics/MesaDeviceTestSupport.cpp)
+target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Runtime/Camera/CameraServicesTestSupport.cpp)
