@@ -448,12 +448,26 @@ TEST_F(CameraRenderTest, DepthTexturesAreRenderedFirstEachWithItsShaderUnderItsG
                       "imageFilters(screen,0)", "cleanupRenderLoop", "release(depth)", "release(normals)" }),
               Steps());
 
+    // Soft particles read the depth texture: their keyword is on only while there is one.
+    CameraSettingsHooks settings = {};
+    settings.getSoftParticles = []() { return true; };
+    const CameraSettingsHooks previousSettings = SetCameraSettingsHooks(settings);
+    const int softParticles = GetShaderKeywordIndex("SOFTPARTICLES_ON");
+    world.manager.RenderCameras();
+    EXPECT_TRUE(g_ShaderKeywords.IsEnabled(softParticles));
+    camera->SetDepthTextureMode(kDepthTexDepthNormalsBit);
+    world.manager.RenderCameras();
+    EXPECT_FALSE(g_ShaderKeywords.IsEnabled(softParticles));
+
     // A device that cannot render depth into a texture makes neither.
+    camera->SetDepthTextureMode(kDepthTexDepthBit | kDepthTexDepthNormalsBit);
     caps.supportsRenderTextureFormat[kRTFormatDepth] = false;
     world.device.ClearCalls();
     world.manager.RenderCameras();
     const Calls steps = Steps();
     EXPECT_EQ(0, std::count_if(steps.begin(), steps.end(), [](const std::string& step) { return step.rfind("find(", 0) == 0; }));
+    EXPECT_FALSE(g_ShaderKeywords.IsEnabled(softParticles));
+    SetCameraSettingsHooks(previousSettings);
 }
 
 TEST_F(CameraRenderTest, DepthTexturesTurnTheSoftParticleKeywordOffWithoutTheirShaders)
