@@ -7,6 +7,7 @@
 #include "External/vorlex/Library/pass.h"
 #include "External/vorlex/Library/properties.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include "Runtime/Graphics/CubemapTexture.h"
@@ -187,6 +188,59 @@ void AddRenderObject(MonoBehaviour& behaviour)
     entry.reset(new BehaviourRenderObject(behaviour));
     manager->AddOnRenderObject(*entry);
 }
+
+// --- Behaviours that want "OnRenderImage"
+
+// Each behaviour in a camera's chain, with the camera's instance ID: the
+// behaviour may leave after its camera or its game object are gone.
+std::unordered_map<MonoBehaviour*, int>& ImageFilterCameras()
+{
+    static std::unordered_map<MonoBehaviour*, int> cameras;
+    return cameras;
+}
+
+void RenderBehaviourImage(Object* effect, RenderTexture* source, RenderTexture* destination)
+{
+    // An earlier effect of the chain may have destroyed this one.
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(effect);
+    if (ImageFilterCameras().count(behaviour) != 0)
+        behaviour->CallOnRenderImage(source, destination);
+}
+
+// The chain runs in the order of the components on the game object.
+int BehaviourImageOrder(Object* effect)
+{
+    MonoBehaviour* behaviour = static_cast<MonoBehaviour*>(effect);
+    GameObject* go = behaviour->GetGameObjectPtr();
+    return go != nullptr ? go->GetComponentIndex(behaviour) : -1;
+}
+
+ImageFilter BehaviourImageFilter(MonoBehaviour& behaviour)
+{
+    return ImageFilter{ &behaviour, &RenderBehaviourImage, &BehaviourImageOrder };
+}
+
+void RemoveImageFilterBehaviour(MonoBehaviour& behaviour)
+{
+    auto& cameras = ImageFilterCameras();
+    auto it = cameras.find(&behaviour);
+    if (it == cameras.end())
+        return;
+    if (Camera* camera = PPtr<Camera>::FromInstanceID(it->second).Dereference())
+        RemoveCameraImageFilter(*camera, BehaviourImageFilter(behaviour));
+    cameras.erase(it);
+}
+
+void AddImageFilterBehaviour(MonoBehaviour& behaviour)
+{
+    GameObject* go = behaviour.GetGameObjectPtr();
+    Camera* camera = go != nullptr ? go->QueryComponent<Camera>() : nullptr;
+    if (camera == nullptr)
+        return;
+    RemoveImageFilterBehaviour(behaviour);
+    AddCameraImageFilter(*camera, BehaviourImageFilter(behaviour));
+    ImageFilterCameras()[&behaviour] = camera->GetInstanceID();
+}
 } // namespace
 
 void InstallCameraServices()
@@ -215,5 +269,7 @@ void InstallCameraServices()
     MonoBehaviourListHooks behaviours = {};
     behaviours.addRenderObject = &AddRenderObject;
     behaviours.removeRenderObject = &RemoveRenderObject;
+    behaviours.addImageFilter = &AddImageFilterBehaviour;
+    behaviours.removeImageFilter = &RemoveImageFilterBehaviour;
     SetMonoBehaviourListHooks(behaviours);
 }

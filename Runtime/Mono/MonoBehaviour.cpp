@@ -35,6 +35,12 @@ void LeaveRenderObjectList(MonoBehaviour& behaviour)
     if (gListHooks.removeRenderObject != nullptr)
         gListHooks.removeRenderObject(behaviour);
 }
+
+void LeaveImageFilterList(MonoBehaviour& behaviour)
+{
+    if (gListHooks.removeImageFilter != nullptr)
+        gListHooks.removeImageFilter(behaviour);
+}
 // Delayed-call modes and delays of the first Awake and Start: the pass
 // before the fixed steps and the frame-update passes, ahead of everything
 // scheduled at the same time.
@@ -125,6 +131,7 @@ MonoBehaviour::~MonoBehaviour()
     m_LateUpdateNode.RemoveFromList();
     m_GUINode.RemoveFromList();
     LeaveRenderObjectList(*this);
+    LeaveImageFilterList(*this);
     m_ActiveCoroutines.Clear();
 }
 
@@ -560,7 +567,6 @@ void MonoBehaviour::AddToManager()
         gListHooks.addRenderObject(*this);
     if (GetMethod(kGUI) && gListHooks.addGUIScript != nullptr)
         gListHooks.addGUIScript(m_GUINode);
-    // The cameras' image filters are joined by that area when it is linked.
 
     if (GetMethod(kOnEnable))
     {
@@ -568,6 +574,11 @@ void MonoBehaviour::AddToManager()
             return;
         CallMethod(kOnEnable);
     }
+    // A behaviour that OnEnable took out of its managers again (disabled,
+    // deactivated or unbound) has left the image effects already.
+    if (GetMethod(kRenderImageFilter) && gListHooks.addImageFilter != nullptr && IsInstanceBound() && GetEnabled() &&
+        IsActive())
+        gListHooks.addImageFilter(*this);
 }
 
 void MonoBehaviour::RemoveFromManager()
@@ -577,6 +588,7 @@ void MonoBehaviour::RemoveFromManager()
     m_LateUpdateNode.RemoveFromList();
     m_GUINode.RemoveFromList();
     LeaveRenderObjectList(*this);
+    LeaveImageFilterList(*this);
 
     if (IsInstanceBound() && m_DidAwake && !CallOnDisable())
         return;
@@ -684,6 +696,21 @@ bool MonoBehaviour::CallMethod(int index)
     if (method == nullptr || !IsActive() || !IsInstanceBound())
         return IsInstanceBound();
     return InvokeWithoutArguments(method);
+}
+
+void MonoBehaviour::CallOnRenderImage(Object* source, Object* destination)
+{
+    if (GetInstance() == nullptr || !CallStartIfNeeded())
+        return;
+    MonoMethod* method = GetMethod(kRenderImageFilter);
+    if (method == nullptr || !IsInstanceBound())
+        return;
+    const int instanceID = GetInstanceID();
+    void* args[] = { ObjectToScriptingWrapper(source), ObjectToScriptingWrapper(destination) };
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method, GetInstance(), args, &exception);
+    if (exception != nullptr)
+        LogScriptingException(exception, instanceID, "");
 }
 
 bool MonoBehaviour::CallOnDisable()

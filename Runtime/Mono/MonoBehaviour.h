@@ -38,6 +38,10 @@ struct MonoBehaviourListHooks
     // The GUI manager's list of behaviours with "OnGUI"; a behaviour leaves
     // it by unlinking its own node.
     void (*addGUIScript)(ListNode<MonoBehaviour>& node);
+    // The image effects of the camera on the behaviour's game object, for
+    // behaviours with "OnRenderImage".
+    void (*addImageFilter)(MonoBehaviour& behaviour);
+    void (*removeImageFilter)(MonoBehaviour& behaviour);
 };
 // Returns the previous hooks.
 MonoBehaviourListHooks SetMonoBehaviourListHooks(const MonoBehaviourListHooks& hooks);
@@ -124,6 +128,9 @@ public:
     void* GetDirectEntry(int index) const;
     // The table entry without arguments, when set and the game object is active.
     bool CallMethod(int index);
+    // The script's "OnRenderImage" with the wrappers of the two render
+    // textures (null for the screen), Start first if it has not run.
+    void CallOnRenderImage(Object* source, Object* destination);
     bool CallMethodIgnoringActive(MonoMethod* method);
     bool CallMethodByNameWithoutArguments(const char* name);
     // The general call: at most one argument, converted as the parameter

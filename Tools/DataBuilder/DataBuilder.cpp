@@ -50,8 +50,12 @@ const char* const kMainDataPath = "mainData";
 const int32_t kFirstToken = 0x40000000;
 // Objects of "mainData" that are not global managers start after the managers' IDs.
 const int32_t kFirstMainDataSceneID = ManagerContext::kFirstLevelManager + 1;
-// The built-in resources are found through their own table, never by shader name.
+// The built-in resources are found through their own table, not by shader name.
 const char* const kBuiltinResourcesPath = "zorva default resources";
+// Built-in shaders the engine finds by name in the shader registry (the
+// cameras' depth textures); the other built-in ones are reached through the
+// built-in resources only.
+const char* const kRegisteredBuiltinShaders[] = { "Hidden/Camera-DepthTexture", "Hidden/Camera-DepthNormalTexture" };
 
 struct Failure
 {
@@ -696,7 +700,11 @@ private:
         registry.value.line = description.line;
         for (const PlacedObject& placed : m_Placed)
         {
-            if (placed.classID != ClassID(Shader) || m_Bundle.files[placed.fileIndex].path == kBuiltinResourcesPath)
+            if (placed.classID != ClassID(Shader))
+                continue;
+            if (m_Bundle.files[placed.fileIndex].path == kBuiltinResourcesPath &&
+                std::find(std::begin(kRegisteredBuiltinShaders), std::end(kRegisteredBuiltinShaders),
+                          m_ShaderSources.at(placed.description).name) == std::end(kRegisteredBuiltinShaders))
                 continue;
             if (placed.description->name.empty())
                 Fail(placed.description->sourceName, placed.description->line,

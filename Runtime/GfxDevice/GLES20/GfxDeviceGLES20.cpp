@@ -76,6 +76,8 @@ void ProbeGLES20Capabilities()
     caps.hasCubeTextures = true;
     caps.has3DTextures = false;
     caps.hasRenderToTexture = true;
+    // A cube map's face is a framebuffer colour attachment in core ES 2.0.
+    caps.hasRenderToCubemap = true;
     caps.hasRenderTextureMipmaps = false;
 
     // Filtering, units, sizes.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -393,6 +394,80 @@ TEST_F(CameraRenderTest, RenderingIntoACubemapAssetChecksItFirst)
         if (cubemap != nullptr)
             DestroySingleObject(cubemap);
     }
+}
+
+namespace
+{
+// The depth textures handed out, by colour format; the shaders found.
+StandInRenderTexture* gTemporaries[2] = {};
+int gShaderStandIn = 0;
+} // namespace
+
+TEST_F(CameraRenderTest, DepthTexturesAreRenderedFirstEachWithItsShaderUnderItsGlobalName)
+{
+    gTemporaries[0] = world.NewRenderTexture(64, 64);
+    gTemporaries[1] = world.NewRenderTexture(64, 64);
+    CameraRenderHooks hooks = GetCameraRenderHooks();
+    hooks.findSupportedShader = [](const char* name) -> Shader* {
+        Note(std::string("find(") + name + ")");
+        return reinterpret_cast<Shader*>(&gShaderStandIn);
+    };
+    hooks.getTemporaryRenderTexture = [](int width, int height, int depthBits, int format) -> Texture* {
+        Note("temporary(" + std::to_string(width) + "," + std::to_string(height) + "," + std::to_string(depthBits) + "," +
+             std::to_string(format) + ")");
+        return gTemporaries[format == kRTFormatDepth ? 0 : 1];
+    };
+    hooks.releaseTemporaryRenderTexture = [](Texture* texture) {
+        Note(std::string("release(") + (texture == gTemporaries[0] ? "depth" : "normals") + ")");
+    };
+    hooks.setGlobalTexture = [](const char* name, Texture* texture) {
+        Note(std::string("global(") + name + "," + (texture == gTemporaries[0] ? "depth" : "normals") + ")");
+    };
+    SetCameraRenderHooks(hooks);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.hasRenderToTexture = true;
+    caps.supportsRenderTextureFormat[kRTFormatDepth] = true;
+    camera->SetClearFlags(kCameraClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0.25f, 0.5f, 0.75f, 1.0f));
+    camera->SetDepthTextureMode(kDepthTexDepthBit | kDepthTexDepthNormalsBit);
+    world.device.ClearCalls();
+    world.manager.RenderCameras();
+    // Each into a screen-sized texture of its own, cleared to its colour,
+    // the visible objects drawn with the shader by their "RenderType";
+    // then the camera's own render, and both go back at its end.
+    EXPECT_EQ((Calls{ "OnPreCull",
+                      "find(Hidden/Camera-DepthTexture)", "temporary(480,320,24,1)", "setActive(texture,0)",
+                      "Clear(7,[1,1,1,1],1,0)", "SetProjectionMatrix", "SetViewMatrix", "replacement(RenderType)",
+                      "SetNormalizationAndFrontFace(0,0)", "global(_CameraDepthTexture,depth)",
+                      "find(Hidden/Camera-DepthNormalTexture)", "temporary(480,320,24,0)", "setActive(texture,0)",
+                      "Clear(7,[0.5,0.5,1,1],1,0)", "SetProjectionMatrix", "SetViewMatrix", "replacement(RenderType)",
+                      "SetNormalizationAndFrontFace(0,0)", "global(_CameraDepthNormalsTexture,normals)",
+                      "prepareImageFilters(0)", "setActive(screen,0)", "SetViewport(0,0,480,320)", "SetProjectionMatrix",
+                      "SetViewMatrix", "OnPreRender", "SetScissorRect(0,0,480,320)", "Clear(7,[0.25,0.5,0.75,1],1,0)",
+                      "DisableScissor()", "renderLoop(1,0)", "SetNormalizationAndFrontFace(0,0)", "OnPostRender",
+                      "imageFilters(screen,0)", "cleanupRenderLoop", "release(depth)", "release(normals)" }),
+              Steps());
+
+    // Soft particles read the depth texture: their keyword is on only while there is one.
+    CameraSettingsHooks settings = {};
+    settings.getSoftParticles = []() { return true; };
+    const CameraSettingsHooks previousSettings = SetCameraSettingsHooks(settings);
+    const int softParticles = GetShaderKeywordIndex("SOFTPARTICLES_ON");
+    world.manager.RenderCameras();
+    EXPECT_TRUE(g_ShaderKeywords.IsEnabled(softParticles));
+    camera->SetDepthTextureMode(kDepthTexDepthNormalsBit);
+    world.manager.RenderCameras();
+    EXPECT_FALSE(g_ShaderKeywords.IsEnabled(softParticles));
+
+    // A device that cannot render depth into a texture makes neither.
+    camera->SetDepthTextureMode(kDepthTexDepthBit | kDepthTexDepthNormalsBit);
+    caps.supportsRenderTextureFormat[kRTFormatDepth] = false;
+    world.device.ClearCalls();
+    world.manager.RenderCameras();
+    const Calls steps = Steps();
+    EXPECT_EQ(0, std::count_if(steps.begin(), steps.end(), [](const std::string& step) { return step.rfind("find(", 0) == 0; }));
+    EXPECT_FALSE(g_ShaderKeywords.IsEnabled(softParticles));
+    SetCameraSettingsHooks(previousSettings);
 }
 
 TEST_F(CameraRenderTest, DepthTexturesTurnTheSoftParticleKeywordOffWithoutTheirShaders)

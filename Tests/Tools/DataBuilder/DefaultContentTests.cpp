@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
@@ -7,6 +9,8 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Tests/Tools/DataBuilder/DataBuilderTestSupport.h"
 
 namespace
@@ -23,7 +27,7 @@ protected:
         for (const char* name : { "/DefaultResources.bundle.txt", "/Game.bundle.txt" })
             ASSERT_TRUE(ParseBundleDescriptionFile(std::string(ZORVA_CONTENT_DIR) + name, bundle, &error)) << error;
         ASSERT_TRUE(BuildBundle(bundle, m_Folder.Path(), &error)) << error;
-        m_Loaded.reset(new LoadedBundle(m_Folder.Path() + "/Data", { "mainData", "sharedassets0.assets" }));
+        m_Loaded.reset(new LoadedBundle(m_Folder.Path() + "/Data", { "mainData", "sharedassets0.assets", DefaultResources::kPath }));
         ASSERT_TRUE(m_Loaded->IsOpen());
     }
 
@@ -110,4 +114,20 @@ TEST_F(DefaultContent, TheSharedAssetsStartWithTheirPreloadList)
     ASSERT_TRUE(shared.IsAvailable(1));
     EXPECT_EQ(ClassID(PreloadData), shared.GetClassID(1));
 }
+}
+
+TEST_F(DefaultContent, TheShaderRegistryListsTheBuiltinShadersCamerasFindByName)
+{
+    ScriptMapper* registry = m_Loaded->Get<ScriptMapper>("mainData", ManagerContext::kScriptMapper + 1);
+    ASSERT_NE(nullptr, registry);
+    // By their local IDs in the built-in resources.
+    const std::pair<const char*, int> found[] = { { "Hidden/Camera-DepthTexture", 61 }, { "Hidden/Camera-DepthNormalTexture", 62 } };
+    for (const auto& shader : found)
+    {
+        Shader* builtin = m_Loaded->Get<Shader>(DefaultResources::kPath, shader.second);
+        ASSERT_NE(nullptr, builtin) << shader.first;
+        EXPECT_EQ(builtin, registry->FindShader(shader.first));
+    }
+    // The other built-in ones are reached through the built-in resources.
+    EXPECT_EQ(nullptr, registry->FindShader("Hidden/BlitCopy"));
 }

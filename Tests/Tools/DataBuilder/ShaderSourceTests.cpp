@@ -79,6 +79,7 @@ TEST(ShaderSources, ShadersMaterialsAndTheRegistry)
     bundle.AddText("tinted.shader", kTinted);
     bundle.AddText("plain.shader", kPlain);
     bundle.AddText("builtin.shader", "Shader \"Tests/Builtin\" { SubShader { Pass { } } }\n");
+    bundle.AddText("depth.shader", "Shader \"Hidden/Camera-DepthTexture\" { SubShader { Pass { } } }\n");
     ASSERT_EQ("", bundle.Build("file \"mainData\"\n"
                                "object ScriptMapper\n"
                                "file \"sharedassets0.assets\"\n"
@@ -97,7 +98,9 @@ TEST(ShaderSources, ShadersMaterialsAndTheRegistry)
                                "  m_SavedProperties.m_Colors = [((\"_Color\"), (1, 0, 0, 1))]\n"
                                "file \"zorva default resources\"\n"
                                "object Shader name=Builtin\n"
-                               "  source = \"builtin.shader\"\n"));
+                               "  source = \"builtin.shader\"\n"
+                               "object Shader name=Depth\n"
+                               "  source = \"depth.shader\"\n"));
     LoadedBundle& loaded = bundle.Load({ "mainData", "sharedassets0.assets", "zorva default resources" });
     ASSERT_TRUE(loaded.IsOpen());
 
@@ -115,14 +118,19 @@ TEST(ShaderSources, ShadersMaterialsAndTheRegistry)
     EXPECT_EQ(kPlain, plain->GetScript());
 
     // The registry lists the bundle's shaders by their texts' names; the
-    // built-in ones are found through their own table.
+    // built-in ones are found through their own table, except those the
+    // cameras find by name.
     ScriptMapper* registry = loaded.Get<ScriptMapper>("mainData", ManagerContext::kScriptMapper + 1);
     ASSERT_NE(nullptr, registry);
     const NameToObjectMap::ObjectToName& listed = registry->GetShaders().GetObjectToName();
-    ASSERT_EQ(2u, listed.size());
+    ASSERT_EQ(3u, listed.size());
     EXPECT_EQ("Tests/Tinted", listed.at(PPtr<Shader>::FromInstanceID(tinted->GetInstanceID())));
     EXPECT_EQ("Tests/Plain", listed.at(PPtr<Shader>::FromInstanceID(plain->GetInstanceID())));
-    EXPECT_EQ(2u, registry->GetShaders().GetNameToObject().size());
+    Shader* depth = loaded.Get<Shader>("zorva default resources", 2);
+    ASSERT_NE(nullptr, depth);
+    EXPECT_EQ(depth, registry->FindShader("Hidden/Camera-DepthTexture"));
+    EXPECT_EQ(nullptr, registry->FindShader("Tests/Builtin"));
+    EXPECT_EQ(3u, registry->GetShaders().GetNameToObject().size());
 
     Zorva::Material* red = loaded.Get<Zorva::Material>("sharedassets0.assets", 4);
     ASSERT_NE(nullptr, red);
@@ -212,6 +220,8 @@ TEST(ShaderSources, TheDefaultResourcesCarryTheBuiltinShadersAndMaterials)
         { 1, "Normal-DiffuseFast.shader", "Diffuse Fast" },
         { 7, "Normal-Diffuse.shader", "Diffuse" },
         { 66, "Internal-BlitCopy.shader", "Hidden/BlitCopy" },
+        { 61, "Camera-DepthTexture.shader", "Hidden/Camera-DepthTexture" },
+        { 62, "Camera-DepthNormalTexture.shader", "Hidden/Camera-DepthNormalTexture" },
         { 101, "Flare.shader", "FX/Flare" },
         { 105, "Internal-Halo.shader", "Hidden/Internal-Halo" },
         { 200, "Particle Add.shader", "Particles/Additive" },

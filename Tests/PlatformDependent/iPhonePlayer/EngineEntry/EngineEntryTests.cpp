@@ -225,6 +225,8 @@ void PrintInstalledHooks()
     printf("effects halos=%d flares=%d fog=%d sky=%d\n", effects.addHalo != nullptr && effects.updateHalo != nullptr,
            effects.addFlare != nullptr && effects.resolveFlare != nullptr, flares.calcFogFactor != nullptr,
            GetCameraRenderHooks().getRenderSettingsSkybox != nullptr);
+    // "OnRenderImage" behaviours join their camera's image effects.
+    printf("image effects add=%d remove=%d\n", lists.addImageFilter != nullptr, lists.removeImageFilter != nullptr);
     fflush(stdout);
 }
 
@@ -254,7 +256,8 @@ TEST(StartEngine, InstallsTheEngineHooksBeforeAnythingStarts)
                                                      "cameras path=1 antiAliasing=1 softParticles=1\n"
                                                      "jobs create=1 destroy=1 skinning=1\n"
                                                      "gui create=1 delete=1 clear=1 events=1 repaint=1 scripts=1\n"
-                                                     "effects halos=1 flares=1 fog=1 sky=1\n"))
+                                                     "effects halos=1 flares=1 fog=1 sky=1\n"
+                                                     "image effects add=1 remove=1\n"))
         << outcome.output;
 }
 

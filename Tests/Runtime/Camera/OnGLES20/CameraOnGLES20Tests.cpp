@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "Runtime/Camera/ObjectSetup.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshBatching.h"
@@ -36,8 +40,10 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Tests/Runtime/Camera/CameraServicesTestSupport.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Runtime/Graphics/MesaDeviceTestSupport.h"
 #include "Tests/Support/LogCapture.h"
@@ -141,18 +147,7 @@ protected:
         SetManagerInContext(ManagerContext::kScene, m_Scene);
         m_Manager->SetWindowRect(Rectf(0.0f, 0.0f, (float)kSize, (float)kSize));
 
-        m_PreviousTextureHooks = GetRenderTextureHooks();
-        RenderTextureHooks textures = {};
-        textures.getScreenViewport = &GetRenderManagerScreenViewport;
-        textures.getCurrentCameraViewport = &GetCurrentCameraScreenViewportRect;
-        SetRenderTextureHooks(textures);
-        m_PreviousHooks = GetCameraRenderHooks();
-        InstallCameraServices();
-        CameraRenderHooks hooks = GetCameraRenderHooks();
-        hooks.createRenderLoop = [](Camera&) -> void* { static int loop; return &loop; };
-        hooks.deleteRenderLoop = [](void*) {};
-        hooks.doRenderLoop = &DrawVisibleNodes;
-        SetCameraRenderHooks(hooks);
+        m_Services.reset(new ScopedCameraServices(&DrawVisibleNodes));
 
         m_Box = NewBoxMesh();
     }
@@ -166,8 +161,7 @@ protected:
         for (Object* object : m_Objects)
             DestroySingleObject(object);
         DestroySingleObject(m_Box);
-        SetCameraRenderHooks(m_PreviousHooks);
-        SetRenderTextureHooks(m_PreviousTextureHooks);
+        m_Services.reset();
         SetManagerInContext(ManagerContext::kScene, nullptr);
         DestroySingleObject(m_Scene);
         SetManagerInContext(ManagerContext::kRenderManager, nullptr);
@@ -266,8 +260,7 @@ protected:
     RenderManager* m_Manager = nullptr;
     Zorva::Scene* m_Scene = nullptr;
     Mesh* m_Box = nullptr;
-    CameraRenderHooks m_PreviousHooks = {};
-    RenderTextureHooks m_PreviousTextureHooks = {};
+    std::unique_ptr<ScopedCameraServices> m_Services;
     std::vector<GameObject*> m_GameObjects;
     std::vector<Object*> m_Objects;
 };
@@ -300,16 +293,8 @@ TEST_F(CameraOnGLES20, EachCubeFaceShowsWhatLiesInItsDirection)
     const float fov = camera->GetFov();
     RenderTexture* cube = NewCubeTexture(16);
 
-    // Neither GL ES device claims rendering into cube render textures, so
-    // the render-texture form refuses; the device itself can, so the test
-    // claims it for the device.
-    ASSERT_FALSE(GetGraphicsCaps().hasRenderToCubemap);
-    EXPECT_FALSE(camera->RenderToCubemap(cube, 63));
-    struct CapsClaim
-    {
-        CapsClaim() { GetGraphicsCaps().hasRenderToCubemap = true; }
-        ~CapsClaim() { GetGraphicsCaps().hasRenderToCubemap = false; }
-    } claim;
+    // The device renders into cube faces and says so.
+    ASSERT_TRUE(GetGraphicsCaps().hasRenderToCubemap);
     ASSERT_TRUE(camera->RenderToCubemap(cube, 63));
     for (const Direction& direction : kDirections)
     {
@@ -332,6 +317,145 @@ TEST_F(CameraOnGLES20, EachCubeFaceShowsWhatLiesInItsDirection)
     ASSERT_TRUE(camera->RenderToCubemap(cube, 1 << 1));
     EXPECT_TRUE(PixelNear(m_Mesa->DrawCube(cube->GetTextureID(), plusX), { 255, 0, 0, 255 }));
     EXPECT_TRUE(PixelNear(m_Mesa->DrawCube(cube->GetTextureID(), minusX), { 255, 255, 255, 255 }));
+}
+
+TEST_F(CameraOnGLES20, EachCubeFaceIsTheRightWayUpAndRound)
+{
+    // Off the axis of each face, towards both of the other axes: a face
+    // drawn mirrored in either of its directions shows the box elsewhere.
+    Vector3f offCentre[6];
+    for (int face = 0; face < 6; ++face)
+    {
+        const Vector3f axis = kDirections[face].position;
+        const Vector3f others = Vector3f(2, 2, 2) - Vector3f(std::fabs(axis.x), std::fabs(axis.y), std::fabs(axis.z)) * 0.4f;
+        offCentre[face] = axis + others;
+        NewBox(kDirections[face].name, offCentre[face], Vector3f(0.5f, 0.5f, 0.5f),
+               NewMaterial(FlatShader(kDirections[face].name, kDirections[face].shaderColor)));
+    }
+    Renderer::UpdateQueuedRenderers();
+    Camera* camera = NewCamera(Vector3f(0, 0, 0));
+    RenderTexture* cube = NewCubeTexture(32);
+    ASSERT_TRUE(camera->RenderToCubemap(cube, 63));
+    for (int face = 0; face < 6; ++face)
+    {
+        const Vector3f& at = offCentre[face];
+        const float towards[3] = { at.x, at.y, at.z };
+        EXPECT_TRUE(PixelNear(m_Mesa->DrawCube(cube->GetTextureID(), towards), kDirections[face].expected))
+            << kDirections[face].name;
+        // Each mirror of the direction within the face: the background.
+        for (int component = 0; component < 3; ++component)
+        {
+            float mirrored[3] = { at.x, at.y, at.z };
+            if (std::fabs(kDirections[face].position[component]) > 0.0f)
+                continue;
+            mirrored[component] = -mirrored[component];
+            EXPECT_TRUE(PixelNear(m_Mesa->DrawCube(cube->GetTextureID(), mirrored), { 0, 0, 0, 255 }))
+                << kDirections[face].name << " mirrored in " << component;
+        }
+    }
+}
+
+namespace
+{
+std::string ContentShaderText(const char* file)
+{
+    std::ifstream in(std::string(ZORVA_CONTENT_DIR) + "/Shaders/" + file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One face of half-size 1 towards -z, its normal along -z.
+Mesh* NewFacingQuadMesh()
+{
+    const Vector3f corners[4] = { Vector3f(-1, -1, 0), Vector3f(1, -1, 0), Vector3f(1, 1, 0), Vector3f(-1, 1, 0) };
+    const Vector3f normals[4] = { Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1) };
+    const uint16_t triangles[6] = { 0, 2, 1, 0, 3, 2 };
+    Mesh* mesh = Object::Produce<Mesh>();
+    mesh->Reset();
+    EXPECT_TRUE(mesh->SetVertices(corners, 4));
+    EXPECT_TRUE(mesh->SetNormals(normals, 4));
+    EXPECT_TRUE(mesh->SetIndices16(triangles, 6, 0, false));
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+// The textures bound under the two global names while the scene is drawn.
+TextureID gDepthDuringDraw = 0;
+TextureID gDepthNormalsDuringDraw = 0;
+
+TextureID GlobalTextureID(const char* name)
+{
+    const Vorlex::TexEnv* env = GetGlobalProperties()->GetTexEnv(GetShaderPropertyID(name));
+    return env != nullptr ? env->assignedTextureID : 0;
+}
+
+void DrawNodesNotingDepthTextures(void* loop, int path, VisibleNodes& nodes)
+{
+    gDepthDuringDraw = GlobalTextureID("_CameraDepthTexture");
+    gDepthNormalsDuringDraw = GlobalTextureID("_CameraDepthNormalsTexture");
+    DrawVisibleNodes(loop, path, nodes);
+}
+} // namespace
+
+TEST_F(CameraOnGLES20, DepthTexturesHoldTheOpaqueObjectsUnderTheirGlobalNames)
+{
+    // The built-in shaders, found by name as in the player.
+    ScriptMapper* registry = Object::Produce<ScriptMapper>();
+    m_Objects.push_back(registry);
+    SetManagerInContext(ManagerContext::kScriptMapper, registry);
+    for (const char* file : { "Camera-DepthTexture.shader", "Camera-DepthNormalTexture.shader" })
+    {
+        Shader* shader = NewMaterial(ContentShaderText(file))->GetShader();
+        ASSERT_TRUE(shader->IsSupported()) << file;
+        registry->AddShader(shader, shader->GetName());
+    }
+    CameraRenderHooks hooks = GetCameraRenderHooks();
+    hooks.doRenderLoop = &DrawNodesNotingDepthTextures;
+    hooks.renderReplacement = [](Camera&, VisibleNodes& nodes, Shader* shader, const std::string& tag) {
+        RenderWithReplacement(nodes, shader, tag);
+    };
+    SetCameraRenderHooks(hooks);
+
+    // An opaque face over the left half 9 ahead, a transparent one over the
+    // right half 5 ahead: only the opaque one is in either texture.
+    Mesh* quad = NewFacingQuadMesh();
+    m_Objects.push_back(quad);
+    const char kOpaque[] = "Shader \"Tests/Opaque\" { SubShader { Tags { \"RenderType\" = \"Opaque\" } Pass { Color (1, 0, 0, 1) } } }";
+    const char kClear[] =
+        "Shader \"Tests/Glass\" { SubShader { Tags { \"RenderType\" = \"Transparent\" } Pass { Color (0, 0, 1, 1) } } }";
+    for (MeshRenderer* renderer : { NewBox("Opaque", Vector3f(-0.5f, 0, 9), Vector3f(0.5f, 1, 1), NewMaterial(kOpaque)),
+                                    NewBox("Glass", Vector3f(0.5f, 0, 5), Vector3f(0.5f, 1, 1), NewMaterial(kClear)) })
+        renderer->GetGameObject().QueryComponent<MeshFilter>()->SetSharedMesh(PPtr<Mesh>(quad));
+    Camera* camera = NewFrontCamera();
+    camera->SetDepthTextureMode(kDepthTexDepthBit | kDepthTexDepthNormalsBit);
+    gDepthDuringDraw = gDepthNormalsDuringDraw = 0;
+    camera->Render(kRenderFlagSetRenderTarget, nullptr, "");
+    SetManagerInContext(ManagerContext::kScriptMapper, nullptr);
+
+    // Both were bound while the scene was drawn, and went back to the pool after.
+    ASSERT_NE(0, gDepthDuringDraw);
+    ASSERT_NE(0, gDepthNormalsDuringDraw);
+    EXPECT_EQ(0u, GetRenderBufferManager().GetTakenCount());
+    // The screen itself has both faces.
+    EXPECT_TRUE(PixelNear(ScreenPixel(8, 16), { 255, 0, 0, 255 }));
+    EXPECT_TRUE(PixelNear(ScreenPixel(24, 16), { 0, 0, 255, 255 }));
+
+    // Depth: linear in an orthographic view, (9 - near) / (far - near); the
+    // cleared depth (1) beside it.
+    const std::vector<uint8_t> depth = m_Mesa->DrawTexture(gDepthDuringDraw, kSize, kSize, MesaGLES20Device::kSampleRed);
+    const int nearByte = int(std::lround((9.0 - 0.5) / (50.0 - 0.5) * 255.0));
+    EXPECT_TRUE(PixelNear(PixelAt(depth, kSize, 8, 16), { nearByte, nearByte, nearByte, 255 }));
+    EXPECT_TRUE(PixelNear(PixelAt(depth, kSize, 24, 16), { 255, 255, 255, 255 }));
+
+    // Depth and normals: the face's normal points at the camera (x and y 0),
+    // its distance 9 / far in two bytes; the clear colour beside it.
+    const std::vector<uint8_t> normals = m_Mesa->DrawTexture(gDepthNormalsDuringDraw, kSize, kSize);
+    const double distance = 9.0 / 50.0;
+    const int high = int(std::floor(distance * 255.0));
+    const int low = int(std::lround((distance * 255.0 - high) * 255.0));
+    EXPECT_TRUE(PixelNear(PixelAt(normals, kSize, 8, 16), { 128, 128, high, low }, 3));
+    EXPECT_TRUE(PixelNear(PixelAt(normals, kSize, 24, 16), { 128, 128, 255, 255 }));
 }
 
 TEST_F(CameraOnGLES20, ACubemapAssetReadsEachRenderedFaceBack)
