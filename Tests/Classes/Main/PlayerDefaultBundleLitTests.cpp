@@ -1,8 +1,9 @@
 // The default game's lit objects in presented frames on both devices,
 // against the colours the light equations give them from the level's
 // description (Tests/Classes/Main/PlayerLitSceneSupport.h): the ground and
-// the blocks lit per vertex by the sun, the lamp and the ambient, and the
-// panel lit by the lightmap the data builder bakes for it.
+// the blocks lit per vertex by the sun, the lamp and the ambient (two blocks
+// by the vertex-lit passes, the third by a program on ES 2.0), and the panel
+// lit by the lightmap the data builder bakes for it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,7 +34,7 @@ TEST_P(PlayerDefaultBundleLit, TheLitObjectsShowTheColoursOfTheLightEquations)
 
     const LitScene scene = DefaultGameLitScene();
     // Each object shows in enough pixels that sit well inside a square of its texture.
-    const size_t fewest[] = { 40, 8, 8, 400 };
+    const size_t fewest[] = { 40, 8, 8, 400, 8 };
     for (size_t object = 0; object < scene.objects.size(); ++object)
     {
         const std::vector<LitSample> samples = ComputeLitSamples(scene, object);

@@ -414,11 +414,15 @@ LitScene DefaultGameLitScene()
     blockB.what = "block B";
     blockB.position[0] = 6;
     blockB.position[2] = -1;
+    // On the forward shader, which lights as the vertex-lit passes do.
+    LitSceneObject blockC = PlacedLitObject("block C", "cube", { 2.2, -2.5, 4 }, { 1, 1, 1 }, tiles);
+    blockC.colour[0] = 0.7;
+    blockC.colour[1] = 0.8;
     // Plaster, lit by its 16 x 16 lightmap.
     LitSceneObject panel = PlacedLitObject("the lightmapped panel", "quad", { 0.1, 3.1, 0 }, { 2, 1.2, 1 },
                                            CheckerLitTexture(8, 8, { 200, 200, 200 }, { 200, 200, 200 }));
     panel.texture.cell = 0;
     panel.lightmapSize = 16;
-    scene.objects = { ground, blockA, blockB, panel };
+    scene.objects = { ground, blockA, blockB, panel, blockC };
     return scene;
 }

@@ -91,5 +91,6 @@ int CountLitMisses(const PNGTestImage& frame, const std::vector<LitSample>& samp
 
 // The default game's level (Content/Game.bundle.txt) as the equations see
 // it: the main camera, the sun, the lamp, the ambient; the ground, the two
-// blocks and the lightmapped panel.
+// blocks on the vertex-lit shader, the lightmapped panel and the block on
+// the forward shader.
 LitScene DefaultGameLitScene();
