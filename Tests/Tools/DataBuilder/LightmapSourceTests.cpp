@@ -67,6 +67,21 @@ std::string LightObject(const std::string& name, const std::string& transform, c
            transform + "object Light name=" + name + ".L\n  m_GameObject = @" + name + "\n  m_Enabled = true\n" + light;
 }
 
+// The pixel lights' falloff of a light of range 5 at a squared distance.
+double Falloff(double distanceSq)
+{
+    const double x = distanceSq / 25.0, a = 1.0 / (1.0 + 25.0 * x);
+    return x < 0.64 ? a : x > 1 ? 0.0 : a * (1.0 - (x - 0.64) / 0.36);
+}
+
+// The share of a light of range 5 at `light` on the quad (normal -z) at p.
+double ShareFrom(const double (&light)[3], const std::vector<double>& p)
+{
+    const double d[3] = { light[0] - p[0], light[1] - p[1], light[2] - p[2] };
+    const double distanceSq = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    return std::max(0.0, -d[2] / std::sqrt(distanceSq)) * Falloff(distanceSq);
+}
+
 TEST(LightmapSources, TexelsHoldHalfTheAmbientAndTheLightOfTheBakedLights)
 {
     const std::string source = "  source = (\"lightmap\", 4, 4, @Quad.Renderer)\n";
@@ -74,11 +89,6 @@ TEST(LightmapSources, TexelsHoldHalfTheAmbientAndTheLightOfTheBakedLights)
     // x = -1 + (x + 0.5) / 2, y = -1 + (y + 0.5) / 2, z = 4, normal -z.
     auto world = [](int x, int y) { return std::vector<double>{ -1 + (x + 0.5) / 2, -1 + (y + 0.5) / 2, 4.0 }; };
     const double ambient[3] = { 0.2, 0.1, 0.05 };
-    // The pixel lights' falloff of a point light of range 5.
-    auto falloff = [](double distanceSq) {
-        const double x = distanceSq / 25.0, a = 1.0 / (1.0 + 25.0 * x);
-        return x < 0.64 ? a : x > 1 ? 0.0 : a * (1.0 - (x - 0.64) / 0.36);
-    };
     struct Case
     {
         const char* what;
@@ -102,7 +112,18 @@ TEST(LightmapSources, TexelsHoldHalfTheAmbientAndTheLightOfTheBakedLights)
           [](const std::vector<double>&) { return std::vector<double>{ 0, 0, 0 }; } },
         { "a point light at (0.5, 0.5, 1), range 5",
           LightObject("Lamp", "  m_LocalPosition = (0.5, 0.5, 1)\n", "  m_Type = 2\n  m_Range = 5\n  m_Color = (0.5, 1, 1, 1)\n"),
-          nullptr },
+          [](const std::vector<double>& p) {
+              const double share = ShareFrom({ 0.5, 0.5, 1 }, p);
+              return std::vector<double>{ 0.5 * share, share, share };
+          } },
+        { "a spot light of 60 degrees at (0, 0, 3) looking along +z lights the texels inside its cone",
+          LightObject("Spot", "  m_LocalPosition = (0, 0, 3)\n", "  m_Type = 0\n  m_Range = 5\n  m_SpotAngle = 60\n"),
+          [](const std::vector<double>& p) {
+              // Inside the cone: the angle off +z at most 30 degrees.
+              const bool inside = 1.0 / std::sqrt(p[0] * p[0] + p[1] * p[1] + 1.0) >= std::cos(30.0 * 3.14159265358979 / 180.0);
+              const double share = inside ? ShareFrom({ 0, 0, 3 }, p) : 0.0;
+              return std::vector<double>{ share, share, share };
+          } },
         { "a point light behind the quad lights nothing",
           LightObject("Lamp", "  m_LocalPosition = (0, 0, 5)\n", "  m_Type = 2\n  m_Range = 5\n"),
           [](const std::vector<double>&) { return std::vector<double>{ 0, 0, 0 }; } },
@@ -117,18 +138,7 @@ TEST(LightmapSources, TexelsHoldHalfTheAmbientAndTheLightOfTheBakedLights)
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 4; ++x)
             {
-                std::vector<double> light;
-                if (c.light != nullptr)
-                    light = c.light(world(x, y));
-                else
-                {
-                    // The point light's share: n . l times the falloff.
-                    const std::vector<double> p = world(x, y);
-                    const double d[3] = { 0.5 - p[0], 0.5 - p[1], 1 - p[2] };
-                    const double distanceSq = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-                    const double share = -d[2] / std::sqrt(distanceSq) * falloff(distanceSq);
-                    light = { 0.5 * share, share, share };
-                }
+                const std::vector<double> light = c.light(world(x, y));
                 // Within the rounding of the builder's single precision.
                 const std::vector<int> expected = Bytes(ambient[0] + light[0], ambient[1] + light[1], ambient[2] + light[2]);
                 const std::vector<int> texel = baked.Texel(x, y);
