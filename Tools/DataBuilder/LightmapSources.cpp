@@ -68,6 +68,23 @@ bool ReadFloats(const ObjectDescription& object, const char* name, float* out, s
     return good;
 }
 
+// A whole number (decimal or 0x hex); absent fields keep `out`.
+bool ReadBits(const ObjectDescription& object, const char* name, uint32_t& out, std::string& reason)
+{
+    const DescribedValue* value = FieldOf(object, name);
+    if (value == nullptr)
+        return true;
+    char* end = nullptr;
+    const unsigned long long number = std::strtoull(value->text.c_str(), &end, 0);
+    if (value->kind != DescribedValue::kNumber || end == value->text.c_str() || *end != '\0' || number > 0xFFFFFFFFull)
+    {
+        reason = "'" + object.name + "'." + name + " is not a 32-bit whole number";
+        return false;
+    }
+    out = uint32_t(number);
+    return true;
+}
+
 bool ReadBool(const ObjectDescription& object, const char* name, bool fallback)
 {
     const DescribedValue* value = FieldOf(object, name);
@@ -138,7 +155,8 @@ template<class T> std::unique_ptr<T, void (*)(Object*)> ResetObject()
     return object;
 }
 
-bool ReadLights(const FileDescription& level, std::vector<BakedLight>& lights, std::string& reason)
+// The level's lights that bake onto an object of the layer.
+bool ReadLights(const FileDescription& level, uint32_t layer, std::vector<BakedLight>& lights, std::string& reason)
 {
     const auto defaults = ResetObject<Light>();
     for (const ObjectDescription& object : level.objects)
@@ -151,12 +169,16 @@ bool ReadLights(const FileDescription& level, std::vector<BakedLight>& lights, s
         float colour[4] = { c.r, c.g, c.b, c.a };
         BakedLight light;
         light.range = defaults->GetRange();
+        uint32_t cullingMask = defaults->GetCullingMask();
+        if (!ReadBits(object, "m_CullingMask.m_Bits", cullingMask, reason))
+            return false;
         if (!ReadFloats(object, "m_Type", &type, 1, reason) || !ReadFloats(object, "m_Lightmapping", &mode, 1, reason) ||
             !ReadFloats(object, "m_Intensity", &intensity, 1, reason) || !ReadFloats(object, "m_Color", colour, 4, reason) ||
             !ReadFloats(object, "m_Range", &light.range, 1, reason) || !ReadFloats(object, "m_SpotAngle", &spotAngle, 1, reason))
             return false;
-        // Realtime-only lights stay out of the lightmap.
-        if (mode != 1 && mode != 2)
+        // Realtime-only lights stay out of the lightmap, and so do lights that
+        // do not light the object's layer.
+        if ((mode != 1 && mode != 2) || layer >= 32 || (cullingMask & (1u << layer)) == 0)
             continue;
         Placement placement;
         if (!ReadPlacement(level, ReferenceOf(object, "m_GameObject"), placement, reason))
@@ -335,7 +357,10 @@ bool BakeLightmapTexture(Texture2D& texture, const ObjectDescription& descriptio
     }
     BakedSurface surface;
     std::vector<BakedLight> lights;
-    if (!ReadSurface(bundle, *renderer, *level, surface, reason) || !ReadLights(*level, lights, reason))
+    uint32_t layer = 0;
+    const ObjectDescription* gameObject = FindNamed(bundle, ReferenceOf(*renderer, "m_GameObject"), nullptr);
+    if ((gameObject != nullptr && !ReadBits(*gameObject, "m_Layer", layer, reason)) ||
+        !ReadSurface(bundle, *renderer, *level, surface, reason) || !ReadLights(*level, layer, lights, reason))
         return false;
     ColorRGBAf ambient = ResetObject<RenderSettings>()->GetAmbientLight();
     for (const ObjectDescription& object : level->objects)

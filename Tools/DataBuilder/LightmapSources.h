@@ -7,7 +7,8 @@
 // m_LightmapTilingOffset, falls on the texel's centre. The renderer's game
 // object must be a root object of the level (position, rotation, scale);
 // the lights are the level's enabled Light objects (also root objects)
-// whose m_Lightmapping is 1 or 2, the ambient the level's RenderSettings.
+// whose m_Lightmapping is 1 or 2 and whose culling mask holds the game
+// object's layer, the ambient the level's RenderSettings.
 //
 // A texel holds half the light, so that the lightmapped passes, which
 // double it, give back what vertex lighting gives an object of white

@@ -106,6 +106,12 @@ TEST(LightmapSources, TexelsHoldHalfTheAmbientAndTheLightOfTheBakedLights)
         { "a realtime-only light stays out",
           LightObject("Sun", "", "  m_Type = 1\n  m_Lightmapping = 0\n"),
           [](const std::vector<double>&) { return std::vector<double>{ 0, 0, 0 }; } },
+        { "a light whose culling mask leaves out the quad's layer stays out",
+          LightObject("Sun", "", "  m_Type = 1\n  m_CullingMask.m_Bits = 0xFFFFFFFE\n"),
+          [](const std::vector<double>&) { return std::vector<double>{ 0, 0, 0 }; } },
+        { "a light whose culling mask holds only the quad's layer bakes",
+          LightObject("Sun", "", "  m_Type = 1\n  m_CullingMask.m_Bits = 1\n  m_Intensity = 0.25\n"),
+          [](const std::vector<double>&) { return std::vector<double>{ 0.25, 0.25, 0.25 }; } },
         { "a disabled light stays out",
           "object GameObject name=Off\nobject Transform name=Off.T\n  m_GameObject = @Off\nobject Light name=Off.L\n"
           "  m_GameObject = @Off\n  m_Enabled = false\n  m_Type = 1\n",
