@@ -400,7 +400,7 @@ Texture2D* FindTexture(const std::string& name)
 
 // The lightmapped panel and the third block of Content/Game.bundle.txt: the
 // level's one lightmap is the panel's, baked by the data builder, which the
-// panel's renderer names at index 0 with the whole lightmap; the third block
+// panel's renderer names at index 0, in the lightmap's right half; the third block
 // draws with the built-in forward shader.
 TEST(DefaultBundle, ThePanelNamesTheLevelsBakedLightmapAndTheThirdBlockTheForwardShader)
 {
@@ -410,7 +410,7 @@ TEST(DefaultBundle, ThePanelNamesTheLevelsBakedLightmapAndTheThirdBlockTheForwar
     Texture2D* lightmap = settings->GetLightmaps()[0].m_Lightmap;
     ASSERT_NE(nullptr, lightmap);
     EXPECT_EQ("PanelLightmap", std::string(lightmap->GetName()));
-    EXPECT_EQ(16, lightmap->GetDataWidth());
+    EXPECT_EQ(32, lightmap->GetDataWidth());
     EXPECT_EQ(16, lightmap->GetDataHeight());
     EXPECT_EQ(nullptr, static_cast<Texture2D*>(settings->GetLightmaps()[0].m_IndirectLightmap));
 
@@ -419,7 +419,7 @@ TEST(DefaultBundle, ThePanelNamesTheLevelsBakedLightmapAndTheThirdBlockTheForwar
     MeshRenderer* renderer = panel->QueryComponent<MeshRenderer>();
     ASSERT_NE(nullptr, renderer);
     EXPECT_EQ(0, renderer->GetLightmapIndex());
-    EXPECT_EQ(Vector4f(1, 1, 0, 0), renderer->GetLightmapTilingOffset());
+    EXPECT_EQ(Vector4f(0.5f, 1, 0.5f, 0), renderer->GetLightmapTilingOffset());
     ASSERT_EQ(1u, renderer->GetMaterials().size());
     Zorva::Material* material = renderer->GetMaterials()[0];
     ASSERT_NE(nullptr, material);

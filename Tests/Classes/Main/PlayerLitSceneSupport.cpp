@@ -190,20 +190,24 @@ bool PointAtUV(const WorldMesh& mesh, double u, double v, V3& point, V3& normal)
     return false;
 }
 
-// The bilinear, edge-clamped lightmap at a uv.
-V3 SampleLightmap(const LitScene& scene, const WorldMesh& mesh, int size, double u, double v)
+// The bilinear, edge-clamped lightmap of the object at a uv of its mesh.
+V3 SampleLightmap(const LitScene& scene, const LitSceneObject& object, const WorldMesh& mesh, double u, double v)
 {
-    const double s = u * size - 0.5, t = v * size - 0.5;
+    const int width = object.lightmapWidth, height = object.lightmapHeight;
+    const double* st = object.lightmapTilingOffset;
+    const double s = (u * st[0] + st[2]) * width - 0.5, t = (v * st[1] + st[3]) * height - 0.5;
     const int s0 = int(std::floor(s)), t0 = int(std::floor(t));
     const double fs = s - s0, ft = t - t0;
     V3 out{ 0, 0, 0 };
     for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 2; ++i)
         {
-            const int x = std::min(std::max(s0 + i, 0), size - 1), y = std::min(std::max(t0 + j, 0), size - 1);
+            const int x = std::min(std::max(s0 + i, 0), width - 1), y = std::min(std::max(t0 + j, 0), height - 1);
+            // The texel centre back in the mesh's uv.
+            const double mu = ((x + 0.5) / width - st[2]) / st[0], mv = ((y + 0.5) / height - st[3]) / st[1];
             V3 point, normal;
             V3 texel{ 0, 0, 0 };
-            if (PointAtUV(mesh, (x + 0.5) / size, (y + 0.5) / size, point, normal))
+            if (PointAtUV(mesh, mu, mv, point, normal))
                 texel = LightmapTexel(scene, point, normal);
             const double weight = (i ? fs : 1 - fs) * (j ? ft : 1 - ft);
             for (int c = 0; c < 3; ++c)
@@ -301,10 +305,10 @@ std::vector<LitSample> ComputeLitSamples(const LitScene& scene, size_t objectInd
             sample.x = x;
             sample.y = y;
             V3 light;
-            if (object.lightmapSize > 0)
+            if (object.lightmapWidth > 0)
             {
                 const std::array<double, 2> uv = HitUV(mesh, hit);
-                light = SampleLightmap(scene, mesh, object.lightmapSize, uv[0], uv[1]);
+                light = SampleLightmap(scene, object, mesh, uv[0], uv[1]);
             }
             else
             {
@@ -418,11 +422,14 @@ LitScene DefaultGameLitScene()
     LitSceneObject blockC = PlacedLitObject("block C", "cube", { 2.2, -2.5, 4 }, { 1, 1, 1 }, tiles);
     blockC.colour[0] = 0.7;
     blockC.colour[1] = 0.8;
-    // Plaster, lit by its 16 x 16 lightmap.
+    // Plaster, lit by the right half of its 32 x 16 lightmap.
     LitSceneObject panel = PlacedLitObject("the lightmapped panel", "quad", { 0.1, 3.1, 0 }, { 2, 1.2, 1 },
                                            CheckerLitTexture(8, 8, { 200, 200, 200 }, { 200, 200, 200 }));
     panel.texture.cell = 0;
-    panel.lightmapSize = 16;
+    panel.lightmapWidth = 32;
+    panel.lightmapHeight = 16;
+    panel.lightmapTilingOffset[0] = 0.5;
+    panel.lightmapTilingOffset[2] = 0.5;
     scene.objects = { ground, blockA, blockB, panel, blockC };
     return scene;
 }

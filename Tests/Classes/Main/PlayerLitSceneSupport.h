@@ -57,8 +57,10 @@ struct LitSceneObject
     double colour[3] = { 1, 1, 1 };
     double tiling[2] = { 1, 1 };
     LitSceneTexture texture;
-    // A lightmap of this many texels a side baked over the uv, or 0.
-    int lightmapSize = 0;
+    // A lightmap of this many texels (0: none), baked where the renderer's
+    // tiling and offset place the uv in it; black elsewhere.
+    int lightmapWidth = 0, lightmapHeight = 0;
+    double lightmapTilingOffset[4] = { 1, 1, 0, 0 };
 };
 
 // An object of white material, untiled and not lightmapped.
