@@ -27,6 +27,7 @@
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/Graphics/LightmapSettings.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/InputManager.h"
@@ -330,12 +331,14 @@ TEST(DefaultBundle, TheBoardsRenderersDrawTheTilesWhereOnlyTheMainCameraSeesThem
     Camera* corner = FindGameObject("Corner Camera")->QueryComponent<Camera>();
     main->StandardCull();
     corner->StandardCull();
-    // The board's three mesh renderers, the skinned bar and the level's line;
-    // the fountain and the trail have nothing to draw before their first frame.
+    // The board's three mesh renderers, the skinned bar and the level's line,
+    // the lightmapped panel and the third block; the fountain and the trail
+    // have nothing to draw before their first frame.
     std::multiset<int> types;
     for (SceneSlot* node : main->GetVisibleNodes())
         types.insert(node->handle->owner->GetRendererType());
-    EXPECT_EQ((std::multiset<int>{ kRendererMesh, kRendererMesh, kRendererMesh, kRendererSkinnedMesh, kRendererLine }),
+    EXPECT_EQ((std::multiset<int>{ kRendererMesh, kRendererMesh, kRendererMesh, kRendererSkinnedMesh, kRendererLine,
+                                   kRendererMesh, kRendererMesh }),
               types);
     EXPECT_EQ(0u, corner->GetVisibleNodes().size());
 
@@ -393,6 +396,47 @@ Texture2D* FindTexture(const std::string& name)
         if (texture->GetName() == name)
             return texture;
     return nullptr;
+}
+
+// The lightmapped panel and the third block of Content/Game.bundle.txt: the
+// level's one lightmap is the panel's, baked by the data builder, which the
+// panel's renderer names at index 0, in the lightmap's right half; the third block
+// draws with the built-in forward shader.
+TEST(DefaultBundle, ThePanelNamesTheLevelsBakedLightmapAndTheThirdBlockTheForwardShader)
+{
+    LightmapSettings* settings = GetLightmapSettingsPtr();
+    ASSERT_NE(nullptr, settings);
+    ASSERT_EQ(1u, settings->GetLightmaps().size());
+    Texture2D* lightmap = settings->GetLightmaps()[0].m_Lightmap;
+    ASSERT_NE(nullptr, lightmap);
+    EXPECT_EQ("PanelLightmap", std::string(lightmap->GetName()));
+    EXPECT_EQ(32, lightmap->GetDataWidth());
+    EXPECT_EQ(16, lightmap->GetDataHeight());
+    EXPECT_EQ(nullptr, static_cast<Texture2D*>(settings->GetLightmaps()[0].m_IndirectLightmap));
+
+    GameObject* panel = FindGameObject("Lightmapped Panel");
+    ASSERT_NE(nullptr, panel);
+    MeshRenderer* renderer = panel->QueryComponent<MeshRenderer>();
+    ASSERT_NE(nullptr, renderer);
+    EXPECT_EQ(0, renderer->GetLightmapIndex());
+    EXPECT_EQ(Vector4f(0.5f, 1, 0.5f, 0), renderer->GetLightmapTilingOffset());
+    ASSERT_EQ(1u, renderer->GetMaterials().size());
+    Zorva::Material* material = renderer->GetMaterials()[0];
+    ASSERT_NE(nullptr, material);
+    Shader* shader = material->GetShaderReference();
+    ASSERT_NE(nullptr, shader);
+    EXPECT_NE(std::string::npos, shader->GetScript().find("Shader \"Lightmapped Diffuse\""));
+
+    GameObject* block = FindGameObject("Block C");
+    ASSERT_NE(nullptr, block);
+    MeshRenderer* blockRenderer = block->QueryComponent<MeshRenderer>();
+    ASSERT_TRUE(blockRenderer != nullptr && blockRenderer->GetMaterials().size() == 1u);
+    Zorva::Material* stone = blockRenderer->GetMaterials()[0];
+    ASSERT_NE(nullptr, stone);
+    Shader* forward = stone->GetShaderReference();
+    ASSERT_NE(nullptr, forward);
+    EXPECT_NE(std::string::npos, forward->GetScript().find("Shader \"Diffuse Fast\""));
+    EXPECT_EQ(-1, blockRenderer->GetLightmapIndex());
 }
 
 TEST(DefaultBundle, TheBoardTextureIsUploadedFromTheLoadingThreadsQueueAndReadAgainOnADeviceReload)

@@ -40,6 +40,7 @@
 #include "Tools/DataBuilder/TextureSources.h"
 #include "Tools/DataBuilder/MeshSources.h"
 #include "Tools/DataBuilder/ShaderSources.h"
+#include "Tools/DataBuilder/LightmapSources.h"
 
 namespace
 {
@@ -601,6 +602,11 @@ private:
             {
                 if (!FillTextureFromAtlas(static_cast<Texture2D&>(*object), FontAtlasNamed(fontName, description, *source)))
                     Fail(description.sourceName, source->line, "the texture cannot hold the font's glyphs");
+            }
+            else if (source != nullptr && IsLightmapTextureSource(source->value, nullptr))
+            {
+                if (!BakeLightmapTexture(static_cast<Texture2D&>(*object), description, source->value, m_Bundle, reason))
+                    Fail(description.sourceName, source->line, reason);
             }
             else if (!FillTextureFromSource(static_cast<Texture2D&>(*object), description, reason, line))
                 Fail(description.sourceName, line, reason);

@@ -215,3 +215,24 @@ TEST_F(ForwardLoopTest, AdditivePassesDrawOncePerPixelLightUnbatched)
     const Lines draws = { "draw a/0", "draw b/0", "draw a/0", "draw b/0", "draw a/0", "draw a/0", "draw b/0", "draw b/0" };
     EXPECT_EQ(draws, Draws());
 }
+
+// Shadows are not drawn on these devices: a light that asks for soft
+// shadows over an object with a shadow-caster pass still draws only the
+// object's own passes, and the loop leaves the keywords in the no-shadow
+// state whatever a script turned on before.
+TEST_F(ForwardLoopTest, ShadowedLightsDrawInTheNoShadowState)
+{
+    Light* sun = m_World->NewLight(kLightDirectional, Vector3f(0, 4, 0));
+    sun->SetShadows(2);
+    NewRenderer("object", Vector3f(0, 0, 5), NewMaterial(kForwardShader));
+    for (int keyword : { kKeywordShadowsScreen, kKeywordShadowsSoft, kKeywordShadowsDepth })
+        g_ShaderKeywords.Enable(keyword);
+    g_ShaderKeywords.Disable(kKeywordShadowsOff);
+    Run(kRenderPathForward);
+    m_Loop->m_ForwardLoop->PerformRendering(m_Loop->m_Opaque, true, false);
+    EXPECT_EQ((std::vector<int>{ 0, 1 }), ForwardPasses());
+    EXPECT_TRUE(g_ShaderKeywords.IsEnabled(kKeywordShadowsOff));
+    for (int keyword : { kKeywordShadowsDepth, kKeywordShadowsScreen, kKeywordShadowsCube, kKeywordShadowsSoft,
+                         kKeywordShadowsSplitSpheres, kKeywordShadowsNative })
+        EXPECT_FALSE(g_ShaderKeywords.IsEnabled(keyword)) << keyword;
+}
