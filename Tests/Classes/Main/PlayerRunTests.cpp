@@ -763,6 +763,83 @@ TEST(PlayerDefaultBundle, TheSkinnedBarBendsWhereItsBonesSay)
     }
 }
 
+// The bar's upper bone turned by the level's BoneTurner script: 90 degrees
+// less 30 a second of the game time it logs every 10th Update. Mesh height
+// 1.75 and 1.9 of the upper part stand 0.75 and 0.9 mesh units beyond the
+// joint at (-4, -1, 2), each unit 2 of the level's; where the 10th frame's
+// angle put that part the 30th frame shows the clear colour and the other
+// way round, and the 30th shows it where the bundle's own 90 degree bend
+// put it.
+TEST(PlayerDefaultBundle, TheSkinnedBarsUpperBoneTurnsByTheGameClock)
+{
+    const std::vector<int> clear = { 51, 102, 153 };
+    auto upperPart = [](float degrees, float beyondJoint, float& x, float& y) {
+        const float radians = degrees * 3.14159265f / 180.0f;
+        x = -4.0f - 2.0f * beyondJoint * std::sin(radians);
+        y = -1.0f + 2.0f * beyondJoint * std::cos(radians);
+    };
+    PlayerTestFolder folder;
+    for (const char* api : { "2", "1" })
+    {
+        SCOPED_TRACE(std::string("--gl-api ") + api);
+        const std::string out = folder.Sub(std::string("Frames") + api);
+        PlayerRun run = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub(std::string("Home") + api),
+                                   "--gl-api", api, "--frames", "30", "--frames-out", out});
+        ASSERT_TRUE(run.exited) << run.Describe();
+        ASSERT_EQ(0, run.exitCode) << run.Describe();
+        const std::vector<std::string> logged = LoggedAfterPrefix(run, "Bone: ");
+        float times[2] = { 0, 0 }, angles[2] = { 0, 0 };
+        const int updates[2] = { 10, 30 };
+        for (int i = 0; i < 2; ++i)
+        {
+            const std::string prefix = "update " + std::to_string(updates[i]) + " time ";
+            const int line = FindLineStartingWith(logged, prefix);
+            ASSERT_GE(line, 0) << run.Describe();
+            times[i] = std::stof(logged[line].substr(prefix.size()));
+            angles[i] = 90.0f - 30.0f * times[i];
+        }
+        // A frame is a display-link period of the virtual clock, two 60 Hz refreshes.
+        EXPECT_NEAR(20 / 30.0f, times[1] - times[0], 1e-4f);
+        for (int i = 0; i < 2; ++i)
+        {
+            char name[32];
+            std::snprintf(name, sizeof(name), "/frame-%06d.png", updates[i]);
+            PNGTestImage frame;
+            ASSERT_TRUE(ReadPNGForTest(out + name, frame)) << out + name;
+            struct Sample
+            {
+                float degrees, beyondJoint;
+                bool bar;
+                const char* what;
+            };
+            const Sample samples[] = { { angles[i], 0.75f, true, "the upper part" },
+                                       { angles[i], 0.9f, true, "near its end" },
+                                       { angles[1 - i], 0.75f, false, "where the other frame's angle put it" },
+                                       { 90.0f, 0.75f, false, "where the bundle's bend put it" } };
+            for (const Sample& sample : samples)
+            {
+                // Only an angle well away from the frame's leaves the bar's width.
+                if (!sample.bar && std::fabs(sample.degrees - angles[i]) < 20.0f)
+                    continue;
+                float wx = 0, wy = 0;
+                upperPart(sample.degrees, sample.beyondJoint, wx, wy);
+                int x = 0, y = 0;
+                ProjectForTheMainCamera(wx, wy, 1.8f, x, y);
+                const std::vector<int> pixel = FramePixel(frame, x, y);
+                SCOPED_TRACE(std::string(sample.what) + " in frame " + std::to_string(updates[i]) + " at " +
+                             std::to_string(x) + ", " + std::to_string(y));
+                if (!sample.bar)
+                {
+                    EXPECT_EQ(clear, pixel);
+                    continue;
+                }
+                EXPECT_NE(clear, pixel);
+                EXPECT_GT(pixel[0], pixel[2]);
+            }
+        }
+    }
+}
+
 // The default game on a device that offers only OpenGL ES 1.1: the probe's
 // lines and the ES 1.1 device's banner, then the demo's whole run to its
 // quit, with its frames and screenshot.
