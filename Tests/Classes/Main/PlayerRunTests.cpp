@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <unistd.h>
 #include <string>
 #include <utility>
@@ -285,6 +286,41 @@ TEST_F(PlayerRunTest, FramesNPresentsNFramesInEitherOrientation)
         }
         EXPECT_EQ(expected, ListFiles(folder.Sub("Frames"))) << run.Describe();
     }
+}
+
+// --stats-out: one line for each frame the run presents, in order, with the
+// draw counters the engine copied for it; a file that cannot be made ends
+// the run before the application launches.
+TEST_F(PlayerRunTest, StatsOutWritesALineForEachPresentedFrame)
+{
+    BuildBundle("PauseProbeScene.bundle.txt");
+    const std::string stats = Frames("stats.txt");
+    PlayerRun run = Run({"--frames", "6", "--stats-out", stats});
+    ASSERT_TRUE(run.exited) << run.Describe();
+    EXPECT_EQ(0, run.exitCode) << run.Describe();
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(stats, text)) << run.Describe();
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(6u, lines.size()) << text;
+    const std::regex format("frame ([0-9]+): draw calls [0-9]+, triangles [0-9]+, vertices [0-9]+, batches [0-9]+, "
+                            "batched objects [0-9]+");
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(lines[i], match, format)) << lines[i];
+        EXPECT_EQ(std::to_string(i + 1), match[1].str());
+    }
+
+    const std::string nowhere = Frames("missing") + "/stats.txt";
+    PlayerRun refused = Run({"--frames", "3", "--stats-out", nowhere});
+    ASSERT_TRUE(refused.exited) << refused.Describe();
+    EXPECT_EQ(1, refused.exitCode) << refused.Describe();
+    EXPECT_NE(std::string::npos, refused.err.find("zorva-player: cannot write the statistics file " + nowhere + "\n"))
+        << refused.Describe();
+    EXPECT_EQ(std::string::npos, refused.out.find("-> applicationDidFinishLaunching()")) << refused.Describe();
 }
 
 TEST_F(PlayerRunTest, FramesNEndsARunWhoseApplicationNeverBecomesActiveAgain)
