@@ -800,12 +800,11 @@ TEST(PlayerDefaultBundle, TheSkinnedBarBendsWhereItsBonesSay)
 }
 
 // The bar's upper bone turned by the level's BoneTurner script: 90 degrees
-// less 30 a second of the game time it logs every 10th Update. Mesh height
+// less 30 a second of the game time it logs every 30th Update. Mesh height
 // 1.75 and 1.9 of the upper part stand 0.75 and 0.9 mesh units beyond the
-// joint at (-4, -1, 2), each unit 2 of the level's; where the 10th frame's
-// angle put that part the 30th frame shows the clear colour and the other
-// way round, and the 30th shows it where the bundle's own 90 degree bend
-// put it.
+// joint at (-4, -1, 2), each unit 2 of the level's; where the 30th frame's
+// angle put that part the 60th frame shows the clear colour and the other
+// way round, and both show it where the bundle's own 90 degree bend put it.
 TEST(PlayerDefaultBundle, TheSkinnedBarsUpperBoneTurnsByTheGameClock)
 {
     const std::vector<int> clear = { 51, 102, 153 };
@@ -820,12 +819,12 @@ TEST(PlayerDefaultBundle, TheSkinnedBarsUpperBoneTurnsByTheGameClock)
         SCOPED_TRACE(std::string("--gl-api ") + api);
         const std::string out = folder.Sub(std::string("Frames") + api);
         PlayerRun run = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub(std::string("Home") + api),
-                                   "--gl-api", api, "--frames", "30", "--frames-out", out});
+                                   "--gl-api", api, "--frames", "60", "--frames-out", out, "--every", "30"});
         ASSERT_TRUE(run.exited) << run.Describe();
         ASSERT_EQ(0, run.exitCode) << run.Describe();
         const std::vector<std::string> logged = LoggedAfterPrefix(run, "Bone: ");
         float times[2] = { 0, 0 }, angles[2] = { 0, 0 };
-        const int updates[2] = { 10, 30 };
+        const int updates[2] = { 30, 60 };
         for (int i = 0; i < 2; ++i)
         {
             const std::string prefix = "update " + std::to_string(updates[i]) + " time ";
@@ -835,7 +834,7 @@ TEST(PlayerDefaultBundle, TheSkinnedBarsUpperBoneTurnsByTheGameClock)
             angles[i] = 90.0f - 30.0f * times[i];
         }
         // A frame is a display-link period of the virtual clock, two 60 Hz refreshes.
-        EXPECT_NEAR(20 / 30.0f, times[1] - times[0], 1e-4f);
+        EXPECT_NEAR(1.0f, times[1] - times[0], 1e-4f);
         for (int i = 0; i < 2; ++i)
         {
             char name[32];
