@@ -81,7 +81,7 @@ bool ParsePlayerCommandLine(int argc, const char* const argv[], PlayerOptions* o
 
         const bool takesValue = option == "--bundle" || option == "--home" || option == "--events" ||
             option == "--frames" || option == "--seconds" || option == "--screen" || option == "--frames-out" ||
-            option == "--every" || option == "--gl-api";
+            option == "--every" || option == "--gl-api" || option == "--stats-out";
         if (!takesValue)
         {
             *error = "unknown option " + option;
@@ -103,6 +103,8 @@ bool ParsePlayerCommandLine(int argc, const char* const argv[], PlayerOptions* o
             options->events = value;
         else if (option == "--frames-out")
             options->framesOut = value;
+        else if (option == "--stats-out")
+            options->statsOut = value;
         else if (option == "--frames")
             valid = ParseWhole(value, 1, kMostFrames, &options->frames);
         else if (option == "--seconds")
@@ -139,8 +141,8 @@ std::string PlayerUsage(const char* program)
 {
     return std::string("usage: ") + program +
         " --bundle DIR [--home DIR] [--events FILE] [--frames N | --seconds S]\n"
-        "       [--screen WxH] [--frames-out DIR [--every K]] [--realtime] [--gl-api 1|2]\n"
-        "       [--window]\n"
+        "       [--screen WxH] [--frames-out DIR [--every K]] [--stats-out FILE] [--realtime]\n"
+        "       [--gl-api 1|2] [--window]\n"
         "  --bundle DIR      the application bundle (its Data folder holds the game)\n"
         "  --home DIR        the device's home: Documents, Caches, user defaults\n"
         "                    (default: DIR-home beside the bundle)\n"
@@ -152,6 +154,7 @@ std::string PlayerUsage(const char* program)
         "  --screen WxH      main screen size in points (default 320x480)\n"
         "  --frames-out DIR  write presented frames as PNG files (frame-NNNNNN.png)\n"
         "  --every K         only every K-th presented frame\n"
+        "  --stats-out FILE  write each presented frame's draw statistics, a line a frame\n"
         "  --realtime        pace frames on the wall clock instead of virtual time\n"
         "  --gl-api 1|2      offer only an OpenGL ES 1.1 (1) or 2.0 (2) context, as the\n"
         "                    handheld's older (1) and newer models did (default: both,\n"

@@ -3,8 +3,8 @@
 //
 //   zorva-player --bundle DIR [--home DIR] [--events FILE]
 //                [--frames N | --seconds S] [--screen WxH]
-//                [--frames-out DIR [--every K]] [--realtime] [--gl-api 1|2]
-//                [--window]
+//                [--frames-out DIR [--every K]] [--stats-out FILE] [--realtime]
+//                [--gl-api 1|2] [--window]
 //
 // The engine itself takes no options.
 #include <cstdint>
@@ -31,6 +31,9 @@ struct PlayerOptions
     std::string framesOut;
     // Every K-th presented frame is written.
     long every = 1;
+    // File for the draw statistics of every presented frame, one line each;
+    // empty for none.
+    std::string statsOut;
     bool realtime = false;
     // The only OpenGL ES API the device offers (1 or 2); 0: both.
     int glApi = 0;

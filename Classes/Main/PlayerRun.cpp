@@ -3,6 +3,7 @@
 #include "Classes/AppController.h"
 #include "Classes/Main/PlayerCommandLine.h"
 #include "Classes/Main/PresentedFrameWriter.h"
+#include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/SimulatedDevice.h"
 #include "Platform/GL/GLContext.h"
@@ -45,15 +46,40 @@ struct PresentedFrameCounter
     bool reachedLimit = false;
 };
 
+// The statistics file of --stats-out: a line for each frame the run
+// presents, with the draw counters the engine copied for it. Each line is
+// flushed as it is written, since a script's quit ends the process from
+// inside the run.
+struct FrameStatsFile
+{
+    ~FrameStatsFile()
+    {
+        if (file != nullptr)
+            std::fclose(file);
+    }
+    std::FILE* file = nullptr;
+};
+
+void WriteFrameStats(std::FILE* file, uint64_t frameInRun)
+{
+    const EngineFrameStats& stats = GetPresentedFrameStats();
+    std::fprintf(file, "frame %llu: draw calls %d, triangles %d, vertices %d, batches %d, batched objects %d\n",
+                 static_cast<unsigned long long>(frameInRun), stats.draws.calls, stats.draws.triangles,
+                 stats.draws.vertices, stats.batches.calls, stats.batches.objects);
+    std::fflush(file);
+}
+
 void InstallFrameSink(const PlayerOptions& options, const std::shared_ptr<PresentedFrameCounter>& counter,
-                      PresentedFrameWriter* writer)
+                      PresentedFrameWriter* writer, std::FILE* statsFile)
 {
     const uint64_t every = static_cast<uint64_t>(options.every);
     const uint64_t limit = static_cast<uint64_t>(options.frames);
     counter->before = GetPresentedFrameCount();
     GLFrameSink sink;
-    sink.presented = [limit, counter](uint64_t number) {
+    sink.presented = [limit, counter, statsFile](uint64_t number) {
         counter->presented = number - counter->before;
+        if (statsFile != nullptr && (limit == 0 || counter->presented <= limit))
+            WriteFrameStats(statsFile, counter->presented);
         if (limit > 0 && counter->presented == limit)
         {
             counter->reachedLimit = true;
@@ -132,9 +158,19 @@ int RunPlayerProgram(int argc, char* argv[])
         static const bool finishedAtExit = std::atexit(&FinishFrameWriterAtExit) == 0;
         (void)finishedAtExit;
     }
+    FrameStatsFile stats;
+    if (!options.statsOut.empty())
+    {
+        stats.file = std::fopen(options.statsOut.c_str(), "w");
+        if (stats.file == nullptr)
+        {
+            std::fprintf(stderr, "%s: cannot write the statistics file %s\n", kProgram, options.statsOut.c_str());
+            return 1;
+        }
+    }
     auto counter = std::make_shared<PresentedFrameCounter>();
-    if (!options.framesOut.empty() || options.frames > 0)
-        InstallFrameSink(options, counter, frames.writer.get());
+    if (!options.framesOut.empty() || options.frames > 0 || stats.file != nullptr)
+        InstallFrameSink(options, counter, frames.writer.get(), stats.file);
 
     GLContext::SetOfferedAPI(options.glApi);
     SimulatedDevice& device = SimulatedDevice::Get();

@@ -585,7 +585,10 @@ void EnginePresentFrame()
 {
     gPresentedFrameStats.player = GetPlayerFrameStats();
     if (GfxDevice* device = GetGfxDevicePtr())
+    {
         gPresentedFrameStats.draws = device->frameStats.draws;
+        gPresentedFrameStats.batches = device->frameStats.batches;
+    }
     if (gShell.presentMainSurface != nullptr)
         gShell.presentMainSurface();
 }

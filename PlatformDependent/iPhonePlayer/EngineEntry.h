@@ -91,6 +91,7 @@ struct EngineFrameStats
 {
     PlayerFrameStats player;
     GfxDeviceStats::DrawCounters draws;
+    GfxDeviceStats::BatchCounters batches;
 };
 const EngineFrameStats& GetPresentedFrameStats();
 

@@ -42,6 +42,7 @@ RenderTexture::RenderTexture(BaseAllocator* allocator, int mode)
     , m_RenderTexturesNode(this)
     , m_HasDepthTexture(false)
     , m_IsTemporaryBuffer(false)
+    , m_CreatedByScript(false)
 {
     if (GfxDevice* device = GetGfxDevicePtr())
         m_SecondaryTextureID = device->AllocateTextureID();

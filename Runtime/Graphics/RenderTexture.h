@@ -87,6 +87,9 @@ public:
     // Set by the temporary pool; marks the surfaces when they are made.
     void SetTemporary(bool temporary) { m_IsTemporaryBuffer = temporary; }
     bool IsTemporary() const { return m_IsTemporaryBuffer; }
+    // Set when a script's constructor made the texture.
+    void SetCreatedByScript(bool created) { m_CreatedByScript = created; }
+    bool IsCreatedByScript() const { return m_CreatedByScript; }
 
 private:
     void UpdateTexelSize();
@@ -108,6 +111,7 @@ private:
     ListNode<RenderTexture> m_RenderTexturesNode;
     bool m_HasDepthTexture;
     bool m_IsTemporaryBuffer;
+    bool m_CreatedByScript;
 };
 
 template<class TransferFunction>

@@ -23,7 +23,8 @@ TEST(PlayerCommandLine, ReadsEveryOption)
     PlayerOptions options;
     std::string error;
     ASSERT_TRUE(Parse({"--bundle", "game", "--home", "h", "--events", "e.txt", "--frames", "120", "--screen", "480x320",
-                       "--frames-out", "out", "--every", "5", "--realtime", "--gl-api", "1", "--window"},
+                       "--frames-out", "out", "--every", "5", "--realtime", "--gl-api", "1", "--window", "--stats-out",
+                       "stats.txt"},
                       &options, &error))
         << error;
     EXPECT_EQ("game", options.bundle);
@@ -38,6 +39,7 @@ TEST(PlayerCommandLine, ReadsEveryOption)
     EXPECT_TRUE(options.realtime);
     EXPECT_EQ(1, options.glApi);
     EXPECT_TRUE(options.window);
+    EXPECT_EQ("stats.txt", options.statsOut);
 
     ASSERT_TRUE(Parse({"--seconds", "2.5", "--bundle", "b"}, &options, &error)) << error;
     EXPECT_EQ("b", options.bundle);
@@ -49,6 +51,7 @@ TEST(PlayerCommandLine, ReadsEveryOption)
     EXPECT_FALSE(options.realtime);
     EXPECT_EQ(0, options.glApi) << "both APIs";
     EXPECT_FALSE(options.window);
+    EXPECT_EQ("", options.statsOut);
     ASSERT_TRUE(Parse({"--gl-api", "2", "--bundle", "b"}, &options, &error)) << error;
     EXPECT_EQ(2, options.glApi);
 }
@@ -91,6 +94,8 @@ TEST(PlayerCommandLine, RefusesBadCommandLinesWithTheReason)
         {{"--bundle", "b", "--gl-api", "0"}, "bad value for --gl-api: '0'"},
         {{"--bundle", "b", "--gl-api", "1.1"}, "bad value for --gl-api: '1.1'"},
         {{"--bundle", "b", "--gl-api"}, "--gl-api needs a value"},
+        {{"--bundle", "b", "--stats-out"}, "--stats-out needs a value"},
+        {{"--bundle", "b", "--stats-out", ""}, "bad value for --stats-out: ''"},
     };
     for (const auto& row : rows)
     {
@@ -109,7 +114,7 @@ TEST(PlayerCommandLine, UsageNamesEveryOption)
     const std::string usage = PlayerUsage("zorva-player");
     EXPECT_EQ(0u, usage.find("usage: zorva-player --bundle DIR"));
     for (const char* option : {"--home", "--events", "--frames", "--seconds", "--screen", "--frames-out", "--every",
-                               "--realtime", "--gl-api", "--window"})
+                               "--realtime", "--gl-api", "--window", "--stats-out"})
         EXPECT_NE(std::string::npos, usage.find(option)) << option;
     // What --frames counts is what a run with --frames-out writes.
     EXPECT_NE(std::string::npos, usage.find("--frames N        end once N frames are presented"));

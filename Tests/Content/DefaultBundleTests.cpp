@@ -196,6 +196,7 @@ TEST(DefaultBundle, LoadsWithTheRenderManagerAndEveryBehaviourBoundToItsScript)
         { "Frame Counter", { "FrameCounter" } },
         { "Touch Marker", { "TouchReporter" } },
         { "Comet", { "Orbiter" } },
+        { "Bar Motion", { "BoneTurner" } },
     };
     std::set<std::string> used;
     for (const auto& entry : expected)

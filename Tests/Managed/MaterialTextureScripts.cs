@@ -466,7 +466,33 @@ public static class MaterialTextureProbe
         return o.ToArray();
     }
 
+    // Compress in either quality leaves the texture as it was: its format,
+    // its pixels and its readability; a destroyed texture raises.
+    public static double[] Compress(double[] unused)
+    {
+        Texture2D t = Keep(new Texture2D(4, 4, TextureFormat.ARGB32, false));
+        t.SetPixel(1, 2, new Color(1, 0.5f, 0, 1));
+        t.Apply(false, false);
+        List<double> o = new List<double>();
+        o.Add(Code(() => t.Compress(false)));
+        o.Add(Code(() => t.Compress(true)));
+        o.Add((int)t.format);
+        Color c = t.GetPixel(1, 2);
+        o.Add(Math.Round(c.g * 255));
+        o.Add(Code(() => t.GetPixels32(0)));
+        Texture2D gone = new Texture2D(2, 2);
+        Object.DestroyImmediate(gone);
+        o.Add(Code(() => gone.Compress(true)));
+        return o.ToArray();
+    }
+
     // ---------------------------------------------------------------- render textures
+
+    // The instance ID of a render texture the script's constructor made.
+    public static double[] NewRenderTexture(double[] unused)
+    {
+        return new double[] { Keep(new RenderTexture(16, 16, 0)).GetInstanceID() };
+    }
 
     public static double[] RenderTextureSettings(double[] a)
     {

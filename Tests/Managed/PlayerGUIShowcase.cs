@@ -24,11 +24,18 @@ public class PlayerGUIRectReporter : MonoBehaviour
     }
 }
 
-// Changes its text mesh's text in frame 2 and logs it.
+// Changes its text mesh's text in frame 2 and logs it; in frame 3 logs the
+// world bounds its renderer gives the new text (x, then y, least first).
 public class PlayerGUITextMeshChanger : MonoBehaviour
 {
     void Update()
     {
+        if (Time.frameCount == 3)
+        {
+            Bounds b = renderer.bounds;
+            Debug.Log("PlayerGUI: text mesh bounds " + b.min.x.ToString("R") + " " + b.max.x.ToString("R") + " " +
+                      b.min.y.ToString("R") + " " + b.max.y.ToString("R"));
+        }
         if (Time.frameCount != 2)
             return;
         TextMesh mesh = GetComponent<TextMesh>();

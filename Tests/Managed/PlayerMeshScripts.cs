@@ -3,8 +3,9 @@ using ZorvaEngine;
 // Builds its scene in Start: a textured quad of its own mesh (vertices, uv,
 // triangles and red vertex colours) at (-2.5, 0, 0), a cube primitive at
 // (2.5, 0, 0), two quads sharing one blue material at (-2.5, 2.5, 0) and
-// (2.5, 2.5, 0), and a hidden white quad at (0, -2.5, 0) that the camera's
-// PlayerMeshDrawer draws by hand. In its fifth Update the right-hand blue
+// (2.5, 2.5, 0), a hidden white quad at (0, -2.5, 0) that the camera's
+// PlayerMeshDrawer draws by hand, and a green line 0.4 wide from
+// (-6, -4.5, 0) to (6, -4.5, 0). In its fifth Update the right-hand blue
 // quad's own material turns yellow; the probe quits in its twelfth.
 public class PlayerMeshProbe : MonoBehaviour
 {
@@ -66,6 +67,17 @@ public class PlayerMeshProbe : MonoBehaviour
         hiddenMaterial = new Material(kFlat);
         hidden = Place("Hidden", Quad(), hiddenMaterial, new Vector3(0, -2.5f, 0));
         hidden.enabled = false;
+
+        GameObject lineObject = new GameObject("Line");
+        LineRenderer line = (LineRenderer)lineObject.AddComponent("LineRenderer");
+        line.sharedMaterial = vertexColoured;
+        line.useWorldSpace = true;
+        line.SetVertexCount(2);
+        line.SetPosition(0, new Vector3(-6, -4.5f, 0));
+        line.SetPosition(1, new Vector3(6, -4.5f, 0));
+        line.SetWidth(0.4f, 0.4f);
+        Color green = new Color(0, 1, 0, 1);
+        line.SetColors(green, green);
         Debug.Log("PlayerMeshProbe: built " + cube.name + " " + cube.renderer.sharedMaterial.name);
     }
 

@@ -753,8 +753,10 @@ extern "C" MonoBoolean ZorvaEngine_Texture2D_Internal_ResizeWH(MonoObject* self,
     return texture.ResizeFromScript(width, height, texture.GetTextureFormat(), texture.HasMipMap());
 }
 
-extern "C" void ZorvaEngine_Texture2D_INTERNAL_CALL_Compress(MonoObject*, MonoBoolean)
+// Nothing is compressed on this platform, but the receiver is still checked.
+extern "C" void ZorvaEngine_Texture2D_INTERNAL_CALL_Compress(MonoObject* self, MonoBoolean)
 {
+    ScriptingWrapperToReceiver<Texture2D>(self);
 }
 
 extern "C" MonoArray* ZorvaEngine_Texture2D_PackTextures(MonoObject* self, MonoArray* textures, int padding,
@@ -857,6 +859,7 @@ extern "C" void ZorvaEngine_Cubemap_Internal_Create(MonoObject* mono, int size, 
 extern "C" void ZorvaEngine_RenderTexture_Internal_CreateRenderTexture(MonoObject* self)
 {
     RenderTexture* texture = Object::Produce<RenderTexture>();
+    texture->SetCreatedByScript(true);
     texture->Reset();
     BindScriptingWrapper(self, texture);
     texture->PostLoad(4);

@@ -1,8 +1,12 @@
 // A script's static batching in the real player: a lit grid of cubes
-// combined in Start draws the same frames as the same grid left alone.
+// combined in Start draws the same frames as the same grid left alone
+// (dynamic batching off), in fewer draw calls by the player's statistics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,24 +21,48 @@ struct GridRun
 {
     std::vector<std::string> logged;
     PNGTestImage frame;
+    // The statistics line of the frame read back.
+    std::string stats;
 };
+
+// The figure after `name` in a statistics line ("draw calls 3, ..."); -1
+// when the line has none.
+int StatsFigure(const std::string& line, const std::string& name)
+{
+    const size_t at = line.find(name + " ");
+    return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + name.size() + 1);
+}
 
 void PlayGrid(const char* scene, const char* api, const PlayerTestFolder& folder, GridRun& out)
 {
+    // Without dynamic batching the grid left alone draws cube by cube.
     std::vector<std::string> descriptions = StartingBundle(scene);
+    std::replace(descriptions.begin(), descriptions.end(), std::string("SettingsManagers.bundle.txt"),
+                 std::string("SettingsManagersUnbatched.bundle.txt"));
     descriptions.insert(descriptions.end() - 1, "../../../Content/DefaultResources.bundle.txt");
     descriptions.insert(descriptions.end() - 1, "StaticBatchGrid.bundle.txt");
     const std::string name = std::string(scene) + api;
     ASSERT_EQ("", BuildPlayerBundle(descriptions, folder.Sub(name + "Bundle")));
     const std::string frames = folder.Sub(name + "Frames");
+    const std::string stats = folder.Sub(name + "Stats.txt");
     PlayerRun run = RunPlayer({ "--bundle", folder.Sub(name + "Bundle"), "--home", folder.Sub(name + "Home"), "--gl-api",
-                                api, "--screen", "320x480", "--frames", "20", "--frames-out", frames });
+                                api, "--screen", "320x480", "--frames", "20", "--frames-out", frames, "--stats-out", stats });
     ASSERT_TRUE(run.exited) << run.Describe();
     ASSERT_EQ(0, run.exitCode) << run.Describe();
     out.logged = LoggedAfterPrefix(run, kPrefix);
     const std::vector<std::string> written = ListFiles(frames);
     ASSERT_FALSE(written.empty()) << run.Describe();
     ASSERT_TRUE(ReadPNGForTest(frames + "/" + written.back(), out.frame)) << written.back();
+    // "frame-000006.png" has the line "frame 6: ...".
+    const int number = std::atoi(written.back().c_str() + 6);
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(stats, text)) << run.Describe();
+    std::istringstream lines(text);
+    const std::string prefix = "frame " + std::to_string(number) + ": ";
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(prefix, 0) == 0)
+            out.stats = line;
+    ASSERT_FALSE(out.stats.empty()) << text;
 }
 
 class PlayerBatchingTest : public ::testing::TestWithParam<const char*>
@@ -64,6 +92,16 @@ TEST_P(PlayerBatchingTest, AGridCombinedInStartDrawsAsTheGridLeftAlone)
         drawn += std::abs(int(a[p]) - int(a[0])) + std::abs(int(a[p + 1]) - int(a[1])) + std::abs(int(a[p + 2]) - int(a[2])) > 12;
     EXPECT_EQ(0, differing);
     EXPECT_GT(drawn, 1000);
+
+    // The same frame in fewer draw calls: the six cubes drawn one by one,
+    // combined one batched draw of the combined mesh.
+    const int combinedCalls = StatsFigure(combined.stats, "draw calls"), aloneCalls = StatsFigure(alone.stats, "draw calls");
+    EXPECT_EQ(1, combinedCalls) << combined.stats;
+    EXPECT_EQ(6, aloneCalls) << alone.stats;
+    EXPECT_EQ(0, StatsFigure(alone.stats, "batches")) << alone.stats;
+    EXPECT_EQ(StatsFigure(alone.stats, "triangles"), StatsFigure(combined.stats, "triangles"))
+        << combined.stats << "\n" << alone.stats;
+    EXPECT_GE(StatsFigure(combined.stats, "batches"), 1) << combined.stats;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, PlayerBatchingTest, ::testing::Values("2", "1"),

@@ -70,6 +70,19 @@ bool LoggedRect(const PlayerRun& run, const std::string& name, Rectf& rect)
     return false;
 }
 
+// The text mesh's world bounds its script logged: x least and most, then y.
+bool LoggedTextMeshBounds(const PlayerRun& run, float& minX, float& maxX, float& minY, float& maxY)
+{
+    for (const std::string& line : LoggedAfterPrefix(run, kPrefix))
+    {
+        std::istringstream words(line);
+        std::string text, mesh, bounds;
+        if (words >> text >> mesh >> bounds && bounds == "bounds" && words >> minX >> maxX >> minY >> maxY)
+            return true;
+    }
+    return false;
+}
+
 // Lit pixels inside the rectangle, and lit pixels in a band of `margin`
 // pixels around it.
 void CountLit(const PNGTestImage& image, const Rectf& r, int margin, int& inside, int& around)
@@ -104,7 +117,8 @@ bool IsBlue(const std::vector<int>& p)
 // tenth of a font pixel a unit and 0.05 of the screen a unit, its line is
 // 1.6 times the counter's on 320 rows. Text pixels lie inside each text's
 // rectangle and none in a band around it; the text mesh at the world origin
-// is centred on the screen; the panel's borders keep 4 pixels of whole
+// is centred on the screen, its pixels within the bounds its renderer gives
+// scripts; the panel's borders keep 4 pixels of whole
 // texture cells while its middle stretches; a tap on the panel hits it, one
 // beside it hits nothing.
 TEST(PlayerGUIShowcase, TextsTexturesAndTextMeshesShowWhereTheirScriptsSayOnBothDevices)
@@ -156,6 +170,26 @@ TEST(PlayerGUIShowcase, TextsTexturesAndTextMeshesShowWhereTheirScriptsSayOnBoth
                     ++(y >= signBottom && y <= signTop ? sign : beside);
         EXPECT_GT(sign, 100);
         EXPECT_EQ(0, beside);
+        // Across, the sign's pixels lie within the world bounds its renderer
+        // gives scripts, projected the same way, and reach near both ends.
+        float minX = 0, maxX = 0, minY = 0, maxY = 0;
+        ASSERT_TRUE(LoggedTextMeshBounds(run, minX, maxX, minY, maxY)) << run.Describe();
+        const float pixelsPerUnit = 160.0f / (10.0f * std::tan(30.0f * 3.14159265f / 180.0f));
+        const int left = int(std::floor(240.0f + minX * pixelsPerUnit)), right = int(std::ceil(240.0f + maxX * pixelsPerUnit));
+        EXPECT_LT(minY, 0.0f);
+        EXPECT_GT(maxY, 0.0f);
+        int outside = 0, nearLeft = 0, nearRight = 0;
+        for (int x = 0; x < kWidth; ++x)
+            for (int y = signBottom; y <= signTop; ++y)
+                if (Lit(frame, x, y))
+                {
+                    outside += x < left || x > right ? 1 : 0;
+                    nearLeft += x >= left && x < left + 8 ? 1 : 0;
+                    nearRight += x <= right && x > right - 8 ? 1 : 0;
+                }
+        EXPECT_EQ(0, outside) << left << " to " << right;
+        EXPECT_GT(nearLeft, 0) << left;
+        EXPECT_GT(nearRight, 0) << right;
 
         // The panel's cells: red where column + row of the 4-texel cells is
         // even. Its left border is cell column 0 for 4 pixels, its bottom
@@ -179,9 +213,13 @@ TEST(PlayerGUIShowcase, TextsTexturesAndTextMeshesShowWhereTheirScriptsSayOnBoth
         EXPECT_FALSE(Lit(frame, 39, 60));
         EXPECT_FALSE(Lit(frame, 440, 60));
 
+        std::vector<std::string> logged = LoggedAfterPrefix(run, kPrefix);
+        logged.erase(std::remove_if(logged.begin(), logged.end(),
+                                    [](const std::string& line) { return line.rfind("text mesh bounds ", 0) == 0; }),
+                     logged.end());
         EXPECT_EQ((std::vector<std::string>{ "text mesh Wave 2", "rect Counter 24 285 67 19", "rect Title 95.99999 208.8 288 30.4",
                                              "rect Panel 40 44 400 40", "tap at 240 64 hits Panel", "tap at 400 220 hits nothing" }),
-                  LoggedAfterPrefix(run, kPrefix));
+                  logged);
     }
     // Both devices agree within a rounding step.
     int differing = 0;

@@ -1,7 +1,8 @@
 // Scripts' meshes and renderers in the real player: the presented frames of
 // Tests/Fixtures/Player/MeshScene.bundle.txt, whose PlayerMeshProbe builds a
 // textured quad, a cube primitive, two quads sharing a material (one of
-// which changes its own copy later) and a quad its camera draws by hand.
+// which changes its own copy later), a quad its camera draws by hand and a
+// line.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +19,7 @@ using Rgb = std::vector<int>;
 
 const Rgb kClear = { 51, 102, 153 };
 const Rgb kRed = { 255, 0, 0 }, kBlue = { 0, 0, 255 }, kYellow = { 255, 255, 0 }, kWhite = { 255, 255, 255 };
+const Rgb kGreen = { 0, 255, 0 };
 
 Rgb Pixel(const PNGTestImage& image, int x, int yFromBottom)
 {
@@ -77,6 +79,12 @@ TEST(PlayerMeshTest, ScriptsMeshesPrimitivesAndMaterialChangesShowInTheFrames)
         { "the changed copy, on that object only", 2.5f, 2.5f, kBlue, kYellow },
         { "the quad drawn from OnPostRender", 0, -2.5f, kWhite, kWhite },
         { "the clear colour between them", 0, 0, kClear, kClear },
+        { "the line's left end", -5.5f, -4.5f, kGreen, kGreen },
+        { "the line's middle", 0, -4.5f, kGreen, kGreen },
+        { "the line's right end", 5.5f, -4.5f, kGreen, kGreen },
+        { "below the line", 0, -5.0f, kClear, kClear },
+        { "above it", 0, -4.0f, kClear, kClear },
+        { "past its end", 6.5f, -4.5f, kClear, kClear },
     };
     for (const Sample& s : samples)
     {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <unistd.h>
 #include <string>
 #include <utility>
@@ -285,6 +286,41 @@ TEST_F(PlayerRunTest, FramesNPresentsNFramesInEitherOrientation)
         }
         EXPECT_EQ(expected, ListFiles(folder.Sub("Frames"))) << run.Describe();
     }
+}
+
+// --stats-out: one line for each frame the run presents, in order, with the
+// draw counters the engine copied for it; a file that cannot be made ends
+// the run before the application launches.
+TEST_F(PlayerRunTest, StatsOutWritesALineForEachPresentedFrame)
+{
+    BuildBundle("PauseProbeScene.bundle.txt");
+    const std::string stats = Frames("stats.txt");
+    PlayerRun run = Run({"--frames", "6", "--stats-out", stats});
+    ASSERT_TRUE(run.exited) << run.Describe();
+    EXPECT_EQ(0, run.exitCode) << run.Describe();
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(stats, text)) << run.Describe();
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(6u, lines.size()) << text;
+    const std::regex format("frame ([0-9]+): draw calls [0-9]+, triangles [0-9]+, vertices [0-9]+, batches [0-9]+, "
+                            "batched objects [0-9]+");
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(lines[i], match, format)) << lines[i];
+        EXPECT_EQ(std::to_string(i + 1), match[1].str());
+    }
+
+    const std::string nowhere = Frames("missing") + "/stats.txt";
+    PlayerRun refused = Run({"--frames", "3", "--stats-out", nowhere});
+    ASSERT_TRUE(refused.exited) << refused.Describe();
+    EXPECT_EQ(1, refused.exitCode) << refused.Describe();
+    EXPECT_NE(std::string::npos, refused.err.find("zorva-player: cannot write the statistics file " + nowhere + "\n"))
+        << refused.Describe();
+    EXPECT_EQ(std::string::npos, refused.out.find("-> applicationDidFinishLaunching()")) << refused.Describe();
 }
 
 TEST_F(PlayerRunTest, FramesNEndsARunWhoseApplicationNeverBecomesActiveAgain)
@@ -759,6 +795,82 @@ TEST(PlayerDefaultBundle, TheSkinnedBarBendsWhereItsBonesSay)
             // The blocks' warm material over the tiles, not the clear colour.
             EXPECT_NE(clear, pixel) << "--gl-api " << api << ", " << sample.what << " at " << x << ", " << y;
             EXPECT_GT(pixel[0], pixel[2]) << "--gl-api " << api << ", " << sample.what << " at " << x << ", " << y;
+        }
+    }
+}
+
+// The bar's upper bone turned by the level's BoneTurner script: 90 degrees
+// less 30 a second of the game time it logs every 30th Update. Mesh height
+// 1.75 and 1.9 of the upper part stand 0.75 and 0.9 mesh units beyond the
+// joint at (-4, -1, 2), each unit 2 of the level's; where the 30th frame's
+// angle put that part the 60th frame shows the clear colour and the other
+// way round, and both show it where the bundle's own 90 degree bend put it.
+TEST(PlayerDefaultBundle, TheSkinnedBarsUpperBoneTurnsByTheGameClock)
+{
+    const std::vector<int> clear = { 51, 102, 153 };
+    auto upperPart = [](float degrees, float beyondJoint, float& x, float& y) {
+        const float radians = degrees * 3.14159265f / 180.0f;
+        x = -4.0f - 2.0f * beyondJoint * std::sin(radians);
+        y = -1.0f + 2.0f * beyondJoint * std::cos(radians);
+    };
+    PlayerTestFolder folder;
+    for (const char* api : { "2", "1" })
+    {
+        SCOPED_TRACE(std::string("--gl-api ") + api);
+        const std::string out = folder.Sub(std::string("Frames") + api);
+        PlayerRun run = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub(std::string("Home") + api),
+                                   "--gl-api", api, "--frames", "60", "--frames-out", out, "--every", "30"});
+        ASSERT_TRUE(run.exited) << run.Describe();
+        ASSERT_EQ(0, run.exitCode) << run.Describe();
+        const std::vector<std::string> logged = LoggedAfterPrefix(run, "Bone: ");
+        float times[2] = { 0, 0 }, angles[2] = { 0, 0 };
+        const int updates[2] = { 30, 60 };
+        for (int i = 0; i < 2; ++i)
+        {
+            const std::string prefix = "update " + std::to_string(updates[i]) + " time ";
+            const int line = FindLineStartingWith(logged, prefix);
+            ASSERT_GE(line, 0) << run.Describe();
+            times[i] = std::stof(logged[line].substr(prefix.size()));
+            angles[i] = 90.0f - 30.0f * times[i];
+        }
+        // A frame is a display-link period of the virtual clock, two 60 Hz refreshes.
+        EXPECT_NEAR(1.0f, times[1] - times[0], 1e-4f);
+        for (int i = 0; i < 2; ++i)
+        {
+            char name[32];
+            std::snprintf(name, sizeof(name), "/frame-%06d.png", updates[i]);
+            PNGTestImage frame;
+            ASSERT_TRUE(ReadPNGForTest(out + name, frame)) << out + name;
+            struct Sample
+            {
+                float degrees, beyondJoint;
+                bool bar;
+                const char* what;
+            };
+            const Sample samples[] = { { angles[i], 0.75f, true, "the upper part" },
+                                       { angles[i], 0.9f, true, "near its end" },
+                                       { angles[1 - i], 0.75f, false, "where the other frame's angle put it" },
+                                       { 90.0f, 0.75f, false, "where the bundle's bend put it" } };
+            for (const Sample& sample : samples)
+            {
+                // Only an angle well away from the frame's leaves the bar's width.
+                if (!sample.bar && std::fabs(sample.degrees - angles[i]) < 20.0f)
+                    continue;
+                float wx = 0, wy = 0;
+                upperPart(sample.degrees, sample.beyondJoint, wx, wy);
+                int x = 0, y = 0;
+                ProjectForTheMainCamera(wx, wy, 1.8f, x, y);
+                const std::vector<int> pixel = FramePixel(frame, x, y);
+                SCOPED_TRACE(std::string(sample.what) + " in frame " + std::to_string(updates[i]) + " at " +
+                             std::to_string(x) + ", " + std::to_string(y));
+                if (!sample.bar)
+                {
+                    EXPECT_EQ(clear, pixel);
+                    continue;
+                }
+                EXPECT_NE(clear, pixel);
+                EXPECT_GT(pixel[0], pixel[2]);
+            }
         }
     }
 }

@@ -78,7 +78,7 @@ TEST_F(DefaultContent, TheFirstLevelHasATaggedCameraAndTheDemoObjects)
                 camera = go;
         }
     EXPECT_EQ((std::vector<std::string>{ "Main Camera", "Corner Camera", "Demo", "Frame Counter", "Touch Marker", "Ground", "Block A", "Block B", "Sun", "Lamp",
-                                         "Bar", "Bar Tip", "Sky Camera", "Fountain", "Line", "Comet", "Lightmapped Panel", "Block C" }), names);
+                                         "Bar", "Bar Tip", "Sky Camera", "Fountain", "Line", "Comet", "Lightmapped Panel", "Block C", "Bar Motion" }), names);
     ASSERT_NE(nullptr, camera);
     EXPECT_STREQ("Main Camera", camera->GetName());
 }

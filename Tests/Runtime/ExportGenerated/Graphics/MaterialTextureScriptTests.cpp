@@ -492,6 +492,28 @@ TEST_F(MaterialTextureScriptTest, CubemapFacesAreSeparateImages)
     EXPECT_EQ(4, o[7]) << "level 3 of 16 is 2 x 2";
 }
 
+TEST_F(MaterialTextureScriptTest, CompressLeavesTheTextureAsItWasAndStillChecksItsReceiver)
+{
+    LogCapture log;
+    EXPECT_EQ((std::vector<double>{ kNone, kNone, 5, 128, kNone, kNullReference }), Ask("Compress"));
+    EXPECT_EQ(0u, log.Entries().size());
+}
+
+TEST_F(MaterialTextureScriptTest, ARenderTextureMadeByAScriptsConstructorIsMarkedSo)
+{
+    const std::vector<double> id = Ask("NewRenderTexture");
+    ASSERT_EQ(1u, id.size());
+    RenderTexture* made = dynamic_cast<RenderTexture*>(Object::FindInstanceInMemory(int(id[0])));
+    ASSERT_NE(nullptr, made);
+    EXPECT_TRUE(made->IsCreatedByScript());
+    EXPECT_FALSE(made->IsTemporary());
+    // One the engine makes is not.
+    RenderTexture* engines = Object::Produce<RenderTexture>();
+    engines->Reset();
+    EXPECT_FALSE(engines->IsCreatedByScript());
+    DestroySingleObject(engines);
+}
+
 TEST_F(MaterialTextureScriptTest, RenderTextureDepthBitsAndSettingsRefusedOnceCreated)
 {
     LogCapture log;

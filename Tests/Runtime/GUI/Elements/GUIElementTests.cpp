@@ -18,6 +18,8 @@
 #include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include "Runtime/GfxDevice/VertexData.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -610,16 +612,21 @@ TEST_F(GUITextureDrawingTest, ANullTextureIsAnErrorAndDrawsNothing)
     EXPECT_TRUE(device.GetRecordingDynamicVBO().DrawnChunks().empty());
 }
 
+namespace
+{
+// Texture sizes and the scale that maps the unit square onto the part the
+// data fills of the device texture, the next power of two on each side.
+struct SheetScaleCase
+{
+    int width, height;
+    float scaleX, scaleY;
+};
+const SheetScaleCase kSheetScaleCases[] = { { 16, 16, 1, 1 }, { 12, 10, 0.75f, 0.625f }, { 16, 20, 1, 0.625f }, { 3, 1, 0.75f, 1 } };
+} // namespace
+
 TEST_F(GUITextureDrawingTest, ATextureWhoseSizeIsNotAPowerOfTwoIsScaledToTheDataItHolds)
 {
-    struct Case
-    {
-        int width, height;
-        float scaleX, scaleY;
-    };
-    // The device texture is the next power of two on each side.
-    const Case cases[] = { { 16, 16, 1, 1 }, { 12, 10, 0.75f, 0.625f }, { 16, 20, 1, 0.625f }, { 3, 1, 0.75f, 1 } };
-    for (const Case& c : cases)
+    for (const SheetScaleCase& c : kSheetScaleCases)
     {
         Texture2D* odd = NewTexture(c.width, c.height);
         ASSERT_TRUE(DrawGUITextureNoBorder(Rectf(0, 0, 10, 10), odd, ColorRGBA32(), material));
@@ -628,4 +635,89 @@ TEST_F(GUITextureDrawingTest, ATextureWhoseSizeIsNotAPowerOfTwoIsScaledToTheData
         EXPECT_EQ(c.scaleY, scale.y) << c.width << " x " << c.height;
         DestroySingleObject(odd);
     }
+}
+
+namespace
+{
+// Texture elements drawn with the built-in GUI texture material: a shader
+// stands in for the built-in resource of that name.
+class GUITextureSheetTest : public GUIElementTest
+{
+protected:
+    void SetUp() override
+    {
+        GUIElementTest::SetUp();
+        m_OwnPersistentManager = GetPersistentManagerPtr() == nullptr;
+        if (m_OwnPersistentManager)
+            InitPersistentManager();
+        BuiltinResourceManager& builtin = GetBuiltinResourceManager();
+        builtin.InitializeResources();
+        int shaderID = 0;
+        for (const BuiltinResourceManager::Resource& resource : builtin.GetResources())
+            if (std::string(resource.name) == "Internal-GUITexture.shader")
+                shaderID = resource.instanceID;
+        ASSERT_NE(0, shaderID);
+        m_Shader = Object::Produce<Shader>(shaderID);
+        m_Shader->SetScriptAndParse("Shader \"Hidden/Internal-GUITexture\" { Properties { _MainTex (\"Texture\", 2D) = "
+                                    "\"white\" { } } SubShader { Pass { } } }");
+    }
+    void TearDown() override
+    {
+        GUIElementTest::TearDown();
+        for (Texture2D* texture : textures)
+            DestroySingleObject(texture);
+        // The material made over the stand-in goes with it.
+        if (Zorva::Material* material = GetGUITextureMaterial())
+            DestroySingleObject(material);
+        DestroySingleObject(m_Shader);
+        if (m_OwnPersistentManager)
+            CleanupPersistentManager();
+    }
+    Texture2D* NewTexture(int width, int height)
+    {
+        Texture2D* made = Object::Produce<Texture2D>();
+        made->Reset();
+        made->InitTexture(width, height, kTexFormatRGBA32, 0, 1);
+        textures.push_back(made);
+        return made;
+    }
+
+    std::vector<Texture2D*> textures;
+    Shader* m_Shader = nullptr;
+    bool m_OwnPersistentManager = false;
+};
+
+Vector2f SheetScale(const GUITexture& element)
+{
+    return element.GetSheet() != nullptr ? element.GetSheet()->GetTextureScale(GetShaderPropertyID("_MainTex"))
+                                         : Vector2f(-1, -1);
+}
+} // namespace
+
+// The element's own sheet scales a texture whose size is not a power of two
+// to the part the data fills of the device texture (the next power of two
+// on each side), and follows the texture when it changes size.
+TEST_F(GUITextureSheetTest, TheElementsSheetScalesATextureToTheDataItHolds)
+{
+    for (const SheetScaleCase& c : kSheetScaleCases)
+    {
+        GUITexture* box = NewBox(10, 10, 40, 20, 0);
+        Texture2D* texture = NewTexture(c.width, c.height);
+        box->SetTexture(PPtr<Texture>(texture));
+        ASSERT_NE(nullptr, box->GetSheet());
+        EXPECT_EQ(texture, box->GetSheet()->GetTexture(GetShaderPropertyID("_MainTex")));
+        const Vector2f scale = SheetScale(*box);
+        EXPECT_EQ(c.scaleX, scale.x) << c.width << " x " << c.height;
+        EXPECT_EQ(c.scaleY, scale.y) << c.width << " x " << c.height;
+    }
+
+    // A texture that changes size after it was given gets its new scale
+    // when the element is next drawn.
+    GUITexture* box = NewBox(10, 10, 40, 20, 0);
+    Texture2D* texture = NewTexture(16, 16);
+    box->SetTexture(PPtr<Texture>(texture));
+    EXPECT_EQ(Vector2f(1, 1), SheetScale(*box));
+    texture->InitTexture(12, 10, kTexFormatRGBA32, 0, 1);
+    box->Render(kWindow);
+    EXPECT_EQ(Vector2f(0.75f, 0.625f), SheetScale(*box));
 }
