@@ -1,6 +1,7 @@
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +40,18 @@ float ClampEnergy(float e)
 {
     return std::min(std::max(e, 0.0f), kMaxEnergy);
 }
+
+// Both particle records start with the same eleven floats (position to
+// start energy); they are copied as one block, then the converted fields.
+const size_t kSharedParticlePrefix = offsetof(Particle, startEnergy) + sizeof(float);
+static_assert(offsetof(Particle, position) == offsetof(ScriptParticle, position) &&
+                  offsetof(Particle, velocity) == offsetof(ScriptParticle, velocity) &&
+                  offsetof(Particle, size) == offsetof(ScriptParticle, size) &&
+                  offsetof(Particle, rotation) == offsetof(ScriptParticle, rotation) &&
+                  offsetof(Particle, angularVelocity) == offsetof(ScriptParticle, angularVelocity) &&
+                  offsetof(Particle, energy) == offsetof(ScriptParticle, energy) &&
+                  offsetof(Particle, startEnergy) == offsetof(ScriptParticle, startEnergy),
+              "the two particle records share their first eleven floats");
 
 // Scripts' particle lists are converted a block at a time: the angles of a
 // block are gathered so their divisions run side by side, each rounded as
@@ -463,13 +476,10 @@ void ParticleEmitter::SetParticles(const ScriptParticle* values, int count)
         {
             const ScriptParticle& v = block[i];
             Particle& p = m_Particles[k];
-            p.position = v.position;
+            std::memcpy(&p, &v, kSharedParticlePrefix);
             MinMaxBoxEncapsulatePoint(m_PrivateInfo.aabb, v.position);
-            p.velocity = v.velocity;
-            p.size = v.size;
             p.rotation = angles.rotation[i];
             p.angularVelocity = angles.angularVelocity[i];
-            p.energy = v.energy;
             p.startEnergy = std::max(v.startEnergy, v.energy);
             p.color = ColorRGBA32(colors.bytes[4 * i], colors.bytes[4 * i + 1], colors.bytes[4 * i + 2],
                                   colors.bytes[4 * i + 3]);
@@ -504,13 +514,9 @@ void ParticleEmitter::GetParticles(ScriptParticle* out, int first, int count) co
         {
             const Particle& p = block[i];
             ScriptParticle& v = out[start + i];
-            v.position = p.position;
-            v.velocity = p.velocity;
-            v.size = p.size;
+            std::memcpy(&v, &p, kSharedParticlePrefix);
             v.rotation = angles.rotation[i];
             v.angularVelocity = angles.angularVelocity[i];
-            v.energy = p.energy;
-            v.startEnergy = p.startEnergy;
             v.color = ColorRGBAf(kByteToUnit.values[p.color.r], kByteToUnit.values[p.color.g],
                                  kByteToUnit.values[p.color.b], kByteToUnit.values[p.color.a]);
         }
