@@ -32,7 +32,25 @@ __attribute__((target("ssse3"))) int ShuffleBytes4SSSE3(uint8_t* destination, co
     return i;
 }
 
+// Four-byte pixels both ways, eight at a time: the 16-byte mask repeats in
+// both halves, since the shuffle stays within each half.
+__attribute__((target("avx2"))) int ShuffleWords8AVX2(uint8_t* destination, const uint8_t* source, int count,
+                                                      const int8_t mask[16], const uint8_t constant[16])
+{
+    const __m256i shuffle = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mask)));
+    const __m256i fill = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(constant)));
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * 4));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i * 4),
+                            _mm256_or_si256(_mm256_shuffle_epi8(in, shuffle), fill));
+    }
+    return i;
+}
+
 const bool gHasSSSE3 = __builtin_cpu_supports("ssse3");
+const bool gHasAVX2 = __builtin_cpu_supports("avx2");
 }
 #endif
 
@@ -40,6 +58,12 @@ int ShuffleBytes4(uint8_t* destination, const uint8_t* source, int count, int so
                   const int8_t mask[16], const uint8_t constant[16])
 {
 #if PIXELBLIT_X86
+    if (gHasAVX2 && sourceBytes == 4 && destinationBytes == 4)
+    {
+        // The last few pixels go by four, then one by one as before.
+        const int done = ShuffleWords8AVX2(destination, source, count, mask, constant);
+        return done + ShuffleBytes4SSSE3(destination + done * 4, source + done * 4, count - done, 4, 4, mask, constant);
+    }
     if (gHasSSSE3)
         return ShuffleBytes4SSSE3(destination, source, count, sourceBytes, destinationBytes, mask, constant);
 #endif

@@ -15,9 +15,20 @@
 IMPLEMENT_CLASS(MonoManager, nullptr, nullptr)
 IMPLEMENT_OBJECT_SERIALIZE(MonoManager)
 
+// The script runtime's collector (the conservative one it is built with).
+extern "C" int GC_expand_hp(size_t bytes);
+
 namespace
 {
 const char kEngineNamespace[] = "ZorvaEngine";
+
+// The collector starts from a heap of a few hundred kilobytes and collects
+// whenever about a third of it has been allocated since the last time.
+// Scripts that read whole mesh channels, pixel levels or particle lists get
+// a new array of up to a megabyte per read, so with that heap the world
+// stopped every second or third read; a heap reserved up front spaces the
+// collections out. Pages are only touched as the heap fills.
+const size_t kInitialScriptHeapBytes = 16 * 1024 * 1024;
 
 // The search paths given at start-up, for the platform-assembly callback.
 std::vector<std::string> gMonoPaths;
@@ -232,6 +243,7 @@ bool InitializeMonoRuntime(const std::vector<std::string>& paths, const std::str
         return false;
 
     mono_thread_set_main(mono_thread_current());
+    GC_expand_hp(kInitialScriptHeapBytes);
 
     InstallScriptingInterfaces();
     if (registerInternalCalls != nullptr)

@@ -174,6 +174,77 @@ public static class BatchingProbe
         return o.ToArray();
     }
 
+    // The three models of the sharing check: the cube; a strip of four
+    // vertices with coordinates, colours and tangents; a triangle with
+    // second coordinates only.
+    static Mesh SharingModel(int which)
+    {
+        if (which == 0)
+            return Cube();
+        if (which == 1)
+        {
+            Mesh strip = Row(4, "Strip");
+            strip.colors = new Color[] { new Color(1, 0, 0, 1), new Color(0, 1, 0, 1), new Color(0, 0, 1, 1), new Color(1, 1, 1, 0) };
+            strip.tangents = new Vector4[] { new Vector4(1, 0, 0, 1), new Vector4(0, 1, 0, -1), new Vector4(0, 0, 1, 1),
+                                             new Vector4(1, 0, 0, -1) };
+            strip.uv = new Vector2[] { new Vector2(0, 0), new Vector2(1, 0), new Vector2(0, 1), new Vector2(1, 1) };
+            strip.SetTriangleStrip(new int[] { 0, 1, 2, 3 }, 0);
+            return strip;
+        }
+        Mesh triangle = Row(3, "Triangle");
+        triangle.uv2 = new Vector2[] { new Vector2(0.1f, 0.2f), new Vector2(0.3f, 0.4f), new Vector2(0.5f, 0.6f) };
+        return triangle;
+    }
+
+    static bool Same<T>(T[] x, T[] y)
+    {
+        if (x.Length != y.Length)
+            return false;
+        for (int i = 0; i < x.Length; ++i)
+            if (!x[i].Equals(y[i]))
+                return false;
+        return true;
+    }
+
+    // (model of each source...): entry k places model a[k] (0 cube, 1 strip,
+    // 2 triangle) at (k, 0, 0), mirrored in x when k is odd, with a lightmap
+    // rectangle when k is a multiple of three. The sources are merged once
+    // with one mesh per model, shared as listed, and once with a mesh of its
+    // own for every source. Back: 1 when every channel and every submesh's
+    // strip and list agree, then the merged vertex and submesh counts.
+    public static double[] SharedMeshesMergeAsCopies(double[] a)
+    {
+        Mesh[] models = { SharingModel(0), SharingModel(1), SharingModel(2) };
+        int n = a.Length;
+        MeshMergeSource[] shared = new MeshMergeSource[n], own = new MeshMergeSource[n];
+        SubsetMergeSource[] sharedSubsets = new SubsetMergeSource[n], ownSubsets = new SubsetMergeSource[n];
+        int baseVertex = 0;
+        for (int k = 0; k < n; ++k)
+        {
+            int model = (int)a[k];
+            Mesh copy = SharingModel(model);
+            Matrix4x4 placed = Matrix4x4.TRS(new Vector3(k, 0, 0), Quaternion.identity, new Vector3(k % 2 == 1 ? -1 : 1, 1, 2));
+            Vector4 lightmap = k % 3 == 0 ? new Vector4(0.5f, 0.25f, 0.125f, 0.5f) : new Vector4(1, 1, 0, 0);
+            shared[k] = Source(models[model], placed, lightmap);
+            own[k] = Source(copy, placed, lightmap);
+            sharedSubsets[k] = Subset(models[model], baseVertex, k % 2 == 1);
+            ownSubsets[k] = Subset(copy, baseVertex, k % 2 == 1);
+            baseVertex += copy.vertexCount;
+        }
+        Mesh fromShared = Keep(MeshSubsetMerger.MergeMeshes(shared, "Shared"));
+        Mesh fromOwn = Keep(MeshSubsetMerger.MergeMeshes(own, "Own"));
+        MeshSubsetMerger.MergeSubsets(sharedSubsets, true, ref fromShared);
+        MeshSubsetMerger.MergeSubsets(ownSubsets, true, ref fromOwn);
+        bool same = Same(fromShared.vertices, fromOwn.vertices) && Same(fromShared.normals, fromOwn.normals) &&
+                    Same(fromShared.tangents, fromOwn.tangents) && Same(fromShared.uv, fromOwn.uv) &&
+                    Same(fromShared.uv2, fromOwn.uv2) && Same(fromShared.colors, fromOwn.colors) &&
+                    fromShared.subMeshCount == fromOwn.subMeshCount;
+        for (int i = 0; same && i < fromShared.subMeshCount; ++i)
+            same = Same(fromShared.GetTriangleStrip(i), fromOwn.GetTriangleStrip(i)) &&
+                   Same(fromShared.GetTriangles(i), fromOwn.GetTriangles(i));
+        return new double[] { same ? 1 : 0, fromShared.vertexCount, fromShared.subMeshCount };
+    }
+
     // Strips asked for, the first source a strip and the second a list:
     // the submesh count, then for each submesh whether it is a strip and its
     // index count.

@@ -317,6 +317,38 @@ public static class MeshProbe
         return o.ToArray();
     }
 
+    // Leaf reads (registered without the thread-state change) on a
+    // destroyed mesh, renderer and filter: each raises the null-reference
+    // exception into the script, which goes on. Back: the exceptions caught,
+    // then a live mesh's vertex count read after them.
+    public static double[] LeafReadsOfDestroyedReceiversRaise(double[] unused)
+    {
+        Mesh gone = NewSquare();
+        GameObject g = Keep(new GameObject("Gone"));
+        MeshFilter filter = (MeshFilter)g.AddComponent(typeof(MeshFilter));
+        Renderer renderer = (Renderer)g.AddComponent("MeshRenderer");
+        Object.DestroyImmediate(gone);
+        Object.DestroyImmediate(g);
+        System.Func<int>[] reads = {
+            () => gone.vertexCount, () => gone.subMeshCount, () => filter.sharedMesh == null ? 0 : 1,
+            () => renderer.enabled ? 1 : 0, () => renderer.sharedMaterial == null ? 0 : 1, () => renderer.lightmapIndex,
+            () => (int)renderer.lightmapTilingOffset.x, () => renderer.staticBatchIndex,
+        };
+        int caught = 0;
+        foreach (System.Func<int> read in reads)
+        {
+            try
+            {
+                read();
+            }
+            catch (System.NullReferenceException)
+            {
+                ++caught;
+            }
+        }
+        return new double[] { caught, NewSquare().vertexCount };
+    }
+
     // ---------------------------------------------------------------- bone weights
 
     static BoneWeight Weight(float w0, int b1)

@@ -1,3 +1,6 @@
+using System.Collections.Generic;
+using System.Runtime.CompilerServices;
+
 namespace ZorvaEngine
 {
     // Builds one mesh from several placed source meshes, then gives it one
@@ -17,28 +20,48 @@ namespace ZorvaEngine
             Vector4 unchangedLightmap = new Vector4(1, 1, 0, 0);
             int count = sources.Length;
             int[] vertexCounts = new int[count];
-            int total = 0;
-            for (int i = 0; i < count; ++i)
-            {
-                vertexCounts[i] = sources[i].mesh.vertexCount;
-                total += vertexCounts[i];
-            }
-
-            // Each source's channels read once: presence, then the copies.
+            Vector3[][] sourceVertices = new Vector3[count][];
             Vector3[][] sourceNormals = new Vector3[count][];
             Vector4[][] sourceTangents = new Vector4[count][];
             Vector2[][] sourceUV = new Vector2[count][];
             Vector2[][] sourceUV2 = new Vector2[count][];
             Color[][] sourceColors = new Color[count][];
-            bool hasNormals = false, hasTangents = false, hasUV = false, hasUV2 = false, hasColors = false;
+            // Each mesh's channels are read once, in bulk; the sources that
+            // place the same mesh again (a grid of one model) share them.
+            Dictionary<Mesh, int> firstSourceOf = new Dictionary<Mesh, int>(SameMesh.Instance);
+            int total = 0;
             for (int i = 0; i < count; ++i)
             {
                 Mesh mesh = sources[i].mesh;
-                sourceNormals[i] = mesh.normals;
-                sourceTangents[i] = mesh.tangents;
-                sourceUV[i] = mesh.uv;
-                sourceUV2[i] = mesh.uv2;
-                sourceColors[i] = mesh.colors;
+                int first;
+                if ((object)mesh != null && firstSourceOf.TryGetValue(mesh, out first))
+                {
+                    vertexCounts[i] = vertexCounts[first];
+                    sourceVertices[i] = sourceVertices[first];
+                    sourceNormals[i] = sourceNormals[first];
+                    sourceTangents[i] = sourceTangents[first];
+                    sourceUV[i] = sourceUV[first];
+                    sourceUV2[i] = sourceUV2[first];
+                    sourceColors[i] = sourceColors[first];
+                }
+                else
+                {
+                    vertexCounts[i] = mesh.vertexCount;
+                    sourceVertices[i] = mesh.vertices;
+                    sourceNormals[i] = mesh.normals;
+                    sourceTangents[i] = mesh.tangents;
+                    sourceUV[i] = mesh.uv;
+                    sourceUV2[i] = mesh.uv2;
+                    sourceColors[i] = mesh.colors;
+                    firstSourceOf.Add(mesh, i);
+                }
+                total += vertexCounts[i];
+            }
+
+            // Presence, then the copies.
+            bool hasNormals = false, hasTangents = false, hasUV = false, hasUV2 = false, hasColors = false;
+            for (int i = 0; i < count; ++i)
+            {
                 hasNormals |= sourceNormals[i].Length > 0;
                 hasTangents |= sourceTangents[i].Length > 0;
                 hasUV |= sourceUV[i].Length > 0;
@@ -55,7 +78,7 @@ namespace ZorvaEngine
 
             int position = 0;
             for (int i = 0; i < count; ++i)
-                CopyPositions(vertexCounts[i], sources[i].mesh.vertices, vertices, ref position, sources[i].matrix);
+                CopyPositions(vertexCounts[i], sourceVertices[i], vertices, ref position, sources[i].matrix);
 
             if (hasNormals)
             {
@@ -122,19 +145,19 @@ namespace ZorvaEngine
         // submesh has one; a mirrored placement turns every triangle round.
         public static void MergeSubsets(SubsetMergeSource[] subsets, bool useStrips, ref Mesh mesh)
         {
-            int[][] strips = new int[subsets.Length][];
+            // Each source submesh's indices are read once; subsets of the same
+            // mesh and submesh share them.
+            Dictionary<Submesh, int[]> strips = new Dictionary<Submesh, int[]>();
             bool stripsUsed = useStrips;
             for (int i = 0; i < subsets.Length && stripsUsed; ++i)
-            {
-                strips[i] = subsets[i].mesh.GetTriangleStrip(subsets[i].sourceSubmesh);
-                stripsUsed = strips[i].Length > 0;
-            }
+                stripsUsed = ReadIndices(strips, subsets[i], true).Length > 0;
 
+            Dictionary<Submesh, int[]> lists = new Dictionary<Submesh, int[]>();
             mesh.subMeshCount = subsets.Length;
             for (int i = 0; i < subsets.Length; ++i)
             {
                 SubsetMergeSource subset = subsets[i];
-                int[] src = stripsUsed ? strips[i] : subset.mesh.GetTriangles(subset.sourceSubmesh);
+                int[] src = stripsUsed ? ReadIndices(strips, subset, true) : ReadIndices(lists, subset, false);
                 int n = src.Length;
                 int[] list;
                 if (!subset.mirrored)
@@ -159,6 +182,58 @@ namespace ZorvaEngine
                 }
                 mesh.SetTrianglesDontRebuildCollisionTriangles(list, stripsUsed, i);
             }
+        }
+
+        // Meshes compared as references: the engine's equality asks the
+        // engine at every comparison.
+        private sealed class SameMesh : IEqualityComparer<Mesh>
+        {
+            public static readonly SameMesh Instance = new SameMesh();
+
+            public bool Equals(Mesh a, Mesh b)
+            {
+                return object.ReferenceEquals(a, b);
+            }
+
+            public int GetHashCode(Mesh mesh)
+            {
+                return RuntimeHelpers.GetHashCode(mesh);
+            }
+        }
+
+        private struct Submesh : System.IEquatable<Submesh>
+        {
+            public Mesh mesh;
+            public int index;
+
+            public bool Equals(Submesh other)
+            {
+                return object.ReferenceEquals(mesh, other.mesh) && index == other.index;
+            }
+
+            public override bool Equals(object other)
+            {
+                return other is Submesh && Equals((Submesh)other);
+            }
+
+            public override int GetHashCode()
+            {
+                return RuntimeHelpers.GetHashCode(mesh) * 31 + index;
+            }
+        }
+
+        // A subset's source indices, as a strip or a list, read on first use.
+        private static int[] ReadIndices(Dictionary<Submesh, int[]> read, SubsetMergeSource subset, bool strip)
+        {
+            Submesh key = new Submesh();
+            key.mesh = subset.mesh;
+            key.index = subset.sourceSubmesh;
+            int[] indices;
+            if (read.TryGetValue(key, out indices))
+                return indices;
+            indices = strip ? subset.mesh.GetTriangleStrip(subset.sourceSubmesh) : subset.mesh.GetTriangles(subset.sourceSubmesh);
+            read.Add(key, indices);
+            return indices;
         }
 
         // Each copy writes the source's entries, then the fill (if any) up to

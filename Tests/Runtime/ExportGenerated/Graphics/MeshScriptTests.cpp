@@ -245,6 +245,14 @@ TEST_F(MeshScriptTest, CombiningRefusesItsOwnInputAndBadSubmeshesAndSkipsMissing
     EXPECT_EQ(1u, log.CountContaining("Submesh index out of range: 3!"));
 }
 
+// The plain reads registered as leaves raise into the script like any
+// other call: eight reads of destroyed receivers, eight exceptions caught,
+// and the script goes on.
+TEST_F(MeshScriptTest, LeafReadsOfDestroyedReceiversRaiseIntoTheScript)
+{
+    EXPECT_EQ((Doubles{ 8, 4 }), Ask("LeafReadsOfDestroyedReceiversRaise"));
+}
+
 // ---------------------------------------------------------------- bone weights
 
 TEST_F(MeshScriptTest, BoneWeightEqualityIsExactAndTheOperatorApproximate)

@@ -68,6 +68,25 @@ TEST_F(StaticBatchingScriptTest, SubsetsMoveByTheirBaseVertexAndMirroredOnesTurn
         EXPECT_EQ(c.expected, Ask("MergeOneSubset", c.arguments)) << c.what;
 }
 
+// Each mesh's channels and indices are read once however many sources
+// place it: sources sharing meshes merge as sources with a copy each.
+TEST_F(StaticBatchingScriptTest, SourcesSharingAMeshMergeAsSourcesWithACopyEach)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<double> models;
+        std::vector<double> expected;  // all equal, vertices, submeshes
+    } cases[] = {
+        { "one cube", { 0 }, { 1, 24, 1 } },
+        { "four of one cube", { 0, 0, 0, 0 }, { 1, 96, 4 } },
+        { "strips only, shared", { 1, 1, 1 }, { 1, 12, 3 } },
+        { "interleaved models", { 0, 2, 0, 1, 2, 2, 0 }, { 1, 85, 7 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, Ask("SharedMeshesMergeAsCopies", c.models)) << c.what;
+}
+
 TEST_F(StaticBatchingScriptTest, OneSourceWithoutAStripMakesEverySubmeshAList)
 {
     EXPECT_EQ((std::vector<double>{ 2, 0, 6, 0, 3 }), Ask("StripsOffUnlessEverySourceHasThem"));

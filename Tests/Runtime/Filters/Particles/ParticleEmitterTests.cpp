@@ -265,6 +265,79 @@ TEST_F(ParticleEmitterTest, SetParticlesKeepsOnlyLivingValuesInOrder)
     EXPECT_EQ(Vector3f(1, 2, 3), back[1].velocity);
 }
 
+// Scripts' lists are converted in blocks; every particle must come out as
+// the one-by-one conversions give it, whatever its place in a block, with
+// the dead ones dropped across block edges and odd colour values clamped.
+TEST_F(ParticleEmitterTest, ListConversionsMatchTheOneByOneConversionsAtEveryPlace)
+{
+    const float kChannels[] = { std::nanf(""), -0.5f, -0.0f, 0.0f, 0.5f / 255.0f, 0.0019607f, 0.5f, 0.99f,
+                                1.0f, 1.0000001f, 7.0f, INFINITY, -INFINITY };
+    const size_t kChannelCount = sizeof(kChannels) / sizeof(kChannels[0]);
+    const float kAngles[] = { 0.0f, 90.0f, -180.0f, 33.3f, 1e6f, -1e-3f, 359.99f };
+    const size_t kAngleCount = sizeof(kAngles) / sizeof(kAngles[0]);
+    struct Case
+    {
+        int count;
+        int deadEvery;  // every n-th value has no energy (0: none)
+    };
+    const Case cases[] = { { 1, 0 }, { 63, 0 }, { 64, 5 }, { 65, 64 }, { 200, 3 }, { 130, 1 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.count << " values, dead every " << c.deadEvery);
+        GameObject* go;
+        EllipsoidParticleEmitter* emitter = NewPointEmitter(go);
+        std::vector<ScriptParticle> values(size_t(c.count));
+        std::vector<Particle> expected;
+        for (int i = 0; i < c.count; ++i)
+        {
+            ScriptParticle& v = values[size_t(i)];
+            v = Value(Vector3f(float(i), -float(i), 0.5f), c.deadEvery > 0 && i % c.deadEvery == 0 ? 0.0f : 1.0f + i, 2.0f);
+            v.rotation = kAngles[size_t(i) % kAngleCount];
+            v.angularVelocity = kAngles[size_t(i + 3) % kAngleCount];
+            v.color = ColorRGBAf(kChannels[size_t(i) % kChannelCount], kChannels[size_t(i + 1) % kChannelCount],
+                                 kChannels[size_t(i + 5) % kChannelCount], kChannels[size_t(i + 9) % kChannelCount]);
+            if (v.energy > 0.0f)
+            {
+                Particle p = {};
+                p.position = v.position;
+                p.rotation = Deg2Rad(v.rotation);
+                p.angularVelocity = Deg2Rad(v.angularVelocity);
+                p.energy = v.energy;
+                p.color = ColorRGBAfToRGBA32(v.color);
+                expected.push_back(p);
+            }
+        }
+        emitter->SetParticles(values.data(), c.count);
+        ASSERT_EQ(int(expected.size()), emitter->GetParticleCount());
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            const Particle& p = emitter->GetParticles()[i];
+            EXPECT_EQ(expected[i].position, p.position) << i;
+            EXPECT_EQ(expected[i].rotation, p.rotation) << i;
+            EXPECT_EQ(expected[i].angularVelocity, p.angularVelocity) << i;
+            EXPECT_EQ(expected[i].color, p.color) << i;
+        }
+
+        // Read back from an offset that is no block edge.
+        const int first = expected.size() > 3 ? 3 : 0;
+        const int count = int(expected.size()) - first;
+        std::vector<ScriptParticle> back(size_t(count) + 1);
+        back[size_t(count)].size = 42.0f;
+        emitter->GetParticles(back.data(), first, count);
+        for (int i = 0; i < count; ++i)
+        {
+            const Particle& p = emitter->GetParticles()[size_t(first + i)];
+            const ScriptParticle& v = back[size_t(i)];
+            EXPECT_EQ(p.position, v.position) << i;
+            EXPECT_EQ(Rad2DegForScript(p.rotation), v.rotation) << i;
+            EXPECT_EQ(Rad2DegForScript(p.angularVelocity), v.angularVelocity) << i;
+            EXPECT_EQ(ColorRGBA32ToRGBAf(p.color), v.color) << i;
+            EXPECT_EQ(p.energy, v.energy) << i;
+        }
+        EXPECT_EQ(42.0f, back[size_t(count)].size) << "nothing written past the count";
+    }
+}
+
 TEST_F(ParticleEmitterTest, ExplicitParticlesAreTakenAsGiven)
 {
     GameObject* go;
