@@ -40,28 +40,37 @@ GenerationScratch& Scratch()
 
 // The bounds the mesh computes of its vertices (each comparison the same way
 // round, the first point to start from), four floats at a time: each load
-// takes a point and the next one's x, which is left out.
+// takes a point and the next one's x, which is left out. Four running boxes,
+// merged at the end, keep the comparisons from waiting on each other.
 AABB BoundsOfVertices(const Vector3f* points, size_t count)
 {
     if (count == 0)
         return AABB(Vector3f::zero, Vector3f::zero);
-    __m128 low = _mm_setr_ps(points[0].x, points[0].y, points[0].z, 0.0f), high = low;
-    for (size_t i = 1; i + 1 < count; ++i)
+    const __m128 first = _mm_setr_ps(points[0].x, points[0].y, points[0].z, 0.0f);
+    __m128 low[4] = { first, first, first, first }, high[4] = { first, first, first, first };
+    size_t i = 1;
+    for (; i + 4 < count; i += 4)
+        for (int k = 0; k < 4; ++k)
+        {
+            const __m128 p = _mm_loadu_ps(&points[i + k].x);
+            low[k] = _mm_min_ps(p, low[k]);
+            high[k] = _mm_max_ps(p, high[k]);
+        }
+    for (; i < count; ++i)
     {
-        const __m128 p = _mm_loadu_ps(&points[i].x);
-        low = _mm_min_ps(p, low);
-        high = _mm_max_ps(p, high);
+        const Vector3f& q = points[i];
+        const __m128 p = _mm_setr_ps(q.x, q.y, q.z, 0.0f);
+        low[0] = _mm_min_ps(p, low[0]);
+        high[0] = _mm_max_ps(p, high[0]);
     }
-    if (count > 1)
+    for (int k = 1; k < 4; ++k)
     {
-        const Vector3f& last = points[count - 1];
-        const __m128 p = _mm_setr_ps(last.x, last.y, last.z, 0.0f);
-        low = _mm_min_ps(p, low);
-        high = _mm_max_ps(p, high);
+        low[0] = _mm_min_ps(low[k], low[0]);
+        high[0] = _mm_max_ps(high[k], high[0]);
     }
     alignas(16) float lo[4], hi[4];
-    _mm_store_ps(lo, low);
-    _mm_store_ps(hi, high);
+    _mm_store_ps(lo, low[0]);
+    _mm_store_ps(hi, high[0]);
     return MinMaxBoxToAABB(MinMaxAABB(Vector3f(lo[0], lo[1], lo[2]), Vector3f(hi[0], hi[1], hi[2])));
 }
 
@@ -298,7 +307,9 @@ void TextMeshGenerator2::Generate()
             float advance = 0.0f;
             if (font != nullptr)
             {
-                advance = SnapToWhole(font->GetCharacterGlyph(c, m_FontSize, m_FontStyle, V, U, flipped));
+                // Without branches: a glyph's advance may fall on either side of a half.
+                advance = _mm_cvtss_f32(
+                    SnapToWhole4(_mm_set_ss(font->GetCharacterGlyph(c, m_FontSize, m_FontStyle, V, U, flipped))));
             }
             // The glyph's quad rounded to whole pixels, its four numbers at once.
             alignas(16) float r[4];
