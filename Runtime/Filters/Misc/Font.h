@@ -187,6 +187,20 @@ public:
         return FindSortedCharacter(index, size, style);
     }
 
+    // The table the common case of FindPlainCharacter answers from, for
+    // layouts that walk many glyphs: the entry of character c is
+    // table[c - offset] when c - offset (unsigned) is below count; the
+    // width is the entry's times GetKerningFactor(). Null when glyphs of
+    // this size and style need more than the table.
+    const CharacterInfo* GetPlainCharacterTable(int size, int style, uint32_t& offset, uint32_t& count) const
+    {
+        if (m_GridFont || size != 0 || style != 0 || m_ConvertCase == kConvertUpperCase || m_ConvertCase == kConvertLowerCase)
+            return nullptr;
+        offset = (uint32_t)m_AsciiStartOffset;
+        count = m_AsciiCharacters.size() < (size_t)kAsciiTableSize ? (uint32_t)m_AsciiCharacters.size() : (uint32_t)kAsciiTableSize;
+        return m_AsciiCharacters.data();
+    }
+
 private:
     enum { kAsciiTableSize = 256 };
     // The common case of every glyph of a layout, answered in line: a baked
