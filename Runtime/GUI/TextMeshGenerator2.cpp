@@ -237,6 +237,7 @@ void TextMeshGenerator2::Generate()
     const float lineHeight = font != nullptr ? Round(font->GetLineSpacing(m_FontSize)) : 0.0f;
     const bool wrapping = m_WordWrapWidth != 0.0f;
     const bool kerning = font != nullptr && font->HasKerningPairs();
+    const GlyphLookup glyphs(font, m_FontSize, m_FontStyle);
 
     // The pen, the line and word being laid out, and the widest line.
     float x = 0.0f, y = 0.0f;
@@ -263,7 +264,7 @@ void TextMeshGenerator2::Generate()
         else if (c == ' ')
         {
             quads.Degenerate(i, x, y);
-            const float w = font != nullptr ? font->GetCharacterWidth(' ', m_FontSize, m_FontStyle) : 0.0f;
+            const float w = glyphs.Width(' ');
             if (pendingWhite == 0.0f)
                 whiteStart = x;
             lastBreak = i + 1;
@@ -302,15 +303,10 @@ void TextMeshGenerator2::Generate()
         }
         else
         {
-            Rectf V(0, 0, 0, 0), U(0, 0, 0, 0);
-            bool flipped = false;
-            float advance = 0.0f;
-            if (font != nullptr)
-            {
-                // Without branches: a glyph's advance may fall on either side of a half.
-                advance = _mm_cvtss_f32(
-                    SnapToWhole4(_mm_set_ss(font->GetCharacterGlyph(c, m_FontSize, m_FontStyle, V, U, flipped))));
-            }
+            Rectf V, U;
+            bool flipped;
+            // Without branches: a glyph's advance may fall on either side of a half.
+            const float advance = _mm_cvtss_f32(SnapToWhole4(_mm_set_ss(glyphs.Glyph(c, V, U, flipped))));
             // The glyph's quad rounded to whole pixels, its four numbers at once.
             alignas(16) float r[4];
             _mm_store_ps(r, SnapToWhole4(_mm_setr_ps(V.x, V.y, V.width, V.height)));

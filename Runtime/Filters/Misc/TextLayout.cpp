@@ -66,16 +66,7 @@ std::pair<float, int> TextLayout::GetLineWidth(int first) const
 {
     const int length = LaidOutLength();
     const Font* font = GetFont();
-    // Most widths come straight from the font's table.
-    uint32_t tableOffset = 0, tableCount = 0;
-    const CharacterInfo* table = font != nullptr ? font->GetPlainCharacterTable(fontSize, fontStyle, tableOffset, tableCount) : nullptr;
-    const float kerningFactor = font != nullptr ? font->GetKerningFactor() : 0.0f;
-    auto widthOf = [&](uint16_t c) {
-        const uint32_t entry = (uint32_t)c - tableOffset;
-        if (table != nullptr && entry < tableCount)
-            return table[entry].width * kerningFactor;
-        return font != nullptr ? font->GetCharacterWidth(c, fontSize, fontStyle) : 0.0f;
-    };
+    const GlyphLookup glyphs(font, fontSize, fontStyle);
     float pending = 0.0f;
     float total = 0.0f;
     int i = first;
@@ -86,10 +77,10 @@ std::pair<float, int> TextLayout::GetLineWidth(int first) const
             // The stop's position, scaled with the next character like spaces.
             pending += NextTabStop(total + pending);
         else if (c == ' ')
-            pending += widthOf(' ');
+            pending += glyphs.Width(' ');
         else
         {
-            total += (widthOf(c) + pending) * scale;
+            total += (glyphs.Width(c) + pending) * scale;
             pending = 0.0f;
         }
     }
@@ -192,10 +183,7 @@ void TextLayout::Generate(TextVertex* vertices, uint16_t* indices, int& vertexCo
     };
     const float lineHeight = GetLineHeight();
     const bool kerning = font != nullptr && font->HasKerningPairs();
-    // Most glyphs come straight from the font's table.
-    uint32_t tableOffset = 0, tableCount = 0;
-    const CharacterInfo* table = font != nullptr ? font->GetPlainCharacterTable(fontSize, fontStyle, tableOffset, tableCount) : nullptr;
-    const float kerningFactor = font != nullptr ? font->GetKerningFactor() : 0.0f;
+    const GlyphLookup glyphs(font, fontSize, fontStyle);
     const float plainSpaceWidth = font != nullptr && plainSize ? font->GetCharacterWidth(' ') : 0.0f;
     auto spaceWidth = [&] {
         return plainSize || font == nullptr ? plainSpaceWidth : font->GetCharacterWidth(' ', fontSize, fontStyle);
@@ -255,22 +243,9 @@ void TextLayout::Generate(TextVertex* vertices, uint16_t* indices, int& vertexCo
         }
         else
         {
-            Rectf V(0, 0, 0, 0), U(0, 0, 0, 0);
-            bool flipped = false;
-            float advance = 0.0f;
-            const uint32_t entry = (uint32_t)c - tableOffset;
-            if (table != nullptr && entry < tableCount)
-            {
-                const CharacterInfo& info = table[entry];
-                V = info.vert;
-                U = info.uv;
-                flipped = info.flipped;
-                advance = info.width * kerningFactor;
-            }
-            else if (font != nullptr)
-            {
-                advance = font->GetCharacterGlyph(c, fontSize, fontStyle, V, U, flipped);
-            }
+            Rectf V, U;
+            bool flipped;
+            const float advance = glyphs.Glyph(c, V, U, flipped);
             lineTotal += (advance + linePending) * scale;
             linePending = 0.0f;
             if (kerning && i > 0)
