@@ -4,7 +4,7 @@
 //   "ns_per_pass" and "allocations_per_pass" after a warm-up pass; goal: no
 //   allocation);
 // - 40 labelled buttons drawn per frame through the style on the recording
-//   device, beside the same rectangles drawn straight with the GUI texture
+//   device (quietened: its matrix log and kept chunks left out), beside the same rectangles drawn straight with the GUI texture
 //   drawer and the text generator's mesh (counter "vs_direct": style time /
 //   direct time; goal: within 1.5).
 #include <benchmark/benchmark.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Benchmarks/AllocationCounter.h"
+#include "Benchmarks/QuietDevice.h"
 #include "Benchmarks/SideBySide.h"
 #include "External/vorlex/Library/ShaderLibrary.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -34,7 +35,6 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Threads/Thread.h"
 #include "Tests/Runtime/Filters/Misc/FontTestSupport.h"
-#include "Tests/Support/RecordingGfxDevice.h"
 
 namespace
 {
@@ -54,7 +54,7 @@ void FillGrey(Texture2D*, uint8_t* pixel, int, int, int, int)
 
 struct World
 {
-    RecordingGfxDevice* device;
+    QuietDevice* device;
     Font* font;
     Texture2D* background;
 };
@@ -66,7 +66,7 @@ World& GetWorld()
         RegisterAllClasses();
         Object::InitializeAllClasses();
         World w;
-        w.device = new RecordingGfxDevice();
+        w.device = new QuietDevice();
         SetGfxDevice(w.device);
         InitializeShaderLibrary();
         CreateScreenManager();
@@ -153,8 +153,6 @@ void BM_FortyLabelledButtons(benchmark::State& state)
     InputEvent repaint;
     repaint.type = InputEvent::kRepaint;
     GetGUIClipState().Begin(repaint, repaint.type);
-    RecordingDynamicVBO& vbo = world.device->GetRecordingDynamicVBO();
-    (void)vbo;
 
     auto styled = [&] {
         for (size_t i = 0; i < labels.size(); ++i)

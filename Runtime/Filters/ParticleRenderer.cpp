@@ -1,14 +1,16 @@
 #include "Runtime/Filters/ParticleRenderer.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Filters/Misc/LineBuilder.h"
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -55,6 +57,120 @@ inline void PutCorner(ParticleVertex*& out, float x, float y, float z, const Col
     out->u = u;
     out->v = v;
     ++out;
+}
+
+// The stretched shapes, four particles at a time (lane k for particle k):
+// the square roots are reciprocal estimates refined by one Newton step,
+// some 23 bits, far below a pixel at any screen size.
+struct StretchSetup
+{
+    // The particle-to-camera matrix, each element in every lane.
+    __m128 m[16];
+    __m128 velocityOffset[3];
+    float velocityScale, lengthScale, sizeSlope, sizeConstant;
+    bool behind;
+};
+
+// Camera-space corners: [corner][lane].
+struct StretchedCorners
+{
+    alignas(16) float x[4][4];
+    alignas(16) float y[4][4];
+    alignas(16) float z[4][4];
+};
+
+inline __m128 RefinedInvSqrt(__m128 x)
+{
+    const __m128 r = _mm_rsqrt_ps(x);
+    const __m128 half = _mm_mul_ps(_mm_set1_ps(0.5f), x);
+    return _mm_mul_ps(r, _mm_sub_ps(_mm_set1_ps(1.5f), _mm_mul_ps(half, _mm_mul_ps(r, r))));
+}
+
+inline __m128 Select(__m128 mask, __m128 a, __m128 b)
+{
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+inline void MultiplyPoints(const __m128* m, __m128 x, __m128 y, __m128 z, __m128& ox, __m128& oy, __m128& oz)
+{
+    ox = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m[0], x), _mm_mul_ps(m[4], y)), _mm_mul_ps(m[8], z)), m[12]);
+    oy = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m[1], x), _mm_mul_ps(m[5], y)), _mm_mul_ps(m[9], z)), m[13]);
+    oz = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(m[2], x), _mm_mul_ps(m[6], y)), _mm_mul_ps(m[10], z)), m[14]);
+}
+
+static_assert(offsetof(Particle, size) == offsetof(Particle, velocity) + 12 && sizeof(Particle) >= offsetof(Particle, size) + 4,
+              "a particle's velocity and size load as four floats");
+
+// Up to four particles; missing lanes repeat the first one.
+void StretchFour(const Particle* particles, int n, const StretchSetup& setup, StretchedCorners& out)
+{
+    // Position and velocity of each particle (the floats after each ride
+    // along), turned into one register per component.
+    const Particle* p[4];
+    for (int k = 0; k < 4; ++k)
+        p[k] = &particles[k < n ? k : 0];
+    __m128 x = _mm_loadu_ps(&p[0]->position.x), y = _mm_loadu_ps(&p[1]->position.x);
+    __m128 z = _mm_loadu_ps(&p[2]->position.x), unusedP = _mm_loadu_ps(&p[3]->position.x);
+    _MM_TRANSPOSE4_PS(x, y, z, unusedP);
+    __m128 dx = _mm_loadu_ps(&p[0]->velocity.x), dy = _mm_loadu_ps(&p[1]->velocity.x);
+    __m128 dz = _mm_loadu_ps(&p[2]->velocity.x), s = _mm_loadu_ps(&p[3]->velocity.x);
+    _MM_TRANSPOSE4_PS(dx, dy, dz, s);
+    dx = _mm_sub_ps(dx, setup.velocityOffset[0]);
+    dy = _mm_sub_ps(dy, setup.velocityOffset[1]);
+    dz = _mm_sub_ps(dz, setup.velocityOffset[2]);
+    const __m128 zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f);
+
+    // f = velocityScale + size x lengthScale / |v|, 0 for a particle at rest.
+    const __m128 sqrSpeed = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    const __m128 moving = _mm_cmpgt_ps(sqrSpeed, _mm_set1_ps(kMinSqrSpeed));
+    const __m128 f = _mm_and_ps(moving, _mm_add_ps(_mm_set1_ps(setup.velocityScale),
+                                                   _mm_mul_ps(_mm_mul_ps(s, _mm_set1_ps(setup.lengthScale)),
+                                                              RefinedInvSqrt(sqrSpeed))));
+    // The head at the particle, the other end along the velocity.
+    __m128 ax, ay, az, bx, by, bz;
+    MultiplyPoints(setup.m, x, y, z, ax, ay, az);
+    const __m128 sign = setup.behind ? _mm_set1_ps(-1.0f) : _mm_set1_ps(1.0f);
+    const __m128 g = _mm_mul_ps(f, sign);
+    MultiplyPoints(setup.m, _mm_add_ps(x, _mm_mul_ps(dx, g)), _mm_add_ps(y, _mm_mul_ps(dy, g)),
+                   _mm_add_ps(z, _mm_mul_ps(dz, g)), bx, by, bz);
+    const __m128 h = _mm_mul_ps(
+        _mm_min_ps(_mm_add_ps(_mm_mul_ps(bz, _mm_set1_ps(setup.sizeSlope)), _mm_set1_ps(setup.sizeConstant)), s), half);
+
+    __m128 ex, ey;
+    if (setup.behind)
+    {
+        // Across the line from the eye to the head: (head x (head - tail)).xy, scaled to h.
+        const __m128 lx = _mm_sub_ps(ax, bx), ly = _mm_sub_ps(ay, by), lz = _mm_sub_ps(az, bz);
+        ex = _mm_sub_ps(_mm_mul_ps(ay, lz), _mm_mul_ps(az, ly));
+        ey = _mm_sub_ps(_mm_mul_ps(az, lx), _mm_mul_ps(ax, lz));
+        const __m128 l2 = _mm_add_ps(_mm_mul_ps(ex, ex), _mm_mul_ps(ey, ey));
+        const __m128 k = _mm_and_ps(_mm_cmpneq_ps(l2, zero), _mm_mul_ps(RefinedInvSqrt(l2), h));
+        ex = _mm_mul_ps(ex, k);
+        ey = _mm_mul_ps(ey, k);
+    }
+    else
+    {
+        // Perpendicular to the screen-space line, (1, 0) when it is too short.
+        __m128 lx = _mm_sub_ps(bx, ax), ly = _mm_sub_ps(by, ay);
+        const __m128 l2 = _mm_add_ps(_mm_mul_ps(lx, lx), _mm_mul_ps(ly, ly));
+        const __m128 tooShort = _mm_cmplt_ps(l2, _mm_set1_ps(kMinSqrSpeed));
+        const __m128 one = _mm_set1_ps(1.0f);
+        lx = Select(tooShort, one, lx);
+        ly = Select(tooShort, zero, ly);
+        const __m128 k = _mm_mul_ps(h, Select(tooShort, one, RefinedInvSqrt(l2)));
+        ex = _mm_mul_ps(_mm_sub_ps(zero, ly), k);
+        ey = _mm_mul_ps(lx, k);
+    }
+    // Head and end, each moved to both sides of the line.
+    auto put = [&out](int corner, __m128 x, __m128 y, __m128 z) {
+        _mm_store_ps(out.x[corner], x);
+        _mm_store_ps(out.y[corner], y);
+        _mm_store_ps(out.z[corner], z);
+    };
+    put(0, _mm_add_ps(ax, ex), _mm_add_ps(ay, ey), az);
+    put(1, _mm_add_ps(bx, ex), _mm_add_ps(by, ey), bz);
+    put(2, _mm_sub_ps(bx, ex), _mm_sub_ps(by, ey), bz);
+    put(3, _mm_sub_ps(ax, ex), _mm_sub_ps(ay, ey), az);
 }
 } // namespace
 
@@ -359,7 +475,54 @@ void ParticleRenderer::Render(int /*subsetIndex*/, const ChannelAssigns& channel
     const bool swapRedBlue = GetGraphicsCaps().needsVertexColorSwap;
     const Vector3f velocityOffset = cameraVelocity * m_CameraVelocityScale;
     ParticleVertex* out = static_cast<ParticleVertex*>(memory);
-    for (int i = 0; i < count; ++i)
+    // The frame, the colour and the four vertices of one particle's quad.
+    auto putQuad = [&](const Particle& particle, const Vector3f& c0, const Vector3f& c1, const Vector3f& c2,
+                       const Vector3f& c3) {
+        Rectf uv(0.0f, 0.0f, 1.0f, 1.0f);
+        if (frameCount > 0)
+        {
+            // Written so that a zero start energy reads as the end of life.
+            float life = particle.energy / particle.startEnergy;
+            life = life > 0.0f ? std::min(life, 1.0f) : 0.0f;
+            const double index = std::fmod(std::floor(double(framesOverLife) * (1.0 - life)), double(frameCount));
+            uv = m_UVFrames[index >= 0.0 ? size_t(index) : 0];
+        }
+        ColorRGBA32 color = particle.color;
+        if (swapRedBlue)
+            std::swap(color.r, color.b);
+        PutCorner(out, c0.x, c0.y, c0.z, color, uv.x, uv.y + uv.height);
+        PutCorner(out, c1.x, c1.y, c1.z, color, uv.x + uv.width, uv.y + uv.height);
+        PutCorner(out, c2.x, c2.y, c2.z, color, uv.x + uv.width, uv.y);
+        PutCorner(out, c3.x, c3.y, c3.z, color, uv.x, uv.y);
+    };
+    // The stretched shapes ignore rotation: four particles at a time.
+    const bool stretched = drawMode == kStretchBehind || drawMode == kStretchAhead;
+    if (stretched)
+    {
+        StretchSetup setup;
+        for (int e = 0; e < 16; ++e)
+            setup.m[e] = _mm_set1_ps(matrix.GetPtr()[e]);
+        for (int c = 0; c < 3; ++c)
+            setup.velocityOffset[c] = _mm_set1_ps(velocityOffset[c]);
+        setup.velocityScale = m_VelocityScale;
+        setup.lengthScale = m_LengthScale;
+        setup.sizeSlope = sizeSlope;
+        setup.sizeConstant = sizeConstant;
+        setup.behind = drawMode == kStretchBehind;
+        StretchedCorners corners;
+        for (int first = 0; first < count; first += 4)
+        {
+            const int n = std::min(4, count - first);
+            StretchFour(&particles[first], n, setup, corners);
+            for (int k = 0; k < n; ++k)
+                putQuad(particles[first + k], Vector3f(corners.x[0][k], corners.y[0][k], corners.z[0][k]),
+                        Vector3f(corners.x[1][k], corners.y[1][k], corners.z[1][k]),
+                        Vector3f(corners.x[2][k], corners.y[2][k], corners.z[2][k]),
+                        Vector3f(corners.x[3][k], corners.y[3][k], corners.z[3][k]));
+        }
+    }
+    // The other shapes, one particle at a time.
+    for (int i = 0; !stretched && i < count; ++i)
     {
         const Particle& particle = particles[i];
         const Vector3f& p = particle.position;
@@ -405,46 +568,6 @@ void ParticleRenderer::Render(int /*subsetIndex*/, const ChannelAssigns& channel
             c3 = matrix.MultiplyPoint3(p + (axisA * n - axisB * c) * h);
             break;
         }
-        case kStretchBehind:
-        case kStretchAhead:
-        {
-            const Vector3f v = particle.velocity - velocityOffset;
-            const float sqrSpeed = SqrMagnitude(v);
-            const float f = sqrSpeed > kMinSqrSpeed ? m_VelocityScale + s * m_LengthScale / std::sqrt(sqrSpeed) : 0.0f;
-            if (drawMode == kStretchBehind)
-            {
-                const Vector3f& head = view;
-                const Vector3f tail = matrix.MultiplyPoint3(p - v * f);
-                const float h = std::min(s, maxSizeAt(tail.z)) * 0.5f;
-                const Vector3f e = LineFacingOffset(head, head - tail, h);
-                c0 = Vector3f(head.x + e.x, head.y + e.y, head.z);
-                c1 = Vector3f(tail.x + e.x, tail.y + e.y, tail.z);
-                c2 = Vector3f(tail.x - e.x, tail.y - e.y, tail.z);
-                c3 = Vector3f(head.x - e.x, head.y - e.y, head.z);
-            }
-            else
-            {
-                const Vector3f& a = view;
-                const Vector3f b = matrix.MultiplyPoint3(p + v * f);
-                const float h = std::min(s, maxSizeAt(b.z)) * 0.5f;
-                float dx = b.x - a.x, dy = b.y - a.y;
-                float length = dx * dx + dy * dy;
-                if (length < kMinSqrSpeed)
-                {
-                    dx = 1.0f;
-                    dy = 0.0f;
-                    length = 1.0f;
-                }
-                else
-                    length = std::sqrt(length);
-                const float ex = -dy * h / length, ey = dx * h / length;
-                c0 = Vector3f(a.x + ex, a.y + ey, a.z);
-                c1 = Vector3f(b.x + ex, b.y + ey, b.z);
-                c2 = Vector3f(b.x - ex, b.y - ey, b.z);
-                c3 = Vector3f(a.x - ex, a.y - ey, a.z);
-            }
-            break;
-        }
         default: // kBillboard
         {
             const float h = std::min(s, maxSizeAt(view.z)) * 0.5f;
@@ -456,22 +579,7 @@ void ParticleRenderer::Render(int /*subsetIndex*/, const ChannelAssigns& channel
         }
         }
 
-        Rectf uv(0.0f, 0.0f, 1.0f, 1.0f);
-        if (frameCount > 0)
-        {
-            // Written so that a zero start energy reads as the end of life.
-            float life = particle.energy / particle.startEnergy;
-            life = life > 0.0f ? std::min(life, 1.0f) : 0.0f;
-            const double index = std::fmod(std::floor(double(framesOverLife) * (1.0 - life)), double(frameCount));
-            uv = m_UVFrames[index >= 0.0 ? size_t(index) : 0];
-        }
-        ColorRGBA32 color = particle.color;
-        if (swapRedBlue)
-            std::swap(color.r, color.b);
-        PutCorner(out, c0.x, c0.y, c0.z, color, uv.x, uv.y + uv.height);
-        PutCorner(out, c1.x, c1.y, c1.z, color, uv.x + uv.width, uv.y + uv.height);
-        PutCorner(out, c2.x, c2.y, c2.z, color, uv.x + uv.width, uv.y);
-        PutCorner(out, c3.x, c3.y, c3.z, color, uv.x, uv.y);
+        putQuad(particle, c0, c1, c2, c3);
     }
 
     // 10. - 11. Drawn in camera space.

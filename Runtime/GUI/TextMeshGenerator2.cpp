@@ -1,5 +1,7 @@
 #include "Runtime/GUI/TextMeshGenerator2.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,8 +23,56 @@ const int kHorizontalAlignment[TextMeshGenerator2::kAlignmentCount] = { 0, 1, 2,
 // Upper, middle, lower.
 const int kVerticalAlignment[TextMeshGenerator2::kAlignmentCount] = { 0, 0, 0, 1, 1, 1, 2, 2, 2 };
 
-// Index scratch this small lives on the stack.
-const size_t kStackIndexBytes = 2000;
+// What one generation writes before the mesh takes it: kept from generation
+// to generation (main thread only), so the buffers keep their room.
+struct GenerationScratch
+{
+    std::vector<Vector3f> vertices;
+    std::vector<Vector2f> uv;
+    std::vector<uint16_t> indices;
+};
+
+GenerationScratch& Scratch()
+{
+    static GenerationScratch scratch;
+    return scratch;
+}
+
+// The bounds the mesh computes of its vertices (each comparison the same way
+// round, the first point to start from), four floats at a time: each load
+// takes a point and the next one's x, which is left out. Four running boxes,
+// merged at the end, keep the comparisons from waiting on each other.
+AABB BoundsOfVertices(const Vector3f* points, size_t count)
+{
+    if (count == 0)
+        return AABB(Vector3f::zero, Vector3f::zero);
+    const __m128 first = _mm_setr_ps(points[0].x, points[0].y, points[0].z, 0.0f);
+    __m128 low[4] = { first, first, first, first }, high[4] = { first, first, first, first };
+    size_t i = 1;
+    for (; i + 4 < count; i += 4)
+        for (int k = 0; k < 4; ++k)
+        {
+            const __m128 p = _mm_loadu_ps(&points[i + k].x);
+            low[k] = _mm_min_ps(p, low[k]);
+            high[k] = _mm_max_ps(p, high[k]);
+        }
+    for (; i < count; ++i)
+    {
+        const Vector3f& q = points[i];
+        const __m128 p = _mm_setr_ps(q.x, q.y, q.z, 0.0f);
+        low[0] = _mm_min_ps(p, low[0]);
+        high[0] = _mm_max_ps(p, high[0]);
+    }
+    for (int k = 1; k < 4; ++k)
+    {
+        low[0] = _mm_min_ps(low[k], low[0]);
+        high[0] = _mm_max_ps(high[k], high[0]);
+    }
+    alignas(16) float lo[4], hi[4];
+    _mm_store_ps(lo, low[0]);
+    _mm_store_ps(hi, high[0]);
+    return MinMaxBoxToAABB(MinMaxAABB(Vector3f(lo[0], lo[1], lo[2]), Vector3f(hi[0], hi[1], hi[2])));
+}
 
 int CurrentFrame()
 {
@@ -48,6 +98,8 @@ struct GeneratedQuads
     {
         Vector3f* v = vertices + 4 * i;
         v[0] = v[1] = v[2] = v[3] = Vector3f(x, y, 0.0f);
+        Vector2f* t = uv + 4 * i;
+        t[0] = t[1] = t[2] = t[3] = Vector2f(0.0f, 0.0f);
     }
     void Move(int first, int last, float dx, float dy)
     {
@@ -164,30 +216,28 @@ void TextMeshGenerator2::Generate()
     }
     const uint16_t* text = m_Text.data;
 
-    // An empty mesh and buffers for it; the indices stay on the stack unless the text is long.
-    if (m_Mesh == nullptr)
-        m_Mesh = CreateTextMeshObject();
-    else
-        m_Mesh->Clear();
-    std::vector<Vector3f> vertices(4 * (size_t)quadCount, Vector3f(0, 0, 0));
-    std::vector<Vector2f> uv(4 * (size_t)quadCount, Vector2f(0, 0));
-    m_CursorPositions.assign((size_t)n + 1, Vector2f(0, 0));
-    const size_t indexBytes = 6 * sizeof(uint16_t) * (size_t)n;
-    uint16_t stackIndices[kStackIndexBytes / sizeof(uint16_t)];
-    std::vector<uint16_t> heapIndices;
-    uint16_t* indices = stackIndices;
-    if (indexBytes >= kStackIndexBytes)
+    // Buffers for the mesh: every quad and cursor position is written below.
+    GenerationScratch& scratch = Scratch();
+    const size_t vertexCount = 4 * (size_t)quadCount;
+    if (scratch.vertices.size() < vertexCount)
     {
-        heapIndices.resize(6 * (size_t)n);
-        indices = heapIndices.data();
+        scratch.vertices.resize(vertexCount);
+        scratch.uv.resize(vertexCount);
     }
+    if (scratch.indices.size() < 6 * (size_t)n)
+        scratch.indices.resize(6 * (size_t)n);
+    Vector3f* const vertices = scratch.vertices.data();
+    Vector2f* const uv = scratch.uv.data();
+    uint16_t* const indices = scratch.indices.data();
+    m_CursorPositions.resize((size_t)n + 1);
     uint32_t indexCount = 0;
 
-    GeneratedQuads quads = { vertices.data(), uv.data(), m_CursorPositions.data(),
+    GeneratedQuads quads = { vertices, uv, m_CursorPositions.data(),
                              kHorizontalAlignment[LayoutAlignment()] };
     const float lineHeight = font != nullptr ? Round(font->GetLineSpacing(m_FontSize)) : 0.0f;
     const bool wrapping = m_WordWrapWidth != 0.0f;
     const bool kerning = font != nullptr && font->HasKerningPairs();
+    const GlyphLookup glyphs(font, m_FontSize, m_FontStyle);
 
     // The pen, the line and word being laid out, and the widest line.
     float x = 0.0f, y = 0.0f;
@@ -214,7 +264,7 @@ void TextMeshGenerator2::Generate()
         else if (c == ' ')
         {
             quads.Degenerate(i, x, y);
-            const float w = font != nullptr ? font->GetCharacterWidth(' ', m_FontSize, m_FontStyle) : 0.0f;
+            const float w = glyphs.Width(' ');
             if (pendingWhite == 0.0f)
                 whiteStart = x;
             lastBreak = i + 1;
@@ -253,23 +303,22 @@ void TextMeshGenerator2::Generate()
         }
         else
         {
-            Rectf V(0, 0, 0, 0), U(0, 0, 0, 0);
-            bool flipped = false;
-            float advance = 0.0f;
-            if (font != nullptr)
-            {
-                advance = Round(font->GetCharacterGlyph(c, m_FontSize, m_FontStyle, V, U, flipped));
-            }
-            V = Rectf(Round(V.x), Round(V.y), Round(V.width), Round(V.height));
+            Rectf V, U;
+            bool flipped;
+            // Without branches: a glyph's advance may fall on either side of a half.
+            const float advance = _mm_cvtss_f32(SnapToWhole4(_mm_set_ss(glyphs.Glyph(c, V, U, flipped))));
+            // The glyph's quad rounded to whole pixels, its four numbers at once.
+            alignas(16) float r[4];
+            _mm_store_ps(r, SnapToWhole4(_mm_setr_ps(V.x, V.y, V.width, V.height)));
             if (kerning && i > 0)
                 x += font->GetKerning(text[i - 1], (uint16_t)c);
 
-            Vector3f* v = vertices.data() + 4 * i;
-            v[0] = Vector3f(x + V.x, y - V.y, 0.0f);
-            v[1] = Vector3f(x + V.x + V.width, y - V.y, 0.0f);
-            v[2] = Vector3f(x + V.x + V.width, y - (V.y + V.height), 0.0f);
-            v[3] = Vector3f(x + V.x, y - (V.y + V.height), 0.0f);
-            GlyphQuadUV(U, flipped, uv.data() + 4 * i);
+            Vector3f* v = vertices + 4 * i;
+            v[0] = Vector3f(x + r[0], y - r[1], 0.0f);
+            v[1] = Vector3f(x + r[0] + r[2], y - r[1], 0.0f);
+            v[2] = Vector3f(x + r[0] + r[2], y - (r[1] + r[3]), 0.0f);
+            v[3] = Vector3f(x + r[0], y - (r[1] + r[3]), 0.0f);
+            GlyphQuadUV(U, flipped, uv + 4 * i);
             const uint16_t b = (uint16_t)(4 * i);
 
             if (wrapping && x + advance > m_WordWrapWidth)
@@ -315,8 +364,19 @@ void TextMeshGenerator2::Generate()
     default: m_Bounds.x = 0.0f; break;
     }
 
-    m_Mesh->SetVertices(vertices.data(), vertices.size());
-    m_Mesh->SetUV(uv.data(), uv.size());
+    // The mesh takes the buffers. A new mesh bounds its first vertices
+    // itself; one generated before keeps its arrays' room (emptied of
+    // indices first when the vertex count changes, so that it may shrink)
+    // and is given the same bounds.
+    if (m_Mesh == nullptr)
+        m_Mesh = CreateTextMeshObject();
+    const bool fresh = m_Mesh->GetVertexCount() == 0;
+    if (!fresh && m_Mesh->GetVertexCount() != vertexCount)
+        m_Mesh->SetIndices(nullptr, 0, 0, kMeshIndices16Bit | kMeshIndicesWholeRange);
+    m_Mesh->SetVertices(vertices, vertexCount);
+    m_Mesh->SetUV(uv, vertexCount);
+    if (!fresh)
+        m_Mesh->SetBounds(BoundsOfVertices(vertices, vertexCount));
     // Submesh 0 spans every quad: its range and bounds are the mesh's own.
     m_Mesh->SetIndices(indices, indexCount, 0, kMeshIndices16Bit | kMeshIndicesWholeRange);
     m_Mesh->SetChannelsDirty(true, true);

@@ -187,6 +187,20 @@ public:
         return FindSortedCharacter(index, size, style);
     }
 
+    // The table the common case of FindPlainCharacter answers from, for
+    // layouts that walk many glyphs: the entry of character c is
+    // table[c - offset] when c - offset (unsigned) is below count; the
+    // width is the entry's times GetKerningFactor(). Null when glyphs of
+    // this size and style need more than the table.
+    const CharacterInfo* GetPlainCharacterTable(int size, int style, uint32_t& offset, uint32_t& count) const
+    {
+        if (m_GridFont || size != 0 || style != 0 || m_ConvertCase == kConvertUpperCase || m_ConvertCase == kConvertLowerCase)
+            return nullptr;
+        offset = (uint32_t)m_AsciiStartOffset;
+        count = m_AsciiCharacters.size() < (size_t)kAsciiTableSize ? (uint32_t)m_AsciiCharacters.size() : (uint32_t)kAsciiTableSize;
+        return m_AsciiCharacters.data();
+    }
+
 private:
     enum { kAsciiTableSize = 256 };
     // The common case of every glyph of a layout, answered in line: a baked
@@ -240,6 +254,56 @@ private:
     // Each unusable grid is reported once.
     mutable bool m_ReportedBadGrid;
     mutable bool m_ReportedNarrowTexture;
+};
+
+// A font's glyphs of one size and style as a layout walks them, character
+// after character: the common case straight from the font's table, the rest
+// through the font. Without a font there are no glyphs (zero rectangles and
+// widths).
+class GlyphLookup
+{
+public:
+    GlyphLookup(const Font* font, int size, int style) : m_Font(font), m_Size(size), m_Style(style)
+    {
+        m_Table = font != nullptr ? font->GetPlainCharacterTable(size, style, m_Offset, m_Count) : nullptr;
+        m_Factor = font != nullptr ? font->GetKerningFactor() : 0.0f;
+    }
+    // As Font::GetCharacterGlyph.
+    float Glyph(int character, Rectf& vert, Rectf& uv, bool& flipped) const
+    {
+        if (const CharacterInfo* info = Entry(character))
+        {
+            vert = info->vert;
+            uv = info->uv;
+            flipped = info->flipped;
+            return info->width * m_Factor;
+        }
+        if (m_Font != nullptr)
+            return m_Font->GetCharacterGlyph(character, m_Size, m_Style, vert, uv, flipped);
+        vert = uv = Rectf(0, 0, 0, 0);
+        flipped = false;
+        return 0.0f;
+    }
+    // As Font::GetCharacterWidth.
+    float Width(int character) const
+    {
+        if (const CharacterInfo* info = Entry(character))
+            return info->width * m_Factor;
+        return m_Font != nullptr ? m_Font->GetCharacterWidth(character, m_Size, m_Style) : 0.0f;
+    }
+
+private:
+    const CharacterInfo* Entry(int character) const
+    {
+        const uint32_t entry = (uint32_t)character - m_Offset;
+        return m_Table != nullptr && entry < m_Count ? m_Table + entry : nullptr;
+    }
+
+    const Font* m_Font;
+    int m_Size, m_Style;
+    const CharacterInfo* m_Table;
+    uint32_t m_Offset = 0, m_Count = 0;
+    float m_Factor;
 };
 
 // Every text mesh rebuilds its mesh (after a font's load).

@@ -47,7 +47,14 @@ Font* TextLayout::GetFont() const
 
 void TextLayout::SetText(const std::string& utf8)
 {
-    ConvertUTF8StringToUTF16(utf8, m_Text);
+    // ASCII, the common case, is already its own UTF-16, unit for unit.
+    unsigned char high = 0;
+    for (const char ch : utf8)
+        high |= (unsigned char)ch;
+    if (high < 0x80)
+        m_Text.assign(utf8.begin(), utf8.end());
+    else
+        ConvertUTF8StringToUTF16(utf8, m_Text);
 }
 
 int TextLayout::LaidOutLength() const
@@ -59,6 +66,7 @@ std::pair<float, int> TextLayout::GetLineWidth(int first) const
 {
     const int length = LaidOutLength();
     const Font* font = GetFont();
+    const GlyphLookup glyphs(font, fontSize, fontStyle);
     float pending = 0.0f;
     float total = 0.0f;
     int i = first;
@@ -69,10 +77,10 @@ std::pair<float, int> TextLayout::GetLineWidth(int first) const
             // The stop's position, scaled with the next character like spaces.
             pending += NextTabStop(total + pending);
         else if (c == ' ')
-            pending += font != nullptr ? font->GetCharacterWidth(' ', fontSize, fontStyle) : 0.0f;
+            pending += glyphs.Width(' ');
         else
         {
-            total += ((font != nullptr ? font->GetCharacterWidth(c, fontSize, fontStyle) : 0.0f) + pending) * scale;
+            total += (glyphs.Width(c) + pending) * scale;
             pending = 0.0f;
         }
     }
@@ -122,18 +130,6 @@ AABB BoxBetween(const Vector3f& a, const Vector3f& b)
 {
     return AABB((a + b) * 0.5f, (b - a) * 0.5f);
 }
-
-// floor(v + 0.5), as the library gives it, without its call: below 2^23 by
-// way of an int; from there on every float is whole (NaN and infinities
-// stay as they are).
-inline float SnapToWhole(float v)
-{
-    const float h = v + 0.5f;
-    if (!(std::fabs(h) < 8388608.0f))
-        return h;
-    const float t = (float)(int)h;
-    return t > h ? t - 1.0f : t;
-}
 } // namespace
 
 void TextLayout::GetBounds(AABB& bounds)
@@ -151,10 +147,28 @@ void TextLayout::Generate(TextVertex* vertices, uint16_t* indices, int& vertexCo
     if (font != nullptr)
         font->CacheFontForText(m_Text.data(), length, fontSize, fontStyle);
 
-    // The block's size, place and bounds.
-    float width, x0, y0, height;
-    MeasureBlock(width, x0, y0, height);
-    bounds = BoxBetween(Vector3f(x0, y0 - height, z), Vector3f(x0 + width, y0, z));
+    // The block's size, place and bounds. Left-aligned lines under a left
+    // anchor are placed without their widths: those are then measured on
+    // the way, with the measuring's own steps, for the bounds. The font's
+    // own size and style report no override, so nothing is asked twice.
+    const int layoutAnchor = anchor >= 0 && anchor <= 8 ? anchor : 0;
+    const bool plainSize = fontSize == 0 && fontStyle == 0;
+    const bool measureFirst = alignment == 1 || alignment == 2 || layoutAnchor % 3 != 0 || !plainSize;
+    float width = 0.0f, x0 = 0.0f, y0 = 0.0f, height = 0.0f;
+    if (measureFirst)
+        MeasureBlock(width, x0, y0, height);
+    else
+    {
+        int lines = 0;
+        for (int i = 0; i < length; ++i)
+            lines += m_Text[i] == '\n';
+        if (length > 0 && m_Text[length - 1] != '\n')
+            ++lines;
+        height = GetLineHeight() * (float)lines;
+        y0 = layoutAnchor / 3 == 1 ? height * 0.5f : layoutAnchor / 3 == 2 ? height : 0.0f;
+    }
+    // The measuring's line: its width so far and the white space after it.
+    float lineTotal = 0.0f, linePending = 0.0f;
     vertexCount = 0;
     indexCount = 0;
 
@@ -169,6 +183,20 @@ void TextLayout::Generate(TextVertex* vertices, uint16_t* indices, int& vertexCo
     };
     const float lineHeight = GetLineHeight();
     const bool kerning = font != nullptr && font->HasKerningPairs();
+    const GlyphLookup glyphs(font, fontSize, fontStyle);
+    const float plainSpaceWidth = font != nullptr && plainSize ? font->GetCharacterWidth(' ') : 0.0f;
+    auto spaceWidth = [&] {
+        return plainSize || font == nullptr ? plainSpaceWidth : font->GetCharacterWidth(' ', fontSize, fontStyle);
+    };
+
+    // The pen of snapped text moves from whole unit to whole unit: while
+    // the pen and the step are whole (and small enough that adding them and
+    // a half is exact), their sum is its own snap, and the pen's chain from
+    // glyph to glyph need not wait for a rounding.
+    auto isSmallWhole = [](float v) { return std::fabs(v) < 4194304.0f && SnapToWhole(v) == v; };
+    const bool x0Whole = isSmallWhole(x0);
+    const bool spaceStepWhole = plainSize && isSmallWhole(plainSpaceWidth * scale);
+    bool xWhole = x0Whole;
 
     // Each character, line by line, aligned within the block's width.
     float x = x0, y = y0;
@@ -177,63 +205,82 @@ void TextLayout::Generate(TextVertex* vertices, uint16_t* indices, int& vertexCo
     size_t line = 0;
     for (int i = 0; i < length; ++i)
     {
-        if (lineStart)
+        if (lineStart && measureFirst)
         {
-            lineStart = false;
             const float lineWidth = m_LineWidths[line++];
             if (alignment == 1)
                 x += (width - lineWidth) * 0.5f;
             else if (alignment == 2)
                 x += width - lineWidth;
+            xWhole = false;
         }
+        lineStart = false;
         const uint16_t c = m_Text[i];
         if (c == ' ')
         {
             putPen(x, y);
-            x += (font != nullptr ? font->GetCharacterWidth(' ', fontSize, fontStyle) : 0.0f) * scale;
+            const float w = spaceWidth();
+            x += w * scale;
+            xWhole = xWhole && spaceStepWhole && std::fabs(x) < 4194304.0f;
+            linePending += w;
         }
         else if (c == '\t')
         {
+            linePending += NextTabStop(lineTotal + linePending);
             x = x0 + NextTabStop(x - x0);
+            xWhole = false;
             putPen(x, y);
         }
         else if (c == '\n')
         {
+            width = measureFirst ? width : std::max(width, lineTotal);
+            lineTotal = linePending = 0.0f;
             y -= lineHeight;
             x = x0;
+            xWhole = x0Whole;
             putPen(x, y);
             lineStart = true;
         }
         else
         {
-            Rectf V(0, 0, 0, 0), U(0, 0, 0, 0);
-            bool flipped = false;
-            float advance = 0.0f;
-            if (font != nullptr)
-            {
-                advance = font->GetCharacterGlyph(c, fontSize, fontStyle, V, U, flipped);
-            }
-            V = Rectf(V.x * scale, V.y * scale, V.width * scale, V.height * scale);
+            Rectf V, U;
+            bool flipped;
+            const float advance = glyphs.Glyph(c, V, U, flipped);
+            lineTotal += (advance + linePending) * scale;
+            linePending = 0.0f;
             if (kerning && i > 0)
-                x += scale * font->GetKerning(m_Text[i - 1], c);
-            Vector2f uv[4];
-            GlyphQuadUV(U, flipped, uv);
-            const uint16_t b = (uint16_t)vertexCount;
+            {
+                const float k = scale * font->GetKerning(m_Text[i - 1], c);
+                xWhole = xWhole && k == 0.0f;
+                x += k;
+            }
             // The quad's two columns and two rows, each snapped once.
-            const float left = whole(x + V.x), right = whole(x + V.x + V.width);
-            const float top = whole(y + V.y), bottom = whole(y + V.y + V.height);
+            const float left = x + V.x * scale;
+            const float right = left + V.width * scale;
+            const float top = y + V.y * scale;
+            const float bottom = top + V.height * scale;
+            alignas(16) float edges[4];
+            _mm_store_ps(edges, snap ? SnapToWhole4(_mm_setr_ps(left, right, top, bottom))
+                                     : _mm_setr_ps(left, right, top, bottom));
+            const uint16_t b = (uint16_t)vertexCount;
             TextVertex* quad = vertices + vertexCount;
-            quad[0].position = Vector3f(left, top, z);
-            quad[1].position = Vector3f(right, top, z);
-            quad[2].position = Vector3f(right, bottom, z);
-            quad[3].position = Vector3f(left, bottom, z);
-            for (int k = 0; k < 4; ++k)
-                quad[k].uv = uv[k];
+            quad[0].position = Vector3f(edges[0], edges[2], z);
+            quad[1].position = Vector3f(edges[1], edges[2], z);
+            quad[2].position = Vector3f(edges[1], edges[3], z);
+            quad[3].position = Vector3f(edges[0], edges[3], z);
+            GlyphQuadUV(U, flipped, quad);
             vertexCount += 4;
             GlyphQuadIndices(indices + indexCount, b);
             indexCount += 6;
-            x += advance * scale;
+            const float step = advance * scale;
+            x += step;
+            if (xWhole && isSmallWhole(step) && std::fabs(x) < 4194304.0f)
+                continue;
             x = whole(x);
+            xWhole = snap && std::fabs(x) < 4194304.0f;
         }
     }
+    if (!measureFirst)
+        width = std::max(width, lineTotal);
+    bounds = BoxBetween(Vector3f(x0, y0 - height, z), Vector3f(x0 + width, y0, z));
 }

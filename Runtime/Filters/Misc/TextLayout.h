@@ -3,6 +3,9 @@
 // share: world coordinates (y grows upward), a character-size scale, line
 // spacing, tab stops, an anchor, per-line alignment and optional pixel
 // snapping, written into vertex and index arrays the caller supplies.
+#include <emmintrin.h>
+
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -28,6 +31,29 @@ struct TextVertex
 // toward zero). A tab size that is not positive has no stops: x itself.
 float NextTabStopFrom(float x, float tabSize);
 
+// floor(v + 0.5), as the library gives it, without its call: below 2^23 by
+// way of an int; from there on every float is whole (NaN and infinities
+// stay as they are). Both layouts snap every glyph with it.
+inline float SnapToWhole(float v)
+{
+    const float h = v + 0.5f;
+    if (!(std::fabs(h) < 8388608.0f))
+        return h;
+    const float t = (float)(int)h;
+    return t > h ? t - 1.0f : t;
+}
+
+// SnapToWhole of four values at once, lane for lane the same.
+inline __m128 SnapToWhole4(__m128 v)
+{
+    const __m128 h = _mm_add_ps(v, _mm_set1_ps(0.5f));
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), h);
+    const __m128 small = _mm_cmplt_ps(magnitude, _mm_set1_ps(8388608.0f));
+    __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(h));
+    t = _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, h), _mm_set1_ps(1.0f)));
+    return _mm_or_ps(_mm_and_ps(small, t), _mm_andnot_ps(small, h));
+}
+
 // What both layouts write for a glyph: the texture coordinates of its four
 // corners (top left, top right, bottom right, bottom left on screen), the
 // first and third exchanged for a flipped glyph, and its two triangles.
@@ -40,6 +66,13 @@ inline void GlyphQuadUV(const Rectf& uv, bool flipped, Vector2f out[4])
     out[3] = Vector2f(uv.x, uv.y);
     if (flipped)
         std::swap(out[0], out[2]);
+}
+inline void GlyphQuadUV(const Rectf& uv, bool flipped, TextVertex out[4])
+{
+    Vector2f corners[4];
+    GlyphQuadUV(uv, flipped, corners);
+    for (int k = 0; k < 4; ++k)
+        out[k].uv = corners[k];
 }
 inline void GlyphQuadIndices(uint16_t* out, uint16_t base)
 {

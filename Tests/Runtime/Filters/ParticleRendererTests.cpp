@@ -237,6 +237,105 @@ TEST_F(ParticleRendererTest, EachShapeGivesTheCornersWorkedOutByHand)
     }
 }
 
+// The stretched shapes are built several particles at a time: every
+// particle of a run longer than one group, each with its own size, speed and
+// colour (at rest, along the view axis, limited by the viewport), gets its
+// own quad, frame and colour, as the formulas give them in double precision.
+TEST_F(ParticleRendererTest, StretchedShapesOfAnyParticleCountFollowTheirFormulas)
+{
+    struct Moving
+    {
+        Vector3f position, velocity;
+        float size;
+    };
+    const Moving moving[] = {
+        {{1, 2, 10}, {0, 3, 0}, 1.0f},      {{-3, 1, 12}, {2, -1, 0.5f}, 0.5f}, {{0, 0, 8}, {0, 0, 0}, 0.75f},
+        {{2, -2, 15}, {0, 0, 4}, 1.5f},     {{-1, -1, 9}, {-0.5f, 0.25f, 1}, 3.0f},
+        {{4, 3, 20}, {1, 1, 1}, 0.25f},     {{0.5f, -4, 11}, {0.001f, 0, 0}, 2.0f},
+    };
+    const int count = int(sizeof(moving) / sizeof(moving[0]));
+    const double velocityScale = 0.5, lengthScale = 2.0;
+    const float maxSize = 0.1f;
+    auto view = [&](double x, double y, double z) {
+        const Matrix4x4f& m = m_Camera->GetWorldToCameraMatrix();
+        double out[3];
+        for (int r = 0; r < 3; ++r)
+            out[r] = m.Get(r, 0) * x + m.Get(r, 1) * y + m.Get(r, 2) * z + m.Get(r, 3);
+        return std::vector<double>(out, out + 3);
+    };
+    for (const int mode : {kStretchBehind, kStretchAhead})
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        ParticleRenderer& renderer = NewSystem();
+        renderer.SetRenderMode(mode);
+        renderer.SetVelocityScale(float(velocityScale));
+        renderer.SetLengthScale(float(lengthScale));
+        renderer.SetMaxParticleSize(maxSize);
+        ParticleArray& particles = m_Emitter->GetParticles();
+        particles.clear();
+        for (int i = 0; i < count; ++i)
+        {
+            particles.push_back(MakeParticle(moving[i].position, moving[i].size, 0.0f, moving[i].velocity));
+            particles.back().color = ColorRGBA32(uint8_t(i), uint8_t(2 * i), uint8_t(3 * i), 255);
+        }
+        const std::vector<Corner> got = Draw(renderer);
+        ASSERT_EQ(size_t(4 * count), got.size());
+        int limited = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "particle " << i);
+            const Moving& m = moving[i];
+            const double vx = m.velocity.x, vy = m.velocity.y, vz = m.velocity.z;
+            const double speed2 = vx * vx + vy * vy + vz * vz;
+            const double f = speed2 > 0.00001 ? velocityScale + m.size * lengthScale / std::sqrt(speed2) : 0.0;
+            const double sign = mode == kStretchBehind ? -1.0 : 1.0;
+            const std::vector<double> a = view(m.position.x, m.position.y, m.position.z);
+            const std::vector<double> b = view(m.position.x + sign * vx * f, m.position.y + sign * vy * f,
+                                               m.position.z + sign * vz * f);
+            const double limit = Limit(float(b[2]), maxSize);
+            limited += limit < m.size;
+            const double h = std::min<double>(m.size, limit) / 2;
+            double ex, ey;
+            if (mode == kStretchBehind)
+            {
+                const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+                ex = a[1] * d[2] - a[2] * d[1];
+                ey = a[2] * d[0] - a[0] * d[2];
+                const double length = std::sqrt(ex * ex + ey * ey);
+                ex = length > 0 ? ex * h / length : 0.0;
+                ey = length > 0 ? ey * h / length : 0.0;
+            }
+            else
+            {
+                double dx = b[0] - a[0], dy = b[1] - a[1], length = std::sqrt(dx * dx + dy * dy);
+                if (length * length < 0.00001)
+                    dx = 1, dy = 0, length = 1;
+                ex = -dy * h / length;
+                ey = dx * h / length;
+            }
+            ExpectCorners({Vector3f(float(a[0] + ex), float(a[1] + ey), float(a[2])),
+                           Vector3f(float(b[0] + ex), float(b[1] + ey), float(b[2])),
+                           Vector3f(float(b[0] - ex), float(b[1] - ey), float(b[2])),
+                           Vector3f(float(a[0] - ex), float(a[1] - ey), float(a[2]))},
+                          got, 4 * i);
+            for (int k = 0; k < 4; ++k)
+            {
+                const Corner& c = got[4 * i + k];
+                EXPECT_EQ(Vector3f(0, 0, 1), c.normal);
+                EXPECT_EQ(i, c.color[0]);
+                EXPECT_EQ(2 * i, c.color[1]);
+                EXPECT_EQ(3 * i, c.color[2]);
+                EXPECT_EQ(255, c.color[3]);
+                EXPECT_EQ(k == 1 || k == 2 ? 1.0f : 0.0f, c.u);
+                EXPECT_EQ(k < 2 ? 1.0f : 0.0f, c.v);
+            }
+        }
+        // Both sides of the size limit are covered.
+        EXPECT_GT(limited, 0);
+        EXPECT_LT(limited, count);
+    }
+}
+
 TEST_F(ParticleRendererTest, RotationTurnsTheQuadAndTheRotatedFormHoldsForLaterParticles)
 {
     const float r = 0.5f, c = std::cos(r), n = std::sin(r), h = 0.5f;

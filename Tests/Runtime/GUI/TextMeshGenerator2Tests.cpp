@@ -129,6 +129,44 @@ TEST_F(GeneratorTest, KerningRoundingAndFlippedGlyphs)
     EXPECT_EQ(Describe(uv), Describe(V2({ 0.5f, 0.5f, 0.5f, 1.0f, 0.25f, 1.0f, 0.25f, 0.5f })));
 }
 
+// A generator made again (its font changed) keeps its mesh: the vertices are
+// the new ones, white space has no texture coordinates left over from an
+// earlier text, and the bounds are those of the new vertices.
+TEST_F(GeneratorTest, GeneratingAgainRenewsTheMeshAndItsBounds)
+{
+    // Glyphs in every quad first, so the shared buffers hold texture
+    // coordinates where the next text has white space.
+    Make("WWWWWWWW");
+    TextMeshGenerator2* g = Make("a b\tW\n");
+    Mesh& mesh = *g->GetMesh();
+    const AABB before = mesh.GetBounds();
+    CharacterInfo tall = *font->FindCharacter('W', 0, 0);
+    tall.vert = Rectf(0, 4, 10, -30);
+    font->AddCharacterInfo(tall);
+    g->Generate();
+    ASSERT_EQ(g->GetMesh(), &mesh);
+    ASSERT_EQ(mesh.GetVertexCount(), 4u * 7);
+    EXPECT_EQ(mesh.GetTotalIndexCount(), 6u * 3);
+    // W's quad from its new vert: 4 above the line's top down to 26 below it.
+    EXPECT_EQ(Describe(Quad(*g, 4)), Describe(V2({ 16, -4, 26, -4, 26, 26, 16, 26 })));
+    for (int quad : { 1, 3, 5, 6 })
+    {
+        const std::vector<Vector2f> uv(mesh.GetUV().begin() + 4 * quad, mesh.GetUV().begin() + 4 * quad + 4);
+        EXPECT_EQ(Describe(uv), Describe(V2({ 0, 0, 0, 0, 0, 0, 0, 0 }))) << "quad " << quad;
+    }
+    const AABB kept = mesh.GetBounds();
+    EXPECT_NE(Describe(Rectf(before.GetMin().x, before.GetMin().y, before.GetMax().x, before.GetMax().y)),
+              Describe(Rectf(kept.GetMin().x, kept.GetMin().y, kept.GetMax().x, kept.GetMax().y)));
+    mesh.RecalculateBounds();
+    EXPECT_EQ(mesh.GetBounds().GetCenter(), kept.GetCenter());
+    EXPECT_EQ(mesh.GetBounds().GetExtent(), kept.GetExtent());
+    const SubMesh& submesh = mesh.GetSubMesh(0);
+    EXPECT_EQ(submesh.firstVertex, 0u);
+    EXPECT_EQ(submesh.vertexCount, 4u * 7);
+    EXPECT_EQ(submesh.localAABB.GetCenter(), kept.GetCenter());
+    EXPECT_EQ(submesh.localAABB.GetExtent(), kept.GetExtent());
+}
+
 TEST_F(GeneratorTest, WrapInsideAWord)
 {
     // Each W is 10 wide; with 25 the third W would cross and no space came.

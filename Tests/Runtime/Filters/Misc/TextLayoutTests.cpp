@@ -196,6 +196,29 @@ TEST_F(TextLayoutTest, PixelSnapping)
     // The pen rounds after each glyph: 2.25 -> 2.
     EXPECT_EQ(laid.At(4), Vector2f(2, -1));
 
+    // The pen's left edges, worked out by hand: whole steps keep it whole;
+    // a half step (c's 4.5, a space of 1.5 at half scale) rounds after the
+    // glyph, a space's step not until the next glyph.
+    const struct
+    {
+        float scale;
+        const char* text;
+        float left[4];
+    } pens[] = {
+        // a 0 -> 6; c at 6 (0.4 rounds down) -> 10.5 -> 11; a -> 17; the pair's -1 and b's 1: 17.
+        { 1.0f, "acab", { 0, 6, 11, 17 } },
+        // a -> 3; the space's pen at 3 -> 4.5; a at 5 -> 7.5 -> 8; a at 8.
+        { 0.5f, "a aa", { 0, 3, 5, 8 } },
+    };
+    for (const auto& c : pens)
+    {
+        layout.scale = c.scale;
+        laid = Generate(c.text);
+        for (int q = 0; q < 4; ++q)
+            EXPECT_EQ(laid.At(4 * q).x, c.left[q]) << c.text << " quad " << q;
+    }
+    layout.scale = 0.5f;
+
     // A grid font is never snapped.
     Font* grid = NewGridFont();
     layout.SetFont(grid);
