@@ -376,11 +376,10 @@ void ForgetGUIClipTexture()
     gClipTextureID = 0;
     if (texture == nullptr)
         return;
-    const int textureID = GetShaderPropertyID("_GUIClipTexture");
+    // The global binding goes too: its texel-size companion is a value of
+    // the leaving device.
     if (Vorlex::PropertySheet* globals = GetGlobalProperties())
-        if (const Vorlex::TexEnv* bound = globals->GetTexEnv(textureID))
-            if (bound->assignedTextureID == texture->GetTextureID())
-                globals->SetTexture(textureID, nullptr);
+        globals->RemoveTexEnv(GetShaderPropertyID("_GUIClipTexture"));
     DestroySingleObject(texture);
 }
 } // namespace

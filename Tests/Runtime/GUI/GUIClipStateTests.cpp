@@ -403,8 +403,8 @@ TEST(GUIClipTextureTest, TheTextureGoesWithItsDeviceAndTheNextDeviceMakesItsOwn)
     EXPECT_EQ(nullptr, GetGUIClipTexture());
     EXPECT_EQ(nullptr, Object::FindInstanceInMemory(firstObject));
     EXPECT_EQ((std::vector<std::string>{ FormatString("DeleteTexture(%u)", firstTexture) }), first.Calls());
-    if (const Vorlex::TexEnv* env = GetGlobalProperties()->GetTexEnv(property))
-        EXPECT_EQ(0u, env->assignedTextureID);
+    // Unbound, with nothing left pointing into the device.
+    EXPECT_FALSE(GetGlobalProperties()->HasTexEnv(property));
 
     RecordingGfxDevice second;
     ScopedGfxDevice scoped(second);
