@@ -150,11 +150,9 @@ TEST_F(ShaderAssetTest, ShadersThatOutliveTheCleanupParseAgainWhenUsed)
         LogCapture quiet;
         Shader::CleanupShaders();
     }
-    for (Shader* s : { shader, broken })
-    {
-        EXPECT_EQ(nullptr, s->GetIntShader());
-        EXPECT_TRUE(s->NeedsParse());
-    }
+    // (Asking for the parsed form would parse it.)
+    EXPECT_TRUE(shader->NeedsParse());
+    EXPECT_TRUE(broken->NeedsParse());
     InitializeShaderLibrary();
     LogCapture log;
     // Walks every shader: each parses on the running library.
