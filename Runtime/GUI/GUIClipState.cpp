@@ -10,7 +10,6 @@
 #include "External/vorlex/Library/texenv.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include "Runtime/GUI/GUITexture.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -23,8 +22,7 @@ namespace
 {
 GUIClipState* gClipState = nullptr;
 Rectf gGUIClipRect(0, 0, 0, 0);
-// By instance ID: the engine's clean-up destroys it with every other object.
-int gClipTextureID = 0;
+Texture2D* gClipTexture = nullptr;
 
 const int kClipTextureSize = 16;
 
@@ -349,46 +347,29 @@ namespace
 {
 // The global binding, made again when the global sheet lost it (the shader
 // library started anew).
-void BindGUIClipTexture(Texture2D& clipTexture)
+void BindGUIClipTexture()
 {
     Vorlex::PropertySheet* globals = GetGlobalProperties();
     const int textureID = GetShaderPropertyID("_GUIClipTexture");
     const int matrixID = GetShaderPropertyID("_GUIClipTextureMatrix");
-    if (globals == nullptr)
+    if (globals == nullptr || gClipTexture == nullptr)
         return;
     if (const Vorlex::TexEnv* bound = globals->GetTexEnv(textureID))
-        if (bound->matrixPropertyID == matrixID && bound->assignedTextureID == clipTexture.GetTextureID())
+        if (bound->matrixPropertyID == matrixID && bound->assignedTextureID == gClipTexture->GetTextureID())
             return;
-    if (Vorlex::TexEnv* env = globals->SetTexture(textureID, &clipTexture))
+    if (Vorlex::TexEnv* env = globals->SetTexture(textureID, gClipTexture))
     {
         env->matrixPropertyID = matrixID;
         env->SetTexGenMode(kTexGenEyeLinear);
     }
 }
-
-// The texture was made on the device that leaves: it goes with it, and the
-// next device makes its own when the GUI next draws (the new device numbers
-// its textures afresh, so the old one's name may be another texture's there).
-void ForgetGUIClipTexture()
-{
-    RemoveGfxDeviceLeavingCallback(&ForgetGUIClipTexture);
-    Texture2D* texture = GetGUIClipTexture();
-    gClipTextureID = 0;
-    if (texture == nullptr)
-        return;
-    // The global binding goes too: its texel-size companion is a value of
-    // the leaving device.
-    if (Vorlex::PropertySheet* globals = GetGlobalProperties())
-        globals->RemoveTexEnv(GetShaderPropertyID("_GUIClipTexture"));
-    DestroySingleObject(texture);
-}
 } // namespace
 
 void InitializeGUIClipTexture()
 {
-    if (Texture2D* texture = GetGUIClipTexture())
+    if (gClipTexture != nullptr)
     {
-        BindGUIClipTexture(*texture);
+        BindGUIClipTexture();
         return;
     }
     Texture2D* texture = CreateBuiltinTexture2D(kClipTextureSize, kClipTextureSize, kTexFormatAlpha8,
@@ -400,12 +381,11 @@ void InitializeGUIClipTexture()
     }
     texture->SetFilterMode(kTexFilterNearest);
     texture->SetWrapMode(kTexWrapClamp);
-    gClipTextureID = texture->GetInstanceID();
-    AddGfxDeviceLeavingCallback(&ForgetGUIClipTexture);
-    BindGUIClipTexture(*texture);
+    gClipTexture = texture;
+    BindGUIClipTexture();
 }
 
 Texture2D* GetGUIClipTexture()
 {
-    return gClipTextureID != 0 ? dynamic_cast<Texture2D*>(Object::FindInstanceInMemory(gClipTextureID)) : nullptr;
+    return gClipTexture;
 }

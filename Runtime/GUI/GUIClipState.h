@@ -104,9 +104,7 @@ Matrix4x4f CalculateGUIClipTextureMatrix(const Rectf& rect);
 
 // The 16 x 16 alpha clip texture, bound as the global "_GUIClipTexture" with
 // coordinates generated from positions through "_GUIClipTextureMatrix".
-// Made once for the device; later calls only bind it again. It goes with the
-// device (SetGfxDevice replacing or clearing it), and the next call makes it
-// on the device then current.
+// Made once; later calls do nothing.
 void InitializeGUIClipTexture();
-// Null before InitializeGUIClipTexture and after its device left.
+// Null before InitializeGUIClipTexture.
 Texture2D* GetGUIClipTexture();
