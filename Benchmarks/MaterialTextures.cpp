@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Shaders/Material.h"
 
@@ -48,8 +49,8 @@ BenchmarkScriptHost& GetHostWithByIDCalls()
     static bool registered = false;
     if (!registered)
     {
-        mono_add_internal_call("MaterialTextureBench::SetColorByID", reinterpret_cast<const void*>(&SetColorByID));
-        mono_add_internal_call("MaterialTextureBench::SetFloatByID", reinterpret_cast<const void*>(&SetFloatByID));
+        AddInternalCall("MaterialTextureBench::SetColorByID", reinterpret_cast<const void*>(&SetColorByID));
+        AddInternalCall("MaterialTextureBench::SetFloatByID", reinterpret_cast<const void*>(&SetFloatByID));
         registered = true;
     }
     return host;

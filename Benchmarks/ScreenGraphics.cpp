@@ -66,7 +66,7 @@ struct Engine
         static bool registered = false;
         if (!registered)
         {
-            mono_add_internal_call("ScreenGraphicsBench::BenchMesh", reinterpret_cast<const void*>(&BenchMesh));
+            AddInternalCall("ScreenGraphicsBench::BenchMesh", reinterpret_cast<const void*>(&BenchMesh));
             registered = true;
         }
         return host;

@@ -46,11 +46,8 @@ public class StaticBatchingBench : MonoBehaviour
     }
 
     // A fresh grid (the previous one and its combined meshes destroyed).
-    // The collection comes first: in this host, one that starts inside
-    // GameObject.AddComponent aborts the runtime.
     public int MakeGrid(int unused)
     {
-        System.GC.Collect();
         if (cube == null)
         {
             cube = MakeCube();

@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/GfxDevice/VertexData.h"
 #include "Runtime/Graphics/DrawUtil.h"
@@ -71,6 +72,8 @@ bool SetMaterialPassForScript(Zorva::Material& material, int passIndex)
     gScriptPassSet = channels != nullptr;
     if (channels != nullptr)
         gScriptChannels = *channels;
+    // The pass was set on this device: a later device has none set.
+    AddGfxDeviceLeavingCallback(&ClearScriptPass);
     return gScriptPassSet;
 }
 

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 #include "Runtime/Math/Color.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -173,6 +174,8 @@ GfxDevice* GetGfxDevicePtr()
 
 void SetGfxDevice(GfxDevice* device)
 {
+    if (gGfxDevice != nullptr && device != gGfxDevice)
+        NotifyGfxDeviceLeaving();
     gGfxDevice = device;
 }
 

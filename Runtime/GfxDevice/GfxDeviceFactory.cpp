@@ -17,6 +17,8 @@ const GfxDeviceCreator kGfxDeviceCreators[] = {
 };
 
 GfxDeviceContextFactory gContextFactory = nullptr;
+// The device the factory made, owned here.
+GfxDevice* gMadeDevice = nullptr;
 }
 
 GfxDevice* CreateGfxDeviceForAPI(int api)
@@ -36,7 +38,20 @@ void SetGfxDeviceContextFactory(GfxDeviceContextFactory factory)
 
 bool InitializeGfxDevice()
 {
+    // A device made by an earlier start goes first, while its context is
+    // still the current one.
+    DestroyGfxDevice();
     GfxDevice* device = gContextFactory ? gContextFactory() : nullptr;
     SetGfxDevice(device);
+    gMadeDevice = device;
     return device != nullptr;
+}
+
+void DestroyGfxDevice()
+{
+    GfxDevice* device = gMadeDevice;
+    gMadeDevice = nullptr;
+    if (device != nullptr && device == GetGfxDevicePtr())
+        SetGfxDevice(nullptr);
+    delete device;
 }

@@ -29,3 +29,7 @@ void SetGfxDeviceContextFactory(GfxDeviceContextFactory factory);
 // Makes the installed factory's device the global device; false when there
 // is none, or no factory.
 bool InitializeGfxDevice();
+// Deletes the device InitializeGfxDevice made (none made: nothing), and
+// clears the global device if it is that one; called while the device's
+// context is current, so that what the device made in it is freed.
+void DestroyGfxDevice();

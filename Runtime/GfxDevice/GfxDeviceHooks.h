@@ -74,3 +74,15 @@ GfxShaderLibraryHooks SetGfxShaderLibraryHooks(const GfxShaderLibraryHooks& hook
 const GfxShaderLibraryHooks& GetGfxShaderLibraryHooks();
 GfxPlatformHooks SetGfxPlatformHooks(const GfxPlatformHooks& hooks);
 const GfxPlatformHooks& GetGfxPlatformHooks();
+
+// What keeps objects made on the global device (textures, programs) frees or
+// forgets them when that device leaves: a device numbers its textures
+// afresh, so one kept from an earlier device would share a name with a new
+// one. The callbacks run, in the order added, when SetGfxDevice replaces or
+// clears the device, while the leaving one is still global and its context
+// current. Adding a callback twice keeps one.
+typedef void (*GfxDeviceLeavingCallback)();
+void AddGfxDeviceLeavingCallback(GfxDeviceLeavingCallback callback);
+void RemoveGfxDeviceLeavingCallback(GfxDeviceLeavingCallback callback);
+// Runs them (SetGfxDevice).
+void NotifyGfxDeviceLeaving();

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/Filters/Renderer.h"
+#include "Runtime/GfxDevice/GfxDeviceFactory.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -129,6 +130,9 @@ void PlayerCleanup(bool unloadScripts)
     {
         Renderer::DestroyIdentityTransform();
         CleanupEngine();
+        // The objects that held device resources are gone; the device
+        // frees its own while its context is current.
+        DestroyGfxDevice();
         CleanupMonoRuntime(kCleanupBeforeProcessExit);
     }
     PlayerPlatform::CleanupInput();

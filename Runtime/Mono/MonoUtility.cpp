@@ -290,6 +290,11 @@ ScriptArgument PrepareScriptArgument(MonoType* parameterType, MonoObject* argume
 
 // ---------------------------------------------------------------- collections
 
+void AddInternalCall(const char* name, const void* implementation)
+{
+    mono_dangerous_add_raw_internal_call(name, implementation);
+}
+
 void CollectScriptingGarbage()
 {
     MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");

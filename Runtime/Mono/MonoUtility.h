@@ -62,6 +62,14 @@ struct ScriptArgument
 // double also convert into one another (an int parameter truncates toward zero).
 ScriptArgument PrepareScriptArgument(MonoType* parameterType, MonoObject* argument, bool convertNumbers);
 
+// Registers a native function as the internal call of that managed name.
+// Internal calls take managed objects as they are, allocate, raise and call
+// scripts, which the runtime allows only in its running state; so they are
+// entered in that state, not in the blocking state the runtime gives a
+// foreign call by default, where a collection starting inside one aborts the
+// runtime and a raise leaves the thread in the wrong state.
+void AddInternalCall(const char* name, const void* implementation);
+
 // A full collection. The runtime's own entry for it cannot be called from
 // native code on this runtime; the class library's collection is called instead.
 void CollectScriptingGarbage();

@@ -352,6 +352,14 @@ void Shader::CleanupShaders()
     if (gDefaultShader != nullptr)
         DestroySingleObject(gDefaultShader);
     gDefaultShader = nullptr;
+    // The shaders that stay lose their parsed forms: those drawing with the
+    // error shader would point at it once freed, and every form names
+    // properties of the library that stops here. They parse again when used.
+    std::vector<int> ids;
+    Object::FindAllDerivedObjectIDs(ClassID(Shader), &ids, false);
+    for (int id : ids)
+        if (Shader* shader = static_cast<Shader*>(Object::FindInstanceInMemory(id)))
+            shader->ClearParsedForm();
     delete gErrorShader;
     gErrorShader = nullptr;
     CleanupShaderLibrary();

@@ -398,6 +398,23 @@ public class SceneProbe : MonoBehaviour
         Trace.Add(Trace.Raised(delegate { go.PlayAnimation(null); }));
         Trace.Add(Trace.Raised(delegate { go.StopAnimation(); }));
     }
+
+    // Adds and destroys a component until the collector ran twice. Nothing
+    // else in the loop allocates, so the collections start inside the
+    // internal calls, where the new component's wrapper is made.
+    public void AddComponentsUntilCollected()
+    {
+        GameObject holder = Root("Collected");
+        int start = GC.CollectionCount(0);
+        int calls = 0;
+        while (GC.CollectionCount(0) < start + 2 && calls < 10000000)
+        {
+            DestroyImmediate(holder.AddComponent(typeof(MeshFilter)));
+            ++calls;
+        }
+        Trace.Add(GC.CollectionCount(0) >= start + 2 ? "collected twice" : "no collection in " + calls + " calls");
+        Trace.Add(NameOf(holder.AddComponent(typeof(MeshFilter))));
+    }
 }
 
 // A script behaviour the test host made without a game object.

@@ -638,7 +638,7 @@ def write_registration(table, type_map, descriptions, implementation_files, sour
         lines.append('#include "%s/%s.generated.h"' % (IMPLEMENTATION_FOLDER, file))
     for header in sorted({t.header for t in type_map.value_types}):
         lines.append("#include %s" % header)
-    lines.append("#include <mono/metadata/loader.h>")
+    lines.append('#include "Runtime/Mono/MonoUtility.h"')
     lines.append("")
     lines.append("namespace")
     lines.append("{")
@@ -646,10 +646,8 @@ def write_registration(table, type_map, descriptions, implementation_files, sour
         implementation = implementation_name(description, entry)
         lines.append("void Register_%s()" % implementation)
         lines.append("{")
-        # A leaf call runs in the thread state of its managed caller.
-        register = "mono_dangerous_add_raw_internal_call" if entry.is_leaf else "mono_add_internal_call"
-        lines.append("    %s(%s, reinterpret_cast<const void*>(&%s));"
-                     % (register, _c_string(registered_name(description, entry)), implementation))
+        lines.append("    AddInternalCall(%s, reinterpret_cast<const void*>(&%s));"
+                     % (_c_string(registered_name(description, entry)), implementation))
         lines.append("}")
     lines.append("")
     ordered_descriptions = []

@@ -317,10 +317,16 @@ GfxDeviceGLES20::GfxDeviceGLES20()
 
 GfxDeviceGLES20::~GfxDeviceGLES20()
 {
+    // The GL objects the device made go with it (its context is current):
+    // the dynamic buffers, the render-texture framebuffer and, for the
+    // device the fixed-function programs were made for, their cache.
     delete m_DynamicVBO;
+    if (m_State.framebuffer != 0)
+        gGL.glDeleteFramebuffers(1, &m_State.framebuffer);
     delete[] m_ImmediateQuadIndices;
     if (gGLES20Device == this)
     {
+        ClearFFPrograms();
         gGLES20Device = nullptr;
         SetGlslProgramFactory(nullptr);
     }

@@ -355,7 +355,12 @@ GfxDeviceGLES::~GfxDeviceGLES()
     delete m_DynamicVBO;
     delete[] m_ImmediateQuadIndices;
     if (gGLESDevice == this)
+    {
+        // The render-target state is process-wide: its framebuffer object
+        // goes with the device's context, its surfaces with the device.
+        ReleaseRenderTargetStateGLES();
         gGLESDevice = nullptr;
+    }
 }
 
 void GfxDeviceGLES::InvalidateState()

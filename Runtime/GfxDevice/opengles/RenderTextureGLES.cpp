@@ -315,6 +315,13 @@ void ResetRenderTargetStateGLES()
     gTargets = RenderTargetState();
 }
 
+void ReleaseRenderTargetStateGLES()
+{
+    if (gTargets.framebuffer != 0)
+        gGL.glDeleteFramebuffersOES(1, &gTargets.framebuffer);
+    ResetRenderTargetStateGLES();
+}
+
 unsigned int GetRenderTargetFramebufferGLES()
 {
     return gTargets.framebuffer;

@@ -41,5 +41,8 @@ void GrabIntoRenderTextureGLES(GfxDeviceGLES& device, RenderSurfaceHandle color,
 bool ReadbackImageGLES(ImageReference& image, int x, int y, int width, int height, int destX, int destY);
 // Forgets the render-target state (a device made on a new context).
 void ResetRenderTargetStateGLES();
+// Deletes the framebuffer object, then forgets the state (the device goes,
+// its context current).
+void ReleaseRenderTargetStateGLES();
 // The device's framebuffer object; 0 until one is needed.
 unsigned int GetRenderTargetFramebufferGLES();

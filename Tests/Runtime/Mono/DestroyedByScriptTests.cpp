@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
@@ -43,8 +44,8 @@ void RegisterGameObjectProbe()
     if (registered)
         return;
     registered = true;
-    mono_add_internal_call("GameObjectProbe::DestroyGameObjectOf", reinterpret_cast<const void*>(&ProbeDestroyGameObjectOf));
-    mono_add_internal_call("GameObjectProbe::DestroyGameObjectImmediateOf",
+    AddInternalCall("GameObjectProbe::DestroyGameObjectOf", reinterpret_cast<const void*>(&ProbeDestroyGameObjectOf));
+    AddInternalCall("GameObjectProbe::DestroyGameObjectImmediateOf",
                            reinterpret_cast<const void*>(&ProbeDestroyGameObjectImmediateOf));
 }
 

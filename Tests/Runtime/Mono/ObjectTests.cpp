@@ -12,6 +12,7 @@
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/Thread.h"
@@ -396,7 +397,7 @@ TEST_F(ObjectTest, EveryLineAndDirectionFormReachesTheInternalCallWithItsDefault
 {
     // Stands in for the engine's implementation, which ignores the lines;
     // registered before the first call binds the method.
-    mono_add_internal_call("ZorvaEngine.Debug::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&RecordDrawLine));
+    AddInternalCall("ZorvaEngine.Debug::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&RecordDrawLine));
     MonoBehaviour* drawer = AddTestScript(*m_GameObject, "LineDrawer");
     // The line forms from (1, 2, 3) to (4, 5, 6); the direction forms from
     // (1, 2, 3) along (3, 3, 3), which ends at the same point.

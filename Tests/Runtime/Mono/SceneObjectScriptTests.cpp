@@ -365,4 +365,11 @@ TEST_F(SceneObjectScriptTest, ARequiredScriptIsAddedFirstAndCannotBeRemovedWhile
     EXPECT_EQ("after needed:2|after both:0", TakeTrace());
     EXPECT_TRUE(log.Contains("Can't remove Needed (Script) because Dependent (Script) depends on it")) << log.ConsoleText();
 }
+
+// A collection may start inside any internal call that allocates: the
+// runtime stays up and the call completes.
+TEST_F(SceneObjectScriptTest, ACollectionStartingInsideAddComponentLeavesTheRuntimeRunning)
+{
+    EXPECT_EQ("collected twice|Collected:MeshFilter", Ask("AddComponentsUntilCollected"));
+}
 }

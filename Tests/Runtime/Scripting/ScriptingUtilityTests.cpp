@@ -53,9 +53,9 @@ MonoMethod* ProbeMethod(const char* name)
     static bool registered = false;
     if (!registered)
     {
-        mono_add_internal_call("ScriptingProbe::Raise", reinterpret_cast<const void*>(&ProbeRaise));
-        mono_add_internal_call("ScriptingProbe::RoundTrip", reinterpret_cast<const void*>(&ProbeRoundTrip));
-        mono_add_internal_call("ProbeValue::SumAndBump", reinterpret_cast<const void*>(&ProbeSumAndBump));
+        AddInternalCall("ScriptingProbe::Raise", reinterpret_cast<const void*>(&ProbeRaise));
+        AddInternalCall("ScriptingProbe::RoundTrip", reinterpret_cast<const void*>(&ProbeRoundTrip));
+        AddInternalCall("ProbeValue::SumAndBump", reinterpret_cast<const void*>(&ProbeSumAndBump));
         registered = true;
     }
     MonoClass* probe = GetMonoManager().FindClassInAssemblies("", "ScriptingProbe");

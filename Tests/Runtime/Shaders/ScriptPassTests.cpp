@@ -114,6 +114,17 @@ TEST_F(ScriptPassTest, RenderNeedsAPassAndKeepsTheDeviceMatrices)
     EXPECT_EQ((std::vector<int>{ 2 }), renderer.subsets);
     EXPECT_EQ(before.GetPtr()[12], m_Device.GetWorldMatrix()[12]);
     DestroySingleObject(transform);
+
+    // The pass was set on this device; on the next one none is.
+    {
+        RecordingGfxDevice next;
+        ScopedGfxDevice scoped(next);
+        EXPECT_FALSE(IsScriptPassSet());
+        LogCapture capture;
+        RenderRendererForScript(renderer, nullptr, 0);
+        EXPECT_TRUE(capture.Contains("Render requires material.SetPass before!"));
+        EXPECT_EQ((std::vector<int>{ 2 }), renderer.subsets);
+    }
 }
 
 TEST_F(ScriptPassTest, TransformFlagsChooseNormalisationAndWinding)

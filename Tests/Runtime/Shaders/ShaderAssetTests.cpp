@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "External/vorlex/Library/ShaderLibrary.h"
 #include "External/vorlex/Library/ShaderParser.h"
 #include "External/vorlex/Library/intshader.h"
 #include "External/vorlex/Library/pass.h"
@@ -135,6 +136,33 @@ TEST_F(ShaderAssetTest, ReloadReparsesAllButTheDefaultShader)
     EXPECT_EQ(Shader::GetErrorShader(), defaultShader->GetIntShader());
     EXPECT_FALSE(broken->IsSupported());
     EXPECT_NE(std::string::npos, log.ConsoleText().find("Unsupported: Tests/Broken\n"));
+}
+
+// The clean-up frees the error shader and stops the library: shaders that
+// stay (those drawing with the error shader too) keep nothing of either and
+// parse again when next used, with the library started anew.
+TEST_F(ShaderAssetTest, ShadersThatOutliveTheCleanupParseAgainWhenUsed)
+{
+    Shader* shader = MakeShader(kPlain);
+    Shader* broken = MakeShader("Shader \"Tests/Broken\" { SubShader { Pass { Cull Sideways } } }");
+    ASSERT_EQ(Shader::GetErrorShader(), broken->GetIntShader());
+    {
+        LogCapture quiet;
+        Shader::CleanupShaders();
+    }
+    // (Asking for the parsed form would parse it.)
+    EXPECT_TRUE(shader->NeedsParse());
+    EXPECT_TRUE(broken->NeedsParse());
+    InitializeShaderLibrary();
+    LogCapture log;
+    // Walks every shader: each parses on the running library.
+    Shader::SetGlobalMaximumLOD(150);
+    EXPECT_FALSE(shader->NeedsParse());
+    EXPECT_TRUE(shader->IsSupported());
+    EXPECT_EQ(1, shader->GetPassCount());
+    EXPECT_NE(nullptr, Shader::GetErrorShader());
+    EXPECT_EQ(Shader::GetErrorShader(), broken->GetIntShader());
+    EXPECT_FALSE(broken->IsSupported());
 }
 
 TEST_F(ShaderAssetTest, DestroyedShaderLeavesItsMaterialsOnTheDefaultShader)

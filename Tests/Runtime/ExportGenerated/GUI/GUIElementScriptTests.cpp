@@ -66,12 +66,12 @@ void RegisterProbes()
     if (registered)
         return;
     registered = true;
-    mono_add_internal_call("GUIElementProbe::PixelFont", reinterpret_cast<const void*>(&PixelFont));
-    mono_add_internal_call("GUIElementProbe::DynamicFont", reinterpret_cast<const void*>(&DynamicFont));
-    mono_add_internal_call("GUIElementProbe::PlainMaterial", reinterpret_cast<const void*>(&PlainMaterial));
-    mono_add_internal_call("GUIElementProbe::QuarterCamera", reinterpret_cast<const void*>(&QuarterCamera));
-    mono_add_internal_call("GUIElementProbe::ApplyPendingElements", reinterpret_cast<const void*>(&ApplyPendingElements));
-    mono_add_internal_call("GUIElementProbe::RebuildCount", reinterpret_cast<const void*>(&RebuildCount));
+    AddInternalCall("GUIElementProbe::PixelFont", reinterpret_cast<const void*>(&PixelFont));
+    AddInternalCall("GUIElementProbe::DynamicFont", reinterpret_cast<const void*>(&DynamicFont));
+    AddInternalCall("GUIElementProbe::PlainMaterial", reinterpret_cast<const void*>(&PlainMaterial));
+    AddInternalCall("GUIElementProbe::QuarterCamera", reinterpret_cast<const void*>(&QuarterCamera));
+    AddInternalCall("GUIElementProbe::ApplyPendingElements", reinterpret_cast<const void*>(&ApplyPendingElements));
+    AddInternalCall("GUIElementProbe::RebuildCount", reinterpret_cast<const void*>(&RebuildCount));
 }
 
 template<class T> T* Native(double instanceID)

@@ -40,7 +40,7 @@ void RegisterBlockProbe()
 {
     static bool registered = false;
     if (!registered)
-        mono_add_internal_call("MaterialTextureProbe::BlockUsedBytes", reinterpret_cast<const void*>(&BlockUsedBytes));
+        AddInternalCall("MaterialTextureProbe::BlockUsedBytes", reinterpret_cast<const void*>(&BlockUsedBytes));
     registered = true;
 }
 

@@ -82,10 +82,10 @@ void RegisterProbeCalls()
     static bool registered = false;
     if (registered)
         return;
-    mono_add_internal_call("ScreenGraphicsProbe::TestMesh", reinterpret_cast<const void*>(&ProbeMesh));
-    mono_add_internal_call("ScreenGraphicsProbe::TestMaterial", reinterpret_cast<const void*>(&ProbeMaterial));
-    mono_add_internal_call("ScreenGraphicsProbe::TestCamera", reinterpret_cast<const void*>(&ProbeCamera));
-    mono_add_internal_call("ScreenGraphicsProbe::TestTexture", reinterpret_cast<const void*>(&ProbeTexture));
+    AddInternalCall("ScreenGraphicsProbe::TestMesh", reinterpret_cast<const void*>(&ProbeMesh));
+    AddInternalCall("ScreenGraphicsProbe::TestMaterial", reinterpret_cast<const void*>(&ProbeMaterial));
+    AddInternalCall("ScreenGraphicsProbe::TestCamera", reinterpret_cast<const void*>(&ProbeCamera));
+    AddInternalCall("ScreenGraphicsProbe::TestTexture", reinterpret_cast<const void*>(&ProbeTexture));
     registered = true;
 }
 

@@ -613,6 +613,32 @@ TEST_F(GLES20StateTest, GeneratedProgramsAreMadeOncePerKeyAndUsedWithoutRedundan
     EXPECT_EQ(log.Count(), 0u);
 }
 
+// The player destroys its device at exit with the context current: what the
+// device made in it (the generated programs and their shaders, the
+// render-texture framebuffer) is deleted then, and nothing stays cached.
+TEST_F(GLES20StateTest, ADestroyedDeviceDeletesTheProgramsShadersAndFramebufferItMade)
+{
+    MakeDevice();
+    Device().SetFixedFunctionLighting(false, false, kColorMatDisabled);
+    Device().BeforeDrawCall(false);
+    GfxBlendState blend;
+    blend.alphaTest = kFuncGreater;
+    Device().SetBlendState(Device().CreateBlendState(blend), 0.5f);
+    Device().BeforeDrawCall(false);
+    ASSERT_NE(0u, Device().GetDeviceFramebuffer());
+    const FFProgramCacheSizes made = GetFFProgramCacheSizes();
+    ASSERT_EQ(2u, made.programs);
+    Take();
+
+    SetGfxDevice(nullptr);
+    m_Device.reset();
+    const FFProgramCacheSizes left = GetFFProgramCacheSizes();
+    EXPECT_EQ(0u, left.programs + left.vertexShaders + left.fragmentShaders);
+    EXPECT_EQ(m_Recorder->Count("glDeleteProgram"), made.programs);
+    EXPECT_EQ(m_Recorder->Count("glDeleteShader"), made.vertexShaders + made.fragmentShaders);
+    EXPECT_EQ(m_Recorder->Count("glDeleteFramebuffers"), 1u);
+}
+
 TEST_F(GLES20StateTest, DeletedProgramsAreForgotten)
 {
     MakeDevice();

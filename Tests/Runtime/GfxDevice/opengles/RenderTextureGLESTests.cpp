@@ -252,6 +252,26 @@ TEST_F(GLESRenderSurfaceTest, DestroyingTheActiveTargetGivesTheScreenBack)
     Device().DestroyRenderSurface(none, 0);
 }
 
+// The render-target state outlives no device: the framebuffer object goes
+// with the device's context and the active surfaces are forgotten.
+TEST_F(GLESRenderSurfaceTest, ADestroyedDeviceDeletesItsFramebufferAndForgetsItsTargets)
+{
+    Target target = MakeTarget(5);
+    ASSERT_TRUE(Device().SetRenderTargets(target.color, target.depth, 0));
+    const unsigned int framebuffer = GetRenderTargetFramebufferGLES();
+    ASSERT_NE(framebuffer, 0u);
+    Take();
+    SetGfxDevice(nullptr);
+    m_Device.reset();
+    EXPECT_EQ(Named("glDeleteFramebuffersOES").size(), 1u);
+    EXPECT_EQ(GetRenderTargetFramebufferGLES(), 0u);
+    EXPECT_EQ(GetActiveColorSurfaceGLES(), nullptr);
+    EXPECT_EQ(GetActiveDepthSurfaceGLES(), nullptr);
+    // The surfaces' own objects are the caller's to free, device or not.
+    MakeDevice();
+    Destroy(target);
+}
+
 TEST_F(GLESRenderSurfaceTest, DefaultFormatIsTheTargetsOrTheScreenRenderbuffers)
 {
     struct Case
