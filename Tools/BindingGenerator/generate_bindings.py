@@ -29,11 +29,8 @@ A description:
     public .ctor()
     private static Quaternion INTERNAL_CALL_AngleAxis(float angle, ref Vector3 axis)
 
-An entry is one registered member: "leaf" first for a call registered
-without the runtime's thread-state change around it (short calls that never
-block, such as one immediate vertex: the change costs more than the call),
-C# visibility, "static" for a static member, "override" where the C# member
-overrides, the result type (none for
+An entry is one registered member: C# visibility, "static" for a static
+member, "override" where the C# member overrides, the result type (none for
 ".ctor"), the registered member name and the parameters, value types with
 "ref" or "out" (scalars may take them too). Entries are in the class's
 registration order. "get_X" and "set_X" entries become the accessors of the
@@ -72,7 +69,6 @@ MANAGED_FOLDER = "managed/ZorvaEngine"
 
 VISIBILITIES = ("public", "private", "internal", "protected")
 MODIFIERS = VISIBILITIES + ("static", "override")
-LEAF = "leaf"
 CONSTRUCTOR = ".ctor"
 
 
@@ -265,9 +261,8 @@ class Parameter:
 
 
 class Entry:
-    def __init__(self, line, visibility, is_static, is_override, result, member, parameters, is_leaf=False):
+    def __init__(self, line, visibility, is_static, is_override, result, member, parameters):
         self.line = line
-        self.is_leaf = is_leaf
         self.visibility = visibility
         self.is_static = is_static
         self.is_override = is_override
@@ -321,11 +316,6 @@ def _parse_entry(path, line, text):
         raise Refusal(path, line, "expected '<visibility> [static] [override] <result> <member>(<parameters>)'")
     words = match.group("head").split()
     member = match.group("member")
-    is_leaf = bool(words) and words[0] == LEAF
-    if is_leaf:
-        words.pop(0)
-    if LEAF in words:
-        raise Refusal(path, line, "'%s' comes first, once" % LEAF)
     modifiers = []
     while words and words[0] in MODIFIERS:
         modifiers.append(words.pop(0))
@@ -366,7 +356,7 @@ def _parse_entry(path, line, text):
             raise Refusal(path, line, "parameter %s given twice" % name)
         names.add(name)
         parameters.append(Parameter(passing, type_name, name))
-    return Entry(line, visibilities[0], is_static, is_override, result, member, parameters, is_leaf)
+    return Entry(line, visibilities[0], is_static, is_override, result, member, parameters)
 
 
 def read_description(path):

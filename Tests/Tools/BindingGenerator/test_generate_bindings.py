@@ -166,10 +166,6 @@ class RefusalTest(unittest.TestCase):
              "Object.txt", 5, "CompareBaseObjects needs exactly one of public, private, internal, protected"),
             ("static constructor", {"Object_txt": OBJECT + "public static .ctor()\n"},
              "Object.txt", 8, "a constructor is an instance member"),
-            ("leaf after the visibility", {"Object_txt": OBJECT.replace("public string get_name", "public leaf string get_name")},
-             "Object.txt", 6, "'leaf' comes first, once"),
-            ("leaf twice", {"Object_txt": OBJECT.replace("public string get_name", "leaf leaf public string get_name")},
-             "Object.txt", 6, "'leaf' comes first, once"),
             ("malformed entry", {"Object_txt": OBJECT.replace("get_name()", "get_name(")},
              "Object.txt", 6, "expected '<visibility> [static] [override] <result> <member>(<parameters>)'"),
             ("description in another file", {"Object_txt": None, "Base_txt": OBJECT},
@@ -309,22 +305,6 @@ class OutputTest(unittest.TestCase):
         self.assertIn('const char* const kOrder_ZorvaEngine_Object[] = { "CompareBaseObjects", "get_name", "set_name" };', text)
         self.assertIn('{ "ZorvaEngine", "Quaternion", sizeof(Quaternionf) },', text)
         self.assertIn('{ "ZorvaEngine", "Vector3", sizeof(Vector3f) },', text)
-
-    def test_a_leaf_call_is_registered_raw_and_declared_like_any_other(self):
-        fixture = Fixture(Object_txt=OBJECT.replace("public string get_name()", "leaf public string get_name()"))
-        self.addCleanup(fixture.close)
-        outputs = fixture.bindings().outputs()
-        registration = outputs["Runtime/ExportGenerated/InternalCallRegistration.cpp"]
-        self.assertIn('    mono_dangerous_add_raw_internal_call("ZorvaEngine.Object::get_name", '
-                      'reinterpret_cast<const void*>(&ZorvaEngine_Object_get_name));', registration)
-        # Its neighbours keep the ordinary registration.
-        self.assertIn('    mono_add_internal_call("ZorvaEngine.Object::set_name", '
-                      'reinterpret_cast<const void*>(&ZorvaEngine_Object_set_name));', registration)
-        self.assertEqual(1, registration.count("mono_dangerous_add_raw_internal_call"))
-        # Below the note naming the (temporary) source, the C# part and the prototypes are the same.
-        for output in ("managed/ZorvaEngine/Object.InternalCalls.cs",
-                       "Runtime/ExportGenerated/iPhonePlayer-armv7/ZorvaEngineObject.generated.h"):
-            self.assertEqual(self.outputs[output].split("\n", 1)[1], outputs[output].split("\n", 1)[1])
 
     def test_the_summary_counts_bound_calls_and_names_complete_classes(self):
         bindings = self.fixture.bindings()
