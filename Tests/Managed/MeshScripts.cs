@@ -317,11 +317,11 @@ public static class MeshProbe
         return o.ToArray();
     }
 
-    // Leaf reads (registered without the thread-state change) on a
+    // Plain reads (entered in the running state like every call) on a
     // destroyed mesh, renderer and filter: each raises the null-reference
     // exception into the script, which goes on. Back: the exceptions caught,
     // then a live mesh's vertex count read after them.
-    public static double[] LeafReadsOfDestroyedReceiversRaise(double[] unused)
+    public static double[] PlainReadsOfDestroyedReceiversRaise(double[] unused)
     {
         Mesh gone = NewSquare();
         GameObject g = Keep(new GameObject("Gone"));

@@ -48,7 +48,7 @@ void RegisterProbes()
     if (registered)
         return;
     registered = true;
-    mono_add_internal_call("GUIBindingProbe::TestFont", reinterpret_cast<const void*>(&TestFont));
+    AddInternalCall("GUIBindingProbe::TestFont", reinterpret_cast<const void*>(&TestFont));
 }
 
 // A device whose copy buffer keeps the text.

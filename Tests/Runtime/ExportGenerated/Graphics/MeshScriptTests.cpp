@@ -248,9 +248,9 @@ TEST_F(MeshScriptTest, CombiningRefusesItsOwnInputAndBadSubmeshesAndSkipsMissing
 // The plain reads registered as leaves raise into the script like any
 // other call: eight reads of destroyed receivers, eight exceptions caught,
 // and the script goes on.
-TEST_F(MeshScriptTest, LeafReadsOfDestroyedReceiversRaiseIntoTheScript)
+TEST_F(MeshScriptTest, PlainReadsOfDestroyedReceiversRaiseIntoTheScript)
 {
-    EXPECT_EQ((Doubles{ 8, 4 }), Ask("LeafReadsOfDestroyedReceiversRaise"));
+    EXPECT_EQ((Doubles{ 8, 4 }), Ask("PlainReadsOfDestroyedReceiversRaise"));
 }
 
 // ---------------------------------------------------------------- bone weights
