@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -643,7 +644,10 @@ uint32_t RecordingGfxDevice::GetRenderSurfaceFlags(RenderSurfaceHandle surface) 
 TextureID RecordingGfxDevice::AllocateTextureID()
 {
     const TextureID id = GfxDevice::AllocateTextureID();
-    Record(FormatString("AllocateTextureID()=%u", id));
+    // Textures loaded on the loading thread take IDs too; the call log is the
+    // main thread's and is not shared with it.
+    if (IsMainThread())
+        Record(FormatString("AllocateTextureID()=%u", id));
     return id;
 }
 

@@ -3,6 +3,7 @@
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/GUIUtility.generated.h"
 
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "Runtime/ExportGenerated/DeviceScripting.h"
@@ -280,13 +281,21 @@ void ReadOffset(MonoObject* offset, const StyleLayout& layout, RectOffset& nativ
     native.bottom = FieldAt<int32_t>(offset, layout.offsetBottom);
 }
 
-// The records the managed styles own, made and not yet freed.
-int gStyleRecordCount = 0;
+// The records the managed styles own, made and not yet freed. Kept here as
+// well, since the only other pointer to a record lives in the collector's
+// heap, which native leak checks do not read.
+std::unordered_set<GUIStyle*>& LiveStyleRecords()
+{
+    // Never destroyed: styles may still be collected during exit.
+    static std::unordered_set<GUIStyle*>* records = new std::unordered_set<GUIStyle*>();
+    return *records;
+}
 
 void DeleteStyleRecord(void* record)
 {
-    delete static_cast<GUIStyle*>(record);
-    --gStyleRecordCount;
+    GUIStyle* style = static_cast<GUIStyle*>(record);
+    LiveStyleRecords().erase(style);
+    delete style;
 }
 
 UTF16String TextView(MonoString* text)
@@ -358,13 +367,13 @@ extern "C" void ZorvaEngine_GUIStyle_Init(MonoObject* self)
     if (record == nullptr)
     {
         record = new GUIStyle();
-        ++gStyleRecordCount;
+        LiveStyleRecords().insert(record);
     }
 }
 
 int GetScriptStyleRecordCount()
 {
-    return gStyleRecordCount;
+    return int(LiveStyleRecords().size());
 }
 
 // Runs on the runtime's finalizer thread while the main thread may be
