@@ -49,29 +49,34 @@ public static class GUILayoutUtilityTables
 
     static readonly Rect kDummy = new Rect(0, 0, 1, 1);
 
-    // One run of a script's GUI code with the layout utility, as the pass
-    // framing brackets it.
+    // One pass of a script's GUI code through the pass framing, which
+    // begins the script's layout and lays it out at the end of the layout
+    // event. A failure leaves the pass as the engine leaves it (the next
+    // pass starts afresh) and is raised again.
     static void Pass(EventType type, int instanceID, Action gui)
     {
-        Pass(type, instanceID, gui, GUILayoutUtility.Layout);
+        Pass(type, instanceID, gui, null);
     }
 
-    // The same with another layout at the end of the pass.
+    // The same with another layout than the framing's at the end.
     static void Pass(EventType type, int instanceID, Action gui, Action layout)
     {
         Event e = new Event();
         e.type = type;
-        Event.current = e;
+        GUIUtility.BeginGUI(e, 0, instanceID, 1, null);
         try
         {
-            GUILayoutUtility.Begin(instanceID);
             gui();
-            layout();
+            if (layout != null)
+                layout();
         }
-        finally
+        catch (Exception exception)
         {
-            Event.current = null;
+            if (!GUIUtility.EndGUIFromException(exception))
+                throw;
+            return;
         }
+        GUIUtility.EndGUI(layout == null ? 1 : 0, 0, null);
     }
 
     static string Raised(EventType type, int instanceID, Action gui)
@@ -208,7 +213,6 @@ public static class GUILayoutUtilityTables
             got[0] = GUILayoutUtility.GetRect(new GUIContent("something else"), text);
             got[1] = GUILayoutUtility.GetRect(GUIContent.none, GUIStyle.none, Width(1));
         });
-        Event.current = null;
         string outside = Trace.Raised(delegate { GUILayoutUtility.GetRect(new GUIContent("ab"), text); });
         string outsideBySize = Trace.Raised(delegate { GUILayoutUtility.GetRect(10, 10); });
 

@@ -2,17 +2,8 @@ using System;
 
 namespace ZorvaEngine
 {
-    // Stand-ins for what the pass framing and the window records provide;
-    // this file goes when they land.
-    public partial class GUIUtility
-    {
-        internal static void CheckInsideGUI()
-        {
-            if (Event.current == null)
-                throw new ArgumentException("You can only call GUI functions from inside OnGUI.");
-        }
-    }
-
+    // A stand-in for the layout of a window's group, which reads the window
+    // records; this file goes when they land.
     public partial class GUILayoutUtility
     {
         static void LayoutWindowGroup(GUILayoutGroup g)

@@ -1,6 +1,6 @@
 // The layout utility and its sizers run by the script host's tables
-// (Tests/Managed/GUILayoutUtilityScripts.cs) on a 320 x 480 screen with the
-// pixel font: each table traces only the values that differ from the
+// (Tests/Managed/GUILayoutUtilityScripts.cs) through the pass framing, on a
+// 320 x 480 screen with the pixel font: each table traces only the values that differ from the
 // hand-worked ones, then its row count.
 #include <gtest/gtest.h>
 
@@ -10,9 +10,11 @@
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Tests/Runtime/ExportGenerated/GUI/GUITestResources.h"
 #include "Tests/Runtime/Filters/Misc/FontTestSupport.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/RecordingGfxDevice.h"
 
 namespace
 {
@@ -28,6 +30,9 @@ MonoObject* TestFont()
 class GUILayoutUtilityScriptTest : public ::testing::Test
 {
 protected:
+    // Every pass starts with the game skin, from the default game's
+    // built-in resources, which stay open for the program.
+    static void SetUpTestSuite() { OpenDefaultBuiltinResources(); }
     void SetUp() override
     {
         static bool registered = false;
@@ -43,6 +48,7 @@ protected:
         }
         SetScreenSize(320, 480);
         CreateGUIClipState();
+        m_Device = new ScopedGfxDevice(m_Recording);
         gFont = NewPixelFont();
         TakeTrace();
     }
@@ -52,6 +58,7 @@ protected:
         GUIStyle::SetDefaultFont(nullptr);
         DestroyTestFont(gFont);
         gFont = nullptr;
+        delete m_Device;
         DestroyGUIClipState();
         if (m_OwnScreen)
             DestroyScreenManager();
@@ -63,6 +70,8 @@ protected:
     }
 
     bool m_OwnScreen = false;
+    RecordingGfxDevice m_Recording;
+    ScopedGfxDevice* m_Device = nullptr;
 };
 } // namespace
 
@@ -79,8 +88,8 @@ TEST_F(GUILayoutUtilityScriptTest, TheNextEventGetsTheLayoutsRectanglesWhateverI
 TEST_F(GUILayoutUtilityScriptTest, ContentIsMeasuredWithItsStyleAndOnlyInsideAPass)
 {
     EXPECT_EQ("RectanglesByContent: 8 rows|"
-              "outside a pass: ArgumentException(You can only call GUI functions from inside OnGUI.)|"
-              "outside a pass by size: ArgumentException(You can only call GUI functions from inside OnGUI.)",
+              "outside a pass: ArgumentException(GUI functions can only be called from inside OnGUI.)|"
+              "outside a pass by size: ArgumentException(GUI functions can only be called from inside OnGUI.)",
               Table("RectanglesByContent"));
 }
 
