@@ -334,6 +334,38 @@ public static class GUIWindowsScenarios
         return new double[0];
     }
 
+    // Windows 1 and 2 side by side, each with the skin's window style
+    // (a[0], a[1] = 1) or none: only a style draws a frame.
+    public static double[] UseFramedWindows(double[] a)
+    {
+        Reset();
+        bool firstFramed = a[0] != 0, secondFramed = a[1] != 0;
+        GUIWindowsScenario.onGUI = () =>
+        {
+            GUI.Window(1, new Rect(10, 10, 100, 100), id => {}, "", firstFramed ? GUI.skin.window : GUIStyle.none);
+            GUI.Window(2, new Rect(200, 10, 100, 100), id => {}, "", secondFramed ? GUI.skin.window : GUIStyle.none);
+        };
+        return new double[0];
+    }
+
+    // A window a[0] wide and a[1] high whose content asks the layout for a
+    // rectangle that stretches: the layout gives the window its own size.
+    public static double[] UseLaidOutWindow(double[] a)
+    {
+        Reset();
+        Rect rect = new Rect(10, 10, (float)a[0], (float)a[1]);
+        GUIWindowsScenario.onGUI = () =>
+        {
+            GUI.Window(1, rect, id =>
+            {
+                Rect r = GUILayoutUtility.GetRect(10, 10000, 10, 10000);
+                if (Type() == EventType.Repaint)
+                    Trace.Add("content " + R(r));
+            }, "", GUIStyle.none);
+        };
+        return new double[0];
+    }
+
     public static double[] Unregister(double[] a)
     {
         s_Registered[(int)a[0] - 1] = a[1] != 0;

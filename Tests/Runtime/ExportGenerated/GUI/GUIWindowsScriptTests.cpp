@@ -16,11 +16,14 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
-#include "Runtime/Serialize/PersistentManager.h"
+#include "Tests/Runtime/ExportGenerated/GUI/GUITestResources.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
+#include "External/vorlex/Library/ShaderLibrary.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Tests/Support/GUIDrawRecording.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
@@ -40,11 +43,8 @@ protected:
     // which stay open for the program.
     static void SetUpTestSuite()
     {
-        if (GetPersistentManagerPtr() == nullptr)
-            InitPersistentManager();
-        GetPersistentManager().SetPathRemap(kBuiltinResourcesFilePath,
-                                            std::string(ZORVA_DEFAULT_BUNDLE_DIR) + "/Data/zorva default resources");
-        GetBuiltinResourceManager().InitializeResources();
+        OpenDefaultBuiltinResources();
+        // Scripts make skins by class: the engine's skin class needs its script asset.
         static MonoScript* skinScript = nullptr;
         if (skinScript == nullptr)
             skinScript = CreateMonoScriptForClass(GetMonoManager().FindClassInAssemblies("ZorvaEngine", "GUISkin"));
@@ -62,6 +62,9 @@ protected:
         m_PreviousLists = lists;
         lists.addGUIScript = &JoinGUIManager;
         SetMonoBehaviourListHooks(lists);
+        InitializeShaderLibrary();
+        m_PreviousLookup = SetGUIShaderLookup(&ShaderFromContent);
+        InitializeBuiltinTextures();
         m_Device = new ScopedGfxDevice(m_Recording);
         CreateScreenManager();
         GetScreenManager().SetSize(480, 320);
@@ -75,6 +78,7 @@ protected:
         DestroyTestGameObject(m_GameObject);
         DestroyScreenManager();
         delete m_Device;
+        SetGUIShaderLookup(m_PreviousLookup);
         SetMonoBehaviourListHooks(m_PreviousLists);
         DestroyGUIClipState();
         CleanupGUIManager();
@@ -132,6 +136,7 @@ protected:
     MonoBehaviourListHooks m_PreviousLists;
     RecordingGfxDevice m_Recording;
     ScopedGfxDevice* m_Device = nullptr;
+    GUIShaderLookup m_PreviousLookup = nullptr;
 };
 
 // ---------------------------------------------------------------- scroll views
@@ -262,6 +267,53 @@ TEST_F(GUIWindowsScriptTest, RegistrationMakesRecordsDrawnBackToFront)
     EXPECT_EQ("Repaint:w2|Repaint:w1", Send("paint"));
     EXPECT_EQ("1:0 2:1 focus -1 changed True", Use("WindowState"));
     EXPECT_EQ("id 1 used True force True opacity 1 title '' hint True", Use("WindowRecord"));
+}
+
+// The repaint draws a window's frame only when it has a style: with the
+// skin's window style on one window, on both, or on none.
+TEST_F(GUIWindowsScriptTest, OnlyAWindowWithAStyleGetsAFrame)
+{
+    struct Row
+    {
+        double first, second;
+        const char* what;
+    };
+    const Row rows[] = { { 1, 0, "the first" }, { 0, 1, "the second" }, { 1, 1, "both" }, { 0, 0, "neither" } };
+    std::vector<std::vector<Rectf>> drawn;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        Use("UseFramedWindows", { row.first, row.second });
+        Send("paint");
+        const size_t before = Quads(m_Recording).size();
+        Send("paint");
+        std::vector<Rectf> rects;
+        const std::vector<DrawnQuad> quads = Quads(m_Recording);
+        for (size_t i = before; i < quads.size(); ++i)
+            rects.push_back(quads[i].rect);
+        drawn.push_back(rects);
+    }
+    ASSERT_FALSE(drawn[0].empty());
+    for (const Rectf& r : drawn[0])
+        EXPECT_TRUE(r.x >= 10 && r.x + r.width <= 110) << "inside the first window";
+    for (const Rectf& r : drawn[1])
+        EXPECT_TRUE(r.x >= 200 && r.x + r.width <= 300) << "inside the second window";
+    EXPECT_EQ(drawn[0].size(), drawn[1].size());
+    EXPECT_EQ(drawn[0].size() + drawn[1].size(), drawn[2].size());
+    EXPECT_TRUE(drawn[3].empty());
+}
+
+// Every window call forces the window's layout to its rectangle: content
+// that stretches takes the window's width, whatever it asks for.
+TEST_F(GUIWindowsScriptTest, TheLayoutSizesAWindowToItsRectangle)
+{
+    const double sizes[][2] = { { 100, 100 }, { 150, 60 } };
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE(size[0]);
+        Use("UseLaidOutWindow", { size[0], size[1] });
+        EXPECT_EQ("content 0 0 " + std::to_string(int(size[0])) + " " + std::to_string(int(size[1])), Send("paint"));
+    }
 }
 
 // Which window a press focuses and raises (the front one where they
