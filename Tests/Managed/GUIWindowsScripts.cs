@@ -366,6 +366,30 @@ public static class GUIWindowsScenarios
         return new double[0];
     }
 
+    // A window registered under a red tint, a scale of 2 and the GUI
+    // disabled, which the script sets back after the call: the window
+    // function runs with what was in force at the registration.
+    public static double[] UseRegisteredState(double[] a)
+    {
+        Reset();
+        GUIWindowsScenario.onGUI = () =>
+        {
+            GUI.color = new Color(1, 0, 0, 1);
+            GUI.enabled = false;
+            GUI.matrix = Matrix4x4.TRS(Vector3.zero, Quaternion.identity, new Vector3(2, 2, 1));
+            GUI.Window(1, new Rect(10, 10, 100, 100), id =>
+            {
+                if (Type() == EventType.Repaint)
+                    Trace.Add("color " + GUI.color.r + " " + GUI.color.g + " " + GUI.color.b + " enabled " + GUI.enabled +
+                              " scale " + GUI.matrix.m00);
+            }, "", GUIStyle.none);
+            GUI.color = Color.white;
+            GUI.enabled = true;
+            GUI.matrix = Matrix4x4.identity;
+        };
+        return new double[0];
+    }
+
     public static double[] Unregister(double[] a)
     {
         s_Registered[(int)a[0] - 1] = a[1] != 0;

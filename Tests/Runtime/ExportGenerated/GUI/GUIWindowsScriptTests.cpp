@@ -316,6 +316,31 @@ TEST_F(GUIWindowsScriptTest, TheLayoutSizesAWindowToItsRectangle)
     }
 }
 
+TEST_F(GUIWindowsScriptTest, AWindowFunctionRunsWithTheStateInForceAtItsRegistration)
+{
+    Use("UseRegisteredState");
+    EXPECT_EQ("color 1 0 0 enabled False scale 2", Send("paint"));
+}
+
+// The repaint marks the mouse used where it lies over a window, so the
+// scene's own hit tests skip it.
+TEST_F(GUIWindowsScriptTest, AWindowUnderTheMouseInTheRepaintMarksTheMouseUsed)
+{
+    Use("UseTwoWindows", { 1, 1 });
+    Send("paint");
+    const struct
+    {
+        const char* events;
+        bool used;
+    } rows[] = { { "up 50 50 paint", true }, { "up 400 300 paint", false }, { "up 150 150 paint", true } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.events);
+        Send(row.events);
+        EXPECT_EQ(row.used, GetGUIManager().GetMouseUsed());
+    }
+}
+
 // Which window a press focuses and raises (the front one where they
 // overlap), with the depths renumbered from 0; a press outside every
 // window takes focus away and key events then reach none.
