@@ -14,7 +14,7 @@ public static class GUILayoutTables
     }
 
     // A row: what is checked, the value found and the value worked out by hand.
-    struct Row
+    internal struct Row
     {
         public string what;
         public float actual, expected;
@@ -26,7 +26,7 @@ public static class GUILayoutTables
         }
     }
 
-    static void Table(string name, params Row[] rows)
+    internal static void Table(string name, params Row[] rows)
     {
         foreach (Row row in rows)
             if (row.actual != row.expected)
@@ -35,7 +35,7 @@ public static class GUILayoutTables
     }
 
     // A style that never stretches, with the given margins and padding.
-    static GUIStyle Style(int marginLeft, int marginRight, int marginTop, int marginBottom, int padding)
+    internal static GUIStyle Style(int marginLeft, int marginRight, int marginTop, int marginBottom, int padding)
     {
         GUIStyle style = new GUIStyle();
         style.stretchWidth = false;
@@ -45,24 +45,24 @@ public static class GUILayoutTables
         return style;
     }
 
-    static GUIStyle Plain()
+    internal static GUIStyle Plain()
     {
         return Style(0, 0, 0, 0, 0);
     }
 
-    static GUILayoutOption Option(GUILayoutOption.Type type, object value)
+    internal static GUILayoutOption Option(GUILayoutOption.Type type, object value)
     {
         return new GUILayoutOption(type, value);
     }
 
-    static GUILayoutOption FixedWidth(float v) { return Option(GUILayoutOption.Type.FixedWidth, v); }
-    static GUILayoutOption FixedHeight(float v) { return Option(GUILayoutOption.Type.FixedHeight, v); }
-    static GUILayoutOption MinWidth(float v) { return Option(GUILayoutOption.Type.MinWidth, v); }
-    static GUILayoutOption MaxWidth(float v) { return Option(GUILayoutOption.Type.MaxWidth, v); }
+    internal static GUILayoutOption FixedWidth(float v) { return Option(GUILayoutOption.Type.FixedWidth, v); }
+    internal static GUILayoutOption FixedHeight(float v) { return Option(GUILayoutOption.Type.FixedHeight, v); }
+    internal static GUILayoutOption MinWidth(float v) { return Option(GUILayoutOption.Type.MinWidth, v); }
+    internal static GUILayoutOption MaxWidth(float v) { return Option(GUILayoutOption.Type.MaxWidth, v); }
     static GUILayoutOption StretchWidth(int v) { return Option(GUILayoutOption.Type.StretchWidth, v); }
     static GUILayoutOption StretchHeight(int v) { return Option(GUILayoutOption.Type.StretchHeight, v); }
 
-    static GUILayoutEntry Entry(float minWidth, float maxWidth, float minHeight, float maxHeight, GUIStyle style,
+    internal static GUILayoutEntry Entry(float minWidth, float maxWidth, float minHeight, float maxHeight, GUIStyle style,
                                 params GUILayoutOption[] options)
     {
         return new GUILayoutEntry(minWidth, maxWidth, minHeight, maxHeight, style, options);
@@ -350,7 +350,7 @@ public static class GUILayoutTables
         return new double[0];
     }
 
-    static GUILayoutOption MinHeight(float v) { return Option(GUILayoutOption.Type.MinHeight, v); }
+    internal static GUILayoutOption MinHeight(float v) { return Option(GUILayoutOption.Type.MinHeight, v); }
 
     static string R(Rect r)
     {

@@ -12,7 +12,7 @@
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/Serialize/PersistentManager.h"
+#include "Tests/Runtime/ExportGenerated/GUI/GUITestResources.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -33,14 +33,7 @@ class GameSkinFileTest : public ::testing::Test
 protected:
     // The built-in resources stay open for the program: the skin call keeps
     // the skin it loaded.
-    static void SetUpTestSuite()
-    {
-        if (GetPersistentManagerPtr() == nullptr)
-            InitPersistentManager();
-        GetPersistentManager().SetPathRemap(kBuiltinResourcesFilePath,
-                                            std::string(ZORVA_DEFAULT_BUNDLE_DIR) + "/Data/zorva default resources");
-        GetBuiltinResourceManager().InitializeResources();
-    }
+    static void SetUpTestSuite() { OpenDefaultBuiltinResources(); }
     void SetUp() override
     {
         CallProbe("GameSkinProbe", "LoadSkins", {});
