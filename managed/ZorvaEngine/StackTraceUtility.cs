@@ -234,17 +234,4 @@ namespace ZorvaEngine
             return builder.ToString();
         }
     }
-
-    // Local time for the immediate-mode GUI's timing.
-    public class LocalClock
-    {
-        public LocalClock()
-        {
-        }
-
-        public static DateTime GetLocalNow()
-        {
-            return DateTime.Now;
-        }
-    }
 }

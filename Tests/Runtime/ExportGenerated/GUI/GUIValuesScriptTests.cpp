@@ -1,0 +1,199 @@
+// Sliders, scrollbars, toolbars and selection grids run by the script host's
+// tables (Tests/Managed/GUIValuesScripts.cs) on the time manager's virtual
+// clock, which the tables step: each table traces only the values that
+// differ from the hand-worked ones, then its row count.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "External/vorlex/Library/ShaderLibrary.h"
+
+#include "Runtime/GUI/GUIClipState.h"
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GUI/GUIState.h"
+#include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
+#include "Tests/Runtime/Mono/MonoTestEnvironment.h"
+#include "Tests/Support/GUIDrawRecording.h"
+#include "Tests/Support/LogCapture.h"
+#include "Tests/Support/RecordingGfxDevice.h"
+
+namespace
+{
+const bool gEnvironment = AddMonoTestEnvironment();
+
+void StepClock(double milliseconds)
+{
+    GetVirtualClock().now += milliseconds / 1000.0;
+}
+
+class GUIValuesScriptTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        AddInternalCall("GUIValuesTables::StepClock", reinterpret_cast<const void*>(&StepClock));
+        InitializeShaderLibrary();
+        InitializeBuiltinTextures();
+        // The game skin, from the default game's built-in resources.
+        if (GetPersistentManagerPtr() == nullptr)
+            InitPersistentManager();
+        GetPersistentManager().SetPathRemap(kBuiltinResourcesFilePath,
+                                            std::string(ZORVA_DEFAULT_BUNDLE_DIR) + "/Data/zorva default resources");
+        GetBuiltinResourceManager().InitializeResources();
+    }
+
+    void SetUp() override
+    {
+        m_Input = Object::Produce<InputManager>();
+        m_Input->Reset();
+        SetManagerInContext(ManagerContext::kInputManager, m_Input);
+        InitGUIManager();
+        CreateGUIClipState();
+        InstallGUIScriptingHooks();
+        // The test program loaded its assemblies before the hooks existed.
+        RenewInGameWindowsIDList();
+        CreateScreenManager();
+        GetScreenManager().SetSize(320, 480);
+        m_PreviousLookup = SetGUIShaderLookup(&ShaderFromContent);
+        SetGUIEnabled(true);
+        TakeTrace();
+    }
+
+    void TearDown() override
+    {
+        CollectGarbageAndRunReleases();
+        SetGUIShaderLookup(m_PreviousLookup);
+        DestroyScreenManager();
+        DestroyGUIClipState();
+        CleanupGUIManager();
+        SetManagerInContext(ManagerContext::kInputManager, nullptr);
+        DestroySingleObject(m_Input);
+    }
+
+    std::string Table(const char* name)
+    {
+        CallProbe("GUIValuesTables", name, {});
+        return TakeTrace();
+    }
+
+    InputManager* m_Input = nullptr;
+    RecordingGfxDevice m_Device;
+    ScopedGfxDevice m_Scoped{ m_Device };
+    GUIShaderLookup m_PreviousLookup = nullptr;
+};
+
+TEST_F(GUIValuesScriptTest, ThumbRectanglesFollowBothAxesAndBothRangeDirections)
+{
+    EXPECT_EQ("ThumbRectangles: 11 rows", Table("ThumbRectangles"));
+}
+
+TEST_F(GUIValuesScriptTest, PressesJumpOrGrabTheThumbAndDragsMoveFromTheValueAtThePress)
+{
+    EXPECT_EQ("PressesAndDrags: 46 rows", Table("PressesAndDrags"));
+}
+
+TEST_F(GUIValuesScriptTest, TroughPagingStepsAtThePressThenAfter250MsThenEvery30MsUntilTheThumbReachesTheMouse)
+{
+    EXPECT_EQ("TroughPaging: 29 rows", Table("TroughPaging"));
+}
+
+TEST_F(GUIValuesScriptTest, GridCellsAreLaidOutWithTheirMarginsAndRoundedEdgesAndTheNearestCellCounts)
+{
+    EXPECT_EQ("GridGeometry: 24 rows", Table("GridGeometry"));
+}
+
+TEST_F(GUIValuesScriptTest, AGridPressedAnywhereInsideSelectsOnReleaseTheCellNearestToIt)
+{
+    EXPECT_EQ("GridEvents: 16 rows", Table("GridEvents"));
+}
+
+TEST_F(GUIValuesScriptTest, AGridWithoutCellsPerRowTakesItsIDKeepsItsSelectionAndSaysWhy)
+{
+    LogCapture log;
+    EXPECT_EQ("GridWithoutColumns: 18 rows", Table("GridWithoutColumns"));
+    EXPECT_EQ(6u, log.CountContaining("A selection grid needs at least one cell per row, not "));
+    EXPECT_EQ(3u, log.CountContaining("not -3; it draws nothing and keeps its selection"));
+}
+
+TEST_F(GUIValuesScriptTest, ToolbarCellStylesAreTheGameSkinsNamedStylesWithTheMiddleOrBaseStandingIn)
+{
+    EXPECT_EQ("ToolbarStyles: 13 rows", Table("ToolbarStyles"));
+}
+
+// Styles by bit: 1 base, 2 first, 4 middle, 8 last.
+struct GridDrawCase
+{
+    const char* what;
+    int count;
+    int offBackgrounds;
+    int onBackgrounds;
+    int selected;
+    std::vector<Rectf> quads;
+};
+
+TEST_F(GUIValuesScriptTest, TheSelectedCellIsDrawnLastAndOnAndEachCellWithTheStyleOfItsPlace)
+{
+    // The cells are drawn inside the grid's clip, from its top left.
+    const Rectf first(0, 0, 30, 10), middle(30, 0, 30, 10), last(60, 0, 30, 10);
+    const GridDrawCase cases[] = {
+        { "every style drawn: the selected one last", 3, 15, 15, 1, { first, last, middle } },
+        { "only the on state drawn: the selected cell", 3, 0, 15, 1, { middle } },
+        { "a selection out of range draws no cell on", 3, 0, 15, 5, {} },
+        { "no selection", 3, 0, 15, -1, {} },
+        { "the middle style only in the middle", 3, 4, 0, -1, { middle } },
+        { "one cell: the base style", 1, 1, 0, -1, { Rectf(0, 0, 90, 10) } },
+        { "one cell never takes the cell styles", 1, 14, 14, 0, {} },
+        { "two cells: the first and the last style", 2, 10, 0, -1, { Rectf(0, 0, 45, 10), Rectf(45, 0, 45, 10) } },
+        { "two cells never take the middle style", 2, 5, 0, -1, {} },
+    };
+    for (const GridDrawCase& c : cases)
+    {
+        const size_t before = Quads(m_Device).size();
+        CallProbe("GUIValuesTables", "DrawGrid",
+                  { double(c.count), double(c.offBackgrounds), double(c.onBackgrounds), double(c.selected), -50, -50 });
+        std::vector<Rectf> drawn;
+        const std::vector<DrawnQuad> quads = Quads(m_Device);
+        for (size_t i = before; i < quads.size(); ++i)
+            drawn.push_back(quads[i].rect);
+        EXPECT_EQ(c.quads, drawn) << c.what;
+    }
+}
+
+TEST_F(GUIValuesScriptTest, ScrollbarArrowsStepAtThePressThenAfter250MsThenEvery30MsWithinTheClamp)
+{
+    EXPECT_EQ("ScrollbarArrows: 31 rows", Table("ScrollbarArrows"));
+    EXPECT_EQ("TwoScrollbars: 4 rows", Table("TwoScrollbars"));
+}
+
+TEST_F(GUIValuesScriptTest, AScrollbarIsItsTroughBetweenTwoArrowsOfTheirStylesLength)
+{
+    struct Case
+    {
+        bool horizontal;
+        std::vector<Rectf> parts;
+    };
+    // The trough, the thumb (10 of 100 on a trough 100 long), the arrows.
+    const Case cases[] = {
+        { true, { Rectf(30, 20, 100, 20), Rectf(30, 20, 10, 20), Rectf(10, 20, 20, 20), Rectf(130, 20, 20, 20) } },
+        { false, { Rectf(10, 40, 20, 100), Rectf(10, 40, 20, 10), Rectf(10, 20, 20, 20), Rectf(10, 140, 20, 20) } },
+    };
+    for (const Case& c : cases)
+    {
+        const size_t before = Quads(m_Device).size();
+        CallProbe("GUIValuesTables", "DrawScrollbar", { c.horizontal ? 1.0 : 0.0 });
+        std::vector<Rectf> drawn;
+        const std::vector<DrawnQuad> quads = Quads(m_Device);
+        for (size_t i = before; i < quads.size(); ++i)
+            drawn.push_back(quads[i].rect);
+        EXPECT_EQ(c.parts, drawn) << (c.horizontal ? "horizontal" : "vertical");
+    }
+}
+}
