@@ -22,6 +22,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/ExportGenerated/RegisterInternalCalls.h"
 #include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GUI/GUIState.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshBatching.h"
@@ -316,6 +317,9 @@ void InstallEngineHooks()
     MonoBehaviourListHooks behaviourLists = SetMonoBehaviourListHooks(MonoBehaviourListHooks());
     behaviourLists.addGUIScript = &AddGUIScript;
     SetMonoBehaviourListHooks(behaviourLists);
+    // Each GUI behaviour's control-ID list, and the in-game windows' list
+    // made again after each script-assembly load.
+    InstallGUIScriptingHooks();
     // Lights keep their halos and flares in the level's managers, flares see
     // the level's fog and cameras clear with the level's sky.
     InstallLevelEffectHooks();

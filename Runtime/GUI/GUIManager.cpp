@@ -24,26 +24,12 @@ const CommonScriptingClasses* CommonClasses()
     return manager != nullptr ? &manager->GetCommonClasses() : nullptr;
 }
 
-// A managed event holding the record's fields: the two have the same layout.
-MonoObject* MakeManagedEventCopy(const InputEvent& event, MonoClass* eventClass)
-{
-    // A managed class without room for every field is not written into.
-    if (mono_class_instance_size(eventClass) < (int32_t)(sizeof(MonoObject) + sizeof(InputEvent)))
-        return nullptr;
-    MonoObject* copy = mono_object_new(mono_domain_get(), eventClass);
-    if (copy == nullptr)
-        return nullptr;
-    InputEvent* fields = reinterpret_cast<InputEvent*>(reinterpret_cast<char*>(copy) + sizeof(MonoObject));
-    new (fields) InputEvent(event);
-    return copy;
-}
-
 bool ManagedDoWindows(InputEvent& event)
 {
     const CommonScriptingClasses* classes = CommonClasses();
-    if (classes == nullptr || classes->eventCopy == nullptr || mono_domain_get() == nullptr)
+    if (classes == nullptr)
         return false;
-    MonoObject* copy = MakeManagedEventCopy(event, classes->eventCopy);
+    MonoObject* copy = CreateScriptingEventCopy(event);
     if (copy == nullptr)
         return false;
     if (gManager != nullptr)
@@ -61,8 +47,13 @@ bool ManagedDoWindows(InputEvent& event)
         void* args[] = { copy, &skinMode, windowList, &zero };
         CallScriptingMethod(classes->beginWindows, args);
     }
-    const InputEvent* fields = reinterpret_cast<const InputEvent*>(reinterpret_cast<const char*>(copy) + sizeof(MonoObject));
-    return fields->type == InputEvent::kUsed;
+    return GetScriptingEventRecord(copy).type == InputEvent::kUsed;
+}
+
+bool BehaviourDoGUI(MonoBehaviour& behaviour, InputEvent& event, bool useLayout, bool layoutAtEnd, bool endWindows,
+                    int skinMode)
+{
+    return behaviour.OnGUI(event, useLayout, layoutAtEnd, endWindows, skinMode);
 }
 
 void ManagedBeginTabControlSearch()
@@ -123,6 +114,7 @@ MonoBehaviour* ResolveBehaviour(int instanceID)
 GUIManagerScriptCalls GetDefaultGUIManagerScriptCalls()
 {
     GUIManagerScriptCalls calls = {};
+    calls.doGUI = &BehaviourDoGUI;
     calls.doWindows = &ManagedDoWindows;
     calls.beginTabControlSearch = &ManagedBeginTabControlSearch;
     calls.endTabControlSearch = &ManagedEndTabControlSearch;

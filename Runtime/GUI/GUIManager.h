@@ -15,9 +15,9 @@ class MonoBehaviour;
 
 // What the manager calls in the managed GUI. Each entry may be null: a null
 // behaviour call answers "not used", a null window call "not used", the
-// others are skipped. The defaults call the managed methods looked up at
-// script start-up (skipped when they were not found); the behaviours' GUI
-// call is connected with the managed GUI passes.
+// others are skipped. The defaults run the behaviour's OnGUI in a managed
+// GUI pass and call the managed methods looked up at script start-up
+// (skipped when they were not found).
 struct GUIManagerScriptCalls
 {
     // Runs the behaviour's GUI handler on a managed copy of the event;

@@ -2,6 +2,10 @@
 
 #include <cstddef>
 
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
+
 GUIState& GetGlobalGUIState()
 {
     static GUIState state;
@@ -34,4 +38,45 @@ void IDList::SkipToControlID(IDList& list, int id)
             list.index = (int)i;
             return;
         }
+}
+
+namespace
+{
+void* NewBehaviourIDList()
+{
+    return new IDList();
+}
+
+void DeleteBehaviourIDList(void* list)
+{
+    delete static_cast<IDList*>(list);
+}
+
+MonoObject* GlobalIDList()
+{
+    const uint32_t handle = GetGlobalGUIState().windowListHandle;
+    return handle != 0 ? mono_gchandle_get_target(handle) : nullptr;
+}
+} // namespace
+
+void RenewInGameWindowsIDList()
+{
+    GUIState& state = GetGlobalGUIState();
+    if (state.windowListHandle != 0)
+        mono_gchandle_free(state.windowListHandle);
+    state.windowListHandle = 0;
+    MonoManager* manager = GetMonoManagerIfExists();
+    MonoClass* listClass = manager != nullptr ? manager->GetCommonClasses().idList : nullptr;
+    if (listClass != nullptr)
+        state.windowListHandle = CreateManagedObjectWithNativePointer(&state.inGameWindowList, listClass);
+}
+
+void InstallGUIScriptingHooks()
+{
+    MonoBehaviourGUIHooks hooks = {};
+    hooks.newIDList = &NewBehaviourIDList;
+    hooks.deleteIDList = &DeleteBehaviourIDList;
+    hooks.getGlobalIDList = &GlobalIDList;
+    SetMonoBehaviourGUIHooks(hooks);
+    SetScriptAssembliesLoadedHook(&RenewInGameWindowsIDList);
 }

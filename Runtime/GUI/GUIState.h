@@ -32,3 +32,11 @@ struct GUIState
 };
 
 GUIState& GetGlobalGUIState();
+
+// After each script-assembly load: a new managed list over the in-game
+// window list, whose handle the state keeps (the old handle is let go).
+void RenewInGameWindowsIDList();
+// The script host's calls into the GUI's lists: the behaviours' native
+// lists, the global list of passes without a behaviour, and the renewal
+// above after each assembly load.
+void InstallGUIScriptingHooks();

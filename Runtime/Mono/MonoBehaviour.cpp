@@ -4,6 +4,7 @@
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Input/InputEvent.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -29,6 +30,10 @@ bool ScriptMethodNameLess::operator()(const char* a, const char* b) const
 namespace
 {
 MonoBehaviourListHooks gListHooks = {};
+MonoBehaviourGUIHooks gGUIHooks = {};
+
+// The instance ID of the GUI passes run without a behaviour.
+const int kNoBehaviourInstanceID = -16789;
 
 void LeaveRenderObjectList(MonoBehaviour& behaviour)
 {
@@ -116,6 +121,7 @@ MonoBehaviour::MonoBehaviour(BaseAllocator* allocator, int mode)
     , m_UseGUILayout(true)
     , m_WaitingToBind(false)
     , m_HasScriptFieldsToBind(false)
+    , m_GUIState(nullptr)
 {
 }
 
@@ -129,6 +135,13 @@ MonoBehaviour::~MonoBehaviour()
     m_UpdateNode.RemoveFromList();
     m_FixedUpdateNode.RemoveFromList();
     m_LateUpdateNode.RemoveFromList();
+    if (m_GUIState != nullptr)
+    {
+        if (gGUIHooks.deleteIDList != nullptr)
+            gGUIHooks.deleteIDList(m_GUIState->nativeList);
+        delete m_GUIState;
+        m_GUIState = nullptr;
+    }
     m_GUINode.RemoveFromList();
     LeaveRenderObjectList(*this);
     LeaveImageFilterList(*this);
@@ -139,6 +152,13 @@ MonoBehaviourListHooks SetMonoBehaviourListHooks(const MonoBehaviourListHooks& h
 {
     const MonoBehaviourListHooks previous = gListHooks;
     gListHooks = hooks;
+    return previous;
+}
+
+MonoBehaviourGUIHooks SetMonoBehaviourGUIHooks(const MonoBehaviourGUIHooks& hooks)
+{
+    const MonoBehaviourGUIHooks previous = gGUIHooks;
+    gGUIHooks = hooks;
     return previous;
 }
 
@@ -242,6 +262,14 @@ void MonoBehaviour::ReleaseInstance()
     {
         SetScriptingWrapperFields(instance, GetScriptingWrapperInstanceID(instance), nullptr);
         SetManagedWrapper(nullptr);
+    }
+    // A script that kept the managed list finds it refused from now on.
+    if (m_GUIState != nullptr && m_GUIState->idListHandle != 0)
+    {
+        if (MonoObject* list = mono_gchandle_get_target(m_GUIState->idListHandle))
+            ScriptingObjectFirstField(list) = nullptr;
+        mono_gchandle_free(m_GUIState->idListHandle);
+        m_GUIState->idListHandle = 0;
     }
     m_ScriptClass = nullptr;
     m_Methods = nullptr;
@@ -860,4 +888,124 @@ void MonoBehaviour::HandleMessage(int messageIndex, MessageData& data)
     }
     if (result != nullptr && alive() && IsInstanceBound())
         CreateCoroutine(result, method);
+}
+
+// ---------------------------------------------------------------- GUI
+
+MonoObject* CreateScriptingEventCopy(const InputEvent& event)
+{
+    MonoManager* manager = GetMonoManagerIfExists();
+    MonoClass* eventClass = manager != nullptr ? manager->GetCommonClasses().eventCopy : nullptr;
+    // A managed class without room for every field is not written into.
+    if (eventClass == nullptr || mono_domain_get() == nullptr ||
+        mono_class_instance_size(eventClass) < (int32_t)(kScriptingObjectHeaderBytes + sizeof(InputEvent)))
+        return nullptr;
+    MonoObject* copy = mono_object_new(mono_domain_get(), eventClass);
+    if (copy == nullptr)
+        return nullptr;
+    new (&GetScriptingEventRecord(copy)) InputEvent(event);
+    return copy;
+}
+
+InputEvent& GetScriptingEventRecord(MonoObject* event)
+{
+    return *reinterpret_cast<InputEvent*>(reinterpret_cast<char*>(event) + kScriptingObjectHeaderBytes);
+}
+
+bool MonoBehaviour::OnGUI(InputEvent& event, bool layout, bool endLayout, bool endWindows, int skinMode)
+{
+    MonoMethod* method = GetMethod(kGUI);
+    if (GetInstance() == nullptr || method == nullptr)
+        return false;
+    if (!CallStartIfNeeded())
+        return false;
+    return DoGUI(this, method, event, skinMode, nullptr, layout, endLayout, endWindows);
+}
+
+bool MonoBehaviour::DoGUI(MonoBehaviour* behaviour, MonoMethod* method, InputEvent& event, int skinMode,
+                          void** arguments, bool layout, bool endLayout, bool endWindows)
+{
+    if (method == nullptr)
+        return false;
+    if (arguments == nullptr && ParameterCount(method) != 0)
+    {
+        ErrorString("Trying to call input method with no parameters but method requires parameters");
+        return false;
+    }
+    MonoObject* instance = nullptr;
+    int instanceID = kNoBehaviourInstanceID;
+    MonoObject* idList = nullptr;
+    if (behaviour != nullptr)
+    {
+        instance = behaviour->GetInstance();
+        if (instance == nullptr)
+            return false;
+        instanceID = behaviour->GetInstanceID();
+        idList = behaviour->GetGUIIDList();
+    }
+    else if (gGUIHooks.getGlobalIDList != nullptr)
+    {
+        idList = gGUIHooks.getGlobalIDList();
+    }
+    MonoManager* manager = GetMonoManagerIfExists();
+    if (manager == nullptr)
+        return false;
+    const CommonScriptingClasses& common = manager->GetCommonClasses();
+    MonoObject* copy = CreateScriptingEventCopy(event);
+    if (copy == nullptr || common.beginGUI == nullptr || common.endGUI == nullptr)
+        return false;
+
+    int layoutFlag = layout ? 1 : 0;
+    {
+        void* args[] = { copy, &skinMode, &instanceID, &layoutFlag, idList };
+        CallScriptingMethod(common.beginGUI, args);
+    }
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(method, instance, arguments, &exception);
+    if (exception == nullptr)
+    {
+        int endLayoutFlag = endLayout ? 1 : 0, endWindowsFlag = endWindows ? 1 : 0;
+        void* args[] = { &endLayoutFlag, &endWindowsFlag, idList };
+        CallScriptingMethod(common.endGUI, args);
+    }
+    else
+    {
+        void* args[] = { exception };
+        MonoObject* handled = CallStaticMethodByName("GUIUtility", "EndGUIFromException", args);
+        if (handled == nullptr || !*static_cast<MonoBoolean*>(mono_object_unbox(handled)))
+        {
+            LogScriptingException(exception, behaviour != nullptr ? instanceID : 0, "");
+            return false;
+        }
+    }
+    return GetScriptingEventRecord(copy).type == InputEvent::kUsed;
+}
+
+MonoObject* MonoBehaviour::GetGUIIDList()
+{
+    if (m_GUIState == nullptr)
+    {
+        if (gGUIHooks.newIDList == nullptr)
+            return nullptr;
+        m_GUIState = new MonoBehaviourGUIState();
+        m_GUIState->nativeList = gGUIHooks.newIDList();
+    }
+    if (m_GUIState->idListHandle != 0)
+    {
+        MonoObject* list = mono_gchandle_get_target(m_GUIState->idListHandle);
+        if (list != nullptr && ScriptingObjectFirstField(list) != nullptr)
+            return list;
+        mono_gchandle_free(m_GUIState->idListHandle);
+        m_GUIState->idListHandle = 0;
+        if (dynamic_cast<MonoBehaviour*>(Object::FindInstanceInMemory(GetInstanceID())) != this)
+            ErrorString("dynamic_instanceID_cast<MonoBehaviour*> (GetInstanceID()) != this");
+        ErrorString(FormatString("GUI ID List is invalid. Recreating GUI ID List: %s class: %s", GetName(),
+                                 GetScriptClassName().c_str()));
+    }
+    MonoManager* manager = GetMonoManagerIfExists();
+    MonoClass* listClass = manager != nullptr ? manager->GetCommonClasses().idList : nullptr;
+    if (listClass == nullptr)
+        return nullptr;
+    m_GUIState->idListHandle = CreateManagedObjectWithNativePointer(m_GUIState->nativeList, listClass);
+    return m_GUIState->idListHandle != 0 ? mono_gchandle_get_target(m_GUIState->idListHandle) : nullptr;
 }

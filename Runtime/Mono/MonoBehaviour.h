@@ -46,6 +46,34 @@ struct MonoBehaviourListHooks
 // Returns the previous hooks.
 MonoBehaviourListHooks SetMonoBehaviourListHooks(const MonoBehaviourListHooks& hooks);
 
+struct InputEvent;
+// The native control-ID list that a behaviour's managed list points to
+// belongs to the GUI area, which installs these; without them a behaviour
+// has no list.
+struct MonoBehaviourGUIHooks
+{
+    void* (*newIDList)();
+    void (*deleteIDList)(void* list);
+    // The managed list of the GUI passes run without a behaviour.
+    MonoObject* (*getGlobalIDList)();
+};
+// Returns the previous hooks.
+MonoBehaviourGUIHooks SetMonoBehaviourGUIHooks(const MonoBehaviourGUIHooks& hooks);
+
+// A new managed Event holding a copy of the native event record (the two
+// have one layout); null when the runtime has no Event class.
+MonoObject* CreateScriptingEventCopy(const InputEvent& event);
+// The record inside a managed Event.
+InputEvent& GetScriptingEventRecord(MonoObject* event);
+
+// The behaviour's GUI state, made on first use: its native control-ID list
+// and the collector handle of the managed list wrapping it.
+struct MonoBehaviourGUIState
+{
+    void* nativeList = nullptr;
+    uint32_t idListHandle = 0;
+};
+
 class MonoBehaviour : public Behaviour
 {
     DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
@@ -117,6 +145,21 @@ public:
     // The behaviour's node in the GUI manager's list.
     ListNode<MonoBehaviour>& GetGUINode() { return m_GUINode; }
     void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+
+    // --- GUI
+    // The script's OnGUI for one GUI event (Start first if it has not run);
+    // whether the event ended as used. The GUI manager passes (event, 0, 0,
+    // 0, 0) for behaviours without automatic layout and (event, 1, 1,
+    // is-last, 0) for the others.
+    bool OnGUI(InputEvent& event, bool layout, bool endLayout, bool endWindows, int skinMode);
+    // Runs a GUI method inside one GUI pass of the behaviour (or, without
+    // one, of the global list): BeginGUI, the method, then EndGUI, or
+    // EndGUIFromException when it threw. Whether the event ended as used.
+    static bool DoGUI(MonoBehaviour* behaviour, MonoMethod* method, InputEvent& event, int skinMode, void** arguments,
+                      bool layout, bool endLayout, bool endWindows);
+    // The managed control-ID list of the behaviour, made (or remade, when
+    // it was let go) as needed; null without the GUI area.
+    MonoObject* GetGUIIDList();
 
     // --- Script calls
     // A script may destroy its own behaviour, or unbind it, in any call. The
@@ -223,6 +266,7 @@ private:
     bool m_HasScriptFieldsToBind;
     PPtr<MonoScript> m_ScriptToBind;
     std::vector<std::uint8_t> m_ScriptFieldsToBind;
+    MonoBehaviourGUIState* m_GUIState;
 };
 
 // Turns a physics message's native collision into the managed Collision a

@@ -34,6 +34,7 @@ const size_t kInitialScriptHeapBytes = 16 * 1024 * 1024;
 std::vector<std::string> gMonoPaths;
 
 AssemblyReloadHook gAssemblyReloadHook = nullptr;
+ScriptAssembliesLoadedHook gAssembliesLoadedHook = nullptr;
 
 // Published so that wrappers can be made for a class ID without the manager.
 const std::vector<MonoClass*>* gClassIDToClass = nullptr;
@@ -205,6 +206,11 @@ AssemblyReloadHook GetAssemblyReloadHook()
     return gAssemblyReloadHook;
 }
 
+void SetScriptAssembliesLoadedHook(ScriptAssembliesLoadedHook hook)
+{
+    gAssembliesLoadedHook = hook;
+}
+
 bool InitializeMonoRuntime(const std::vector<std::string>& paths, const std::string& configDir,
                            InternalCallRegistrar registerInternalCalls)
 {
@@ -364,7 +370,8 @@ int MonoManager::ReloadAssemblies(const AssemblyMask& assemblies)
             ErrorString("Object::FindAllDerivedObjects (ClassID(MonoBehaviour), NULL) != 0");
         if (Object::FindAllDerivedObjects(ClassID(MonoScript), nullptr, false) != 0)
             ErrorString("Object::FindAllDerivedObjects (ClassID(MonoScript), NULL) != 0");
-        // The GUI's global ID list is made by the GUI area when it is linked.
+        if (gAssembliesLoadedHook != nullptr)
+            gAssembliesLoadedHook();
         return result;
     }
 

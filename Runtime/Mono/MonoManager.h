@@ -191,6 +191,11 @@ typedef void (*AssemblyReloadHook)();
 void SetAssemblyReloadHook(AssemblyReloadHook hook);
 AssemblyReloadHook GetAssemblyReloadHook();
 
+// Runs after the script assemblies loaded with the engine's: the GUI makes
+// the managed list of its in-game windows then.
+typedef void (*ScriptAssembliesLoadedHook)();
+void SetScriptAssembliesLoadedHook(ScriptAssembliesLoadedHook hook);
+
 // Registers the internal calls with the runtime; the script bindings above
 // this area give theirs (RegisterAllInternalCalls, Runtime/ExportGenerated).
 typedef void (*InternalCallRegistrar)();

@@ -577,22 +577,22 @@ public static class GUIBindingProbe
     // whose behaviour is gone.
     public static double[] IDLists(double[] a)
     {
-        IDList list = new IDList();
-        typeof(IDList).GetField("m_Ptr", kAny).SetValue(list, new IntPtr((long)a[0]));
-        int first = (int)Invoke(typeof(IDList), "CalculateNextFromHintList", list, 7);
-        int second = (int)Invoke(typeof(IDList), "CalculateNextFromHintList", list, 9);
-        Invoke(typeof(IDList), "ResetIndex", list);
-        int firstAgain = (int)Invoke(typeof(IDList), "CalculateNextFromHintList", list, 7);
-        Invoke(typeof(IDList), "ResetIndex", list);
-        Invoke(typeof(IDList), "SkipToControlID", list, second);
-        int secondAgain = (int)Invoke(typeof(IDList), "CalculateNextFromHintList", list, 9);
-        IDList gone = new IDList();
+        IntPtr native = new IntPtr((long)a[0]);
+        int first = (int)Invoke(typeof(IDList), "CalculateNextFromHintList", null, native, 7);
+        int second = (int)Invoke(typeof(IDList), "CalculateNextFromHintList", null, native, 9);
+        Invoke(typeof(IDList), "ResetIdx", null, native);
+        int firstAgain = (int)Invoke(typeof(IDList), "CalculateNextFromHintList", null, native, 7);
+        Invoke(typeof(IDList), "ResetIdx", null, native);
+        Invoke(typeof(IDList), "Internal_SkipToControlID", null, native, second);
+        int secondAgain = (int)Invoke(typeof(IDList), "CalculateNextFromHintList", null, native, 9);
+        IntPtr gone = IntPtr.Zero;
         return new double[] {
             first, second, firstAgain, secondAgain,
-            Code(() => Invoke(typeof(IDList), "ResetIndex", gone), "ResetIDx accessing GUI state from destroyed monobehaviour"),
-            Code(() => Invoke(typeof(IDList), "CalculateNextFromHintList", gone, 1),
+            Code(() => Invoke(typeof(IDList), "ResetIdx", null, gone), "ResetIDx accessing GUI state from destroyed monobehaviour"),
+            Code(() => Invoke(typeof(IDList), "CalculateNextFromHintList", null, gone, 1),
                  "CalculateNextFromHintList accessing GUI state from destroyed monobehaviour"),
-            Code(() => Invoke(typeof(IDList), "SkipToControlID", gone, 1), "SkipToControlID accessing GUI state from destroyed monobehaviour"),
+            Code(() => Invoke(typeof(IDList), "Internal_SkipToControlID", null, gone, 1),
+                 "SkipToControlID accessing GUI state from destroyed monobehaviour"),
         };
     }
 
