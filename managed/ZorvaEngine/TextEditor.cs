@@ -66,8 +66,8 @@ namespace ZorvaEngine
     // anchor of the selection, and every editing, moving and selecting
     // operation on them, with the scrolling that keeps the cursor in view
     // when the text is drawn. The GUI keeps one per text control, as its
-    // state object.
-    public class TextEditor
+    // state object, and hears of its keyboard focus.
+    public class TextEditor : IGUIKeyboardFocus
     {
         // The word operations' classes of characters.
         private enum CharacterType
@@ -124,6 +124,16 @@ namespace ZorvaEngine
         public virtual void LoseFocus()
         {
             scrollOffset = Vector2.zero;
+        }
+
+        void IGUIKeyboardFocus.OnKeyboardFocusGained()
+        {
+            GainFocus();
+        }
+
+        void IGUIKeyboardFocus.OnKeyboardFocusLost()
+        {
+            LoseFocus();
         }
 
         public void StoreUndoState()
