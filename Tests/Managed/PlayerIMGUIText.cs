@@ -4,8 +4,9 @@ using ZorvaEngine;
 // control's value whenever it differs from the one logged last, and every
 // pass in which the text field sets the changed flag. Beside the text field
 // and the password field it draws their style, in repaints only, with the
-// text each should then show: the typed line with the keyboard focus, and
-// the password's mask.
+// text each should show once the device script has typed it, and with the
+// keyboard focus where the control has it: the typed line, and the mask of
+// the password (of "abc", then of "abcxy" while the keyboard edits it).
 public class PlayerIMGUIText : MonoBehaviour
 {
     public static readonly Rect FieldRect = new Rect(20, 20, 200, 30);
@@ -18,6 +19,8 @@ public class PlayerIMGUIText : MonoBehaviour
     string m_Area = "first line\nsecond line";
     string m_Password = "abc";
     string m_LoggedField, m_LoggedArea, m_LoggedPassword;
+    // The first control to take the keyboard focus: the tapped text field.
+    int m_FieldControl;
 
     void OnGUI()
     {
@@ -33,8 +36,13 @@ public class PlayerIMGUIText : MonoBehaviour
 
         if (Event.current.type != EventType.Repaint)
             return;
-        GUI.skin.textField.Draw(Beside(FieldRect), new GUIContent("zorva"), false, false, false, true);
-        GUI.skin.textField.Draw(Beside(PasswordRect), new GUIContent("***"), false, false, false, false);
+        int focus = GUIUtility.keyboardControl;
+        if (m_FieldControl == 0)
+            m_FieldControl = focus;
+        bool passwordFocused = focus != 0 && focus != m_FieldControl;
+        GUI.skin.textField.Draw(Beside(FieldRect), new GUIContent("zorva"), false, false, false, focus == m_FieldControl);
+        GUI.skin.textField.Draw(Beside(PasswordRect), new GUIContent(passwordFocused ? "*****" : "***"), false, false, false,
+                                passwordFocused);
     }
 
     static Rect Beside(Rect r)

@@ -1,7 +1,7 @@
 // The immediate-mode text controls in the player's presented frames: a tap
 // on the text field and a line typed on the on-screen keyboard put the line
 // into the field's pixels and set the changed flag once; the password field
-// shows its mask. On both graphics devices.
+// shows its mask, also while it is being typed. On both graphics devices.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,12 +26,13 @@ const int kReferenceOffset = 240;
 struct TextRun
 {
     PlayerRun run;
-    PNGTestImage before, after;
+    PNGTestImage before, after, typingPassword;
 };
 
-// The scene with the built-in resources and the game skin, 30 frames, the
-// tap and the typed line of imgui-text-typing.txt; the 4th frame (before the
-// tap) and the 28th (after the line) read back.
+// The scene with the built-in resources and the game skin, 50 frames, the
+// taps and typed texts of imgui-text-typing.txt; the 4th frame (before the
+// first tap), the 28th (after the line) and the 47th (while the password's
+// keyboard is open) read back.
 void RunTextScene(const PlayerTestFolder& folder, const std::string& api, TextRun& out)
 {
     std::vector<std::string> descriptions = StartingBundle("IMGUITextScene.bundle.txt", "LandscapePlayer.bundle.txt");
@@ -40,12 +41,13 @@ void RunTextScene(const PlayerTestFolder& folder, const std::string& api, TextRu
     const std::string bundle = folder.Sub("Bundle" + api);
     ASSERT_EQ("", BuildPlayerBundle(descriptions, bundle));
     const std::string frames = folder.Sub("Frames" + api);
-    out.run = RunPlayer({"--bundle", bundle, "--home", folder.Sub("Home" + api), "--gl-api", api, "--frames", "30",
+    out.run = RunPlayer({"--bundle", bundle, "--home", folder.Sub("Home" + api), "--gl-api", api, "--frames", "50",
                          "--frames-out", frames, "--events", PlayerFixturePath("imgui-text-typing.txt")});
     ASSERT_TRUE(out.run.exited) << out.run.Describe();
     ASSERT_EQ(0, out.run.exitCode) << out.run.Describe();
     ASSERT_TRUE(ReadPNGForTest(frames + "/frame-000004.png", out.before)) << out.run.Describe();
     ASSERT_TRUE(ReadPNGForTest(frames + "/frame-000028.png", out.after)) << out.run.Describe();
+    ASSERT_TRUE(ReadPNGForTest(frames + "/frame-000047.png", out.typingPassword)) << out.run.Describe();
     ASSERT_EQ(kWidth, out.after.width);
     ASSERT_EQ(kHeight, out.after.height);
 }
@@ -94,8 +96,9 @@ int Count(const std::vector<std::string>& lines, const std::string& prefix)
 // Before the tap the field is empty and unlike its reference (the typed line
 // with keyboard focus); after the line it is that reference pixel for pixel.
 // The changed flag is set once, in the repaint in which the keyboard is
-// done. The password field equals its mask's reference in both frames, and
-// the area and the password keep their values.
+// done. The password field equals its mask's reference in every frame, also
+// while its keyboard edits the password (five masks, with the keyboard
+// focus), and the area and the password keep their values.
 TEST(PlayerIMGUIText, TheTypedLineFillsTheTappedFieldOnceAndThePasswordShowsItsMaskOnBothDevices)
 {
     PlayerTestFolder folder;
@@ -122,7 +125,8 @@ TEST(PlayerIMGUIText, TheTypedLineFillsTheTappedFieldOnceAndThePasswordShowsItsM
         EXPECT_EQ(0, DifferingFromReference(text.after, kField));
         EXPECT_GT(TextPixels(text.after, kField), 20);
 
-        for (const PNGTestImage* frame : { &text.before, &text.after })
+        EXPECT_EQ(0, DifferingFromReference(text.typingPassword, kField));
+        for (const PNGTestImage* frame : { &text.before, &text.after, &text.typingPassword })
         {
             EXPECT_EQ(0, DifferingFromReference(*frame, kPassword));
             EXPECT_GT(TextPixels(*frame, kPassword), 5);
