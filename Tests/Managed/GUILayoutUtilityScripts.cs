@@ -406,6 +406,43 @@ public static class GUILayoutUtilityTables
         return new double[0];
     }
 
+    // A window's tree is laid out at its record's rectangle within what
+    // the content accepts; a changed rectangle goes back to the record,
+    // marked as moved, an unchanged one leaves the mark alone.
+    public static double[] WindowGroups(double[] unused)
+    {
+        var cases = new[] {
+            new { what = "narrower than its content", given = new Rect(10, 20, 50, 30), options = (GUILayoutOption[])null,
+                  laid = new Rect(10, 20, 100, 40), moved = true },
+            new { what = "as its content", given = new Rect(10, 20, 100, 40), options = (GUILayoutOption[])null,
+                  laid = new Rect(10, 20, 100, 40), moved = false },
+            new { what = "sized by options", given = new Rect(10, 20, 50, 30),
+                  options = new GUILayoutOption[] { Width(200), Height(80) }, laid = new Rect(10, 20, 200, 80), moved = true },
+        };
+        Rows rows = new Rows("WindowGroups");
+        GUI._WindowList.instance = new GUI._WindowList();
+        for (int i = 0; i < cases.Length; ++i)
+        {
+            var c = cases[i];
+            GUI._Window record = new GUI._Window(7, 0);
+            record.rect = c.given;
+            GUI._WindowList.instance.windows[7] = record;
+            Pass(EventType.Layout, 100 + i, delegate {
+                GUILayoutUtility.BeginWindow(7, GUIStyle.none, c.options);
+                // What a layout window's function marks its tree with.
+                GUILayoutUtility.topLevel.isWindow = true;
+                GUILayoutUtility.GetRect(100, 40, Plain());
+            }, GUILayoutUtility.DoLayout);
+            rows.Add(c.what + ": record", record.rect, c.laid);
+            rows.Add(c.what + ": moved", record.moved, c.moved);
+            rows.Add(c.what + ": the script's own tree untouched",
+                     GUILayoutUtility.SelectIDList(100 + i, false).topLevel.entries.Count, 0);
+        }
+        GUI._WindowList.instance.windows.Clear();
+        rows.Done();
+        return new double[0];
+    }
+
     // The last rectangle handed out; none before the first control.
     public static double[] LastRectangle(double[] unused)
     {

@@ -172,7 +172,21 @@ namespace ZorvaEngine
                 g.SetVertical(g.rect.y, Mathf.Clamp(g.maxHeight, minHeight, maxHeight));
                 return;
             }
-            LayoutWindowGroup(g);
+            // A window's group takes the window's rectangle within what its
+            // content accepts; a rectangle the layout changed goes back to
+            // the window, marked so its next registration returns it.
+            GUI._Window w = GUI._WindowList.Get(g.windowID);
+            if (w == null)
+                return;
+            g.CalcWidth();
+            g.SetHorizontal(w.rect.x, Mathf.Clamp(w.rect.width, g.minWidth, g.maxWidth));
+            g.CalcHeight();
+            g.SetVertical(w.rect.y, Mathf.Clamp(w.rect.height, g.minHeight, g.maxHeight));
+            if (g.rect != w.rect)
+            {
+                w.rect = g.rect;
+                w.moved = true;
+            }
         }
 
         // ------------------------------------------------ groups and areas

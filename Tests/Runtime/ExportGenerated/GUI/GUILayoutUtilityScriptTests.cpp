@@ -125,6 +125,11 @@ TEST_F(GUILayoutUtilityScriptTest, AreasAreLaidOutOnTheirOwnAndGroupKindsMustBeG
               Table("AreasAndGroupKinds"));
 }
 
+TEST_F(GUILayoutUtilityScriptTest, AWindowsTreeTakesItsRecordsRectangleAndGivesBackWhatItChanged)
+{
+    EXPECT_EQ("WindowGroups: 18 rows", Table("WindowGroups"));
+}
+
 TEST_F(GUILayoutUtilityScriptTest, TheLastRectangleIsThePlaceholderUntilAControlWasHandedOut)
 {
     LogCapture log;
