@@ -390,6 +390,34 @@ public static class GUIWindowsScenarios
         return new double[0];
     }
 
+    // Window 1's function throws in its first repaint; window 2 after it
+    // and the next frames go on as before.
+    public static double[] UseThrowingWindow(double[] a)
+    {
+        Reset();
+        bool thrown = false;
+        GUIWindowsScenario.onGUI = () =>
+        {
+            GUI.Window(1, new Rect(10, 10, 100, 100), id =>
+            {
+                if (Type() != EventType.Repaint)
+                    return;
+                Trace.Add("w1");
+                if (!thrown)
+                {
+                    thrown = true;
+                    throw new InvalidOperationException("window 1 fails");
+                }
+            }, "", GUIStyle.none);
+            GUI.Window(2, new Rect(60, 60, 100, 100), id =>
+            {
+                if (Type() == EventType.Repaint)
+                    Trace.Add("w2 clip " + R(GUIClip.topmostRect));
+            }, "", GUIStyle.none);
+        };
+        return new double[0];
+    }
+
     public static double[] Unregister(double[] a)
     {
         s_Registered[(int)a[0] - 1] = a[1] != 0;

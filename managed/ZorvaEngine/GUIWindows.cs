@@ -88,7 +88,7 @@ namespace ZorvaEngine
                 win.rect = clientRect;
             win.moved = false;
             win.opacity = 1;
-            win.style = style;
+            win.style = style ?? GUIStyle.none;
             win.title.text = title.text;
             win.title.image = title.image;
             win.title.tooltip = title.tooltip;
@@ -278,17 +278,31 @@ namespace ZorvaEngine
                 target = _WindowList.Find(focusedWindow);
                 break;
             }
-            if (target != null)
+            // A window function that throws still leaves the behaviours'
+            // list, matrix and layout as they were.
+            try
             {
-                target.SetupGUIValues();
-                IDList savedList = GUIUtility.s_CurrentList;
-                GUIUtility.SelectIDList(idList, target.id, true, false, true);
-                target.Do();
-                GUIUtility.SelectIDList(savedList, 0, false, false, false);
-                GUIUtility.SetDidGUIWindowsEatLastEvent(true);
+                if (target != null)
+                {
+                    target.SetupGUIValues();
+                    IDList savedList = GUIUtility.s_CurrentList;
+                    GUIUtility.SelectIDList(idList, target.id, true, false, true);
+                    try
+                    {
+                        target.Do();
+                    }
+                    finally
+                    {
+                        GUIUtility.SelectIDList(savedList, 0, false, false, false);
+                    }
+                    GUIUtility.SetDidGUIWindowsEatLastEvent(true);
+                }
             }
-            matrix = savedMatrix;
-            layout.Restore();
+            finally
+            {
+                matrix = savedMatrix;
+                layout.Restore();
+            }
         }
 
         internal static void EndWindows()
@@ -303,52 +317,63 @@ namespace ZorvaEngine
             LayoutFields layout = LayoutFields.Remember();
             ResetState();
             Event evt = Event.current;
-            switch (evt.type)
+            IDList savedList = GUIUtility.s_CurrentList;
+            // The layout and the repaint select the remembered list again at the end.
+            bool selected = false;
+            // A window function that throws still leaves the behaviour's list
+            // and layout as they were.
+            try
             {
-            case EventType.Layout:
-            {
-                Dictionary<int, _Window> kept = new Dictionary<int, _Window>();
-                IDList savedList = GUIUtility.s_CurrentList;
-                foreach (_Window win in new List<_Window>(_WindowList.instance.windows.Values))
+                switch (evt.type)
                 {
-                    if (!win.used)
-                        continue;
-                    GUILayoutOption[] options = win.forceRect
-                        ? new GUILayoutOption[] { new GUILayoutOption(GUILayoutOption.Type.FixedWidth, win.rect.width),
-                                                  new GUILayoutOption(GUILayoutOption.Type.FixedHeight, win.rect.height) }
-                        : null;
-                    GUILayoutUtility.BeginWindow(win.id, win.style, options);
-                    win.SetupGUIValues();
-                    GUIUtility.SelectIDList(idList, win.id, true, true, true);
-                    win.Do();
-                    GUILayoutUtility.DoLayout();
-                    kept[win.id] = win;
-                }
-                GUIUtility.SelectIDList(savedList, 0, false, false, false);
-                _WindowList.instance.windows = kept;
-                break;
-            }
-            case EventType.Repaint:
-            {
-                List<_Window> backToFront = GetSortedWindowList();
-                backToFront.Reverse();
-                IDList savedList = GUIUtility.s_CurrentList;
-                foreach (_Window win in backToFront)
+                case EventType.Layout:
                 {
-                    win.SetupGUIValues();
-                    bool hover = win.rect.Contains(evt.mousePosition);
-                    if (win.style != null && !object.ReferenceEquals(win.style, GUIStyle.none))
-                        win.style.Draw(win.rect, win.title, hover, false, focusedWindow == win.id, false);
-                    if (hover)
-                        GUIUtility.mouseUsed = true;
-                    GUIUtility.SelectIDList(idList, win.id, true, false, true);
-                    win.Do();
+                    selected = true;
+                    Dictionary<int, _Window> kept = new Dictionary<int, _Window>();
+                    foreach (_Window win in new List<_Window>(_WindowList.instance.windows.Values))
+                    {
+                        if (!win.used)
+                            continue;
+                        GUILayoutOption[] options = win.forceRect
+                            ? new GUILayoutOption[] { new GUILayoutOption(GUILayoutOption.Type.FixedWidth, win.rect.width),
+                                                      new GUILayoutOption(GUILayoutOption.Type.FixedHeight, win.rect.height) }
+                            : null;
+                        GUILayoutUtility.BeginWindow(win.id, win.style, options);
+                        win.SetupGUIValues();
+                        GUIUtility.SelectIDList(idList, win.id, true, true, true);
+                        win.Do();
+                        GUILayoutUtility.DoLayout();
+                        kept[win.id] = win;
+                    }
+                    _WindowList.instance.windows = kept;
+                    break;
                 }
-                GUIUtility.SelectIDList(savedList, 0, false, false, false);
-                break;
+                case EventType.Repaint:
+                {
+                    selected = true;
+                    List<_Window> backToFront = GetSortedWindowList();
+                    backToFront.Reverse();
+                    foreach (_Window win in backToFront)
+                    {
+                        win.SetupGUIValues();
+                        bool hover = win.rect.Contains(evt.mousePosition);
+                        if (!object.ReferenceEquals(win.style, GUIStyle.none))
+                            win.style.Draw(win.rect, win.title, hover, false, focusedWindow == win.id, false);
+                        if (hover)
+                            GUIUtility.mouseUsed = true;
+                        GUIUtility.SelectIDList(idList, win.id, true, false, true);
+                        win.Do();
+                    }
+                    break;
+                }
+                }
             }
+            finally
+            {
+                if (selected)
+                    GUIUtility.SelectIDList(savedList, 0, false, false, false);
+                layout.Restore();
             }
-            layout.Restore();
         }
 
         // The layout's working cache, which the windows' passes replace with

@@ -341,6 +341,19 @@ TEST_F(GUIWindowsScriptTest, AWindowUnderTheMouseInTheRepaintMarksTheMouseUsed)
     }
 }
 
+// A window function that throws ends that pass (the exception is the
+// script's, logged) with the clips it opened closed; the next pass draws
+// both windows as before.
+TEST_F(GUIWindowsScriptTest, AWindowFunctionThatThrowsLeavesTheNextPassesAsBefore)
+{
+    Use("UseThrowingWindow");
+    LogCapture log;
+    EXPECT_EQ("w2 clip 60 60 100 100|w1", Send("paint")) << "window 2 is drawn first, then window 1 throws";
+    EXPECT_EQ(1u, log.CountContaining("window 1 fails"));
+    EXPECT_EQ("w2 clip 60 60 100 100|w1", Send("paint"));
+    EXPECT_EQ(0u, log.CountContaining("GUIClip")) << "no unbalanced clip reported";
+}
+
 // Which window a press focuses and raises (the front one where they
 // overlap), with the depths renumbered from 0; a press outside every
 // window takes focus away and key events then reach none.
