@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Runtime/GUI/GUIClipState.h"
+#include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GUI/GUIState.h"
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Graphics/ScreenManager.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Tests/Runtime/ExportGenerated/GUI/GUITestResources.h"
 #include "Tests/Runtime/Filters/Misc/FontTestSupport.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
+#include "Tests/Support/GUIDrawRecording.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
@@ -47,7 +52,14 @@ protected:
             m_OwnScreen = true;
         }
         SetScreenSize(320, 480);
+        m_Input = Object::Produce<InputManager>();
+        m_Input->Reset();
+        SetManagerInContext(ManagerContext::kInputManager, m_Input);
+        InitGUIManager();
         CreateGUIClipState();
+        // The passes run on the in-game windows' control-ID list.
+        InstallGUIScriptingHooks();
+        RenewInGameWindowsIDList();
         m_Device = new ScopedGfxDevice(m_Recording);
         gFont = NewPixelFont();
         TakeTrace();
@@ -60,6 +72,9 @@ protected:
         gFont = nullptr;
         delete m_Device;
         DestroyGUIClipState();
+        CleanupGUIManager();
+        SetManagerInContext(ManagerContext::kInputManager, nullptr);
+        DestroySingleObject(m_Input);
         if (m_OwnScreen)
             DestroyScreenManager();
     }
@@ -70,6 +85,7 @@ protected:
     }
 
     bool m_OwnScreen = false;
+    InputManager* m_Input = nullptr;
     RecordingGfxDevice m_Recording;
     ScopedGfxDevice* m_Device = nullptr;
 };
@@ -147,4 +163,85 @@ TEST_F(GUILayoutUtilityScriptTest, SizersMeasureAspectsGridsAndScrolledContent)
     EXPECT_EQ("AspectSizes: 8 rows", Table("AspectSizes"));
     EXPECT_EQ("GridSizes: 45 rows", Table("GridSizes"));
     EXPECT_EQ("ScrollGroupSizes: 24 rows", Table("ScrollGroupSizes"));
+}
+
+// ---------------------------------------------------------------- layout controls
+
+namespace
+{
+struct FamilyRun
+{
+    std::string results;
+    std::vector<double> rect;
+    std::vector<DrawnQuad> quads;
+    std::vector<std::string> calls;
+};
+
+// The calls that say what is drawn where, not the caches' first uploads.
+bool IsDrawing(const std::string& call)
+{
+    for (const char* prefix : { "VBO.DrawVBO", "DynamicVBO.DrawChunk", "SetViewMatrix", "SetWorldMatrix", "SetColor" })
+        if (call.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+bool SameQuads(const std::vector<DrawnQuad>& a, const std::vector<DrawnQuad>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!(a[i].rect == b[i].rect) || !(a[i].color == b[i].color) ||
+            a[i].vertexCount != b[i].vertexCount)
+            return false;
+    return true;
+}
+} // namespace
+
+// Each family in its layout form and then as its fixed control at the
+// rectangle the layout handed out, through the same events: the same
+// answers in every event and the same drawing.
+TEST_F(GUILayoutUtilityScriptTest, EachLayoutFamilyActsAsItsFixedControlAtTheLaidOutRectangle)
+{
+    const char* names[] = { "Label", "Box", "Button", "RepeatButton", "Toggle", "TextField", "PasswordField",
+                            "TextArea", "Toolbar", "SelectionGrid", "HorizontalSlider", "VerticalSlider",
+                            "HorizontalScrollbar", "VerticalScrollbar" };
+    // Text fields only repaint: a press would open the device's keyboard.
+    const bool pressed[] = { true, true, true, true, true, false, false, false, true, true, true, true, true, true };
+    for (int family = 0; family < 14; ++family)
+    {
+        SCOPED_TRACE(names[family]);
+        FamilyRun runs[2];
+        for (int useFixed = 0; useFixed < 2; ++useFixed)
+        {
+            const size_t before = Quads(m_Recording).size();
+            const size_t callsBefore = m_Recording.Calls().size();
+            runs[useFixed].rect =
+                CallProbe("GUILayoutControlTables", "RunFamily", { double(family), double(useFixed), pressed[family] ? 1.0 : 0.0 });
+            runs[useFixed].results = TakeTrace();
+            const std::vector<DrawnQuad> all = Quads(m_Recording);
+            runs[useFixed].quads.assign(all.begin() + long(before), all.end());
+            for (size_t c = callsBefore; c < m_Recording.Calls().size(); ++c)
+                if (IsDrawing(m_Recording.Calls()[c]))
+                    runs[useFixed].calls.push_back(m_Recording.Calls()[c]);
+        }
+        ASSERT_EQ(4u, runs[0].rect.size());
+        EXPECT_GT(runs[0].rect[2], 1.0) << "a laid-out width";
+        EXPECT_GT(runs[0].rect[3], 1.0) << "a laid-out height";
+        EXPECT_EQ(runs[0].results, runs[1].results);
+        EXPECT_FALSE(runs[0].calls.empty()) << "the repaints draw";
+        EXPECT_TRUE(SameQuads(runs[0].quads, runs[1].quads));
+        EXPECT_EQ(runs[0].calls, runs[1].calls);
+    }
+    // The answers themselves: a press and release clicks the button once,
+    // turns the toggle on, and moves the slider's value to the press.
+    CallProbe("GUILayoutControlTables", "RunFamily", { 2, 0, 1 });
+    EXPECT_EQ("False False True False", TakeTrace());
+    CallProbe("GUILayoutControlTables", "RunFamily", { 4, 0, 1 });
+    EXPECT_EQ("False False True True", TakeTrace());
+}
+
+TEST_F(GUILayoutUtilityScriptTest, DuringTheLayoutEventAControlGetsThePlaceholderAndAButtonIsNotClicked)
+{
+    EXPECT_EQ((std::vector<double>{ 0, 0, 0, 1, 1 }), CallProbe("GUILayoutControlTables", "DuringLayout", {}));
 }
