@@ -1,6 +1,7 @@
 using System;
 using System.Collections.Generic;
 using ZorvaEngine;
+using Rows = GUILayoutUtilityTables.Rows;
 
 // Passes of a script's GUI code through the pass framing on the in-game
 // windows' control-ID list, for the layout tests: the layout event builds
@@ -178,5 +179,246 @@ public static class GUILayoutControlTables
             r = GUILayoutUtility.GetLastRect();
         });
         return new double[] { clicked ? 1 : 0, r.x, r.y, r.width, r.height };
+    }
+}
+
+// The layout functions that place no control: spaces, groups, areas, the
+// options, scroll views, and what the text fields and toolbars measure.
+public static class GUILayoutPlacementTables
+{
+    static GUIStyle Margins(int m)
+    {
+        return GUILayoutTables.Style(m, m, m, m, 0);
+    }
+
+    // Runs the GUI code in a layout event and a repaint; the second run's
+    // rectangles are the laid-out ones.
+    static void LayoutAndRepaint(int instanceID, Action gui)
+    {
+        GUILayoutPasses.Pass(EventType.Layout, instanceID, gui);
+        GUILayoutPasses.Pass(EventType.Repaint, instanceID, gui);
+    }
+
+    // A fixed space takes neither spacing nor margins; two flexible spaces
+    // around a control share the spare room and centre it.
+    public static double[] Spaces(double[] unused)
+    {
+        GUIStyle four = Margins(4);
+        Rect[] got = new Rect[6];
+        LayoutAndRepaint(300, delegate {
+            GUILayout.BeginHorizontal();
+            GUILayoutUtility.GetRect(40, 20, four);
+            GUILayout.Space(10);
+            got[0] = GUILayoutUtility.GetRect(40, 20, four);
+            GUILayout.EndHorizontal();
+        });
+        LayoutAndRepaint(301, delegate {
+            GUILayout.BeginVertical();
+            GUILayoutUtility.GetRect(40, 20, four);
+            GUILayout.Space(10);
+            got[1] = GUILayoutUtility.GetRect(40, 20, four);
+            GUILayout.EndVertical();
+        });
+        LayoutAndRepaint(302, delegate {
+            GUILayout.BeginHorizontal(GUILayout.Width(300));
+            GUILayout.FlexibleSpace();
+            got[2] = GUILayoutUtility.GetRect(100, 20, GUILayoutTables.Plain());
+            GUILayout.FlexibleSpace();
+            GUILayout.EndHorizontal();
+        });
+        LayoutAndRepaint(303, delegate {
+            GUILayout.BeginVertical(GUILayout.Height(200));
+            got[3] = GUILayoutUtility.GetRect(10, 20, GUILayoutTables.Plain());
+            GUILayout.FlexibleSpace();
+            got[4] = GUILayoutUtility.GetRect(10, 20, GUILayoutTables.Plain());
+            GUILayout.EndVertical();
+        });
+        string outside = Trace.Raised(delegate { GUILayout.Space(5); }) + " " +
+                         Trace.Raised(delegate { GUILayout.FlexibleSpace(); });
+
+        Rows rows = new Rows("Spaces");
+        rows.Add("after 10 across: 40 + 10 + the margin 4", got[0], new Rect(54, 0, 40, 20));
+        rows.Add("after 10 down: 20 + 10 + the margin 4", got[1], new Rect(0, 34, 40, 20));
+        rows.Add("between two flexible spaces in 300", got[2], new Rect(100, 0, 100, 20));
+        rows.Add("above a flexible space in 200", got[3], new Rect(0, 0, 10, 20));
+        rows.Add("below it", got[4], new Rect(0, 180, 10, 20));
+        rows.Done();
+        Trace.Add("outside a pass: " + outside);
+        return new double[0];
+    }
+
+    // A group with a style draws it behind its content; one without draws
+    // nothing. Gives the styled group's rectangle. a = (styled).
+    public static double[] StyledGroup(double[] a)
+    {
+        bool styled = a[0] != 0;
+        Rect group = new Rect();
+        LayoutAndRepaint(304, delegate {
+            if (styled)
+                GUILayout.BeginHorizontal(GUI.skin.box, GUILayout.Width(100), GUILayout.Height(30));
+            else
+                GUILayout.BeginHorizontal(GUILayout.Width(100), GUILayout.Height(30));
+            group = GUILayoutUtility.topLevel.rect;
+            // An empty group would take only its padding, whatever its options.
+            GUILayoutUtility.GetRect(10, 10, GUILayoutTables.Plain());
+            GUILayout.EndHorizontal();
+        });
+        return new double[] { group.x, group.y, group.width, group.height };
+    }
+
+    // An area lays its content out at its own rectangle, from its origin
+    // in the area's clip; a used event leaves it open and the next frame
+    // is laid out as before.
+    public static double[] Areas(double[] unused)
+    {
+        Rect[] got = new Rect[2];
+        Vector2 corner = Vector2.zero;
+        Action gui = delegate {
+            GUILayout.BeginArea(new Rect(10, 20, 200, 100));
+            got[0] = GUILayoutUtility.GetRect(50, 1000, 10, 10);
+            got[1] = GUILayoutUtility.GetRect(30, 30, GUILayoutTables.Plain());
+            if (Event.current.type == EventType.Repaint)
+                corner = GUIUtility.GUIToScreen(new Vector2(got[0].x, got[0].y));
+            GUILayout.EndArea();
+        };
+        LayoutAndRepaint(305, gui);
+        GUILayoutPasses.Pass(EventType.Used, 305, gui);
+        Rect afterUsed = got[0];
+        got[0] = got[1] = new Rect();
+        LayoutAndRepaint(305, gui);
+        string outside = Trace.Raised(delegate { GUILayout.BeginArea(new Rect(0, 0, 1, 1)); }) + " " +
+                         Trace.Raised(delegate { GUILayout.EndArea(); });
+
+        Rows rows = new Rows("Areas");
+        rows.Add("stretching content", got[0], new Rect(0, 0, 200, 10));
+        rows.Add("plain content", got[1], new Rect(0, 10, 30, 30));
+        rows.Add("content's corner on the screen: x", corner.x, 10);
+        rows.Add("content's corner on the screen: y", corner.y, 20);
+        rows.Add("in the used event", afterUsed, new Rect(0, 0, 1, 1));
+        rows.Done();
+        Trace.Add("outside a pass: " + outside);
+        return new double[0];
+    }
+
+    // Each option function makes its option of the right kind and value.
+    public static double[] Options(double[] unused)
+    {
+        var cases = new[] {
+            new { what = "Width", option = GUILayout.Width(5), type = GUILayoutOption.Type.FixedWidth, value = (object)5f },
+            new { what = "MinWidth", option = GUILayout.MinWidth(6), type = GUILayoutOption.Type.MinWidth, value = (object)6f },
+            new { what = "MaxWidth", option = GUILayout.MaxWidth(7), type = GUILayoutOption.Type.MaxWidth, value = (object)7f },
+            new { what = "Height", option = GUILayout.Height(8), type = GUILayoutOption.Type.FixedHeight, value = (object)8f },
+            new { what = "MinHeight", option = GUILayout.MinHeight(9), type = GUILayoutOption.Type.MinHeight, value = (object)9f },
+            new { what = "MaxHeight", option = GUILayout.MaxHeight(10), type = GUILayoutOption.Type.MaxHeight, value = (object)10f },
+            new { what = "StretchWidth(true)", option = GUILayout.StretchWidth(true), type = GUILayoutOption.Type.StretchWidth, value = (object)1 },
+            new { what = "StretchWidth(false)", option = GUILayout.StretchWidth(false), type = GUILayoutOption.Type.StretchWidth, value = (object)0 },
+            new { what = "StretchHeight(true)", option = GUILayout.StretchHeight(true), type = GUILayoutOption.Type.StretchHeight, value = (object)1 },
+            new { what = "StretchHeight(false)", option = GUILayout.StretchHeight(false), type = GUILayoutOption.Type.StretchHeight, value = (object)0 },
+        };
+        foreach (var c in cases)
+            if (c.option.type != c.type || !c.option.value.Equals(c.value))
+                Trace.Add(c.what + ": " + c.option.type + " " + c.option.value + " (" + c.option.value.GetType().Name + ")");
+        Trace.Add("Options: " + cases.Length + " rows");
+        return new double[0];
+    }
+
+    // A toolbar is measured as a fixed size: the widest and tallest cell
+    // times the count and the margins between and around the cells. A
+    // password field is measured with the skin's text-field style whatever
+    // style draws it.
+    public static double[] MeasuringQuirks(double[] unused)
+    {
+        GUIStyle cell = Margins(2);
+        cell.fixedWidth = 40;
+        cell.fixedHeight = 20;
+        GUIStyle padded = null;
+        Rect[] got = new Rect[4];
+        LayoutAndRepaint(306, delegate {
+            if (padded == null)
+            {
+                padded = new GUIStyle(GUI.skin.textField);
+                RectOffset p = GUI.skin.textField.padding;
+                padded.padding = new RectOffset(p.left, p.right, p.top + 30, p.bottom + 30);
+            }
+            GUILayout.Toolbar(0, new string[] { "a", "b", "c", "d" }, cell);
+            got[0] = GUILayoutUtility.GetLastRect();
+            GUILayout.PasswordField("abc", '*', padded);
+            got[1] = GUILayoutUtility.GetLastRect();
+            got[2] = GUILayoutUtility.GetRect(new GUIContent("***"), GUI.skin.textField);
+            got[3] = GUILayoutUtility.GetRect(new GUIContent("***"), padded);
+        });
+        Rows rows = new Rows("MeasuringQuirks");
+        rows.Add("toolbar: 4 x 40 and five gaps of 2", got[0].width, 170);
+        rows.Add("toolbar: height", got[0].height, 20);
+        rows.Add("password field: the skin's text field's height", got[1].height, got[2].height);
+        rows.Add("password field: its own style would be 60 higher", got[3].height - got[2].height, 60);
+        rows.Done();
+        return new double[0];
+    }
+
+    // A real event whose groups differ from the layout event's fails; the
+    // next frame is laid out as if nothing had happened.
+    public static double[] MismatchedGroups(double[] unused)
+    {
+        Rect[] got = new Rect[2];
+        Action gui = delegate {
+            got[0] = GUILayoutUtility.GetRect(10, 10, GUILayoutTables.Plain());
+            GUILayout.BeginHorizontal();
+            got[1] = GUILayoutUtility.GetRect(20, 20, GUILayoutTables.Plain());
+            GUILayout.EndHorizontal();
+        };
+        GUILayoutPasses.Pass(EventType.Layout, 307, gui);
+        Trace.Add(Trace.Raised(delegate {
+            GUILayoutPasses.Pass(EventType.Repaint, 307, delegate { GUILayout.BeginVertical(); });
+        }));
+        GUILayoutPasses.Pass(EventType.Layout, 307, gui);
+        Trace.Add(Trace.Raised(delegate {
+            GUILayoutPasses.Pass(EventType.Repaint, 307, delegate { gui(); GUILayout.EndVertical(); });
+        }));
+        LayoutAndRepaint(307, gui);
+        Rows rows = new Rows("MismatchedGroups");
+        rows.Add("next frame: the control", got[0], new Rect(0, 0, 10, 10));
+        rows.Add("next frame: in the group", got[1], new Rect(0, 10, 20, 20));
+        rows.Done();
+        return new double[0];
+    }
+
+    // A layout scroll view: its content keeps its own size as the scrolled
+    // area, the view takes the size the options give it and a scrollbar
+    // where the content does not fit. The one-style form takes the skin's
+    // scrollbars when the skin has none named after the style.
+    public static double[] ScrollViews(double[] unused)
+    {
+        GUIScrollGroup view = null, boxed = null;
+        Rect content = new Rect();
+        Vector2 position = new Vector2(-1, -1);
+        GUIStyle skinHorizontal = null;
+        RectOffset padding = null;
+        LayoutAndRepaint(308, delegate {
+            padding = GUI.skin.scrollView.padding;
+            position = GUILayout.BeginScrollView(Vector2.zero, GUILayout.Width(100), GUILayout.Height(50));
+            view = (GUIScrollGroup)GUILayoutUtility.topLevel;
+            content = GUILayoutUtility.GetRect(200, 300, GUILayoutTables.Plain());
+            GUILayout.EndScrollView();
+            GUILayout.BeginScrollView(Vector2.zero, GUI.skin.box);
+            boxed = (GUIScrollGroup)GUILayoutUtility.topLevel;
+            GUILayout.EndScrollView();
+            skinHorizontal = GUI.skin.horizontalScrollbar;
+        });
+        string outside = Trace.Raised(delegate { GUILayout.BeginScrollView(Vector2.zero); });
+
+        Rows rows = new Rows("ScrollViews");
+        rows.Add("the view", view.rect, new Rect(0, 0, 100, 50));
+        // The background's padding is inside the scrolled area.
+        rows.Add("client width", view.clientWidth, 200 + padding.left + padding.right);
+        rows.Add("client height", view.clientHeight, 300 + padding.top + padding.bottom);
+        rows.Add("horizontal scrollbar", view.needsHorizontalScrollbar ? 1 : 0, 1);
+        rows.Add("the content, from the view's origin", content, new Rect(padding.left, padding.top, 200, 300));
+        rows.Add("scroll position", position.x + position.y, 0);
+        rows.Add("one-style form: the skin's horizontal scrollbar",
+                 object.ReferenceEquals(boxed.horizontalScrollbar, skinHorizontal) ? 1 : 0, 1);
+        rows.Done();
+        Trace.Add("outside a pass: " + outside);
+        return new double[0];
     }
 }

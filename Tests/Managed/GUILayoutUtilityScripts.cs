@@ -13,7 +13,7 @@ public static class GUILayoutUtilityTables
     static extern Font TestFont();
 
     // Rows of numbers and rectangles, traced as one table.
-    sealed class Rows
+    internal sealed class Rows
     {
         readonly string m_Name;
         readonly List<GUILayoutTables.Row> m_Rows = new List<GUILayoutTables.Row>();

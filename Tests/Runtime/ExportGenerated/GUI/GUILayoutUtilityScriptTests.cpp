@@ -78,6 +78,11 @@ protected:
         if (m_OwnScreen)
             DestroyScreenManager();
     }
+    std::string CallTable(const char* className, const char* name)
+    {
+        CallProbe(className, name, {});
+        return TakeTrace();
+    }
     std::string Table(const char* name)
     {
         CallProbe("GUILayoutUtilityTables", name, {});
@@ -244,4 +249,58 @@ TEST_F(GUILayoutUtilityScriptTest, EachLayoutFamilyActsAsItsFixedControlAtTheLai
 TEST_F(GUILayoutUtilityScriptTest, DuringTheLayoutEventAControlGetsThePlaceholderAndAButtonIsNotClicked)
 {
     EXPECT_EQ((std::vector<double>{ 0, 0, 0, 1, 1 }), CallProbe("GUILayoutControlTables", "DuringLayout", {}));
+}
+
+TEST_F(GUILayoutUtilityScriptTest, SpacesTakeNoMarginsAndFlexibleSpacesShareTheSpareRoom)
+{
+    const std::string outside = "ArgumentException(GUI functions can only be called from inside OnGUI.)";
+    EXPECT_EQ("Spaces: 20 rows|outside a pass: " + outside + " " + outside, CallTable("GUILayoutPlacementTables", "Spaces"));
+}
+
+TEST_F(GUILayoutUtilityScriptTest, AGroupWithAStyleDrawsItBehindItsContent)
+{
+    size_t before = Quads(m_Recording).size();
+    const std::vector<double> plain = CallProbe("GUILayoutPlacementTables", "StyledGroup", { 0 });
+    EXPECT_EQ(before, Quads(m_Recording).size()) << "no style, nothing drawn";
+    before = Quads(m_Recording).size();
+    const std::vector<double> styled = CallProbe("GUILayoutPlacementTables", "StyledGroup", { 1 });
+    ASSERT_EQ(4u, styled.size());
+    const std::vector<DrawnQuad> quads = Quads(m_Recording);
+    ASSERT_EQ(before + 1, quads.size());
+    EXPECT_EQ(Rectf(float(styled[0]), float(styled[1]), float(styled[2]), float(styled[3])), quads.back().rect);
+    EXPECT_EQ(100.0, styled[2]);
+    EXPECT_EQ(30.0, styled[3]);
+    EXPECT_EQ((std::vector<double>{ 0, 0, 100, 30 }), plain);
+}
+
+TEST_F(GUILayoutUtilityScriptTest, AnAreaLaysItsContentOutAtItsRectangleFromItsOrigin)
+{
+    LogCapture log;
+    const std::string outside = "ArgumentException(GUI functions can only be called from inside OnGUI.)";
+    EXPECT_EQ("Areas: 14 rows|outside a pass: " + outside + " " + outside, CallTable("GUILayoutPlacementTables", "Areas"));
+    EXPECT_EQ(0u, log.CountContaining("GUIClip")) << "the used event's open area is no clip error";
+}
+
+TEST_F(GUILayoutUtilityScriptTest, TheOptionFunctionsMakeTheirOptions)
+{
+    EXPECT_EQ("Options: 10 rows", CallTable("GUILayoutPlacementTables", "Options"));
+}
+
+TEST_F(GUILayoutUtilityScriptTest, ToolbarsAndPasswordFieldsAreMeasuredTheirOwnWay)
+{
+    EXPECT_EQ("MeasuringQuirks: 4 rows", CallTable("GUILayoutPlacementTables", "MeasuringQuirks"));
+}
+
+TEST_F(GUILayoutUtilityScriptTest, MismatchedLayoutGroupsFailAndTheNextFrameIsClean)
+{
+    EXPECT_EQ("ArgumentException(The layout groups are mismatched in a Repaint event: the script opened a group "
+              "where the layout event had a control, or a control where it had a group)|"
+              "InvalidOperationException(Stack empty.)|MismatchedGroups: 8 rows",
+              CallTable("GUILayoutPlacementTables", "MismatchedGroups"));
+}
+
+TEST_F(GUILayoutUtilityScriptTest, ALayoutScrollViewScrollsItsContentAtItsOwnSize)
+{
+    EXPECT_EQ("ScrollViews: 13 rows|outside a pass: ArgumentException(GUI functions can only be called from inside OnGUI.)",
+              CallTable("GUILayoutPlacementTables", "ScrollViews"));
 }
