@@ -422,3 +422,47 @@ public static class GUILayoutPlacementTables
         return new double[0];
     }
 }
+
+// A layout window run by the engine's GUI manager: its content asks for
+// 120 x 30 in a window registered at 50 x 50.
+public class GUILayoutWindowProbe : MonoBehaviour
+{
+    static readonly Rect kGiven = new Rect(10, 10, 50, 50);
+    static List<Rect> s_Returned = new List<Rect>();
+    static Rect s_Inside;
+    static int s_WindowID = -2;
+    static bool s_IsWindow;
+
+    void OnGUI()
+    {
+        s_Returned.Add(GUILayout.Window(5, kGiven, Content, "Window"));
+    }
+
+    static void Content(int id)
+    {
+        GUILayoutUtility.GetRect(120, 30, GUILayoutTables.Plain());
+        if (Event.current.type == EventType.Repaint)
+        {
+            s_Inside = GUILayoutUtility.GetLastRect();
+            s_WindowID = GUILayoutUtility.topLevel.windowID;
+            s_IsWindow = GUILayoutUtility.topLevel.isWindow;
+        }
+    }
+
+    // The window is laid out at its content's size within the window
+    // style's padding; the next registration returns that rectangle.
+    public static double[] Check(double[] unused)
+    {
+        RectOffset padding = GUIUtility.GetSkinForMode(0).window.padding;
+        Rect laid = new Rect(10, 10, 120 + padding.left + padding.right, 30 + padding.top + padding.bottom);
+        GUILayoutUtilityTables.Rows rows = new GUILayoutUtilityTables.Rows("LayoutWindow");
+        rows.Add("first registration", s_Returned[0], kGiven);
+        rows.Add("last registration", s_Returned[s_Returned.Count - 1], laid);
+        rows.Add("content in the window", s_Inside, new Rect(padding.left, padding.top, 120, 30));
+        rows.Add("its tree's window", s_WindowID, 5);
+        rows.Add("its tree marked as a window's", s_IsWindow, true);
+        rows.Done();
+        s_Returned.Clear();
+        return new double[0];
+    }
+}

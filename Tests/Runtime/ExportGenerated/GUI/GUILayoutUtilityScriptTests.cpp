@@ -27,6 +27,11 @@ const bool gEnvironment = AddMonoTestEnvironment();
 
 Font* gFont = nullptr;
 
+void JoinGUIManager(ListNode<MonoBehaviour>& node)
+{
+    GetGUIManager().AddGUIScript(node);
+}
+
 MonoObject* TestFont()
 {
     return ObjectToScriptingWrapper(gFont);
@@ -60,6 +65,10 @@ protected:
         // The passes run on the in-game windows' control-ID list.
         InstallGUIScriptingHooks();
         RenewInGameWindowsIDList();
+        MonoBehaviourListHooks lists = SetMonoBehaviourListHooks(MonoBehaviourListHooks());
+        m_PreviousLists = lists;
+        lists.addGUIScript = &JoinGUIManager;
+        SetMonoBehaviourListHooks(lists);
         m_Device = new ScopedGfxDevice(m_Recording);
         gFont = NewPixelFont();
         TakeTrace();
@@ -71,6 +80,7 @@ protected:
         DestroyTestFont(gFont);
         gFont = nullptr;
         delete m_Device;
+        SetMonoBehaviourListHooks(m_PreviousLists);
         DestroyGUIClipState();
         CleanupGUIManager();
         SetManagerInContext(ManagerContext::kInputManager, nullptr);
@@ -91,6 +101,7 @@ protected:
 
     bool m_OwnScreen = false;
     InputManager* m_Input = nullptr;
+    MonoBehaviourListHooks m_PreviousLists = {};
     RecordingGfxDevice m_Recording;
     ScopedGfxDevice* m_Device = nullptr;
 };
@@ -303,4 +314,20 @@ TEST_F(GUILayoutUtilityScriptTest, ALayoutScrollViewScrollsItsContentAtItsOwnSiz
 {
     EXPECT_EQ("ScrollViews: 13 rows|outside a pass: ArgumentException(GUI functions can only be called from inside OnGUI.)",
               CallTable("GUILayoutPlacementTables", "ScrollViews"));
+}
+
+// A layout window sizes itself to its content: its tree is marked as the
+// window's, laid out at the window's place with the content inside the
+// window style's padding, and the next registration returns the rectangle.
+TEST_F(GUILayoutUtilityScriptTest, ALayoutWindowTakesTheSizeOfItsContent)
+{
+    GameObject* object = NewActiveGameObject("Window");
+    AddTestScript(*object, "GUILayoutWindowProbe");
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        GetGUIManager().SendQueuedEvents();
+        GetGUIManager().Repaint();
+    }
+    EXPECT_EQ("LayoutWindow: 14 rows", CallTable("GUILayoutWindowProbe", "Check"));
+    DestroyTestGameObject(object);
 }
