@@ -356,6 +356,41 @@ public static class GUILayoutPlacementTables
         return new double[0];
     }
 
+    static GUIStyle Cell(string name, int left, int right)
+    {
+        GUIStyle style = GUILayoutTables.Style(left, right, 0, 0, 0);
+        style.name = name;
+        style.fixedWidth = 30;
+        style.fixedHeight = 10;
+        return style;
+    }
+
+    // A toolbar whose skin has first, middle and last cell styles: the
+    // first style measures every cell up to the third from last, the middle
+    // one only the second from last. Margins (left, right): first (1, 5),
+    // middle (2, 2), last (3, 4); five cells of 30 give 150 and gaps of
+    // 1 + 5 + 5 + 5 + 3 + 4 = 23.
+    public static double[] ToolbarCellStyles(double[] unused)
+    {
+        GUISkin skin = ScriptableObject.CreateInstance<GUISkin>();
+        GUIStyle cell = Cell("cell", 0, 0);
+        skin.customStyles = new GUIStyle[] { Cell("cellleft", 1, 5), Cell("cellmid", 2, 2), Cell("cellright", 3, 4) };
+        Rect[] got = new Rect[2];
+        LayoutAndRepaint(309, delegate {
+            GUI.skin = skin;
+            GUILayout.Toolbar(0, new string[] { "a", "b", "c", "d", "e" }, cell);
+            got[0] = GUILayoutUtility.GetLastRect();
+            GUILayout.Toolbar(0, new string[] { "a" }, cell);
+            got[1] = GUILayoutUtility.GetLastRect();
+        });
+        ZorvaEngine.Object.DestroyImmediate(skin);
+        Rows rows = new Rows("ToolbarCellStyles");
+        rows.Add("five cells", got[0].width, 173);
+        rows.Add("one cell: its own style's margins only", got[1].width, 30);
+        rows.Done();
+        return new double[0];
+    }
+
     // A real event whose groups differ from the layout event's fails; the
     // next frame is laid out as if nothing had happened.
     public static double[] MismatchedGroups(double[] unused)

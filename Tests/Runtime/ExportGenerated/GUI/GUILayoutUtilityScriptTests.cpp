@@ -42,7 +42,14 @@ class GUILayoutUtilityScriptTest : public ::testing::Test
 protected:
     // Every pass starts with the game skin, from the default game's
     // built-in resources, which stay open for the program.
-    static void SetUpTestSuite() { OpenDefaultBuiltinResources(); }
+    static void SetUpTestSuite()
+    {
+        OpenDefaultBuiltinResources();
+        // Scripts make skins by class: the engine's skin class needs its script asset.
+        static MonoScript* skinScript = nullptr;
+        if (skinScript == nullptr)
+            skinScript = CreateMonoScriptForClass(GetMonoManager().FindClassInAssemblies("ZorvaEngine", "GUISkin"));
+    }
     void SetUp() override
     {
         static bool registered = false;
@@ -300,6 +307,7 @@ TEST_F(GUILayoutUtilityScriptTest, TheOptionFunctionsMakeTheirOptions)
 TEST_F(GUILayoutUtilityScriptTest, ToolbarsAndPasswordFieldsAreMeasuredTheirOwnWay)
 {
     EXPECT_EQ("MeasuringQuirks: 4 rows", CallTable("GUILayoutPlacementTables", "MeasuringQuirks"));
+    EXPECT_EQ("ToolbarCellStyles: 2 rows", CallTable("GUILayoutPlacementTables", "ToolbarCellStyles"));
 }
 
 TEST_F(GUILayoutUtilityScriptTest, MismatchedLayoutGroupsFailAndTheNextFrameIsClean)
