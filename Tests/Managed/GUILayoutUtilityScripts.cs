@@ -13,7 +13,7 @@ public static class GUILayoutUtilityTables
     static extern Font TestFont();
 
     // Rows of numbers and rectangles, traced as one table.
-    sealed class Rows
+    internal sealed class Rows
     {
         readonly string m_Name;
         readonly List<GUILayoutTables.Row> m_Rows = new List<GUILayoutTables.Row>();
@@ -51,32 +51,15 @@ public static class GUILayoutUtilityTables
 
     // One pass of a script's GUI code through the pass framing, which
     // begins the script's layout and lays it out at the end of the layout
-    // event. A failure leaves the pass as the engine leaves it (the next
-    // pass starts afresh) and is raised again.
+    // event (or lays out with the given layout instead).
     static void Pass(EventType type, int instanceID, Action gui)
     {
         Pass(type, instanceID, gui, null);
     }
 
-    // The same with another layout than the framing's at the end.
     static void Pass(EventType type, int instanceID, Action gui, Action layout)
     {
-        Event e = new Event();
-        e.type = type;
-        GUIUtility.BeginGUI(e, 0, instanceID, 1, null);
-        try
-        {
-            gui();
-            if (layout != null)
-                layout();
-        }
-        catch (Exception exception)
-        {
-            if (!GUIUtility.EndGUIFromException(exception))
-                throw;
-            return;
-        }
-        GUIUtility.EndGUI(layout == null ? 1 : 0, 0, null);
+        GUILayoutPasses.Pass(GUILayoutPasses.NewEvent(type, Vector2.zero), instanceID, gui, layout);
     }
 
     static string Raised(EventType type, int instanceID, Action gui)
