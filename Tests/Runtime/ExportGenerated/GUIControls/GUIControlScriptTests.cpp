@@ -20,10 +20,9 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/GfxDevice/ShaderPropertyNames.h"
+#include "Tests/Runtime/ExportGenerated/GUI/GUITestResources.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/GUIDrawRecording.h"
 #include "Tests/Support/LogCapture.h"
@@ -60,11 +59,7 @@ protected:
     // which stay open for the program.
     static void SetUpTestSuite()
     {
-        if (GetPersistentManagerPtr() == nullptr)
-            InitPersistentManager();
-        GetPersistentManager().SetPathRemap(kBuiltinResourcesFilePath,
-                                            std::string(ZORVA_DEFAULT_BUNDLE_DIR) + "/Data/zorva default resources");
-        GetBuiltinResourceManager().InitializeResources();
+        OpenDefaultBuiltinResources();
         static MonoScript* skinScript = nullptr;
         if (skinScript == nullptr)
             skinScript = CreateMonoScriptForClass(GetMonoManager().FindClassInAssemblies("ZorvaEngine", "GUISkin"));
