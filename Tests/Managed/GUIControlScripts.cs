@@ -22,6 +22,7 @@ public class GUIControlProbe : MonoBehaviour
     public static bool alphaBlend = true;
     public static float imageAspect;
     public static bool noPicture;
+    public static Color tint = Color.white;
 
     public static double[] Reset(double[] unused)
     {
@@ -33,6 +34,7 @@ public class GUIControlProbe : MonoBehaviour
         alphaBlend = true;
         imageAspect = 0;
         noPicture = false;
+        tint = Color.white;
         GUIUtility.hotControl = 0;
         return new double[0];
     }
@@ -59,6 +61,12 @@ public class GUIControlProbe : MonoBehaviour
         alphaBlend = form[1] != 0;
         imageAspect = (float)form[2];
         noPicture = form[3] != 0;
+        return new double[0];
+    }
+
+    public static double[] Tint(double[] rgba)
+    {
+        tint = new Color((float)rgba[0], (float)rgba[1], (float)rgba[2], (float)rgba[3]);
         return new double[0];
     }
 
@@ -108,6 +116,7 @@ public class GUIControlProbe : MonoBehaviour
             GUI.Box(kRect, "Frame");
             return "-";
         default:
+            GUI.color = tint;
             GUI.DrawTexture(kRect, noPicture ? null : picture, (ScaleMode)scaleMode, alphaBlend, imageAspect);
             return "-";
         }

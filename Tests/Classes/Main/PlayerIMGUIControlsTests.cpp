@@ -180,11 +180,12 @@ RGB Fill(const PNGTestImage& image, const Rectf& r)
 }
 } // namespace
 
-// The rectangles are where the script put them; in a frame before any
-// tap each background shows its normal state's fill with its glyphs, the
-// label its glyphs on the cleared screen, and the pictures fill their
-// rectangles by mode: stretched whole, cropped to the middle third of its
-// rows, fitted into a centred square.
+// The rectangles are where the script put them, the layout column's
+// stacked in the order asked; in a frame before any tap each background
+// shows its normal state's fill with its glyphs, each label its glyphs on
+// the cleared screen, and the pictures fill their rectangles by mode:
+// stretched whole, cropped to the middle third of its rows, fitted into a
+// centred square.
 TEST(PlayerIMGUIControls, EachControlShowsItsStateColourAndGlyphsOnBothDevices)
 {
     for (const char* api : { "2", "1" })
@@ -194,12 +195,12 @@ TEST(PlayerIMGUIControls, EachControlShowsItsStateColourAndGlyphsOnBothDevices)
         ASSERT_NE(nullptr, ran);
         const ControlsRun& run = *ran;
         const std::map<std::string, Rectf> expected = {
-            { "label", Rectf(20, 20, 120, 30) },    { "box", Rectf(160, 20, 140, 40) },
-            { "button", Rectf(20, 80, 120, 40) },   { "repeat", Rectf(160, 80, 120, 40) },
-            { "toggle", Rectf(300, 80, 140, 40) },  { "stretch", Rectf(20, 150, 120, 40) },
-            { "crop", Rectf(160, 150, 120, 40) },   { "fit", Rectf(300, 150, 120, 40) },
+            { "label", Rectf(160, 20, 120, 30) },   { "box", Rectf(300, 20, 140, 40) },
+            { "button", Rectf(20, 130, 120, 40) },  { "repeat", Rectf(160, 130, 120, 40) },
+            { "toggle", Rectf(300, 130, 140, 40) }, { "stretch", Rectf(20, 200, 120, 40) },
+            { "crop", Rectf(160, 200, 120, 40) },   { "fit", Rectf(300, 200, 120, 40) },
         };
-        ASSERT_EQ(expected.size(), run.rects.size()) << run.run.Describe();
+        ASSERT_EQ(expected.size() + 3, run.rects.size()) << run.run.Describe();
         for (const auto& entry : expected)
             ASSERT_EQ(1u, run.rects.count(entry.first)) << entry.first;
         for (const auto& entry : expected)
@@ -215,10 +216,33 @@ TEST(PlayerIMGUIControls, EachControlShowsItsStateColourAndGlyphsOnBothDevices)
         EXPECT_TRUE(Near(Fill(image, expected.at("button")), kButtonFill)) << Describe(Fill(image, expected.at("button")));
         EXPECT_TRUE(Near(Fill(image, expected.at("repeat")), kButtonFill)) << Describe(Fill(image, expected.at("repeat")));
         EXPECT_TRUE(Near(Fill(image, expected.at("toggle")), kToggleFill)) << Describe(Fill(image, expected.at("toggle")));
-        EXPECT_TRUE(Near(At(image, 22, 22), kBlack)) << "the label draws no background";
+        EXPECT_TRUE(Near(At(image, 162, 22), kBlack)) << "the label draws no background";
         for (const char* name : { "label", "box", "button", "repeat", "toggle" })
             EXPECT_GT(GlyphPixels(image, expected.at(name)), 10) << name;
-        EXPECT_EQ(0, GlyphPixels(image, Rectf(0, 0, 18, 320))) << "no glyphs left of the controls";
+        EXPECT_EQ(0, GlyphPixels(image, Rectf(444, 0, 36, 320))) << "no glyphs right of the controls";
+
+        // The column: its rectangles of the sizes asked, one under the
+        // other in the order asked, above the fixed controls, each in its
+        // style's colours with its glyphs.
+        const Rectf column[3] = { run.rects.at("column-label"), run.rects.at("column-box"),
+                                  run.rects.at("column-button") };
+        const float heights[3] = { 24, 30, 30 };
+        for (int i = 0; i < 3; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(120.0f, column[i].width);
+            EXPECT_EQ(heights[i], column[i].height);
+            EXPECT_EQ(column[0].x, column[i].x);
+            if (i > 0)
+            {
+                EXPECT_GE(column[i].y, column[i - 1].y + column[i - 1].height);
+            }
+            EXPECT_GT(GlyphPixels(image, column[i]), 10);
+        }
+        EXPECT_LT(column[2].y + column[2].height, 130.0f);
+        EXPECT_TRUE(Near(At(image, int(column[0].x) + 2, int(column[0].y) + 2), kBlack));
+        EXPECT_TRUE(Near(Fill(image, column[1]), kBoxFill)) << Describe(Fill(image, column[1]));
+        EXPECT_TRUE(Near(Fill(image, column[2]), kButtonFill)) << Describe(Fill(image, column[2]));
 
         // The picture is 2 x 2 cells: red at the top left and bottom right.
         struct Probe
@@ -228,12 +252,12 @@ TEST(PlayerIMGUIControls, EachControlShowsItsStateColourAndGlyphsOnBothDevices)
             RGB colour;
         };
         const Probe probes[] = {
-            { "stretch top left", 22, 152, kRed },     { "stretch top right", 137, 152, kBlue },
-            { "stretch bottom left", 22, 187, kBlue }, { "stretch bottom right", 137, 187, kRed },
-            { "crop top left", 162, 152, kRed },       { "crop bottom left", 162, 187, kBlue },
-            { "crop right of middle", 225, 152, kBlue }, { "fit left margin", 335, 170, kBlack },
-            { "fit top left", 342, 152, kRed },        { "fit bottom right", 377, 187, kRed },
-            { "fit top right", 377, 152, kBlue },      { "fit right margin", 385, 170, kBlack },
+            { "stretch top left", 22, 202, kRed },     { "stretch top right", 137, 202, kBlue },
+            { "stretch bottom left", 22, 237, kBlue }, { "stretch bottom right", 137, 237, kRed },
+            { "crop top left", 162, 202, kRed },       { "crop bottom left", 162, 237, kBlue },
+            { "crop right of middle", 225, 202, kBlue }, { "fit left margin", 335, 220, kBlack },
+            { "fit top left", 342, 202, kRed },        { "fit bottom right", 377, 237, kRed },
+            { "fit top right", 377, 202, kBlue },      { "fit right margin", 385, 220, kBlack },
         };
         for (const Probe& p : probes)
             EXPECT_TRUE(Near(At(image, p.x, p.y), p.colour)) << p.where << ": " << Describe(At(image, p.x, p.y));
@@ -256,7 +280,7 @@ TEST(PlayerIMGUIControls, TapsClickFlipHoldAndMissOnBothDevices)
         const ControlsRun* ran = RunOn(api);
         ASSERT_NE(nullptr, ran);
         const ControlsRun& run = *ran;
-        const Rectf button(20, 80, 120, 40), repeat(160, 80, 120, 40), toggle(300, 80, 140, 40);
+        const Rectf button(20, 130, 120, 40), repeat(160, 130, 120, 40), toggle(300, 130, 140, 40);
 
         // Every press in order: whether the GUI had used the mouse when the
         // scripts' Update saw it begin.

@@ -13,6 +13,7 @@
 
 #include "External/vorlex/Library/ShaderLibrary.h"
 #include "Runtime/GUI/GUIClipState.h"
+#include "Runtime/GUI/GUIDrawing.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIState.h"
 #include "Runtime/GUI/GUIStyle.h"
@@ -20,10 +21,9 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Misc/ResourceManager.h"
-#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/GfxDevice/ShaderPropertyNames.h"
+#include "Tests/Runtime/ExportGenerated/GUI/GUITestResources.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/GUIDrawRecording.h"
 #include "Tests/Support/LogCapture.h"
@@ -60,11 +60,7 @@ protected:
     // which stay open for the program.
     static void SetUpTestSuite()
     {
-        if (GetPersistentManagerPtr() == nullptr)
-            InitPersistentManager();
-        GetPersistentManager().SetPathRemap(kBuiltinResourcesFilePath,
-                                            std::string(ZORVA_DEFAULT_BUNDLE_DIR) + "/Data/zorva default resources");
-        GetBuiltinResourceManager().InitializeResources();
+        OpenDefaultBuiltinResources();
         static MonoScript* skinScript = nullptr;
         if (skinScript == nullptr)
             skinScript = CreateMonoScriptForClass(GetMonoManager().FindClassInAssemblies("ZorvaEngine", "GUISkin"));
@@ -312,6 +308,37 @@ TEST_F(GUIControlScriptTest, TheThreeScaleModesFitThePictureByItsAspect)
         const TextureRecord record = RecordOf(drawn.back());
         EXPECT_EQ(c.screen, Describe(record.screen));
         EXPECT_EQ(c.source, Describe(record.source));
+    }
+}
+
+// The GUI's colour as bytes: each channel clamped to 0..1, times 255,
+// truncated.
+TEST_F(GUIControlScriptTest, ThePictureIsTintedWithTheGUIColourAsClampedTruncatedBytes)
+{
+    CallProbe("GUIControlProbe", "MakePicture", { 32, 16 });
+    struct Case
+    {
+        float r, g, b, a;
+        ColorRGBA32 bytes;
+    };
+    const Case cases[] = {
+        { 1, 1, 1, 1, ColorRGBA32(255, 255, 255, 255) },
+        { 1, 0.5f, 2, -1, ColorRGBA32(255, 127, 255, 0) },
+        { 0.2f, 0.999f, 0, 0.75f, ColorRGBA32(51, 254, 0, 191) },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b) + " " +
+                     std::to_string(c.a));
+        CallProbe("GUIControlProbe", "Reset", {});
+        Use(kTexture);
+        CallProbe("GUIControlProbe", "Tint", { c.r, c.g, c.b, c.a });
+        EXPECT_EQ("Repaint - hot none|quads 1", Run({ "repaint 50 30" }));
+        const std::vector<DrawnQuad> quads = Quads(m_Device);
+        ASSERT_FALSE(quads.empty());
+        EXPECT_TRUE(ToDeviceByteOrder(c.bytes) == quads.back().color)
+            << int(quads.back().color.r) << " " << int(quads.back().color.g) << " " << int(quads.back().color.b) << " "
+            << int(quads.back().color.a);
     }
 }
 
