@@ -706,3 +706,59 @@ public static class GUIValuesTables
         return new double[0];
     }
 }
+
+// Every value control at once, for sequences of random input: sliders both
+// ways, scrollbars both ways with arrows 16 long, a toolbar and a grid.
+// Each pass checks that every value stayed within its range.
+public class GUIValuesShowcase : MonoBehaviour
+{
+    float m_Slider = 50, m_VerticalSlider = 50, m_Scrollbar = 0, m_VerticalScrollbar = 0, m_Reversed = 50;
+    int m_Toolbar, m_Grid = -1;
+    static GUIStyle s_Arrow;
+    static int s_Repaints, s_Changes;
+
+    static void Within(string what, float value, float min, float max)
+    {
+        if (!(value >= min && value <= max))
+            Trace.Add(what + " out of range: " + value);
+    }
+
+    void OnGUI()
+    {
+        if (s_Arrow == null)
+        {
+            s_Arrow = new GUIStyle(GUI.skin.button);
+            s_Arrow.fixedWidth = 16;
+            s_Arrow.fixedHeight = 16;
+        }
+        GUISkin skin = GUI.skin;
+        m_Slider = GUI.HorizontalSlider(new Rect(20, 20, 200, 12), m_Slider, 0, 100);
+        m_VerticalSlider = GUI.VerticalSlider(new Rect(260, 20, 12, 200), m_VerticalSlider, 100, 0);
+        m_Scrollbar = GUI.Scroller(new Rect(20, 50, 200, 16), m_Scrollbar, 10, 0, 100, skin.horizontalScrollbar,
+                                   skin.horizontalScrollbarThumb, s_Arrow, s_Arrow, true);
+        m_Reversed = GUI.Scroller(new Rect(20, 80, 200, 16), m_Reversed, 20, 100, 0, skin.horizontalScrollbar,
+                                  skin.horizontalScrollbarThumb, s_Arrow, s_Arrow, true);
+        m_VerticalScrollbar = GUI.Scroller(new Rect(290, 20, 16, 200), m_VerticalScrollbar, 5, 0, 50,
+                                           skin.verticalScrollbar, skin.verticalScrollbarThumb, s_Arrow, s_Arrow, false);
+        m_Toolbar = GUI.Toolbar(new Rect(20, 240, 240, 30), m_Toolbar, new string[] { "Oak", "Elm", "Yew" });
+        m_Grid = GUI.SelectionGrid(new Rect(20, 290, 240, 80), m_Grid, new string[] { "Ash", "Birch", "Cedar", "Fir", "Larch" }, 2);
+        Within("slider", m_Slider, 0, 100);
+        Within("vertical slider", m_VerticalSlider, 0, 100);
+        Within("scrollbar", m_Scrollbar, 0, 90);
+        Within("reversed scrollbar", m_Reversed, 0, 80);
+        Within("vertical scrollbar", m_VerticalScrollbar, 0, 45);
+        Within("toolbar", m_Toolbar, -1, 2);
+        Within("grid", m_Grid, -1, 4);
+        if (GUI.changed)
+            ++s_Changes;
+        if (Event.current.type == EventType.Repaint)
+            ++s_Repaints;
+    }
+
+    // The control that owns the mouse (0 for none), the repaints run and the
+    // passes in which a control reported a change.
+    public static double[] Summary(double[] unused)
+    {
+        return new double[] { GUIUtility.hotControl, s_Repaints, s_Changes };
+    }
+}
