@@ -105,6 +105,20 @@ public static class GUIValuesTables
         return Handler(new Rect(0, 0, 110, 10), value, size, start, end, true, s_Track, s_Thumb).Run();
     }
 
+    // ------------------------------------------------ the clock
+
+    static DateTime s_LastNow;
+
+    // Milliseconds from the last reading of the GUI's local time to this
+    // one (0 at the first).
+    public static double[] NowStep(double[] unused)
+    {
+        DateTime now = LocalClock.GetLocalNow();
+        double step = s_LastNow == default(DateTime) ? 0 : (now - s_LastNow).TotalMilliseconds;
+        s_LastNow = now;
+        return new double[] { step };
+    }
+
     // ------------------------------------------------ slider logic
 
     public static double[] ThumbRectangles(double[] unused)

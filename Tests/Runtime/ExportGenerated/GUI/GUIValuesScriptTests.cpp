@@ -113,6 +113,22 @@ protected:
     GUIShaderLookup m_PreviousLookup = nullptr;
 };
 
+TEST_F(GUIValuesScriptTest, TheLocalTimeMovesWithTheTimeManagersClockAndNeverBack)
+{
+    CallProbe("GUIValuesTables", "NowStep", {});
+    EXPECT_EQ(std::vector<double>{ 0 }, CallProbe("GUIValuesTables", "NowStep", {})) << "the clock stood still";
+    StepClock(250);
+    EXPECT_EQ(std::vector<double>{ 250 }, CallProbe("GUIValuesTables", "NowStep", {}));
+    StepClock(30);
+    EXPECT_EQ(std::vector<double>{ 30 }, CallProbe("GUIValuesTables", "NowStep", {}));
+    // A pause starts the time manager's real time again at 0.
+    StepClock(5000);
+    GetTimeManager().ResetTime();
+    EXPECT_EQ(std::vector<double>{ 0 }, CallProbe("GUIValuesTables", "NowStep", {})) << "not back to the start";
+    StepClock(30);
+    EXPECT_EQ(std::vector<double>{ 30 }, CallProbe("GUIValuesTables", "NowStep", {}));
+}
+
 TEST_F(GUIValuesScriptTest, ThumbRectanglesFollowBothAxesAndBothRangeDirections)
 {
     EXPECT_EQ("ThumbRectangles: 11 rows", Table("ThumbRectangles"));
