@@ -517,7 +517,8 @@ public static class GUIValuesTables
     // One repaint of a grid of a[0] cells in a row at (10, 20, 90, 10):
     // a[1] and a[2] are masks of the styles (1 base, 2 first, 4 middle,
     // 8 last) that have a background when off and when on; a[3] the
-    // selected index; a[4], a[5] the mouse.
+    // selected index; a[4], a[5] the mouse; a[6], when given, the cells per
+    // row (else all in one).
     public static double[] DrawGrid(double[] a)
     {
         Reset();
@@ -528,9 +529,10 @@ public static class GUIValuesTables
         GUIContent[] contents = new GUIContent[count];
         for (int i = 0; i < count; ++i)
             contents[i] = new GUIContent();
+        int columns = a.Length > 6 ? (int)a[6] : count;
         Pass(EventType.Repaint, (float)a[4], (float)a[5],
-             () => GUI.DoButtonGrid(new Rect(10, 20, 90, 10), (int)a[3], contents, count, styles[0], styles[1], styles[2],
-                                    styles[3]));
+             () => GUI.DoButtonGrid(new Rect(10, 20, 90, 10), (int)a[3], contents, columns, styles[0], styles[1],
+                                    styles[2], styles[3]));
         return new double[0];
     }
 
@@ -568,6 +570,25 @@ public static class GUIValuesTables
         });
         End();
         Reset();
+        return new double[0];
+    }
+
+    // Every value control outside a GUI pass raises and changes nothing.
+    public static double[] OutsideAPass(double[] unused)
+    {
+        Reset();
+        Rect r = new Rect(0, 0, 100, 20);
+        string[] texts = new string[] { "ash" };
+        Trace.Add("horizontal slider: " + Trace.Raised(() => GUI.HorizontalSlider(r, 1, 0, 2)));
+        Trace.Add("horizontal slider with styles: " + Trace.Raised(() => GUI.HorizontalSlider(r, 1, 0, 2, s_Track, s_Thumb)));
+        Trace.Add("vertical slider: " + Trace.Raised(() => GUI.VerticalSlider(r, 1, 0, 2)));
+        Trace.Add("vertical slider with styles: " + Trace.Raised(() => GUI.VerticalSlider(r, 1, 0, 2, s_Track, s_Thumb)));
+        Trace.Add("horizontal scrollbar: " + Trace.Raised(() => GUI.HorizontalScrollbar(r, 1, 1, 0, 2)));
+        Trace.Add("vertical scrollbar: " + Trace.Raised(() => GUI.VerticalScrollbar(r, 1, 1, 0, 2)));
+        Trace.Add("scroller: " + Trace.Raised(() => GUI.Scroller(r, 1, 1, 0, 2, s_Track, s_Thumb, s_Arrow, s_Arrow, true)));
+        Trace.Add("toolbar: " + Trace.Raised(() => GUI.Toolbar(r, 0, texts)));
+        Trace.Add("selection grid with a style: " + Trace.Raised(() => GUI.SelectionGrid(r, 0, texts, 1, s_Track)));
+        Trace.Add("hot: " + GUIUtility.hotControl);
         return new double[0];
     }
 

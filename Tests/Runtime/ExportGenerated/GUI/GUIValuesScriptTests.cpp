@@ -204,6 +204,25 @@ TEST_F(GUIValuesScriptTest, TheSelectedCellIsDrawnLastAndOnAndEachCellWithTheSty
             drawn.push_back(quads[i].rect);
         EXPECT_EQ(c.quads, drawn) << c.what;
     }
+    for (double columns : { 0.0, -1.0 })
+    {
+        LogCapture log;
+        const size_t before = Quads(m_Device).size();
+        CallProbe("GUIValuesTables", "DrawGrid", { 3, 15, 15, 1, -50, -50, columns });
+        EXPECT_EQ(before, Quads(m_Device).size()) << columns << " per row draws nothing";
+        EXPECT_EQ(1u, log.CountContaining("A selection grid needs at least one cell per row")) << columns;
+    }
+}
+
+TEST_F(GUIValuesScriptTest, EveryValueControlOutsideAPassRaisesAndTakesNothing)
+{
+    CallProbe("GUIValuesTables", "OutsideAPass", {});
+    const std::string raised = "ArgumentException(GUI functions can only be called from inside OnGUI.)";
+    EXPECT_EQ("horizontal slider: " + raised + "|horizontal slider with styles: " + raised + "|vertical slider: " +
+                  raised + "|vertical slider with styles: " + raised + "|horizontal scrollbar: " + raised +
+                  "|vertical scrollbar: " + raised + "|scroller: " + raised + "|toolbar: " + raised +
+                  "|selection grid with a style: " + raised + "|hot: 0",
+              TakeTrace());
 }
 
 TEST_F(GUIValuesScriptTest, ScrollbarArrowsStepAtThePressThenAfter250MsThenEvery30MsWithinTheClamp)
