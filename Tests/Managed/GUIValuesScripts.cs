@@ -573,6 +573,27 @@ public static class GUIValuesTables
         return new double[0];
     }
 
+    // A layout pass of a scrollbar given a style named a[0] == 0 ? the
+    // skin's own : "zorvabar", horizontal when a[1] is not 0: its parts are
+    // the skin's styles named after it.
+    public static double[] ScrollbarNamedParts(double[] a)
+    {
+        Reset();
+        Pass(EventType.Layout, 0, 0, () =>
+        {
+            bool horiz = a[1] != 0;
+            GUIStyle style = new GUIStyle(horiz ? GUI.skin.horizontalScrollbar : GUI.skin.verticalScrollbar);
+            if (a[0] != 0)
+                style.name = "zorvabar";
+            Rect r = new Rect(0, 0, 100, 100);
+            if (horiz)
+                GUI.HorizontalScrollbar(r, 1, 1, 0, 10, style);
+            else
+                GUI.VerticalScrollbar(r, 1, 1, 0, 10, style);
+        });
+        return new double[0];
+    }
+
     // Every value control outside a GUI pass raises and changes nothing.
     public static double[] OutsideAPass(double[] unused)
     {

@@ -214,6 +214,25 @@ TEST_F(GUIValuesScriptTest, TheSelectedCellIsDrawnLastAndOnAndEachCellWithTheSty
     }
 }
 
+TEST_F(GUIValuesScriptTest, AScrollbarGivenAStyleTakesItsThumbAndArrowsFromTheSkinByName)
+{
+    for (double horizontal : { 1.0, 0.0 })
+    {
+        SCOPED_TRACE(horizontal != 0 ? "horizontal" : "vertical");
+        LogCapture found;
+        CallProbe("GUIValuesTables", "ScrollbarNamedParts", { 0, horizontal });
+        EXPECT_EQ(0u, found.CountContaining("has no style")) << "the game skin has every part";
+        LogCapture missing;
+        CallProbe("GUIValuesTables", "ScrollbarNamedParts", { 1, horizontal });
+        EXPECT_EQ(3u, missing.CountContaining("has no style")) << missing.ConsoleText();
+        EXPECT_EQ(1u, missing.CountContaining("has no style 'zorvabarthumb'"));
+        EXPECT_EQ(1u, missing.CountContaining(horizontal != 0 ? "has no style 'zorvabarleftbutton'"
+                                                              : "has no style 'zorvabarupbutton'"));
+        EXPECT_EQ(1u, missing.CountContaining(horizontal != 0 ? "has no style 'zorvabarrightbutton'"
+                                                              : "has no style 'zorvabardownbutton'"));
+    }
+}
+
 TEST_F(GUIValuesScriptTest, EveryValueControlOutsideAPassRaisesAndTakesNothing)
 {
     CallProbe("GUIValuesTables", "OutsideAPass", {});
