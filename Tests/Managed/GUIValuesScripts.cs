@@ -237,6 +237,16 @@ public static class GUIValuesTables
         Check("reversed: drag past the end", Slide(EventType.MouseDrag, 500, 45, 0, 100, 0), 0f);
         Reset();
 
+        // Vertically: the same along y.
+        Rect column = new Rect(0, 0, 10, 110);
+        Send(EventType.MouseDown, 5, 60);
+        Check("vertical: jump", Handler(column, 0, 0, 0, 100, false, s_Track, s_Thumb).Run(), 55f);
+        Send(EventType.MouseDrag, 5, 70);
+        Check("vertical: drag", Handler(column, 55, 0, 0, 100, false, s_Track, s_Thumb).Run(), 65f);
+        Send(EventType.MouseDrag, 500, 70);
+        Check("vertical: x does not count", Handler(column, 55, 0, 0, 100, false, s_Track, s_Thumb).Run(), 65f);
+        Reset();
+
         // The arithmetic runs in double precision, each result stored as a
         // float: 0.3 + 3 / 11.111111 gives 0.56999999 (0.57000005 in floats).
         Rect nine = new Rect(0, 0, 110, 10);
@@ -317,6 +327,20 @@ public static class GUIValuesTables
         Check("reversed: press after the thumb lowers", Slide(EventType.MouseDown, 100, 50, 10, 100, 0), 41f);
         Reset();
         Check("reversed: clamp at 0", Slide(EventType.MouseDown, 107, 5, 10, 100, 0), 0f);
+        Reset();
+
+        // The page is 0.9 of the size in single precision: 3 x 0.9f is
+        // 2.69999981 (2.70000005 with 0.9 in double).
+        Check("single-precision factor", Slide(EventType.MouseDown, 80, 0, 3, 0, 100), 2.69999981f);
+        Reset();
+
+        // Vertically: the same along y.
+        Send(EventType.MouseDown, 5, 80);
+        value = Handler(new Rect(0, 0, 10, 110), 0, 10, 0, 100, false, s_Track, s_Thumb).Run();
+        Check("vertical: press below the thumb pages", value, 9f);
+        StepClock(250);
+        Send(EventType.Repaint, 5, 80);
+        Check("vertical: second step", Handler(new Rect(0, 0, 10, 110), value, 10, 0, 100, false, s_Track, s_Thumb).Run(), 18f);
         Reset();
 
         // A release ends it all.

@@ -136,12 +136,12 @@ TEST_F(GUIValuesScriptTest, ThumbRectanglesFollowBothAxesAndBothRangeDirections)
 
 TEST_F(GUIValuesScriptTest, PressesJumpOrGrabTheThumbAndDragsMoveFromTheValueAtThePress)
 {
-    EXPECT_EQ("PressesAndDrags: 46 rows", Table("PressesAndDrags"));
+    EXPECT_EQ("PressesAndDrags: 49 rows", Table("PressesAndDrags"));
 }
 
 TEST_F(GUIValuesScriptTest, TroughPagingStepsAtThePressThenAfter250MsThenEvery30MsUntilTheThumbReachesTheMouse)
 {
-    EXPECT_EQ("TroughPaging: 29 rows", Table("TroughPaging"));
+    EXPECT_EQ("TroughPaging: 32 rows", Table("TroughPaging"));
 }
 
 TEST_F(GUIValuesScriptTest, GridCellsAreLaidOutWithTheirMarginsAndRoundedEdgesAndTheNearestCellCounts)
