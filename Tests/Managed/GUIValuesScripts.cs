@@ -105,6 +105,20 @@ public static class GUIValuesTables
         return Handler(new Rect(0, 0, 110, 10), value, size, start, end, true, s_Track, s_Thumb).Run();
     }
 
+    // ------------------------------------------------ the clock
+
+    static DateTime s_LastNow;
+
+    // Milliseconds from the last reading of the GUI's local time to this
+    // one (0 at the first).
+    public static double[] NowStep(double[] unused)
+    {
+        DateTime now = LocalClock.GetLocalNow();
+        double step = s_LastNow == default(DateTime) ? 0 : (now - s_LastNow).TotalMilliseconds;
+        s_LastNow = now;
+        return new double[] { step };
+    }
+
     // ------------------------------------------------ slider logic
 
     public static double[] ThumbRectangles(double[] unused)
@@ -223,6 +237,16 @@ public static class GUIValuesTables
         Check("reversed: drag past the end", Slide(EventType.MouseDrag, 500, 45, 0, 100, 0), 0f);
         Reset();
 
+        // Vertically: the same along y.
+        Rect column = new Rect(0, 0, 10, 110);
+        Send(EventType.MouseDown, 5, 60);
+        Check("vertical: jump", Handler(column, 0, 0, 0, 100, false, s_Track, s_Thumb).Run(), 55f);
+        Send(EventType.MouseDrag, 5, 70);
+        Check("vertical: drag", Handler(column, 55, 0, 0, 100, false, s_Track, s_Thumb).Run(), 65f);
+        Send(EventType.MouseDrag, 500, 70);
+        Check("vertical: x does not count", Handler(column, 55, 0, 0, 100, false, s_Track, s_Thumb).Run(), 65f);
+        Reset();
+
         // The arithmetic runs in double precision, each result stored as a
         // float: 0.3 + 3 / 11.111111 gives 0.56999999 (0.57000005 in floats).
         Rect nine = new Rect(0, 0, 110, 10);
@@ -303,6 +327,20 @@ public static class GUIValuesTables
         Check("reversed: press after the thumb lowers", Slide(EventType.MouseDown, 100, 50, 10, 100, 0), 41f);
         Reset();
         Check("reversed: clamp at 0", Slide(EventType.MouseDown, 107, 5, 10, 100, 0), 0f);
+        Reset();
+
+        // The page is 0.9 of the size in single precision: 3 x 0.9f is
+        // 2.69999981 (2.70000005 with 0.9 in double).
+        Check("single-precision factor", Slide(EventType.MouseDown, 80, 0, 3, 0, 100), 2.69999981f);
+        Reset();
+
+        // Vertically: the same along y.
+        Send(EventType.MouseDown, 5, 80);
+        value = Handler(new Rect(0, 0, 10, 110), 0, 10, 0, 100, false, s_Track, s_Thumb).Run();
+        Check("vertical: press below the thumb pages", value, 9f);
+        StepClock(250);
+        Send(EventType.Repaint, 5, 80);
+        Check("vertical: second step", Handler(new Rect(0, 0, 10, 110), value, 10, 0, 100, false, s_Track, s_Thumb).Run(), 18f);
         Reset();
 
         // A release ends it all.
@@ -503,7 +541,8 @@ public static class GUIValuesTables
     // One repaint of a grid of a[0] cells in a row at (10, 20, 90, 10):
     // a[1] and a[2] are masks of the styles (1 base, 2 first, 4 middle,
     // 8 last) that have a background when off and when on; a[3] the
-    // selected index; a[4], a[5] the mouse.
+    // selected index; a[4], a[5] the mouse; a[6], when given, the cells per
+    // row (else all in one).
     public static double[] DrawGrid(double[] a)
     {
         Reset();
@@ -514,9 +553,10 @@ public static class GUIValuesTables
         GUIContent[] contents = new GUIContent[count];
         for (int i = 0; i < count; ++i)
             contents[i] = new GUIContent();
+        int columns = a.Length > 6 ? (int)a[6] : count;
         Pass(EventType.Repaint, (float)a[4], (float)a[5],
-             () => GUI.DoButtonGrid(new Rect(10, 20, 90, 10), (int)a[3], contents, count, styles[0], styles[1], styles[2],
-                                    styles[3]));
+             () => GUI.DoButtonGrid(new Rect(10, 20, 90, 10), (int)a[3], contents, columns, styles[0], styles[1],
+                                    styles[2], styles[3]));
         return new double[0];
     }
 
@@ -554,6 +594,46 @@ public static class GUIValuesTables
         });
         End();
         Reset();
+        return new double[0];
+    }
+
+    // A layout pass of a scrollbar given a style named a[0] == 0 ? the
+    // skin's own : "zorvabar", horizontal when a[1] is not 0: its parts are
+    // the skin's styles named after it.
+    public static double[] ScrollbarNamedParts(double[] a)
+    {
+        Reset();
+        Pass(EventType.Layout, 0, 0, () =>
+        {
+            bool horiz = a[1] != 0;
+            GUIStyle style = new GUIStyle(horiz ? GUI.skin.horizontalScrollbar : GUI.skin.verticalScrollbar);
+            if (a[0] != 0)
+                style.name = "zorvabar";
+            Rect r = new Rect(0, 0, 100, 100);
+            if (horiz)
+                GUI.HorizontalScrollbar(r, 1, 1, 0, 10, style);
+            else
+                GUI.VerticalScrollbar(r, 1, 1, 0, 10, style);
+        });
+        return new double[0];
+    }
+
+    // Every value control outside a GUI pass raises and changes nothing.
+    public static double[] OutsideAPass(double[] unused)
+    {
+        Reset();
+        Rect r = new Rect(0, 0, 100, 20);
+        string[] texts = new string[] { "ash" };
+        Trace.Add("horizontal slider: " + Trace.Raised(() => GUI.HorizontalSlider(r, 1, 0, 2)));
+        Trace.Add("horizontal slider with styles: " + Trace.Raised(() => GUI.HorizontalSlider(r, 1, 0, 2, s_Track, s_Thumb)));
+        Trace.Add("vertical slider: " + Trace.Raised(() => GUI.VerticalSlider(r, 1, 0, 2)));
+        Trace.Add("vertical slider with styles: " + Trace.Raised(() => GUI.VerticalSlider(r, 1, 0, 2, s_Track, s_Thumb)));
+        Trace.Add("horizontal scrollbar: " + Trace.Raised(() => GUI.HorizontalScrollbar(r, 1, 1, 0, 2)));
+        Trace.Add("vertical scrollbar: " + Trace.Raised(() => GUI.VerticalScrollbar(r, 1, 1, 0, 2)));
+        Trace.Add("scroller: " + Trace.Raised(() => GUI.Scroller(r, 1, 1, 0, 2, s_Track, s_Thumb, s_Arrow, s_Arrow, true)));
+        Trace.Add("toolbar: " + Trace.Raised(() => GUI.Toolbar(r, 0, texts)));
+        Trace.Add("selection grid with a style: " + Trace.Raised(() => GUI.SelectionGrid(r, 0, texts, 1, s_Track)));
+        Trace.Add("hot: " + GUIUtility.hotControl);
         return new double[0];
     }
 
@@ -704,5 +784,61 @@ public static class GUIValuesTables
         Pass(EventType.Repaint, -50, -50,
              () => GUI.Scroller(position, 0, 10, 0, 100, styles[0], styles[1], styles[2], styles[3], horiz));
         return new double[0];
+    }
+}
+
+// Every value control at once, for sequences of random input: sliders both
+// ways, scrollbars both ways with arrows 16 long, a toolbar and a grid.
+// Each pass checks that every value stayed within its range.
+public class GUIValuesShowcase : MonoBehaviour
+{
+    float m_Slider = 50, m_VerticalSlider = 50, m_Scrollbar = 0, m_VerticalScrollbar = 0, m_Reversed = 50;
+    int m_Toolbar, m_Grid = -1;
+    static GUIStyle s_Arrow;
+    static int s_Repaints, s_Changes;
+
+    static void Within(string what, float value, float min, float max)
+    {
+        if (!(value >= min && value <= max))
+            Trace.Add(what + " out of range: " + value);
+    }
+
+    void OnGUI()
+    {
+        if (s_Arrow == null)
+        {
+            s_Arrow = new GUIStyle(GUI.skin.button);
+            s_Arrow.fixedWidth = 16;
+            s_Arrow.fixedHeight = 16;
+        }
+        GUISkin skin = GUI.skin;
+        m_Slider = GUI.HorizontalSlider(new Rect(20, 20, 200, 12), m_Slider, 0, 100);
+        m_VerticalSlider = GUI.VerticalSlider(new Rect(260, 20, 12, 200), m_VerticalSlider, 100, 0);
+        m_Scrollbar = GUI.Scroller(new Rect(20, 50, 200, 16), m_Scrollbar, 10, 0, 100, skin.horizontalScrollbar,
+                                   skin.horizontalScrollbarThumb, s_Arrow, s_Arrow, true);
+        m_Reversed = GUI.Scroller(new Rect(20, 80, 200, 16), m_Reversed, 20, 100, 0, skin.horizontalScrollbar,
+                                  skin.horizontalScrollbarThumb, s_Arrow, s_Arrow, true);
+        m_VerticalScrollbar = GUI.Scroller(new Rect(290, 20, 16, 200), m_VerticalScrollbar, 5, 0, 50,
+                                           skin.verticalScrollbar, skin.verticalScrollbarThumb, s_Arrow, s_Arrow, false);
+        m_Toolbar = GUI.Toolbar(new Rect(20, 240, 240, 30), m_Toolbar, new string[] { "Oak", "Elm", "Yew" });
+        m_Grid = GUI.SelectionGrid(new Rect(20, 290, 240, 80), m_Grid, new string[] { "Ash", "Birch", "Cedar", "Fir", "Larch" }, 2);
+        Within("slider", m_Slider, 0, 100);
+        Within("vertical slider", m_VerticalSlider, 0, 100);
+        Within("scrollbar", m_Scrollbar, 0, 90);
+        Within("reversed scrollbar", m_Reversed, 0, 80);
+        Within("vertical scrollbar", m_VerticalScrollbar, 0, 45);
+        Within("toolbar", m_Toolbar, -1, 2);
+        Within("grid", m_Grid, -1, 4);
+        if (GUI.changed)
+            ++s_Changes;
+        if (Event.current.type == EventType.Repaint)
+            ++s_Repaints;
+    }
+
+    // The control that owns the mouse (0 for none), the repaints run and the
+    // passes in which a control reported a change.
+    public static double[] Summary(double[] unused)
+    {
+        return new double[] { GUIUtility.hotControl, s_Repaints, s_Changes };
     }
 }

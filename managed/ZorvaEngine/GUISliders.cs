@@ -22,27 +22,33 @@ namespace ZorvaEngine
         public static float HorizontalSlider(Rect position, float value, float leftValue, float rightValue)
         {
             return Slider(position, value, 0, leftValue, rightValue, skin.horizontalSlider, skin.horizontalSliderThumb,
-                          true, GUIUtility.AllocateControlID(sliderHint, FocusType.Native, position));
+                          true, SliderControlID(position));
         }
 
         public static float HorizontalSlider(Rect position, float value, float leftValue, float rightValue,
                                              GUIStyle slider, GUIStyle thumb)
         {
-            return Slider(position, value, 0, leftValue, rightValue, slider, thumb, true,
-                          GUIUtility.AllocateControlID(sliderHint, FocusType.Native, position));
+            return Slider(position, value, 0, leftValue, rightValue, slider, thumb, true, SliderControlID(position));
         }
 
         public static float VerticalSlider(Rect position, float value, float topValue, float bottomValue)
         {
             return Slider(position, value, 0, topValue, bottomValue, skin.verticalSlider, skin.verticalSliderThumb,
-                          false, GUIUtility.AllocateControlID(sliderHint, FocusType.Native, position));
+                          false, SliderControlID(position));
         }
 
         public static float VerticalSlider(Rect position, float value, float topValue, float bottomValue,
                                            GUIStyle slider, GUIStyle thumb)
         {
-            return Slider(position, value, 0, topValue, bottomValue, slider, thumb, false,
-                          GUIUtility.AllocateControlID(sliderHint, FocusType.Native, position));
+            return Slider(position, value, 0, topValue, bottomValue, slider, thumb, false, SliderControlID(position));
+        }
+
+        // A slider's ID; outside a pass there is no list to take it from, so
+        // the pass check comes first.
+        private static int SliderControlID(Rect position)
+        {
+            GUIUtility.CheckInsideGUI();
+            return GUIUtility.AllocateControlID(sliderHint, FocusType.Native, position);
         }
 
         public static float Slider(Rect position, float value, float size, float start, float end, GUIStyle slider,

@@ -4,6 +4,7 @@
 // differ from the hand-worked ones, then its row count.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,20 @@ void StepClock(double milliseconds)
     GetVirtualClock().now += milliseconds / 1000.0;
 }
 
+void JoinGUIManager(ListNode<MonoBehaviour>& node)
+{
+    GetGUIManager().AddGUIScript(node);
+}
+
+InputEvent MouseEvent(int type, float x, float y)
+{
+    InputEvent event;
+    event.type = type;
+    event.mousePosition = Vector2f(x, y);
+    event.clickCount = 1;
+    return event;
+}
+
 class GUIValuesScriptTest : public ::testing::Test
 {
 protected:
@@ -62,6 +77,10 @@ protected:
         RenewInGameWindowsIDList();
         CreateScreenManager();
         GetScreenManager().SetSize(320, 480);
+        MonoBehaviourListHooks lists = SetMonoBehaviourListHooks(MonoBehaviourListHooks());
+        m_PreviousLists = lists;
+        lists.addGUIScript = &JoinGUIManager;
+        SetMonoBehaviourListHooks(lists);
         m_PreviousLookup = SetGUIShaderLookup(&ShaderFromContent);
         SetGUIEnabled(true);
         TakeTrace();
@@ -69,6 +88,8 @@ protected:
 
     void TearDown() override
     {
+        DestroyTestGameObject(m_Object);
+        SetMonoBehaviourListHooks(m_PreviousLists);
         CollectGarbageAndRunReleases();
         SetGUIShaderLookup(m_PreviousLookup);
         DestroyScreenManager();
@@ -85,10 +106,28 @@ protected:
     }
 
     InputManager* m_Input = nullptr;
+    MonoBehaviourListHooks m_PreviousLists = {};
+    GameObject* m_Object = nullptr;
     RecordingGfxDevice m_Device;
     ScopedGfxDevice m_Scoped{ m_Device };
     GUIShaderLookup m_PreviousLookup = nullptr;
 };
+
+TEST_F(GUIValuesScriptTest, TheLocalTimeMovesWithTheTimeManagersClockAndNeverBack)
+{
+    CallProbe("GUIValuesTables", "NowStep", {});
+    EXPECT_EQ(std::vector<double>{ 0 }, CallProbe("GUIValuesTables", "NowStep", {})) << "the clock stood still";
+    StepClock(250);
+    EXPECT_EQ(std::vector<double>{ 250 }, CallProbe("GUIValuesTables", "NowStep", {}));
+    StepClock(30);
+    EXPECT_EQ(std::vector<double>{ 30 }, CallProbe("GUIValuesTables", "NowStep", {}));
+    // A pause starts the time manager's real time again at 0.
+    StepClock(5000);
+    GetTimeManager().ResetTime();
+    EXPECT_EQ(std::vector<double>{ 0 }, CallProbe("GUIValuesTables", "NowStep", {})) << "not back to the start";
+    StepClock(30);
+    EXPECT_EQ(std::vector<double>{ 30 }, CallProbe("GUIValuesTables", "NowStep", {}));
+}
 
 TEST_F(GUIValuesScriptTest, ThumbRectanglesFollowBothAxesAndBothRangeDirections)
 {
@@ -97,12 +136,12 @@ TEST_F(GUIValuesScriptTest, ThumbRectanglesFollowBothAxesAndBothRangeDirections)
 
 TEST_F(GUIValuesScriptTest, PressesJumpOrGrabTheThumbAndDragsMoveFromTheValueAtThePress)
 {
-    EXPECT_EQ("PressesAndDrags: 46 rows", Table("PressesAndDrags"));
+    EXPECT_EQ("PressesAndDrags: 49 rows", Table("PressesAndDrags"));
 }
 
 TEST_F(GUIValuesScriptTest, TroughPagingStepsAtThePressThenAfter250MsThenEvery30MsUntilTheThumbReachesTheMouse)
 {
-    EXPECT_EQ("TroughPaging: 29 rows", Table("TroughPaging"));
+    EXPECT_EQ("TroughPaging: 32 rows", Table("TroughPaging"));
 }
 
 TEST_F(GUIValuesScriptTest, GridCellsAreLaidOutWithTheirMarginsAndRoundedEdgesAndTheNearestCellCounts)
@@ -165,6 +204,44 @@ TEST_F(GUIValuesScriptTest, TheSelectedCellIsDrawnLastAndOnAndEachCellWithTheSty
             drawn.push_back(quads[i].rect);
         EXPECT_EQ(c.quads, drawn) << c.what;
     }
+    for (double columns : { 0.0, -1.0 })
+    {
+        LogCapture log;
+        const size_t before = Quads(m_Device).size();
+        CallProbe("GUIValuesTables", "DrawGrid", { 3, 15, 15, 1, -50, -50, columns });
+        EXPECT_EQ(before, Quads(m_Device).size()) << columns << " per row draws nothing";
+        EXPECT_EQ(1u, log.CountContaining("A selection grid needs at least one cell per row")) << columns;
+    }
+}
+
+TEST_F(GUIValuesScriptTest, AScrollbarGivenAStyleTakesItsThumbAndArrowsFromTheSkinByName)
+{
+    for (double horizontal : { 1.0, 0.0 })
+    {
+        SCOPED_TRACE(horizontal != 0 ? "horizontal" : "vertical");
+        LogCapture found;
+        CallProbe("GUIValuesTables", "ScrollbarNamedParts", { 0, horizontal });
+        EXPECT_EQ(0u, found.CountContaining("has no style")) << "the game skin has every part";
+        LogCapture missing;
+        CallProbe("GUIValuesTables", "ScrollbarNamedParts", { 1, horizontal });
+        EXPECT_EQ(3u, missing.CountContaining("has no style")) << missing.ConsoleText();
+        EXPECT_EQ(1u, missing.CountContaining("has no style 'zorvabarthumb'"));
+        EXPECT_EQ(1u, missing.CountContaining(horizontal != 0 ? "has no style 'zorvabarleftbutton'"
+                                                              : "has no style 'zorvabarupbutton'"));
+        EXPECT_EQ(1u, missing.CountContaining(horizontal != 0 ? "has no style 'zorvabarrightbutton'"
+                                                              : "has no style 'zorvabardownbutton'"));
+    }
+}
+
+TEST_F(GUIValuesScriptTest, EveryValueControlOutsideAPassRaisesAndTakesNothing)
+{
+    CallProbe("GUIValuesTables", "OutsideAPass", {});
+    const std::string raised = "ArgumentException(GUI functions can only be called from inside OnGUI.)";
+    EXPECT_EQ("horizontal slider: " + raised + "|horizontal slider with styles: " + raised + "|vertical slider: " +
+                  raised + "|vertical slider with styles: " + raised + "|horizontal scrollbar: " + raised +
+                  "|vertical scrollbar: " + raised + "|scroller: " + raised + "|toolbar: " + raised +
+                  "|selection grid with a style: " + raised + "|hot: 0",
+              TakeTrace());
 }
 
 TEST_F(GUIValuesScriptTest, ScrollbarArrowsStepAtThePressThenAfter250MsThenEvery30MsWithinTheClamp)
@@ -195,5 +272,61 @@ TEST_F(GUIValuesScriptTest, AScrollbarIsItsTroughBetweenTwoArrowsOfTheirStylesLe
             drawn.push_back(quads[i].rect);
         EXPECT_EQ(c.parts, drawn) << (c.horizontal ? "horizontal" : "vertical");
     }
+}
+
+// A seeded, bounded sequence of presses, drags, releases and wheel turns
+// over every value control, a frame of the GUI manager after each few
+// events on a clock that moves on by a frame: no pass throws, every clip
+// pushed is popped, every value stays within its range, and the last
+// release leaves no control hot.
+TEST_F(GUIValuesScriptTest, RandomPressesDragsReleasesAndWheelTurnsLeaveNothingHotAndNothingOutOfRange)
+{
+    LogCapture log;
+    m_Object = NewActiveGameObject("Showcase");
+    AddTestScript(*m_Object, "GUIValuesShowcase");
+    std::mt19937 random(5302);
+    std::uniform_real_distribution<float> x(0, 320), y(0, 400), wheel(-3, 3);
+    std::uniform_int_distribution<int> kind(0, 9), perFrame(1, 4);
+    bool down = false;
+    int presses = 0;
+    for (int frame = 0; frame < 400; ++frame)
+    {
+        for (int n = perFrame(random); n > 0; --n)
+        {
+            const int k = kind(random);
+            InputEvent event;
+            // Mostly what a finger does (a press, drags, a release), now
+            // and then a release or a drag without a press, or a wheel turn.
+            if (k < 2 || (!down && k < 5))
+                event = MouseEvent(InputEvent::kMouseDown, x(random), y(random)), down = true, ++presses;
+            else if (k < 7)
+                event = MouseEvent(InputEvent::kMouseDrag, x(random), y(random));
+            else if (k < 9)
+                event = MouseEvent(InputEvent::kMouseUp, x(random), y(random)), down = false;
+            else
+            {
+                event = MouseEvent(InputEvent::kScrollWheel, x(random), y(random));
+                event.delta = Vector2f(wheel(random), wheel(random));
+            }
+            GetGUIManager().QueueEvent(event);
+        }
+        GetGUIManager().SendQueuedEvents();
+        GetGUIManager().Repaint();
+        StepClock(1000.0 / 30.0);
+    }
+    GetGUIManager().QueueEvent(MouseEvent(InputEvent::kMouseUp, x(random), y(random)));
+    GetGUIManager().SendQueuedEvents();
+    GetGUIManager().Repaint();
+
+    EXPECT_GT(presses, 100);
+    EXPECT_EQ("", TakeTrace()) << "a value left its range";
+    const std::vector<double> summary = CallProbe("GUIValuesShowcase", "Summary", {});
+    ASSERT_EQ(3u, summary.size());
+    EXPECT_EQ(0, summary[0]) << "the control still hot";
+    EXPECT_EQ(401, summary[1]) << "repaints";
+    EXPECT_GT(summary[2], 50) << "passes with a change";
+    EXPECT_EQ(0u, log.CountContaining("Exception")) << log.ConsoleText();
+    EXPECT_EQ(0u, log.CountContaining("GUIClip")) << log.ConsoleText();
+    EXPECT_EQ(0u, log.CountContaining("GUI Error")) << log.ConsoleText();
 }
 }
