@@ -5,10 +5,13 @@
 //   the same internal call taking the property ID (registered here);
 //   "vs_by_id" (goal at most 2) and "heap_growth_bytes" (goal 0: the name
 //   is looked up from the stack);
-// - BM_SetPixels32 / BM_GetPixels32: 200 whole-level copies of a 256 x 256
-//   texture from a script, against memcpy of the same bytes; "vs_memcpy"
-//   (goal at most 3).
+// - BM_SetPixels32 / BM_GetPixels32: rounds of 20 whole-level copies of a
+//   256 x 256 texture from a script, each beside 20 memcpy of the same bytes
+//   into one buffer of the same size, and 20 into fresh memory (where a new
+//   array of each read lands); "vs_memcpy" (goal at most 3) and
+//   "vs_memcpy_into_fresh_memory" are ratios of the median rounds.
 #include "Benchmarks/ScriptHost.h"
+#include "Benchmarks/SideBySide.h"
 
 #include <mono/metadata/mono-gc.h>
 
@@ -22,7 +25,7 @@
 namespace
 {
 const int kSetterCalls = 1000000;
-const int kPixelCopies = 200;
+const int kPixelCopies = 20;
 
 BenchmarkScriptHost& GetHost()
 {
@@ -56,9 +59,11 @@ BenchmarkScriptHost& GetHostWithByIDCalls()
     return host;
 }
 
+const size_t kLevelBytes = 256 * 256 * 4;
+
 __attribute__((noinline)) int Memcpy(int n)
 {
-    static std::vector<uint8_t> source(256 * 256 * 4, 7), destination(256 * 256 * 4);
+    static std::vector<uint8_t> source(kLevelBytes, 7), destination(kLevelBytes);
     for (int i = 0; i < n; ++i)
     {
         std::memcpy(destination.data(), source.data(), source.size());
@@ -67,33 +72,74 @@ __attribute__((noinline)) int Memcpy(int n)
     return destination[n & 0xFF];
 }
 
+// The same copies, each into the next of as many level-sized buffers as fill
+// the script heap's reservation at start-up: a script's new array is written
+// where the one the same number of reads ago was, so both destinations are
+// equally far from the cache.
+__attribute__((noinline)) int MemcpyIntoFreshMemory(int n)
+{
+    static std::vector<uint8_t> source(kLevelBytes, 7), destinations((16u << 20) + kLevelBytes, 1);
+    static size_t next = 0;
+    const size_t buffers = destinations.size() / kLevelBytes;
+    for (int i = 0; i < n; ++i)
+    {
+        std::memcpy(destinations.data() + next * kLevelBytes, source.data(), source.size());
+        benchmark::ClobberMemory();
+        next = (next + 1) % buffers;
+    }
+    return destinations[n & 0xFF];
+}
+
 double TimeNative(int (*loop)(int), int n)
 {
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(loop(n));
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(end - start).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void RunBesideMemcpy(benchmark::State& state, const char* managedLoop, int (*nativeLoop)(int), int n,
-                     const char* ratioName)
+// The script's copies, memcpy into one buffer and memcpy into fresh memory in
+// turn in every round (the first of them changing), the medians compared, so
+// that a loaded machine favours none; "vs_memcpy" against the one buffer,
+// "vs_memcpy_into_fresh_memory" against the fresh memory. The collections
+// the script's copies caused are counted per copy.
+void RunBesideMemcpy(benchmark::State& state, const char* managedLoop, int n)
 {
     BenchmarkScriptHost& host = GetHost();
-    host.TimeLoop(managedLoop, n);
-    TimeNative(nativeLoop, n);
-    const int64_t heapBefore = mono_gc_get_heap_size();
-    double managed = 0.0, native = 0.0;
+    auto timeManaged = [&] { return host.TimeLoop(managedLoop, n); };
+    auto timeWarm = [n] { return TimeNative(&Memcpy, n); };
+    auto timeFresh = [n] { return TimeNative(&MemcpyIntoFreshMemory, n); };
+    timeManaged();
+    timeWarm();
+    // Every fresh buffer written once before the timed rounds.
+    TimeNative(&MemcpyIntoFreshMemory, 80);
+    const int collections = mono_gc_collection_count(0);
+    std::vector<double> managed, warm, fresh;
+    int round = 0;
     for (auto _ : state)
     {
-        managed += host.TimeLoop(managedLoop, n);
-        native += TimeNative(nativeLoop, n);
+        double m = 0.0, w = 0.0, f = 0.0;
+        switch (round++ % 3)
+        {
+        case 0: m = timeManaged(); w = timeWarm(); f = timeFresh(); break;
+        case 1: w = timeWarm(); f = timeFresh(); m = timeManaged(); break;
+        default: f = timeFresh(); m = timeManaged(); w = timeWarm(); break;
+        }
+        state.SetIterationTime(m);
+        managed.push_back(m);
+        warm.push_back(w);
+        fresh.push_back(f);
     }
-    const int64_t heapAfter = mono_gc_get_heap_size();
-    const double calls = double(state.iterations()) * n;
-    state.counters["managed_ns_per_call"] = managed / calls * 1e9;
-    state.counters["native_ns_per_call"] = native / calls * 1e9;
-    state.counters[ratioName] = managed / native;
-    state.counters["heap_growth_bytes"] = double(heapAfter - heapBefore);
+    const double medianManaged = sidebyside::Median(managed);
+    const double medianWarm = sidebyside::Median(warm);
+    const double medianFresh = sidebyside::Median(fresh);
+    state.counters["managed_us_per_copy"] = medianManaged / n * 1e6;
+    state.counters["memcpy_us_per_copy"] = medianWarm / n * 1e6;
+    state.counters["memcpy_into_fresh_memory_us_per_copy"] = medianFresh / n * 1e6;
+    sidebyside::SetRatio(state, "vs_memcpy", sidebyside::kMeasuredOverReference, medianManaged, medianWarm);
+    sidebyside::SetRatio(state, "vs_memcpy_into_fresh_memory", sidebyside::kMeasuredOverReference, medianManaged,
+                         medianFresh);
+    state.counters["collections_per_copy"] =
+        double(mono_gc_collection_count(0) - collections) / (double(state.iterations()) * n);
 }
 
 // Both loops in managed code, in turn in every iteration.
@@ -131,13 +177,13 @@ BENCHMARK(BM_MaterialSetFloatByName)->Iterations(3)->Unit(benchmark::kMillisecon
 
 void BM_SetPixels32(benchmark::State& state)
 {
-    RunBesideMemcpy(state, "SetPixels32", &Memcpy, kPixelCopies, "vs_memcpy");
+    RunBesideMemcpy(state, "SetPixels32", kPixelCopies);
 }
-BENCHMARK(BM_SetPixels32)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetPixels32)->Iterations(60)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_GetPixels32(benchmark::State& state)
 {
-    RunBesideMemcpy(state, "GetPixels32", &Memcpy, kPixelCopies, "vs_memcpy");
+    RunBesideMemcpy(state, "GetPixels32", kPixelCopies);
 }
-BENCHMARK(BM_GetPixels32)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetPixels32)->Iterations(60)->Unit(benchmark::kMicrosecond)->UseManualTime();
 }

@@ -1,10 +1,14 @@
 // Scripts' particle lists on the embedded runtime, each beside memcpy of the
 // same bytes (16250 particles of 60 bytes):
-// - BM_ParticlesSetFromScript: 100 assignments of the whole list from a
-//   script (angles to radians, colours to bytes, dead particles dropped);
-// - BM_ParticlesGetFromScript: 100 reads of the whole list into new arrays.
-// "vs_memcpy" is the script's time over the copy's; goal at most 4.
+// - BM_ParticlesSetFromScript: rounds of 10 assignments of the whole list
+//   from a script (angles to radians, colours to bytes, dead particles
+//   dropped);
+// - BM_ParticlesGetFromScript: rounds of 10 reads of the whole list into new
+//   arrays.
+// Each round runs beside 10 memcpy of the same bytes into one buffer of the
+// same size; "vs_memcpy" is the ratio of the median rounds, goal at most 4.
 #include "Benchmarks/ScriptHost.h"
+#include "Benchmarks/SideBySide.h"
 
 #include <cstring>
 #include <vector>
@@ -13,7 +17,7 @@
 
 namespace
 {
-const int kCopies = 100;
+const int kCopies = 10;
 const size_t kBytes = size_t(kMaxParticleCount) * sizeof(ScriptParticle);
 
 BenchmarkScriptHost& GetHost()
@@ -41,32 +45,28 @@ double TimeNative(int n)
     return std::chrono::duration<double>(end - start).count();
 }
 
+// Both bodies in turn in every round, the medians compared, so that a
+// loaded machine favours neither.
 void RunBesideMemcpy(benchmark::State& state, const char* managedLoop)
 {
     BenchmarkScriptHost& host = GetHost();
-    host.TimeLoop(managedLoop, kCopies);
-    TimeNative(kCopies);
-    double managed = 0.0, native = 0.0;
-    for (auto _ : state)
-    {
-        managed += host.TimeLoop(managedLoop, kCopies);
-        native += TimeNative(kCopies);
-    }
-    const double copies = double(state.iterations()) * kCopies;
-    state.counters["script_us_per_list"] = managed / copies * 1e6;
-    state.counters["memcpy_us_per_list"] = native / copies * 1e6;
-    state.counters["vs_memcpy"] = managed / native;
+    std::vector<double> managed, native;
+    sidebyside::Compare(state, "vs_memcpy", sidebyside::kMeasuredOverReference,
+                        [&] { managed.push_back(host.TimeLoop(managedLoop, kCopies)); },
+                        [&] { native.push_back(TimeNative(kCopies)); });
+    state.counters["script_us_per_list"] = sidebyside::Median(managed) / kCopies * 1e6;
+    state.counters["memcpy_us_per_list"] = sidebyside::Median(native) / kCopies * 1e6;
 }
 
 void BM_ParticlesSetFromScript(benchmark::State& state)
 {
     RunBesideMemcpy(state, "SetParticles");
 }
-BENCHMARK(BM_ParticlesSetFromScript)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParticlesSetFromScript)->Iterations(40)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_ParticlesGetFromScript(benchmark::State& state)
 {
     RunBesideMemcpy(state, "GetParticles");
 }
-BENCHMARK(BM_ParticlesGetFromScript)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParticlesGetFromScript)->Iterations(40)->Unit(benchmark::kMicrosecond)->UseManualTime();
 }
