@@ -8,6 +8,8 @@
 #include "Benchmarks/ScriptHost.h"
 #include "Benchmarks/SideBySide.h"
 
+#include <mono/metadata/mono-gc.h>
+
 #include <vector>
 
 namespace
@@ -28,6 +30,7 @@ void BM_StaticBatchCombine(benchmark::State& state)
     host.TimeLoop("CombineMeshes", 0);
     host.TimeLoop("Combine", 0);
     std::vector<double> batcher, engine;
+    const int collections = mono_gc_collection_count(0);
     for (auto _ : state)
     {
         host.TimeLoop("MakeGrid", 0);
@@ -40,6 +43,8 @@ void BM_StaticBatchCombine(benchmark::State& state)
     state.counters["ms_per_combine"] = medianBatcher * 1e3;
     state.counters["engine_ms_per_combine"] = medianEngine * 1e3;
     sidebyside::SetRatio(state, "vs_engine_combine", sidebyside::kMeasuredOverReference, medianBatcher, medianEngine);
+    state.counters["collections_per_round"] =
+        double(mono_gc_collection_count(0) - collections) / double(state.iterations());
 }
 BENCHMARK(BM_StaticBatchCombine)->Iterations(30)->Unit(benchmark::kMillisecond)->UseManualTime();
 }
