@@ -4,12 +4,13 @@
 // same meshes and placements, both called from a script on a fresh grid.
 // "ms_per_combine" and "engine_ms_per_combine" are median times;
 // "vs_engine_combine" is the batcher's median over the engine's, goal at
-// most 5.
+// most 5; "vs_engine_combine_fastest" compares the fastest rounds.
 #include "Benchmarks/ScriptHost.h"
 #include "Benchmarks/SideBySide.h"
 
 #include <mono/metadata/mono-gc.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -43,6 +44,15 @@ void BM_StaticBatchCombine(benchmark::State& state)
     state.counters["ms_per_combine"] = medianBatcher * 1e3;
     state.counters["engine_ms_per_combine"] = medianEngine * 1e3;
     sidebyside::SetRatio(state, "vs_engine_combine", sidebyside::kMeasuredOverReference, medianBatcher, medianEngine);
+    // A combine of a few milliseconds is often cut by another process's time
+    // slice on a loaded machine, the engine's shorter one seldom: the
+    // fastest rounds of each show the two without such waits.
+    const double fastestBatcher = *std::min_element(batcher.begin(), batcher.end());
+    const double fastestEngine = *std::min_element(engine.begin(), engine.end());
+    state.counters["fastest_ms_per_combine"] = fastestBatcher * 1e3;
+    state.counters["engine_fastest_ms_per_combine"] = fastestEngine * 1e3;
+    sidebyside::SetRatio(state, "vs_engine_combine_fastest", sidebyside::kMeasuredOverReference, fastestBatcher,
+                         fastestEngine);
     state.counters["collections_per_round"] =
         double(mono_gc_collection_count(0) - collections) / double(state.iterations());
 }
