@@ -11,7 +11,7 @@
 //   array of each read lands); "vs_memcpy" (goal at most 3) and
 //   "vs_memcpy_into_fresh_memory" are ratios of the median rounds.
 #include "Benchmarks/ScriptHost.h"
-#include "Benchmarks/SideBySide.h"
+#include "Benchmarks/MemcpyReferences.h"
 
 #include <mono/metadata/mono-gc.h>
 
@@ -59,87 +59,12 @@ BenchmarkScriptHost& GetHostWithByIDCalls()
     return host;
 }
 
-const size_t kLevelBytes = 256 * 256 * 4;
-
-__attribute__((noinline)) int Memcpy(int n)
-{
-    static std::vector<uint8_t> source(kLevelBytes, 7), destination(kLevelBytes);
-    for (int i = 0; i < n; ++i)
-    {
-        std::memcpy(destination.data(), source.data(), source.size());
-        benchmark::ClobberMemory();
-    }
-    return destination[n & 0xFF];
-}
-
-// The same copies, each into the next of as many level-sized buffers as fill
-// the script heap's reservation at start-up: a script's new array is written
-// where the one the same number of reads ago was, so both destinations are
-// equally far from the cache.
-__attribute__((noinline)) int MemcpyIntoFreshMemory(int n)
-{
-    static std::vector<uint8_t> source(kLevelBytes, 7), destinations((16u << 20) + kLevelBytes, 1);
-    static size_t next = 0;
-    const size_t buffers = destinations.size() / kLevelBytes;
-    for (int i = 0; i < n; ++i)
-    {
-        std::memcpy(destinations.data() + next * kLevelBytes, source.data(), source.size());
-        benchmark::ClobberMemory();
-        next = (next + 1) % buffers;
-    }
-    return destinations[n & 0xFF];
-}
-
-double TimeNative(int (*loop)(int), int n)
-{
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(loop(n));
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The script's copies, memcpy into one buffer and memcpy into fresh memory in
-// turn in every round (the first of them changing), the medians compared, so
-// that a loaded machine favours none; "vs_memcpy" against the one buffer,
-// "vs_memcpy_into_fresh_memory" against the fresh memory. The collections
-// the script's copies caused are counted per copy.
+// The script's copies beside the memcpy references of a level's bytes.
 void RunBesideMemcpy(benchmark::State& state, const char* managedLoop, int n)
 {
     BenchmarkScriptHost& host = GetHost();
-    auto timeManaged = [&] { return host.TimeLoop(managedLoop, n); };
-    auto timeWarm = [n] { return TimeNative(&Memcpy, n); };
-    auto timeFresh = [n] { return TimeNative(&MemcpyIntoFreshMemory, n); };
-    timeManaged();
-    timeWarm();
-    // Every fresh buffer written once before the timed rounds.
-    TimeNative(&MemcpyIntoFreshMemory, 80);
-    const int collections = mono_gc_collection_count(0);
-    std::vector<double> managed, warm, fresh;
-    int round = 0;
-    for (auto _ : state)
-    {
-        double m = 0.0, w = 0.0, f = 0.0;
-        switch (round++ % 3)
-        {
-        case 0: m = timeManaged(); w = timeWarm(); f = timeFresh(); break;
-        case 1: w = timeWarm(); f = timeFresh(); m = timeManaged(); break;
-        default: f = timeFresh(); m = timeManaged(); w = timeWarm(); break;
-        }
-        state.SetIterationTime(m);
-        managed.push_back(m);
-        warm.push_back(w);
-        fresh.push_back(f);
-    }
-    const double medianManaged = sidebyside::Median(managed);
-    const double medianWarm = sidebyside::Median(warm);
-    const double medianFresh = sidebyside::Median(fresh);
-    state.counters["managed_us_per_copy"] = medianManaged / n * 1e6;
-    state.counters["memcpy_us_per_copy"] = medianWarm / n * 1e6;
-    state.counters["memcpy_into_fresh_memory_us_per_copy"] = medianFresh / n * 1e6;
-    sidebyside::SetRatio(state, "vs_memcpy", sidebyside::kMeasuredOverReference, medianManaged, medianWarm);
-    sidebyside::SetRatio(state, "vs_memcpy_into_fresh_memory", sidebyside::kMeasuredOverReference, medianManaged,
-                         medianFresh);
-    state.counters["collections_per_copy"] =
-        double(mono_gc_collection_count(0) - collections) / (double(state.iterations()) * n);
+    static MemcpyReferences references(256 * 256 * 4);
+    RunBesideMemcpyReferences(state, references, n, [&] { return host.TimeLoop(managedLoop, n); });
 }
 
 // Both loops in managed code, in turn in every iteration.

@@ -6,9 +6,11 @@
 // - BM_ParticlesGetFromScript: rounds of 10 reads of the whole list into new
 //   arrays.
 // Each round runs beside 10 memcpy of the same bytes into one buffer of the
-// same size; "vs_memcpy" is the ratio of the median rounds, goal at most 4.
+// same size and 10 into fresh memory (where a new array of each read lands);
+// "vs_memcpy" (goal at most 4) and "vs_memcpy_into_fresh_memory" are ratios
+// of the median rounds.
 #include "Benchmarks/ScriptHost.h"
-#include "Benchmarks/SideBySide.h"
+#include "Benchmarks/MemcpyReferences.h"
 
 #include <cstring>
 #include <vector>
@@ -26,36 +28,12 @@ BenchmarkScriptHost& GetHost()
     return host;
 }
 
-__attribute__((noinline)) int Memcpy(int n)
-{
-    static std::vector<uint8_t> source(kBytes, 7), destination(kBytes);
-    for (int i = 0; i < n; ++i)
-    {
-        std::memcpy(destination.data(), source.data(), source.size());
-        benchmark::ClobberMemory();
-    }
-    return destination[size_t(n) % kBytes];
-}
-
-double TimeNative(int n)
-{
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(Memcpy(n));
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(end - start).count();
-}
-
-// Both bodies in turn in every round, the medians compared, so that a
-// loaded machine favours neither.
+// The script's copies beside the memcpy references of a list's bytes.
 void RunBesideMemcpy(benchmark::State& state, const char* managedLoop)
 {
     BenchmarkScriptHost& host = GetHost();
-    std::vector<double> managed, native;
-    sidebyside::Compare(state, "vs_memcpy", sidebyside::kMeasuredOverReference,
-                        [&] { managed.push_back(host.TimeLoop(managedLoop, kCopies)); },
-                        [&] { native.push_back(TimeNative(kCopies)); });
-    state.counters["script_us_per_list"] = sidebyside::Median(managed) / kCopies * 1e6;
-    state.counters["memcpy_us_per_list"] = sidebyside::Median(native) / kCopies * 1e6;
+    static MemcpyReferences references(kBytes);
+    RunBesideMemcpyReferences(state, references, kCopies, [&] { return host.TimeLoop(managedLoop, kCopies); });
 }
 
 void BM_ParticlesSetFromScript(benchmark::State& state)
