@@ -5,10 +5,13 @@
 //   the same internal call taking the property ID (registered here);
 //   "vs_by_id" (goal at most 2) and "heap_growth_bytes" (goal 0: the name
 //   is looked up from the stack);
-// - BM_SetPixels32 / BM_GetPixels32: 200 whole-level copies of a 256 x 256
-//   texture from a script, against memcpy of the same bytes; "vs_memcpy"
-//   (goal at most 3).
+// - BM_SetPixels32 / BM_GetPixels32: rounds of 20 whole-level copies of a
+//   256 x 256 texture from a script, each beside 20 memcpy of the same bytes
+//   into one buffer of the same size, and 20 into fresh memory (where a new
+//   array of each read lands); "vs_memcpy" (goal at most 3) and
+//   "vs_memcpy_into_fresh_memory" are ratios of the median rounds.
 #include "Benchmarks/ScriptHost.h"
+#include "Benchmarks/MemcpyReferences.h"
 
 #include <mono/metadata/mono-gc.h>
 
@@ -22,7 +25,7 @@
 namespace
 {
 const int kSetterCalls = 1000000;
-const int kPixelCopies = 200;
+const int kPixelCopies = 20;
 
 BenchmarkScriptHost& GetHost()
 {
@@ -56,44 +59,12 @@ BenchmarkScriptHost& GetHostWithByIDCalls()
     return host;
 }
 
-__attribute__((noinline)) int Memcpy(int n)
-{
-    static std::vector<uint8_t> source(256 * 256 * 4, 7), destination(256 * 256 * 4);
-    for (int i = 0; i < n; ++i)
-    {
-        std::memcpy(destination.data(), source.data(), source.size());
-        benchmark::ClobberMemory();
-    }
-    return destination[n & 0xFF];
-}
-
-double TimeNative(int (*loop)(int), int n)
-{
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(loop(n));
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(end - start).count();
-}
-
-void RunBesideMemcpy(benchmark::State& state, const char* managedLoop, int (*nativeLoop)(int), int n,
-                     const char* ratioName)
+// The script's copies beside the memcpy references of a level's bytes.
+void RunBesideMemcpy(benchmark::State& state, const char* managedLoop, int n)
 {
     BenchmarkScriptHost& host = GetHost();
-    host.TimeLoop(managedLoop, n);
-    TimeNative(nativeLoop, n);
-    const int64_t heapBefore = mono_gc_get_heap_size();
-    double managed = 0.0, native = 0.0;
-    for (auto _ : state)
-    {
-        managed += host.TimeLoop(managedLoop, n);
-        native += TimeNative(nativeLoop, n);
-    }
-    const int64_t heapAfter = mono_gc_get_heap_size();
-    const double calls = double(state.iterations()) * n;
-    state.counters["managed_ns_per_call"] = managed / calls * 1e9;
-    state.counters["native_ns_per_call"] = native / calls * 1e9;
-    state.counters[ratioName] = managed / native;
-    state.counters["heap_growth_bytes"] = double(heapAfter - heapBefore);
+    static MemcpyReferences references(256 * 256 * 4);
+    RunBesideMemcpyReferences(state, references, n, [&] { return host.TimeLoop(managedLoop, n); });
 }
 
 // Both loops in managed code, in turn in every iteration.
@@ -131,13 +102,13 @@ BENCHMARK(BM_MaterialSetFloatByName)->Iterations(3)->Unit(benchmark::kMillisecon
 
 void BM_SetPixels32(benchmark::State& state)
 {
-    RunBesideMemcpy(state, "SetPixels32", &Memcpy, kPixelCopies, "vs_memcpy");
+    RunBesideMemcpy(state, "SetPixels32", kPixelCopies);
 }
-BENCHMARK(BM_SetPixels32)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetPixels32)->Iterations(60)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_GetPixels32(benchmark::State& state)
 {
-    RunBesideMemcpy(state, "GetPixels32", &Memcpy, kPixelCopies, "vs_memcpy");
+    RunBesideMemcpy(state, "GetPixels32", kPixelCopies);
 }
-BENCHMARK(BM_GetPixels32)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetPixels32)->Iterations(60)->Unit(benchmark::kMicrosecond)->UseManualTime();
 }

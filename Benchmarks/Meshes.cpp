@@ -1,14 +1,16 @@
 // Scripts' mesh channels and renderer materials on the embedded runtime,
 // each beside its reference:
-// - BM_MeshVerticesSetGet / BM_MeshUvSetGet: 20 sets and gets of a whole
-//   65,000-vertex channel from a script, against memcpy of the same bytes
-//   twice; "vs_memcpy" (goal at most 2: one block copy each way plus the
-//   mesh's checks);
+// - BM_MeshVerticesSetGet / BM_MeshUvSetGet: rounds of 5 sets and gets of a
+//   whole 65,000-vertex channel from a script, each beside 5 memcpy of the
+//   same bytes there and back between two buffers of the same size;
+//   "vs_memcpy" is the ratio of the median rounds (goal at most 2: one block
+//   copy each way plus the mesh's checks);
 // - BM_RendererSharedMaterial / BM_RendererMaterial: 10^6 reads of
 //   renderer.sharedMaterial and of renderer.material (after its first
 //   instancing), against component.transform in the same run;
 //   "vs_transform" (goal at most 2) and "heap_growth_bytes" (goal 0).
 #include "Benchmarks/ScriptHost.h"
+#include "Benchmarks/SideBySide.h"
 
 #include <mono/metadata/mono-gc.h>
 
@@ -21,7 +23,7 @@
 namespace
 {
 const int kVertices = 65000;
-const int kChannelCopies = 20;
+const int kChannelCopies = 5;
 const int kReads = 1000000;
 
 BenchmarkScriptHost& GetHost()
@@ -51,21 +53,17 @@ double TimeNative(int (*loop)(int), int n)
     return std::chrono::duration<double>(end - start).count();
 }
 
+// Both bodies in turn in every round, the medians compared, so that a
+// loaded machine favours neither.
 void RunBesideMemcpy(benchmark::State& state, const char* managedLoop, int (*nativeLoop)(int))
 {
     BenchmarkScriptHost& host = GetHost();
-    host.TimeLoop(managedLoop, kChannelCopies);
-    TimeNative(nativeLoop, kChannelCopies);
-    double managed = 0.0, native = 0.0;
-    for (auto _ : state)
-    {
-        managed += host.TimeLoop(managedLoop, kChannelCopies);
-        native += TimeNative(nativeLoop, kChannelCopies);
-    }
-    const double copies = double(state.iterations()) * kChannelCopies;
-    state.counters["managed_us_per_set_and_get"] = managed / copies * 1e6;
-    state.counters["memcpy_us_per_two_copies"] = native / copies * 1e6;
-    state.counters["vs_memcpy"] = managed / native;
+    std::vector<double> managed, native;
+    sidebyside::Compare(state, "vs_memcpy", sidebyside::kMeasuredOverReference,
+                        [&] { managed.push_back(host.TimeLoop(managedLoop, kChannelCopies)); },
+                        [&] { native.push_back(TimeNative(nativeLoop, kChannelCopies)); });
+    state.counters["managed_us_per_set_and_get"] = sidebyside::Median(managed) / kChannelCopies * 1e6;
+    state.counters["memcpy_us_per_two_copies"] = sidebyside::Median(native) / kChannelCopies * 1e6;
 }
 
 // Both loops in managed code, in turn in every iteration.
@@ -93,13 +91,13 @@ void BM_MeshVerticesSetGet(benchmark::State& state)
 {
     RunBesideMemcpy(state, "Vertices", &CopyBothWays<kVertices * sizeof(Vector3f)>);
 }
-BENCHMARK(BM_MeshVerticesSetGet)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshVerticesSetGet)->Iterations(40)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_MeshUvSetGet(benchmark::State& state)
 {
     RunBesideMemcpy(state, "Uv", &CopyBothWays<kVertices * sizeof(Vector2f)>);
 }
-BENCHMARK(BM_MeshUvSetGet)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshUvSetGet)->Iterations(40)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_RendererSharedMaterial(benchmark::State& state)
 {

@@ -1,10 +1,16 @@
 // Scripts' particle lists on the embedded runtime, each beside memcpy of the
 // same bytes (16250 particles of 60 bytes):
-// - BM_ParticlesSetFromScript: 100 assignments of the whole list from a
-//   script (angles to radians, colours to bytes, dead particles dropped);
-// - BM_ParticlesGetFromScript: 100 reads of the whole list into new arrays.
-// "vs_memcpy" is the script's time over the copy's; goal at most 4.
+// - BM_ParticlesSetFromScript: rounds of 10 assignments of the whole list
+//   from a script (angles to radians, colours to bytes, dead particles
+//   dropped);
+// - BM_ParticlesGetFromScript: rounds of 10 reads of the whole list into new
+//   arrays.
+// Each round runs beside 10 memcpy of the same bytes into one buffer of the
+// same size and 10 into fresh memory (where a new array of each read lands);
+// "vs_memcpy" (goal at most 4) and "vs_memcpy_into_fresh_memory" are ratios
+// of the median rounds.
 #include "Benchmarks/ScriptHost.h"
+#include "Benchmarks/MemcpyReferences.h"
 
 #include <cstring>
 #include <vector>
@@ -13,7 +19,7 @@
 
 namespace
 {
-const int kCopies = 100;
+const int kCopies = 10;
 const size_t kBytes = size_t(kMaxParticleCount) * sizeof(ScriptParticle);
 
 BenchmarkScriptHost& GetHost()
@@ -22,51 +28,23 @@ BenchmarkScriptHost& GetHost()
     return host;
 }
 
-__attribute__((noinline)) int Memcpy(int n)
-{
-    static std::vector<uint8_t> source(kBytes, 7), destination(kBytes);
-    for (int i = 0; i < n; ++i)
-    {
-        std::memcpy(destination.data(), source.data(), source.size());
-        benchmark::ClobberMemory();
-    }
-    return destination[size_t(n) % kBytes];
-}
-
-double TimeNative(int n)
-{
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(Memcpy(n));
-    const auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double>(end - start).count();
-}
-
+// The script's copies beside the memcpy references of a list's bytes.
 void RunBesideMemcpy(benchmark::State& state, const char* managedLoop)
 {
     BenchmarkScriptHost& host = GetHost();
-    host.TimeLoop(managedLoop, kCopies);
-    TimeNative(kCopies);
-    double managed = 0.0, native = 0.0;
-    for (auto _ : state)
-    {
-        managed += host.TimeLoop(managedLoop, kCopies);
-        native += TimeNative(kCopies);
-    }
-    const double copies = double(state.iterations()) * kCopies;
-    state.counters["script_us_per_list"] = managed / copies * 1e6;
-    state.counters["memcpy_us_per_list"] = native / copies * 1e6;
-    state.counters["vs_memcpy"] = managed / native;
+    static MemcpyReferences references(kBytes);
+    RunBesideMemcpyReferences(state, references, kCopies, [&] { return host.TimeLoop(managedLoop, kCopies); });
 }
 
 void BM_ParticlesSetFromScript(benchmark::State& state)
 {
     RunBesideMemcpy(state, "SetParticles");
 }
-BENCHMARK(BM_ParticlesSetFromScript)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParticlesSetFromScript)->Iterations(40)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_ParticlesGetFromScript(benchmark::State& state)
 {
     RunBesideMemcpy(state, "GetParticles");
 }
-BENCHMARK(BM_ParticlesGetFromScript)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParticlesGetFromScript)->Iterations(40)->Unit(benchmark::kMicrosecond)->UseManualTime();
 }

@@ -481,11 +481,104 @@ MonoArray* CreateScriptingArray(MonoClass* elementClass, int length)
     return mono_array_new(CurrentDomain(), elementClass, length);
 }
 
+// The collector's allocation of memory it does not scan, left uncleared.
+extern "C" void* GC_malloc_atomic(size_t bytes);
+
+namespace
+{
+// A one-dimensional array's header: the object header, the bounds (none for
+// one dimension) and the length, then the elements.
+struct ScriptingVectorHeader
+{
+    MonoVTable* vtable;
+    void* synchronisation;
+    void* bounds;
+    uintptr_t length;
+};
+const size_t kScriptingVectorHeaderBytes = sizeof(ScriptingVectorHeader);
+
+// Whether a value type's instance fields are all numbers or value types made
+// of numbers, so that the collector need not look into its arrays.
+bool IsPlainDataValueType(MonoClass* klass, int depth = 0)
+{
+    if (klass == nullptr || !mono_class_is_valuetype(klass) || depth > 8)
+        return false;
+    void* iterator = nullptr;
+    while (MonoClassField* field = mono_class_get_fields(klass, &iterator))
+    {
+        if (mono_field_get_flags(field) & MONO_FIELD_ATTR_STATIC)
+            continue;
+        MonoType* type = mono_field_get_type(field);
+        switch (mono_type_get_type(type))
+        {
+        case MONO_TYPE_BOOLEAN:
+        case MONO_TYPE_CHAR:
+        case MONO_TYPE_I1:
+        case MONO_TYPE_U1:
+        case MONO_TYPE_I2:
+        case MONO_TYPE_U2:
+        case MONO_TYPE_I4:
+        case MONO_TYPE_U4:
+        case MONO_TYPE_I8:
+        case MONO_TYPE_U8:
+        case MONO_TYPE_R4:
+        case MONO_TYPE_R8:
+            break;
+        case MONO_TYPE_VALUETYPE:
+            if (!IsPlainDataValueType(mono_class_from_mono_type(type), depth + 1))
+                return false;
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether arrays the runtime makes have that header, checked once on one it
+// made; when they do not, every array is made by the runtime.
+bool RuntimeVectorsHaveTheKnownHeader(MonoClass* elementClass)
+{
+    static const bool known = [elementClass] {
+        const int probeLength = 5;
+        MonoArray* probe = mono_array_new(CurrentDomain(), elementClass, probeLength);
+        const ScriptingVectorHeader* header = reinterpret_cast<const ScriptingVectorHeader*>(probe);
+        return probe != nullptr && header->bounds == nullptr && header->length == uintptr_t(probeLength) &&
+               mono_array_addr_with_size(probe, 1, 0) == reinterpret_cast<char*>(probe) + kScriptingVectorHeaderBytes &&
+               header->vtable == mono_object_get_vtable(reinterpret_cast<MonoObject*>(probe));
+    }();
+    return known;
+}
+} // namespace
+
+MonoArray* CreateScriptingArrayToFill(MonoClass* elementClass, int length)
+{
+    MonoClass* arrayClass = mono_array_class_get(elementClass, 1);
+    MonoVTable* vtable = arrayClass != nullptr ? mono_class_vtable(CurrentDomain(), arrayClass) : nullptr;
+    const int elementSize = mono_class_array_element_size(elementClass);
+    const bool plainData = IsPlainDataValueType(elementClass);
+    if (vtable == nullptr || !plainData || length <= 0 || elementSize <= 0 ||
+        uint64_t(length) * uint64_t(elementSize) > uint64_t(INT32_MAX) - kScriptingVectorHeaderBytes ||
+        !RuntimeVectorsHaveTheKnownHeader(elementClass))
+        return mono_array_new(CurrentDomain(), elementClass, length);
+    // The collector's allocation for data without references, as the
+    // runtime's own makes for such arrays, without its clearing.
+    void* block = GC_malloc_atomic(kScriptingVectorHeaderBytes + size_t(length) * size_t(elementSize));
+    if (block == nullptr)
+        return mono_array_new(CurrentDomain(), elementClass, length);
+    ScriptingVectorHeader* header = static_cast<ScriptingVectorHeader*>(block);
+    header->vtable = vtable;
+    header->synchronisation = nullptr;
+    header->bounds = nullptr;
+    header->length = uintptr_t(length);
+    return static_cast<MonoArray*>(block);
+}
+
 MonoArray* CreateScriptingArrayFromData(const void* source, int count, MonoClass* elementClass)
 {
     if (source == nullptr)
         count = 0;
-    MonoArray* array = CreateScriptingArray(elementClass, count);
+    MonoArray* array = CreateScriptingArrayToFill(elementClass, count);
     if (count > 0)
     {
         const int elementSize = mono_class_array_element_size(elementClass);

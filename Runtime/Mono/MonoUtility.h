@@ -115,6 +115,12 @@ bool NarrowAsciiUTF16(char* destination, const mono_unichar2* units, int count);
 int GetScriptingArrayLength(MonoArray* array);
 int GetScriptingArrayLengthOrZero(MonoArray* array);
 MonoArray* CreateScriptingArray(MonoClass* elementClass, int length);
+// A new one-dimensional array whose every element the caller writes before
+// any script can see it. Elements holding no references are not cleared
+// first (the runtime's own allocation clears them, which for whole mesh
+// channels, pixel levels and particle lists cost more than the copy); the
+// others come cleared, as from CreateScriptingArray.
+MonoArray* CreateScriptingArrayToFill(MonoClass* elementClass, int length);
 // A new array of count elements (none when the source is null) holding a copy
 // of count x element size bytes.
 MonoArray* CreateScriptingArrayFromData(const void* source, int count, MonoClass* elementClass);

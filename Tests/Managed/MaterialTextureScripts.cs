@@ -311,7 +311,9 @@ public static class MaterialTextureProbe
         Color[] level32 = t.GetPixels(32);
         o.Add(level32.Length);
         o.Add(t.GetPixels32(2).Length);
-        o.Add(t.GetPixels32(10).Length);
+        Color32[] level10 = t.GetPixels32(10);
+        o.Add(level10.Length);
+        o.Add(level10[0].r + level10[0].g + level10[0].b + level10[0].a);
         return o.ToArray();
     }
 

@@ -239,17 +239,41 @@ namespace ZorvaEngine
         // Each copy writes the source's entries, then the fill (if any) up to
         // the vertex count, and moves the position on by the vertex count.
 
+        // The two matrix copies are Matrix4x4.MultiplyPoint and MultiplyVector
+        // written out, the same operations in the same order, with the matrix
+        // read once instead of at every vertex.
         public static void CopyPositions(int vertexCount, Vector3[] source, Vector3[] target, ref int position, Matrix4x4 m)
         {
+            double m00 = m.m00, m01 = m.m01, m02 = m.m02, m03 = m.m03;
+            double m10 = m.m10, m11 = m.m11, m12 = m.m12, m13 = m.m13;
+            double m20 = m.m20, m21 = m.m21, m22 = m.m22, m23 = m.m23;
+            double m30 = m.m30, m31 = m.m31, m32 = m.m32, m33 = m.m33;
             for (int i = 0; i < source.Length; ++i)
-                target[position + i] = m.MultiplyPoint(source[i]);
+            {
+                double px = source[i].x, py = source[i].y, pz = source[i].z;
+                float x = (float)(m00 * px + m01 * py + m02 * pz + m03);
+                float y = (float)(m10 * px + m11 * py + m12 * pz + m13);
+                float z = (float)(m20 * px + m21 * py + m22 * pz + m23);
+                float w = (float)(m30 * px + m31 * py + m32 * pz + m33);
+                w = (float)(1.0 / (double)w);
+                target[position + i] = new Vector3((float)((double)x * (double)w), (float)((double)y * (double)w),
+                                                   (float)((double)z * (double)w));
+            }
             position += vertexCount;
         }
 
         public static void CopyNormals(int vertexCount, Vector3[] source, Vector3[] target, ref int position, Matrix4x4 m)
         {
+            double m00 = m.m00, m01 = m.m01, m02 = m.m02;
+            double m10 = m.m10, m11 = m.m11, m12 = m.m12;
+            double m20 = m.m20, m21 = m.m21, m22 = m.m22;
             for (int i = 0; i < source.Length; ++i)
-                target[position + i] = m.MultiplyVector(source[i]).normalized;
+            {
+                double vx = source[i].x, vy = source[i].y, vz = source[i].z;
+                Vector3 turned = new Vector3((float)(m00 * vx + m01 * vy + m02 * vz), (float)(m10 * vx + m11 * vy + m12 * vz),
+                                             (float)(m20 * vx + m21 * vy + m22 * vz));
+                target[position + i] = Vector3.Normalize(turned);
+            }
             for (int i = source.Length; i < vertexCount; ++i)
                 target[position + i] = new Vector3(0, 1, 0);
             position += vertexCount;

@@ -731,8 +731,12 @@ extern "C" MonoArray* ZorvaEngine_Texture2D_GetPixels32(MonoObject* self, int mi
     CheckReadAccess(texture);
     const int width = LevelSide(texture.GetDataWidth(), miplevel);
     const int height = LevelSide(texture.GetDataHeight(), miplevel);
-    MonoArray* array = CreateScriptingArray(GetMonoManager().GetCommonClasses().color32, width * height);
-    texture.GetPixels32(miplevel, &GetScriptingArrayElement<ColorRGBA32>(array, 0));
+    const int count = width * height;
+    MonoArray* array = CreateScriptingArrayToFill(GetMonoManager().GetCommonClasses().color32, count);
+    ColorRGBA32* pixels = &GetScriptingArrayElement<ColorRGBA32>(array, 0);
+    // A level the texture cannot give reads as black, as from a cleared array.
+    if (!texture.GetPixels32(miplevel, pixels) && count > 0)
+        std::memset(pixels, 0, size_t(count) * sizeof(ColorRGBA32));
     return array;
 }
 
@@ -1379,10 +1383,14 @@ template<class T> MonoArray* VertexChannelToArray(const Mesh& mesh, const Mesh::
     if (channel.empty())
         return CreateScriptingArray(klass, 0);
     const size_t count = mesh.GetVertexCount();
-    MonoArray* array = CreateScriptingArray(klass, int(count));
+    MonoArray* array = CreateScriptingArrayToFill(klass, int(count));
     if (count > 0)
-        std::memcpy(GetScriptingArrayElementAddress(array, sizeof(T), 0), channel.data(),
-                    std::min(count, channel.size()) * sizeof(T));
+    {
+        const size_t copied = std::min(count, channel.size());
+        char* elements = GetScriptingArrayElementAddress(array, sizeof(T), 0);
+        std::memcpy(elements, channel.data(), copied * sizeof(T));
+        std::memset(elements + copied * sizeof(T), 0, (count - copied) * sizeof(T));
+    }
     return array;
 }
 
@@ -2332,7 +2340,7 @@ extern "C" MonoArray* ZorvaEngine_ParticleEmitter_get_particles(MonoObject* self
 {
     const ParticleEmitter& emitter = EmitterReceiver(self);
     const int count = emitter.GetParticleCount();
-    MonoArray* array = CreateScriptingArray(GetMonoManager().GetCommonClasses().particle, count);
+    MonoArray* array = CreateScriptingArrayToFill(GetMonoManager().GetCommonClasses().particle, count);
     if (count > 0)
         emitter.GetParticles(&GetScriptingArrayElement<ScriptParticle>(array, 0), 0, count);
     return array;

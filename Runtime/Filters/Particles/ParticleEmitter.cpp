@@ -453,8 +453,9 @@ void ParticleEmitter::SetParticles(const ScriptParticle* values, int count)
     }
     if (count < 0)
         count = 0;
-    // The bounds are rebuilt from the values given.
-    m_PrivateInfo.aabb = MinMaxBoxInit();
+    // The bounds are rebuilt from the values given, in a local box the
+    // compiler can keep in registers while the particles are written.
+    MinMaxAABB bounds = MinMaxBoxInit();
     m_Particles.resize(count);
     // A value without life is overwritten by the next one.
     size_t k = 0;
@@ -477,7 +478,7 @@ void ParticleEmitter::SetParticles(const ScriptParticle* values, int count)
             const ScriptParticle& v = block[i];
             Particle& p = m_Particles[k];
             std::memcpy(&p, &v, kSharedParticlePrefix);
-            MinMaxBoxEncapsulatePoint(m_PrivateInfo.aabb, v.position);
+            MinMaxBoxEncapsulatePoint(bounds, v.position);
             p.rotation = angles.rotation[i];
             p.angularVelocity = angles.angularVelocity[i];
             p.startEnergy = std::max(v.startEnergy, v.energy);
@@ -487,6 +488,7 @@ void ParticleEmitter::SetParticles(const ScriptParticle* values, int count)
                 ++k;
         }
     }
+    m_PrivateInfo.aabb = bounds;
     // Only the living ones stay.
     m_Particles.resize(k);
 }

@@ -170,6 +170,93 @@ TEST(ScriptingArrayTest, ArraysAreCopiesOfTheirData)
     EXPECT_EQ(8, GetScriptingArrayLength(cube));
 }
 
+// The collector's next full collection, run from managed code.
+void CollectFromScript()
+{
+    MonoClass* gc = mono_class_from_name(mono_get_corlib(), "System", "GC");
+    MonoObject* exception = nullptr;
+    mono_runtime_invoke(mono_class_get_method_from_name(gc, "Collect", 0), nullptr, nullptr, &exception);
+    EXPECT_EQ(nullptr, exception);
+}
+
+int ManagedLength(MonoArray* array)
+{
+    MonoObject* exception = nullptr;
+    MonoObject* length = mono_runtime_invoke(mono_class_get_method_from_name(mono_get_array_class(), "get_Length", 0),
+                                             array, nullptr, &exception);
+    EXPECT_EQ(nullptr, exception);
+    return exception == nullptr ? *static_cast<int*>(mono_object_unbox(length)) : -1;
+}
+
+// An array to fill is an ordinary array of its class and length to the
+// runtime and to scripts, whether or not its elements came cleared; arrays of
+// elements holding references come cleared.
+TEST(ScriptingArrayTest, ArraysToFillAreOrdinaryArraysOfTheirClassAndLength)
+{
+    const CommonScriptingClasses& common = GetMonoManager().GetCommonClasses();
+    MonoClass* combineInstance = GetMonoManager().FindClassInAssemblies("ZorvaEngine", "CombineInstance");
+    struct Case
+    {
+        const char* what;
+        MonoClass* element;
+        bool holdsReferences;
+    } cases[] = {
+        { "int", mono_get_int32_class(), false },
+        { "byte", mono_get_byte_class(), false },
+        { "double", mono_get_double_class(), false },
+        { "Color32", common.color32, false },
+        { "Vector3", common.vector3, false },
+        { "Particle", common.particle, false },
+        { "string", mono_get_string_class(), true },
+        { "CombineInstance (holds a mesh)", combineInstance, true },
+    };
+    // Small ones, and one past the collector's large-object size.
+    const int lengths[] = { 0, 1, 7, 70000 };
+    for (const Case& c : cases)
+    {
+        ASSERT_NE(nullptr, c.element) << c.what;
+        const int elementSize = mono_class_array_element_size(c.element);
+        for (int length : lengths)
+        {
+            SCOPED_TRACE(std::string(c.what) + " x " + std::to_string(length));
+            MonoArray* array = CreateScriptingArrayToFill(c.element, length);
+            MonoArray* made = mono_array_new(mono_domain_get(), c.element, length);
+            ASSERT_NE(nullptr, array);
+            EXPECT_EQ(mono_object_get_class(reinterpret_cast<MonoObject*>(made)),
+                      mono_object_get_class(reinterpret_cast<MonoObject*>(array)));
+            EXPECT_EQ(mono_object_get_vtable(reinterpret_cast<MonoObject*>(made)),
+                      mono_object_get_vtable(reinterpret_cast<MonoObject*>(array)));
+            EXPECT_EQ(length, GetScriptingArrayLength(array));
+            EXPECT_EQ(length, ManagedLength(array));
+            EXPECT_EQ(mono_array_addr_with_size(made, 1, 0) - reinterpret_cast<char*>(made),
+                      mono_array_addr_with_size(array, 1, 0) - reinterpret_cast<char*>(array));
+            if (length == 0)
+                continue;
+            char* elements = mono_array_addr_with_size(array, elementSize, 0);
+            const size_t bytes = size_t(length) * size_t(elementSize);
+            if (c.holdsReferences)
+            {
+                EXPECT_EQ(std::vector<char>(bytes, 0), std::vector<char>(elements, elements + bytes));
+                continue;
+            }
+            // Filled with a pattern, the array keeps it through a collection
+            // while held, and a script's copy of it holds the same bytes.
+            for (size_t i = 0; i < bytes; ++i)
+                elements[i] = char(i * 7 + 3);
+            const std::vector<char> written(elements, elements + bytes);
+            CollectFromScript();
+            EXPECT_EQ(written, std::vector<char>(elements, elements + bytes));
+            MonoObject* exception = nullptr;
+            MonoArray* copy = reinterpret_cast<MonoArray*>(mono_runtime_invoke(
+                mono_class_get_method_from_name(mono_get_array_class(), "Clone", 0), array, nullptr, &exception));
+            ASSERT_EQ(nullptr, exception);
+            ASSERT_EQ(length, GetScriptingArrayLength(copy));
+            const char* copied = mono_array_addr_with_size(copy, elementSize, 0);
+            EXPECT_EQ(written, std::vector<char>(copied, copied + bytes));
+        }
+    }
+}
+
 TEST(ScriptingTypeTest, ManagedClassesMapToTheirEngineClassIDs)
 {
     struct Case

@@ -291,8 +291,9 @@ TEST_F(MaterialTextureScriptTest, WholeLevelsTakeTheirSizeFromLevelZeroShiftedMo
     LogCapture log;
     const std::vector<double> o = Ask("WholeLevels");
     // level 3 of 4 x 16: 1 x 2; level 32 is level 0's size, refused; level
-    // 2 is 1 x 4; level 10 clamps both sides to 1 and is refused.
-    EXPECT_EQ((std::vector<double>{ kNone, 2, 1, 1, 64, 4, 1 }), o);
+    // 2 is 1 x 4; level 10 clamps both sides to 1 and is refused, its one
+    // pixel black and clear.
+    EXPECT_EQ((std::vector<double>{ kNone, 2, 1, 1, 64, 4, 1, 0 }), o);
     EXPECT_EQ(2u, log.CountContaining("Invalid mip level"));
 }
 

@@ -309,6 +309,9 @@ TEST_F(ParticleEmitterTest, ListConversionsMatchTheOneByOneConversionsAtEveryPla
         }
         emitter->SetParticles(values.data(), c.count);
         ASSERT_EQ(int(expected.size()), emitter->GetParticleCount());
+        // The bounds hold every value given, the dead ones too.
+        EXPECT_EQ(Vector3f(0.0f, -float(c.count - 1), 0.5f), emitter->GetInfo().aabb.m_Min);
+        EXPECT_EQ(Vector3f(float(c.count - 1), 0.0f, 0.5f), emitter->GetInfo().aabb.m_Max);
         for (size_t i = 0; i < expected.size(); ++i)
         {
             const Particle& p = emitter->GetParticles()[i];
