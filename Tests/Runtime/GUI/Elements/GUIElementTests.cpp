@@ -810,7 +810,9 @@ TEST_F(GUIElementTest, ATextsLayoutIsMadeAgainWhenAnythingItIsMadeFromChanges)
         EXPECT_EQ(expected.indices, got.indices);
         // Each step but the unchanged one changes what is laid out.
         if (std::string(step.what) != "unchanged" && std::string(step.what) != "first drawing")
+        {
             EXPECT_NE(before.vertices, got.vertices);
+        }
         before = got;
     }
     DestroyTestFont(other);
