@@ -72,6 +72,26 @@ float Round(float v)
     return std::floor(v + 0.5f);
 }
 
+// A glyph as the generator places it: its quad's four numbers and its
+// advance rounded to whole pixels (without branches: each may fall on either
+// side of a half), its texture rectangle and whether it is flipped.
+const int kRoundedGlyphs = 256;
+struct RoundedGlyph
+{
+    alignas(16) float vert[4];
+    float advance;
+    Rectf uv;
+    bool flipped;
+    uint32_t generation = 0;
+
+    void Round(const GlyphLookup& glyphs, int c)
+    {
+        Rectf V;
+        advance = _mm_cvtss_f32(SnapToWhole4(_mm_set_ss(glyphs.Glyph(c, V, uv, flipped))));
+        _mm_store_ps(vert, SnapToWhole4(_mm_setr_ps(V.x, V.y, V.width, V.height)));
+    }
+};
+
 // What one generation writes: four vertices and texture coordinates per
 // quad, a cursor position per character and the end of the text.
 struct GeneratedQuads
@@ -224,6 +244,15 @@ void TextMeshGenerator2::Generate()
     const bool wrapping = m_WordWrapWidth != 0.0f;
     const bool kerning = font != nullptr && font->HasKerningPairs();
     const GlyphLookup glyphs(font, m_FontSize, m_FontStyle);
+    // The rounded glyphs of this generation (main thread only, as the cache).
+    static RoundedGlyph rounded[kRoundedGlyphs];
+    static uint32_t generation = 0;
+    if (++generation == 0)
+    {
+        for (RoundedGlyph& entry : rounded)
+            entry.generation = 0;
+        generation = 1;
+    }
 
     // The pen, the line and word being laid out, and the widest line.
     float x = 0.0f, y = 0.0f;
@@ -289,13 +318,19 @@ void TextMeshGenerator2::Generate()
         }
         else
         {
-            Rectf V, U;
-            bool flipped;
-            // Without branches: a glyph's advance may fall on either side of a half.
-            const float advance = _mm_cvtss_f32(SnapToWhole4(_mm_set_ss(glyphs.Glyph(c, V, U, flipped))));
-            // The glyph's quad rounded to whole pixels, its four numbers at once.
-            alignas(16) float r[4];
-            _mm_store_ps(r, SnapToWhole4(_mm_setr_ps(V.x, V.y, V.width, V.height)));
+            // The glyph rounded to whole pixels: once per generation for each
+            // character of the font's first 256.
+            RoundedGlyph other;
+            RoundedGlyph& g = c < kRoundedGlyphs ? rounded[c] : other;
+            if (c >= kRoundedGlyphs || g.generation != generation)
+            {
+                g.Round(glyphs, c);
+                g.generation = generation;
+            }
+            const float advance = g.advance;
+            const float* r = g.vert;
+            const Rectf& U = g.uv;
+            const bool flipped = g.flipped;
             if (kerning && i > 0)
                 x += font->GetKerning(text[i - 1], (uint16_t)c);
 
