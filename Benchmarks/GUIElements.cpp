@@ -4,7 +4,9 @@
 //   "Pixel" font laid out every frame into the device's dynamic buffer,
 //   beside the fonts' minimal emission loop (one table look-up, an advance
 //   and four vertices per glyph) over the same texts (counter "vs_minimal":
-//   layout time / loop time; goal: within 2); and the same texts' whole
+//   layout time / loop time; goal: within 2), the texts kept unchanged as
+//   heads-up texts mostly are; the same texts given new text every frame,
+//   so that each is laid out afresh (reported); and the same texts' whole
 //   render (reported);
 // - the GUI layer ordering 200 elements by z (counter "ns_per_element").
 #include <benchmark/benchmark.h>
@@ -150,6 +152,32 @@ void BM_HeadsUpTextsLaidOut(benchmark::State& state)
     });
 }
 BENCHMARK(BM_HeadsUpTextsLaidOut)->UseManualTime();
+
+// The same with every text changed between frames (two labels in turn), so
+// that none keeps its layout.
+void BM_HeadsUpTextsChangedEveryFrame(benchmark::State& state)
+{
+    Engine& engine = GetEngine();
+    const std::vector<GUIText*>& texts = GetHeadsUp().texts;
+    std::vector<std::string> labels[2];
+    for (int i = 0; i < kTexts; ++i)
+    {
+        labels[0].push_back(Label(i));
+        labels[1].push_back(Label(i + 1));
+    }
+    int frame = 0;
+    CompareWithMinimal(state, [&] {
+        const std::vector<std::string>& now = labels[++frame & 1];
+        int indexCount = 0;
+        for (int i = 0; i < kTexts; ++i)
+        {
+            texts[i]->SetText(now[i]);
+            texts[i]->LayOutIntoBuffer(*engine.font, engine.device.scratch, indexCount);
+        }
+        benchmark::DoNotOptimize(indexCount);
+    });
+}
+BENCHMARK(BM_HeadsUpTextsChangedEveryFrame)->UseManualTime();
 
 // The whole render of each text: the layout above, the device matrices and
 // the material's pass (whose device calls the recording device still logs).

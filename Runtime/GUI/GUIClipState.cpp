@@ -10,6 +10,7 @@
 #include "External/vorlex/Library/texenv.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include "Runtime/GUI/GUITexture.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -22,7 +23,8 @@ namespace
 {
 GUIClipState* gClipState = nullptr;
 Rectf gGUIClipRect(0, 0, 0, 0);
-Texture2D* gClipTexture = nullptr;
+// By instance ID: the engine's clean-up destroys it with every other object.
+int gClipTextureID = 0;
 
 const int kClipTextureSize = 16;
 
@@ -347,29 +349,45 @@ namespace
 {
 // The global binding, made again when the global sheet lost it (the shader
 // library started anew).
-void BindGUIClipTexture()
+void BindGUIClipTexture(Texture2D& clipTexture)
 {
     Vorlex::PropertySheet* globals = GetGlobalProperties();
     const int textureID = GetShaderPropertyID("_GUIClipTexture");
     const int matrixID = GetShaderPropertyID("_GUIClipTextureMatrix");
-    if (globals == nullptr || gClipTexture == nullptr)
+    if (globals == nullptr)
         return;
     if (const Vorlex::TexEnv* bound = globals->GetTexEnv(textureID))
-        if (bound->matrixPropertyID == matrixID && bound->assignedTextureID == gClipTexture->GetTextureID())
+        if (bound->matrixPropertyID == matrixID && bound->assignedTextureID == clipTexture.GetTextureID())
             return;
-    if (Vorlex::TexEnv* env = globals->SetTexture(textureID, gClipTexture))
+    if (Vorlex::TexEnv* env = globals->SetTexture(textureID, &clipTexture))
     {
         env->matrixPropertyID = matrixID;
         env->SetTexGenMode(kTexGenEyeLinear);
     }
 }
+
+// The texture was made on the device that leaves: it goes with it (the next
+// device numbers its textures afresh, so the old number may be another
+// texture's there), and the next device makes its own as it arrives.
+void ForgetGUIClipTexture()
+{
+    Texture2D* texture = GetGUIClipTexture();
+    gClipTextureID = 0;
+    if (texture == nullptr)
+        return;
+    // The global binding goes too: its texel-size companion is a value of
+    // the leaving device.
+    if (Vorlex::PropertySheet* globals = GetGlobalProperties())
+        globals->RemoveTexEnv(GetShaderPropertyID("_GUIClipTexture"));
+    DestroySingleObject(texture);
+}
 } // namespace
 
 void InitializeGUIClipTexture()
 {
-    if (gClipTexture != nullptr)
+    if (Texture2D* texture = GetGUIClipTexture())
     {
-        BindGUIClipTexture();
+        BindGUIClipTexture(*texture);
         return;
     }
     Texture2D* texture = CreateBuiltinTexture2D(kClipTextureSize, kClipTextureSize, kTexFormatAlpha8,
@@ -381,11 +399,13 @@ void InitializeGUIClipTexture()
     }
     texture->SetFilterMode(kTexFilterNearest);
     texture->SetWrapMode(kTexWrapClamp);
-    gClipTexture = texture;
-    BindGUIClipTexture();
+    gClipTextureID = texture->GetInstanceID();
+    AddGfxDeviceLeavingCallback(&ForgetGUIClipTexture);
+    AddGfxDeviceArrivedCallback(&InitializeGUIClipTexture);
+    BindGUIClipTexture(*texture);
 }
 
 Texture2D* GetGUIClipTexture()
 {
-    return gClipTexture;
+    return gClipTextureID != 0 ? dynamic_cast<Texture2D*>(Object::FindInstanceInMemory(gClipTextureID)) : nullptr;
 }

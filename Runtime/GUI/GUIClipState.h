@@ -104,7 +104,9 @@ Matrix4x4f CalculateGUIClipTextureMatrix(const Rectf& rect);
 
 // The 16 x 16 alpha clip texture, bound as the global "_GUIClipTexture" with
 // coordinates generated from positions through "_GUIClipTextureMatrix".
-// Made once; later calls do nothing.
+// Made once for the device; later calls only bind it again. It goes with the
+// device (SetGfxDevice replacing or clearing it, the global binding too),
+// and the next device that SetGfxDevice installs makes its own.
 void InitializeGUIClipTexture();
-// Null before InitializeGUIClipTexture.
+// Null before InitializeGUIClipTexture and after its device left.
 Texture2D* GetGUIClipTexture();

@@ -1,6 +1,8 @@
 #include "Runtime/GUI/GUIText.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Runtime/BaseClasses/ObjectDefines.h"
@@ -123,21 +125,73 @@ void GUIText::SetupTextLayout(TextLayout& layout, Font& font) const
     layout.fontStyle = m_FontStyle;
 }
 
-bool GUIText::LayOutIntoBuffer(Font& font, DynamicVBO& vbo, int& indexCount) const
+bool GUIText::KeptLayoutFits(const Font& font) const
 {
-    // One layout for every text, every frame (main thread only): its arrays
-    // keep their room, so a frame of heads-up texts allocates nothing.
+    // Float fields compare as floats: a NaN setting is laid out every time.
+    const KeptLayout& k = m_Kept;
+    return k.valid && k.fontID == font.GetInstanceID() && k.fontRevision == font.GetLayoutRevision() &&
+           k.alignment == m_Alignment && k.anchor == m_Anchor && k.lineSpacing == m_LineSpacing &&
+           k.tabSize == m_TabSize && k.pixelCorrect == m_PixelCorrect && k.fontSize == m_FontSize &&
+           k.fontStyle == m_FontStyle && k.text == m_Text;
+}
+
+void GUIText::KeepLayout(Font& font) const
+{
+    // One layout for every text (main thread only): its arrays keep their room.
     static TextLayout layout;
     SetupTextLayout(layout, font);
-    const int units = (int)std::min<size_t>(layout.GetText().size(), TextLayout::kMaxCharacters);
+    const size_t units = std::min<size_t>(layout.GetText().size(), TextLayout::kMaxCharacters);
+    KeptLayout& k = m_Kept;
+    k.vertices.resize(4 * units);
+    k.indices.resize(6 * units);
+    int vertexCount = 0, indexCount = 0;
+    AABB bounds;
+    layout.Generate(k.vertices.data(), k.indices.data(), vertexCount, indexCount, bounds);
+    k.vertices.resize((size_t)vertexCount);
+    k.indices.resize((size_t)indexCount);
+    k.valid = true;
+    k.text = m_Text;
+    k.fontID = font.GetInstanceID();
+    k.fontRevision = font.GetLayoutRevision();
+    k.alignment = m_Alignment;
+    k.anchor = m_Anchor;
+    k.lineSpacing = m_LineSpacing;
+    k.tabSize = m_TabSize;
+    k.pixelCorrect = m_PixelCorrect;
+    k.fontSize = m_FontSize;
+    k.fontStyle = m_FontStyle;
+}
+
+bool GUIText::LayOutIntoBuffer(Font& font, DynamicVBO& vbo, int& indexCount) const
+{
     void* vertices = nullptr;
     uint16_t* indices = nullptr;
-    if (!vbo.GetChunk(kChannelMaskVertex | kChannelMaskTexCoord0, 4 * units, 6 * units, kDrawIndexedTriangles, &vertices,
-                      &indices))
+    const uint32_t channels = kChannelMaskVertex | kChannelMaskTexCoord0;
+    // A dynamic font makes its glyphs ready as it lays out: straight into the buffer.
+    if (font.IsDynamic())
+    {
+        m_Kept.valid = false;
+        static TextLayout layout;
+        SetupTextLayout(layout, font);
+        const int units = (int)std::min<size_t>(layout.GetText().size(), TextLayout::kMaxCharacters);
+        if (!vbo.GetChunk(channels, 4 * units, 6 * units, kDrawIndexedTriangles, &vertices, &indices))
+            return false;
+        int vertexCount = 0;
+        AABB bounds;
+        layout.Generate(static_cast<TextVertex*>(vertices), indices, vertexCount, indexCount, bounds);
+        vbo.ReleaseChunk(vertexCount, indexCount);
+        return true;
+    }
+    if (!KeptLayoutFits(font))
+        KeepLayout(font);
+    const int vertexCount = (int)m_Kept.vertices.size();
+    indexCount = (int)m_Kept.indices.size();
+    if (!vbo.GetChunk(channels, vertexCount, vertexCount / 4 * 6, kDrawIndexedTriangles, &vertices, &indices))
         return false;
-    int vertexCount = 0;
-    AABB bounds;
-    layout.Generate(static_cast<TextVertex*>(vertices), indices, vertexCount, indexCount, bounds);
+    if (vertexCount != 0)
+        std::memcpy(vertices, m_Kept.vertices.data(), sizeof(TextVertex) * (size_t)vertexCount);
+    if (indexCount != 0)
+        std::memcpy(indices, m_Kept.indices.data(), sizeof(uint16_t) * (size_t)indexCount);
     vbo.ReleaseChunk(vertexCount, indexCount);
     return true;
 }

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
+#include "Runtime/Filters/Misc/TextLayout.h"
 #include "Runtime/GUI/GUIElement.h"
 #include "Runtime/Math/Vector2.h"
 
 class DynamicVBO;
 class Font;
-class TextLayout;
 namespace Zorva
 {
 class Material;
@@ -35,7 +37,9 @@ public:
     void GetFontAndMaterial(Font*& font, Zorva::Material*& material);
     void SetupTextLayout(TextLayout& layout, Font& font) const;
     // The text laid out into a chunk of the buffer, ready to draw; false
-    // when the buffer refuses the chunk.
+    // when the buffer refuses the chunk. The layout is kept and copied again
+    // while the text, the font (and its layout revision) and the layout
+    // settings stay the same; a dynamic font's text is laid out every time.
     bool LayOutIntoBuffer(Font& font, DynamicVBO& vbo, int& indexCount) const;
 
     const std::string& GetText() const { return m_Text; }
@@ -64,6 +68,26 @@ public:
     void SetMaterial(PPtr<Zorva::Material> material) { m_Material = material; }
 
 private:
+    // The last layout of a baked font and what it was made from.
+    struct KeptLayout
+    {
+        bool valid = false;
+        std::string text;
+        int fontID = 0;
+        uint32_t fontRevision = 0;
+        int16_t alignment = 0;
+        int16_t anchor = 0;
+        float lineSpacing = 0.0f;
+        float tabSize = 0.0f;
+        bool pixelCorrect = false;
+        int fontSize = 0;
+        int fontStyle = 0;
+        std::vector<TextVertex> vertices;
+        std::vector<uint16_t> indices;
+    };
+    bool KeptLayoutFits(const Font& font) const;
+    void KeepLayout(Font& font) const;
+
     std::string m_Text;
     int16_t m_Alignment;
     int16_t m_Anchor;
@@ -75,6 +99,7 @@ private:
     int m_FontStyle;
     PPtr<Font> m_Font;
     PPtr<Zorva::Material> m_Material;
+    mutable KeptLayout m_Kept;
 };
 
 template<class TransferFunction>

@@ -25,19 +25,6 @@ const int kVerticalAlignment[TextMeshGenerator2::kAlignmentCount] = { 0, 0, 0, 1
 
 // What one generation writes before the mesh takes it: kept from generation
 // to generation (main thread only), so the buffers keep their room.
-struct GenerationScratch
-{
-    std::vector<Vector3f> vertices;
-    std::vector<Vector2f> uv;
-    std::vector<uint16_t> indices;
-};
-
-GenerationScratch& Scratch()
-{
-    static GenerationScratch scratch;
-    return scratch;
-}
-
 // The bounds the mesh computes of its vertices (each comparison the same way
 // round, the first point to start from), four floats at a time: each load
 // takes a point and the next one's x, which is left out. Four running boxes,
@@ -84,6 +71,26 @@ float Round(float v)
 {
     return std::floor(v + 0.5f);
 }
+
+// A glyph as the generator places it: its quad's four numbers and its
+// advance rounded to whole pixels (without branches: each may fall on either
+// side of a half), its texture rectangle and whether it is flipped.
+const int kRoundedGlyphs = 256;
+struct RoundedGlyph
+{
+    alignas(16) float vert[4];
+    float advance;
+    Rectf uv;
+    bool flipped;
+    uint32_t generation = 0;
+
+    void Round(const GlyphLookup& glyphs, int c)
+    {
+        Rectf V;
+        advance = _mm_cvtss_f32(SnapToWhole4(_mm_set_ss(glyphs.Glyph(c, V, uv, flipped))));
+        _mm_store_ps(vert, SnapToWhole4(_mm_setr_ps(V.x, V.y, V.width, V.height)));
+    }
+};
 
 // What one generation writes: four vertices and texture coordinates per
 // quad, a cursor position per character and the end of the text.
@@ -216,19 +223,18 @@ void TextMeshGenerator2::Generate()
     }
     const uint16_t* text = m_Text.data;
 
-    // Buffers for the mesh: every quad and cursor position is written below.
-    GenerationScratch& scratch = Scratch();
+    // The mesh's own arrays, written in place: every quad and cursor
+    // position is written below, and indices only reach the quads' vertices
+    // (at most 4 x 16383, within what a mesh may hold).
+    if (m_Mesh == nullptr)
+        m_Mesh = CreateTextMeshObject();
     const size_t vertexCount = 4 * (size_t)quadCount;
-    if (scratch.vertices.size() < vertexCount)
-    {
-        scratch.vertices.resize(vertexCount);
-        scratch.uv.resize(vertexCount);
-    }
-    if (scratch.indices.size() < 6 * (size_t)n)
-        scratch.indices.resize(6 * (size_t)n);
-    Vector3f* const vertices = scratch.vertices.data();
-    Vector2f* const uv = scratch.uv.data();
-    uint16_t* const indices = scratch.indices.data();
+    Mesh::InPlaceArrays arrays;
+    if (!m_Mesh->BeginWritingInPlace(vertexCount, 6 * (size_t)n, arrays))
+        return;
+    Vector3f* const vertices = arrays.positions;
+    Vector2f* const uv = arrays.uv;
+    uint16_t* const indices = arrays.indices;
     m_CursorPositions.resize((size_t)n + 1);
     uint32_t indexCount = 0;
 
@@ -238,6 +244,15 @@ void TextMeshGenerator2::Generate()
     const bool wrapping = m_WordWrapWidth != 0.0f;
     const bool kerning = font != nullptr && font->HasKerningPairs();
     const GlyphLookup glyphs(font, m_FontSize, m_FontStyle);
+    // The rounded glyphs of this generation (main thread only, as the cache).
+    static RoundedGlyph rounded[kRoundedGlyphs];
+    static uint32_t generation = 0;
+    if (++generation == 0)
+    {
+        for (RoundedGlyph& entry : rounded)
+            entry.generation = 0;
+        generation = 1;
+    }
 
     // The pen, the line and word being laid out, and the widest line.
     float x = 0.0f, y = 0.0f;
@@ -303,13 +318,19 @@ void TextMeshGenerator2::Generate()
         }
         else
         {
-            Rectf V, U;
-            bool flipped;
-            // Without branches: a glyph's advance may fall on either side of a half.
-            const float advance = _mm_cvtss_f32(SnapToWhole4(_mm_set_ss(glyphs.Glyph(c, V, U, flipped))));
-            // The glyph's quad rounded to whole pixels, its four numbers at once.
-            alignas(16) float r[4];
-            _mm_store_ps(r, SnapToWhole4(_mm_setr_ps(V.x, V.y, V.width, V.height)));
+            // The glyph rounded to whole pixels: once per generation for each
+            // character of the font's first 256.
+            RoundedGlyph other;
+            RoundedGlyph& g = c < kRoundedGlyphs ? rounded[c] : other;
+            if (c >= kRoundedGlyphs || g.generation != generation)
+            {
+                g.Round(glyphs, c);
+                g.generation = generation;
+            }
+            const float advance = g.advance;
+            const float* r = g.vert;
+            const Rectf& U = g.uv;
+            const bool flipped = g.flipped;
             if (kerning && i > 0)
                 x += font->GetKerning(text[i - 1], (uint16_t)c);
 
@@ -364,22 +385,8 @@ void TextMeshGenerator2::Generate()
     default: m_Bounds.x = 0.0f; break;
     }
 
-    // The mesh takes the buffers. A new mesh bounds its first vertices
-    // itself; one generated before keeps its arrays' room (emptied of
-    // indices first when the vertex count changes, so that it may shrink)
-    // and is given the same bounds.
-    if (m_Mesh == nullptr)
-        m_Mesh = CreateTextMeshObject();
-    const bool fresh = m_Mesh->GetVertexCount() == 0;
-    if (!fresh && m_Mesh->GetVertexCount() != vertexCount)
-        m_Mesh->SetIndices(nullptr, 0, 0, kMeshIndices16Bit | kMeshIndicesWholeRange);
-    m_Mesh->SetVertices(vertices, vertexCount);
-    m_Mesh->SetUV(uv, vertexCount);
-    if (!fresh)
-        m_Mesh->SetBounds(BoundsOfVertices(vertices, vertexCount));
     // Submesh 0 spans every quad: its range and bounds are the mesh's own.
-    m_Mesh->SetIndices(indices, indexCount, 0, kMeshIndices16Bit | kMeshIndicesWholeRange);
-    m_Mesh->SetChannelsDirty(true, true);
+    m_Mesh->EndWritingInPlace(indexCount, BoundsOfVertices(vertices, vertexCount));
 }
 
 Vector2f TextMeshGenerator2::GetTextOffset(const Rectf& rect) const

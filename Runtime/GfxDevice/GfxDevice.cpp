@@ -174,9 +174,13 @@ GfxDevice* GetGfxDevicePtr()
 
 void SetGfxDevice(GfxDevice* device)
 {
-    if (gGfxDevice != nullptr && device != gGfxDevice)
+    if (device == gGfxDevice)
+        return;
+    if (gGfxDevice != nullptr)
         NotifyGfxDeviceLeaving();
     gGfxDevice = device;
+    if (device != nullptr)
+        NotifyGfxDeviceArrived();
 }
 
 void GetGPUProjectionMatrix(const float matrix[16], bool, float outMatrix[16])

@@ -9,9 +9,36 @@ namespace
 GfxShaderLibraryHooks gShaderLibraryHooks = {};
 GfxPlatformHooks gPlatformHooks = {};
 
-std::vector<GfxDeviceLeavingCallback>& LeavingCallbacks()
+// Device callbacks in the order added, each once.
+typedef void (*GfxDeviceCallback)();
+struct DeviceCallbacks
 {
-    static std::vector<GfxDeviceLeavingCallback> callbacks;
+    std::vector<GfxDeviceCallback> list;
+
+    void Add(GfxDeviceCallback callback)
+    {
+        if (callback != nullptr && std::find(list.begin(), list.end(), callback) == list.end())
+            list.push_back(callback);
+    }
+    void Remove(GfxDeviceCallback callback) { list.erase(std::remove(list.begin(), list.end(), callback), list.end()); }
+    void Run() const
+    {
+        // A callback may remove itself or add others.
+        const std::vector<GfxDeviceCallback> callbacks = list;
+        for (GfxDeviceCallback callback : callbacks)
+            callback();
+    }
+};
+
+DeviceCallbacks& LeavingCallbacks()
+{
+    static DeviceCallbacks callbacks;
+    return callbacks;
+}
+
+DeviceCallbacks& ArrivedCallbacks()
+{
+    static DeviceCallbacks callbacks;
     return callbacks;
 }
 } // namespace
@@ -38,21 +65,30 @@ const GfxPlatformHooks& GetGfxPlatformHooks()
 
 void AddGfxDeviceLeavingCallback(GfxDeviceLeavingCallback callback)
 {
-    std::vector<GfxDeviceLeavingCallback>& callbacks = LeavingCallbacks();
-    if (callback != nullptr && std::find(callbacks.begin(), callbacks.end(), callback) == callbacks.end())
-        callbacks.push_back(callback);
+    LeavingCallbacks().Add(callback);
 }
 
 void RemoveGfxDeviceLeavingCallback(GfxDeviceLeavingCallback callback)
 {
-    std::vector<GfxDeviceLeavingCallback>& callbacks = LeavingCallbacks();
-    callbacks.erase(std::remove(callbacks.begin(), callbacks.end(), callback), callbacks.end());
+    LeavingCallbacks().Remove(callback);
 }
 
 void NotifyGfxDeviceLeaving()
 {
-    // A callback may remove itself.
-    const std::vector<GfxDeviceLeavingCallback> callbacks = LeavingCallbacks();
-    for (GfxDeviceLeavingCallback callback : callbacks)
-        callback();
+    LeavingCallbacks().Run();
+}
+
+void AddGfxDeviceArrivedCallback(GfxDeviceArrivedCallback callback)
+{
+    ArrivedCallbacks().Add(callback);
+}
+
+void RemoveGfxDeviceArrivedCallback(GfxDeviceArrivedCallback callback)
+{
+    ArrivedCallbacks().Remove(callback);
+}
+
+void NotifyGfxDeviceArrived()
+{
+    ArrivedCallbacks().Run();
 }

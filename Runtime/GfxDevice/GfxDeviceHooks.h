@@ -86,3 +86,12 @@ void AddGfxDeviceLeavingCallback(GfxDeviceLeavingCallback callback);
 void RemoveGfxDeviceLeavingCallback(GfxDeviceLeavingCallback callback);
 // Runs them (SetGfxDevice).
 void NotifyGfxDeviceLeaving();
+// What went with a leaving device and is made again on the next one: the
+// callbacks run, in the order added, when SetGfxDevice installs another
+// device (not when it clears it), once the new one is global. Adding a
+// callback twice keeps one.
+typedef void (*GfxDeviceArrivedCallback)();
+void AddGfxDeviceArrivedCallback(GfxDeviceArrivedCallback callback);
+void RemoveGfxDeviceArrivedCallback(GfxDeviceArrivedCallback callback);
+// Runs them (SetGfxDevice).
+void NotifyGfxDeviceArrived();

@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "External/vorlex/Library/texenv.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
@@ -24,6 +26,17 @@ int gSpotCookieTexture = 0;
 TextureID gBlackTextureID = 0;
 // The environments of the device's built-in texture table, for the whole run.
 Vorlex::TexEnv gBuiltinTexEnvs[kShaderTexEnvCount];
+// What goes with the device they were made on: the textures (by instance
+// ID) and the built-in names bound to them.
+std::vector<int> gMadeTextures;
+std::vector<int> gBoundNames;
+
+template<class T> T* Keep(T* texture)
+{
+    if (texture != nullptr)
+        gMadeTextures.push_back(texture->GetInstanceID());
+    return texture;
+}
 
 Texture2D* FindTexture2D(int instanceID)
 {
@@ -87,6 +100,7 @@ void BindToBuiltinName(GfxDevice& device, Texture2D& texture, const char* name)
     Vorlex::TexEnv*& env = device.builtinParamValues.texEnvs[index];
     if (env == nullptr)
         env = &gBuiltinTexEnvs[index];
+    gBoundNames.push_back(index);
     Vector4f texelSize;
     env->AssignTexture(&texture, &texelSize);
     int vectorIndex = -1;
@@ -229,6 +243,35 @@ Texture3D* CreateBuiltinTexture3D(int width, int height, int depth, TextureForma
     return texture;
 }
 
+namespace
+{
+// The leaving device deletes the textures it made (they are still its own
+// while it is global), and forgets the built-in names and default textures
+// bound to them: the next device numbers its textures afresh, so the old
+// numbers may be other textures' there.
+void ReleaseBuiltinTextures()
+{
+    if (GfxDevice* device = GetGfxDevicePtr())
+        for (int index : gBoundNames)
+        {
+            Vorlex::TexEnv*& env = device->builtinParamValues.texEnvs[index];
+            if (env != nullptr)
+                env->AssignTexture(nullptr);
+            if (env == &gBuiltinTexEnvs[index])
+                env = nullptr;
+        }
+    gBoundNames.clear();
+    for (int dimension : { kTexDim2D, kTexDimAny, kTexDim3D, kTexDimCUBE })
+        SetDefaultTextureIDForDimension(dimension, 0);
+    for (int instanceID : gMadeTextures)
+        DestroySingleObject(Object::FindInstanceInMemory(instanceID));
+    gMadeTextures.clear();
+    gWhiteTexture = gAttenuationTexture = gSpotCookieTexture = 0;
+    gBlackTextureID = 0;
+    gInitialized = false;
+}
+} // namespace
+
 void InitializeBuiltinTextures()
 {
     // Tools run the class pass without a device: nothing to make then.
@@ -237,55 +280,58 @@ void InitializeBuiltinTextures()
         return;
     gInitialized = true;
     GfxDevice& device = *devicePtr;
+    // They go with this device and are made again on the next.
+    AddGfxDeviceLeavingCallback(&ReleaseBuiltinTextures);
+    AddGfxDeviceArrivedCallback(&InitializeBuiltinTextures);
 
     // The flat normal map.
-    Texture2D* bump = CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, &FillSolid<127, 127, 255, 127>, false);
+    Texture2D* bump = Keep(CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, &FillSolid<127, 127, 255, 127>, false));
     BindToBuiltinName(device, *bump, "bump");
     // Plain white.
-    Texture2D* white = CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, &FillSolid<255, 255, 255, 255>, false);
+    Texture2D* white = Keep(CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, &FillSolid<255, 255, 255, 255>, false));
     gWhiteTexture = white->GetInstanceID();
     BindToBuiltinName(device, *white, "white");
     // Black, also the missing lightmaps.
-    Texture2D* black = CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, &FillSolid<0, 0, 0, 0>, false);
+    Texture2D* black = Keep(CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, &FillSolid<0, 0, 0, 0>, false));
     for (const char* name : { "black", "lightmap", "zorva_Lightmap", "zorva_LightmapInd" })
         BindToBuiltinName(device, *black, name);
     gBlackTextureID = black->GetTextureID();
     // Red, with mip maps.
-    Texture2D* red = CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, &FillSolid<255, 0, 0, 0>, true);
+    Texture2D* red = Keep(CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, &FillSolid<255, 0, 0, 0>, true));
     BindToBuiltinName(device, *red, "red");
     // Middle grey, under both spellings.
-    Texture2D* gray = CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, &FillSolid<127, 127, 127, 127>, false);
+    Texture2D* gray = Keep(CreateBuiltinTexture2D(4, 4, kTexFormatRGBA32, &FillSolid<127, 127, 127, 127>, false));
     BindToBuiltinName(device, *gray, "gray");
     BindToBuiltinName(device, *gray, "grey");
     // The grey ramp, under both spellings.
-    Texture2D* ramp = CreateBuiltinTexture2D(256, 2, kTexFormatRGBA32, &FillRamp, false);
+    Texture2D* ramp = Keep(CreateBuiltinTexture2D(256, 2, kTexFormatRGBA32, &FillRamp, false));
     ClampAndApply(*ramp);
     BindToBuiltinName(device, *ramp, "grayscaleRamp");
     BindToBuiltinName(device, *ramp, "greyscaleRamp");
     // The radial falloff that a spot light without a cookie uses.
-    Texture2D* falloff = CreateBuiltinTexture2D(64, 64, kTexFormatAlpha8, &FillRadialFalloff, false);
+    Texture2D* falloff = Keep(CreateBuiltinTexture2D(64, 64, kTexFormatAlpha8, &FillRadialFalloff, false));
     gSpotCookieTexture = falloff->GetInstanceID();
     ClampAndApply(*falloff);
     // The point and spot lights' attenuation over distance.
     const TextureFormat attenuationFormat = gGraphicsCaps.supportsTextureFormat[kTexFormat9] ? kTexFormat9
                                                                                               : kTexFormatAlpha8;
-    Texture2D* attenuation = CreateBuiltinTexture2D(1024, 1, attenuationFormat, &FillAttenuation, false);
+    Texture2D* attenuation = Keep(CreateBuiltinTexture2D(1024, 1, attenuationFormat, &FillAttenuation, false));
     gAttenuationTexture = attenuation->GetInstanceID();
     ClampAndApply(*attenuation);
     // The default texture of 2D and unknown-dimension samplers.
-    Texture2D* grey = CreateBuiltinTexture2D(16, 16, kTexFormatRGBA32, &FillSolid<128, 128, 128, 128>, false);
+    Texture2D* grey = Keep(CreateBuiltinTexture2D(16, 16, kTexFormatRGBA32, &FillSolid<128, 128, 128, 128>, false));
     SetDefaultTextureIDForDimension(kTexDim2D, grey->GetTextureID());
     SetDefaultTextureIDForDimension(kTexDimAny, grey->GetTextureID());
     // The default volume texture.
     if (gGraphicsCaps.has3DTextures)
     {
-        Texture3D* volume = CreateBuiltinTexture3D(1, 1, 1, kTexFormatRGBA32, &FillGreyVolume);
+        Texture3D* volume = Keep(CreateBuiltinTexture3D(1, 1, 1, kTexFormatRGBA32, &FillGreyVolume));
         SetDefaultTextureIDForDimension(kTexDim3D, volume->GetTextureID());
     }
     // The default cube map.
     if (gGraphicsCaps.hasCubeTextures)
     {
-        Cubemap* cube = CreateBuiltinCubemap(1, kTexFormatRGBA32, &FillGreyCube);
+        Cubemap* cube = Keep(CreateBuiltinCubemap(1, kTexFormatRGBA32, &FillGreyCube));
         SetDefaultTextureIDForDimension(kTexDimCUBE, cube->GetTextureID());
     }
 }

@@ -15,7 +15,11 @@ class Texture2D;
 class Texture3D;
 
 // Makes every built-in texture on its first call with a device; later calls
-// do nothing. The class post-initialisation pass runs it.
+// do nothing. The class post-initialisation pass runs it. They go with the
+// device they were made on (SetGfxDevice replacing or clearing it: the
+// textures deleted, their built-in names and default texture IDs
+// forgotten), and the next device that SetGfxDevice installs makes them
+// again.
 void InitializeBuiltinTextures();
 
 // Each is null (or 0) before InitializeBuiltinTextures.

@@ -110,6 +110,15 @@ TexEnvEntry& PropertySheet::GetOrCreateTexEnv(int id)
     return m_TexEnvs.emplace(id, entry).first->second;
 }
 
+void PropertySheet::RemoveTexEnv(int id)
+{
+    TexEnvs::iterator it = m_TexEnvs.find(id);
+    if (it == m_TexEnvs.end())
+        return;
+    delete it->second.texEnv;   // leaves the texture's user list
+    m_TexEnvs.erase(it);
+}
+
 void PropertySheet::FillCompanions(TexEnvEntry& entry, Texture* texture)
 {
     const TexEnv& env = *entry.texEnv;

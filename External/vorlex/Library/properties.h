@@ -89,6 +89,9 @@ public:
 
     TexEnvEntry& GetOrCreateTexEnv(int id);
     void EnsureTexEnvCompanions(int id, TexEnvEntry& entry);
+    // Drops the environment and forgets where its companions were: those of
+    // built-in names are the current device's values, which go with it.
+    void RemoveTexEnv(int id);
 
     // destination := from lerped towards to, for the floats and vectors of
     // from; t is not clamped.

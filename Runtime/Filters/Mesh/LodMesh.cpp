@@ -368,6 +368,50 @@ bool Mesh::SetVertices(const Vector3f* positions, size_t count)
     return true;
 }
 
+bool Mesh::BeginWritingInPlace(size_t vertexCount, size_t maxIndexCount, InPlaceArrays& out)
+{
+    if (vertexCount >= kMaxVertexCount)
+    {
+        ErrorString("Mesh.vertices is too large. A mesh may not have more than 65000 vertices.");
+        return false;
+    }
+    m_UV1.clear();
+    m_Colors.clear();
+    m_Normals.clear();
+    m_Tangents.clear();
+    m_Skin.clear();
+    ClearSkinCache();
+    m_CollisionTriangles.clear();
+    m_CollisionVertexCount = 0;
+    m_SubMeshes.resize(1);
+    m_Use16BitIndices = 1;
+    // Arrays of the same size as before keep their room and are not cleared:
+    // the writer writes every element.
+    m_Vertices.resize(vertexCount);
+    m_UV.resize(vertexCount);
+    m_IndexBuffer.resize(2 * maxIndexCount);
+    out.positions = m_Vertices.data();
+    out.uv = m_UV.data();
+    out.indices = reinterpret_cast<uint16_t*>(m_IndexBuffer.data());
+    return true;
+}
+
+void Mesh::EndWritingInPlace(size_t indexCount, const AABB& bounds)
+{
+    m_IndexBuffer.resize(std::min(2 * indexCount, m_IndexBuffer.size()));
+    SubMesh& s = m_SubMeshes[0];
+    s.firstByte = 0;
+    s.indexCount = (uint32_t)(m_IndexBuffer.size() / 2);
+    s.isTriStrip = 0;
+    s.triangleCount = s.indexCount / 3;
+    s.firstVertex = 0;
+    s.vertexCount = (uint32_t)GetVertexCount();
+    s.localAABB = bounds;
+    SetBounds(bounds);
+    SetChannelsDirty(true, true);
+    MarkCollisionDataStaleIfCooked();
+}
+
 template<class T>
 bool Mesh::SetVertexArray(MeshArray<T>& array, const T* data, size_t count, const char* message, bool refuseMissingArray,
                           bool vertexDataChanges)

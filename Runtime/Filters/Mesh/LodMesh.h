@@ -188,6 +188,26 @@ public:
     bool SetTrianglesFromScript(const uint32_t* indices, uint32_t count, uint32_t submesh, bool strip);
     bool SetIndices16(const uint16_t* indices, uint32_t count, uint32_t submesh, bool strip);
 
+    // --- Writing in place, for a generator that fills a whole mesh of
+    // positions, first texture coordinates and one 16-bit triangle list each
+    // time (the GUI text generator), without copying them in.
+    // BeginWritingInPlace makes the mesh vertexCount vertices with those two
+    // channels only, one submesh with room for maxIndexCount indices (every
+    // other channel, submesh and the collision triangles go) and hands out
+    // the arrays. The caller writes every position and texture coordinate,
+    // and indices below vertexCount only; EndWritingInPlace then keeps the
+    // first indexCount indices as submesh 0 over every vertex, takes the
+    // bounds and marks the channels dirty. Too many vertices are refused as
+    // SetVertices refuses them, the mesh unchanged.
+    struct InPlaceArrays
+    {
+        Vector3f* positions;
+        Vector2f* uv;
+        uint16_t* indices;
+    };
+    bool BeginWritingInPlace(size_t vertexCount, size_t maxIndexCount, InPlaceArrays& out);
+    void EndWritingInPlace(size_t indexCount, const AABB& bounds);
+
     // Triangles read as 32-bit lists; strips expanded, degenerate ones skipped.
     void AppendSubMeshTriangles(IndexList& triangles, size_t submesh) const;
     void GetSubMeshTriangles(IndexList& triangles, size_t submesh) const;

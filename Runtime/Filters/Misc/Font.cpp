@@ -97,6 +97,7 @@ void Font::PostLoad(int mode)
     m_ReportedBadGrid = false;
     m_ReportedNarrowTexture = false;
     // Cached GUI texts may have been made with what the font held before.
+    ++m_LayoutRevision;
     TextMeshGenerator2::FlushCache();
     // A font changed after loading redraws the text meshes that use it.
     if ((mode & 1) == 0)
@@ -417,6 +418,7 @@ bool Font::ResetCachedTexture()
         return false;
     std::memset(texture2D.GetRawImageData(), 0, (size_t)m_TexWidth * (size_t)m_TexHeight);
     texture2D.UpdateImageData();
+    ++m_LayoutRevision;
     TextMeshGenerator2::FlushCache();
     return true;
 }

@@ -109,6 +109,10 @@ public:
     }
     // Tab stops of text components are multiples of this.
     float GetTabUnitWidth() const;
+    // Counts the changes that layouts made from the font go stale by (each
+    // PostLoad and each reset of the dynamic texture), so that a layout kept
+    // from an earlier count is made again.
+    uint32_t GetLayoutRevision() const { return m_LayoutRevision; }
     float GetLineSpacing(int size = 0) const;
     float GetTexelScale() const;
     // The kerning of the pair, 0 when the table lacks it.
@@ -254,6 +258,7 @@ private:
     // Each unusable grid is reported once.
     mutable bool m_ReportedBadGrid;
     mutable bool m_ReportedNarrowTexture;
+    uint32_t m_LayoutRevision = 0;
 };
 
 // A font's glyphs of one size and style as a layout walks them, character

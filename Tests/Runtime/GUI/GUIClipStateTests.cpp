@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "External/vorlex/Library/ShaderLibrary.h"
 #include "External/vorlex/Library/properties.h"
@@ -378,6 +380,45 @@ TEST(GUIClipTextureTest, OneTransparentTexelAroundAnOpaqueInterior)
     ASSERT_NE(nullptr, env);
     EXPECT_EQ(GetShaderPropertyID("_GUIClipTextureMatrix"), env->matrixPropertyID);
     EXPECT_EQ(3, env->texGenMode);
+}
+
+// A new device numbers its textures from 1 again: the clip texture goes with
+// the device it was made on (deleted there and unbound), and the next device
+// makes and binds its own as it arrives.
+TEST(GUIClipTextureTest, TheTextureGoesWithItsDeviceAndTheNextDeviceMakesItsOwn)
+{
+    InitializeShaderLibrary();
+    const int property = GetShaderPropertyID("_GUIClipTexture");
+    RecordingGfxDevice first;
+    int firstObject = 0;
+    TextureID firstTexture = 0;
+    {
+        ScopedGfxDevice scoped(first);
+        InitializeGUIClipTexture();
+        ASSERT_NE(nullptr, GetGUIClipTexture());
+        firstObject = GetGUIClipTexture()->GetInstanceID();
+        firstTexture = GetGUIClipTexture()->GetTextureID();
+        first.ClearCalls();
+    }
+    EXPECT_EQ(nullptr, GetGUIClipTexture());
+    EXPECT_EQ(nullptr, Object::FindInstanceInMemory(firstObject));
+    EXPECT_EQ((std::vector<std::string>{ FormatString("DeleteTexture(%u)", firstTexture) }), first.Calls());
+    // Unbound, with nothing left pointing into the device.
+    EXPECT_FALSE(GetGlobalProperties()->HasTexEnv(property));
+
+    RecordingGfxDevice second;
+    ScopedGfxDevice scoped(second);
+    // Made as the device arrives, before the GUI asks for it.
+    Texture2D* remade = GetGUIClipTexture();
+    ASSERT_NE(nullptr, remade);
+    InitializeGUIClipTexture();
+    EXPECT_EQ(remade, GetGUIClipTexture());
+    EXPECT_NE(firstObject, remade->GetInstanceID());
+    EXPECT_EQ(1, second.CountCalls("UploadTexture2D"));
+    const Vorlex::TexEnv* env = GetGlobalProperties()->GetTexEnv(property);
+    ASSERT_NE(nullptr, env);
+    EXPECT_EQ(remade->GetTextureID(), env->assignedTextureID);
+    EXPECT_EQ(GetShaderPropertyID("_GUIClipTextureMatrix"), env->matrixPropertyID);
 }
 
 // Where a vertex in the topmost clip's coordinates lands: the device's

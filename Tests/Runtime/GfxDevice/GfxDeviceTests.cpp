@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RecordingGfxDevice.h"
@@ -415,3 +417,56 @@ TEST(GfxDeviceTests, CompareColorsDiffer)
     }
 }
 } // namespace
+
+namespace
+{
+// What the device callbacks saw: which ran, and the device global then.
+std::vector<std::string> gDeviceEvents;
+GfxDevice* gDeviceA = nullptr;
+
+std::string Named(GfxDevice* device)
+{
+    return device == nullptr ? "none" : device == gDeviceA ? "A" : "B";
+}
+void OnLeaving() { gDeviceEvents.push_back("leaving " + Named(GetGfxDevicePtr())); }
+void OnArrived() { gDeviceEvents.push_back("arrived " + Named(GetGfxDevicePtr())); }
+} // namespace
+
+// Leaving callbacks run while the leaving device is still global, arrival
+// callbacks once the new one is; setting the same device again runs none,
+// and clearing runs no arrival.
+TEST(GfxDeviceTests, DeviceCallbacksRunAsTheGlobalDeviceChanges)
+{
+    RecordingGfxDevice a, b;
+    gDeviceA = &a;
+    GfxDevice* previous = GetGfxDevicePtr();
+    SetGfxDevice(nullptr);
+    AddGfxDeviceLeavingCallback(&OnLeaving);
+    AddGfxDeviceArrivedCallback(&OnArrived);
+    AddGfxDeviceArrivedCallback(&OnArrived);
+    struct Step
+    {
+        GfxDevice* device;
+        std::vector<std::string> events;
+    };
+    const Step steps[] = {
+        { &a, { "arrived A" } },
+        { &a, {} },
+        { &b, { "leaving A", "arrived B" } },
+        { nullptr, { "leaving B" } },
+        { nullptr, {} },
+    };
+    for (const Step& step : steps)
+    {
+        gDeviceEvents.clear();
+        SetGfxDevice(step.device);
+        EXPECT_EQ(step.events, gDeviceEvents) << "to " << Named(step.device);
+    }
+    RemoveGfxDeviceLeavingCallback(&OnLeaving);
+    RemoveGfxDeviceArrivedCallback(&OnArrived);
+    gDeviceEvents.clear();
+    SetGfxDevice(&a);
+    SetGfxDevice(nullptr);
+    EXPECT_TRUE(gDeviceEvents.empty());
+    SetGfxDevice(previous);
+}

@@ -89,11 +89,10 @@ protected:
         ASSERT_NE(nullptr, atlas);
         atlas->PostLoad(0);
         m_Font->PostLoad(0);
-        m_ClipTextureMadeHere = GetGUIClipTexture() == nullptr;
         ASSERT_NE(nullptr, GetGUIBlendMaterial());
         ASSERT_NE(nullptr, GetGUITextMaterial());
-        // The clip texture lives for the process: it goes up to this device.
-        GetGUIClipTexture()->UpdateImageData();
+        // Made on this device (an earlier device's went with it).
+        ASSERT_NE(nullptr, GetGUIClipTexture());
         m_Background = CreateBuiltinTexture2D(16, 16, kTexFormatRGBA32, &FillRed, false);
 
         m_Style.m_Font = PPtr<Font>(m_Font);
@@ -157,8 +156,9 @@ protected:
     Texture2D* m_Background = nullptr;
     GUIStyle m_Style;
     std::vector<uint8_t> m_Pixels;
-    // Whether the clip texture was made on this test's device.
-    bool m_ClipTextureMadeHere = false;
+
+public:
+    void ExpectDrawnWhereComputed();
 };
 
 TYPED_TEST_SUITE(GUIStyleOnGLES, GLESDevices, GLESDeviceNames);
@@ -182,23 +182,26 @@ std::vector<MatrixCase> GUIMatrices()
     return { { "identity", Matrix4x4f(IdentityMatrix4x4) }, { "scaled", scaled }, { "rotated", rotated } };
 }
 
-// The rectangle in absolute coordinates is (0, 3, 100, 30), the label in its middle.
-TYPED_TEST(GUIStyleOnGLES, BackgroundAndGlyphsLandWhereTheMatrixPutsThemAndNothingOutsideTheClip)
+// The rectangle in absolute coordinates is (0, 3, 100, 30), the label in
+// its middle: under each GUI matrix, the background and the glyphs where the
+// matrix puts them and nothing outside the clip.
+template<class DeviceKind>
+void GUIStyleOnGLES<DeviceKind>::ExpectDrawnWhereComputed()
 {
     for (const MatrixCase& c : GUIMatrices())
     {
-        this->Draw(c.matrix);
+        Draw(c.matrix);
         // Background inside the clip, away from the label.
         for (const Vector2f& p : { Vector2f(14, 12), Vector2f(66, 30), Vector2f(20, 28) })
         {
-            const uint8_t* pixel = this->At(c.matrix, p.x, p.y);
+            const uint8_t* pixel = At(c.matrix, p.x, p.y);
             EXPECT_GT(pixel[0], 230) << c.name << " at " << p.x << ", " << p.y << ": " << Describe(pixel);
             EXPECT_LT(pixel[1], 20) << c.name << " at " << p.x << ", " << p.y << ": " << Describe(pixel);
         }
         // Outside the rectangle and the clip.
         for (const Vector2f& p : { Vector2f(40, 52), Vector2f(40, 0.5f) })
         {
-            const uint8_t* pixel = this->At(c.matrix, p.x, p.y);
+            const uint8_t* pixel = At(c.matrix, p.x, p.y);
             EXPECT_LT(std::max(pixel[0], std::max(pixel[1], pixel[2])), 8)
                 << c.name << " at " << p.x << ", " << p.y << ": " << Describe(pixel);
         }
@@ -207,30 +210,45 @@ TYPED_TEST(GUIStyleOnGLES, BackgroundAndGlyphsLandWhereTheMatrixPutsThemAndNothi
         for (float y = 12; y <= 26; y += 0.5f)
             for (float x = 36; x <= 64; x += 0.5f)
             {
-                const uint8_t* pixel = this->At(c.matrix, x, y);
+                const uint8_t* pixel = At(c.matrix, x, y);
                 brightest = std::max(brightest, (int)std::min(pixel[1], pixel[2]));
             }
         EXPECT_GT(brightest, 160) << c.name;
 
-        // Clipping is checked when the process-lived clip texture was made on
-        // this test's device (each test in a process of its own, as ctest
-        // runs them): a texture made on an earlier device of the program
-        // samples as opaque on a later one.
-        if (!this->m_ClipTextureMadeHere)
-            continue;
         // Inside the rectangle, left and right of the clip and above it.
         for (const Vector2f& p : { Vector2f(5, 20), Vector2f(76, 20), Vector2f(40, 5), Vector2f(2, 30) })
         {
-            const uint8_t* pixel = this->At(c.matrix, p.x, p.y);
+            const uint8_t* pixel = At(c.matrix, p.x, p.y);
             EXPECT_LT(std::max(pixel[0], std::max(pixel[1], pixel[2])), 8)
                 << c.name << " at " << p.x << ", " << p.y << ": " << Describe(pixel);
         }
         // Just inside the clip's edges.
         for (const Vector2f& p : { Vector2f(11.5f, 20), Vector2f(68.5f, 20), Vector2f(20, 9.5f) })
         {
-            const uint8_t* pixel = this->At(c.matrix, p.x, p.y);
+            const uint8_t* pixel = At(c.matrix, p.x, p.y);
             EXPECT_GT(pixel[0], 200) << c.name << " at " << p.x << ", " << p.y << ": " << Describe(pixel);
         }
+    }
+}
+
+TYPED_TEST(GUIStyleOnGLES, BackgroundAndGlyphsLandWhereTheMatrixPutsThemAndNothingOutsideTheClip)
+{
+    this->ExpectDrawnWhereComputed();
+}
+
+// A device numbers its textures from 1: what the first device of a process
+// made (the clip texture, the built-in textures) goes with it, and a second
+// device, made after the first is gone, draws and clips the same.
+TYPED_TEST(GUIStyleOnGLES, ASecondDeviceInTheSameProcessDrawsAndClipsAsTheFirst)
+{
+    InitializeBuiltinTextures();
+    this->ExpectDrawnWhereComputed();
+    this->TearDown();
+    this->SetUp();
+    ASSERT_NE(nullptr, GetDefaultDeviceTexture());
+    {
+        SCOPED_TRACE("second device");
+        this->ExpectDrawnWhereComputed();
     }
 }
 

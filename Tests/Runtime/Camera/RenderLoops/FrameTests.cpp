@@ -257,7 +257,9 @@ TEST_F(LitFrameTest, TheForwardLoopLightsAFaceOnES20WithEitherShader)
         // A fresh level, made while its own recording device is current.
         SetUp();
         {
-            ScopedGfxDevice scope(*device);
+            // Not scoped: releasing the scene ends the level's recording
+            // device, which a scope would make current again.
+            SetGfxDevice(device);
             MakeScene(shader);
             EXPECT_TRUE(PixelNear(DrawAndReadCenter(*device, surface, kRenderPathForward), ExpectedFaceColor(1.0f, kAmbient), 3))
                 << shader;
@@ -281,7 +283,9 @@ TEST_F(LitFrameTest, TheVertexLitLoopLightsAndFogsAFaceOnES11)
     }
     ASSERT_NE(nullptr, device);
     {
-        ScopedGfxDevice scope(*device);
+        // Not scoped: releasing the scene ends the level's recording device,
+        // which a scope would make current again.
+        SetGfxDevice(device);
         MakeScene(kVertexLitShader);
         EXPECT_TRUE(PixelNear(DrawAndReadCenter(*device, surface, kRenderPathVertex), ExpectedFaceColor(1.0f, kAmbient), 3));
 

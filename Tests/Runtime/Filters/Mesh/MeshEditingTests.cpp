@@ -640,3 +640,69 @@ TEST_F(MeshTest, CopyTransformed)
     DestroySingleObject(source);
     DestroySingleObject(copy);
 }
+
+// A generator writing a whole mesh in place: afterwards the mesh holds only
+// the written positions, texture coordinates and one triangle list over
+// every vertex, bounded as given; too many vertices are refused as
+// SetVertices refuses them, the mesh unchanged.
+TEST_F(MeshTest, WritingInPlaceLeavesOnlyWhatWasWritten)
+{
+    Mesh* mesh = NewMesh(Points(kSquare), { 0, 1, 2, 2, 3, 0 });
+    const std::vector<Vector3f> normals(4, Vector3f::zAxis);
+    const std::vector<ColorRGBA32> colors(4);
+    ASSERT_TRUE(mesh->SetNormals(normals.data(), 4));
+    ASSERT_TRUE(mesh->SetColorsRGBA32(colors.data(), 4));
+    mesh->SetSubMeshCount(2);
+    const uint32_t second[3] = { 3, 2, 1 };
+    ASSERT_TRUE(mesh->SetTrianglesFromScript(second, 3, 1, false));
+    MeshUser* user = NewUser("u");
+    mesh->AddObjectUser(user->node);
+
+    {
+        const MeshSnapshot before = Snapshot(*mesh);
+        LogCapture log;
+        Mesh::InPlaceArrays arrays;
+        EXPECT_FALSE(mesh->BeginWritingInPlace(65536, 6, arrays));
+        EXPECT_TRUE(log.Contains("Mesh.vertices is too large. A mesh may not have more than 65000 vertices."));
+        EXPECT_TRUE(Snapshot(*mesh) == before);
+    }
+
+    MeshEvents().clear();
+    Mesh::InPlaceArrays arrays;
+    ASSERT_TRUE(mesh->BeginWritingInPlace(8, 12, arrays));
+    std::vector<Vector3f> positions;
+    std::vector<Vector2f> uv;
+    for (int i = 0; i < 8; ++i)
+    {
+        positions.push_back(Vector3f(float(i), float(-i), 0.5f));
+        uv.push_back(Vector2f(0.125f * i, 1.0f - 0.125f * i));
+        arrays.positions[i] = positions.back();
+        arrays.uv[i] = uv.back();
+    }
+    // Fewer indices than there was room for.
+    const uint16_t written[6] = { 5, 6, 4, 6, 7, 4 };
+    std::memcpy(arrays.indices, written, sizeof written);
+    const AABB bounds(Vector3f(3.5f, -3.5f, 0.5f), Vector3f(3.5f, 3.5f, 0.0f));
+    mesh->EndWritingInPlace(6, bounds);
+
+    EXPECT_EQ(std::vector<Vector3f>(mesh->GetVertices().begin(), mesh->GetVertices().end()), positions);
+    EXPECT_EQ(std::vector<Vector2f>(mesh->GetUV().begin(), mesh->GetUV().end()), uv);
+    EXPECT_TRUE(mesh->GetNormals().empty());
+    EXPECT_TRUE(mesh->GetColors().empty());
+    ASSERT_EQ(1u, mesh->GetSubMeshCount());
+    EXPECT_TRUE(mesh->Uses16BitIndices());
+    EXPECT_EQ(6u, mesh->GetTotalIndexCount());
+    EXPECT_EQ((std::vector<uint32_t>{ 5, 6, 4, 6, 7, 4 }), Triangles(*mesh, 0));
+    const SubMesh& s = mesh->GetSubMesh(0);
+    EXPECT_EQ(0u, s.firstByte);
+    EXPECT_EQ(2u, s.triangleCount);
+    EXPECT_EQ(0u, s.firstVertex);
+    EXPECT_EQ(8u, s.vertexCount);
+    EXPECT_EQ(bounds.GetCenter(), s.localAABB.GetCenter());
+    EXPECT_EQ(bounds.GetExtent(), mesh->GetBounds().GetExtent());
+    EXPECT_TRUE(mesh->IsVertexDataDirty());
+    EXPECT_TRUE(mesh->IsIndexDataDirty());
+    EXPECT_EQ(MeshEvents(), (std::vector<std::string>{ "u:OnDidModifyMeshBounds", "u:OnDidModifyMesh" }));
+    DestroySingleObject(mesh);
+    DestroySingleObject(user);
+}

@@ -1,15 +1,20 @@
 // Screen-space GUI elements: their stored forms and reset values, the
 // registry and the GUI layer (when pending adds and removes take effect,
 // z order, culling mask, the hit test's viewport, layer and tie rules),
-// the elements' screen rectangles and the GUI texture geometry.
+// the elements' screen rectangles, a text's kept layout and the GUI texture
+// geometry.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "Runtime/Filters/Misc/TextLayout.h"
 #include "Runtime/GUI/GUIDrawing.h"
 #include "Runtime/GUI/GUIElement.h"
 #include "Runtime/GUI/GUIText.h"
@@ -720,4 +725,96 @@ TEST_F(GUITextureSheetTest, TheElementsSheetScalesATextureToTheDataItHolds)
     texture->InitTexture(12, 10, kTexFormatRGBA32, 0, 1);
     box->Render(kWindow);
     EXPECT_EQ(Vector2f(0.75f, 0.625f), SheetScale(*box));
+}
+
+namespace
+{
+// What a text lays out into a buffer, and what a layout made afresh from
+// the same component writes.
+struct LaidOut
+{
+    std::vector<uint8_t> vertices;
+    std::vector<uint16_t> indices;
+};
+
+LaidOut IntoBuffer(GUIText& text, Font& font)
+{
+    RecordingGfxDevice device;
+    RecordingDynamicVBO vbo(device);
+    int indexCount = 0;
+    EXPECT_TRUE(text.LayOutIntoBuffer(font, vbo, indexCount));
+    vbo.DrawChunk(nullptr, indexCount / 3);
+    if (vbo.DrawnChunks().empty())
+        return LaidOut();
+    return LaidOut{ vbo.DrawnChunks()[0].vertices, vbo.DrawnChunks()[0].indices };
+}
+
+LaidOut Afresh(const GUIText& text, Font& font)
+{
+    TextLayout layout;
+    text.SetupTextLayout(layout, font);
+    std::vector<TextVertex> vertices(4 * layout.GetText().size());
+    std::vector<uint16_t> indices(6 * layout.GetText().size());
+    int vertexCount = 0, indexCount = 0;
+    AABB bounds;
+    layout.Generate(vertices.data(), indices.data(), vertexCount, indexCount, bounds);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(vertices.data());
+    return LaidOut{ std::vector<uint8_t>(bytes, bytes + sizeof(TextVertex) * (size_t)vertexCount),
+                    std::vector<uint16_t>(indices.begin(), indices.begin() + indexCount) };
+}
+} // namespace
+
+// A text drawn again unchanged reuses its layout; every change of what the
+// layout is made from (text, settings, another font, the same font changed
+// and loaded again) lays it out anew.
+TEST_F(GUIElementTest, ATextsLayoutIsMadeAgainWhenAnythingItIsMadeFromChanges)
+{
+    Font* font = NewPixelFont();
+    Font* other = NewPixelFont();
+    other->GetCharacterRects()[1].vert = Rectf(2, -1, 3, -4);
+    other->PostLoad(1);
+    GUIText* text = New<GUIText>(Vector3f(0.5f, 0.5f, 0));
+    text->SetText("ab\tc\nWa");
+    Font* current = font;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        { "first drawing", [] {} },
+        { "unchanged", [] {} },
+        { "text of the same length", [&] { text->SetText("ba\tc\naW"); } },
+        { "longer text", [&] { text->SetText("ba\tc\naWcab"); } },
+        { "alignment", [&] { text->SetAlignment(2); } },
+        { "anchor", [&] { text->SetAnchor(4); } },
+        { "line spacing", [&] { text->SetLineSpacing(1.5f); } },
+        { "tab size", [&] { text->SetTabSize(2.0f); } },
+        { "not pixel correct", [&] { text->SetPixelCorrect(false); } },
+        { "another font", [&] { current = other; } },
+        { "the font changed and loaded again", [&] {
+             other->GetCharacterRects()[1].vert = Rectf(1, -3, 2, -2);
+             other->PostLoad(1);
+         } },
+        { "pixel correct again", [&] { text->SetPixelCorrect(true); } },
+        { "empty text", [&] { text->SetText(""); } },
+    };
+    LaidOut before;
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const LaidOut expected = Afresh(*text, *current);
+        const LaidOut got = IntoBuffer(*text, *current);
+        EXPECT_EQ(expected.vertices, got.vertices);
+        EXPECT_EQ(expected.indices, got.indices);
+        // Each step but the unchanged one changes what is laid out.
+        if (std::string(step.what) != "unchanged" && std::string(step.what) != "first drawing")
+        {
+            EXPECT_NE(before.vertices, got.vertices);
+        }
+        before = got;
+    }
+    DestroyTestFont(other);
+    DestroyTestFont(font);
 }

@@ -1,15 +1,18 @@
 // The built-in textures on a recording device whose capabilities differ
 // from the ES 2.0 device's: no cube maps, but volume textures and 16-bit
 // texels. The class pass runs before any device exists, as the tools'
-// does, and makes nothing; the first call with a device makes them.
+// does, and makes nothing; the first call with a device makes them; they go
+// with that device and the next one makes its own.
 #include "Runtime/Graphics/BuiltinTextures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "External/vorlex/Library/texenv.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture3D.h"
@@ -117,4 +120,55 @@ TEST(BuiltinTexturesRecorded, LightAttenuationAtTheCurvesJoints)
     // Continuous where the fade begins.
     EXPECT_NEAR(LightAttenuation(0.64f), LightAttenuation(0.64000005f), 1e-5f);
     EXPECT_GT(LightAttenuation(0.9f), 0.0f);
+}
+
+// A device numbers its textures from 1: the built-in textures go with the
+// device they were made on (deleted there, their names and default IDs
+// forgotten), and the next device makes its own under the same names.
+TEST(BuiltinTexturesRecorded, TheyGoWithTheirDeviceAndTheNextDeviceMakesItsOwn)
+{
+    int white = -1;
+    ASSERT_TRUE(GetBuiltinTexParamIndex("white", &white));
+    const int firstWhite = GetDefaultDeviceTexture()->GetInstanceID();
+    const std::vector<Texture*> firstTextures = Loaded<Texture>();
+    ASSERT_EQ(10u, firstTextures.size());
+    gDevice->ClearCalls();
+    {
+        RecordingGfxDevice second;
+        SetGfxDevice(&second);
+        // Every one deleted on the first device, none left of it.
+        EXPECT_EQ(10, gDevice->CountCalls("DeleteTexture"));
+        EXPECT_EQ(nullptr, Object::FindInstanceInMemory(firstWhite));
+        EXPECT_EQ(nullptr, gDevice->builtinParamValues.texEnvs[white]);
+        // The second device's own, numbered from 1 again, bound on it.
+        const std::vector<Texture*> secondTextures = Loaded<Texture>();
+        EXPECT_EQ(10u, secondTextures.size());
+        Texture2D* whiteTexture = GetDefaultDeviceTexture();
+        ASSERT_NE(nullptr, whiteTexture);
+        EXPECT_NE(firstWhite, whiteTexture->GetInstanceID());
+        EXPECT_EQ(9, second.CountCalls("UploadTexture2D"));
+        EXPECT_EQ(1, second.CountCalls("UploadTexture3D"));
+        ASSERT_NE(nullptr, second.builtinParamValues.texEnvs[white]);
+        EXPECT_EQ(whiteTexture->GetTextureID(), second.builtinParamValues.texEnvs[white]->assignedTextureID);
+        TextureID smallest = ~0u;
+        for (Texture* texture : secondTextures)
+            smallest = std::min(smallest, texture->GetTextureID());
+        EXPECT_EQ(1u, smallest);
+        const TextureID grey = GetDefaultTextureIDForDimension(kTexDim2D);
+        EXPECT_NE(0u, grey);
+        EXPECT_EQ(grey, GetDefaultTextureIDForDimension(kTexDimAny));
+        EXPECT_NE(0u, GetDefaultTextureIDForDimension(kTexDim3D));
+        EXPECT_NE(0u, GetBlackTextureID());
+        // Cleared, the device takes them along and nothing is made.
+        SetGfxDevice(nullptr);
+        EXPECT_EQ(10, second.CountCalls("DeleteTexture"));
+        EXPECT_TRUE(Loaded<Texture>().empty());
+        EXPECT_EQ(nullptr, GetDefaultDeviceTexture());
+        EXPECT_EQ(0u, GetDefaultTextureIDForDimension(kTexDim2D));
+        EXPECT_EQ(0u, GetBlackTextureID());
+    }
+    // The first device again, for the other tests: it makes them anew.
+    SetGfxDevice(gDevice);
+    EXPECT_EQ(10u, Loaded<Texture>().size());
+    EXPECT_NE(nullptr, GetDefaultDeviceTexture());
 }
