@@ -219,6 +219,11 @@ void PrintInstalledHooks()
            loading.createGUIGlobals == &CreateGUIGlobals, loading.deleteGUIGlobals == &DeleteGUIGlobals,
            loading.clearGUIClipStack == &ClearGUIClipStack, GetPlayerLoopNeighbours().deliverGUIInputEvents != nullptr,
            GetPlayerLoopNeighbours().guiRepaint != nullptr, lists.addGUIScript != nullptr);
+    // Each GUI behaviour gets its native control-ID list.
+    const MonoBehaviourGUIHooks guiLists = SetMonoBehaviourGUIHooks(MonoBehaviourGUIHooks());
+    SetMonoBehaviourGUIHooks(guiLists);
+    printf("gui lists new=%d delete=%d global=%d\n", guiLists.newIDList != nullptr, guiLists.deleteIDList != nullptr,
+           guiLists.getGlobalIDList != nullptr);
     // Lights keep their halos and flares, flares see the fog, cameras the level's sky.
     const LightEffectHooks& effects = GetLightEffectHooks();
     const FlareSettingsHooks flares = SetFlareSettingsHooks(FlareSettingsHooks());
@@ -256,6 +261,7 @@ TEST(StartEngine, InstallsTheEngineHooksBeforeAnythingStarts)
                                                      "cameras path=1 antiAliasing=1 softParticles=1\n"
                                                      "jobs create=1 destroy=1 skinning=1\n"
                                                      "gui create=1 delete=1 clear=1 events=1 repaint=1 scripts=1\n"
+                                                     "gui lists new=1 delete=1 global=1\n"
                                                      "effects halos=1 flares=1 fog=1 sky=1\n"
                                                      "image effects add=1 remove=1\n"))
         << outcome.output;
