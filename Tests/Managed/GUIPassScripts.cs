@@ -90,6 +90,10 @@ public class GUIPassProbe : MonoBehaviour
             case "coordinates":
                 Coordinates(e);
                 break;
+            case "search":
+                keptList = GUIUtility.s_CurrentList;
+                Search(e);
+                break;
         }
     }
 
@@ -125,6 +129,42 @@ public class GUIPassProbe : MonoBehaviour
             GUIUtility.AllocateControlID(FocusType.Native);
             Trace.Add("late pending " + (IDList.pendingControlName == "late" && !IDList.controlNames.ContainsKey("late")));
         }
+    }
+
+    // Focusable controls A, B (C, D when the count says so) with a native
+    // and a passive control before B; A, the native one, C and D pass
+    // rectangles, the passive one passes the no-rectangle marker. A scroll
+    // view state stands open around them when asked.
+    public static int searchCount = 4;
+    public static bool searchDisabled;
+    public static bool searchInScrollView;
+    public static ScrollViewState searchScrollView;
+    public static int[] searchIDs = new int[6];
+    void Search(Event e)
+    {
+        if (searchDisabled)
+            GUI.enabled = false;
+        if (searchInScrollView)
+        {
+            if (searchScrollView == null)
+            {
+                searchScrollView = new ScrollViewState();
+                searchScrollView.visibleRect = new Rect(0, 0, 100, 100);
+            }
+            GUI.scrollViewStates.Push(searchScrollView);
+        }
+        searchIDs[0] = GUIUtility.AllocateControlID(FocusType.Keyboard, new Rect(0, 0, 50, 20));
+        searchIDs[4] = GUIUtility.AllocateControlID(FocusType.Native, new Rect(0, 30, 50, 20));
+        searchIDs[5] = GUIUtility.AllocateControlID(FocusType.Passive, new Rect(0, 0, 1, 1));
+        searchIDs[1] = GUIUtility.AllocateControlID(FocusType.Keyboard);
+        if (searchCount > 2)
+            searchIDs[2] = GUIUtility.AllocateControlID(FocusType.Keyboard, new Rect(0, 150, 50, 20));
+        if (searchCount > 3)
+            searchIDs[3] = GUIUtility.AllocateControlID(FocusType.Keyboard, new Rect(0, 200, 50, 20));
+        if (searchInScrollView)
+            GUI.scrollViewStates.Pop();
+        if (searchInScrollView && e.rawType == EventType.KeyDown && e.keyCode != KeyCode.Tab)
+            GUIUtility.MoveFocusAndScroll(true);
     }
 
     // Points through a pushed clip and the screen offset; the matrix turned
@@ -340,6 +380,58 @@ public static class GUIPassProbeCalls
         return new double[0];
     }
 
+    // a: count of focusable controls, disabled, inside a scroll view.
+    public static double[] SearchSetUp(double[] a)
+    {
+        GUIPassProbe.searchCount = (int)a[0];
+        GUIPassProbe.searchDisabled = a[1] != 0;
+        GUIPassProbe.searchInScrollView = a[2] != 0;
+        return new double[0];
+    }
+
+    // The controls' IDs as indices: what the Tab search found (state,
+    // first, previous, next, last), the focusable list, the controls whose
+    // rectangles were recorded, whether the scroll view is the focused one
+    // and its scroll position.
+    public static double[] SearchResult(double[] unused)
+    {
+        Type utility = typeof(GUIUtility);
+        List<double> r = new List<double>();
+        r.Add((int)utility.GetField("s_TabSearchState", kAny).GetValue(null));
+        foreach (string name in new string[] { "s_TabFirst", "s_TabPrevious", "s_TabNext", "s_TabLast" })
+            r.Add(Index((int)utility.GetField(name, kAny).GetValue(null)));
+        IDList list = GUIPassProbe.keptList;
+        r.Add(-100);
+        foreach (object id in list.m_KeyboardFocusable)
+            r.Add(Index((int)id));
+        r.Add(-100);
+        for (int i = 0; i < 6; ++i)
+            if (GUIUtility.focusRectangles.ContainsKey(GUIPassProbe.searchIDs[i]))
+                r.Add(i);
+        r.Add(-100);
+        ScrollViewState view = GUIPassProbe.searchScrollView;
+        r.Add(Bool(view != null && ReferenceEquals(GUIUtility.focusedScrollView, view)));
+        r.Add(view != null ? view.scrollPosition.y : 0);
+        r.Add(Bool(view != null && view.apply));
+        r.Add(Index(GUIUtility.keyboardControl));
+        return r.ToArray();
+    }
+
+    // -1 for 0 (none), else the index of the control among the probe's.
+    static double Index(int id)
+    {
+        if (id == 0)
+            return -1;
+        return Array.IndexOf(GUIPassProbe.searchIDs, id);
+    }
+
+    public static double[] SearchKeyboardControl(double[] a)
+    {
+        GUIUtility.keyboardControl = a[0] < 0 ? 0 : GUIPassProbe.searchIDs[(int)a[0]];
+        GUIUtility.ClearFocusRectangles();
+        return new double[0];
+    }
+
     // a: 0 none, 1 "tab", 2 "hand over".
     public static double[] FocusAction(double[] a)
     {
@@ -427,6 +519,10 @@ public static class GUIPassProbeCalls
         GUIPassProbe.keptList = null;
         GUIPassProbe.focusAction = "";
         GUIPassProbe.focusName = null;
+        GUIPassProbe.searchCount = 4;
+        GUIPassProbe.searchDisabled = false;
+        GUIPassProbe.searchInScrollView = false;
+        GUIPassProbe.searchScrollView = null;
         return new double[0];
     }
 }

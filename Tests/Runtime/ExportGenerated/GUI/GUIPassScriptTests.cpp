@@ -113,11 +113,17 @@ protected:
     // One frame of the player: this frame's events, then the repaint.
     std::string Frame(const std::vector<InputEvent>& events = {})
     {
+        Events(events);
+        GetGUIManager().Repaint();
+        return TakeTrace();
+    }
+    // The events alone: the next layout event starts the focusable
+    // controls afresh.
+    void Events(const std::vector<InputEvent>& events)
+    {
         for (const InputEvent& event : events)
             GetGUIManager().QueueEvent(event);
         GetGUIManager().SendQueuedEvents();
-        GetGUIManager().Repaint();
-        return TakeTrace();
     }
     std::vector<double> State()
     {
@@ -304,6 +310,58 @@ TEST_F(GUIPassScriptTest, TabKeyDownsMoveTheFocusAmongTheFocusableControlsWrappi
     }
 }
 
+// Results are control indices: A 0, B 1, C 2, D 3, the native control 4,
+// the passive one 5; -1 is none. -100 separates the parts.
+TEST_F(GUIPassScriptTest, KeyDownPassesRecordTheFocusableControlsTheirRectanglesAndTheTabSearch)
+{
+    AddProbe("search");
+    const double x = -100;
+    struct Case
+    {
+        int count;
+        bool disabled;
+        int focused;
+        std::vector<double> expected; // state, first, previous, next, last | focusable | rectangles | scroll view, keyboard after
+    };
+    const Case cases[] = {
+        { 4, false, 1, { 3, 0, 0, 2, 3, x, 0, 1, 2, 3, x, 0, 2, 3, 4, x, 0, 0, 0, 2 } },
+        { 2, false, 0, { 3, 0, -1, 1, -1, x, 0, 1, x, 0, 4, x, 0, 0, 0, 1 } },
+        { 2, false, 1, { 2, 0, 0, -1, -1, x, 0, 1, x, 0, 4, x, 0, 0, 0, 0 } },
+        { 3, false, -1, { 1, 0, 2, -1, -1, x, 0, 1, 2, x, 0, 2, 4, x, 0, 0, 0, 0 } },
+        // With the GUI disabled a key-down pass records nothing.
+        { 4, true, 1, { 1, -1, -1, -1, -1, x, x, x, 0, 0, 0, -1 } },
+    };
+    for (const Case& c : cases)
+    {
+        CallProbe("GUIPassProbeCalls", "SearchSetUp", { double(c.count), double(c.disabled), 0 });
+        Frame();
+        CallProbe("GUIPassProbeCalls", "SearchKeyboardControl", { double(c.focused) });
+        Events({ TabKey(false) });
+        EXPECT_EQ(c.expected, CallProbe("GUIPassProbeCalls", "SearchResult", {}))
+            << c.count << " controls, focus on " << c.focused << (c.disabled ? ", disabled" : "");
+    }
+}
+
+TEST_F(GUIPassScriptTest, AFocusMoveScrollsTheNewControlIntoTheScrollViewItWasSeenIn)
+{
+    AddProbe("search");
+    const double x = -100;
+    CallProbe("GUIPassProbeCalls", "SearchSetUp", { 4, 0, 1 });
+    Frame();
+    CallProbe("GUIPassProbeCalls", "SearchKeyboardControl", { 2 });
+    InputEvent letter;
+    letter.type = InputEvent::kKeyDown;
+    letter.character = 'x';
+    letter.keyCode = 'x';
+    Events({ letter });
+    // C, focused, was seen in the view; the move to D (at 200..220 under a
+    // view 100 high) scrolls by 120. (No Tab search ran: its part is not read.)
+    const std::vector<double> result = CallProbe("GUIPassProbeCalls", "SearchResult", {});
+    ASSERT_LT(5u, result.size());
+    EXPECT_EQ((std::vector<double>{ x, 0, 1, 2, 3, x, 0, 2, 3, 4, x, 1, 120, 1, 3 }),
+              std::vector<double>(result.begin() + 5, result.end()));
+}
+
 TEST_F(GUIPassScriptTest, FocusMovesTellTheControlsAndHandTheFocusOverPastTheLastControl)
 {
     AddProbe("focus");
@@ -338,6 +396,10 @@ TEST_F(GUIPassScriptTest, FocusMovesTellTheControlsAndHandTheFocusOverPastTheLas
     TakeTrace();
     EXPECT_EQ("lost A|gained B", Frame({ letter }));
     EXPECT_EQ(0, GetGUIManager().GetKeyboardDirection());
+    // A click that no control uses takes the focus away, without telling
+    // the controls.
+    EXPECT_EQ("", Frame({ MouseEvent(InputEvent::kMouseDown, 5, 5) }));
+    EXPECT_EQ(0, State()[1]);
 }
 
 // ---------------------------------------------------------------- lists
