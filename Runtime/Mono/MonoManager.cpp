@@ -211,6 +211,11 @@ void SetScriptAssembliesLoadedHook(ScriptAssembliesLoadedHook hook)
     gAssembliesLoadedHook = hook;
 }
 
+ScriptAssembliesLoadedHook GetScriptAssembliesLoadedHook()
+{
+    return gAssembliesLoadedHook;
+}
+
 bool InitializeMonoRuntime(const std::vector<std::string>& paths, const std::string& configDir,
                            InternalCallRegistrar registerInternalCalls)
 {

@@ -195,6 +195,7 @@ AssemblyReloadHook GetAssemblyReloadHook();
 // the managed list of its in-game windows then.
 typedef void (*ScriptAssembliesLoadedHook)();
 void SetScriptAssembliesLoadedHook(ScriptAssembliesLoadedHook hook);
+ScriptAssembliesLoadedHook GetScriptAssembliesLoadedHook();
 
 // Registers the internal calls with the runtime; the script bindings above
 // this area give theirs (RegisterAllInternalCalls, Runtime/ExportGenerated).

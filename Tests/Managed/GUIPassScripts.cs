@@ -75,10 +75,6 @@ public class GUIPassProbe : MonoBehaviour
                 keptList = GUIUtility.s_CurrentList;
                 Trace.Add(label + " " + TypeName(e) + " " + GUIUtility.AllocateControlID(FocusType.Native));
                 break;
-            case "drop native list":
-                GUIUtility.s_CurrentList.m_Ptr = IntPtr.Zero;
-                Trace.Add(label + " " + TypeName(e) + " " + GUIUtility.AllocateControlID(FocusType.Native));
-                break;
             case "matrix":
                 Matrix(e);
                 break;
@@ -88,7 +84,110 @@ public class GUIPassProbe : MonoBehaviour
             case "trace":
                 Trace.Add(label + " " + TypeName(e));
                 break;
+            case "names":
+                Names(e);
+                break;
+            case "coordinates":
+                Coordinates(e);
+                break;
+            case "search":
+                keptList = GUIUtility.s_CurrentList;
+                Search(e);
+                break;
         }
+    }
+
+    // Two names on two focusable controls, one name given twice; the
+    // focused name after an optional focus by name.
+    public static string focusName;
+    void Names(Event e)
+    {
+        if (IDList.pendingControlName == "late")
+        {
+            GUIUtility.AllocateControlID(FocusType.Passive);
+            Trace.Add("late registered " + (IDList.controlNames.ContainsKey("late") && IDList.pendingControlName == null));
+            IDList.controlNames.Remove("late");
+        }
+        if (focusName != null)
+            GUI.FocusControl(focusName);
+        GUI.SetNextControlName("first");
+        int a = GUIUtility.AllocateControlID(FocusType.Keyboard);
+        GUI.SetNextControlName("second");
+        int b = GUIUtility.AllocateControlID(FocusType.Keyboard);
+        GUI.SetNextControlName("twice");
+        int c = GUIUtility.AllocateControlID(FocusType.Native);
+        GUI.SetNextControlName("twice");
+        int d = GUIUtility.AllocateControlID(FocusType.Native);
+        int k = GUIUtility.keyboardControl;
+        string holder = k == a ? "a" : k == b ? "b" : k == c ? "c" : k == d ? "d" : k.ToString();
+        Trace.Add(TypeName(e) + ": focused '" + GUI.GetNameOfFocusedControl() + "' on " + holder);
+        if (e.rawType == EventType.MouseDown)
+        {
+            // A name given once the event is used waits for the next event.
+            e.Use();
+            GUI.SetNextControlName("late");
+            GUIUtility.AllocateControlID(FocusType.Native);
+            Trace.Add("late pending " + (IDList.pendingControlName == "late" && !IDList.controlNames.ContainsKey("late")));
+        }
+    }
+
+    // Focusable controls A, B (C, D when the count says so) with a native
+    // and a passive control before B; A, the native one, C and D pass
+    // rectangles, the passive one passes the no-rectangle marker. A scroll
+    // view state stands open around them when asked.
+    public static int searchCount = 4;
+    public static bool searchDisabled;
+    public static bool searchInScrollView;
+    public static ScrollViewState searchScrollView;
+    public static int[] searchIDs = new int[6];
+    void Search(Event e)
+    {
+        if (searchDisabled)
+            GUI.enabled = false;
+        if (searchInScrollView)
+        {
+            if (searchScrollView == null)
+            {
+                searchScrollView = new ScrollViewState();
+                searchScrollView.visibleRect = new Rect(0, 0, 100, 100);
+            }
+            GUI.scrollViewStates.Push(searchScrollView);
+        }
+        searchIDs[0] = GUIUtility.AllocateControlID(FocusType.Keyboard, new Rect(0, 0, 50, 20));
+        searchIDs[4] = GUIUtility.AllocateControlID(FocusType.Native, new Rect(0, 30, 50, 20));
+        searchIDs[5] = GUIUtility.AllocateControlID(FocusType.Passive, new Rect(0, 0, 1, 1));
+        searchIDs[1] = GUIUtility.AllocateControlID(FocusType.Keyboard);
+        if (searchCount > 2)
+            searchIDs[2] = GUIUtility.AllocateControlID(FocusType.Keyboard, new Rect(0, 150, 50, 20));
+        if (searchCount > 3)
+            searchIDs[3] = GUIUtility.AllocateControlID(FocusType.Keyboard, new Rect(0, 200, 50, 20));
+        if (searchInScrollView)
+            GUI.scrollViewStates.Pop();
+        if (searchInScrollView && e.rawType == EventType.KeyDown && e.keyCode != KeyCode.Tab)
+            GUIUtility.MoveFocusAndScroll(true);
+    }
+
+    // Points through a pushed clip and the screen offset; the matrix turned
+    // and scaled about pivots.
+    void Coordinates(Event e)
+    {
+        if (e.rawType != EventType.Layout)
+            return;
+        GUIClip.Push(new Rect(10, 20, 100, 100));
+        GUIUtility.s_ScreenPointOffset = new Vector2(1000, 2000);
+        Vector2 screen = GUIUtility.GUIToScreen(new Vector2(1, 2));
+        Vector2 back = GUIUtility.ScreenToGUI(screen);
+        GUIUtility.s_ScreenPointOffset = Vector2.zero;
+        GUIClip.Pop(e, e.type);
+        GUIUtility.ScaleAroundPoint(new Vector2(2, 3), new Vector2(10, 10));
+        Matrix4x4 s = GUI.matrix;
+        GUI.matrix = Matrix4x4.identity;
+        GUIUtility.RotateAroundPoint(90, new Vector2(10, 10));
+        Matrix4x4 r = GUI.matrix;
+        Trace.Add("screen " + screen.x + " " + screen.y + ", back " + back.x + " " + back.y);
+        Trace.Add("scaled " + s.m00 + " " + s.m11 + " " + s.m03 + " " + s.m13);
+        Trace.Add("turned " + Math.Round(r.m00, 4) + " " + Math.Round(r.m01, 4) + " " + Math.Round(r.m10, 4) + " " +
+                  Math.Round(r.m03, 4) + " " + Math.Round(r.m13, 4));
     }
 
     // What every pass starts from, then the changes a script makes, which
@@ -113,6 +212,11 @@ public class GUIPassProbe : MonoBehaviour
         GUI.changed = true;
         GUI.tooltip = "tip";
         Trace.Add("set: skin " + GUI.skin.name + ", tooltip '" + GUI.tooltip + "'");
+        GUISkin gone = ScriptableObject.CreateInstance<GUISkin>();
+        DestroyImmediate(gone);
+        GUI.skin = gone;
+        Trace.Add("destroyed: skin " + GUI.skin.name);
+        GUI.skin = otherSkin;
     }
 
     // The same controls in the same order, by every overload, in each
@@ -152,23 +256,32 @@ public class GUIPassProbe : MonoBehaviour
                   after.m03 + " " + after.m13);
     }
 
-    // Four keyboard-focusable controls A..D (one Native control between
-    // them, which never takes the focus), with state objects that hear of
-    // focus changes; Tab moves are the script's when it handles the key.
-    public static bool handleTab;
+    // Four keyboard-focusable controls A..D (a passive and a native control
+    // between them, which never take the focus), with state objects that
+    // hear of focus changes; in a key-down pass the script may move the
+    // focus itself: "tab" handles the Tab key, "hand over" moves forward
+    // handing the focus over past the last control.
+    public static string focusAction = "";
     public static int[] focusIDs = new int[4];
     void Focus(Event e)
     {
         for (int i = 0; i < 4; ++i)
         {
             if (i == 2)
+            {
                 GUIUtility.AllocateControlID(FocusType.Native);
+                GUIUtility.AllocateControlID(FocusType.Passive);
+            }
             focusIDs[i] = GUIUtility.AllocateControlID(FocusType.Keyboard);
             FocusListener listener = (FocusListener)GUIUtility.GetStateObjectFor(typeof(FocusListener), focusIDs[i]);
             listener.name = "ABCD".Substring(i, 1);
         }
-        if (handleTab)
+        if (e.rawType != EventType.KeyDown)
+            return;
+        if (focusAction == "tab")
             GUIUtility.HandleTabKey();
+        else if (focusAction == "hand over")
+            GUIUtility.MoveFocusAndScroll(!e.shift);
     }
 }
 
@@ -233,9 +346,111 @@ public static class GUIPassProbeCalls
         return new double[] { ids[0], ids[1], ids[2], ids[3] };
     }
 
-    public static double[] HandleTab(double[] a)
+    // The tooltip slots through a state reset and a label's tooltip; the
+    // eight hints, distinct and the same on every read.
+    public static double[] TooltipsAndHints(double[] unused)
     {
-        GUIPassProbe.handleTab = a[0] != 0;
+        GUI.tooltip = "assigned";
+        Trace.Add("set: " + GUI.tooltip);
+        GUI.ResetState();
+        Trace.Add("after a reset: " + GUI.tooltip);
+        GUI.SetMouseTooltip("under the mouse", new Rect(1, 2, 3, 4));
+        Trace.Add("label: " + GUI.tooltip + " " + GUI.mouseTooltip + " " + GUI.tooltipRect.x + "," + GUI.tooltipRect.height);
+        GUI.ResetState();
+        Trace.Add("reset: " + GUI.tooltip + ", mouse '" + GUI.mouseTooltip + "'");
+        GUI.ClearPassTooltip();
+        Trace.Add("new pass: '" + GUI.tooltip + "'");
+        int[] hints = { GUI.boxHint, GUI.buttonHint, GUI.repeatButtonHint, GUI.toggleHint, GUI.buttonGridHint, GUI.sliderHint,
+                        GUI.groupHint, GUI.scrollViewHint };
+        Dictionary<int, bool> distinct = new Dictionary<int, bool>();
+        foreach (int hint in hints)
+            distinct[hint] = true;
+        Trace.Add("hints " + distinct.Count + (distinct.ContainsKey(0) ? " with 0" : ""));
+        return new double[0];
+    }
+
+    // The built-in skin of each mode: the game skin for 0 only.
+    public static double[] SkinsByMode(double[] unused)
+    {
+        foreach (int mode in new int[] { 0, 1, 2, -1 })
+        {
+            GUISkin skin = GUIUtility.GetSkinForMode(mode);
+            Trace.Add(mode + ": " + (skin != null ? skin.name : "none"));
+        }
+        return new double[0];
+    }
+
+    // a: count of focusable controls, disabled, inside a scroll view.
+    public static double[] SearchSetUp(double[] a)
+    {
+        GUIPassProbe.searchCount = (int)a[0];
+        GUIPassProbe.searchDisabled = a[1] != 0;
+        GUIPassProbe.searchInScrollView = a[2] != 0;
+        return new double[0];
+    }
+
+    // The controls' IDs as indices: what the Tab search found (state,
+    // first, previous, next, last), the focusable list, the controls whose
+    // rectangles were recorded, whether the scroll view is the focused one
+    // and its scroll position.
+    public static double[] SearchResult(double[] unused)
+    {
+        Type utility = typeof(GUIUtility);
+        List<double> r = new List<double>();
+        r.Add((int)utility.GetField("s_TabSearchState", kAny).GetValue(null));
+        foreach (string name in new string[] { "s_TabFirst", "s_TabPrevious", "s_TabNext", "s_TabLast" })
+            r.Add(Index((int)utility.GetField(name, kAny).GetValue(null)));
+        IDList list = GUIPassProbe.keptList;
+        r.Add(-100);
+        foreach (object id in list.m_KeyboardFocusable)
+            r.Add(Index((int)id));
+        r.Add(-100);
+        for (int i = 0; i < 6; ++i)
+            if (GUIUtility.focusRectangles.ContainsKey(GUIPassProbe.searchIDs[i]))
+                r.Add(i);
+        r.Add(-100);
+        ScrollViewState view = GUIPassProbe.searchScrollView;
+        r.Add(Bool(view != null && ReferenceEquals(GUIUtility.focusedScrollView, view)));
+        r.Add(view != null ? view.scrollPosition.y : 0);
+        r.Add(Bool(view != null && view.apply));
+        r.Add(Index(GUIUtility.keyboardControl));
+        return r.ToArray();
+    }
+
+    // -1 for 0 (none), else the index of the control among the probe's.
+    static double Index(int id)
+    {
+        if (id == 0)
+            return -1;
+        return Array.IndexOf(GUIPassProbe.searchIDs, id);
+    }
+
+    public static double[] SearchKeyboardControl(double[] a)
+    {
+        GUIUtility.keyboardControl = a[0] < 0 ? 0 : GUIPassProbe.searchIDs[(int)a[0]];
+        GUIUtility.ClearFocusRectangles();
+        return new double[0];
+    }
+
+    // a: 0 none, 1 "tab", 2 "hand over".
+    public static double[] FocusAction(double[] a)
+    {
+        GUIPassProbe.focusAction = new string[] { "", "tab", "hand over" }[(int)a[0]];
+        return new double[0];
+    }
+
+    // a: 0 no focus by name, 1 "second", 2 "twice", 3 "nothing".
+    public static double[] FocusName(double[] a)
+    {
+        GUIPassProbe.focusName = new string[] { null, "second", "twice", "nothing" }[(int)a[0]];
+        return new double[0];
+    }
+
+    // The list the probe kept loses its native address, as when the
+    // engine let it go.
+    public static double[] DropKeptList(double[] unused)
+    {
+        GUIPassProbe.keptList.m_Ptr = IntPtr.Zero;
         return new double[0];
     }
 
@@ -278,6 +493,18 @@ public static class GUIPassProbeCalls
 
     // The list of the in-game windows the engine made: whether it exists,
     // its native address as a number.
+    static IDList s_WindowList;
+    public static double[] KeepWindowList(double[] unused)
+    {
+        s_WindowList = GUIUtility.GetInGameWindowsIDList();
+        return new double[0];
+    }
+
+    public static double[] SameWindowList(double[] unused)
+    {
+        return new double[] { Bool(ReferenceEquals(s_WindowList, GUIUtility.GetInGameWindowsIDList())) };
+    }
+
     public static double[] WindowList(double[] unused)
     {
         IDList list = GUIUtility.GetInGameWindowsIDList();
@@ -290,7 +517,12 @@ public static class GUIPassProbeCalls
             ZorvaEngine.Object.DestroyImmediate(GUIPassProbe.otherSkin);
         GUIPassProbe.otherSkin = null;
         GUIPassProbe.keptList = null;
-        GUIPassProbe.handleTab = false;
+        GUIPassProbe.focusAction = "";
+        GUIPassProbe.focusName = null;
+        GUIPassProbe.searchCount = 4;
+        GUIPassProbe.searchDisabled = false;
+        GUIPassProbe.searchInScrollView = false;
+        GUIPassProbe.searchScrollView = null;
         return new double[0];
     }
 }

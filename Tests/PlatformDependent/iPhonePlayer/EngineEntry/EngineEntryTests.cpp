@@ -21,7 +21,9 @@
 #include "Runtime/Filters/Particles/ParticlePlayerHooks.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GUI/GUIManager.h"
+#include "Runtime/GUI/GUIState.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
 #include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -219,6 +221,13 @@ void PrintInstalledHooks()
            loading.createGUIGlobals == &CreateGUIGlobals, loading.deleteGUIGlobals == &DeleteGUIGlobals,
            loading.clearGUIClipStack == &ClearGUIClipStack, GetPlayerLoopNeighbours().deliverGUIInputEvents != nullptr,
            GetPlayerLoopNeighbours().guiRepaint != nullptr, lists.addGUIScript != nullptr);
+    // Each GUI behaviour gets its native control-ID list; the in-game
+    // windows' managed list is made after each script-assembly load.
+    const MonoBehaviourGUIHooks guiLists = SetMonoBehaviourGUIHooks(MonoBehaviourGUIHooks());
+    SetMonoBehaviourGUIHooks(guiLists);
+    printf("gui lists new=%d delete=%d global=%d windows=%d\n", guiLists.newIDList != nullptr,
+           guiLists.deleteIDList != nullptr, guiLists.getGlobalIDList != nullptr,
+           GetScriptAssembliesLoadedHook() == &RenewInGameWindowsIDList);
     // Lights keep their halos and flares, flares see the fog, cameras the level's sky.
     const LightEffectHooks& effects = GetLightEffectHooks();
     const FlareSettingsHooks flares = SetFlareSettingsHooks(FlareSettingsHooks());
@@ -256,6 +265,7 @@ TEST(StartEngine, InstallsTheEngineHooksBeforeAnythingStarts)
                                                      "cameras path=1 antiAliasing=1 softParticles=1\n"
                                                      "jobs create=1 destroy=1 skinning=1\n"
                                                      "gui create=1 delete=1 clear=1 events=1 repaint=1 scripts=1\n"
+                                                     "gui lists new=1 delete=1 global=1 windows=1\n"
                                                      "effects halos=1 flares=1 fog=1 sky=1\n"
                                                      "image effects add=1 remove=1\n"))
         << outcome.output;
