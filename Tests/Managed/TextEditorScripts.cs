@@ -222,6 +222,36 @@ public class TextEditorProbe : MonoBehaviour
         Trace.Add("can paste " + editor.CanPaste() + ", empty paste: " + editor.Paste() + " " + Show(editor));
     }
 
+    // "text, cursor, anchor, alternative cursor (-1 for none)": a 60 x 14
+    // field at (10, 20) with a padding of 4 across and 2 down, drawn with the
+    // keyboard focus once with the cursor alone (scrolling it into view),
+    // then with the selection and the alternative cursor.
+    public void DrawSelection(string spec)
+    {
+        string[] f = spec.Split(kSeparator);
+        GUIStyle style = new GUIStyle(m_Style);
+        style.padding = new RectOffset(4, 4, 2, 2);
+        TextEditor editor = NewEditor(f[0], int.Parse(f[1]), int.Parse(f[1]));
+        editor.style = style;
+        editor.position = new Rect(10, 20, 60, 14);
+        editor.controlID = 7;
+        GUIUtility.Internal_SetKeyboardControl(7);
+        Event.current = new Event();
+        Event.current.type = EventType.Repaint;
+        editor.DrawWithCursor(f[0]);
+        Trace.Add("scrolled " + editor.scrollOffset.x);
+        editor.anchorIndex = int.Parse(f[2]);
+        int alt = int.Parse(f[3]);
+        if (alt >= 0)
+            editor.MoveAltCursorToPosition(style.GetCursorPixelPosition(editor.position, editor.content, alt) - editor.scrollOffset +
+                                           new Vector2(0, 5));
+        Trace.Add("alt " + editor.altCursorIndex);
+        Trace.Add("drawing" + (GUIUtility.keyboardControl == 7 ? "" : " without focus") + (GUIStyle.showKeyboardFocus ? "" : " hidden"));
+        editor.DrawWithCursor(f[0]);
+        Event.current = null;
+        GUIUtility.Internal_SetKeyboardControl(0);
+    }
+
     // "text, padding left right top bottom, width height, cursor indices":
     // the editor drawn once for each cursor in turn (anchor on the cursor);
     // the scroll offset after each draw.

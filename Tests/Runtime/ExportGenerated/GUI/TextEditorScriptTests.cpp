@@ -8,15 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "External/vorlex/Library/ShaderLibrary.h"
+
 #include "Runtime/ExportGenerated/DeviceScripting.h"
 #include "Runtime/Filters/Misc/Font.h"
 #include "Runtime/GUI/GUIClipState.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIStyle.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
+#include "Tests/Support/GUIDrawRecording.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/RecordingGfxDevice.h"
 
 namespace
 {
@@ -86,6 +92,13 @@ protected:
         InitGUIManager();
         CreateGUIClipState();
         m_PreviousDevice = SetDeviceScripting(&m_Device);
+        // Drawn editors draw on a recording device with the GUI's shaders;
+        // the white texture of the cursor and the selection needs the device.
+        InitializeShaderLibrary();
+        m_PreviousShaderLookup = SetGUIShaderLookup(&ShaderFromContent);
+        m_Scoped = new ScopedGfxDevice(m_Recording);
+        InitializeBuiltinTextures();
+        SetGUIEnabled(true);
         m_Font = NewMonospaceFont();
         m_Object = NewActiveGameObject("Text Editor Probe");
         m_Probe = AddTestScript(*m_Object, "TextEditorProbe");
@@ -98,6 +111,9 @@ protected:
         CollectGarbageAndRunReleases();
         GUIStyle::SetDefaultFont(nullptr);
         DestroySingleObject(m_Font);
+        TextMeshGenerator2::FlushCache();
+        delete m_Scoped;
+        SetGUIShaderLookup(m_PreviousShaderLookup);
         SetDeviceScripting(m_PreviousDevice);
         DestroyGUIClipState();
         CleanupGUIManager();
@@ -127,6 +143,9 @@ protected:
     InputManager* m_Input = nullptr;
     CopyBufferDevice m_Device;
     DeviceScripting* m_PreviousDevice = nullptr;
+    GUIShaderLookup m_PreviousShaderLookup = nullptr;
+    RecordingGfxDevice m_Recording;
+    ScopedGfxDevice* m_Scoped = nullptr;
     Font* m_Font = nullptr;
     GameObject* m_Object = nullptr;
     MonoBehaviour* m_Probe = nullptr;
@@ -444,3 +463,41 @@ TEST_F(TextEditorScriptTest, DrawingScrollsTheTextJustEnoughToKeepTheCursorInVie
               Run("Scroll", Fields({ "a\nb\nc\nd\ne\nf", "4 4 2 2", "60 34", "0 4 10 8 0" })));
 }
 } // namespace
+
+// The cursor, the selection and the alternative cursor are drawn where the
+// scrolled text has their characters: 8 pixels a character from the padded
+// left edge at 14, less the scroll.
+TEST_F(TextEditorScriptTest, TheCursorSelectionAndAlternativeCursorAreDrawnWhereTheScrolledTextPutsThem)
+{
+    ASSERT_NE(nullptr, GetDefaultDeviceTexture());
+    ASSERT_NE(nullptr, GetGUIBlendMaterial());
+    struct Case
+    {
+        int cursor, anchor, alt;
+        const char* trace;
+        std::vector<Rectf> drawn;
+    };
+    // Cursor 20 scrolls by 112, cursor 10 by 32.
+    const Case cases[] = {
+        { 20, 20, -1, "scrolled 112|alt -1|drawing", { Rectf(62, 22, 1, 10) } },
+        { 10, 14, -1, "scrolled 32|alt -1|drawing", { Rectf(62, 22, 33, 10) } },
+        { 10, 14, 12, "scrolled 32|alt 12|drawing", { Rectf(62, 22, 33, 10), Rectf(78, 22, 1, 10) } },
+    };
+    for (const Case& c : cases)
+    {
+        const size_t before = Quads(m_Recording).size();
+        CallScript(*m_Probe, "DrawSelection",
+                   BoxString(Fields({ "abcdefghijklmnopqrst", std::to_string(c.cursor), std::to_string(c.anchor), std::to_string(c.alt) })
+                                 .c_str()));
+        EXPECT_EQ(c.trace, TakeTrace());
+        // The first draw's cursor, then the second draw's rectangles.
+        const std::vector<DrawnQuad> quads = Quads(m_Recording);
+        ASSERT_EQ(before + 1 + c.drawn.size(), quads.size()) << c.cursor << " " << c.anchor;
+        for (size_t i = 0; i < c.drawn.size(); ++i)
+        {
+            const Rectf& r = quads[before + 1 + i].rect;
+            EXPECT_EQ(c.drawn[i], r) << c.cursor << " " << c.anchor << ", rectangle " << i << ": " << r.x << ", " << r.y << ", "
+                                     << r.width << ", " << r.height;
+        }
+    }
+}
