@@ -138,7 +138,7 @@ public class GUIPassProbe : MonoBehaviour
     public static int searchCount = 4;
     public static bool searchDisabled;
     public static bool searchInScrollView;
-    public static ScrollViewState searchScrollView;
+    internal static ScrollViewState searchScrollView;
     public static int[] searchIDs = new int[6];
     void Search(Event e)
     {

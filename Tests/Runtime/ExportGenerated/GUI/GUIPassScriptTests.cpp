@@ -150,11 +150,12 @@ TEST_F(GUIPassScriptTest, EveryPassStartsFromTheGameSkinWhiteColoursEnabledUncha
     EXPECT_EQ("Layout: " + start + "|" + set + "|Repaint: " + start + "|" + set, Frame());
     EXPECT_EQ((std::vector<double>{ 0, 0, 0, 1, 1 }), State()) << "no pass, event or list after the frame";
     // The native colours and enabled flag follow the managed ones: the last
-    // pass left them changed.
-    EXPECT_FALSE(GetGUIEnabled());
-    EXPECT_EQ(ColorRGBAf(1, 0, 0, 1), GetGUIColor());
-    EXPECT_EQ(ColorRGBAf(0, 1, 0, 1), GetGUIBackgroundColor());
-    EXPECT_EQ(ColorRGBAf(0, 0, 1, 0.5f), GetGUIContentColor());
+    // pass changed them, and the in-game windows' end step after it reset
+    // them again.
+    EXPECT_TRUE(GetGUIEnabled());
+    EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), GetGUIColor());
+    EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), GetGUIBackgroundColor());
+    EXPECT_EQ(ColorRGBAf(1, 1, 1, 1), GetGUIContentColor());
 }
 
 TEST_F(GUIPassScriptTest, TheTooltipSlotsOutliveAResetButNotANewPassAndTheHintsAreDistinct)
