@@ -111,7 +111,7 @@ Light::Light(BaseAllocator* allocator, int mode)
     , m_Type(kLightPoint)
     , m_DrawHalo(false)
     , m_ActuallyLightmapped(false)
-    , m_LightTexture(nullptr)
+    , m_LightTexture()
     , m_LightTextureKind(kLightTextureNone)
     , m_KeywordIndex(1)
     , m_ListIndex(-1)
@@ -503,12 +503,27 @@ void Light::SetLightColorAndTexture(float fade) const
     if (kLightColor0 >= 0)
         device.builtinParamValues.vectors[kLightColor0] =
             Vector4f(m_Color.r * scale, m_Color.g * scale, m_Color.b * scale, m_Color.a * scale);
-    if (m_LightTexture != nullptr)
+    if (Texture* texture = GetLightTexture())
     {
         static const int kLightTexture0 = GetShaderPropertyID("_LightTexture0");
         if (Vorlex::PropertySheet* global = GetGlobalProperties())
-            global->SetTexture(kLightTexture0, m_LightTexture);
+            global->SetTexture(kLightTexture0, texture);
     }
+}
+
+Texture* Light::GetLightTexture() const
+{
+    if (!m_HasCookie)
+    {
+        if (m_LightTextureKind == kLightTexturePoint)
+            return GetAttenuationTexture();
+        if (m_LightTextureKind == kLightTextureSpotCookie)
+        {
+            RenderSettings* settings = GetRenderSettingsPtr();
+            return settings != nullptr ? settings->GetDefaultSpotCookie() : nullptr;
+        }
+    }
+    return m_LightTexture;
 }
 
 void Light::SetLightKeyword() const

@@ -156,7 +156,9 @@ public:
     const Vector3f& GetWorldPosition() const { return m_WorldPosition; }
     // The direction the light shines in, in world space (rotation applied to +z).
     Vector3f GetWorldDirection() const;
-    Texture* GetLightTexture() const { return m_LightTexture; }
+    // A light without a cookie uses a built-in texture, which goes with its
+    // device, so that one is looked up at each use.
+    Texture* GetLightTexture() const;
     int GetLightTextureKind() const { return m_LightTextureKind; }
     int GetKeywordIndex() const { return m_KeywordIndex; }
     int GetListIndex() const { return m_ListIndex; }
@@ -208,7 +210,7 @@ private:
     int m_Type;
     bool m_DrawHalo;
     bool m_ActuallyLightmapped;
-    Texture* m_LightTexture;
+    PPtr<Texture> m_LightTexture;
     int m_LightTextureKind;
     int m_KeywordIndex;
     int m_ListIndex;

@@ -9,6 +9,7 @@
 #include "External/vorlex/Library/properties.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -67,6 +68,20 @@ RenderSettings::~RenderSettings()
 {
 }
 
+namespace
+{
+// The falloff textures the globals name go with their device; the next
+// device makes its own, which the globals must name again.
+void NameFalloffTexturesAgain()
+{
+    if (RenderSettings* settings = GetRenderSettingsPtr())
+    {
+        SetGlobalTexture("_LightTextureB0", GetAttenuationTexture());
+        settings->ApplyHaloTexture();
+    }
+}
+} // namespace
+
 void RenderSettings::PostInitializeClass()
 {
     InitializeBuiltinTextures();
@@ -75,6 +90,7 @@ void RenderSettings::PostInitializeClass()
 
 void RenderSettings::CleanupClass()
 {
+    RemoveGfxDeviceArrivedCallback(&NameFalloffTexturesAgain);
     Vorlex::SetSceneFogModeFunc(nullptr);
     gSceneFogMode = 0;
 }
@@ -107,6 +123,10 @@ void RenderSettings::PostLoad(int mode)
 {
     Super::PostLoad(mode);
     SetGlobalTexture("_LightTextureB0", GetAttenuationTexture());
+    // Added once the built-in textures exist, so that it runs after they are
+    // made again on the next device.
+    if (GetAttenuationTexture() != nullptr)
+        AddGfxDeviceArrivedCallback(&NameFalloffTexturesAgain);
     ApplyFog();
     ApplyHaloTexture();
     if (GfxDevice* device = GetGfxDevicePtr())
@@ -216,17 +236,16 @@ Texture2D* RenderSettings::GetDefaultSpotCookie()
 {
     if (Texture2D* cookie = m_SpotCookie.Dereference())
         return cookie;
-    if (m_DefaultSpotCookieID == 0)
-    {
-        Object* resource = GetBuiltinResourceManager().GetResource(ClassID(Texture2D), "Soft.psd");
-        // Without the resource the built-in falloff stands in.
-        Texture2D* cookie = resource != nullptr && resource->IsDerivedFrom<Texture2D>() ? static_cast<Texture2D*>(resource)
-                                                                                         : GetDefaultSpotCookieTexture();
-        m_DefaultSpotCookieID = cookie != nullptr ? cookie->GetInstanceID() : -1;
-    }
-    if (m_DefaultSpotCookieID == -1)
-        return nullptr;
-    return PPtr<Texture2D>::FromInstanceID(m_DefaultSpotCookieID).Dereference();
+    // The built-in stand-in goes with its device: once gone, look again.
+    if (m_DefaultSpotCookieID != 0)
+        if (Texture2D* cookie = PPtr<Texture2D>::FromInstanceID(m_DefaultSpotCookieID).Dereference())
+            return cookie;
+    Object* resource = GetBuiltinResourceManager().GetResource(ClassID(Texture2D), "Soft.psd");
+    // Without the resource the built-in falloff stands in.
+    Texture2D* cookie = resource != nullptr && resource->IsDerivedFrom<Texture2D>() ? static_cast<Texture2D*>(resource)
+                                                                                     : GetDefaultSpotCookieTexture();
+    m_DefaultSpotCookieID = cookie != nullptr ? cookie->GetInstanceID() : 0;
+    return cookie;
 }
 
 void RenderSettings::ApplyHaloTexture() const

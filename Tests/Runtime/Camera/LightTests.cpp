@@ -18,6 +18,7 @@
 #include "Tests/Runtime/Camera/LightTestSupport.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Support/RecordingGfxDevice.h"
 
 namespace
 {
@@ -364,6 +365,31 @@ TEST_F(LightTest, ASpotWithoutAnyCookieFallsBackToTheBuiltInFalloff)
     Light* light = world.NewLight(kLightSpot);
     ASSERT_NE(nullptr, GetDefaultSpotCookieTexture());
     EXPECT_EQ(GetDefaultSpotCookieTexture(), light->GetLightTexture());
+}
+
+// The built-in falloffs go with their device: a light made on the first one
+// uses the second device's own once that is current, never the deleted ones.
+TEST_F(LightTest, LightsWithoutCookiesUseTheCurrentDevicesBuiltInFalloffs)
+{
+    Light* point = world.NewLight(kLightPoint);
+    Light* spot = world.NewLight(kLightSpot);
+    ASSERT_NE(nullptr, GetAttenuationTexture());
+    ASSERT_NE(nullptr, GetDefaultSpotCookieTexture());
+    EXPECT_EQ(GetAttenuationTexture(), point->GetLightTexture());
+    EXPECT_EQ(GetDefaultSpotCookieTexture(), spot->GetLightTexture());
+    const int firstFalloff = GetAttenuationTexture()->GetInstanceID();
+    const int firstCookie = GetDefaultSpotCookieTexture()->GetInstanceID();
+    {
+        RecordingGfxDevice second;
+        ScopedGfxDevice scope(second);
+        ASSERT_EQ(nullptr, Object::FindInstanceInMemory(firstFalloff));
+        ASSERT_EQ(nullptr, Object::FindInstanceInMemory(firstCookie));
+        ASSERT_NE(nullptr, GetAttenuationTexture());
+        EXPECT_EQ(GetAttenuationTexture(), point->GetLightTexture());
+        EXPECT_EQ(GetDefaultSpotCookieTexture(), spot->GetLightTexture());
+    }
+    EXPECT_EQ(GetAttenuationTexture(), point->GetLightTexture());
+    EXPECT_EQ(GetDefaultSpotCookieTexture(), spot->GetLightTexture());
 }
 
 TEST_F(LightTest, TheLightKeywordReplacesOnlyTheFiveLightBits)
