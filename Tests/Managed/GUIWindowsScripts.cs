@@ -254,6 +254,26 @@ public static class GUIWindowsScenarios
         return new double[0];
     }
 
+    // The first repaint opens a view and throws before closing it; the
+    // second finds no view open.
+    public static double[] UseThrowInsideAView(double[] a)
+    {
+        Reset();
+        int repaints = 0;
+        GUIWindowsScenario.onGUI = () =>
+        {
+            if (Type() != EventType.Repaint)
+                return;
+            if (++repaints == 1)
+            {
+                GUI.BeginScrollView(new Rect(0, 0, 10, 10), Vector2.zero, new Rect(0, 0, 5, 5));
+                throw new InvalidOperationException("thrown inside the view");
+            }
+            Trace.Add("scroll to: " + Trace.Raised(() => GUI.ScrollTo(new Rect(0, 0, 1, 1))));
+        };
+        return new double[0];
+    }
+
     // The state's own scroll-to on a 100 x 100 visible area at (0, 0): the
     // scroll position (a[4], a[5]) moved so that the rectangle shows.
     public static double[] StateScrollTo(double[] a)

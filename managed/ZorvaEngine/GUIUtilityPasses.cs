@@ -18,6 +18,8 @@ namespace ZorvaEngine
             Event.current = evt;
             GUI.ClearPassTooltip();
             GUI.ResetState();
+            // A pass that ended in an exception may have left views open.
+            GUI.scrollViewStates.Clear();
             GUIClip.Begin(evt, evt.type);
             SelectIDList(idlist, instanceID, false, Event.current.type == EventType.Layout, true);
             if (useLayout != 0)

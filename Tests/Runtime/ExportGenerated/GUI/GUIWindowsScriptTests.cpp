@@ -246,6 +246,15 @@ TEST_F(GUIWindowsScriptTest, ClosingOrScrollingWithNoViewOpenRaisesNamingTheCall
               Send("paint"));
 }
 
+// A pass that ends in an exception inside a view leaves it open no longer
+// than that pass.
+TEST_F(GUIWindowsScriptTest, AViewLeftOpenByAThrowingPassIsGoneInTheNext)
+{
+    Use("UseThrowInsideAView");
+    LogCapture log;
+    EXPECT_EQ("scroll to: InvalidOperationException(GUI.ScrollTo: no scroll view is open)", Send("paint paint"));
+}
+
 // ---------------------------------------------------------------- groups
 
 TEST_F(GUIWindowsScriptTest, AGroupMovesTheOriginAndTheMouseOfWhatIsInsideIt)
