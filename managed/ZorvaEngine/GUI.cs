@@ -63,7 +63,7 @@ namespace ZorvaEngine
             groupHint = "GUIKind.Group".GetHashCode();
             scrollViewHint = "GUIKind.ScrollView".GetHashCode();
             InitializeWindowState();
-            s_NextScrollStepTime = LocalClock.GetLocalNow();
+            s_NextScrollStepTime = DateTime.Now;
         }
 
         internal static float scrollStepSize
