@@ -6,29 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <initializer_list>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Runtime/Math/Rect.h"
-#include "Tests/Classes/Main/PlayerTestSupport.h"
-#include "Tests/Support/PNGTestReader.h"
+#include "Tests/Classes/Main/PlayerIMGUITestSupport.h"
 
 #ifdef ZORVA_CONTENT_DIR
 namespace
 {
 const char kPrefix[] = "PlayerIMGUI: ";
 const int kWidth = 480, kHeight = 320, kFrames = 50;
-
-struct RGB
-{
-    int r, g, b;
-};
 
 // The fill of a game-skin picture, inside its rim.
 const RGB kBoxFill = { 58, 62, 74 };
@@ -43,10 +33,8 @@ const RGB kToggleOnHoverFill = { 110, 190, 96 };
 const RGB kToggleOnActiveFill = { 40, 84, 34 };
 const RGB kRed = { 255, 0, 0 }, kBlue = { 0, 0, 255 }, kBlack = { 0, 0, 0 };
 
-struct ControlsRun
+struct ControlsRun : IMGUISceneRun
 {
-    PlayerRun run;
-    std::string frames;
     // What the script logged, by frame: "button clicked", "repaint", ...
     std::map<int, std::vector<std::string>> byFrame;
     std::map<std::string, Rectf> rects;
@@ -54,17 +42,10 @@ struct ControlsRun
 
 void RunControls(const PlayerTestFolder& folder, const std::string& api, ControlsRun& out)
 {
-    std::vector<std::string> descriptions = StartingBundle("IMGUIControlsScene.bundle.txt", "LandscapePlayer.bundle.txt");
-    descriptions.push_back(std::string(ZORVA_CONTENT_DIR) + "/DefaultResources.bundle.txt");
-    descriptions.push_back(std::string(ZORVA_CONTENT_DIR) + "/GameSkin.bundle.txt");
-    const std::string bundle = folder.Sub("Bundle" + api);
-    ASSERT_EQ("", BuildPlayerBundle(descriptions, bundle));
-    out.frames = folder.Sub("Frames" + api);
-    out.run = RunPlayer({ "--bundle", bundle, "--home", folder.Sub("Home" + api), "--gl-api", api, "--frames",
-                          std::to_string(kFrames), "--frames-out", out.frames, "--events",
-                          PlayerFixturePath("imgui-controls-taps.txt") });
-    ASSERT_TRUE(out.run.exited) << out.run.Describe();
-    ASSERT_EQ(0, out.run.exitCode) << out.run.Describe();
+    RunSkinnedScene(folder, StartingBundle("IMGUIControlsScene.bundle.txt", "LandscapePlayer.bundle.txt"), api, api,
+                    kFrames, "imgui-controls-taps.txt", out);
+    if (::testing::Test::HasFatalFailure())
+        return;
     for (const std::string& line : LoggedAfterPrefix(out.run, kPrefix))
     {
         std::istringstream words(line);
@@ -84,24 +65,6 @@ void RunControls(const PlayerTestFolder& folder, const std::string& api, Control
     }
 }
 
-// One run per device, shared by the tests; null when it failed (the
-// failure is reported by the test that made it).
-const ControlsRun* RunOn(const std::string& api)
-{
-    static PlayerTestFolder folder;
-    static std::map<std::string, ControlsRun> runs;
-    auto found = runs.find(api);
-    if (found == runs.end())
-    {
-        ControlsRun& run = runs[api];
-        RunControls(folder, api, run);
-        if (::testing::Test::HasFatalFailure())
-            run.byFrame.clear(), run.rects.clear(), run.frames.clear();
-        found = runs.find(api);
-    }
-    return found->second.frames.empty() ? nullptr : &found->second;
-}
-
 bool Logged(const ControlsRun& run, int frame, const std::string& what)
 {
     auto found = run.byFrame.find(frame);
@@ -117,59 +80,6 @@ std::vector<int> FramesOf(const ControlsRun& run, const std::string& what)
             if (line == what)
                 frames.push_back(entry.first);
     return frames;
-}
-
-// The presented picture of the frame whose repaint the script logged with
-// that frame count (the files count from the first frame, numbered 0).
-PNGTestImage FrameImage(const ControlsRun& run, int frame)
-{
-    PNGTestImage image;
-    char name[32];
-    snprintf(name, sizeof name, "/frame-%06d.png", frame - 1);
-    EXPECT_TRUE(ReadPNGForTest(run.frames + name, image)) << name << "\n" << run.run.Describe();
-    return image;
-}
-
-// A pixel at GUI coordinates (from the top left).
-RGB At(const PNGTestImage& image, int x, int y)
-{
-    if (image.pixels.empty() || x < 0 || y < 0 || x >= image.width || y >= image.height)
-        return { -1, -1, -1 };
-    const uint8_t* p = &image.pixels[(size_t(y) * image.width + size_t(x)) * image.channels];
-    return { p[0], p[1], p[2] };
-}
-
-// Within the steps of a 16-bit frame buffer (5 bits of red and blue).
-bool Near(const RGB& a, const RGB& b)
-{
-    return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
-}
-
-bool NearOneOf(const RGB& a, std::initializer_list<RGB> colours)
-{
-    for (const RGB& c : colours)
-        if (Near(a, c))
-            return true;
-    return false;
-}
-
-std::string Describe(const RGB& c)
-{
-    return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b);
-}
-
-// The pixels of the rectangle as bright as the skin's text colours (every
-// channel above 150, which no picture of the skin reaches).
-int GlyphPixels(const PNGTestImage& image, const Rectf& r)
-{
-    int count = 0;
-    for (int y = int(r.y); y < int(r.y + r.height); ++y)
-        for (int x = int(r.x); x < int(r.x + r.width); ++x)
-        {
-            const RGB c = At(image, x, y);
-            count += c.r > 150 && c.g > 150 && c.b > 150 ? 1 : 0;
-        }
-    return count;
 }
 
 // A control's background, sampled inside its picture's border and away
@@ -191,7 +101,7 @@ TEST(PlayerIMGUIControls, EachControlShowsItsStateColourAndGlyphsOnBothDevices)
     for (const char* api : { "2", "1" })
     {
         SCOPED_TRACE(std::string("--gl-api ") + api);
-        const ControlsRun* ran = RunOn(api);
+        const ControlsRun* ran = RunOncePerDevice(api, RunControls);
         ASSERT_NE(nullptr, ran);
         const ControlsRun& run = *ran;
         const std::map<std::string, Rectf> expected = {
@@ -210,7 +120,7 @@ TEST(PlayerIMGUIControls, EachControlShowsItsStateColourAndGlyphsOnBothDevices)
                                              << got.height;
         }
 
-        const PNGTestImage image = FrameImage(run, 2);
+        const PNGTestImage image = LoggedFrameImage(run, 2);
         ASSERT_FALSE(image.pixels.empty());
         EXPECT_TRUE(Near(Fill(image, expected.at("box")), kBoxFill)) << Describe(Fill(image, expected.at("box")));
         EXPECT_TRUE(Near(Fill(image, expected.at("button")), kButtonFill)) << Describe(Fill(image, expected.at("button")));
@@ -277,7 +187,7 @@ TEST(PlayerIMGUIControls, TapsClickFlipHoldAndMissOnBothDevices)
     for (const char* api : { "2", "1" })
     {
         SCOPED_TRACE(std::string("--gl-api ") + api);
-        const ControlsRun* ran = RunOn(api);
+        const ControlsRun* ran = RunOncePerDevice(api, RunControls);
         ASSERT_NE(nullptr, ran);
         const ControlsRun& run = *ran;
         const Rectf button(20, 130, 120, 40), repeat(160, 130, 120, 40), toggle(300, 130, 140, 40);
@@ -298,8 +208,8 @@ TEST(PlayerIMGUIControls, TapsClickFlipHoldAndMissOnBothDevices)
         ASSERT_EQ(2u, clicks.size()) << run.run.Describe();
         EXPECT_GT(clicks[0], presses[1].first);
         EXPECT_GT(clicks[1], clicks[0]);
-        EXPECT_TRUE(Near(Fill(FrameImage(run, clicks[0]), button), kButtonHoverFill))
-            << Describe(Fill(FrameImage(run, clicks[0]), button));
+        EXPECT_TRUE(Near(Fill(LoggedFrameImage(run, clicks[0]), button), kButtonHoverFill))
+            << Describe(Fill(LoggedFrameImage(run, clicks[0]), button));
 
         const std::vector<int> flips = FramesOf(run, "toggle True");
         ASSERT_EQ(1u, flips.size()) << run.run.Describe();
@@ -307,11 +217,11 @@ TEST(PlayerIMGUIControls, TapsClickFlipHoldAndMissOnBothDevices)
         const int flip = flips[0];
         // Off (in whichever state the press left it) up to the frame
         // before, on from the frame of the release.
-        const RGB before = Fill(FrameImage(run, flip - 1), toggle);
+        const RGB before = Fill(LoggedFrameImage(run, flip - 1), toggle);
         EXPECT_TRUE(NearOneOf(before, { kToggleFill, kToggleHoverFill, kToggleActiveFill })) << Describe(before);
         for (int f = flip; f < flip + 4; ++f)
         {
-            const RGB after = Fill(FrameImage(run, f), toggle);
+            const RGB after = Fill(LoggedFrameImage(run, f), toggle);
             EXPECT_TRUE(NearOneOf(after, { kToggleOnFill, kToggleOnHoverFill, kToggleOnActiveFill }))
                 << f << ": " << Describe(after);
         }
@@ -326,8 +236,8 @@ TEST(PlayerIMGUIControls, TapsClickFlipHoldAndMissOnBothDevices)
             EXPECT_EQ(repeats[i - 1] + 1, repeats[i]) << "a repaint while held reported false";
         for (int f : repeats)
             EXPECT_TRUE(Logged(run, f, "repaint")) << f;
-        EXPECT_TRUE(Near(Fill(FrameImage(run, repeats[1]), repeat), kButtonActiveFill))
-            << Describe(Fill(FrameImage(run, repeats[1]), repeat));
+        EXPECT_TRUE(Near(Fill(LoggedFrameImage(run, repeats[1]), repeat), kButtonActiveFill))
+            << Describe(Fill(LoggedFrameImage(run, repeats[1]), repeat));
         EXPECT_FALSE(Logged(run, repeats.back() + 1, "repeat held"));
     }
 }

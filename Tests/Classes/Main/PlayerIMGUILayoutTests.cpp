@@ -4,16 +4,13 @@
 // button clicks it once.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Runtime/Math/Rect.h"
-#include "Tests/Classes/Main/PlayerTestSupport.h"
-#include "Tests/Support/PNGTestReader.h"
+#include "Tests/Classes/Main/PlayerIMGUITestSupport.h"
 
 #ifdef ZORVA_CONTENT_DIR
 namespace
@@ -21,10 +18,8 @@ namespace
 const char kPrefix[] = "PlayerIMGUILayout: ";
 const int kFrames = 40;
 
-struct LayoutRun
+struct LayoutRun : IMGUISceneRun
 {
-    PlayerRun run;
-    std::string frames;
     std::map<std::string, Rectf> rects;
     // "<frame> <what>" lines other than the rectangles.
     std::vector<std::string> events;
@@ -32,17 +27,10 @@ struct LayoutRun
 
 void RunLayout(const PlayerTestFolder& folder, const std::string& api, LayoutRun& out)
 {
-    std::vector<std::string> descriptions = StartingBundle("IMGUILayoutScene.bundle.txt", "LandscapePlayer.bundle.txt");
-    descriptions.push_back(std::string(ZORVA_CONTENT_DIR) + "/DefaultResources.bundle.txt");
-    descriptions.push_back(std::string(ZORVA_CONTENT_DIR) + "/GameSkin.bundle.txt");
-    const std::string bundle = folder.Sub("Bundle" + api);
-    ASSERT_EQ("", BuildPlayerBundle(descriptions, bundle));
-    out.frames = folder.Sub("Frames" + api);
-    out.run = RunPlayer({ "--bundle", bundle, "--home", folder.Sub("Home" + api), "--gl-api", api, "--frames",
-                          std::to_string(kFrames), "--frames-out", out.frames, "--events",
-                          PlayerFixturePath("imgui-layout-taps.txt") });
-    ASSERT_TRUE(out.run.exited) << out.run.Describe();
-    ASSERT_EQ(0, out.run.exitCode) << out.run.Describe();
+    RunSkinnedScene(folder, StartingBundle("IMGUILayoutScene.bundle.txt", "LandscapePlayer.bundle.txt"), api, api,
+                    kFrames, "imgui-layout-taps.txt", out);
+    if (::testing::Test::HasFatalFailure())
+        return;
     for (const std::string& line : LoggedAfterPrefix(out.run, kPrefix))
     {
         std::istringstream words(line);
@@ -53,44 +41,6 @@ void RunLayout(const PlayerTestFolder& folder, const std::string& api, LayoutRun
         else
             out.events.push_back(line);
     }
-}
-
-struct RGB
-{
-    int r, g, b;
-};
-
-RGB At(const PNGTestImage& image, int x, int y)
-{
-    if (image.pixels.empty() || x < 0 || y < 0 || x >= image.width || y >= image.height)
-        return { -1, -1, -1 };
-    const uint8_t* p = &image.pixels[(size_t(y) * image.width + size_t(x)) * image.channels];
-    return { p[0], p[1], p[2] };
-}
-
-// Within the steps of a 16-bit frame buffer.
-bool Near(const RGB& a, const RGB& b)
-{
-    return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
-}
-
-std::string Describe(const RGB& c)
-{
-    return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b);
-}
-
-// Pixels of the rectangle as bright as the skin's text (every channel above
-// 150, which no picture of the skin reaches).
-int Glyphs(const PNGTestImage& image, const Rectf& r)
-{
-    int count = 0;
-    for (int y = int(r.y); y < int(r.y + r.height); ++y)
-        for (int x = int(r.x); x < int(r.x + r.width); ++x)
-        {
-            const RGB c = At(image, x, y);
-            count += c.r > 150 && c.g > 150 && c.b > 150 ? 1 : 0;
-        }
-    return count;
 }
 } // namespace
 
@@ -143,7 +93,7 @@ TEST(PlayerIMGUILayout, TheLaidOutMenuShowsAtItsRectanglesAndATapClicksItsButton
                 EXPECT_TRUE(first[name] == run.rects[name]) << name << " differs between the devices";
 
         PNGTestImage image;
-        ASSERT_TRUE(ReadPNGForTest(run.frames + "/frame-000003.png", image)) << run.run.Describe();
+        ASSERT_TRUE(ReadPNGForTest(FramePath(run.frames, 3), image)) << run.run.Describe();
         for (const Rectf* button : { &play, &quit })
         {
             const RGB fill = At(image, int(button->x) + 4, int(button->y) + 4);
@@ -152,7 +102,7 @@ TEST(PlayerIMGUILayout, TheLaidOutMenuShowsAtItsRectanglesAndATapClicksItsButton
         const RGB box = At(image, int(scores.x) + 4, int(scores.y) + 4);
         EXPECT_TRUE(Near(box, kBoxFill)) << Describe(box);
         for (const Rectf* text : { &label, &play, &quit, &scores })
-            EXPECT_GT(Glyphs(image, *text), 10) << text->x << " " << text->y;
+            EXPECT_GT(GlyphPixels(image, *text), 10) << text->x << " " << text->y;
         // The 16 x 16 picture sits in the box's padding, red and blue cells.
         const float px = picture.x + (picture.width - 16) / 2, py = picture.y + (picture.height - 16) / 2;
         const RGB topLeft = At(image, int(px) + 3, int(py) + 3), topRight = At(image, int(px) + 12, int(py) + 3);

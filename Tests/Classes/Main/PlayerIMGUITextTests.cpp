@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "Runtime/Math/Rect.h"
-#include "Tests/Classes/Main/PlayerTestSupport.h"
-#include "Tests/Support/PNGTestReader.h"
+#include "Tests/Classes/Main/PlayerIMGUITestSupport.h"
 
 #ifdef ZORVA_CONTENT_DIR
 namespace
@@ -35,19 +34,15 @@ struct TextRun
 // keyboard is open) read back.
 void RunTextScene(const PlayerTestFolder& folder, const std::string& api, TextRun& out)
 {
-    std::vector<std::string> descriptions = StartingBundle("IMGUITextScene.bundle.txt", "LandscapePlayer.bundle.txt");
-    descriptions.push_back(std::string(ZORVA_CONTENT_DIR) + "/DefaultResources.bundle.txt");
-    descriptions.push_back(std::string(ZORVA_CONTENT_DIR) + "/GameSkin.bundle.txt");
-    const std::string bundle = folder.Sub("Bundle" + api);
-    ASSERT_EQ("", BuildPlayerBundle(descriptions, bundle));
-    const std::string frames = folder.Sub("Frames" + api);
-    out.run = RunPlayer({"--bundle", bundle, "--home", folder.Sub("Home" + api), "--gl-api", api, "--frames", "50",
-                         "--frames-out", frames, "--events", PlayerFixturePath("imgui-text-typing.txt")});
-    ASSERT_TRUE(out.run.exited) << out.run.Describe();
-    ASSERT_EQ(0, out.run.exitCode) << out.run.Describe();
-    ASSERT_TRUE(ReadPNGForTest(frames + "/frame-000004.png", out.before)) << out.run.Describe();
-    ASSERT_TRUE(ReadPNGForTest(frames + "/frame-000028.png", out.after)) << out.run.Describe();
-    ASSERT_TRUE(ReadPNGForTest(frames + "/frame-000047.png", out.typingPassword)) << out.run.Describe();
+    IMGUISceneRun scene;
+    RunSkinnedScene(folder, StartingBundle("IMGUITextScene.bundle.txt", "LandscapePlayer.bundle.txt"), api, api, 50,
+                    "imgui-text-typing.txt", scene);
+    out.run = scene.run;
+    if (::testing::Test::HasFatalFailure())
+        return;
+    ASSERT_TRUE(ReadPNGForTest(FramePath(scene.frames, 4), out.before)) << out.run.Describe();
+    ASSERT_TRUE(ReadPNGForTest(FramePath(scene.frames, 28), out.after)) << out.run.Describe();
+    ASSERT_TRUE(ReadPNGForTest(FramePath(scene.frames, 47), out.typingPassword)) << out.run.Describe();
     ASSERT_EQ(kWidth, out.after.width);
     ASSERT_EQ(kHeight, out.after.height);
 }

@@ -7,16 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Runtime/Math/Rect.h"
-#include "Tests/Classes/Main/PlayerTestSupport.h"
-#include "Tests/Support/PNGTestReader.h"
+#include "Tests/Classes/Main/PlayerIMGUITestSupport.h"
 
 #ifdef ZORVA_CONTENT_DIR
 namespace
@@ -26,10 +23,8 @@ const int kFrames = 96;
 // The display link runs every second refresh of a 60 Hz screen.
 const double kFrameSeconds = 1.0 / 30.0;
 
-struct RGB
-{
-    int r, g, b;
-};
+// Within what a 16-bit screen (5, 6 and 5 bits) keeps of a colour.
+const RGB kScreenSteps = { 6, 4, 6 };
 
 // The fills of the game skin's pictures, inside their rims.
 const RGB kTroughFill = { 34, 36, 42 };
@@ -45,27 +40,18 @@ struct Change
     double time;
 };
 
-struct ValuesRun
+struct ValuesRun : IMGUISceneRun
 {
-    PlayerRun run;
-    std::string frames;
     std::map<std::string, std::vector<Change>> changes;
     std::map<std::string, Rectf> rects;
 };
 
 void RunValues(const PlayerTestFolder& folder, const std::string& api, ValuesRun& out)
 {
-    std::vector<std::string> descriptions = StartingBundle("IMGUIValuesScene.bundle.txt", "LandscapePlayer.bundle.txt");
-    descriptions.push_back(std::string(ZORVA_CONTENT_DIR) + "/DefaultResources.bundle.txt");
-    descriptions.push_back(std::string(ZORVA_CONTENT_DIR) + "/GameSkin.bundle.txt");
-    const std::string bundle = folder.Sub("Bundle" + api);
-    ASSERT_EQ("", BuildPlayerBundle(descriptions, bundle));
-    out.frames = folder.Sub("Frames" + api);
-    out.run = RunPlayer({ "--bundle", bundle, "--home", folder.Sub("Home" + api), "--gl-api", api, "--frames",
-                          std::to_string(kFrames), "--frames-out", out.frames, "--events",
-                          PlayerFixturePath("imgui-values-taps.txt") });
-    ASSERT_TRUE(out.run.exited) << out.run.Describe();
-    ASSERT_EQ(0, out.run.exitCode) << out.run.Describe();
+    RunSkinnedScene(folder, StartingBundle("IMGUIValuesScene.bundle.txt", "LandscapePlayer.bundle.txt"), api, api,
+                    kFrames, "imgui-values-taps.txt", out);
+    if (::testing::Test::HasFatalFailure())
+        return;
     for (const std::string& line : LoggedAfterPrefix(out.run, kPrefix))
     {
         std::istringstream words(line);
@@ -85,57 +71,6 @@ void RunValues(const PlayerTestFolder& folder, const std::string& api, ValuesRun
     }
 }
 
-// Each device's run, made once for the tests that read it.
-const ValuesRun* RunOn(const std::string& api)
-{
-    static PlayerTestFolder folder;
-    static std::map<std::string, ValuesRun> runs;
-    auto found = runs.find(api);
-    if (found == runs.end())
-    {
-        ValuesRun& run = runs[api];
-        RunValues(folder, api, run);
-        if (::testing::Test::HasFatalFailure())
-            run.frames.clear();
-        found = runs.find(api);
-    }
-    return found->second.frames.empty() ? nullptr : &found->second;
-}
-
-// The picture presented at the end of the frame whose frame count the
-// script logged: presents are counted from 1 at the second frame.
-PNGTestImage FrameImage(const ValuesRun& run, int frame)
-{
-    PNGTestImage image;
-    char name[32];
-    snprintf(name, sizeof name, "/frame-%06d.png", frame - 1);
-    EXPECT_TRUE(ReadPNGForTest(run.frames + name, image)) << name << "\n" << run.run.Describe();
-    return image;
-}
-
-// A pixel at GUI coordinates (from the top left).
-RGB At(const PNGTestImage& image, int x, int y)
-{
-    if (image.pixels.empty() || x < 0 || y < 0 || x >= image.width || y >= image.height)
-        return { -1, -1, -1 };
-    const uint8_t* p = &image.pixels[(size_t(y) * image.width + size_t(x)) * image.channels];
-    return { p[0], p[1], p[2] };
-}
-
-// Within what a 16-bit screen (5, 6 and 5 bits) keeps of a colour.
-bool NearOneOf(const RGB& a, std::initializer_list<RGB> colours)
-{
-    for (const RGB& c : colours)
-        if (std::abs(a.r - c.r) <= 6 && std::abs(a.g - c.g) <= 4 && std::abs(a.b - c.b) <= 6)
-            return true;
-    return false;
-}
-
-std::string Describe(const RGB& c)
-{
-    return std::to_string(c.r) + " " + std::to_string(c.g) + " " + std::to_string(c.b);
-}
-
 // The slider's thumb, 12 pixels wide, starts at 19 + 1.9 x value: the
 // trough's padding is -1 at each end, so 190 pixels of it carry 100 values.
 int ThumbCentre(float value)
@@ -149,7 +84,7 @@ TEST(PlayerIMGUIValues, ADragAlongTheSliderMovesItsThumbWhereTheLoggedValuePutsI
     for (const char* api : { "2", "1" })
     {
         SCOPED_TRACE(std::string("--gl-api ") + api);
-        const ValuesRun* ran = RunOn(api);
+        const ValuesRun* ran = RunOncePerDevice(api, RunValues);
         ASSERT_NE(nullptr, ran);
         const ValuesRun& run = *ran;
         const std::map<std::string, Rectf> expected = {
@@ -164,9 +99,10 @@ TEST(PlayerIMGUIValues, ADragAlongTheSliderMovesItsThumbWhereTheLoggedValuePutsI
         }
 
         // Before the drag the thumb is at 0.
-        const PNGTestImage start = FrameImage(run, 3);
-        EXPECT_TRUE(NearOneOf(At(start, ThumbCentre(0), 46), { kThumbFill })) << Describe(At(start, ThumbCentre(0), 46));
-        EXPECT_TRUE(NearOneOf(At(start, ThumbCentre(50), 46), { kTroughFill }))
+        const PNGTestImage start = LoggedFrameImage(run, 3);
+        EXPECT_TRUE(NearOneOf(At(start, ThumbCentre(0), 46), { kThumbFill }, kScreenSteps))
+            << Describe(At(start, ThumbCentre(0), 46));
+        EXPECT_TRUE(NearOneOf(At(start, ThumbCentre(50), 46), { kTroughFill }, kScreenSteps))
             << Describe(At(start, ThumbCentre(50), 46));
 
         // Pressed on the thumb 5 pixels into the trough, moved to 100 and
@@ -178,16 +114,16 @@ TEST(PlayerIMGUIValues, ADragAlongTheSliderMovesItsThumbWhereTheLoggedValuePutsI
         EXPECT_NEAR(70.0, slider[1].value, 1e-4);
         for (const Change& change : slider)
         {
-            const PNGTestImage image = FrameImage(run, change.frame);
+            const PNGTestImage image = LoggedFrameImage(run, change.frame);
             const RGB thumb = At(image, ThumbCentre(change.value), 46);
-            EXPECT_TRUE(NearOneOf(thumb, { kThumbFill, kThumbHoverFill, kThumbActiveFill }))
+            EXPECT_TRUE(NearOneOf(thumb, { kThumbFill, kThumbHoverFill, kThumbActiveFill }, kScreenSteps))
                 << change.frame << ": " << Describe(thumb);
-            EXPECT_TRUE(NearOneOf(At(image, ThumbCentre(0), 46), { kTroughFill }))
+            EXPECT_TRUE(NearOneOf(At(image, ThumbCentre(0), 46), { kTroughFill }, kScreenSteps))
                 << change.frame << ": the thumb left its start";
         }
         // After the release it stays at the last value.
-        const PNGTestImage after = FrameImage(run, slider[1].frame + 5);
-        EXPECT_TRUE(NearOneOf(At(after, ThumbCentre(70), 46), { kThumbFill, kThumbHoverFill }))
+        const PNGTestImage after = LoggedFrameImage(run, slider[1].frame + 5);
+        EXPECT_TRUE(NearOneOf(At(after, ThumbCentre(70), 46), { kThumbFill, kThumbHoverFill }, kScreenSteps))
             << Describe(At(after, ThumbCentre(70), 46));
         EXPECT_EQ(0u, run.changes.count("vslider")) << "nothing touched the vertical slider";
     }
@@ -198,7 +134,7 @@ TEST(PlayerIMGUIValues, APressHeldOnAScrollbarArrowRepeatsOnTheDeviceClock)
     for (const char* api : { "2", "1" })
     {
         SCOPED_TRACE(std::string("--gl-api ") + api);
-        const ValuesRun* ran = RunOn(api);
+        const ValuesRun* ran = RunOncePerDevice(api, RunValues);
         ASSERT_NE(nullptr, ran);
         const ValuesRun& run = *ran;
         ASSERT_EQ(1u, run.changes.count("scrollbar")) << run.run.Describe();
@@ -227,7 +163,7 @@ TEST(PlayerIMGUIValues, ATapOnAToolbarOrGridCellSelectsItAndShowsItOn)
     for (const char* api : { "2", "1" })
     {
         SCOPED_TRACE(std::string("--gl-api ") + api);
-        const ValuesRun* ran = RunOn(api);
+        const ValuesRun* ran = RunOncePerDevice(api, RunValues);
         ASSERT_NE(nullptr, ran);
         const ValuesRun& run = *ran;
         struct Tapped
@@ -251,23 +187,27 @@ TEST(PlayerIMGUIValues, ATapOnAToolbarOrGridCellSelectsItAndShowsItOn)
             const std::vector<Change>& changes = run.changes.at(t.control);
             ASSERT_EQ(1u, changes.size()) << run.run.Describe();
             EXPECT_EQ(t.selected, changes[0].value);
-            const PNGTestImage before = FrameImage(run, changes[0].frame - 1);
+            const PNGTestImage before = LoggedFrameImage(run, changes[0].frame - 1);
             const RGB tappedBefore = At(before, t.tappedX, t.tappedY);
-            EXPECT_FALSE(NearOneOf(tappedBefore, { kButtonOnFill, kButtonOnHoverFill })) << Describe(tappedBefore);
+            EXPECT_FALSE(NearOneOf(tappedBefore, { kButtonOnFill, kButtonOnHoverFill }, kScreenSteps))
+                << Describe(tappedBefore);
             if (t.beforeX >= 0)
             {
                 const RGB selectedBefore = At(before, t.beforeX, t.beforeY);
-                EXPECT_TRUE(NearOneOf(selectedBefore, { kButtonOnFill, kButtonOnHoverFill })) << Describe(selectedBefore);
+                EXPECT_TRUE(NearOneOf(selectedBefore, { kButtonOnFill, kButtonOnHoverFill }, kScreenSteps))
+                    << Describe(selectedBefore);
             }
             for (int f = changes[0].frame; f < changes[0].frame + 3; ++f)
             {
-                const PNGTestImage image = FrameImage(run, f);
+                const PNGTestImage image = LoggedFrameImage(run, f);
                 const RGB on = At(image, t.tappedX, t.tappedY);
-                EXPECT_TRUE(NearOneOf(on, { kButtonOnFill, kButtonOnHoverFill })) << f << ": " << Describe(on);
+                EXPECT_TRUE(NearOneOf(on, { kButtonOnFill, kButtonOnHoverFill }, kScreenSteps))
+                    << f << ": " << Describe(on);
                 if (t.beforeX >= 0)
                 {
                     const RGB off = At(image, t.beforeX, t.beforeY);
-                    EXPECT_TRUE(NearOneOf(off, { kButtonFill, kButtonHoverFill })) << f << ": " << Describe(off);
+                    EXPECT_TRUE(NearOneOf(off, { kButtonFill, kButtonHoverFill }, kScreenSteps))
+                        << f << ": " << Describe(off);
                 }
             }
         }

@@ -6,16 +6,15 @@
 // and moved by a drag of their handles, on both graphics devices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Runtime/Math/Rect.h"
-#include "Tests/Classes/Main/PlayerTestSupport.h"
-#include "Tests/Support/PNGTestReader.h"
+#include "Tests/Classes/Main/PlayerIMGUITestSupport.h"
 
 #ifdef ZORVA_CONTENT_DIR
 namespace
@@ -33,23 +32,19 @@ struct WindowsRun
 
 void RunScene(const PlayerTestFolder& folder, const std::string& api, const std::string& name, WindowsRun& out)
 {
-    std::vector<std::string> descriptions = { "LandscapePlayer.bundle.txt", "SettingsManagers.bundle.txt", "Managers.bundle.txt",
-                                              "IMGUIWindowsScene.bundle.txt" };
-    descriptions.push_back(std::string(ZORVA_CONTENT_DIR) + "/DefaultResources.bundle.txt");
-    descriptions.push_back(std::string(ZORVA_CONTENT_DIR) + "/GameSkin.bundle.txt");
-    const std::string bundle = folder.Sub("Bundle" + name);
-    ASSERT_EQ("", BuildPlayerBundle(descriptions, bundle));
-    const std::string frames = folder.Sub("Frames" + name);
-    out.run = RunPlayer({ "--bundle", bundle, "--home", folder.Sub("Home" + name), "--gl-api", api, "--frames", "70",
-                          "--frames-out", frames, "--events", PlayerFixturePath("imgui-windows.txt") });
-    ASSERT_TRUE(out.run.exited) << out.run.Describe();
-    ASSERT_EQ(0, out.run.exitCode) << out.run.Describe();
+    IMGUISceneRun scene;
+    RunSkinnedScene(folder,
+                    { "LandscapePlayer.bundle.txt", "SettingsManagers.bundle.txt", "Managers.bundle.txt",
+                      "IMGUIWindowsScene.bundle.txt" },
+                    name, api, 70, "imgui-windows.txt", scene);
+    out.run = scene.run;
+    if (::testing::Test::HasFatalFailure())
+        return;
     for (int frame : kFrames)
     {
-        char file[32];
-        std::snprintf(file, sizeof file, "/frame-%06d.png", frame);
+        const std::string file = FramePath(scene.frames, frame);
         PNGTestImage& image = out.frames[frame];
-        ASSERT_TRUE(ReadPNGForTest(frames + file, image)) << file << "\n" << out.run.Describe();
+        ASSERT_TRUE(ReadPNGForTest(file, image)) << file << "\n" << out.run.Describe();
         ASSERT_EQ(kWidth, image.width);
         ASSERT_EQ(kHeight, image.height);
     }
