@@ -18,7 +18,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
-#include "Tests/Runtime/ExportGenerated/GUI/GUITestResources.h"
+#include "Tests/Runtime/ExportGenerated/GUI/GUIScriptTestSupport.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "External/vorlex/Library/ShaderLibrary.h"
 #include "Runtime/GUI/GUIStyle.h"
@@ -31,11 +31,6 @@ namespace
 {
 const bool gEnvironment = AddMonoTestEnvironment();
 
-void JoinGUIManager(ListNode<MonoBehaviour>& node)
-{
-    GetGUIManager().AddGUIScript(node);
-}
-
 class GUIWindowsScriptTest : public ::testing::Test
 {
 protected:
@@ -43,25 +38,11 @@ protected:
     // which stay open for the program.
     static void SetUpTestSuite()
     {
-        OpenDefaultBuiltinResources();
-        // Scripts make skins by class: the engine's skin class needs its script asset.
-        static MonoScript* skinScript = nullptr;
-        if (skinScript == nullptr)
-            skinScript = CreateMonoScriptForClass(GetMonoManager().FindClassInAssemblies("ZorvaEngine", "GUISkin"));
+        OpenGameSkinForScripts();
     }
     void SetUp() override
     {
-        m_Input = Object::Produce<InputManager>();
-        m_Input->Reset();
-        SetManagerInContext(ManagerContext::kInputManager, m_Input);
-        InitGUIManager();
-        CreateGUIClipState();
-        InstallGUIScriptingHooks();
-        RenewInGameWindowsIDList();
-        MonoBehaviourListHooks lists = SetMonoBehaviourListHooks(MonoBehaviourListHooks());
-        m_PreviousLists = lists;
-        lists.addGUIScript = &JoinGUIManager;
-        SetMonoBehaviourListHooks(lists);
+        m_Host.Start();
         InitializeShaderLibrary();
         m_PreviousLookup = SetGUIShaderLookup(&ShaderFromContent);
         InitializeBuiltinTextures();
@@ -79,11 +60,7 @@ protected:
         DestroyScreenManager();
         delete m_Device;
         SetGUIShaderLookup(m_PreviousLookup);
-        SetMonoBehaviourListHooks(m_PreviousLists);
-        DestroyGUIClipState();
-        CleanupGUIManager();
-        SetManagerInContext(ManagerContext::kInputManager, nullptr);
-        DestroySingleObject(m_Input);
+        m_Host.Stop();
         TakeTrace();
     }
 
@@ -131,9 +108,8 @@ protected:
         return TakeTrace();
     }
 
-    InputManager* m_Input = nullptr;
+    GUIScriptHost m_Host;
     GameObject* m_GameObject = nullptr;
-    MonoBehaviourListHooks m_PreviousLists;
     RecordingGfxDevice m_Recording;
     ScopedGfxDevice* m_Device = nullptr;
     GUIShaderLookup m_PreviousLookup = nullptr;

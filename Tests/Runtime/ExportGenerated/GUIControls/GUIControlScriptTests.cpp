@@ -23,7 +23,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/GfxDevice/ShaderPropertyNames.h"
-#include "Tests/Runtime/ExportGenerated/GUI/GUITestResources.h"
+#include "Tests/Runtime/ExportGenerated/GUI/GUIScriptTestSupport.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/GUIDrawRecording.h"
 #include "Tests/Support/LogCapture.h"
@@ -48,11 +48,6 @@ enum Control
     kTexture,
 };
 
-void JoinGUIManager(ListNode<MonoBehaviour>& node)
-{
-    GetGUIManager().AddGUIScript(node);
-}
-
 class GUIControlScriptTest : public ::testing::Test
 {
 protected:
@@ -60,24 +55,11 @@ protected:
     // which stay open for the program.
     static void SetUpTestSuite()
     {
-        OpenDefaultBuiltinResources();
-        static MonoScript* skinScript = nullptr;
-        if (skinScript == nullptr)
-            skinScript = CreateMonoScriptForClass(GetMonoManager().FindClassInAssemblies("ZorvaEngine", "GUISkin"));
+        OpenGameSkinForScripts();
     }
     void SetUp() override
     {
-        m_Input = Object::Produce<InputManager>();
-        m_Input->Reset();
-        SetManagerInContext(ManagerContext::kInputManager, m_Input);
-        InitGUIManager();
-        CreateGUIClipState();
-        InstallGUIScriptingHooks();
-        RenewInGameWindowsIDList();
-        m_PreviousLists = SetMonoBehaviourListHooks(MonoBehaviourListHooks());
-        MonoBehaviourListHooks lists = m_PreviousLists;
-        lists.addGUIScript = &JoinGUIManager;
-        SetMonoBehaviourListHooks(lists);
+        m_Host.Start();
         InitializeShaderLibrary();
         m_PreviousLookup = SetGUIShaderLookup(&ShaderFromContent);
         InitializeBuiltinTextures();
@@ -97,11 +79,7 @@ protected:
         DestroyScreenManager();
         delete m_Scoped;
         SetGUIShaderLookup(m_PreviousLookup);
-        SetMonoBehaviourListHooks(m_PreviousLists);
-        DestroyGUIClipState();
-        CleanupGUIManager();
-        SetManagerInContext(ManagerContext::kInputManager, nullptr);
-        DestroySingleObject(m_Input);
+        m_Host.Stop();
         TakeTrace();
     }
 
@@ -150,8 +128,7 @@ protected:
         CallProbe("GUIControlProbe", "Setup", { disabled ? 1.0 : 0.0, value ? 1.0 : 0.0, double(otherHot) });
     }
 
-    InputManager* m_Input = nullptr;
-    MonoBehaviourListHooks m_PreviousLists = {};
+    GUIScriptHost m_Host;
     GUIShaderLookup m_PreviousLookup = nullptr;
     RecordingGfxDevice m_Device;
     ScopedGfxDevice* m_Scoped = nullptr;
