@@ -1,12 +1,16 @@
 #include "Tests/Runtime/ExportGenerated/GUI/GUIScriptTestSupport.h"
 
+#include "External/vorlex/Library/ShaderLibrary.h"
 #include "Runtime/GUI/GUIClipState.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIState.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Tests/Runtime/ExportGenerated/GUI/GUITestResources.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
+#include "Tests/Support/GUIDrawRecording.h"
 
 void JoinGUIManager(ListNode<MonoBehaviour>& node)
 {
@@ -61,4 +65,21 @@ void GUIScriptHost::Stop()
     SetManagerInContext(ManagerContext::kInputManager, nullptr);
     DestroySingleObject(m_Input);
     m_Input = nullptr;
+}
+
+void GUIScriptScreen::Start(int width, int height)
+{
+    InitializeShaderLibrary();
+    m_PreviousLookup = SetGUIShaderLookup(&ShaderFromContent);
+    InitializeBuiltinTextures();
+    m_Scoped.reset(new ScopedGfxDevice(m_Recording));
+    CreateScreenManager();
+    GetScreenManager().SetSize(width, height);
+}
+
+void GUIScriptScreen::Stop()
+{
+    DestroyScreenManager();
+    m_Scoped.reset();
+    SetGUIShaderLookup(m_PreviousLookup);
 }

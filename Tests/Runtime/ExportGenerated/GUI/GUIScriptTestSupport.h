@@ -2,10 +2,13 @@
 // What the GUI script tests share: the GUI manager on the script host with
 // OnGUI scripts joining it as they wake, the game skin ready for scripts,
 // and the events the tests queue.
+#include <memory>
 #include <string>
 
+#include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Tests/Support/RecordingGfxDevice.h"
 
 class InputManager;
 
@@ -36,4 +39,20 @@ public:
 private:
     InputManager* m_Input = nullptr;
     MonoBehaviourListHooks m_PreviousLists = {};
+};
+
+// What drawn controls need: the GUI's shaders, the built-in textures (on
+// the recording device they need), and a screen of the given size; Stop
+// gives back the shader lookup and the device found at Start.
+class GUIScriptScreen
+{
+public:
+    void Start(int width, int height);
+    void Stop();
+    RecordingGfxDevice& Recording() { return m_Recording; }
+
+private:
+    RecordingGfxDevice m_Recording;
+    std::unique_ptr<ScopedGfxDevice> m_Scoped;
+    GUIShaderLookup m_PreviousLookup = nullptr;
 };

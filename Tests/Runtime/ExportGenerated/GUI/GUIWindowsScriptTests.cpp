@@ -13,16 +13,13 @@
 #include "Runtime/GUI/GUIClipState.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIState.h"
-#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Tests/Runtime/ExportGenerated/GUI/GUIScriptTestSupport.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
-#include "External/vorlex/Library/ShaderLibrary.h"
 #include "Runtime/GUI/GUIStyle.h"
-#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Tests/Support/GUIDrawRecording.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RecordingGfxDevice.h"
@@ -43,12 +40,7 @@ protected:
     void SetUp() override
     {
         m_Host.Start();
-        InitializeShaderLibrary();
-        m_PreviousLookup = SetGUIShaderLookup(&ShaderFromContent);
-        InitializeBuiltinTextures();
-        m_Device = new ScopedGfxDevice(m_Recording);
-        CreateScreenManager();
-        GetScreenManager().SetSize(480, 320);
+        m_Screen.Start(480, 320);
         m_GameObject = NewActiveGameObject("Windows");
         AddTestScript(*m_GameObject, "GUIWindowsScenario");
         TakeTrace();
@@ -57,9 +49,7 @@ protected:
     {
         CallProbe("GUIWindowsScenarios", "UseNothing", {});
         DestroyTestGameObject(m_GameObject);
-        DestroyScreenManager();
-        delete m_Device;
-        SetGUIShaderLookup(m_PreviousLookup);
+        m_Screen.Stop();
         m_Host.Stop();
         TakeTrace();
     }
@@ -110,9 +100,7 @@ protected:
 
     GUIScriptHost m_Host;
     GameObject* m_GameObject = nullptr;
-    RecordingGfxDevice m_Recording;
-    ScopedGfxDevice* m_Device = nullptr;
-    GUIShaderLookup m_PreviousLookup = nullptr;
+    GUIScriptScreen m_Screen;
 };
 
 // ---------------------------------------------------------------- scroll views
@@ -261,10 +249,10 @@ TEST_F(GUIWindowsScriptTest, OnlyAWindowWithAStyleGetsAFrame)
         SCOPED_TRACE(row.what);
         Use("UseFramedWindows", { row.first, row.second });
         Send("paint");
-        const size_t before = Quads(m_Recording).size();
+        const size_t before = Quads(m_Screen.Recording()).size();
         Send("paint");
         std::vector<Rectf> rects;
-        const std::vector<DrawnQuad> quads = Quads(m_Recording);
+        const std::vector<DrawnQuad> quads = Quads(m_Screen.Recording());
         for (size_t i = before; i < quads.size(); ++i)
             rects.push_back(quads[i].rect);
         drawn.push_back(rects);
