@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "Tests/Runtime/ExportGenerated/GUI/GUIScriptTestSupport.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -17,11 +18,7 @@ class GUILayoutScriptTest : public ::testing::Test
 {
 protected:
     void SetUp() override { TakeTrace(); }
-    std::string Table(const char* name)
-    {
-        CallProbe("GUILayoutTables", name, {});
-        return TakeTrace();
-    }
+    std::string Table(const char* name) { return RunScriptTable("GUILayoutTables", name); }
 };
 
 TEST_F(GUILayoutScriptTest, AdjacentMarginsCollapseAndOuterOnesMoveOutOrIntoThePadding)

@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Tests/Runtime/ExportGenerated/GUI/GUIScriptTestSupport.h"
 #include "Tests/Runtime/ExportGenerated/GUI/GUITestResources.h"
 #include "Tests/Runtime/Filters/Misc/FontTestSupport.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
@@ -26,11 +27,6 @@ namespace
 const bool gEnvironment = AddMonoTestEnvironment();
 
 Font* gFont = nullptr;
-
-void JoinGUIManager(ListNode<MonoBehaviour>& node)
-{
-    GetGUIManager().AddGUIScript(node);
-}
 
 MonoObject* TestFont()
 {
@@ -64,18 +60,7 @@ protected:
             m_OwnScreen = true;
         }
         SetScreenSize(320, 480);
-        m_Input = Object::Produce<InputManager>();
-        m_Input->Reset();
-        SetManagerInContext(ManagerContext::kInputManager, m_Input);
-        InitGUIManager();
-        CreateGUIClipState();
-        // The passes run on the in-game windows' control-ID list.
-        InstallGUIScriptingHooks();
-        RenewInGameWindowsIDList();
-        MonoBehaviourListHooks lists = SetMonoBehaviourListHooks(MonoBehaviourListHooks());
-        m_PreviousLists = lists;
-        lists.addGUIScript = &JoinGUIManager;
-        SetMonoBehaviourListHooks(lists);
+        m_Host.Start();
         m_Device = new ScopedGfxDevice(m_Recording);
         gFont = NewPixelFont();
         TakeTrace();
@@ -87,28 +72,15 @@ protected:
         DestroyTestFont(gFont);
         gFont = nullptr;
         delete m_Device;
-        SetMonoBehaviourListHooks(m_PreviousLists);
-        DestroyGUIClipState();
-        CleanupGUIManager();
-        SetManagerInContext(ManagerContext::kInputManager, nullptr);
-        DestroySingleObject(m_Input);
+        m_Host.Stop();
         if (m_OwnScreen)
             DestroyScreenManager();
     }
-    std::string CallTable(const char* className, const char* name)
-    {
-        CallProbe(className, name, {});
-        return TakeTrace();
-    }
-    std::string Table(const char* name)
-    {
-        CallProbe("GUILayoutUtilityTables", name, {});
-        return TakeTrace();
-    }
+    std::string CallTable(const char* className, const char* name) { return RunScriptTable(className, name); }
+    std::string Table(const char* name) { return RunScriptTable("GUILayoutUtilityTables", name); }
 
     bool m_OwnScreen = false;
-    InputManager* m_Input = nullptr;
-    MonoBehaviourListHooks m_PreviousLists = {};
+    GUIScriptHost m_Host;
     RecordingGfxDevice m_Recording;
     ScopedGfxDevice* m_Device = nullptr;
 };

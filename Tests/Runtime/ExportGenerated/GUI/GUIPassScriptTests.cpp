@@ -15,10 +15,9 @@
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
-#include "Runtime/Serialize/PersistentManager.h"
+#include "Tests/Runtime/ExportGenerated/GUI/GUIScriptTestSupport.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RecordingGfxDevice.h"
@@ -26,20 +25,6 @@
 namespace
 {
 const bool gEnvironment = AddMonoTestEnvironment();
-
-void JoinGUIManager(ListNode<MonoBehaviour>& node)
-{
-    GetGUIManager().AddGUIScript(node);
-}
-
-InputEvent MouseEvent(int type, float x, float y)
-{
-    InputEvent event;
-    event.type = type;
-    event.mousePosition = Vector2f(x, y);
-    event.clickCount = 1;
-    return event;
-}
 
 InputEvent TabKey(bool shift)
 {
@@ -58,30 +43,11 @@ protected:
     // which stay open for the program.
     static void SetUpTestSuite()
     {
-        if (GetPersistentManagerPtr() == nullptr)
-            InitPersistentManager();
-        GetPersistentManager().SetPathRemap(kBuiltinResourcesFilePath,
-                                            std::string(ZORVA_DEFAULT_BUNDLE_DIR) + "/Data/zorva default resources");
-        GetBuiltinResourceManager().InitializeResources();
-        // Scripts make skins by class: the engine's skin class needs its script asset.
-        static MonoScript* skinScript = nullptr;
-        if (skinScript == nullptr)
-            skinScript = CreateMonoScriptForClass(GetMonoManager().FindClassInAssemblies("ZorvaEngine", "GUISkin"));
+        OpenGameSkinForScripts();
     }
     void SetUp() override
     {
-        m_Input = Object::Produce<InputManager>();
-        m_Input->Reset();
-        SetManagerInContext(ManagerContext::kInputManager, m_Input);
-        InitGUIManager();
-        CreateGUIClipState();
-        InstallGUIScriptingHooks();
-        // The test program loaded its assemblies before the hooks existed.
-        RenewInGameWindowsIDList();
-        MonoBehaviourListHooks lists = SetMonoBehaviourListHooks(MonoBehaviourListHooks());
-        m_PreviousLists = lists;
-        lists.addGUIScript = &JoinGUIManager;
-        SetMonoBehaviourListHooks(lists);
+        m_Host.Start();
         m_Device = new ScopedGfxDevice(m_Recording);
         CreateScreenManager();
         GetScreenManager().SetSize(320, 480);
@@ -95,11 +61,7 @@ protected:
         CallProbe("GUIPassProbeCalls", "SetKeyboardControl", { 0 });
         DestroyScreenManager();
         delete m_Device;
-        SetMonoBehaviourListHooks(m_PreviousLists);
-        DestroyGUIClipState();
-        CleanupGUIManager();
-        SetManagerInContext(ManagerContext::kInputManager, nullptr);
-        DestroySingleObject(m_Input);
+        m_Host.Stop();
         TakeTrace();
     }
     MonoBehaviour* AddProbe(const char* mode, const char* label = "")
@@ -130,8 +92,7 @@ protected:
         return CallProbe("GUIPassProbeCalls", "State", {});
     }
 
-    InputManager* m_Input = nullptr;
-    MonoBehaviourListHooks m_PreviousLists = {};
+    GUIScriptHost m_Host;
     RecordingGfxDevice m_Recording;
     ScopedGfxDevice* m_Device = nullptr;
     std::vector<GameObject*> m_Objects;

@@ -17,9 +17,9 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoUtility.h"
-#include "Runtime/Serialize/PersistentManager.h"
+#include "Tests/Runtime/ExportGenerated/GUI/GUIScriptTestSupport.h"
+#include "Tests/Runtime/ExportGenerated/GUI/GUITestResources.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/GUIDrawRecording.h"
@@ -35,20 +35,6 @@ void StepClock(double milliseconds)
     GetVirtualClock().now += milliseconds / 1000.0;
 }
 
-void JoinGUIManager(ListNode<MonoBehaviour>& node)
-{
-    GetGUIManager().AddGUIScript(node);
-}
-
-InputEvent MouseEvent(int type, float x, float y)
-{
-    InputEvent event;
-    event.type = type;
-    event.mousePosition = Vector2f(x, y);
-    event.clickCount = 1;
-    return event;
-}
-
 class GUIValuesScriptTest : public ::testing::Test
 {
 protected:
@@ -58,29 +44,14 @@ protected:
         InitializeShaderLibrary();
         InitializeBuiltinTextures();
         // The game skin, from the default game's built-in resources.
-        if (GetPersistentManagerPtr() == nullptr)
-            InitPersistentManager();
-        GetPersistentManager().SetPathRemap(kBuiltinResourcesFilePath,
-                                            std::string(ZORVA_DEFAULT_BUNDLE_DIR) + "/Data/zorva default resources");
-        GetBuiltinResourceManager().InitializeResources();
+        OpenDefaultBuiltinResources();
     }
 
     void SetUp() override
     {
-        m_Input = Object::Produce<InputManager>();
-        m_Input->Reset();
-        SetManagerInContext(ManagerContext::kInputManager, m_Input);
-        InitGUIManager();
-        CreateGUIClipState();
-        InstallGUIScriptingHooks();
-        // The test program loaded its assemblies before the hooks existed.
-        RenewInGameWindowsIDList();
+        m_Host.Start();
         CreateScreenManager();
         GetScreenManager().SetSize(320, 480);
-        MonoBehaviourListHooks lists = SetMonoBehaviourListHooks(MonoBehaviourListHooks());
-        m_PreviousLists = lists;
-        lists.addGUIScript = &JoinGUIManager;
-        SetMonoBehaviourListHooks(lists);
         m_PreviousLookup = SetGUIShaderLookup(&ShaderFromContent);
         SetGUIEnabled(true);
         TakeTrace();
@@ -89,24 +60,15 @@ protected:
     void TearDown() override
     {
         DestroyTestGameObject(m_Object);
-        SetMonoBehaviourListHooks(m_PreviousLists);
         CollectGarbageAndRunReleases();
         SetGUIShaderLookup(m_PreviousLookup);
         DestroyScreenManager();
-        DestroyGUIClipState();
-        CleanupGUIManager();
-        SetManagerInContext(ManagerContext::kInputManager, nullptr);
-        DestroySingleObject(m_Input);
+        m_Host.Stop();
     }
 
-    std::string Table(const char* name)
-    {
-        CallProbe("GUIValuesTables", name, {});
-        return TakeTrace();
-    }
+    std::string Table(const char* name) { return RunScriptTable("GUIValuesTables", name); }
 
-    InputManager* m_Input = nullptr;
-    MonoBehaviourListHooks m_PreviousLists = {};
+    GUIScriptHost m_Host;
     GameObject* m_Object = nullptr;
     RecordingGfxDevice m_Device;
     ScopedGfxDevice m_Scoped{ m_Device };

@@ -13,16 +13,13 @@
 #include "Runtime/GUI/GUIClipState.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIState.h"
-#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputEvent.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
-#include "Tests/Runtime/ExportGenerated/GUI/GUITestResources.h"
+#include "Tests/Runtime/ExportGenerated/GUI/GUIScriptTestSupport.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
-#include "External/vorlex/Library/ShaderLibrary.h"
 #include "Runtime/GUI/GUIStyle.h"
-#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Tests/Support/GUIDrawRecording.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RecordingGfxDevice.h"
@@ -31,11 +28,6 @@ namespace
 {
 const bool gEnvironment = AddMonoTestEnvironment();
 
-void JoinGUIManager(ListNode<MonoBehaviour>& node)
-{
-    GetGUIManager().AddGUIScript(node);
-}
-
 class GUIWindowsScriptTest : public ::testing::Test
 {
 protected:
@@ -43,31 +35,12 @@ protected:
     // which stay open for the program.
     static void SetUpTestSuite()
     {
-        OpenDefaultBuiltinResources();
-        // Scripts make skins by class: the engine's skin class needs its script asset.
-        static MonoScript* skinScript = nullptr;
-        if (skinScript == nullptr)
-            skinScript = CreateMonoScriptForClass(GetMonoManager().FindClassInAssemblies("ZorvaEngine", "GUISkin"));
+        OpenGameSkinForScripts();
     }
     void SetUp() override
     {
-        m_Input = Object::Produce<InputManager>();
-        m_Input->Reset();
-        SetManagerInContext(ManagerContext::kInputManager, m_Input);
-        InitGUIManager();
-        CreateGUIClipState();
-        InstallGUIScriptingHooks();
-        RenewInGameWindowsIDList();
-        MonoBehaviourListHooks lists = SetMonoBehaviourListHooks(MonoBehaviourListHooks());
-        m_PreviousLists = lists;
-        lists.addGUIScript = &JoinGUIManager;
-        SetMonoBehaviourListHooks(lists);
-        InitializeShaderLibrary();
-        m_PreviousLookup = SetGUIShaderLookup(&ShaderFromContent);
-        InitializeBuiltinTextures();
-        m_Device = new ScopedGfxDevice(m_Recording);
-        CreateScreenManager();
-        GetScreenManager().SetSize(480, 320);
+        m_Host.Start();
+        m_Screen.Start(480, 320);
         m_GameObject = NewActiveGameObject("Windows");
         AddTestScript(*m_GameObject, "GUIWindowsScenario");
         TakeTrace();
@@ -76,14 +49,8 @@ protected:
     {
         CallProbe("GUIWindowsScenarios", "UseNothing", {});
         DestroyTestGameObject(m_GameObject);
-        DestroyScreenManager();
-        delete m_Device;
-        SetGUIShaderLookup(m_PreviousLookup);
-        SetMonoBehaviourListHooks(m_PreviousLists);
-        DestroyGUIClipState();
-        CleanupGUIManager();
-        SetManagerInContext(ManagerContext::kInputManager, nullptr);
-        DestroySingleObject(m_Input);
+        m_Screen.Stop();
+        m_Host.Stop();
         TakeTrace();
     }
 
@@ -131,12 +98,9 @@ protected:
         return TakeTrace();
     }
 
-    InputManager* m_Input = nullptr;
+    GUIScriptHost m_Host;
     GameObject* m_GameObject = nullptr;
-    MonoBehaviourListHooks m_PreviousLists;
-    RecordingGfxDevice m_Recording;
-    ScopedGfxDevice* m_Device = nullptr;
-    GUIShaderLookup m_PreviousLookup = nullptr;
+    GUIScriptScreen m_Screen;
 };
 
 // ---------------------------------------------------------------- scroll views
@@ -294,10 +258,10 @@ TEST_F(GUIWindowsScriptTest, OnlyAWindowWithAStyleGetsAFrame)
         SCOPED_TRACE(row.what);
         Use("UseFramedWindows", { row.first, row.second });
         Send("paint");
-        const size_t before = Quads(m_Recording).size();
+        const size_t before = Quads(m_Screen.Recording()).size();
         Send("paint");
         std::vector<Rectf> rects;
-        const std::vector<DrawnQuad> quads = Quads(m_Recording);
+        const std::vector<DrawnQuad> quads = Quads(m_Screen.Recording());
         for (size_t i = before; i < quads.size(); ++i)
             rects.push_back(quads[i].rect);
         drawn.push_back(rects);

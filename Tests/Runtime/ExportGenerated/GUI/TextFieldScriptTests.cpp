@@ -16,29 +16,14 @@
 #include "Runtime/GUI/GUIState.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoUtility.h"
-#include "Runtime/Serialize/PersistentManager.h"
+#include "Tests/Runtime/ExportGenerated/GUI/GUIScriptTestSupport.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/RecordingGfxDevice.h"
 
 namespace
 {
 const bool gEnvironment = AddMonoTestEnvironment();
-
-void JoinGUIManager(ListNode<MonoBehaviour>& node)
-{
-    GetGUIManager().AddGUIScript(node);
-}
-
-InputEvent MouseEvent(int type, float x, float y)
-{
-    InputEvent event;
-    event.type = type;
-    event.mousePosition = Vector2f(x, y);
-    event.clickCount = 1;
-    return event;
-}
 
 // An on-screen keyboard the test types on: every request is kept, the text
 // typed so far and whether the user is done are the test's to set.
@@ -80,28 +65,11 @@ protected:
     // which stay open for the program.
     static void SetUpTestSuite()
     {
-        if (GetPersistentManagerPtr() == nullptr)
-            InitPersistentManager();
-        GetPersistentManager().SetPathRemap(kBuiltinResourcesFilePath,
-                                            std::string(ZORVA_DEFAULT_BUNDLE_DIR) + "/Data/zorva default resources");
-        GetBuiltinResourceManager().InitializeResources();
-        static MonoScript* skinScript = nullptr;
-        if (skinScript == nullptr)
-            skinScript = CreateMonoScriptForClass(GetMonoManager().FindClassInAssemblies("ZorvaEngine", "GUISkin"));
+        OpenGameSkinForScripts();
     }
     void SetUp() override
     {
-        m_Input = Object::Produce<InputManager>();
-        m_Input->Reset();
-        SetManagerInContext(ManagerContext::kInputManager, m_Input);
-        InitGUIManager();
-        CreateGUIClipState();
-        InstallGUIScriptingHooks();
-        RenewInGameWindowsIDList();
-        MonoBehaviourListHooks lists = SetMonoBehaviourListHooks(MonoBehaviourListHooks());
-        m_PreviousLists = lists;
-        lists.addGUIScript = &JoinGUIManager;
-        SetMonoBehaviourListHooks(lists);
+        m_Host.Start();
         m_PreviousDevice = SetDeviceScripting(&m_Keyboard);
         m_Device = new ScopedGfxDevice(m_Recording);
         CreateScreenManager();
@@ -118,11 +86,7 @@ protected:
         DestroyScreenManager();
         delete m_Device;
         SetDeviceScripting(m_PreviousDevice);
-        SetMonoBehaviourListHooks(m_PreviousLists);
-        DestroyGUIClipState();
-        CleanupGUIManager();
-        SetManagerInContext(ManagerContext::kInputManager, nullptr);
-        DestroySingleObject(m_Input);
+        m_Host.Stop();
         TakeTrace();
     }
     void AddProbe(const char* mode)
@@ -143,8 +107,7 @@ protected:
     std::string Press(float x, float y) { return Frame({ MouseEvent(InputEvent::kMouseDown, x, y) }); }
     std::string Release(float x, float y) { return Frame({ MouseEvent(InputEvent::kMouseUp, x, y) }); }
 
-    InputManager* m_Input = nullptr;
-    MonoBehaviourListHooks m_PreviousLists = {};
+    GUIScriptHost m_Host;
     TypingDevice m_Keyboard;
     DeviceScripting* m_PreviousDevice = nullptr;
     RecordingGfxDevice m_Recording;

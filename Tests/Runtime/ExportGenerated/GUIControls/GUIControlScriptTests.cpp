@@ -11,19 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "External/vorlex/Library/ShaderLibrary.h"
 #include "Runtime/GUI/GUIClipState.h"
 #include "Runtime/GUI/GUIDrawing.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIState.h"
 #include "Runtime/GUI/GUIStyle.h"
 #include "Runtime/GUI/GUITexture.h"
-#include "Runtime/Graphics/BuiltinTextures.h"
-#include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/GfxDevice/ShaderPropertyNames.h"
-#include "Tests/Runtime/ExportGenerated/GUI/GUITestResources.h"
+#include "Tests/Runtime/ExportGenerated/GUI/GUIScriptTestSupport.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/GUIDrawRecording.h"
 #include "Tests/Support/LogCapture.h"
@@ -48,11 +45,6 @@ enum Control
     kTexture,
 };
 
-void JoinGUIManager(ListNode<MonoBehaviour>& node)
-{
-    GetGUIManager().AddGUIScript(node);
-}
-
 class GUIControlScriptTest : public ::testing::Test
 {
 protected:
@@ -60,30 +52,12 @@ protected:
     // which stay open for the program.
     static void SetUpTestSuite()
     {
-        OpenDefaultBuiltinResources();
-        static MonoScript* skinScript = nullptr;
-        if (skinScript == nullptr)
-            skinScript = CreateMonoScriptForClass(GetMonoManager().FindClassInAssemblies("ZorvaEngine", "GUISkin"));
+        OpenGameSkinForScripts();
     }
     void SetUp() override
     {
-        m_Input = Object::Produce<InputManager>();
-        m_Input->Reset();
-        SetManagerInContext(ManagerContext::kInputManager, m_Input);
-        InitGUIManager();
-        CreateGUIClipState();
-        InstallGUIScriptingHooks();
-        RenewInGameWindowsIDList();
-        m_PreviousLists = SetMonoBehaviourListHooks(MonoBehaviourListHooks());
-        MonoBehaviourListHooks lists = m_PreviousLists;
-        lists.addGUIScript = &JoinGUIManager;
-        SetMonoBehaviourListHooks(lists);
-        InitializeShaderLibrary();
-        m_PreviousLookup = SetGUIShaderLookup(&ShaderFromContent);
-        InitializeBuiltinTextures();
-        m_Scoped = new ScopedGfxDevice(m_Device);
-        CreateScreenManager();
-        GetScreenManager().SetSize(320, 480);
+        m_Host.Start();
+        m_Screen.Start(320, 480);
         CallProbe("GUIControlProbe", "Reset", {});
         m_Object = NewActiveGameObject("Controls");
         m_Probe = AddTestScript(*m_Object, "GUIControlProbe");
@@ -94,14 +68,8 @@ protected:
         DestroyTestGameObject(m_Object);
         CallProbe("GUIControlProbe", "Reset", {});
         CollectGarbageAndRunReleases();
-        DestroyScreenManager();
-        delete m_Scoped;
-        SetGUIShaderLookup(m_PreviousLookup);
-        SetMonoBehaviourListHooks(m_PreviousLists);
-        DestroyGUIClipState();
-        CleanupGUIManager();
-        SetManagerInContext(ManagerContext::kInputManager, nullptr);
-        DestroySingleObject(m_Input);
+        m_Screen.Stop();
+        m_Host.Stop();
         TakeTrace();
     }
 
@@ -122,7 +90,7 @@ protected:
             event.mousePosition = Vector2f(x, y);
             event.button = 0;
             event.clickCount = 1;
-            const size_t drawnBefore = m_Device.GetRecordingDynamicVBO().DrawnChunks().size();
+            const size_t drawnBefore = m_Screen.Recording().GetRecordingDynamicVBO().DrawnChunks().size();
             if (verb == "repaint")
             {
                 event.type = InputEvent::kRepaint;
@@ -139,7 +107,7 @@ protected:
             std::string trace = TakeTrace();
             if (verb == "repaint")
                 trace += "|quads " +
-                         std::to_string(m_Device.GetRecordingDynamicVBO().DrawnChunks().size() - drawnBefore);
+                         std::to_string(m_Screen.Recording().GetRecordingDynamicVBO().DrawnChunks().size() - drawnBefore);
             out += (out.empty() ? "" : "\n") + trace;
         }
         return out;
@@ -150,11 +118,8 @@ protected:
         CallProbe("GUIControlProbe", "Setup", { disabled ? 1.0 : 0.0, value ? 1.0 : 0.0, double(otherHot) });
     }
 
-    InputManager* m_Input = nullptr;
-    MonoBehaviourListHooks m_PreviousLists = {};
-    GUIShaderLookup m_PreviousLookup = nullptr;
-    RecordingGfxDevice m_Device;
-    ScopedGfxDevice* m_Scoped = nullptr;
+    GUIScriptHost m_Host;
+    GUIScriptScreen m_Screen;
     GameObject* m_Object = nullptr;
     MonoBehaviour* m_Probe = nullptr;
 };
@@ -301,9 +266,9 @@ TEST_F(GUIControlScriptTest, TheThreeScaleModesFitThePictureByItsAspect)
         CallProbe("GUIControlProbe", "Reset", {});
         Use(kTexture);
         CallProbe("GUIControlProbe", "TextureForm", { double(c.mode), 1, c.aspect, 0 });
-        const size_t before = m_Device.GetRecordingDynamicVBO().DrawnChunks().size();
+        const size_t before = m_Screen.Recording().GetRecordingDynamicVBO().DrawnChunks().size();
         EXPECT_EQ("MouseDown - hot none\nRepaint - hot none|quads 1", Run({ "down 50 30", "repaint 50 30" }));
-        const std::vector<RecordedChunk>& drawn = m_Device.GetRecordingDynamicVBO().DrawnChunks();
+        const std::vector<RecordedChunk>& drawn = m_Screen.Recording().GetRecordingDynamicVBO().DrawnChunks();
         ASSERT_EQ(before + 1, drawn.size());
         const TextureRecord record = RecordOf(drawn.back());
         EXPECT_EQ(c.screen, Describe(record.screen));
@@ -334,7 +299,7 @@ TEST_F(GUIControlScriptTest, ThePictureIsTintedWithTheGUIColourAsClampedTruncate
         Use(kTexture);
         CallProbe("GUIControlProbe", "Tint", { c.r, c.g, c.b, c.a });
         EXPECT_EQ("Repaint - hot none|quads 1", Run({ "repaint 50 30" }));
-        const std::vector<DrawnQuad> quads = Quads(m_Device);
+        const std::vector<DrawnQuad> quads = Quads(m_Screen.Recording());
         ASSERT_FALSE(quads.empty());
         EXPECT_TRUE(ToDeviceByteOrder(c.bytes) == quads.back().color)
             << int(quads.back().color.r) << " " << int(quads.back().color.g) << " " << int(quads.back().color.b) << " "
