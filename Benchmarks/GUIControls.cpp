@@ -20,20 +20,8 @@
 #include <chrono>
 #include <string>
 
-#include "Benchmarks/QuietDevice.h"
-#include "External/vorlex/Library/ShaderLibrary.h"
-#include "Runtime/GUI/GUIClipState.h"
-#include "Runtime/GUI/GUIDrawing.h"
-#include "Runtime/GUI/GUIManager.h"
-#include "Runtime/GUI/GUIState.h"
-#include "Runtime/GUI/GUIStyle.h"
-#include "Runtime/Graphics/BuiltinTextures.h"
-#include "Runtime/Graphics/ScreenManager.h"
+#include "Benchmarks/GUIScriptBench.h"
 #include "Runtime/Mono/MonoIncludes.h"
-#include "Runtime/Shaders/Material.h"
-#include "Tests/Runtime/Filters/Misc/FontTestSupport.h"
-#include "Tests/Support/GUIDrawRecording.h"
-#include "Tests/Support/ScriptRuntimeHost.h"
 
 namespace
 {
@@ -49,20 +37,9 @@ World& GetWorld()
 {
     static World world = [] {
         World w;
-        w.host = new ScriptRuntimeHost(AppendPathName(ZORVA_BENCH_MANAGED_DIR, "GUIControls.dll"));
-        w.device = new QuietDevice();
-        SetGfxDevice(w.device);
-        InitializeShaderLibrary();
-        CreateScreenManager();
-        SetScreenSize(480, 320);
-        SetGUIShaderLookup(&ShaderFromContent);
-        InitializeBuiltinTextures();
-        InitGUIManager();
-        CreateGUIClipState();
-        // The host loaded its assemblies before the GUI's hooks existed.
-        InstallGUIScriptingHooks();
-        RenewInGameWindowsIDList();
-        GUIStyle::SetDefaultFont(NewPixelFont());
+        const GUIScriptBench bench = StartGUIScriptBench("GUIControls.dll");
+        w.host = bench.host;
+        w.device = bench.device;
         w.controls = w.host->NewBehaviour("GUIControlsBench");
         w.controls->SetEnabled(true);
         GetGUIManager().AddGUIScript(w.controls->GetGUINode());
