@@ -310,6 +310,8 @@ void InstallEngineHooks()
     loading.createGUIGlobals = &CreateGUIGlobals;
     loading.deleteGUIGlobals = &DeleteGUIGlobals;
     loading.clearGUIClipStack = &ClearGUIClipStack;
+    // The GUI's cached text meshes go before the objects do at shutdown.
+    loading.flushTextMeshCache = &TextMeshGenerator2::FlushCache;
     neighbours = GetPlayerLoopNeighbours();
     neighbours.deliverGUIInputEvents = &SendQueuedGUIEvents;
     neighbours.guiRepaint = &RepaintGUI;

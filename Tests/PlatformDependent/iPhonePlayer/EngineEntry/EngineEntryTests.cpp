@@ -22,6 +22,7 @@
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIState.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
@@ -217,9 +218,10 @@ void PrintInstalledHooks()
     // The GUI manager and clip stack live with the engine; the frame hands
     // the GUI its events and one repaint; "OnGUI" behaviours join its list.
     const MonoBehaviourListHooks lists = SetMonoBehaviourListHooks(MonoBehaviourListHooks());
-    printf("gui create=%d delete=%d clear=%d events=%d repaint=%d scripts=%d\n",
+    printf("gui create=%d delete=%d clear=%d flush=%d events=%d repaint=%d scripts=%d\n",
            loading.createGUIGlobals == &CreateGUIGlobals, loading.deleteGUIGlobals == &DeleteGUIGlobals,
-           loading.clearGUIClipStack == &ClearGUIClipStack, GetPlayerLoopNeighbours().deliverGUIInputEvents != nullptr,
+           loading.clearGUIClipStack == &ClearGUIClipStack, loading.flushTextMeshCache == &TextMeshGenerator2::FlushCache,
+           GetPlayerLoopNeighbours().deliverGUIInputEvents != nullptr,
            GetPlayerLoopNeighbours().guiRepaint != nullptr, lists.addGUIScript != nullptr);
     // Each GUI behaviour gets its native control-ID list; the in-game
     // windows' managed list is made after each script-assembly load.
@@ -264,7 +266,7 @@ TEST(StartEngine, InstallsTheEngineHooksBeforeAnythingStarts)
                                                      "particles frame=1 level=1 renderers=1 destroy=1\n"
                                                      "cameras path=1 antiAliasing=1 softParticles=1\n"
                                                      "jobs create=1 destroy=1 skinning=1\n"
-                                                     "gui create=1 delete=1 clear=1 events=1 repaint=1 scripts=1\n"
+                                                     "gui create=1 delete=1 clear=1 flush=1 events=1 repaint=1 scripts=1\n"
                                                      "gui lists new=1 delete=1 global=1 windows=1\n"
                                                      "effects halos=1 flares=1 fog=1 sky=1\n"
                                                      "image effects add=1 remove=1\n"))

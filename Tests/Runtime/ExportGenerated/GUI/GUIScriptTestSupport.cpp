@@ -4,6 +4,7 @@
 #include "Runtime/GUI/GUIClipState.h"
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIState.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
@@ -62,6 +63,7 @@ void GUIScriptHost::Stop()
     SetMonoBehaviourListHooks(m_PreviousLists);
     DestroyGUIClipState();
     CleanupGUIManager();
+    TextMeshGenerator2::FlushCache();
     SetManagerInContext(ManagerContext::kInputManager, nullptr);
     DestroySingleObject(m_Input);
     m_Input = nullptr;
