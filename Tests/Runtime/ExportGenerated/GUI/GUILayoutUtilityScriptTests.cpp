@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Tests/Runtime/ExportGenerated/GUI/GUIScriptTestSupport.h"
 #include "Tests/Runtime/ExportGenerated/GUI/GUITestResources.h"
 #include "Tests/Runtime/Filters/Misc/FontTestSupport.h"
@@ -71,6 +72,8 @@ protected:
         GUIStyle::SetDefaultFont(nullptr);
         DestroyTestFont(gFont);
         gFont = nullptr;
+        // The text meshes the styles drew hold buffers of this device.
+        TextMeshGenerator2::FlushCache();
         delete m_Device;
         m_Host.Stop();
         if (m_OwnScreen)

@@ -63,7 +63,6 @@ void GUIScriptHost::Stop()
     SetMonoBehaviourListHooks(m_PreviousLists);
     DestroyGUIClipState();
     CleanupGUIManager();
-    TextMeshGenerator2::FlushCache();
     SetManagerInContext(ManagerContext::kInputManager, nullptr);
     DestroySingleObject(m_Input);
     m_Input = nullptr;
@@ -81,6 +80,8 @@ void GUIScriptScreen::Start(int width, int height)
 
 void GUIScriptScreen::Stop()
 {
+    // The text meshes the styles drew hold buffers of this screen's device.
+    TextMeshGenerator2::FlushCache();
     DestroyScreenManager();
     m_Scoped.reset();
     SetGUIShaderLookup(m_PreviousLookup);

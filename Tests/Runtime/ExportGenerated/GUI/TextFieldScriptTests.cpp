@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Tests/Runtime/ExportGenerated/GUI/GUIScriptTestSupport.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/RecordingGfxDevice.h"
@@ -84,6 +85,8 @@ protected:
         CallProbe("GUIPassProbeCalls", "SetKeyboardControl", { 0 });
         CollectGarbageAndRunReleases();
         DestroyScreenManager();
+        // The text meshes the styles drew hold buffers of this device.
+        TextMeshGenerator2::FlushCache();
         delete m_Device;
         SetDeviceScripting(m_PreviousDevice);
         m_Host.Stop();
