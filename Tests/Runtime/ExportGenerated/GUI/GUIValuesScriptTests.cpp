@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/GUI/TextMeshGenerator2.h"
 #include "Tests/Runtime/ExportGenerated/GUI/GUIScriptTestSupport.h"
 #include "Tests/Runtime/ExportGenerated/GUI/GUITestResources.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
@@ -63,6 +64,8 @@ protected:
         CollectGarbageAndRunReleases();
         SetGUIShaderLookup(m_PreviousLookup);
         DestroyScreenManager();
+        // The text meshes the styles drew hold buffers of this device.
+        TextMeshGenerator2::FlushCache();
         m_Host.Stop();
     }
 
