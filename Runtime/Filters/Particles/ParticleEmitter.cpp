@@ -1,17 +1,12 @@
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
+#include "Runtime/Filters/Particles/ParticleListConversion.h"
 #include "Runtime/Filters/Particles/ParticlePlayerHooks.h"
 #include "Runtime/Filters/Particles/ParticleRandom.h"
 #include "Runtime/Filters/Particles/WorldParticleCollider.h"
@@ -40,92 +35,6 @@ float ClampEnergy(float e)
 {
     return std::min(std::max(e, 0.0f), kMaxEnergy);
 }
-
-// Both particle records start with the same eleven floats (position to
-// start energy); they are copied as one block, then the converted fields.
-const size_t kSharedParticlePrefix = offsetof(Particle, startEnergy) + sizeof(float);
-static_assert(offsetof(Particle, position) == offsetof(ScriptParticle, position) &&
-                  offsetof(Particle, velocity) == offsetof(ScriptParticle, velocity) &&
-                  offsetof(Particle, size) == offsetof(ScriptParticle, size) &&
-                  offsetof(Particle, rotation) == offsetof(ScriptParticle, rotation) &&
-                  offsetof(Particle, angularVelocity) == offsetof(ScriptParticle, angularVelocity) &&
-                  offsetof(Particle, energy) == offsetof(ScriptParticle, energy) &&
-                  offsetof(Particle, startEnergy) == offsetof(ScriptParticle, startEnergy),
-              "the two particle records share their first eleven floats");
-
-// Scripts' particle lists are converted a block at a time: the angles of a
-// block are gathered so their divisions run side by side, each rounded as
-// the one-by-one conversion rounds it.
-const int kConversionBlock = 64;
-
-struct ParticleAngles
-{
-    float rotation[kConversionBlock];
-    float angularVelocity[kConversionBlock];
-
-    // Whole blocks, so the loops keep a fixed length; a short block's tail is zeros.
-    void DegreesToRadians()
-    {
-        for (int i = 0; i < kConversionBlock; ++i)
-        {
-            rotation[i] = Deg2Rad(rotation[i]);
-            angularVelocity[i] = Deg2Rad(angularVelocity[i]);
-        }
-    }
-
-    void RadiansToDegrees()
-    {
-        for (int i = 0; i < kConversionBlock; ++i)
-        {
-            rotation[i] = Rad2DegForScript(rotation[i]);
-            angularVelocity[i] = Rad2DegForScript(angularVelocity[i]);
-        }
-    }
-};
-
-// A block's colour channels, converted to bytes as ColorRGBAfToRGBA32 does.
-struct ParticleColors
-{
-    float channels[4 * kConversionBlock];
-    uint8_t bytes[4 * kConversionBlock];
-
-    void ToBytes()
-    {
-#if defined(__SSE2__)
-        // NormalizedFloatToByte on four lanes: maxps answers its second
-        // operand for NaN, so NaN becomes 0 as there.
-        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-        const __m128 scale = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
-        for (int i = 0; i < 4 * kConversionBlock; i += 16)
-        {
-            __m128i quarters[4];
-            for (int k = 0; k < 4; ++k)
-            {
-                const __m128 v = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(&channels[i + 4 * k]), zero), one);
-                quarters[k] = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, scale), half));
-            }
-            const __m128i low = _mm_packs_epi32(quarters[0], quarters[1]);
-            const __m128i high = _mm_packs_epi32(quarters[2], quarters[3]);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(&bytes[i]), _mm_packus_epi16(low, high));
-        }
-#else
-        for (int i = 0; i < 4 * kConversionBlock; ++i)
-            bytes[i] = NormalizedFloatToByte(channels[i]);
-#endif
-    }
-};
-
-// Byte colour channels as c / 255.0f gives them, without a division each.
-struct ByteToUnitTable
-{
-    float values[256];
-    ByteToUnitTable()
-    {
-        for (int i = 0; i < 256; ++i)
-            values[i] = ColorRGBA32ToRGBAf(ColorRGBA32(uint8_t(i), 0, 0, 0)).r;
-    }
-};
-const ByteToUnitTable kByteToUnit;
 } // namespace
 
 ParticleRendererHooks SetParticleRendererHooks(const ParticleRendererHooks& hooks)
@@ -453,44 +362,13 @@ void ParticleEmitter::SetParticles(const ScriptParticle* values, int count)
     }
     if (count < 0)
         count = 0;
-    // The bounds are rebuilt from the values given, in a local box the
-    // compiler can keep in registers while the particles are written.
-    MinMaxAABB bounds = MinMaxBoxInit();
+    // The bounds are rebuilt from the values given; a value without life
+    // is overwritten by the next one, and only the living ones stay.
     m_Particles.resize(count);
-    // A value without life is overwritten by the next one.
-    size_t k = 0;
-    for (int first = 0; first < count; first += kConversionBlock)
-    {
-        const int n = std::min(kConversionBlock, count - first);
-        const ScriptParticle* block = values + first;
-        ParticleAngles angles = {};
-        ParticleColors colors = {};
-        for (int i = 0; i < n; ++i)
-        {
-            angles.rotation[i] = block[i].rotation;
-            angles.angularVelocity[i] = block[i].angularVelocity;
-            std::memcpy(&colors.channels[4 * i], block[i].color.GetPtr(), 4 * sizeof(float));
-        }
-        angles.DegreesToRadians();
-        colors.ToBytes();
-        for (int i = 0; i < n; ++i)
-        {
-            const ScriptParticle& v = block[i];
-            Particle& p = m_Particles[k];
-            std::memcpy(&p, &v, kSharedParticlePrefix);
-            MinMaxBoxEncapsulatePoint(bounds, v.position);
-            p.rotation = angles.rotation[i];
-            p.angularVelocity = angles.angularVelocity[i];
-            p.startEnergy = std::max(v.startEnergy, v.energy);
-            p.color = ColorRGBA32(colors.bytes[4 * i], colors.bytes[4 * i + 1], colors.bytes[4 * i + 2],
-                                  colors.bytes[4 * i + 3]);
-            if (v.energy > 0.0f)
-                ++k;
-        }
-    }
+    MinMaxAABB bounds = MinMaxBoxInit();
+    const size_t kept = ConvertScriptParticles(values, size_t(count), m_Particles.data(), bounds);
     m_PrivateInfo.aabb = bounds;
-    // Only the living ones stay.
-    m_Particles.resize(k);
+    m_Particles.resize(kept);
 }
 
 void ParticleEmitter::GetParticles(ScriptParticle* out, int first, int count) const
@@ -500,29 +378,7 @@ void ParticleEmitter::GetParticles(ScriptParticle* out, int first, int count) co
         ErrorString("Reading out of bounds particles");
         return;
     }
-    const Particle* particles = m_Particles.data() + first;
-    for (int start = 0; start < count; start += kConversionBlock)
-    {
-        const int n = std::min(kConversionBlock, count - start);
-        const Particle* block = particles + start;
-        ParticleAngles angles = {};
-        for (int i = 0; i < n; ++i)
-        {
-            angles.rotation[i] = block[i].rotation;
-            angles.angularVelocity[i] = block[i].angularVelocity;
-        }
-        angles.RadiansToDegrees();
-        for (int i = 0; i < n; ++i)
-        {
-            const Particle& p = block[i];
-            ScriptParticle& v = out[start + i];
-            std::memcpy(&v, &p, kSharedParticlePrefix);
-            v.rotation = angles.rotation[i];
-            v.angularVelocity = angles.angularVelocity[i];
-            v.color = ColorRGBAf(kByteToUnit.values[p.color.r], kByteToUnit.values[p.color.g],
-                                 kByteToUnit.values[p.color.b], kByteToUnit.values[p.color.a]);
-        }
-    }
+    ConvertParticlesForScript(m_Particles.data() + first, size_t(count), out);
 }
 
 std::vector<ScriptParticle> ParticleEmitter::GetParticlesForScript() const
