@@ -5,7 +5,7 @@
 // "ms_per_combine" and "engine_ms_per_combine" are median times;
 // "vs_engine_combine" is the batcher's median over the engine's, goal at
 // most 5; "vs_engine_combine_fastest" compares the fastest rounds. The
-// rounds are timed once the script heap has been collected.
+// rounds are timed once the script heap has been collected twice.
 #include "Benchmarks/ScriptHost.h"
 #include "Benchmarks/SideBySide.h"
 
@@ -22,7 +22,9 @@ BenchmarkScriptHost& GetHost()
     return host;
 }
 
-// Most rounds before the script heap's first collection.
+// Untimed rounds run until the script heap has been collected this often,
+// or at most this many rounds.
+const int kWarmUpCollections = 2;
 const int kMaxWarmUpRounds = 200;
 
 // Each round makes a fresh grid, then times the engine's combine and the
@@ -31,13 +33,14 @@ const int kMaxWarmUpRounds = 200;
 void BM_StaticBatchCombine(benchmark::State& state)
 {
     BenchmarkScriptHost& host = GetHost();
-    // Untimed rounds until the script heap has been collected once: before
-    // that every round's arrays take memory the heap never used (the engine's
-    // combine reuses the memory its last mesh freed), and first touches of
-    // memory are not counted.
+    // Untimed rounds until the script heap has been collected twice: until
+    // its memory has gone round once, rounds take arrays from memory the heap
+    // never used (the engine's combine reuses what its last mesh freed), and
+    // first touches of memory are not counted.
     const int heapCollections = mono_gc_collection_count(0);
     int warmUpRounds = 0;
-    while (warmUpRounds < kMaxWarmUpRounds && (warmUpRounds == 0 || mono_gc_collection_count(0) == heapCollections))
+    while (warmUpRounds < kMaxWarmUpRounds &&
+           (warmUpRounds == 0 || mono_gc_collection_count(0) < heapCollections + kWarmUpCollections))
     {
         host.TimeLoop("MakeGrid", 0);
         host.TimeLoop("CombineMeshes", 0);
