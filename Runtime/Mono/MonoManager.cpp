@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
@@ -353,6 +354,8 @@ int MonoManager::ReloadAssemblies(const AssemblyMask& assemblies)
 
     mono_security_set_core_clr_platform_callback(&IsPlatformAssembly);
 
+    // The old classes go with their images.
+    m_EngineClassIDs.clear();
     LoadAssemblies(assemblies);
 
     int result = kAssembliesLoaded;
@@ -470,6 +473,55 @@ void MonoManager::RebuildClassIDTable(MonoImage* image)
 void MonoManager::ClearCommonClasses()
 {
     memset(&m_CommonClasses, 0, sizeof(m_CommonClasses));
+    m_EngineClassIDs.clear();
+}
+
+namespace
+{
+typedef std::pair<MonoReflectionType*, int> TypeClassID;
+
+bool TypeBefore(const TypeClassID& a, const TypeClassID& b)
+{
+    return std::less<MonoReflectionType*>()(a.first, b.first);
+}
+}
+
+// The answer of a component query's name lookup (an engine-image class that
+// is no script behaviour, by its name) read once for every bound class of
+// its own name. Keyed by the class's type object, which the domain makes once
+// and keeps while it lives, so that a query compares the pointer it is given
+// and calls the runtime for nothing.
+void MonoManager::IndexEngineClassIDs()
+{
+    m_EngineClassIDs.clear();
+    MonoImage* engine = GetEngineImage();
+    if (engine == nullptr)
+        return;
+    MonoClass* monoBehaviour = m_CommonClasses.monoBehaviour;
+    for (size_t classID = 0; classID < m_ClassIDToClass.size(); ++classID)
+    {
+        MonoClass* klass = m_ClassIDToClass[classID];
+        if (klass == nullptr || mono_class_get_image(klass) != engine ||
+            Object::ClassNameOfID(int(classID)) != mono_class_get_name(klass))
+            continue;
+        if (monoBehaviour != nullptr && ScriptingClassIsSubclassOf(klass, monoBehaviour))
+            continue;
+        const int named = Object::ClassIDOfName(mono_class_get_name(klass));
+        MonoReflectionType* type = mono_type_get_object(mono_domain_get(), mono_class_get_type(klass));
+        if (named != -1 && type != nullptr)
+            m_EngineClassIDs.push_back(TypeClassID(type, named));
+    }
+    std::sort(m_EngineClassIDs.begin(), m_EngineClassIDs.end(), TypeBefore);
+}
+
+bool MonoManager::FindEngineClassIDOfBoundType(MonoReflectionType* type, int& classID) const
+{
+    std::vector<TypeClassID>::const_iterator it =
+        std::lower_bound(m_EngineClassIDs.begin(), m_EngineClassIDs.end(), TypeClassID(type, 0), TypeBefore);
+    if (it == m_EngineClassIDs.end() || it->first != type)
+        return false;
+    classID = it->second;
+    return true;
 }
 
 void MonoManager::LookupCommonClassesAndMethods()
@@ -502,6 +554,7 @@ void MonoManager::LookupCommonClassesAndMethods()
         }
     }
 
+    IndexEngineClassIDs();
     FindScriptListLayout();
 
     if (MonoClass* objectClass = m_CommonClasses.engineObject)
