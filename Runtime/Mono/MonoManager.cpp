@@ -1,8 +1,8 @@
 #include "Runtime/Mono/MonoManager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <functional>
 
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
@@ -356,6 +356,7 @@ int MonoManager::ReloadAssemblies(const AssemblyMask& assemblies)
 
     // The old classes go with their images.
     m_EngineClassIDs.clear();
+    m_EngineClassIDBits = 0;
     LoadAssemblies(assemblies);
 
     int result = kAssembliesLoaded;
@@ -474,15 +475,16 @@ void MonoManager::ClearCommonClasses()
 {
     memset(&m_CommonClasses, 0, sizeof(m_CommonClasses));
     m_EngineClassIDs.clear();
+    m_EngineClassIDBits = 0;
 }
 
 namespace
 {
-typedef std::pair<MonoReflectionType*, int> TypeClassID;
-
-bool TypeBefore(const TypeClassID& a, const TypeClassID& b)
+// The slot a type object's probe starts at, in a table of 2^bits slots.
+size_t TypeSlot(const MonoReflectionType* type, int bits)
 {
-    return std::less<MonoReflectionType*>()(a.first, b.first);
+    const uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(type) >> 4) * 0x9E3779B97F4A7C15ull;
+    return size_t(key >> (64 - bits));
 }
 }
 
@@ -490,14 +492,17 @@ bool TypeBefore(const TypeClassID& a, const TypeClassID& b)
 // is no script behaviour, by its name) read once for every bound class of
 // its own name. Keyed by the class's type object, which the domain makes once
 // and keeps while it lives, so that a query compares the pointer it is given
-// and calls the runtime for nothing.
+// and calls the runtime for nothing; an open-addressed table at most a
+// quarter full, so that the types of script classes miss at once.
 void MonoManager::IndexEngineClassIDs()
 {
     m_EngineClassIDs.clear();
+    m_EngineClassIDBits = 0;
     MonoImage* engine = GetEngineImage();
     if (engine == nullptr)
         return;
     MonoClass* monoBehaviour = m_CommonClasses.monoBehaviour;
+    std::vector<TypeClassID> found;
     for (size_t classID = 0; classID < m_ClassIDToClass.size(); ++classID)
     {
         MonoClass* klass = m_ClassIDToClass[classID];
@@ -509,19 +514,41 @@ void MonoManager::IndexEngineClassIDs()
         const int named = Object::ClassIDOfName(mono_class_get_name(klass));
         MonoReflectionType* type = mono_type_get_object(mono_domain_get(), mono_class_get_type(klass));
         if (named != -1 && type != nullptr)
-            m_EngineClassIDs.push_back(TypeClassID(type, named));
+            found.push_back(TypeClassID(type, named));
     }
-    std::sort(m_EngineClassIDs.begin(), m_EngineClassIDs.end(), TypeBefore);
+    if (found.empty())
+        return;
+    int bits = 2;
+    while ((size_t(1) << bits) < found.size() * 4)
+        ++bits;
+    m_EngineClassIDs.assign(size_t(1) << bits, TypeClassID(nullptr, -1));
+    m_EngineClassIDBits = bits;
+    const size_t mask = m_EngineClassIDs.size() - 1;
+    for (const TypeClassID& entry : found)
+    {
+        size_t slot = TypeSlot(entry.first, bits);
+        while (m_EngineClassIDs[slot].first != nullptr)
+            slot = (slot + 1) & mask;
+        m_EngineClassIDs[slot] = entry;
+    }
 }
 
 bool MonoManager::FindEngineClassIDOfBoundType(MonoReflectionType* type, int& classID) const
 {
-    std::vector<TypeClassID>::const_iterator it =
-        std::lower_bound(m_EngineClassIDs.begin(), m_EngineClassIDs.end(), TypeClassID(type, 0), TypeBefore);
-    if (it == m_EngineClassIDs.end() || it->first != type)
+    if (m_EngineClassIDs.empty() || type == nullptr)
         return false;
-    classID = it->second;
-    return true;
+    const size_t mask = m_EngineClassIDs.size() - 1;
+    for (size_t slot = TypeSlot(type, m_EngineClassIDBits);; slot = (slot + 1) & mask)
+    {
+        const TypeClassID& entry = m_EngineClassIDs[slot];
+        if (entry.first == type)
+        {
+            classID = entry.second;
+            return true;
+        }
+        if (entry.first == nullptr)
+            return false;
+    }
 }
 
 void MonoManager::LookupCommonClassesAndMethods()

@@ -188,8 +188,11 @@ private:
     std::vector<MonoVTable*> m_ClassIDToVTable;
     CommonScriptingClasses m_CommonClasses;
     // The type object of each bound engine class that names its own engine
-    // class, with that class's ID; ordered by type object.
-    std::vector<std::pair<MonoReflectionType*, int> > m_EngineClassIDs;
+    // class, with that class's ID, hashed by type object into 2^bits slots
+    // (empty slots hold null).
+    typedef std::pair<MonoReflectionType*, int> TypeClassID;
+    std::vector<TypeClassID> m_EngineClassIDs;
+    int m_EngineClassIDBits = 0;
 };
 
 MonoManager& GetMonoManager();
