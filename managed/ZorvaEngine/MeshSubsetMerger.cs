@@ -93,21 +93,23 @@ namespace ZorvaEngine
             if (hasNormals)
             {
                 position = 0;
+                // The inverses' linear parts are compared: they hold the
+                // normal matrices' elements, transposed.
                 int[] lastTurnedAt = new int[count];
-                Matrix4x4[] lastTurnedBy = new Matrix4x4[count];
+                Matrix4x4[] lastInverse = new Matrix4x4[count];
                 for (int i = 0; i < count; ++i)
                 {
-                    Matrix4x4 normalMatrix = Transposed(sources[i].matrix.inverse);
+                    Matrix4x4 inverse = sources[i].matrix.inverse;
                     int owner = meshOwner[i];
-                    if (owner != i && SameLinearPart(normalMatrix, lastTurnedBy[owner]))
+                    if (owner != i && SameLinearPart(ref inverse, ref lastInverse[owner]))
                     {
                         Array.Copy(normals, lastTurnedAt[owner], normals, position, vertexCounts[i]);
                         position += vertexCounts[i];
                         continue;
                     }
                     lastTurnedAt[owner] = position;
-                    lastTurnedBy[owner] = normalMatrix;
-                    CopyNormals(vertexCounts[i], sourceNormals[i], normals, ref position, normalMatrix);
+                    lastInverse[owner] = inverse;
+                    CopyNormals(vertexCounts[i], sourceNormals[i], normals, ref position, Transposed(inverse));
                 }
             }
 
@@ -263,7 +265,7 @@ namespace ZorvaEngine
 
         // Whether the upper-left 3x3 parts, all that a normal's turn reads,
         // hold the same bits (so -0 differs from 0, and NaN is NaN).
-        private static bool SameLinearPart(Matrix4x4 a, Matrix4x4 b)
+        private static bool SameLinearPart(ref Matrix4x4 a, ref Matrix4x4 b)
         {
             return SameBits(a.m00, b.m00) && SameBits(a.m01, b.m01) && SameBits(a.m02, b.m02) &&
                    SameBits(a.m10, b.m10) && SameBits(a.m11, b.m11) && SameBits(a.m12, b.m12) &&
