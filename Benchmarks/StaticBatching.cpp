@@ -4,7 +4,8 @@
 // same meshes and placements, both called from a script on a fresh grid.
 // "ms_per_combine" and "engine_ms_per_combine" are median times;
 // "vs_engine_combine" is the batcher's median over the engine's, goal at
-// most 5; "vs_engine_combine_fastest" compares the fastest rounds.
+// most 5; "vs_engine_combine_fastest" compares the fastest rounds. The
+// rounds are timed once the script heap has been collected twice.
 #include "Benchmarks/ScriptHost.h"
 #include "Benchmarks/SideBySide.h"
 
@@ -21,15 +22,31 @@ BenchmarkScriptHost& GetHost()
     return host;
 }
 
+// Untimed rounds run until the script heap has been collected this often,
+// or at most this many rounds.
+const int kWarmUpCollections = 2;
+const int kMaxWarmUpRounds = 200;
+
 // Each round makes a fresh grid, then times the engine's combine and the
 // batcher's on it; the medians are compared, so that a loaded machine
 // (whose time slices are longer than one combine) favours neither.
 void BM_StaticBatchCombine(benchmark::State& state)
 {
     BenchmarkScriptHost& host = GetHost();
-    host.TimeLoop("MakeGrid", 0);
-    host.TimeLoop("CombineMeshes", 0);
-    host.TimeLoop("Combine", 0);
+    // Untimed rounds until the script heap has been collected twice: until
+    // its memory has gone round once, rounds take arrays from memory the heap
+    // never used (the engine's combine reuses what its last mesh freed), and
+    // first touches of memory are not counted.
+    const int heapCollections = mono_gc_collection_count(0);
+    int warmUpRounds = 0;
+    while (warmUpRounds < kMaxWarmUpRounds &&
+           (warmUpRounds == 0 || mono_gc_collection_count(0) < heapCollections + kWarmUpCollections))
+    {
+        host.TimeLoop("MakeGrid", 0);
+        host.TimeLoop("CombineMeshes", 0);
+        host.TimeLoop("Combine", 0);
+        ++warmUpRounds;
+    }
     std::vector<double> batcher, engine;
     const int collections = mono_gc_collection_count(0);
     for (auto _ : state)
@@ -55,6 +72,7 @@ void BM_StaticBatchCombine(benchmark::State& state)
                          fastestEngine);
     state.counters["collections_per_round"] =
         double(mono_gc_collection_count(0) - collections) / double(state.iterations());
+    state.counters["warm_up_rounds"] = warmUpRounds;
 }
 BENCHMARK(BM_StaticBatchCombine)->Iterations(30)->Unit(benchmark::kMillisecond)->UseManualTime();
 }

@@ -198,7 +198,16 @@ bool BroadcastScriptMessage(GameObject& gameObject, const char* name, MonoObject
 
 MonoObject* GetComponentByScriptingType(GameObject& gameObject, MonoReflectionType* type)
 {
-    MonoClass* klass = ScriptingTypeToClass(type);
+    // The engine's own classes skip the lookups.
+    MonoManager* manager = GetMonoManagerIfExists();
+    int classID = -1;
+    if (type != nullptr && manager != nullptr && manager->FindEngineClassIDOfBoundType(type, classID))
+        return ObjectToScriptingWrapper(gameObject.QueryComponentByClassID(classID));
+    return GetComponentByScriptingClass(gameObject, ScriptingTypeToClass(type));
+}
+
+MonoObject* GetComponentByScriptingClass(GameObject& gameObject, MonoClass* klass)
+{
     if (klass == nullptr)
         return nullptr;
     if (IsEngineScriptingClass(klass))

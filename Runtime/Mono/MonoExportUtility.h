@@ -19,6 +19,10 @@ bool SendScriptMessageUpwards(GameObject& gameObject, const char* name, MonoObje
 bool BroadcastScriptMessage(GameObject& gameObject, const char* name, MonoObject* argument);
 
 MonoObject* GetComponentByScriptingType(GameObject& gameObject, MonoReflectionType* type);
+// The same query by class, the engine's classes looked up by name: an engine
+// class's first component of its class or a derived one, else a script
+// behaviour's first instance of the class; null for null.
+MonoObject* GetComponentByScriptingClass(GameObject& gameObject, MonoClass* klass);
 // In component order; the element class is the requested one when typed,
 // else the managed Component. Null for a null type.
 MonoArray* GetComponentsByScriptingType(GameObject& gameObject, MonoReflectionType* type, bool typed);

@@ -1,6 +1,7 @@
 #include "Runtime/Mono/MonoManager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -353,6 +354,9 @@ int MonoManager::ReloadAssemblies(const AssemblyMask& assemblies)
 
     mono_security_set_core_clr_platform_callback(&IsPlatformAssembly);
 
+    // The old classes go with their images.
+    m_EngineClassIDs.clear();
+    m_EngineClassIDBits = 0;
     LoadAssemblies(assemblies);
 
     int result = kAssembliesLoaded;
@@ -470,6 +474,81 @@ void MonoManager::RebuildClassIDTable(MonoImage* image)
 void MonoManager::ClearCommonClasses()
 {
     memset(&m_CommonClasses, 0, sizeof(m_CommonClasses));
+    m_EngineClassIDs.clear();
+    m_EngineClassIDBits = 0;
+}
+
+namespace
+{
+// The slot a type object's probe starts at, in a table of 2^bits slots.
+size_t TypeSlot(const MonoReflectionType* type, int bits)
+{
+    const uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(type) >> 4) * 0x9E3779B97F4A7C15ull;
+    return size_t(key >> (64 - bits));
+}
+}
+
+// The answer of a component query's name lookup (an engine-image class that
+// is no script behaviour, by its name) read once for every bound class of
+// its own name. Keyed by the class's type object, which the domain makes once
+// and keeps while it lives, so that a query compares the pointer it is given
+// and calls the runtime for nothing; an open-addressed table at most a
+// quarter full, so that the types of script classes miss at once.
+void MonoManager::IndexEngineClassIDs()
+{
+    m_EngineClassIDs.clear();
+    m_EngineClassIDBits = 0;
+    MonoImage* engine = GetEngineImage();
+    if (engine == nullptr)
+        return;
+    MonoClass* monoBehaviour = m_CommonClasses.monoBehaviour;
+    std::vector<TypeClassID> found;
+    for (size_t classID = 0; classID < m_ClassIDToClass.size(); ++classID)
+    {
+        MonoClass* klass = m_ClassIDToClass[classID];
+        if (klass == nullptr || mono_class_get_image(klass) != engine ||
+            Object::ClassNameOfID(int(classID)) != mono_class_get_name(klass))
+            continue;
+        if (monoBehaviour != nullptr && ScriptingClassIsSubclassOf(klass, monoBehaviour))
+            continue;
+        const int named = Object::ClassIDOfName(mono_class_get_name(klass));
+        MonoReflectionType* type = mono_type_get_object(mono_domain_get(), mono_class_get_type(klass));
+        if (named != -1 && type != nullptr)
+            found.push_back(TypeClassID(type, named));
+    }
+    if (found.empty())
+        return;
+    int bits = 2;
+    while ((size_t(1) << bits) < found.size() * 4)
+        ++bits;
+    m_EngineClassIDs.assign(size_t(1) << bits, TypeClassID(nullptr, -1));
+    m_EngineClassIDBits = bits;
+    const size_t mask = m_EngineClassIDs.size() - 1;
+    for (const TypeClassID& entry : found)
+    {
+        size_t slot = TypeSlot(entry.first, bits);
+        while (m_EngineClassIDs[slot].first != nullptr)
+            slot = (slot + 1) & mask;
+        m_EngineClassIDs[slot] = entry;
+    }
+}
+
+bool MonoManager::FindEngineClassIDOfBoundType(MonoReflectionType* type, int& classID) const
+{
+    if (m_EngineClassIDs.empty() || type == nullptr)
+        return false;
+    const size_t mask = m_EngineClassIDs.size() - 1;
+    for (size_t slot = TypeSlot(type, m_EngineClassIDBits);; slot = (slot + 1) & mask)
+    {
+        const TypeClassID& entry = m_EngineClassIDs[slot];
+        if (entry.first == type)
+        {
+            classID = entry.second;
+            return true;
+        }
+        if (entry.first == nullptr)
+            return false;
+    }
 }
 
 void MonoManager::LookupCommonClassesAndMethods()
@@ -502,6 +581,7 @@ void MonoManager::LookupCommonClassesAndMethods()
         }
     }
 
+    IndexEngineClassIDs();
     FindScriptListLayout();
 
     if (MonoClass* objectClass = m_CommonClasses.engineObject)

@@ -5,6 +5,7 @@
 // methods.
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameManager.h"
@@ -142,6 +143,12 @@ public:
     // The engine's managed API assembly, or null.
     MonoImage* GetEngineImage() const { return m_AssemblyImages.empty() ? nullptr : m_AssemblyImages[kEngineAssembly]; }
 
+    // The engine class ID a query by this type object asks for, when it is
+    // the type of one of the engine image's own bound classes (indexed at
+    // each assembly load, so neither the class nor its name is looked up);
+    // false for any other type.
+    bool FindEngineClassIDOfBoundType(MonoReflectionType* type, int& classID) const;
+
     // The first class of that name in the loaded images, in index order.
     MonoClass* FindClassInAssemblies(const char* nameSpace, const char* name) const;
     // A class of the engine namespace in the engine image; a missing class
@@ -172,6 +179,7 @@ private:
     void RebuildClassIDTable(MonoImage* image);
     void LookupCommonClassesAndMethods();
     void ClearCommonClasses();
+    void IndexEngineClassIDs();
 
     ScriptSet m_Scripts;
     std::vector<std::string> m_AssemblyNames;
@@ -179,6 +187,12 @@ private:
     std::vector<MonoClass*> m_ClassIDToClass;
     std::vector<MonoVTable*> m_ClassIDToVTable;
     CommonScriptingClasses m_CommonClasses;
+    // The type object of each bound engine class that names its own engine
+    // class, with that class's ID, hashed by type object into 2^bits slots
+    // (empty slots hold null).
+    typedef std::pair<MonoReflectionType*, int> TypeClassID;
+    std::vector<TypeClassID> m_EngineClassIDs;
+    int m_EngineClassIDBits = 0;
 };
 
 MonoManager& GetMonoManager();

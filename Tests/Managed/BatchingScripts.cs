@@ -245,6 +245,81 @@ public static class BatchingProbe
         return new double[] { same ? 1 : 0, fromShared.vertexCount, fromShared.subMeshCount };
     }
 
+    // The placement of kind k for the source at index i: 0 at (i, 0, 0);
+    // 1 turned a quarter round y there; 2 far away (1000 + i, -3, 7); 3
+    // mirrored in x; 4 with -0 off the diagonal; 5 with a NaN in its linear
+    // part; 6 scaled down to 1e-7.
+    static Matrix4x4 Placement(int kind, int i)
+    {
+        Vector3 at = new Vector3(i, 0, 0);
+        switch (kind)
+        {
+        case 1: return Matrix4x4.TRS(at, Quaternion.AngleAxis(90, new Vector3(0, 1, 0)), new Vector3(1, 1, 1));
+        case 2: return Matrix4x4.TRS(new Vector3(1000 + i, -3, 7), Quaternion.identity, new Vector3(1, 1, 1));
+        case 3: return Matrix4x4.TRS(at, Quaternion.identity, new Vector3(-1, 1, 1));
+        case 4:
+        {
+            Matrix4x4 m = Matrix4x4.TRS(at, Quaternion.identity, new Vector3(1, 1, 1));
+            m.m01 = -0.0f;
+            m.m12 = -0.0f;
+            m.m20 = -0.0f;
+            return m;
+        }
+        case 5:
+        {
+            Matrix4x4 m = Matrix4x4.TRS(at, Quaternion.identity, new Vector3(1, 1, 1));
+            m.m11 = float.NaN;
+            return m;
+        }
+        case 6: return Matrix4x4.TRS(at, Quaternion.identity, new Vector3(1e-7f, 1e-7f, 1e-7f));
+        default: return Matrix4x4.TRS(at, Quaternion.identity, new Vector3(1, 1, 1));
+        }
+    }
+
+    // Four vertices whose normals test the turn: slanted, axial, zero and
+    // with negative zeros.
+    static Mesh NormalsModel()
+    {
+        Mesh mesh = Row(4, "Normals");
+        mesh.normals = new Vector3[] { new Vector3(0.6f, 0.8f, 0), new Vector3(0, 0, -1), new Vector3(0, 0, 0),
+                                       new Vector3(-0.0f, 1, -0.0f) };
+        return mesh;
+    }
+
+    static bool SameBits(Vector3[] x, Vector3[] y)
+    {
+        if (x.Length != y.Length)
+            return false;
+        for (int i = 0; i < x.Length; ++i)
+            if (BitConverter.SingleToInt32Bits(x[i].x) != BitConverter.SingleToInt32Bits(y[i].x) ||
+                BitConverter.SingleToInt32Bits(x[i].y) != BitConverter.SingleToInt32Bits(y[i].y) ||
+                BitConverter.SingleToInt32Bits(x[i].z) != BitConverter.SingleToInt32Bits(y[i].z))
+                return false;
+        return true;
+    }
+
+    // (placement kind of each source...): the cube and the normals model,
+    // taking turns, each placed as its kind says; merged once with the two
+    // meshes shared by all sources and once with a copy of its mesh for
+    // each. Back: 1 when the merged normals agree bit for bit, then the
+    // merged vertex count.
+    public static double[] SharedPlacementsTurnNormalsAsCopies(double[] a)
+    {
+        Mesh[] models = { Cube(), NormalsModel() };
+        int n = a.Length;
+        MeshMergeSource[] shared = new MeshMergeSource[n], own = new MeshMergeSource[n];
+        Vector4 unchanged = new Vector4(1, 1, 0, 0);
+        for (int k = 0; k < n; ++k)
+        {
+            Matrix4x4 placed = Placement((int)a[k], k);
+            shared[k] = Source(models[k % 2], placed, unchanged);
+            own[k] = Source(k % 2 == 0 ? Cube() : NormalsModel(), placed, unchanged);
+        }
+        Mesh fromShared = Keep(MeshSubsetMerger.MergeMeshes(shared, "Shared"));
+        Mesh fromOwn = Keep(MeshSubsetMerger.MergeMeshes(own, "Own"));
+        return new double[] { SameBits(fromShared.normals, fromOwn.normals) ? 1 : 0, fromShared.vertexCount };
+    }
+
     // Strips asked for, the first source a strip and the second a list:
     // the submesh count, then for each submesh whether it is a strip and its
     // index count.

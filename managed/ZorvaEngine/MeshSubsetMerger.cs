@@ -1,3 +1,4 @@
+using System;
 using System.Collections.Generic;
 using System.Runtime.CompilerServices;
 
@@ -10,6 +11,8 @@ namespace ZorvaEngine
     public class MeshSubsetMerger
     {
         private const string kNoTexCoords = "A merged mesh source has no texture coords";
+        // Vector3.Normalize's: shorter vectors become zero.
+        private const float kNormalizeEpsilon = 1e-5f;
 
         public MeshSubsetMerger()
         {
@@ -17,9 +20,11 @@ namespace ZorvaEngine
 
         public static Mesh MergeMeshes(MeshMergeSource[] sources, string name)
         {
-            Vector4 unchangedLightmap = new Vector4(1, 1, 0, 0);
             int count = sources.Length;
             int[] vertexCounts = new int[count];
+            // The first source of each source's mesh.
+            int[] meshOwner = new int[count];
+            bool[] lightmapScaled = new bool[count];
             Vector3[][] sourceVertices = new Vector3[count][];
             Vector3[][] sourceNormals = new Vector3[count][];
             Vector4[][] sourceTangents = new Vector4[count][];
@@ -36,6 +41,7 @@ namespace ZorvaEngine
                 int first;
                 if ((object)mesh != null && firstSourceOf.TryGetValue(mesh, out first))
                 {
+                    meshOwner[i] = first;
                     vertexCounts[i] = vertexCounts[first];
                     sourceVertices[i] = sourceVertices[first];
                     sourceNormals[i] = sourceNormals[first];
@@ -46,6 +52,7 @@ namespace ZorvaEngine
                 }
                 else
                 {
+                    meshOwner[i] = i;
                     vertexCounts[i] = mesh.vertexCount;
                     sourceVertices[i] = mesh.vertices;
                     sourceNormals[i] = mesh.normals;
@@ -65,7 +72,8 @@ namespace ZorvaEngine
                 hasNormals |= sourceNormals[i].Length > 0;
                 hasTangents |= sourceTangents[i].Length > 0;
                 hasUV |= sourceUV[i].Length > 0;
-                hasUV2 |= sourceUV2[i].Length > 0 || !sources[i].lightmapScaleOffset.Equals(unchangedLightmap);
+                lightmapScaled[i] = !IsUnchangedLightmap(sources[i].lightmapScaleOffset);
+                hasUV2 |= sourceUV2[i].Length > 0 || lightmapScaled[i];
                 hasColors |= sourceColors[i].Length > 0;
             }
 
@@ -80,12 +88,29 @@ namespace ZorvaEngine
             for (int i = 0; i < count; ++i)
                 CopyPositions(vertexCounts[i], sourceVertices[i], vertices, ref position, sources[i].matrix);
 
+            // A source that turns its mesh's normals as the last source of that
+            // mesh did (a grid of one model, all alike) gets a copy of them.
             if (hasNormals)
             {
                 position = 0;
+                // The inverses' linear parts are compared: they hold the
+                // normal matrices' elements, transposed.
+                int[] lastTurnedAt = new int[count];
+                Matrix4x4[] lastInverse = new Matrix4x4[count];
                 for (int i = 0; i < count; ++i)
-                    CopyNormals(vertexCounts[i], sourceNormals[i], normals, ref position,
-                                sources[i].matrix.inverse.transpose);
+                {
+                    Matrix4x4 inverse = sources[i].matrix.inverse;
+                    int owner = meshOwner[i];
+                    if (owner != i && SameLinearPart(ref inverse, ref lastInverse[owner]))
+                    {
+                        Array.Copy(normals, lastTurnedAt[owner], normals, position, vertexCounts[i]);
+                        position += vertexCounts[i];
+                        continue;
+                    }
+                    lastTurnedAt[owner] = position;
+                    lastInverse[owner] = inverse;
+                    CopyNormals(vertexCounts[i], sourceNormals[i], normals, ref position, Transposed(inverse));
+                }
             }
 
             // Tangents lie in the surface: they turn with the placement itself.
@@ -116,7 +141,7 @@ namespace ZorvaEngine
                         Debug.LogError(kNoTexCoords);
                         position += vertexCount;
                     }
-                    else if (!sources[i].lightmapScaleOffset.Equals(unchangedLightmap))
+                    else if (lightmapScaled[i])
                         CopyScaledTexCoords(vertexCount, set, uv2, sources[i].lightmapScaleOffset, ref position);
                     else
                         CopyTexCoords(vertexCount, set, uv2, ref position);
@@ -147,41 +172,49 @@ namespace ZorvaEngine
         {
             // Each source submesh's indices are read once; subsets of the same
             // mesh and submesh share them.
-            Dictionary<Submesh, int[]> strips = new Dictionary<Submesh, int[]>();
+            SubmeshIndices strips = new SubmeshIndices(true);
             bool stripsUsed = useStrips;
             for (int i = 0; i < subsets.Length && stripsUsed; ++i)
-                stripsUsed = ReadIndices(strips, subsets[i], true).Length > 0;
+                stripsUsed = strips.Of(subsets[i].mesh, subsets[i].sourceSubmesh).Length > 0;
 
-            Dictionary<Submesh, int[]> lists = new Dictionary<Submesh, int[]>();
+            SubmeshIndices lists = new SubmeshIndices(false);
             mesh.subMeshCount = subsets.Length;
+            // The engine copies each list it is given, so one array serves
+            // every list of its length.
+            int[] list = null;
             for (int i = 0; i < subsets.Length; ++i)
             {
                 SubsetMergeSource subset = subsets[i];
-                int[] src = stripsUsed ? ReadIndices(strips, subset, true) : ReadIndices(lists, subset, false);
+                int[] src = (stripsUsed ? strips : lists).Of(subset.mesh, subset.sourceSubmesh);
                 int n = src.Length;
-                int[] list;
+                int baseVertex = subset.baseVertex;
                 if (!subset.mirrored)
                 {
-                    list = new int[n];
+                    list = ListOfLength(list, n);
                     for (int k = 0; k < n; ++k)
-                        list[k] = src[k] + subset.baseVertex;
+                        list[k] = src[k] + baseVertex;
                 }
                 else if (stripsUsed)
                 {
                     // The first index twice flips the winding of every triangle of the strip.
-                    list = new int[n + 1];
-                    list[0] = src[0] + subset.baseVertex;
+                    list = ListOfLength(list, n + 1);
+                    list[0] = src[0] + baseVertex;
                     for (int k = 0; k < n; ++k)
-                        list[k + 1] = src[k] + subset.baseVertex;
+                        list[k + 1] = src[k] + baseVertex;
                 }
                 else
                 {
-                    list = new int[n];
+                    list = ListOfLength(list, n);
                     for (int k = 0; k < n; ++k)
-                        list[k] = src[n - 1 - k] + subset.baseVertex;
+                        list[k] = src[n - 1 - k] + baseVertex;
                 }
                 mesh.SetTrianglesDontRebuildCollisionTriangles(list, stripsUsed, i);
             }
+        }
+
+        private static int[] ListOfLength(int[] reused, int length)
+        {
+            return reused != null && reused.Length == length ? reused : new int[length];
         }
 
         // Meshes compared as references: the engine's equality asks the
@@ -222,42 +255,99 @@ namespace ZorvaEngine
             }
         }
 
-        // A subset's source indices, as a strip or a list, read on first use.
-        private static int[] ReadIndices(Dictionary<Submesh, int[]> read, SubsetMergeSource subset, bool strip)
+        // (1, 1, 0, 0) exactly, as Vector4's Equals compares (NaN equal to
+        // NaN, -0 to 0), without boxing the rectangle.
+        private static bool IsUnchangedLightmap(Vector4 scaleOffset)
         {
-            Submesh key = new Submesh();
-            key.mesh = subset.mesh;
-            key.index = subset.sourceSubmesh;
-            int[] indices;
-            if (read.TryGetValue(key, out indices))
+            return scaleOffset.x.Equals(1.0f) && scaleOffset.y.Equals(1.0f) && scaleOffset.z.Equals(0.0f) &&
+                   scaleOffset.w.Equals(0.0f);
+        }
+
+        // Whether the upper-left 3x3 parts, all that a normal's turn reads,
+        // hold the same bits (so -0 differs from 0, and NaN is NaN).
+        private static bool SameLinearPart(ref Matrix4x4 a, ref Matrix4x4 b)
+        {
+            return SameBits(a.m00, b.m00) && SameBits(a.m01, b.m01) && SameBits(a.m02, b.m02) &&
+                   SameBits(a.m10, b.m10) && SameBits(a.m11, b.m11) && SameBits(a.m12, b.m12) &&
+                   SameBits(a.m20, b.m20) && SameBits(a.m21, b.m21) && SameBits(a.m22, b.m22);
+        }
+
+        private static bool SameBits(float a, float b)
+        {
+            return BitConverter.SingleToInt32Bits(a) == BitConverter.SingleToInt32Bits(b);
+        }
+
+        // The transpose, element by element: the same floats as Matrix4x4's,
+        // without a call into the engine.
+        private static Matrix4x4 Transposed(Matrix4x4 m)
+        {
+            Matrix4x4 t;
+            t.m00 = m.m00; t.m01 = m.m10; t.m02 = m.m20; t.m03 = m.m30;
+            t.m10 = m.m01; t.m11 = m.m11; t.m12 = m.m21; t.m13 = m.m31;
+            t.m20 = m.m02; t.m21 = m.m12; t.m22 = m.m22; t.m23 = m.m32;
+            t.m30 = m.m03; t.m31 = m.m13; t.m32 = m.m23; t.m33 = m.m33;
+            return t;
+        }
+
+        // Source submeshes' indices, as strips or as lists, each read on first
+        // use; the last one asked for is kept at hand, since the subsets of
+        // one mesh mostly follow each other.
+        private sealed class SubmeshIndices
+        {
+            private readonly Dictionary<Submesh, int[]> m_Read = new Dictionary<Submesh, int[]>();
+            private readonly bool m_Strips;
+            private Mesh m_LastMesh;
+            private int m_LastSubmesh;
+            private int[] m_Last;
+
+            public SubmeshIndices(bool strips)
+            {
+                m_Strips = strips;
+            }
+
+            public int[] Of(Mesh mesh, int submesh)
+            {
+                if (m_Last != null && object.ReferenceEquals(mesh, m_LastMesh) && submesh == m_LastSubmesh)
+                    return m_Last;
+                Submesh key = new Submesh();
+                key.mesh = mesh;
+                key.index = submesh;
+                int[] indices;
+                if (!m_Read.TryGetValue(key, out indices))
+                {
+                    indices = m_Strips ? mesh.GetTriangleStrip(submesh) : mesh.GetTriangles(submesh);
+                    m_Read.Add(key, indices);
+                }
+                m_LastMesh = mesh;
+                m_LastSubmesh = submesh;
+                m_Last = indices;
                 return indices;
-            indices = strip ? subset.mesh.GetTriangleStrip(subset.sourceSubmesh) : subset.mesh.GetTriangles(subset.sourceSubmesh);
-            read.Add(key, indices);
-            return indices;
+            }
         }
 
         // Each copy writes the source's entries, then the fill (if any) up to
         // the vertex count, and moves the position on by the vertex count.
 
         // The two matrix copies are Matrix4x4.MultiplyPoint and MultiplyVector
-        // written out, the same operations in the same order, with the matrix
-        // read once instead of at every vertex.
+        // (then Vector3.Normalize) written out: the same operations in the
+        // same order, each float stored by the originals rounded as there, the
+        // matrix read once instead of at every vertex and each result written
+        // straight into its element.
         public static void CopyPositions(int vertexCount, Vector3[] source, Vector3[] target, ref int position, Matrix4x4 m)
         {
             double m00 = m.m00, m01 = m.m01, m02 = m.m02, m03 = m.m03;
             double m10 = m.m10, m11 = m.m11, m12 = m.m12, m13 = m.m13;
             double m20 = m.m20, m21 = m.m21, m22 = m.m22, m23 = m.m23;
             double m30 = m.m30, m31 = m.m31, m32 = m.m32, m33 = m.m33;
+            int start = position;
             for (int i = 0; i < source.Length; ++i)
             {
                 double px = source[i].x, py = source[i].y, pz = source[i].z;
-                float x = (float)(m00 * px + m01 * py + m02 * pz + m03);
-                float y = (float)(m10 * px + m11 * py + m12 * pz + m13);
-                float z = (float)(m20 * px + m21 * py + m22 * pz + m23);
-                float w = (float)(m30 * px + m31 * py + m32 * pz + m33);
-                w = (float)(1.0 / (double)w);
-                target[position + i] = new Vector3((float)((double)x * (double)w), (float)((double)y * (double)w),
-                                                   (float)((double)z * (double)w));
+                double w = (float)(1.0 / (float)(m30 * px + m31 * py + m32 * pz + m33));
+                int at = start + i;
+                target[at].x = (float)((float)(m00 * px + m01 * py + m02 * pz + m03) * w);
+                target[at].y = (float)((float)(m10 * px + m11 * py + m12 * pz + m13) * w);
+                target[at].z = (float)((float)(m20 * px + m21 * py + m22 * pz + m23) * w);
             }
             position += vertexCount;
         }
@@ -267,15 +357,29 @@ namespace ZorvaEngine
             double m00 = m.m00, m01 = m.m01, m02 = m.m02;
             double m10 = m.m10, m11 = m.m11, m12 = m.m12;
             double m20 = m.m20, m21 = m.m21, m22 = m.m22;
+            int start = position;
             for (int i = 0; i < source.Length; ++i)
             {
                 double vx = source[i].x, vy = source[i].y, vz = source[i].z;
-                Vector3 turned = new Vector3((float)(m00 * vx + m01 * vy + m02 * vz), (float)(m10 * vx + m11 * vy + m12 * vz),
-                                             (float)(m20 * vx + m21 * vy + m22 * vz));
-                target[position + i] = Vector3.Normalize(turned);
+                double x = (float)(m00 * vx + m01 * vy + m02 * vz);
+                double y = (float)(m10 * vx + m11 * vy + m12 * vz);
+                double z = (float)(m20 * vx + m21 * vy + m22 * vz);
+                float length = (float)Math.Sqrt((float)((x * x + y * y) + z * z));
+                int at = start + i;
+                if (length > kNormalizeEpsilon)
+                {
+                    double d = length;
+                    target[at].x = (float)(x / d);
+                    target[at].y = (float)(y / d);
+                    target[at].z = (float)(z / d);
+                }
+                else
+                {
+                    target[at] = new Vector3(0, 0, 0);
+                }
             }
             for (int i = source.Length; i < vertexCount; ++i)
-                target[position + i] = new Vector3(0, 1, 0);
+                target[start + i] = new Vector3(0, 1, 0);
             position += vertexCount;
         }
 
@@ -297,8 +401,11 @@ namespace ZorvaEngine
 
         public static void CopyTexCoords(int vertexCount, Vector2[] source, Vector2[] target, ref int position)
         {
-            for (int i = 0; i < source.Length; ++i)
-                target[position + i] = source[i];
+            if (FitsAt(source.Length, target.Length, position))
+                Array.Copy(source, 0, target, position, source.Length);
+            else
+                for (int i = 0; i < source.Length; ++i)
+                    target[position + i] = source[i];
             position += vertexCount;
         }
 
@@ -313,11 +420,22 @@ namespace ZorvaEngine
 
         public static void CopyColors(int vertexCount, Color[] source, Color[] target, ref int position)
         {
-            for (int i = 0; i < source.Length; ++i)
-                target[position + i] = source[i];
+            if (FitsAt(source.Length, target.Length, position))
+                Array.Copy(source, 0, target, position, source.Length);
+            else
+                for (int i = 0; i < source.Length; ++i)
+                    target[position + i] = source[i];
             for (int i = source.Length; i < vertexCount; ++i)
                 target[position + i] = new Color(1, 1, 1, 1);
             position += vertexCount;
+        }
+
+        // Whether count elements from position lie inside the target: then a
+        // block copy writes what the element loop would; otherwise the loop
+        // writes up to the end and fails there as before.
+        private static bool FitsAt(int count, int targetLength, int position)
+        {
+            return position >= 0 && position <= targetLength - count;
         }
 
         private static double Determinant3x3(Matrix4x4 m)

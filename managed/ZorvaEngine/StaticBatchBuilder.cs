@@ -31,10 +31,13 @@ namespace ZorvaEngine
         public static void CombineRenderersUnderRoot(GameObject root, bool onlyStatic, bool useStrips)
         {
             GameObject[] all = (GameObject[])Object.FindObjectsOfType(typeof(GameObject));
-            List<GameObject> kept = new List<GameObject>();
+            List<GameObject> kept = new List<GameObject>(all.Length);
+            // Nothing in the walk changes the root: it is tested and read once.
+            bool rooted = root != null;
+            Transform rootTransform = rooted ? root.transform : null;
             foreach (GameObject g in all)
             {
-                if (root != null && !g.transform.IsChildOf(root.transform))
+                if (rooted && !g.transform.IsChildOf(rootTransform))
                     continue;
                 if (onlyStatic && !g.isStatic)
                     continue;
@@ -56,10 +59,12 @@ namespace ZorvaEngine
 
             int batchNumber = 0;
             int openVertices = 0;
-            List<MeshMergeSource> sources = new List<MeshMergeSource>();
-            List<SubsetMergeSource> subsets = new List<SubsetMergeSource>();
 
             SortForBatching(gos);
+
+            // Room for one source and, commonly, one subset per candidate.
+            List<MeshMergeSource> sources = new List<MeshMergeSource>(gos.Length);
+            List<SubsetMergeSource> subsets = new List<SubsetMergeSource>(gos.Length);
 
             foreach (GameObject g in gos)
             {
@@ -86,14 +91,15 @@ namespace ZorvaEngine
                     openVertices = 0;
                 }
 
+                Transform placed = filter.transform;
                 MeshMergeSource source = new MeshMergeSource();
                 source.mesh = mesh;
                 source.renderer = renderer;
-                source.matrix = batchSpace * filter.transform.localToWorldMatrix;
+                source.matrix = batchSpace * placed.localToWorldMatrix;
                 source.lightmapScaleOffset = renderer.lightmapTilingOffset;
                 sources.Add(source);
 
-                bool mirrored = IsMirrored(filter.transform);
+                bool mirrored = IsMirrored(placed);
 
                 Material[] materials = renderer.sharedMaterials;
                 int subMeshCount = mesh.subMeshCount;
@@ -101,7 +107,8 @@ namespace ZorvaEngine
                     Debug.LogWarn(kTooManyMaterials + materials.Length + kTooManyMaterialsMiddle + subMeshCount +
                                   kTooManyMaterialsEnd);
 
-                for (int m = 0; m < Math.Min(materials.Length, subMeshCount); ++m)
+                int drawn = Math.Min(materials.Length, subMeshCount);
+                for (int m = 0; m < drawn; ++m)
                 {
                     SubsetMergeSource subset = new SubsetMergeSource();
                     subset.mesh = mesh;

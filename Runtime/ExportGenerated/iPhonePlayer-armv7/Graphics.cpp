@@ -1444,7 +1444,8 @@ bool GetCombineInstanceLayout(MonoArray* array, CombineInstanceLayout& layout)
 MonoArray* MaterialsToArray(Renderer& renderer, bool instantiate)
 {
     const int count = renderer.GetMaterialCount();
-    MonoArray* array = CreateScriptingArray(mono_class_from_name(GetMonoManager().GetEngineImage(), "ZorvaEngine", "Material"), count);
+    // The class bound to the engine's materials: the engine image's Material, without a lookup by name.
+    MonoArray* array = CreateScriptingArray(GetMonoManager().GetCommonClass(ClassID(Material)), count);
     for (int i = 0; i < count; ++i)
     {
         Material* material = instantiate ? renderer.GetInstantiatedMaterial(i, false) : renderer.GetMaterial(i).Dereference();

@@ -12,6 +12,7 @@
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -446,6 +447,78 @@ TEST_F(ObjectTest, ComponentsAreFoundByEngineScriptAndInterfaceTypeThroughACompo
     EXPECT_EQ(expected, TakeTrace());
     CallScript(*finder, "OnGameObject", ObjectToScriptingWrapper(m_GameObject));
     EXPECT_EQ(expected, TakeTrace());
+}
+
+MonoReflectionType* TypeOf(MonoClass* klass)
+{
+    return mono_type_get_object(mono_domain_get(), mono_class_get_type(klass));
+}
+
+// A query by one of the engine's own classes skips the name lookup: over
+// every class of the engine assembly, and script and library classes beside
+// them, it finds what the query by name finds.
+TEST_F(ObjectTest, ComponentQueriesByTheEnginesOwnClassesAnswerAsTheLookupByName)
+{
+    AddTestScript(*m_GameObject, "ProbeTarget");
+    AddTestScript(*m_GameObject, "Receiver");
+    MonoManager& manager = GetMonoManager();
+    MonoImage* engine = manager.GetEngineImage();
+    ASSERT_NE(nullptr, engine);
+    std::vector<MonoClass*> classes;
+    const int rows = mono_image_get_table_rows(engine, MONO_TABLE_TYPEDEF);
+    for (int row = 1; row <= rows; ++row)
+        classes.push_back(mono_class_get(engine, MONO_TOKEN_TYPE_DEF | row));
+    for (const char* script : { "ProbeTarget", "Receiver", "Finder", "PlainClass" })
+        classes.push_back(manager.FindClassInAssemblies("", script));
+    classes.push_back(mono_get_string_class());
+    classes.push_back(mono_get_object_class());
+    int indexed = 0;
+    for (MonoClass* klass : classes)
+    {
+        ASSERT_NE(nullptr, klass);
+        SCOPED_TRACE(mono_class_get_name(klass));
+        MonoReflectionType* type = TypeOf(klass);
+        int classID = -1;
+        if (manager.FindEngineClassIDOfBoundType(type, classID))
+        {
+            ++indexed;
+            EXPECT_TRUE(IsEngineScriptingClass(klass));
+            EXPECT_EQ(Object::ClassIDOfName(mono_class_get_name(klass)), classID);
+        }
+        EXPECT_EQ(GetComponentByScriptingClass(*m_GameObject, klass), GetComponentByScriptingType(*m_GameObject, type));
+    }
+    // The engine's own classes take the index; script behaviours and their
+    // base, and classes of other assemblies, do not.
+    const struct
+    {
+        MonoClass* klass;
+        bool indexed;
+    } cases[] = {
+        { manager.GetCommonClass(ClassID(Transform)), true },
+        { manager.GetCommonClasses().component, true },
+        { manager.GetCommonClasses().engineObject, true },
+        { manager.GetCommonClass(ClassID(GameObject)), true },
+        { manager.GetCommonClasses().monoBehaviour, false },
+        { manager.FindClassInAssemblies("", "ProbeTarget"), false },
+        { mono_get_string_class(), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(mono_class_get_name(c.klass));
+        int classID = -1;
+        EXPECT_EQ(c.indexed, manager.FindEngineClassIDOfBoundType(TypeOf(c.klass), classID));
+    }
+    EXPECT_GT(indexed, 4);
+    // A by-reference type of an indexed class is not its type object.
+    int classID = -1;
+    MonoClass* transformClass = manager.GetCommonClass(ClassID(Transform));
+    MonoReflectionType* byReference = mono_type_get_object(mono_domain_get(), mono_class_get_byref_type(transformClass));
+    EXPECT_FALSE(manager.FindEngineClassIDOfBoundType(byReference, classID));
+    EXPECT_EQ(GetComponentByScriptingClass(*m_GameObject, ScriptingTypeToClass(byReference)),
+              GetComponentByScriptingType(*m_GameObject, byReference));
+    EXPECT_EQ(nullptr, GetComponentByScriptingType(*m_GameObject, nullptr));
+    EXPECT_EQ(ObjectToScriptingWrapper(m_GameObject->QueryComponent<Transform>()),
+              GetComponentByScriptingType(*m_GameObject, TypeOf(transformClass)));
 }
 
 TEST_F(ObjectTest, AComponentQueryThroughADetachedOrDestroyedComponentRaises)

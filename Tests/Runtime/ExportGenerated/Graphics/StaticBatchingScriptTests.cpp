@@ -87,6 +87,37 @@ TEST_F(StaticBatchingScriptTest, SourcesSharingAMeshMergeAsSourcesWithACopyEach)
         EXPECT_EQ(c.expected, Ask("SharedMeshesMergeAsCopies", c.models)) << c.what;
 }
 
+// A source that turns its mesh's normals by the same matrix as the last
+// source of that mesh takes a copy of them: bit for bit what turning them
+// gives, for like and unlike placements, negative zeros and NaNs included.
+TEST_F(StaticBatchingScriptTest, SourcesSharingAMeshAndItsTurnMergeTheNormalsAsCopies)
+{
+    // Kinds: 0 at (i, 0, 0), 1 a quarter turn, 2 far away, 3 mirrored, 4
+    // with -0 off the diagonal, 5 with a NaN, 6 scaled to 1e-7.
+    const struct
+    {
+        const char* what;
+        std::vector<double> kinds;
+    } cases[] = {
+        { "all alike", { 0, 0, 0, 0, 0, 0 } },
+        { "turned and not, by turns", { 0, 1, 1, 0, 0, 1, 1, 1 } },
+        { "far away", { 2, 2, 0, 0, 2, 2 } },
+        { "mirrored", { 3, 3, 0, 0, 3, 3 } },
+        { "negative zeros", { 0, 0, 4, 4, 4, 4, 0, 0 } },
+        { "NaN", { 5, 5, 5, 5, 0, 0 } },
+        { "scaled to nothing", { 6, 6, 6, 6, 0, 0, 6, 6 } },
+        { "one of each", { 0, 1, 2, 3, 4, 5, 6 } },
+    };
+    for (const auto& c : cases)
+    {
+        double vertices = 0;
+        for (size_t k = 0; k < c.kinds.size(); ++k)
+            vertices += k % 2 == 0 ? 24 : 4;
+        EXPECT_EQ((std::vector<double>{ 1, vertices }), Ask("SharedPlacementsTurnNormalsAsCopies", c.kinds)) << c.what;
+        Ask("Cleanup");
+    }
+}
+
 TEST_F(StaticBatchingScriptTest, OneSourceWithoutAStripMakesEverySubmeshAList)
 {
     EXPECT_EQ((std::vector<double>{ 2, 0, 6, 0, 3 }), Ask("StripsOffUnlessEverySourceHasThem"));
