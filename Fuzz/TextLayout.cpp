@@ -2,7 +2,8 @@
 // the GUI generator (with its cursor queries and cache) and the shared
 // layout writing into arrays of exactly 4 vertices and 6 indices a code
 // unit, so the sanitizers see any write past them. Every index must name a
-// vertex that was written, and cursor answers must stay in the text.
+// vertex that was written, cursor answers must stay in the text, and the
+// shared layout's quick way must write what its general way writes.
 //
 // Input: a 16-byte header, then the text's code units (little-endian):
 //   byte 0      font (bit 0: the grid font, else the baked one), bit 1 pixel snapping
@@ -116,5 +117,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckIndices(indices.data(), (size_t)indexCount, (size_t)vertexCount);
     AABB again;
     layout.GetBounds(again);
+
+    // The general way writes the same bytes (what neither writes included).
+    std::vector<TextVertex> generalVertices(4 * count);
+    std::vector<uint16_t> generalIndices(6 * count);
+    if (count != 0)
+    {
+        std::memset(vertices.data(), 0xA5, vertices.size() * sizeof(TextVertex));
+        std::memset(generalVertices.data(), 0xA5, generalVertices.size() * sizeof(TextVertex));
+        std::memset(indices.data(), 0x5A, indices.size() * sizeof(uint16_t));
+        std::memset(generalIndices.data(), 0x5A, generalIndices.size() * sizeof(uint16_t));
+    }
+    layout.Generate(vertices.data(), indices.data(), vertexCount, indexCount, bounds);
+    int generalVertexCount = -1, generalIndexCount = -1;
+    AABB generalBounds;
+    layout.GenerateGeneral(generalVertices.data(), generalIndices.data(), generalVertexCount, generalIndexCount,
+                           generalBounds);
+    FuzzCheck(generalVertexCount == vertexCount && generalIndexCount == indexCount);
+    FuzzCheck(count == 0 || std::memcmp(vertices.data(), generalVertices.data(), vertices.size() * sizeof(TextVertex)) == 0);
+    FuzzCheck(count == 0 || std::memcmp(indices.data(), generalIndices.data(), indices.size() * sizeof(uint16_t)) == 0);
+    FuzzCheck(std::memcmp(&bounds, &generalBounds, sizeof(AABB)) == 0);
     return 0;
 }
