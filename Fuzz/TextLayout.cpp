@@ -52,6 +52,24 @@ Fonts& GetFonts()
     return fonts;
 }
 
+// Float for float the same bits, but that any two NaNs match: which of two
+// NaNs a sum gives back is the compiler's choice of operand order.
+bool SameFloats(const void* a, const void* b, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint32_t x, y;
+        std::memcpy(&x, static_cast<const uint8_t*>(a) + 4 * i, 4);
+        std::memcpy(&y, static_cast<const uint8_t*>(b) + 4 * i, 4);
+        float fx, fy;
+        std::memcpy(&fx, &x, 4);
+        std::memcpy(&fy, &y, 4);
+        if (x != y && !(std::isnan(fx) && std::isnan(fy)))
+            return false;
+    }
+    return true;
+}
+
 void CheckIndices(const uint16_t* indices, size_t count, size_t vertexCount)
 {
     FuzzCheck(count % 6 == 0);
@@ -134,8 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     layout.GenerateGeneral(generalVertices.data(), generalIndices.data(), generalVertexCount, generalIndexCount,
                            generalBounds);
     FuzzCheck(generalVertexCount == vertexCount && generalIndexCount == indexCount);
-    FuzzCheck(count == 0 || std::memcmp(vertices.data(), generalVertices.data(), vertices.size() * sizeof(TextVertex)) == 0);
+    FuzzCheck(SameFloats(vertices.data(), generalVertices.data(), vertices.size() * 5));
     FuzzCheck(count == 0 || std::memcmp(indices.data(), generalIndices.data(), indices.size() * sizeof(uint16_t)) == 0);
-    FuzzCheck(std::memcmp(&bounds, &generalBounds, sizeof(AABB)) == 0);
+    FuzzCheck(SameFloats(&bounds, &generalBounds, sizeof(AABB) / sizeof(float)));
     return 0;
 }

@@ -48,13 +48,27 @@ Font* TextLayout::GetFont() const
 
 void TextLayout::SetText(const std::string& utf8)
 {
-    // ASCII, the common case, is already its own UTF-16, unit for unit.
-    unsigned char high = 0;
-    for (const char ch : utf8)
-        high |= (unsigned char)ch;
-    if (high < 0x80)
-        m_Text.assign(utf8.begin(), utf8.end());
-    else
+    // ASCII, the common case, is already its own UTF-16, unit for unit:
+    // widened 16 bytes at a time while their high bits are looked for.
+    const size_t count = utf8.size();
+    m_Text.resize(count);
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    uint16_t* out = m_Text.data();
+    int high = 0;
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        high |= _mm_movemask_epi8(bytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
+    }
+    for (; i < count; ++i)
+    {
+        high |= in[i] & 0x80;
+        out[i] = in[i];
+    }
+    if (high != 0)
         ConvertUTF8StringToUTF16(utf8, m_Text);
 }
 
@@ -347,13 +361,6 @@ inline bool SameFloat(float a, float b)
     return ia == ib;
 }
 
-// The exact pen where the quick sum missed it, out of line so that the
-// quick sum is not made to wait for the exact one.
-__attribute__((noipa)) float Reseat(float exact)
-{
-    return exact;
-}
-
 // GlyphQuadIndices of the quad at vertex b, as two stores: (b + 1, b + 2,
 // b, b + 2) and (b + 3, b), moved on by 4 with every four vertices. No lane
 // carries into the next: b + 3 stays within 16 bits.
@@ -364,8 +371,7 @@ struct QuadIndices
     void Put(uint16_t* out) const
     {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out), pattern);
-        const uint32_t last = (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(pattern, 8));
-        std::memcpy(out + 4, &last, sizeof(last));
+        _mm_storeu_si32(out + 4, _mm_srli_si128(pattern, 8));
     }
     void Next() { pattern = _mm_add_epi16(pattern, _mm_set1_epi16(4)); }
 };
@@ -400,13 +406,15 @@ struct TableRun
     int alignment;
     float width, x0, y0;
     float scale, z, tabSize, lineHeight, spaceWidth, factor;
+    // Out: the line feeds laid out.
+    int lineFeeds;
 };
 
 // GenerateGlyphByGlyph's loop for a font's own size and style, glyphs from
 // the table: the same steps, the same order of every sum. Gives the widest
-// line (the block's width when the lines were measured first).
-template<bool kSnap, bool kKerning, bool kRoundDown>
-float LayOutFromTable(const TableRun& run, TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount)
+// line (the block's width when the lines were measured first, kMeasured).
+template<bool kSnap, bool kKerning, bool kRoundDown, bool kMeasured>
+float LayOutFromTable(TableRun& run, TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount)
 {
     const CharacterInfo* const table = run.table;
     const uint16_t* const text = run.text;
@@ -416,14 +424,16 @@ float LayOutFromTable(const TableRun& run, TextVertex* vertices, uint16_t* indic
     const __m128 scales = _mm_set1_ps(scale), zs = _mm_set1_ps(z);
     const Font::KerningTable kerningTable = run.font->GetKerningTable();
     float width = run.width;
+    // The line as the measuring takes it (unless it was measured first).
     float lineTotal = 0.0f, linePending = 0.0f;
     float x = x0, y = run.y0;
     int v = 0, n = 0;
     const float* lineWidth = run.lineWidths;
-    CharacterInfo other;
+    QuadIndices quadIndices;
+
     // Each line placed within the block's width.
     auto startLine = [&] {
-        if (lineWidth == nullptr)
+        if (!kMeasured)
             return;
         if (run.alignment == 1)
             x += (width - *lineWidth) * 0.5f;
@@ -431,65 +441,24 @@ float LayOutFromTable(const TableRun& run, TextVertex* vertices, uint16_t* indic
             x += width - *lineWidth;
         ++lineWidth;
     };
-    QuadIndices quadIndices;
     auto putPen = [&](float px, float py) {
         const Vector3f at(kSnap ? SnapToWhole(px) : px, kSnap ? SnapToWhole(py) : py, z);
         for (int k = 0; k < 4; ++k)
             vertices[v++].position = at;
         quadIndices.Next();
     };
-    if (length > 0)
-        startLine();
-    for (int i = 0; i < length; ++i)
-    {
-        const uint16_t c = text[i];
-        if (c <= ' ' && (c == ' ' || c == '\t' || c == '\n'))
+    // A glyph's quad and indices. The pen after the kerning, and after the
+    // glyph: from glyph to glyph the pen waits on one sum only, of the step
+    // that the kerning, the advance and the snapping make together. The
+    // exact steps, taken beside it, confirm it; false where they do not,
+    // with the exact pen in `missed` for the caller to take.
+    float missed = 0.0f;
+    auto glyph = [&](int i, uint16_t c, const CharacterInfo& info, float advance) {
+        if (!kMeasured)
         {
-            if (c == ' ')
-            {
-                putPen(x, y);
-                x += run.spaceWidth * scale;
-                linePending += run.spaceWidth;
-            }
-            else if (c == '\t')
-            {
-                linePending += NextTabStopFrom(lineTotal + linePending, run.tabSize);
-                x = x0 + NextTabStopFrom(x - x0, run.tabSize);
-                putPen(x, y);
-            }
-            else
-            {
-                width = run.lineWidths != nullptr ? width : std::max(width, lineTotal);
-                lineTotal = linePending = 0.0f;
-                y -= run.lineHeight;
-                x = x0;
-                putPen(x, y);
-                if (i + 1 < length)
-                    startLine();
-            }
-            continue;
+            lineTotal += (advance + linePending) * scale;
+            linePending = 0.0f;
         }
-        // The glyph from the table, else (above the table) from the font.
-        const CharacterInfo* info;
-        float advance;
-        const uint32_t entry = (uint32_t)c - offset;
-        if (entry < count)
-        {
-            info = table + entry;
-            advance = info->width * factor;
-        }
-        else
-        {
-            advance = GlyphLookup(run.font, 0, 0).Glyph(c, other.vert, other.uv, other.flipped);
-            info = &other;
-        }
-        lineTotal += (advance + linePending) * scale;
-        linePending = 0.0f;
-
-        // The pen after the kerning, and after the glyph. From glyph to
-        // glyph the pen waits on one sum only, of the step that the kerning,
-        // the advance and the snapping make together; the exact steps,
-        // taken beside it, confirm it, or the pen takes theirs.
         const float step = advance * scale;
         const bool kerned = kKerning && i > 0;
         const float k = kerned ? scale * kerningTable.Get(text[i - 1], c) : 0.0f;
@@ -502,30 +471,96 @@ float LayOutFromTable(const TableRun& run, TextVertex* vertices, uint16_t* indic
             exact = _mm_cvtss_f32(snapped);
             whole = _mm_cvtss_f32(_mm_shuffle_ps(snapped, snapped, _MM_SHUFFLE(1, 1, 1, 1)));
         }
+        bool hit = true;
         if (kSnap || kerned)
         {
-            const float together = x + whole;
-            x = SameFloat(together, exact) ? together : Reseat(exact);
+            x += whole;
+            hit = SameFloat(x, exact);
+            missed = exact;
         }
         else
             x = exact;
 
         // (left, top, right, bottom): the pen plus the scaled quad, the
         // right and bottom edges from the left and top ones.
-        const __m128 quad = _mm_mul_ps(_mm_loadu_ps(&info->vert.x), scales);
+        const __m128 quad = _mm_mul_ps(_mm_loadu_ps(&info.vert.x), scales);
         const __m128 leftTop = _mm_add_ps(_mm_setr_ps(pen, y, pen, y), _mm_movelh_ps(quad, quad));
         __m128 edges = _mm_add_ps(leftTop, _mm_shuffle_ps(_mm_set1_ps(-0.0f), quad, _MM_SHUFFLE(3, 2, 1, 0)));
         if (kSnap)
             edges = Snap4<kRoundDown>(edges);
-        PutQuad(vertices + v, edges, zs, info->uv, info->flipped);
+        PutQuad(vertices + v, edges, zs, info.uv, info.flipped);
         quadIndices.Put(indices + n);
         quadIndices.Next();
         v += 4;
         n += 6;
+        return hit;
+    };
+
+    if (length > 0)
+        startLine();
+    int i = 0;
+    while (i < length)
+    {
+        // The table's glyphs one after another, left at anything else and
+        // where the quick pen missed.
+        for (; i < length; ++i)
+        {
+            const uint16_t c = text[i];
+            const uint32_t entry = (uint32_t)c - offset;
+            if ((c <= ' ' && (c == ' ' || c == '\t' || c == '\n')) || entry >= count)
+                break;
+            if (!glyph(i, c, table[entry], table[entry].width * factor))
+            {
+                x = missed;
+                ++i;
+                break;
+            }
+        }
+        if (i >= length)
+            break;
+        const uint16_t c = text[i];
+        if (c == ' ')
+        {
+            putPen(x, y);
+            x += run.spaceWidth * scale;
+            if (!kMeasured)
+                linePending += run.spaceWidth;
+        }
+        else if (c == '\t')
+        {
+            if (!kMeasured)
+                linePending += NextTabStopFrom(lineTotal + linePending, run.tabSize);
+            x = x0 + NextTabStopFrom(x - x0, run.tabSize);
+            putPen(x, y);
+        }
+        else if (c == '\n')
+        {
+            if (!kMeasured)
+                width = std::max(width, lineTotal);
+            lineTotal = linePending = 0.0f;
+            y -= run.lineHeight;
+            x = x0;
+            putPen(x, y);
+            ++run.lineFeeds;
+            if (i + 1 < length)
+                startLine();
+        }
+        else if ((uint32_t)c - offset >= count)
+        {
+            // Above the table: from the font.
+            CharacterInfo other;
+            const float advance = GlyphLookup(run.font, 0, 0).Glyph(c, other.vert, other.uv, other.flipped);
+            if (!glyph(i, c, other, advance))
+                x = missed;
+        }
+        else
+            // A glyph of the table after a missed pen: the run goes on.
+            continue;
+        ++i;
     }
     vertexCount = v;
     indexCount = n;
-    return run.lineWidths != nullptr ? width : std::max(width, lineTotal);
+    return kMeasured ? width : std::max(width, lineTotal);
 }
 } // namespace
 
@@ -539,8 +574,11 @@ void TextLayout::GenerateFromTable(const Font& font, const CharacterInfo* table,
     const bool measureFirst = alignment == 1 || alignment == 2 || layoutAnchor % 3 != 0;
     // GetLineHeight with the font at hand.
     const float lineHeight = scale * (lineSpacing * font.GetLineSpacing(fontSize));
-    float width, x0, y0, height;
-    PlaceBlock(measureFirst, lineHeight, width, x0, y0, height);
+    // Under the top left corner the lines are counted on the way.
+    const bool countOnTheWay = !measureFirst && layoutAnchor / 3 == 0;
+    float width = 0.0f, x0 = 0.0f, y0 = 0.0f, height = 0.0f;
+    if (!countOnTheWay)
+        PlaceBlock(measureFirst, lineHeight, width, x0, y0, height);
     TableRun run;
     run.font = &font;
     run.table = table;
@@ -559,16 +597,23 @@ void TextLayout::GenerateFromTable(const Font& font, const CharacterInfo* table,
     run.lineHeight = lineHeight;
     run.spaceWidth = font.GetCharacterWidth(' ');
     run.factor = font.GetKerningFactor();
+    run.lineFeeds = 0;
+    // One loop for each way the glyphs are placed.
+    typedef float (*Loop)(TableRun&, TextVertex*, uint16_t*, int&, int&);
+    static const Loop loops[2][2][2][2] = {
+        { { { LayOutFromTable<false, false, false, false>, LayOutFromTable<false, false, false, true> },
+            { LayOutFromTable<false, false, false, false>, LayOutFromTable<false, false, false, true> } },
+          { { LayOutFromTable<false, true, false, false>, LayOutFromTable<false, true, false, true> },
+            { LayOutFromTable<false, true, false, false>, LayOutFromTable<false, true, false, true> } } },
+        { { { LayOutFromTable<true, false, false, false>, LayOutFromTable<true, false, false, true> },
+            { LayOutFromTable<true, false, true, false>, LayOutFromTable<true, false, true, true> } },
+          { { LayOutFromTable<true, true, false, false>, LayOutFromTable<true, true, false, true> },
+            { LayOutFromTable<true, true, true, false>, LayOutFromTable<true, true, true, true> } } },
+    };
     const bool snap = pixelCorrect && !font.IsGridFont();
     const bool kerning = font.HasKerningPairs();
-    if (snap && CanRoundDownFour())
-        width = kerning ? LayOutFromTable<true, true, true>(run, vertices, indices, vertexCount, indexCount)
-                        : LayOutFromTable<true, false, true>(run, vertices, indices, vertexCount, indexCount);
-    else if (snap)
-        width = kerning ? LayOutFromTable<true, true, false>(run, vertices, indices, vertexCount, indexCount)
-                        : LayOutFromTable<true, false, false>(run, vertices, indices, vertexCount, indexCount);
-    else
-        width = kerning ? LayOutFromTable<false, true, false>(run, vertices, indices, vertexCount, indexCount)
-                        : LayOutFromTable<false, false, false>(run, vertices, indices, vertexCount, indexCount);
+    width = loops[snap][kerning][snap && CanRoundDownFour()][measureFirst](run, vertices, indices, vertexCount, indexCount);
+    if (countOnTheWay)
+        height = lineHeight * (float)(run.lineFeeds + (length > 0 && m_Text[length - 1] != '\n' ? 1 : 0));
     bounds = BoxBetween(Vector3f(x0, y0 - height, z), Vector3f(x0 + width, y0, z));
 }
