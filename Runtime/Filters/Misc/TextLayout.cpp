@@ -329,10 +329,8 @@ static_assert(sizeof(TextVertex) == 5 * sizeof(float), "text vertices are 5 pack
 
 // A glyph's quad: the four corners from e = (left, top, right, bottom),
 // (left, top), (right, top), (right, bottom), (left, bottom), each at z,
-// with GlyphQuadUV's texture coordinates, made four numbers at a time. Each
-// corner's z and texture coordinate go in one store that starts at its y,
-// which the store of its x and y then writes over.
-inline void PutQuad(TextVertex* quad, __m128 e, __m128 zs, const Rectf& uv, bool flipped)
+// with GlyphQuadUV's texture coordinates, made four numbers at a time.
+inline void PutQuad(TextVertex* quad, __m128 e, float z, const Rectf& uv, bool flipped)
 {
     const __m128 u = _mm_loadu_ps(&uv.x);
     // (x + w, y + h), then (x, x + w, y, y + h), then corners 0 and 2: (x, y + h), (x + w, y).
@@ -341,10 +339,14 @@ inline void PutQuad(TextVertex* quad, __m128 e, __m128 zs, const Rectf& uv, bool
     __m128 corners = _mm_shuffle_ps(mixed, mixed, _MM_SHUFFLE(2, 1, 3, 0));
     if (flipped)
         corners = _mm_shuffle_ps(corners, corners, _MM_SHUFFLE(1, 0, 3, 2));
-    _mm_storeu_ps(&quad[0].position.y, _mm_shuffle_ps(zs, corners, _MM_SHUFFLE(1, 0, 0, 0)));
-    _mm_storeu_ps(&quad[1].position.y, _mm_shuffle_ps(zs, sum, _MM_SHUFFLE(1, 0, 0, 0)));
-    _mm_storeu_ps(&quad[2].position.y, _mm_shuffle_ps(zs, corners, _MM_SHUFFLE(3, 2, 0, 0)));
-    _mm_storeu_ps(&quad[3].position.y, _mm_shuffle_ps(zs, u, _MM_SHUFFLE(1, 0, 0, 0)));
+    quad[0].position.z = z;
+    quad[1].position.z = z;
+    quad[2].position.z = z;
+    quad[3].position.z = z;
+    _mm_storel_pi(reinterpret_cast<__m64*>(&quad[0].uv.x), corners);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&quad[1].uv.x), sum);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&quad[2].uv.x), corners);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&quad[3].uv.x), u);
     const __m128 f = _mm_shuffle_ps(e, e, _MM_SHUFFLE(3, 0, 1, 2));
     _mm_storel_pi(reinterpret_cast<__m64*>(&quad[0].position.x), e);
     _mm_storel_pi(reinterpret_cast<__m64*>(&quad[1].position.x), f);
@@ -421,7 +423,7 @@ float LayOutFromTable(TableRun& run, TextVertex* vertices, uint16_t* indices, in
     const int length = run.length;
     const uint32_t offset = run.offset, count = run.count;
     const float scale = run.scale, z = run.z, x0 = run.x0, factor = run.factor;
-    const __m128 scales = _mm_set1_ps(scale), zs = _mm_set1_ps(z);
+    const __m128 scales = _mm_set1_ps(scale);
     const Font::KerningTable kerningTable = run.font->GetKerningTable();
     float width = run.width;
     // The line as the measuring takes it (unless it was measured first).
@@ -488,7 +490,7 @@ float LayOutFromTable(TableRun& run, TextVertex* vertices, uint16_t* indices, in
         __m128 edges = _mm_add_ps(leftTop, _mm_shuffle_ps(_mm_set1_ps(-0.0f), quad, _MM_SHUFFLE(3, 2, 1, 0)));
         if (kSnap)
             edges = Snap4<kRoundDown>(edges);
-        PutQuad(vertices + v, edges, zs, info.uv, info.flipped);
+        PutQuad(vertices + v, edges, z, info.uv, info.flipped);
         quadIndices.Put(indices + n);
         quadIndices.Next();
         v += 4;
