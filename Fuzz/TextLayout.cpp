@@ -2,7 +2,8 @@
 // the GUI generator (with its cursor queries and cache) and the shared
 // layout writing into arrays of exactly 4 vertices and 6 indices a code
 // unit, so the sanitizers see any write past them. Every index must name a
-// vertex that was written, and cursor answers must stay in the text.
+// vertex that was written, cursor answers must stay in the text, and the
+// shared layout's quick way must write what its general way writes.
 //
 // Input: a 16-byte header, then the text's code units (little-endian):
 //   byte 0      font (bit 0: the grid font, else the baked one), bit 1 pixel snapping
@@ -49,6 +50,24 @@ Fonts& GetFonts()
         return Fonts{ NewPixelFont(), NewGridFont() };
     }();
     return fonts;
+}
+
+// Float for float the same bits, but that any two NaNs match: which of two
+// NaNs a sum gives back is the compiler's choice of operand order.
+bool SameFloats(const void* a, const void* b, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint32_t x, y;
+        std::memcpy(&x, static_cast<const uint8_t*>(a) + 4 * i, 4);
+        std::memcpy(&y, static_cast<const uint8_t*>(b) + 4 * i, 4);
+        float fx, fy;
+        std::memcpy(&fx, &x, 4);
+        std::memcpy(&fy, &y, 4);
+        if (x != y && !(std::isnan(fx) && std::isnan(fy)))
+            return false;
+    }
+    return true;
 }
 
 void CheckIndices(const uint16_t* indices, size_t count, size_t vertexCount)
@@ -116,5 +135,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckIndices(indices.data(), (size_t)indexCount, (size_t)vertexCount);
     AABB again;
     layout.GetBounds(again);
+
+    // The general way writes the same bytes (what neither writes included).
+    std::vector<TextVertex> generalVertices(4 * count);
+    std::vector<uint16_t> generalIndices(6 * count);
+    if (count != 0)
+    {
+        std::memset(vertices.data(), 0xA5, vertices.size() * sizeof(TextVertex));
+        std::memset(generalVertices.data(), 0xA5, generalVertices.size() * sizeof(TextVertex));
+        std::memset(indices.data(), 0x5A, indices.size() * sizeof(uint16_t));
+        std::memset(generalIndices.data(), 0x5A, generalIndices.size() * sizeof(uint16_t));
+    }
+    layout.Generate(vertices.data(), indices.data(), vertexCount, indexCount, bounds);
+    int generalVertexCount = -1, generalIndexCount = -1;
+    AABB generalBounds;
+    layout.GenerateGeneral(generalVertices.data(), generalIndices.data(), generalVertexCount, generalIndexCount,
+                           generalBounds);
+    FuzzCheck(generalVertexCount == vertexCount && generalIndexCount == indexCount);
+    FuzzCheck(SameFloats(vertices.data(), generalVertices.data(), vertices.size() * 5));
+    FuzzCheck(count == 0 || std::memcmp(indices.data(), generalIndices.data(), indices.size() * sizeof(uint16_t)) == 0);
+    FuzzCheck(SameFloats(&bounds, &generalBounds, sizeof(AABB) / sizeof(float)));
     return 0;
 }

@@ -132,25 +132,14 @@ bool GUIText::KeptLayoutFits(const Font& font) const
     return k.valid && k.fontID == font.GetInstanceID() && k.fontRevision == font.GetLayoutRevision() &&
            k.alignment == m_Alignment && k.anchor == m_Anchor && k.lineSpacing == m_LineSpacing &&
            k.tabSize == m_TabSize && k.pixelCorrect == m_PixelCorrect && k.fontSize == m_FontSize &&
-           k.fontStyle == m_FontStyle && k.text == m_Text;
+           k.fontStyle == m_FontStyle && k.textRevision == m_TextRevision;
 }
 
-void GUIText::KeepLayout(Font& font) const
+void GUIText::NoteLayoutInputs(const Font& font) const
 {
-    // One layout for every text (main thread only): its arrays keep their room.
-    static TextLayout layout;
-    SetupTextLayout(layout, font);
-    const size_t units = std::min<size_t>(layout.GetText().size(), TextLayout::kMaxCharacters);
     KeptLayout& k = m_Kept;
-    k.vertices.resize(4 * units);
-    k.indices.resize(6 * units);
-    int vertexCount = 0, indexCount = 0;
-    AABB bounds;
-    layout.Generate(k.vertices.data(), k.indices.data(), vertexCount, indexCount, bounds);
-    k.vertices.resize((size_t)vertexCount);
-    k.indices.resize((size_t)indexCount);
     k.valid = true;
-    k.text = m_Text;
+    k.textRevision = m_TextRevision;
     k.fontID = font.GetInstanceID();
     k.fontRevision = font.GetLayoutRevision();
     k.alignment = m_Alignment;
@@ -162,37 +151,73 @@ void GUIText::KeepLayout(Font& font) const
     k.fontStyle = m_FontStyle;
 }
 
+namespace
+{
+// One layout for every text (main thread only): its arrays keep their room.
+TextLayout& SharedLayout()
+{
+    static TextLayout layout;
+    return layout;
+}
+} // namespace
+
+void GUIText::KeepLayout(Font& font) const
+{
+    TextLayout& layout = SharedLayout();
+    SetupTextLayout(layout, font);
+    const size_t units = std::min<size_t>(layout.GetText().size(), TextLayout::kMaxCharacters);
+    KeptLayout& k = m_Kept;
+    k.vertices.resize(4 * units);
+    k.indices.resize(6 * units);
+    int vertexCount = 0, indexCount = 0;
+    AABB bounds;
+    layout.Generate(k.vertices.data(), k.indices.data(), vertexCount, indexCount, bounds);
+    k.vertices.resize((size_t)vertexCount);
+    k.indices.resize((size_t)indexCount);
+    NoteLayoutInputs(font);
+    k.hasVertices = true;
+}
+
 bool GUIText::LayOutIntoBuffer(Font& font, DynamicVBO& vbo, int& indexCount) const
 {
     void* vertices = nullptr;
     uint16_t* indices = nullptr;
     const uint32_t channels = kChannelMaskVertex | kChannelMaskTexCoord0;
-    // A dynamic font makes its glyphs ready as it lays out: straight into the buffer.
-    if (font.IsDynamic())
+    // A text laid out the same way as last time keeps its layout, copied
+    // while nothing changes. A text that changed since is laid out straight
+    // into the buffer, and so is a dynamic font's, which makes its glyphs
+    // ready as it lays out.
+    const bool same = !font.IsDynamic() && KeptLayoutFits(font);
+    if (same)
     {
-        m_Kept.valid = false;
-        static TextLayout layout;
-        SetupTextLayout(layout, font);
-        const int units = (int)std::min<size_t>(layout.GetText().size(), TextLayout::kMaxCharacters);
-        if (!vbo.GetChunk(channels, 4 * units, 6 * units, kDrawIndexedTriangles, &vertices, &indices))
+        if (!m_Kept.hasVertices)
+            KeepLayout(font);
+        const int vertexCount = (int)m_Kept.vertices.size();
+        indexCount = (int)m_Kept.indices.size();
+        if (!vbo.GetChunk(channels, vertexCount, vertexCount / 4 * 6, kDrawIndexedTriangles, &vertices, &indices))
             return false;
-        int vertexCount = 0;
-        AABB bounds;
-        layout.Generate(static_cast<TextVertex*>(vertices), indices, vertexCount, indexCount, bounds);
+        if (vertexCount != 0)
+            std::memcpy(vertices, m_Kept.vertices.data(), sizeof(TextVertex) * (size_t)vertexCount);
+        if (indexCount != 0)
+            std::memcpy(indices, m_Kept.indices.data(), sizeof(uint16_t) * (size_t)indexCount);
         vbo.ReleaseChunk(vertexCount, indexCount);
         return true;
     }
-    if (!KeptLayoutFits(font))
-        KeepLayout(font);
-    const int vertexCount = (int)m_Kept.vertices.size();
-    indexCount = (int)m_Kept.indices.size();
-    if (!vbo.GetChunk(channels, vertexCount, vertexCount / 4 * 6, kDrawIndexedTriangles, &vertices, &indices))
+    TextLayout& layout = SharedLayout();
+    SetupTextLayout(layout, font);
+    const int units = (int)std::min<size_t>(layout.GetText().size(), TextLayout::kMaxCharacters);
+    if (!vbo.GetChunk(channels, 4 * units, 6 * units, kDrawIndexedTriangles, &vertices, &indices))
         return false;
-    if (vertexCount != 0)
-        std::memcpy(vertices, m_Kept.vertices.data(), sizeof(TextVertex) * (size_t)vertexCount);
-    if (indexCount != 0)
-        std::memcpy(indices, m_Kept.indices.data(), sizeof(uint16_t) * (size_t)indexCount);
+    int vertexCount = 0;
+    AABB bounds;
+    layout.Generate(static_cast<TextVertex*>(vertices), indices, vertexCount, indexCount, bounds);
     vbo.ReleaseChunk(vertexCount, indexCount);
+    // Laid out this way once more, the layout is kept.
+    m_Kept.hasVertices = false;
+    if (font.IsDynamic())
+        m_Kept.valid = false;
+    else
+        NoteLayoutInputs(font);
     return true;
 }
 

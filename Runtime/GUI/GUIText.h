@@ -37,13 +37,22 @@ public:
     void GetFontAndMaterial(Font*& font, Zorva::Material*& material);
     void SetupTextLayout(TextLayout& layout, Font& font) const;
     // The text laid out into a chunk of the buffer, ready to draw; false
-    // when the buffer refuses the chunk. The layout is kept and copied again
-    // while the text, the font (and its layout revision) and the layout
-    // settings stay the same; a dynamic font's text is laid out every time.
+    // when the buffer refuses the chunk. A text laid out twice in a row
+    // from the same text, font (and its layout revision) and layout settings
+    // keeps its layout and copies it again while they stay the same; a
+    // dynamic font's text is laid out every time.
     bool LayOutIntoBuffer(Font& font, DynamicVBO& vbo, int& indexCount) const;
 
     const std::string& GetText() const { return m_Text; }
-    void SetText(const std::string& text) { m_Text = text; }
+    // The same text again changes nothing (a kept layout stays good).
+    void SetText(const std::string& text)
+    {
+        if (text != m_Text)
+        {
+            m_Text = text;
+            ++m_TextRevision;
+        }
+    }
     int GetAlignment() const { return m_Alignment; }
     void SetAlignment(int alignment) { m_Alignment = (int16_t)alignment; }
     int GetAnchor() const { return m_Anchor; }
@@ -68,11 +77,13 @@ public:
     void SetMaterial(PPtr<Zorva::Material> material) { m_Material = material; }
 
 private:
-    // The last layout of a baked font and what it was made from.
+    // What the last layout of a baked font was made from, and once made
+    // the same way twice, the layout itself.
     struct KeptLayout
     {
         bool valid = false;
-        std::string text;
+        bool hasVertices = false;
+        uint64_t textRevision = 0;
         int fontID = 0;
         uint32_t fontRevision = 0;
         int16_t alignment = 0;
@@ -86,9 +97,12 @@ private:
         std::vector<uint16_t> indices;
     };
     bool KeptLayoutFits(const Font& font) const;
+    void NoteLayoutInputs(const Font& font) const;
     void KeepLayout(Font& font) const;
 
     std::string m_Text;
+    // Counts the changes of the text, so that a kept layout need not keep a copy.
+    uint64_t m_TextRevision = 1;
     int16_t m_Alignment;
     int16_t m_Anchor;
     float m_LineSpacing;
@@ -108,6 +122,8 @@ void GUIText::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     transfer.SetVersion(3);
     transfer.Transfer(m_Text, "m_Text", 2048);
+    if (transfer.IsReading())
+        ++m_TextRevision;
     transfer.Transfer(m_Anchor, "m_Anchor", 2048);
     transfer.Transfer(m_Alignment, "m_Alignment", 2048);
     transfer.Align();

@@ -66,6 +66,7 @@ Font::Font(BaseAllocator* allocator, int mode)
     , m_ReportedBadGrid(false)
     , m_ReportedNarrowTexture(false)
 {
+    SortKerningValues();
 }
 
 Font::~Font()
@@ -275,18 +276,6 @@ float Font::GetCharacterGlyphOtherwise(int character, int size, int style, Rectf
     return 0.0f;
 }
 
-float Font::GetTabUnitWidth() const
-{
-    return GetCharacterWidth(m_GridFont ? 9 : 32);
-}
-
-float Font::GetLineSpacing(int size) const
-{
-    if (size != 0 && m_FontSize != 0)
-        return (float)size * m_LineSpacing / (float)m_FontSize;
-    return m_LineSpacing;
-}
-
 float Font::GetTexelScale() const
 {
     if (!m_GridFont)
@@ -319,15 +308,6 @@ float Font::GetTexelScale() const
     return 1.0f / (float)cellWidth;
 }
 
-float Font::FindKerning(uint16_t first, uint16_t second) const
-{
-    const std::pair<KerningPair, float> key(KerningPair(first, second), 0.0f);
-    KerningValues::const_iterator found = std::lower_bound(m_KerningValues.begin(), m_KerningValues.end(), key, KerningLess);
-    if (found == m_KerningValues.end() || KerningLess(key, *found))
-        return 0.0f;
-    return found->second;
-}
-
 void Font::SetKerningValues(const KerningValues& values)
 {
     m_KerningValues = values;
@@ -337,9 +317,20 @@ void Font::SetKerningValues(const KerningValues& values)
 void Font::SortKerningValues()
 {
     std::stable_sort(m_KerningValues.begin(), m_KerningValues.end(), KerningLess);
-    m_KerningFirsts.reset();
+    // Each byte's row, filled from the last pair to the first, so that the
+    // first pair of equal bytes is the one kept.
+    m_KerningRowOf.fill(0);
+    size_t rows = 1;
     for (const std::pair<KerningPair, float>& entry : m_KerningValues)
-        m_KerningFirsts.set((uint8_t)entry.first.first);
+    {
+        uint16_t& row = m_KerningRowOf[(uint8_t)entry.first.first];
+        if (row == 0)
+            row = (uint16_t)rows++;
+    }
+    m_KerningRows.assign(rows * 256, 0.0f);
+    for (KerningValues::const_reverse_iterator entry = m_KerningValues.rbegin(); entry != m_KerningValues.rend(); ++entry)
+        m_KerningRows[(size_t)m_KerningRowOf[(uint8_t)entry->first.first] * 256 + (uint8_t)entry->first.second] =
+            entry->second;
 }
 
 void Font::CacheRects()
@@ -368,10 +359,8 @@ void Font::AddCharacterInfo(const CharacterInfo& info)
     m_AsciiCharacters[info.index] = info;
 }
 
-bool Font::CacheFontForText(const uint16_t*, int, int, int)
+bool Font::CacheDynamicFontForText(const uint16_t*, int, int, int)
 {
-    if (!IsDynamic())
-        return true;
     if (m_Texture.Dereference() == nullptr && !ResetCachedTexture())
         return false;
     // No glyph is rasterised on this platform.

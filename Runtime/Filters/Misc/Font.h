@@ -5,10 +5,10 @@
 // grid fonts lay them out in fixed cells of the texture, and dynamic fonts
 // (convert case -2) carry a font file that this platform cannot rasterise:
 // they load, say so and keep an empty texture. Main thread only.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <bitset>
 #include <vector>
 
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -108,24 +108,39 @@ public:
         return GetCharacterGlyphOtherwise(character, size, style, vert, uv, flipped);
     }
     // Tab stops of text components are multiples of this.
-    float GetTabUnitWidth() const;
+    float GetTabUnitWidth() const { return GetCharacterWidth(m_GridFont ? 9 : 32); }
     // Counts the changes that layouts made from the font go stale by (each
     // PostLoad and each reset of the dynamic texture), so that a layout kept
     // from an earlier count is made again.
     uint32_t GetLayoutRevision() const { return m_LayoutRevision; }
-    float GetLineSpacing(int size = 0) const;
+    float GetLineSpacing(int size = 0) const
+    {
+        if (size != 0 && m_FontSize != 0)
+            return (float)size * m_LineSpacing / (float)m_FontSize;
+        return m_LineSpacing;
+    }
     float GetTexelScale() const;
     // The kerning of the pair, 0 when the table lacks it.
-    float GetKerning(uint16_t first, uint16_t second) const
+    float GetKerning(uint16_t first, uint16_t second) const { return GetKerningTable().Get(first, second); }
+    // The pairs' table as GetKerning reads it, for layouts that ask it of
+    // every glyph: two look-ups, whatever the pair. Good until the pairs change.
+    struct KerningTable
     {
-        // Most glyphs start no pair: they skip the search.
-        return m_KerningFirsts[(uint8_t)first] ? FindKerning(first, second) : 0.0f;
-    }
+        const uint16_t* rowOf;
+        const float* rows;
+
+        float Get(uint16_t first, uint16_t second) const { return rows[(size_t)rowOf[(uint8_t)first] * 256 + (uint8_t)second]; }
+    };
+    KerningTable GetKerningTable() const { return KerningTable{ m_KerningRowOf.data(), m_KerningRows.data() }; }
     bool HasKerningPairs() const { return !m_KerningValues.empty(); }
 
     void CacheRects();
     void AddCharacterInfo(const CharacterInfo& info);
-    bool CacheFontForText(const uint16_t* text, int length, int size, int style);
+    // True at once for a font that is not dynamic.
+    bool CacheFontForText(const uint16_t* text, int length, int size, int style)
+    {
+        return !IsDynamic() || CacheDynamicFontForText(text, length, size, style);
+    }
     void SetFontNames(const std::vector<std::string>& names);
     bool ResetCachedTexture();
 
@@ -217,6 +232,7 @@ private:
         const uint32_t index = (uint32_t)character - (uint32_t)m_AsciiStartOffset;
         return index < (uint32_t)kAsciiTableSize && index < m_AsciiCharacters.size() ? &m_AsciiCharacters[index] : nullptr;
     }
+    bool CacheDynamicFontForText(const uint16_t* text, int length, int size, int style);
     float GetCharacterWidthOtherwise(int character, int size, int style) const;
     float GetCharacterGlyphOtherwise(int character, int size, int style, Rectf& vert, Rectf& uv, bool& flipped) const;
     const CharacterInfo* FindSortedCharacter(uint32_t index, int size, int style) const;
@@ -226,12 +242,14 @@ private:
     // is not positive or they hold more cells than any index reaches.
     bool GridCellsUsable() const;
     void SortKerningValues();
-    float FindKerning(uint16_t first, uint16_t second) const;
 
     KerningValues m_KerningValues;
-    // The low bytes of the pairs' first characters (the pairs compare by
-    // low bytes), made with the sort.
-    std::bitset<256> m_KerningFirsts;
+    // The pairs compare by their characters' low bytes. Each first byte that
+    // starts a pair has a row of 256 kernings by the second byte (the
+    // sorted table's first pair of those bytes; 0 for none); the bytes that
+    // start none share row 0, all zeros. Made with the sort.
+    std::array<uint16_t, 256> m_KerningRowOf;
+    std::vector<float> m_KerningRows;
     PerCharacterKerning m_PerCharacterKerning;
     // (character - ascii start offset, factor), by key.
     std::vector<std::pair<int, float> > m_PerCharacterKerningLookup;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Misc/Font.h"
@@ -47,19 +48,28 @@ Font* TextLayout::GetFont() const
 
 void TextLayout::SetText(const std::string& utf8)
 {
-    // ASCII, the common case, is already its own UTF-16, unit for unit.
-    unsigned char high = 0;
-    for (const char ch : utf8)
-        high |= (unsigned char)ch;
-    if (high < 0x80)
-        m_Text.assign(utf8.begin(), utf8.end());
-    else
+    // ASCII, the common case, is already its own UTF-16, unit for unit:
+    // widened 16 bytes at a time while their high bits are looked for.
+    const size_t count = utf8.size();
+    m_Text.resize(count);
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    uint16_t* out = m_Text.data();
+    int high = 0;
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        high |= _mm_movemask_epi8(bytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
+    }
+    for (; i < count; ++i)
+    {
+        high |= in[i] & 0x80;
+        out[i] = in[i];
+    }
+    if (high != 0)
         ConvertUTF8StringToUTF16(utf8, m_Text);
-}
-
-int TextLayout::LaidOutLength() const
-{
-    return (int)std::min<size_t>(m_Text.size(), kMaxCharacters);
 }
 
 std::pair<float, int> TextLayout::GetLineWidth(int first) const
@@ -124,6 +134,25 @@ void TextLayout::MeasureBlock(float& width, float& x0, float& y0, float& height)
     }
 }
 
+void TextLayout::PlaceBlock(bool measureFirst, float lineHeight, float& width, float& x0, float& y0, float& height)
+{
+    width = x0 = y0 = height = 0.0f;
+    if (measureFirst)
+    {
+        MeasureBlock(width, x0, y0, height);
+        return;
+    }
+    const int length = LaidOutLength();
+    int lines = 0;
+    for (int i = 0; i < length; ++i)
+        lines += m_Text[i] == '\n';
+    if (length > 0 && m_Text[length - 1] != '\n')
+        ++lines;
+    height = lineHeight * (float)lines;
+    const int layoutAnchor = anchor >= 0 && anchor <= 8 ? anchor : 0;
+    y0 = layoutAnchor / 3 == 1 ? height * 0.5f : layoutAnchor / 3 == 2 ? height : 0.0f;
+}
+
 namespace
 {
 AABB BoxBetween(const Vector3f& a, const Vector3f& b)
@@ -143,9 +172,29 @@ void TextLayout::Generate(TextVertex* vertices, uint16_t* indices, int& vertexCo
 {
     // The font makes ready the characters the text uses.
     Font* font = GetFont();
-    const int length = LaidOutLength();
     if (font != nullptr)
-        font->CacheFontForText(m_Text.data(), length, fontSize, fontStyle);
+        font->CacheFontForText(m_Text.data(), LaidOutLength(), fontSize, fontStyle);
+    uint32_t offset = 0, count = 0;
+    const CharacterInfo* table =
+        font != nullptr && fontSize == 0 && fontStyle == 0 ? font->GetPlainCharacterTable(0, 0, offset, count) : nullptr;
+    if (table != nullptr)
+        GenerateFromTable(*font, table, offset, count, vertices, indices, vertexCount, indexCount, bounds);
+    else
+        GenerateGlyphByGlyph(font, vertices, indices, vertexCount, indexCount, bounds);
+}
+
+void TextLayout::GenerateGeneral(TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount, AABB& bounds)
+{
+    Font* font = GetFont();
+    if (font != nullptr)
+        font->CacheFontForText(m_Text.data(), LaidOutLength(), fontSize, fontStyle);
+    GenerateGlyphByGlyph(font, vertices, indices, vertexCount, indexCount, bounds);
+}
+
+void TextLayout::GenerateGlyphByGlyph(Font* font, TextVertex* vertices, uint16_t* indices, int& vertexCount,
+                                      int& indexCount, AABB& bounds)
+{
+    const int length = LaidOutLength();
 
     // The block's size, place and bounds. Left-aligned lines under a left
     // anchor are placed without their widths: those are then measured on
@@ -154,19 +203,8 @@ void TextLayout::Generate(TextVertex* vertices, uint16_t* indices, int& vertexCo
     const int layoutAnchor = anchor >= 0 && anchor <= 8 ? anchor : 0;
     const bool plainSize = fontSize == 0 && fontStyle == 0;
     const bool measureFirst = alignment == 1 || alignment == 2 || layoutAnchor % 3 != 0 || !plainSize;
-    float width = 0.0f, x0 = 0.0f, y0 = 0.0f, height = 0.0f;
-    if (measureFirst)
-        MeasureBlock(width, x0, y0, height);
-    else
-    {
-        int lines = 0;
-        for (int i = 0; i < length; ++i)
-            lines += m_Text[i] == '\n';
-        if (length > 0 && m_Text[length - 1] != '\n')
-            ++lines;
-        height = GetLineHeight() * (float)lines;
-        y0 = layoutAnchor / 3 == 1 ? height * 0.5f : layoutAnchor / 3 == 2 ? height : 0.0f;
-    }
+    float width, x0, y0, height;
+    PlaceBlock(measureFirst, GetLineHeight(), width, x0, y0, height);
     // The measuring's line: its width so far and the white space after it.
     float lineTotal = 0.0f, linePending = 0.0f;
     vertexCount = 0;
@@ -282,5 +320,302 @@ void TextLayout::Generate(TextVertex* vertices, uint16_t* indices, int& vertexCo
     }
     if (!measureFirst)
         width = std::max(width, lineTotal);
+    bounds = BoxBetween(Vector3f(x0, y0 - height, z), Vector3f(x0 + width, y0, z));
+}
+
+namespace
+{
+static_assert(sizeof(TextVertex) == 5 * sizeof(float), "text vertices are 5 packed floats");
+
+// A glyph's quad: the four corners from e = (left, top, right, bottom),
+// (left, top), (right, top), (right, bottom), (left, bottom), each at z,
+// with GlyphQuadUV's texture coordinates, made four numbers at a time.
+inline void PutQuad(TextVertex* quad, __m128 e, float z, const Rectf& uv, bool flipped)
+{
+    const __m128 u = _mm_loadu_ps(&uv.x);
+    // (x + w, y + h), then (x, x + w, y, y + h), then corners 0 and 2: (x, y + h), (x + w, y).
+    const __m128 sum = _mm_add_ps(u, _mm_movehl_ps(u, u));
+    const __m128 mixed = _mm_unpacklo_ps(u, sum);
+    __m128 corners = _mm_shuffle_ps(mixed, mixed, _MM_SHUFFLE(2, 1, 3, 0));
+    if (flipped)
+        corners = _mm_shuffle_ps(corners, corners, _MM_SHUFFLE(1, 0, 3, 2));
+    quad[0].position.z = z;
+    quad[1].position.z = z;
+    quad[2].position.z = z;
+    quad[3].position.z = z;
+    _mm_storel_pi(reinterpret_cast<__m64*>(&quad[0].uv.x), corners);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&quad[1].uv.x), sum);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&quad[2].uv.x), corners);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&quad[3].uv.x), u);
+    const __m128 f = _mm_shuffle_ps(e, e, _MM_SHUFFLE(3, 0, 1, 2));
+    _mm_storel_pi(reinterpret_cast<__m64*>(&quad[0].position.x), e);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&quad[1].position.x), f);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&quad[2].position.x), e);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&quad[3].position.x), f);
+}
+
+// Bit for bit (a zero's sign counts).
+inline bool SameFloat(float a, float b)
+{
+    uint32_t ia, ib;
+    std::memcpy(&ia, &a, sizeof(ia));
+    std::memcpy(&ib, &b, sizeof(ib));
+    return ia == ib;
+}
+
+// GlyphQuadIndices of the quad at vertex b, as two stores: (b + 1, b + 2,
+// b, b + 2) and (b + 3, b), moved on by 4 with every four vertices. No lane
+// carries into the next: b + 3 stays within 16 bits.
+struct QuadIndices
+{
+    __m128i pattern = _mm_setr_epi16(1, 2, 0, 2, 3, 0, 0, 0);
+
+    void Put(uint16_t* out) const
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), pattern);
+        _mm_storeu_si32(out + 4, _mm_srli_si128(pattern, 8));
+    }
+    void Next() { pattern = _mm_add_epi16(pattern, _mm_set1_epi16(4)); }
+};
+
+// SnapToWhole4, by the processor's own rounding where it has it.
+template<bool kRoundDown> inline __m128 Snap4(__m128 v)
+{
+    return kRoundDown ? SnapToWhole4RoundingDown(v) : SnapToWhole4(v);
+}
+} // namespace
+
+bool CanRoundDownFour()
+{
+    static const bool can = __builtin_cpu_supports("sse4.1");
+    return can;
+}
+
+namespace
+{
+// What the table's layout reads, copied out of the layout: written
+// vertices could otherwise be the layout's own fields, read again after
+// every store.
+struct TableRun
+{
+    const Font* font;
+    const CharacterInfo* table;
+    uint32_t offset, count;
+    const uint16_t* text;
+    int length;
+    // Each line's width when the lines are placed within the block's width; else null.
+    const float* lineWidths;
+    int alignment;
+    float width, x0, y0;
+    float scale, z, tabSize, lineHeight, spaceWidth, factor;
+    // Out: the line feeds laid out.
+    int lineFeeds;
+};
+
+// GenerateGlyphByGlyph's loop for a font's own size and style, glyphs from
+// the table: the same steps, the same order of every sum. Gives the widest
+// line (the block's width when the lines were measured first, kMeasured).
+template<bool kSnap, bool kKerning, bool kRoundDown, bool kMeasured>
+float LayOutFromTable(TableRun& run, TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount)
+{
+    const CharacterInfo* const table = run.table;
+    const uint16_t* const text = run.text;
+    const int length = run.length;
+    const uint32_t offset = run.offset, count = run.count;
+    const float scale = run.scale, z = run.z, x0 = run.x0, factor = run.factor;
+    const __m128 scales = _mm_set1_ps(scale);
+    const Font::KerningTable kerningTable = run.font->GetKerningTable();
+    float width = run.width;
+    // The line as the measuring takes it (unless it was measured first).
+    float lineTotal = 0.0f, linePending = 0.0f;
+    float x = x0, y = run.y0;
+    int v = 0, n = 0;
+    const float* lineWidth = run.lineWidths;
+    QuadIndices quadIndices;
+
+    // Each line placed within the block's width.
+    auto startLine = [&] {
+        if (!kMeasured)
+            return;
+        if (run.alignment == 1)
+            x += (width - *lineWidth) * 0.5f;
+        else if (run.alignment == 2)
+            x += width - *lineWidth;
+        ++lineWidth;
+    };
+    auto putPen = [&](float px, float py) {
+        const Vector3f at(kSnap ? SnapToWhole(px) : px, kSnap ? SnapToWhole(py) : py, z);
+        for (int k = 0; k < 4; ++k)
+            vertices[v++].position = at;
+        quadIndices.Next();
+    };
+    // A glyph's quad and indices. The pen after the kerning, and after the
+    // glyph: from glyph to glyph the pen waits on one sum only, of the step
+    // that the kerning, the advance and the snapping make together. The
+    // exact steps, taken beside it, confirm it; false where they do not,
+    // with the exact pen in `missed` for the caller to take.
+    float missed = 0.0f;
+    auto glyph = [&](int i, uint16_t c, const CharacterInfo& info, float advance) {
+        if (!kMeasured)
+        {
+            lineTotal += (advance + linePending) * scale;
+            linePending = 0.0f;
+        }
+        const float step = advance * scale;
+        const bool kerned = kKerning && i > 0;
+        const float k = kerned ? scale * kerningTable.Get(text[i - 1], c) : 0.0f;
+        const float pen = kerned ? x + k : x;
+        // The exact pen after the glyph, and the step taken all at once.
+        float exact = pen + step, whole = kerned ? k + step : step;
+        if (kSnap)
+        {
+            const __m128 snapped = Snap4<kRoundDown>(_mm_setr_ps(exact, whole, exact, whole));
+            exact = _mm_cvtss_f32(snapped);
+            whole = _mm_cvtss_f32(_mm_shuffle_ps(snapped, snapped, _MM_SHUFFLE(1, 1, 1, 1)));
+        }
+        bool hit = true;
+        if (kSnap || kerned)
+        {
+            x += whole;
+            hit = SameFloat(x, exact);
+            missed = exact;
+        }
+        else
+            x = exact;
+
+        // (left, top, right, bottom): the pen plus the scaled quad, the
+        // right and bottom edges from the left and top ones.
+        const __m128 quad = _mm_mul_ps(_mm_loadu_ps(&info.vert.x), scales);
+        const __m128 leftTop = _mm_add_ps(_mm_setr_ps(pen, y, pen, y), _mm_movelh_ps(quad, quad));
+        __m128 edges = _mm_add_ps(leftTop, _mm_shuffle_ps(_mm_set1_ps(-0.0f), quad, _MM_SHUFFLE(3, 2, 1, 0)));
+        if (kSnap)
+            edges = Snap4<kRoundDown>(edges);
+        PutQuad(vertices + v, edges, z, info.uv, info.flipped);
+        quadIndices.Put(indices + n);
+        quadIndices.Next();
+        v += 4;
+        n += 6;
+        return hit;
+    };
+
+    if (length > 0)
+        startLine();
+    int i = 0;
+    while (i < length)
+    {
+        // The table's glyphs one after another, left at anything else and
+        // where the quick pen missed.
+        for (; i < length; ++i)
+        {
+            const uint16_t c = text[i];
+            const uint32_t entry = (uint32_t)c - offset;
+            if ((c <= ' ' && (c == ' ' || c == '\t' || c == '\n')) || entry >= count)
+                break;
+            if (!glyph(i, c, table[entry], table[entry].width * factor))
+            {
+                x = missed;
+                ++i;
+                break;
+            }
+        }
+        if (i >= length)
+            break;
+        const uint16_t c = text[i];
+        if (c == ' ')
+        {
+            putPen(x, y);
+            x += run.spaceWidth * scale;
+            if (!kMeasured)
+                linePending += run.spaceWidth;
+        }
+        else if (c == '\t')
+        {
+            if (!kMeasured)
+                linePending += NextTabStopFrom(lineTotal + linePending, run.tabSize);
+            x = x0 + NextTabStopFrom(x - x0, run.tabSize);
+            putPen(x, y);
+        }
+        else if (c == '\n')
+        {
+            if (!kMeasured)
+                width = std::max(width, lineTotal);
+            lineTotal = linePending = 0.0f;
+            y -= run.lineHeight;
+            x = x0;
+            putPen(x, y);
+            ++run.lineFeeds;
+            if (i + 1 < length)
+                startLine();
+        }
+        else if ((uint32_t)c - offset >= count)
+        {
+            // Above the table: from the font.
+            CharacterInfo other;
+            const float advance = GlyphLookup(run.font, 0, 0).Glyph(c, other.vert, other.uv, other.flipped);
+            if (!glyph(i, c, other, advance))
+                x = missed;
+        }
+        else
+            // A glyph of the table after a missed pen: the run goes on.
+            continue;
+        ++i;
+    }
+    vertexCount = v;
+    indexCount = n;
+    return kMeasured ? width : std::max(width, lineTotal);
+}
+} // namespace
+
+void TextLayout::GenerateFromTable(const Font& font, const CharacterInfo* table, uint32_t offset, uint32_t count,
+                                   TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount,
+                                   AABB& bounds)
+{
+    // The block as GenerateGlyphByGlyph measures it with the font's own size and style.
+    const int length = LaidOutLength();
+    const int layoutAnchor = anchor >= 0 && anchor <= 8 ? anchor : 0;
+    const bool measureFirst = alignment == 1 || alignment == 2 || layoutAnchor % 3 != 0;
+    // GetLineHeight with the font at hand.
+    const float lineHeight = scale * (lineSpacing * font.GetLineSpacing(fontSize));
+    // Under the top left corner the lines are counted on the way.
+    const bool countOnTheWay = !measureFirst && layoutAnchor / 3 == 0;
+    float width = 0.0f, x0 = 0.0f, y0 = 0.0f, height = 0.0f;
+    if (!countOnTheWay)
+        PlaceBlock(measureFirst, lineHeight, width, x0, y0, height);
+    TableRun run;
+    run.font = &font;
+    run.table = table;
+    run.offset = offset;
+    run.count = count;
+    run.text = m_Text.data();
+    run.length = length;
+    run.lineWidths = measureFirst ? m_LineWidths.data() : nullptr;
+    run.alignment = alignment;
+    run.width = width;
+    run.x0 = x0;
+    run.y0 = y0;
+    run.scale = scale;
+    run.z = z;
+    run.tabSize = tabSize;
+    run.lineHeight = lineHeight;
+    run.spaceWidth = font.GetCharacterWidth(' ');
+    run.factor = font.GetKerningFactor();
+    run.lineFeeds = 0;
+    // One loop for each way the glyphs are placed.
+    typedef float (*Loop)(TableRun&, TextVertex*, uint16_t*, int&, int&);
+    static const Loop loops[2][2][2][2] = {
+        { { { LayOutFromTable<false, false, false, false>, LayOutFromTable<false, false, false, true> },
+            { LayOutFromTable<false, false, false, false>, LayOutFromTable<false, false, false, true> } },
+          { { LayOutFromTable<false, true, false, false>, LayOutFromTable<false, true, false, true> },
+            { LayOutFromTable<false, true, false, false>, LayOutFromTable<false, true, false, true> } } },
+        { { { LayOutFromTable<true, false, false, false>, LayOutFromTable<true, false, false, true> },
+            { LayOutFromTable<true, false, true, false>, LayOutFromTable<true, false, true, true> } },
+          { { LayOutFromTable<true, true, false, false>, LayOutFromTable<true, true, false, true> },
+            { LayOutFromTable<true, true, true, false>, LayOutFromTable<true, true, true, true> } } },
+    };
+    const bool snap = pixelCorrect && !font.IsGridFont();
+    const bool kerning = font.HasKerningPairs();
+    width = loops[snap][kerning][snap && CanRoundDownFour()][measureFirst](run, vertices, indices, vertexCount, indexCount);
+    if (countOnTheWay)
+        height = lineHeight * (float)(run.lineFeeds + (length > 0 && m_Text[length - 1] != '\n' ? 1 : 0));
     bounds = BoxBetween(Vector3f(x0, y0 - height, z), Vector3f(x0 + width, y0, z));
 }

@@ -18,6 +18,7 @@
 
 class Font;
 class Mesh;
+struct CharacterInfo;
 
 // Position, then texture coordinate: 5 floats.
 struct TextVertex
@@ -52,6 +53,19 @@ inline __m128 SnapToWhole4(__m128 v)
     __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(h));
     t = _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, h), _mm_set1_ps(1.0f)));
     return _mm_or_ps(_mm_and_ps(small, t), _mm_andnot_ps(small, h));
+}
+
+// Whether the processor rounds four floats down in one instruction.
+bool CanRoundDownFour();
+// SnapToWhole4 by that instruction, lane for lane the same (floor(v + 0.5)
+// is what SnapToWhole4 works out step by step, and neither ever gives -0):
+// only where CanRoundDownFour. The instruction is written out, so that the
+// rest of the build needs no more than the basic instruction set.
+inline __m128 SnapToWhole4RoundingDown(__m128 v)
+{
+    __m128 h = _mm_add_ps(v, _mm_set1_ps(0.5f));
+    __asm__("roundps $9, %0, %0" : "+x"(h));
+    return h;
 }
 
 // What both layouts write for a glyph: the texture coordinates of its four
@@ -107,7 +121,11 @@ public:
     float GetLineHeight() const;
     float NextTabStop(float x) const { return NextTabStopFrom(x, tabSize); }
     // The caller provides room for 4 vertices and 6 indices per code unit.
+    // A baked font's plain glyphs are laid out straight from its table,
+    // with the same results as GenerateGeneral, which asks the font glyph
+    // by glyph (and is what the tests hold the quick way to).
     void Generate(TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount, AABB& bounds);
+    void GenerateGeneral(TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount, AABB& bounds);
     void GetBounds(AABB& bounds);
 
     float z;
@@ -126,10 +144,18 @@ public:
 
 private:
     // The code units laid out: at most kMaxCharacters.
-    int LaidOutLength() const;
+    int LaidOutLength() const { return m_Text.size() < (size_t)kMaxCharacters ? (int)m_Text.size() : (int)kMaxCharacters; }
     // Lines, widest width and anchor offset; the box they span. Each line's
     // width is kept for its alignment.
     void MeasureBlock(float& width, float& x0, float& y0, float& height);
+    // The block's size and place: measured first, or left-aligned lines
+    // under a left anchor counted only (their width then found on the way).
+    void PlaceBlock(bool measureFirst, float lineHeight, float& width, float& x0, float& y0, float& height);
+    // The two ways of laying out, once the font has made its glyphs ready.
+    void GenerateGlyphByGlyph(Font* font, TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount,
+                              AABB& bounds);
+    void GenerateFromTable(const Font& font, const CharacterInfo* table, uint32_t offset, uint32_t count,
+                           TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount, AABB& bounds);
 
     std::vector<uint16_t> m_Text;
     std::vector<float> m_LineWidths;

@@ -3,18 +3,16 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Utilities/UTF8.h"
 
-namespace
-{
-CharacterInfo Glyph(uint32_t index, Rectf vert, Rectf uv, float width)
+CharacterInfo Glyph(uint32_t index, Rectf vert, Rectf uv, float width, bool flipped)
 {
     CharacterInfo info;
     info.index = index;
     info.vert = vert;
     info.uv = uv;
     info.width = width;
+    info.flipped = flipped;
     return info;
 }
-} // namespace
 
 Font* NewPixelFont()
 {

@@ -22,6 +22,9 @@
 
 class Texture2D;
 
+// A glyph of a font's character rectangles (index after conversion).
+CharacterInfo Glyph(uint32_t index, Rectf vert, Rectf uv, float width, bool flipped = false);
+
 Font* NewPixelFont();
 Font* NewGridFont();
 // The grid font's texture; destroyed with DestroyTestFont.

@@ -306,6 +306,36 @@ TEST_F(FontTest, KerningPairsCompareByLowBytesAndFollowTheirTable)
     EXPECT_EQ(pixel->GetKerning('x', 'y'), 0.0f);
 }
 
+// Every pair of low bytes answers as a search of the sorted table would:
+// the first pair (in the table's order) of those bytes, else 0.
+TEST_F(FontTest, KerningOfEveryPairOfBytesIsTheTablesFirstPairOfThoseBytes)
+{
+    const Font::KerningValues values = {
+        { Font::KerningPair('a', 'b'), -1.0f },    { Font::KerningPair(0x161, 'b'), 4.0f },
+        { Font::KerningPair('a', 0x162), 5.0f },   { Font::KerningPair(0xE9, 'a'), 0.75f },
+        { Font::KerningPair(0x80, 0xFF), -3.0f },  { Font::KerningPair(0x7F, 0x80), 2.0f },
+        { Font::KerningPair('W', 'a'), -0.0f },    { Font::KerningPair('W', 'A'), 1.5f },
+        { Font::KerningPair(0, 0), 6.0f },         { Font::KerningPair(0xFF, 0x7F), -6.0f },
+    };
+    pixel->SetKerningValues(values);
+    const Font::KerningValues& sorted = pixel->GetKerningValues();
+    for (int first = 0; first < 256; ++first)
+        for (int second = 0; second < 256; ++second)
+        {
+            float expected = 0.0f;
+            for (const std::pair<Font::KerningPair, float>& entry : sorted)
+                if ((uint8_t)entry.first.first == first && (uint8_t)entry.first.second == second)
+                {
+                    expected = entry.second;
+                    break;
+                }
+            const float got = pixel->GetKerning((uint16_t)(first | 0x300), (uint16_t)second);
+            ASSERT_EQ(std::signbit(got), std::signbit(expected)) << first << ", " << second;
+            ASSERT_EQ(got, expected) << first << ", " << second;
+        }
+    EXPECT_EQ(pixel->GetKerning('a', 'b'), -1.0f) << "the earlier of two pairs of the same bytes";
+}
+
 TEST_F(FontTest, LookUpsStampTheRenderedFrame)
 {
     TimeManager& time = GetTimeManager();

@@ -2,6 +2,10 @@
 // advances a 6, b 5, c 4.5, space 3; pair (a, b) -1), y growing upward.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+
 #include "Runtime/Filters/Misc/TextLayout.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Runtime/Filters/Misc/FontTestSupport.h"
@@ -235,4 +239,195 @@ TEST_F(TextLayoutTest, LengthCap)
     EXPECT_EQ(laid.indexCount, 6 * 16382);
     EXPECT_EQ(laid.indices[laid.indexCount - 2], 4 * 16381 + 3) << "indices never wrap";
     EXPECT_EQ(laid.bounds.GetExtent().x * 2, 6.0f * 16382);
+}
+
+namespace
+{
+// A baked font of awkward glyphs: characters from 32 on (so those below
+// miss the table), a flipped one, NaN and infinite metrics, signed zeros,
+// a huge advance, no glyph for 'c', a kerning factor of 0.5 and pairs that
+// share their low bytes, with NaN and -0 kernings.
+Font* NewOddFont()
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    Font* font = Object::Produce<Font>();
+    font->Reset();
+    font->SetName("Odd");
+    font->SetGridFont(false);
+    font->SetAsciiStartOffset(32);
+    font->SetKerningFactor(0.5f);
+    font->SetLineSpacingField(7.5f);
+    font->GetCharacterRects() = {
+        Glyph(' ' - 32, Rectf(0, 0, 0, 0), Rectf(0, 0, 0, 0), 2.5f),
+        Glyph('a' - 32, Rectf(0.25f, -2, 5.5f, -6), Rectf(0, 0.5f, 0.25f, 0.25f), 6, true),
+        Glyph('b' - 32, Rectf(-0.0f, -0.0f, 4, -8), Rectf(0.25f, 0.5f, 0.25f, 0.5f), 5.25f),
+        Glyph('W' - 32, Rectf(nan, 0, 10, -8), Rectf(0.25f, 0, nan, 0.5f), 10),
+        Glyph('A' - 32, Rectf(0, inf, 7, -8), Rectf(0, 0, 0.25f, 0.5f), nan),
+        Glyph('B' - 32, Rectf(-1e30f, 3e38f, 1e30f, -3e38f), Rectf(1, 1, -1, -1), 3e38f),
+        Glyph('Z' - 32, Rectf(0.5f, 0.5f, -0.5f, -0.5f), Rectf(0, 0, 0, 0), -0.0f),
+        Glyph(0x263A - 32, Rectf(0, 0, 8, -8), Rectf(0.75f, 0, 0.25f, 0.25f), 8, true),
+    };
+    font->SetKerningValues({
+        { Font::KerningPair('a', 'b'), -1.5f },
+        { Font::KerningPair(0x161, 'b'), 4.0f },  // the same low bytes: the earlier pair counts
+        { Font::KerningPair('W', 'a'), -2.0f },
+        { Font::KerningPair('b', 'W'), nan },
+        { Font::KerningPair('Z', 'a'), -0.0f },
+        { Font::KerningPair(0xE9, 'a'), 0.75f },  // a first byte above 127
+    });
+    font->PostLoad(1);
+    return font;
+}
+
+std::vector<uint8_t> BytesOf(const void* data, size_t size)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+// Where two runs of floats first differ bit for bit: the float's index and
+// both bit patterns; empty when they do not. Any two NaNs match: which of
+// two NaNs a sum gives back is the compiler's choice of operand order.
+std::string FirstDifference(const void* a, const void* b, size_t floats)
+{
+    for (size_t i = 0; i < floats; ++i)
+    {
+        uint32_t x, y;
+        std::memcpy(&x, static_cast<const uint8_t*>(a) + 4 * i, 4);
+        std::memcpy(&y, static_cast<const uint8_t*>(b) + 4 * i, 4);
+        float fx, fy;
+        std::memcpy(&fx, &x, 4);
+        std::memcpy(&fy, &y, 4);
+        if (x != y && !(std::isnan(fx) && std::isnan(fy)))
+            return FormatString("float %d: %08x, %08x", (int)i, x, y);
+    }
+    return "";
+}
+
+// Laid out by Generate and by GenerateGeneral into buffers filled alike:
+// the same counts, bytes (what neither writes included) and bounds.
+void ExpectBothWaysAlike(TextLayout& layout, const std::string& what)
+{
+    const size_t room = std::max<size_t>(layout.GetText().size(), 1);
+    Laid quick, general;
+    for (Laid* laid : { &quick, &general })
+    {
+        laid->vertices.resize(4 * room);
+        laid->indices.resize(6 * room);
+        std::memset(laid->vertices.data(), 0xA5, laid->vertices.size() * sizeof(TextVertex));
+        std::memset(laid->indices.data(), 0x5A, laid->indices.size() * sizeof(uint16_t));
+        laid->vertexCount = laid->indexCount = -1;
+    }
+    layout.Generate(quick.vertices.data(), quick.indices.data(), quick.vertexCount, quick.indexCount, quick.bounds);
+    layout.GenerateGeneral(general.vertices.data(), general.indices.data(), general.vertexCount, general.indexCount,
+                           general.bounds);
+    EXPECT_EQ(quick.vertexCount, general.vertexCount) << what;
+    EXPECT_EQ(quick.indexCount, general.indexCount) << what;
+    EXPECT_EQ(FirstDifference(quick.vertices.data(), general.vertices.data(), quick.vertices.size() * 5), "")
+        << what;
+    EXPECT_EQ(quick.indices, general.indices) << what;
+    EXPECT_EQ(FirstDifference(&quick.bounds, &general.bounds, sizeof(AABB) / sizeof(float)), "") << what;
+}
+} // namespace
+
+// A baked font's glyphs are laid out straight from its table, with exactly
+// the general way's results: kerning pairs, tabs, line feeds, spaces,
+// glyphs above the table and below its start, every alignment and anchor
+// (and ones out of range), odd scales, tab sizes and metrics.
+TEST_F(TextLayoutTest, TheTableWayLaysOutAsTheGeneralWay)
+{
+    Font* odd = NewOddFont();
+    Font* unkerned = NewPixelFont();
+    unkerned->SetKerningValues({});
+    const std::vector<std::vector<uint16_t> > texts = {
+        {},
+        Units("a"),
+        Units("abcWA x"),
+        Units("Wab  ab"),
+        Units("  ab\t"),
+        Units("a\tb\t\tWa"),
+        Units("\tab\n\nb\n"),
+        Units("\n"),
+        Units("abc WA\tWa\nbb c\nZab BaW"),
+        Units("\x01\x1f a\x7f"),
+        Units("xa x"),
+        Units("\xE2\x98\xBA a\xE2\x98\xBA\xC3\xA9" "a"),
+        { 0x161, 'b', 0x162, 'a', 0xFFFF, 'b', 0 },
+        Units("AaBbZa WbW\nAB"),
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float scale, tabSize, z, lineSpacing;
+    } settings[] = {
+        { 1.0f, 8.0f, 0.0f, 1.0f },  { 0.5f, 2.5f, 1.5f, 1.0f }, { 0.1f, 8.0f, 0.0f, 2.0f },
+        { -1.0f, 8.0f, -0.0f, 1.0f }, { nan, 8.0f, 0.0f, 1.0f },  { 1e30f, nan, 0.0f, nan },
+        { 2.5f, 0.0f, 0.0f, 1.0f },  { 1.0f, -3.0f, 0.0f, 0.5f }, { 0.0f, 8.0f, 2.0f, 1.0f },
+    };
+    for (Font* each : { font, odd, unkerned })
+        for (const std::vector<uint16_t>& text : texts)
+            for (int alignment : { 0, 1, 2, 3, -1 })
+                for (int anchor = -1; anchor <= 9; ++anchor)
+                    for (bool pixelCorrect : { false, true })
+                        for (const auto& s : settings)
+                        {
+                            layout.SetFont(each);
+                            layout.SetText(text.data(), text.size());
+                            layout.alignment = (int16_t)alignment;
+                            layout.anchor = (int16_t)anchor;
+                            layout.pixelCorrect = pixelCorrect;
+                            layout.scale = s.scale;
+                            layout.tabSize = s.tabSize;
+                            layout.z = s.z;
+                            layout.lineSpacing = s.lineSpacing;
+                            ExpectBothWaysAlike(layout, FormatString("%s, text %d, alignment %d, anchor %d, pixel %d, scale %g, tab %g",
+                                                                     each->GetName(), (int)(&text - texts.data()), alignment,
+                                                                     anchor, (int)pixelCorrect, s.scale, s.tabSize));
+                        }
+    // Text past the most that is laid out, in long lines.
+    std::string longText;
+    for (int i = 0; i < 2000; ++i)
+        longText += i % 7 == 6 ? "W a\tb\n" : "cab Wa ";
+    for (Font* each : { font, odd })
+        for (bool pixelCorrect : { false, true })
+        {
+            layout.SetFont(each);
+            layout.SetText(longText);
+            layout.alignment = 1;
+            layout.anchor = 4;
+            layout.pixelCorrect = pixelCorrect;
+            layout.scale = 0.5f;
+            layout.tabSize = 8.0f;
+            layout.z = 0.0f;
+            layout.lineSpacing = 1.0f;
+            ExpectBothWaysAlike(layout, FormatString("%s, long text, pixel %d", each->GetName(), (int)pixelCorrect));
+        }
+    DestroyTestFont(unkerned);
+    DestroyTestFont(odd);
+}
+
+// The processor's rounding snaps as the step-by-step way does, lane for lane.
+TEST(TextSnapping, RoundingDownSnapsAsTheStepByStepWay)
+{
+    if (!CanRoundDownFour())
+        GTEST_SKIP() << "the processor cannot round four floats down at once";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {
+        0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f, 0.49999997f, -0.49999997f, 0.4f, -0.7f, -1.2f, 3.0f,
+        -3.0f, 4194303.5f, -4194303.5f, 8388607.0f, 8388607.5f, -8388607.5f, 8388608.0f, -8388608.0f, 16777217.0f,
+        1e30f, -1e30f, 1e-45f, -1e-45f, 1e-38f, -1e-38f, inf, -inf, nan, -nan, 2147483648.0f, -2147483904.0f,
+    };
+    const size_t count = sizeof(values) / sizeof(values[0]);
+    for (size_t i = 0; i < count; i += 4)
+    {
+        alignas(16) float in[4] = { 0, 0, 0, 0 }, stepwise[4], rounded[4];
+        for (size_t k = 0; k < 4 && i + k < count; ++k)
+            in[k] = values[i + k];
+        _mm_store_ps(stepwise, SnapToWhole4(_mm_load_ps(in)));
+        _mm_store_ps(rounded, SnapToWhole4RoundingDown(_mm_load_ps(in)));
+        for (size_t k = 0; k < 4; ++k)
+            EXPECT_TRUE(BytesOf(&stepwise[k], 4) == BytesOf(&rounded[k], 4)) << in[k];
+    }
 }

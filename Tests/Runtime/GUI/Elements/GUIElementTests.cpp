@@ -818,3 +818,23 @@ TEST_F(GUIElementTest, ATextsLayoutIsMadeAgainWhenAnythingItIsMadeFromChanges)
     DestroyTestFont(other);
     DestroyTestFont(font);
 }
+
+// A text that changes every frame is laid out straight into the buffer;
+// one drawn the same way again keeps its layout from then on. Either way
+// the buffer holds what a layout made afresh writes.
+TEST_F(GUIElementTest, ATextLaidOutTheSameWayTwiceKeepsItsLayoutAndAChangingOneIsLaidOutEachTime)
+{
+    Font* font = NewPixelFont();
+    GUIText* text = New<GUIText>(Vector3f(0.5f, 0.5f, 0));
+    const char* const frames[] = { "ab\tc", "ab\tc", "ab\tc", "Wa b", "ab\tc", "Wa b", "Wa b", "Wa b", "", "c", "ab\tc" };
+    for (const char* frame : frames)
+    {
+        SCOPED_TRACE(frame);
+        text->SetText(frame);
+        const LaidOut expected = Afresh(*text, *font);
+        const LaidOut got = IntoBuffer(*text, *font);
+        EXPECT_EQ(expected.vertices, got.vertices);
+        EXPECT_EQ(expected.indices, got.indices);
+    }
+    DestroyTestFont(font);
+}
