@@ -1,6 +1,7 @@
 // Blits between integer formats: plain copies, conversions, and nearest and
 // bilinear scaling in 16.16 fixed point.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -45,21 +46,57 @@ Axis BilinearAxis(int source, int destination)
     return { 0, (int64_t(source - 1) << 16) / std::max(destination - 1, 1) };
 }
 
+// The region both surfaces cover, from the first pixel of row 0, walked in
+// runs of pixels that follow one another in both: the whole region at once
+// when the rows of both are `width` pixels apart and the two regions lie
+// apart (rows copied one by one over each other give another result), else
+// row by row.
+class Overlap
+{
+public:
+    Overlap(const Surface& destination, const Surface& source)
+        : m_Destination(destination), m_Source(source)
+    {
+        const int width = std::min(destination.width, source.width);
+        const int height = std::min(destination.height, source.height);
+        const int64_t pixels = int64_t(width) * height;
+        const int destinationBytes = destination.format.BytesPerPixel();
+        const int sourceBytes = source.format.BytesPerPixel();
+        const bool gapless = destination.pitch == width * destinationBytes && source.pitch == width * sourceBytes;
+        const uintptr_t to = reinterpret_cast<uintptr_t>(destination.data);
+        const uintptr_t from = reinterpret_cast<uintptr_t>(source.data);
+        const bool apart = to + uint64_t(pixels) * destinationBytes <= from || from + uint64_t(pixels) * sourceBytes <= to;
+        m_Whole = gapless && apart && pixels <= INT32_MAX;
+        m_Runs = m_Whole ? 1 : height;
+        m_RunPixels = m_Whole ? int(pixels) : width;
+    }
+
+    int Runs() const { return m_Runs; }
+    int RunPixels() const { return m_RunPixels; }
+    uint8_t* DestinationRun(int run) const { return Row(m_Destination, run); }
+    const uint8_t* SourceRun(int run) const { return Row(m_Source, run); }
+
+private:
+    const Surface& m_Destination;
+    const Surface& m_Source;
+    bool m_Whole;
+    int m_Runs;
+    int m_RunPixels;
+};
+
 void CopyOverlap(const Surface& destination, const Surface& source)
 {
-    const int width = std::min(destination.width, source.width);
-    const int height = std::min(destination.height, source.height);
-    const size_t rowBytes = size_t(width) * source.format.BytesPerPixel();
-    for (int y = 0; y < height; ++y)
-        std::memmove(Row(destination, y), Row(source, y), rowBytes);
+    const Overlap overlap(destination, source);
+    const size_t runBytes = size_t(overlap.RunPixels()) * source.format.BytesPerPixel();
+    for (int run = 0; run < overlap.Runs(); ++run)
+        std::memmove(overlap.DestinationRun(run), overlap.SourceRun(run), runBytes);
 }
 
 void ConvertOverlap(const Surface& destination, const Surface& source, const Converter& converter)
 {
-    const int width = std::min(destination.width, source.width);
-    const int height = std::min(destination.height, source.height);
-    for (int y = 0; y < height; ++y)
-        converter.ConvertRow(Row(destination, y), Row(source, y), width);
+    const Overlap overlap(destination, source);
+    for (int run = 0; run < overlap.Runs(); ++run)
+        converter.ConvertRow(overlap.DestinationRun(run), overlap.SourceRun(run), overlap.RunPixels());
 }
 
 void BlitNearest(const Surface& destination, const Surface& source, const Converter* converter)

@@ -69,6 +69,7 @@ public:
 
     typedef void (*RowFunction)(const Converter& converter, uint8_t* destination, const uint8_t* source, int count);
 
+    // The tables of the table rows (left unset for byte shuffles).
     // Read through a table: mask and shift select the channel's bits (at most
     // the top 8), expand[] widens them to 8 bits. A missing channel has mask
     // 0 and its constant in expand[0].
@@ -82,6 +83,8 @@ public:
     // destination word; channel 4 is the intensity, fed with the grey value.
     Unpack unpack[4];
     uint32_t pack[5][256];
+    // The destination's red, green, blue, alpha and intensity masks.
+    uint32_t destinationMasks[5];
     bool destinationIsIntensity;
 
     // The byte shuffle of byte formats: destination byte k takes source

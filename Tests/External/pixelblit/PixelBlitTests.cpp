@@ -94,6 +94,56 @@ TEST(PixelBlit, EveryFormatPairAgreesWithPixman)
         }
 }
 
+// Images whose rows follow one another without gaps are converted as one
+// run of pixels; every format pair gives what it gives row by row (the
+// same pixels with padded rows, which go one row at a time).
+TEST(PixelBlit, GaplessImagesConvertAsTheirRowsDo)
+{
+    struct Size
+    {
+        int width, height;
+    };
+    const Size sizes[] = { { 1, 1 }, { 1, 9 }, { 7, 3 }, { 37, 23 }, { 256, 2 } };
+    for (const EngineFormat& from : kFormats)
+        for (const EngineFormat& to : kFormats)
+            for (const Size& size : sizes)
+            {
+                const int fromBytes = GetBytesPerPixel(from.format), toBytes = GetBytesPerPixel(to.format);
+                const int fromRow = size.width * fromBytes, toRow = size.width * toBytes;
+                const std::vector<uint8_t> source = RandomBytes(size_t(fromRow) * size.height, 21);
+                std::vector<uint8_t> padded(size_t(fromRow + 5) * size.height);
+                for (int y = 0; y < size.height; ++y)
+                    std::memcpy(&padded[size_t(y) * (fromRow + 5)], &source[size_t(y) * fromRow], fromRow);
+
+                std::vector<uint8_t> whole(size_t(toRow) * size.height, 0xCD);
+                std::vector<uint8_t> byRows(size_t(toRow + 3) * size.height, 0xCD);
+                ImageReference in(size.width, size.height, fromRow, from.format, const_cast<uint8_t*>(source.data()));
+                ImageReference out(size.width, size.height, toRow, to.format, whole.data());
+                BlitImage(out, in, kImageBlitNoScaling);
+                ImageReference paddedIn(size.width, size.height, fromRow + 5, from.format, padded.data());
+                ImageReference paddedOut(size.width, size.height, toRow + 3, to.format, byRows.data());
+                BlitImage(paddedOut, paddedIn, kImageBlitNoScaling);
+                for (int y = 0; y < size.height; ++y)
+                    ASSERT_EQ(0, std::memcmp(&whole[size_t(y) * toRow], &byRows[size_t(y) * (toRow + 3)], toRow))
+                        << "format " << from.format << " -> " << to.format << ", " << size.width << "x" << size.height
+                        << ", row " << y;
+            }
+}
+
+// A copy onto itself shifted by a row still goes row by row, first row
+// first: every row ends up holding the first.
+TEST(PixelBlit, GaplessCopyOverItselfGoesRowByRow)
+{
+    const int width = 5, height = 4, rowBytes = width * 4;
+    std::vector<uint8_t> pixels = RandomBytes(size_t(rowBytes) * (height + 1), 33);
+    const std::vector<uint8_t> first(pixels.begin(), pixels.begin() + rowBytes);
+    ImageReference in(width, height, rowBytes, kTexFormatRGBA32, pixels.data());
+    ImageReference out(width, height, rowBytes, kTexFormatRGBA32, pixels.data() + rowBytes);
+    BlitImage(out, in, kImageBlitNoScaling);
+    for (int y = 0; y <= height; ++y)
+        EXPECT_EQ(0, std::memcmp(&pixels[size_t(y) * rowBytes], first.data(), rowBytes)) << "row " << y;
+}
+
 // Grey formats take red x 0.299 + green x 0.587 + blue x 0.114, each
 // truncated before the sum.
 TEST(PixelBlit, GreyWeights)
