@@ -73,6 +73,10 @@ public:
 
     int Runs() const { return m_Runs; }
     int RunPixels() const { return m_RunPixels; }
+    size_t DestinationBytes() const
+    {
+        return size_t(m_Runs) * size_t(m_RunPixels) * size_t(m_Destination.format.BytesPerPixel());
+    }
     uint8_t* DestinationRun(int run) const { return Row(m_Destination, run); }
     const uint8_t* SourceRun(int run) const { return Row(m_Source, run); }
 
@@ -84,17 +88,35 @@ private:
     int m_RunPixels;
 };
 
-void CopyOverlap(const Surface& destination, const Surface& source)
+void CopyOverlap(const Surface& destination, const Surface& source, const Overlap& overlap)
 {
-    const Overlap overlap(destination, source);
     const size_t runBytes = size_t(overlap.RunPixels()) * source.format.BytesPerPixel();
     for (int run = 0; run < overlap.Runs(); ++run)
         std::memmove(overlap.DestinationRun(run), overlap.SourceRun(run), runBytes);
 }
 
-void ConvertOverlap(const Surface& destination, const Surface& source, const Converter& converter)
+// Every byte of its four-byte pixels is a channel's, so that a copy is the
+// identity shuffle (streamed into fresh memory).
+bool CopiesAsShuffle(const PixelFormat& format)
 {
-    const Overlap overlap(destination, source);
+    return format.BytesPerPixel() == 4 && detail::IsByteFormat(format) &&
+           (format.red | format.green | format.blue | format.alpha) == 0xFFFFFFFFu;
+}
+
+bool StreamsInto(const Overlap& overlap, BlitDestination destinationKind)
+{
+    return destinationKind == kBlitDestinationFresh && overlap.DestinationBytes() >= kBlitStreamedBytes;
+}
+
+void ConvertOverlap(const Overlap& overlap, const Converter& converter, BlitDestination destinationKind)
+{
+    if (StreamsInto(overlap, destinationKind))
+    {
+        for (int run = 0; run < overlap.Runs(); ++run)
+            converter.ConvertRowIntoFreshMemory(overlap.DestinationRun(run), overlap.SourceRun(run), overlap.RunPixels());
+        detail::FenceStreamedStores();
+        return;
+    }
     for (int run = 0; run < overlap.Runs(); ++run)
         converter.ConvertRow(overlap.DestinationRun(run), overlap.SourceRun(run), overlap.RunPixels());
 }
@@ -271,7 +293,7 @@ bool IsEmpty(const Surface& surface)
 }
 }
 
-bool Blit(const Surface& destination, const Surface& source, BlitFilter filter)
+bool Blit(const Surface& destination, const Surface& source, BlitFilter filter, BlitDestination destinationKind)
 {
     if (IsEmpty(destination) || IsEmpty(source))
         return false;
@@ -282,7 +304,11 @@ bool Blit(const Surface& destination, const Surface& source, BlitFilter filter)
     const bool scaling = filter != kBlitNoScaling && resizing;
     if (!converting && !scaling)
     {
-        CopyOverlap(destination, source);
+        const Overlap overlap(destination, source);
+        if (StreamsInto(overlap, destinationKind) && CopiesAsShuffle(destination.format))
+            ConvertOverlap(overlap, Converter(destination.format, source.format), destinationKind);
+        else
+            CopyOverlap(destination, source, overlap);
         return true;
     }
     if (destination.format.isFloat || source.format.isFloat)
@@ -292,7 +318,7 @@ bool Blit(const Surface& destination, const Surface& source, BlitFilter filter)
     }
     if (!scaling)
     {
-        ConvertOverlap(destination, source, Converter(destination.format, source.format));
+        ConvertOverlap(Overlap(destination, source), Converter(destination.format, source.format), destinationKind);
         return true;
     }
     if (filter == kBlitNearest)

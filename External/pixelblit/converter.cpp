@@ -1,5 +1,7 @@
 #include "External/pixelblit/converter.h"
 
+#include <algorithm>
+
 #include "External/pixelblit/simd.h"
 
 namespace pixelblit
@@ -159,6 +161,18 @@ void ByteShuffleRow(const Converter& c, uint8_t* destination, const uint8_t* sou
             out |= ((w >> shiftIn[k]) & keep[k]) << (8 * k);
         detail::StorePixel<DestinationBytes>(destination, out);
     }
+}
+
+// Four-byte pixels into fresh memory: as above up to the destination's
+// first 32-byte boundary and for the last few pixels, streamed between.
+void ByteShuffleRowIntoFreshMemory(const Converter& c, uint8_t* destination, const uint8_t* source, int count)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(destination);
+    const int head = address % 4 != 0 ? count : std::min(count, int((-address & 31) / 4));
+    ByteShuffleRow<4, 4>(c, destination, source, head);
+    const int done = head + detail::ShuffleWordsStreamed(destination + head * 4, source + head * 4, count - head,
+                                                         c.shuffleMask, c.shuffleConstant);
+    ByteShuffleRow<4, 4>(c, destination + done * 4, source + done * 4, count - done);
 }
 
 template<int SourceBytes>
@@ -338,6 +352,7 @@ Converter::Converter(const PixelFormat& destination, const PixelFormat& source)
         shuffleConstant[i] = shuffle && pixel < 4 && byteSource[k] < 0 ? byteConstant[k] : 0;
     }
     m_Row = PickRow(source.BytesPerPixel(), destination.BytesPerPixel(), shuffle, destinationIsIntensity);
+    m_RowIntoFreshMemory = shuffle && sourceBytes == 4 && destinationBytes == 4 ? &ByteShuffleRowIntoFreshMemory : m_Row;
 }
 
 uint32_t Converter::Pack(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) const

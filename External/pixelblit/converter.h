@@ -64,6 +64,13 @@ public:
     Converter(const PixelFormat& destination, const PixelFormat& source);
 
     void ConvertRow(uint8_t* destination, const uint8_t* source, int count) const { m_Row(*this, destination, source, count); }
+    // The same bytes into fresh memory (pixelblit.h, kBlitDestinationFresh):
+    // four-byte shuffles go with streaming stores, which the caller orders
+    // with FenceStreamedStores (simd.h) before the memory is handed on.
+    void ConvertRowIntoFreshMemory(uint8_t* destination, const uint8_t* source, int count) const
+    {
+        m_RowIntoFreshMemory(*this, destination, source, count);
+    }
     // The destination pixel value of a canonical colour.
     uint32_t Pack(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) const;
 
@@ -97,6 +104,7 @@ public:
 
 private:
     RowFunction m_Row;
+    RowFunction m_RowIntoFreshMemory;
 };
 }
 }

@@ -10,6 +10,8 @@
 
 #include <pixman.h>
 
+#include "External/pixelblit/converter.h"
+#include "External/pixelblit/simd.h"
 #include "Runtime/Graphics/Image.h"
 #include "Tests/Support/RandomBytes.h"
 
@@ -142,6 +144,107 @@ TEST(PixelBlit, GaplessCopyOverItselfGoesRowByRow)
     BlitImage(out, in, kImageBlitNoScaling);
     for (int y = 0; y <= height; ++y)
         EXPECT_EQ(0, std::memcmp(&pixels[size_t(y) * rowBytes], first.data(), rowBytes)) << "row " << y;
+}
+
+// Runs the body at every vector level the processor has, the widest last,
+// and puts the processor's own level back.
+template<class Body>
+void AtEveryVectorLevel(Body body)
+{
+    using namespace pixelblit::detail;
+    const VectorLevel own = GetVectorLevel();
+    for (VectorLevel level : { kVectorScalar, kVectorSSSE3, kVectorAVX2 })
+    {
+        SetVectorLevel(level);
+        if (GetVectorLevel() == level)
+            body(level);
+    }
+    SetVectorLevel(own);
+}
+
+// The vector shuffles, plain and streamed into fresh memory, write the
+// scalar loops' bytes for every count around the vector widths, every
+// alignment of either side, and nothing outside the pixels.
+TEST(PixelBlit, ShufflesAtEveryVectorLevelWriteTheScalarBytes)
+{
+    using namespace pixelblit;
+    const PixelFormat rgba = MakeFormat(32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000);
+    const PixelFormat argb = MakeFormat(32, 0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF);
+    const PixelFormat bgr = MakeFormat(24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    struct Pair
+    {
+        PixelFormat to, from;
+    };
+    const Pair pairs[] = { { rgba, argb }, { argb, rgba }, { rgba, rgba }, { rgba, bgr }, { bgr, argb } };
+    const int kGuard = 40;
+    const std::vector<uint8_t> source = RandomBytes(80 * 4 + 8, 41);
+    for (const Pair& pair : pairs)
+    {
+        const detail::Converter converter(pair.to, pair.from);
+        const int toBytes = pair.to.BytesPerPixel(), fromBytes = pair.from.BytesPerPixel();
+        for (int count = 0; count <= 80; ++count)
+            for (int sourceOffset = 0; sourceOffset < 4; ++sourceOffset)
+            {
+                std::vector<uint8_t> expected(size_t(count) * toBytes);
+                const detail::VectorLevel own = detail::SetVectorLevel(detail::kVectorScalar);
+                converter.ConvertRow(expected.data(), source.data() + sourceOffset, count);
+                detail::SetVectorLevel(own);
+                AtEveryVectorLevel([&](detail::VectorLevel level) {
+                    for (int offset = 0; offset < 36; ++offset)
+                        for (bool fresh : { false, true })
+                        {
+                            alignas(64) uint8_t out[80 * 4 + 2 * kGuard + 64];
+                            std::memset(out, 0xA5, sizeof(out));
+                            uint8_t* to = out + kGuard + offset;
+                            if (fresh)
+                                converter.ConvertRowIntoFreshMemory(to, source.data() + sourceOffset, count);
+                            else
+                                converter.ConvertRow(to, source.data() + sourceOffset, count);
+                            detail::FenceStreamedStores();
+                            ASSERT_EQ(0, std::memcmp(to, expected.data(), expected.size()))
+                                << "level " << level << " " << fromBytes << " -> " << toBytes << " bytes, " << count
+                                << " pixels, offsets " << sourceOffset << "/" << offset << (fresh ? " fresh" : "");
+                            for (int i = 0; i < int(sizeof(out)); ++i)
+                                if (out + i < to || out + i >= to + expected.size())
+                                    ASSERT_EQ(out[i], 0xA5) << "byte " << i - kGuard - offset << " written";
+                        }
+                });
+            }
+    }
+}
+
+// Blits into fresh memory write what blits into memory in use write, at
+// every vector level, below and above the size that streams, gapless or
+// with padded rows.
+TEST(PixelBlit, BlitsIntoFreshMemoryWriteWhatOtherBlitsWrite)
+{
+    struct Shape
+    {
+        int width, height, padding;
+    };
+    // 4 KB, and 76,800 and 70,228 bytes of four-byte pixels.
+    const Shape shapes[] = { { 32, 32, 0 }, { 160, 120, 0 }, { 181, 97, 0 }, { 181, 97, 12 } };
+    for (const EngineFormat& from : kFormats)
+        for (const EngineFormat& to : kFormats)
+            for (const Shape& shape : shapes)
+            {
+                const int fromBytes = GetBytesPerPixel(from.format), toBytes = GetBytesPerPixel(to.format);
+                const int fromPitch = shape.width * fromBytes + shape.padding, toPitch = shape.width * toBytes + shape.padding;
+                std::vector<uint8_t> source = RandomBytes(size_t(fromPitch) * shape.height, 43);
+                ImageReference in(shape.width, shape.height, fromPitch, from.format, source.data());
+                std::vector<uint8_t> expected(size_t(toPitch) * shape.height, 0x5A);
+                ImageReference inUse(shape.width, shape.height, toPitch, to.format, expected.data());
+                BlitImage(inUse, in, kImageBlitNoScaling);
+                AtEveryVectorLevel([&](pixelblit::detail::VectorLevel level) {
+                    std::vector<uint8_t> got(expected.size() + 64, 0x5A);
+                    // A new script array's elements start 32 bytes into a block.
+                    ImageReference fresh(shape.width, shape.height, toPitch, to.format, got.data() + 32);
+                    BlitImage(fresh, in, kImageBlitNoScaling, kImageBlitIntoFreshMemory);
+                    ASSERT_EQ(0, std::memcmp(got.data() + 32, expected.data(), expected.size()))
+                        << "level " << level << ", format " << from.format << " -> " << to.format << ", "
+                        << shape.width << "x" << shape.height << " + " << shape.padding;
+                });
+            }
 }
 
 // Grey formats take red x 0.299 + green x 0.587 + blue x 0.114, each
