@@ -88,9 +88,9 @@ private:
     int m_RunPixels;
 };
 
-void CopyOverlap(const Surface& destination, const Surface& source, const Overlap& overlap)
+void CopyOverlap(const Overlap& overlap, int bytesPerPixel)
 {
-    const size_t runBytes = size_t(overlap.RunPixels()) * source.format.BytesPerPixel();
+    const size_t runBytes = size_t(overlap.RunPixels()) * bytesPerPixel;
     for (int run = 0; run < overlap.Runs(); ++run)
         std::memmove(overlap.DestinationRun(run), overlap.SourceRun(run), runBytes);
 }
@@ -308,7 +308,7 @@ bool Blit(const Surface& destination, const Surface& source, BlitFilter filter, 
         if (StreamsInto(overlap, destinationKind) && CopiesAsShuffle(destination.format))
             ConvertOverlap(overlap, Converter(destination.format, source.format), destinationKind);
         else
-            CopyOverlap(destination, source, overlap);
+            CopyOverlap(overlap, source.format.BytesPerPixel());
         return true;
     }
     if (destination.format.isFloat || source.format.isFloat)
