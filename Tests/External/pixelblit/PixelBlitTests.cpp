@@ -201,7 +201,7 @@ TEST(PixelBlit, ShufflesAtEveryVectorLevelWriteTheScalarBytes)
                             else
                                 converter.ConvertRow(to, source.data() + sourceOffset, count);
                             detail::FenceStreamedStores();
-                            ASSERT_EQ(0, std::memcmp(to, expected.data(), expected.size()))
+                            ASSERT_EQ(std::vector<uint8_t>(to, to + expected.size()), expected)
                                 << "level " << level << " " << fromBytes << " -> " << toBytes << " bytes, " << count
                                 << " pixels, offsets " << sourceOffset << "/" << offset << (fresh ? " fresh" : "");
                             for (int i = 0; i < int(sizeof(out)); ++i)
