@@ -1,6 +1,7 @@
 // Blits between integer formats: plain copies, conversions, and nearest and
 // bilinear scaling in 16.16 fixed point.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -45,21 +46,79 @@ Axis BilinearAxis(int source, int destination)
     return { 0, (int64_t(source - 1) << 16) / std::max(destination - 1, 1) };
 }
 
-void CopyOverlap(const Surface& destination, const Surface& source)
+// The region both surfaces cover, from the first pixel of row 0, walked in
+// runs of pixels that follow one another in both: the whole region at once
+// when the rows of both are `width` pixels apart and the two regions lie
+// apart (rows copied one by one over each other give another result), else
+// row by row.
+class Overlap
 {
-    const int width = std::min(destination.width, source.width);
-    const int height = std::min(destination.height, source.height);
-    const size_t rowBytes = size_t(width) * source.format.BytesPerPixel();
-    for (int y = 0; y < height; ++y)
-        std::memmove(Row(destination, y), Row(source, y), rowBytes);
+public:
+    Overlap(const Surface& destination, const Surface& source)
+        : m_Destination(destination), m_Source(source)
+    {
+        const int width = std::min(destination.width, source.width);
+        const int height = std::min(destination.height, source.height);
+        const int64_t pixels = int64_t(width) * height;
+        const int destinationBytes = destination.format.BytesPerPixel();
+        const int sourceBytes = source.format.BytesPerPixel();
+        const bool gapless = destination.pitch == width * destinationBytes && source.pitch == width * sourceBytes;
+        const uintptr_t to = reinterpret_cast<uintptr_t>(destination.data);
+        const uintptr_t from = reinterpret_cast<uintptr_t>(source.data);
+        const bool apart = to + uint64_t(pixels) * destinationBytes <= from || from + uint64_t(pixels) * sourceBytes <= to;
+        m_Whole = gapless && apart && pixels <= INT32_MAX;
+        m_Runs = m_Whole ? 1 : height;
+        m_RunPixels = m_Whole ? int(pixels) : width;
+    }
+
+    int Runs() const { return m_Runs; }
+    int RunPixels() const { return m_RunPixels; }
+    size_t DestinationBytes() const
+    {
+        return size_t(m_Runs) * size_t(m_RunPixels) * size_t(m_Destination.format.BytesPerPixel());
+    }
+    uint8_t* DestinationRun(int run) const { return Row(m_Destination, run); }
+    const uint8_t* SourceRun(int run) const { return Row(m_Source, run); }
+
+private:
+    const Surface& m_Destination;
+    const Surface& m_Source;
+    bool m_Whole;
+    int m_Runs;
+    int m_RunPixels;
+};
+
+void CopyOverlap(const Overlap& overlap, int bytesPerPixel)
+{
+    const size_t runBytes = size_t(overlap.RunPixels()) * bytesPerPixel;
+    for (int run = 0; run < overlap.Runs(); ++run)
+        std::memmove(overlap.DestinationRun(run), overlap.SourceRun(run), runBytes);
 }
 
-void ConvertOverlap(const Surface& destination, const Surface& source, const Converter& converter)
+// Every byte of its four-byte pixels is a channel's, so that a copy is the
+// identity shuffle (streamed into fresh memory).
+bool CopiesAsShuffle(const PixelFormat& format)
 {
-    const int width = std::min(destination.width, source.width);
-    const int height = std::min(destination.height, source.height);
-    for (int y = 0; y < height; ++y)
-        converter.ConvertRow(Row(destination, y), Row(source, y), width);
+    return format.BytesPerPixel() == 4 && detail::IsByteFormat(format) &&
+           (format.red | format.green | format.blue | format.alpha) == 0xFFFFFFFFu;
+}
+
+bool StreamsInto(const Overlap& overlap, BlitDestination destinationKind)
+{
+    return destinationKind == kBlitDestinationFresh && overlap.DestinationBytes() >= kBlitStreamedBytes;
+}
+
+void ConvertOverlap(const Overlap& overlap, const Converter& converter, BlitDestination destinationKind)
+{
+    if (StreamsInto(overlap, destinationKind))
+    {
+        for (int run = 0; run < overlap.Runs(); ++run)
+            converter.ConvertRowIntoFreshMemory(overlap.DestinationRun(run), overlap.SourceRun(run), overlap.RunPixels());
+        detail::FenceStreamedStores();
+        return;
+    }
+    for (int run = 0; run < overlap.Runs(); ++run)
+        converter.ConvertRow(overlap.DestinationRun(run), overlap.SourceRun(run), overlap.RunPixels());
 }
 
 void BlitNearest(const Surface& destination, const Surface& source, const Converter* converter)
@@ -234,7 +293,7 @@ bool IsEmpty(const Surface& surface)
 }
 }
 
-bool Blit(const Surface& destination, const Surface& source, BlitFilter filter)
+bool Blit(const Surface& destination, const Surface& source, BlitFilter filter, BlitDestination destinationKind)
 {
     if (IsEmpty(destination) || IsEmpty(source))
         return false;
@@ -245,7 +304,11 @@ bool Blit(const Surface& destination, const Surface& source, BlitFilter filter)
     const bool scaling = filter != kBlitNoScaling && resizing;
     if (!converting && !scaling)
     {
-        CopyOverlap(destination, source);
+        const Overlap overlap(destination, source);
+        if (StreamsInto(overlap, destinationKind) && CopiesAsShuffle(destination.format))
+            ConvertOverlap(overlap, Converter(destination.format, source.format), destinationKind);
+        else
+            CopyOverlap(overlap, source.format.BytesPerPixel());
         return true;
     }
     if (destination.format.isFloat || source.format.isFloat)
@@ -255,7 +318,7 @@ bool Blit(const Surface& destination, const Surface& source, BlitFilter filter)
     }
     if (!scaling)
     {
-        ConvertOverlap(destination, source, Converter(destination.format, source.format));
+        ConvertOverlap(Overlap(destination, source), Converter(destination.format, source.format), destinationKind);
         return true;
     }
     if (filter == kBlitNearest)

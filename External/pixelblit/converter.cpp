@@ -1,5 +1,7 @@
 #include "External/pixelblit/converter.h"
 
+#include <algorithm>
+
 #include "External/pixelblit/simd.h"
 
 namespace pixelblit
@@ -94,12 +96,16 @@ void MakeUnpack(Converter::Unpack& unpack, uint32_t mask, uint8_t missing)
         unpack.expand[v] = uint8_t(ScaleBits(v, bits, 8));
 }
 
+// An 8-bit channel value narrowed to the channel's bits and put in place.
+uint32_t PackChannel(uint32_t mask, uint32_t value)
+{
+    return mask == 0 ? 0 : (ScaleBits(value, 8, CountBits(mask)) << LowestBit(mask)) & mask;
+}
+
 void MakePack(uint32_t table[256], uint32_t mask)
 {
-    const int bits = CountBits(mask);
-    const int shift = LowestBit(mask);
     for (uint32_t v = 0; v < 256; ++v)
-        table[v] = mask == 0 ? 0 : (ScaleBits(v, 8, bits) << shift) & mask;
+        table[v] = PackChannel(mask, v);
 }
 
 template<int SourceBytes, int DestinationBytes, bool Intensity>
@@ -155,6 +161,18 @@ void ByteShuffleRow(const Converter& c, uint8_t* destination, const uint8_t* sou
             out |= ((w >> shiftIn[k]) & keep[k]) << (8 * k);
         detail::StorePixel<DestinationBytes>(destination, out);
     }
+}
+
+// Four-byte pixels into fresh memory: as above up to the destination's
+// first 32-byte boundary and for the last few pixels, streamed between.
+void ByteShuffleRowIntoFreshMemory(const Converter& c, uint8_t* destination, const uint8_t* source, int count)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(destination);
+    const int head = address % 4 != 0 ? count : std::min(count, int((-address & 31) / 4));
+    ByteShuffleRow<4, 4>(c, destination, source, head);
+    const int done = head + detail::ShuffleWordsStreamed(destination + head * 4, source + head * 4, count - head,
+                                                         c.shuffleMask, c.shuffleConstant);
+    ByteShuffleRow<4, 4>(c, destination + done * 4, source + done * 4, count - done);
 }
 
 template<int SourceBytes>
@@ -286,21 +304,26 @@ bool IsByteFormat(const PixelFormat& format)
 
 Converter::Converter(const PixelFormat& destination, const PixelFormat& source)
 {
-    const bool sourceIntensity = source.IsIntensity();
-    MakeUnpack(unpack[0], sourceIntensity ? source.intensity : source.red, 0);
-    MakeUnpack(unpack[1], sourceIntensity ? source.intensity : source.green, 0);
-    MakeUnpack(unpack[2], sourceIntensity ? source.intensity : source.blue, 0);
-    MakeUnpack(unpack[3], source.alpha, 0xFF);
-
     destinationIsIntensity = destination.IsIntensity();
-    MakePack(pack[0], destination.red);
-    MakePack(pack[1], destination.green);
-    MakePack(pack[2], destination.blue);
-    MakePack(pack[3], destination.alpha);
-    MakePack(pack[4], destination.intensity);
+    destinationMasks[0] = destination.red;
+    destinationMasks[1] = destination.green;
+    destinationMasks[2] = destination.blue;
+    destinationMasks[3] = destination.alpha;
+    destinationMasks[4] = destination.intensity;
 
     const bool shuffle = IsByteFormat(destination) && IsByteFormat(source);
-    const uint32_t destinationMasks[4] = { destination.red, destination.green, destination.blue, destination.alpha };
+    // Only the table rows read the tables; building them costs about as
+    // much as shuffling a few thousand pixels.
+    if (!shuffle)
+    {
+        const bool sourceIntensity = source.IsIntensity();
+        MakeUnpack(unpack[0], sourceIntensity ? source.intensity : source.red, 0);
+        MakeUnpack(unpack[1], sourceIntensity ? source.intensity : source.green, 0);
+        MakeUnpack(unpack[2], sourceIntensity ? source.intensity : source.blue, 0);
+        MakeUnpack(unpack[3], source.alpha, 0xFF);
+        for (int channel = 0; channel < 5; ++channel)
+            MakePack(pack[channel], destinationMasks[channel]);
+    }
     const uint32_t sourceMasks[4] = { source.red, source.green, source.blue, source.alpha };
     for (int k = 0; k < 4; ++k)
     {
@@ -329,15 +352,17 @@ Converter::Converter(const PixelFormat& destination, const PixelFormat& source)
         shuffleConstant[i] = shuffle && pixel < 4 && byteSource[k] < 0 ? byteConstant[k] : 0;
     }
     m_Row = PickRow(source.BytesPerPixel(), destination.BytesPerPixel(), shuffle, destinationIsIntensity);
+    m_RowIntoFreshMemory = shuffle && sourceBytes == 4 && destinationBytes == 4 ? &ByteShuffleRowIntoFreshMemory : m_Row;
 }
 
 uint32_t Converter::Pack(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) const
 {
-    uint32_t out = pack[3][alpha];
+    uint32_t out = PackChannel(destinationMasks[3], alpha);
     if (destinationIsIntensity)
-        out |= pack[4][GreyValue(red, green, blue)];
+        out |= PackChannel(destinationMasks[4], uint32_t(GreyValue(red, green, blue)));
     else
-        out |= pack[0][red] | pack[1][green] | pack[2][blue];
+        out |= PackChannel(destinationMasks[0], red) | PackChannel(destinationMasks[1], green) |
+               PackChannel(destinationMasks[2], blue);
     return out;
 }
 }

@@ -64,11 +64,19 @@ public:
     Converter(const PixelFormat& destination, const PixelFormat& source);
 
     void ConvertRow(uint8_t* destination, const uint8_t* source, int count) const { m_Row(*this, destination, source, count); }
+    // The same bytes into fresh memory (pixelblit.h, kBlitDestinationFresh):
+    // four-byte shuffles go with streaming stores, which the caller orders
+    // with FenceStreamedStores (simd.h) before the memory is handed on.
+    void ConvertRowIntoFreshMemory(uint8_t* destination, const uint8_t* source, int count) const
+    {
+        m_RowIntoFreshMemory(*this, destination, source, count);
+    }
     // The destination pixel value of a canonical colour.
     uint32_t Pack(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) const;
 
     typedef void (*RowFunction)(const Converter& converter, uint8_t* destination, const uint8_t* source, int count);
 
+    // The tables of the table rows (left unset for byte shuffles).
     // Read through a table: mask and shift select the channel's bits (at most
     // the top 8), expand[] widens them to 8 bits. A missing channel has mask
     // 0 and its constant in expand[0].
@@ -82,6 +90,8 @@ public:
     // destination word; channel 4 is the intensity, fed with the grey value.
     Unpack unpack[4];
     uint32_t pack[5][256];
+    // The destination's red, green, blue, alpha and intensity masks.
+    uint32_t destinationMasks[5];
     bool destinationIsIntensity;
 
     // The byte shuffle of byte formats: destination byte k takes source
@@ -94,6 +104,7 @@ public:
 
 private:
     RowFunction m_Row;
+    RowFunction m_RowIntoFreshMemory;
 };
 }
 }

@@ -58,10 +58,30 @@ enum BlitFilter
     kBlitBilinear = 2,
 };
 
+enum BlitDestination
+{
+    // Memory in use.
+    kBlitDestinationInUse = 0,
+    // Memory just allocated that nothing has touched for long and that is
+    // read later if at all, such as a new script array: the collector walks
+    // its whole heap reservation before a collection lets it reuse a block,
+    // so each line written with ordinary stores is first fetched from
+    // memory. Copies and conversions between four-byte byte formats without
+    // scaling, of at least kBlitStreamedBytes, are written with streaming
+    // stores instead, which skip that fetch and leave the cache alone. The
+    // pixels written are the same. Such memory never overlaps the source.
+    kBlitDestinationFresh = 1,
+};
+// From this size on the streamed write is faster on the script heap and a
+// script that then reads every pixel of the new array loses nothing to its
+// not being cached; below it that reader loses more than the write gains.
+const size_t kBlitStreamedBytes = 64 * 1024;
+
 // Writes the destination from the source; false (and nothing written) when
 // either surface is empty or a float format would have to be converted or
 // scaled, which is logged.
-bool Blit(const Surface& destination, const Surface& source, BlitFilter filter);
+bool Blit(const Surface& destination, const Surface& source, BlitFilter filter,
+          BlitDestination destinationKind = kBlitDestinationInUse);
 
 enum ClearChannels
 {

@@ -1,6 +1,7 @@
 #include "External/pixelblit/simd.h"
 
 #include <algorithm>
+#include <atomic>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -11,9 +12,10 @@ namespace pixelblit
 {
 namespace detail
 {
-#if PIXELBLIT_X86
 namespace
 {
+#if PIXELBLIT_X86
+template<bool Streamed>
 __attribute__((target("ssse3"))) int ShuffleBytes4SSSE3(uint8_t* destination, const uint8_t* source, int count,
                                                         int sourceBytes, int destinationBytes, const int8_t mask[16],
                                                         const uint8_t constant[16])
@@ -27,13 +29,18 @@ __attribute__((target("ssse3"))) int ShuffleBytes4SSSE3(uint8_t* destination, co
     {
         const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * sourceBytes));
         const __m128i out = _mm_or_si128(_mm_shuffle_epi8(in, shuffle), fill);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i * destinationBytes), out);
+        __m128i* to = reinterpret_cast<__m128i*>(destination + i * destinationBytes);
+        if (Streamed)
+            _mm_stream_si128(to, out);
+        else
+            _mm_storeu_si128(to, out);
     }
     return i;
 }
 
 // Four-byte pixels both ways, eight at a time: the 16-byte mask repeats in
 // both halves, since the shuffle stays within each half.
+template<bool Streamed>
 __attribute__((target("avx2"))) int ShuffleWords8AVX2(uint8_t* destination, const uint8_t* source, int count,
                                                       const int8_t mask[16], const uint8_t constant[16])
 {
@@ -43,32 +50,87 @@ __attribute__((target("avx2"))) int ShuffleWords8AVX2(uint8_t* destination, cons
     for (; i + 8 <= count; i += 8)
     {
         const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + i * 4));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + i * 4),
-                            _mm256_or_si256(_mm256_shuffle_epi8(in, shuffle), fill));
+        const __m256i out = _mm256_or_si256(_mm256_shuffle_epi8(in, shuffle), fill);
+        __m256i* to = reinterpret_cast<__m256i*>(destination + i * 4);
+        if (Streamed)
+            _mm256_stream_si256(to, out);
+        else
+            _mm256_storeu_si256(to, out);
     }
     return i;
 }
 
-const bool gHasSSSE3 = __builtin_cpu_supports("ssse3");
-const bool gHasAVX2 = __builtin_cpu_supports("avx2");
+VectorLevel ProcessorLevel()
+{
+    if (__builtin_cpu_supports("avx2"))
+        return kVectorAVX2;
+    return __builtin_cpu_supports("ssse3") ? kVectorSSSE3 : kVectorScalar;
+}
+#else
+VectorLevel ProcessorLevel()
+{
+    return kVectorScalar;
 }
 #endif
+
+const VectorLevel gProcessorLevel = ProcessorLevel();
+// Loading threads blit while a test may change the level.
+std::atomic<VectorLevel> gLevel(gProcessorLevel);
+}
+
+VectorLevel GetVectorLevel()
+{
+    return gLevel.load(std::memory_order_relaxed);
+}
+
+VectorLevel SetVectorLevel(VectorLevel level)
+{
+    return gLevel.exchange(std::min(level, gProcessorLevel), std::memory_order_relaxed);
+}
 
 int ShuffleBytes4(uint8_t* destination, const uint8_t* source, int count, int sourceBytes, int destinationBytes,
                   const int8_t mask[16], const uint8_t constant[16])
 {
 #if PIXELBLIT_X86
-    if (gHasAVX2 && sourceBytes == 4 && destinationBytes == 4)
+    const VectorLevel level = GetVectorLevel();
+    if (level >= kVectorAVX2 && sourceBytes == 4 && destinationBytes == 4)
     {
         // The last few pixels go by four, then one by one as before.
-        const int done = ShuffleWords8AVX2(destination, source, count, mask, constant);
-        return done + ShuffleBytes4SSSE3(destination + done * 4, source + done * 4, count - done, 4, 4, mask, constant);
+        const int done = ShuffleWords8AVX2<false>(destination, source, count, mask, constant);
+        return done + ShuffleBytes4SSSE3<false>(destination + done * 4, source + done * 4, count - done, 4, 4, mask,
+                                                constant);
     }
-    if (gHasSSSE3)
-        return ShuffleBytes4SSSE3(destination, source, count, sourceBytes, destinationBytes, mask, constant);
+    if (level >= kVectorSSSE3)
+        return ShuffleBytes4SSSE3<false>(destination, source, count, sourceBytes, destinationBytes, mask, constant);
 #endif
     (void)destination, (void)source, (void)count, (void)sourceBytes, (void)destinationBytes, (void)mask, (void)constant;
     return 0;
+}
+
+int ShuffleWordsStreamed(uint8_t* destination, const uint8_t* source, int count, const int8_t mask[16],
+                         const uint8_t constant[16])
+{
+#if PIXELBLIT_X86
+    const VectorLevel level = GetVectorLevel();
+    if (level >= kVectorAVX2)
+    {
+        const int done = ShuffleWords8AVX2<true>(destination, source, count, mask, constant);
+        return done + ShuffleBytes4SSSE3<true>(destination + done * 4, source + done * 4, count - done, 4, 4, mask,
+                                               constant);
+    }
+    if (level >= kVectorSSSE3)
+        return ShuffleBytes4SSSE3<true>(destination, source, count, 4, 4, mask, constant);
+#endif
+    (void)destination, (void)source, (void)count, (void)mask, (void)constant;
+    return 0;
+}
+
+void FenceStreamedStores()
+{
+#if PIXELBLIT_X86
+    // Streaming stores are weakly ordered.
+    _mm_sfence();
+#endif
 }
 
 int AverageBytes(uint8_t* out, const uint8_t* a, const uint8_t* b, int count)

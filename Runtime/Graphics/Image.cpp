@@ -253,7 +253,7 @@ ImageReference TopRowFirstImageView(int width, int height, TextureFormat format,
     return ImageReference(width, height, -rowBytes, format, bottom);
 }
 
-void BlitImage(ImageReference& destination, const ImageReference& source, int mode)
+void BlitImage(ImageReference& destination, const ImageReference& source, int mode, ImageBlitDestination destinationKind)
 {
     pixelblit::Surface out, in;
     if (!ToSurface(destination, out) || !ToSurface(source, in))
@@ -265,7 +265,9 @@ void BlitImage(ImageReference& destination, const ImageReference& source, int mo
         filter = pixelblit::kBlitNearest;
     else if (resizing && mode == kImageBlitBilinear)
         filter = converting ? pixelblit::kBlitNearest : pixelblit::kBlitBilinear;
-    pixelblit::Blit(out, in, filter);
+    pixelblit::Blit(out, in, filter,
+                    destinationKind == kImageBlitIntoFreshMemory ? pixelblit::kBlitDestinationFresh
+                                                                 : pixelblit::kBlitDestinationInUse);
 }
 
 void ClearImage(ImageReference& image, const ColorRGBA32& colour, int channels)

@@ -70,7 +70,17 @@ enum ImageBlitMode
     // nearest when both differ.
     kImageBlitBilinear = 2,
 };
-void BlitImage(ImageReference& destination, const ImageReference& source, int mode);
+// What a blit writes into: memory in use, or memory just allocated that
+// nothing has touched for long and that is read later if at all (a new
+// script array), which large conversions stream into
+// (pixelblit::kBlitDestinationFresh). The pixels written are the same.
+enum ImageBlitDestination
+{
+    kImageBlitIntoMemoryInUse = 0,
+    kImageBlitIntoFreshMemory = 1,
+};
+void BlitImage(ImageReference& destination, const ImageReference& source, int mode,
+               ImageBlitDestination destinationKind = kImageBlitIntoMemoryInUse);
 
 enum ImageClearChannels
 {

@@ -717,7 +717,7 @@ void Texture2D::SetPixels(int x, int y, int width, int height, const ColorRGBAf*
                        m_TextureFormat, x, y, width, height, colours, colourCount);
 }
 
-bool Texture2D::GetPixels32(int mipLevel, ColorRGBA32* out) const
+bool Texture2D::GetPixels32(int mipLevel, ColorRGBA32* out, ImageBlitDestination destinationKind) const
 {
     if (m_ImageData == nullptr)
         return false;
@@ -732,7 +732,7 @@ bool Texture2D::GetPixels32(int mipLevel, ColorRGBA32* out) const
     ImageReference level;
     if (GetImageReference(&level, 0, mipLevel))
     {
-        BlitImage(destination, level, kImageBlitNoScaling);
+        BlitImage(destination, level, kImageBlitNoScaling, destinationKind);
         return true;
     }
     if (!IsCompressedTextureFormat(m_TextureFormat))

@@ -81,8 +81,10 @@ public:
     bool GetPixels(int x, int y, int width, int height, int mipLevel, ColorRGBAf* out, int frame = 0) const;
     void SetPixels(int x, int y, int width, int height, const ColorRGBAf* colours, int colourCount, int mipLevel,
                    int frame = 0);
-    // out receives the level's width x height colours.
-    bool GetPixels32(int mipLevel, ColorRGBA32* out) const;
+    // out receives the level's width x height colours; destinationKind says
+    // what memory it is (BlitImage).
+    bool GetPixels32(int mipLevel, ColorRGBA32* out,
+                     ImageBlitDestination destinationKind = kImageBlitIntoMemoryInUse) const;
     // Refuses (with an error) fewer colours than the level holds.
     void SetPixels32(int mipLevel, const ColorRGBA32* colours, int colourCount);
     // Copies a rectangle of the current render target (the screen, offset by

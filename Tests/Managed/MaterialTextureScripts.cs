@@ -325,6 +325,34 @@ public static class MaterialTextureProbe
         return new double[] { block == null ? -1 : block.Length };
     }
 
+    // Level a[3] of an a[1] x a[2] texture of format a[0], written with a
+    // pattern and read twice: whether each read is a Color32[] of the
+    // level's size, the pixels that differ from the pattern in either, and
+    // whether the two reads are two arrays.
+    public static double[] PixelRoundTrip(double[] a)
+    {
+        Texture2D t = Keep(new Texture2D((int)a[1], (int)a[2], (TextureFormat)(int)a[0], true));
+        int level = (int)a[3];
+        int width = Math.Max((int)a[1] >> level, 1), height = Math.Max((int)a[2] >> level, 1);
+        Color32[] pattern = new Color32[width * height];
+        for (int i = 0; i < pattern.Length; ++i)
+            pattern[i] = new Color32((byte)i, (byte)(i >> 8), (byte)(i * 7), (byte)(255 - i));
+        t.SetPixels32(pattern, level);
+        Color32[] first = t.GetPixels32(level);
+        Color32[] second = t.GetPixels32(level);
+        bool alpha = t.format != TextureFormat.RGB24;
+        int differing = 0;
+        foreach (Color32[] read in new Color32[][] { first, second })
+            for (int i = 0; i < pattern.Length; ++i)
+            {
+                Color32 p = pattern[i], r = read[i];
+                if (p.r != r.r || p.g != r.g || p.b != r.b || r.a != (alpha ? p.a : 255))
+                    ++differing;
+            }
+        return new double[] { first.GetType() == typeof(Color32[]) ? 1 : 0, first.Length, second.Length, differing,
+                              (object)first != (object)second ? 1 : 0 };
+    }
+
     // SetPixels32 of a level with an array of a[1] colours (-1 null) at level a[0].
     public static double[] SetPixels32(double[] a)
     {

@@ -735,7 +735,7 @@ extern "C" MonoArray* ZorvaEngine_Texture2D_GetPixels32(MonoObject* self, int mi
     MonoArray* array = CreateScriptingArrayToFill(GetMonoManager().GetCommonClasses().color32, count);
     ColorRGBA32* pixels = &GetScriptingArrayElement<ColorRGBA32>(array, 0);
     // A level the texture cannot give reads as black, as from a cleared array.
-    if (!texture.GetPixels32(miplevel, pixels) && count > 0)
+    if (!texture.GetPixels32(miplevel, pixels, kImageBlitIntoFreshMemory) && count > 0)
         std::memset(pixels, 0, size_t(count) * sizeof(ColorRGBA32));
     return array;
 }

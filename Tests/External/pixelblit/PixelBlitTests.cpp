@@ -10,6 +10,8 @@
 
 #include <pixman.h>
 
+#include "External/pixelblit/converter.h"
+#include "External/pixelblit/simd.h"
 #include "Runtime/Graphics/Image.h"
 #include "Tests/Support/RandomBytes.h"
 
@@ -92,6 +94,157 @@ TEST(PixelBlit, EveryFormatPairAgreesWithPixman)
                     }
                 }
         }
+}
+
+// Images whose rows follow one another without gaps are converted as one
+// run of pixels; every format pair gives what it gives row by row (the
+// same pixels with padded rows, which go one row at a time).
+TEST(PixelBlit, GaplessImagesConvertAsTheirRowsDo)
+{
+    struct Size
+    {
+        int width, height;
+    };
+    const Size sizes[] = { { 1, 1 }, { 1, 9 }, { 7, 3 }, { 37, 23 }, { 256, 2 } };
+    for (const EngineFormat& from : kFormats)
+        for (const EngineFormat& to : kFormats)
+            for (const Size& size : sizes)
+            {
+                const int fromBytes = GetBytesPerPixel(from.format), toBytes = GetBytesPerPixel(to.format);
+                const int fromRow = size.width * fromBytes, toRow = size.width * toBytes;
+                const std::vector<uint8_t> source = RandomBytes(size_t(fromRow) * size.height, 21);
+                std::vector<uint8_t> padded(size_t(fromRow + 5) * size.height);
+                for (int y = 0; y < size.height; ++y)
+                    std::memcpy(&padded[size_t(y) * (fromRow + 5)], &source[size_t(y) * fromRow], fromRow);
+
+                std::vector<uint8_t> whole(size_t(toRow) * size.height, 0xCD);
+                std::vector<uint8_t> byRows(size_t(toRow + 3) * size.height, 0xCD);
+                ImageReference in(size.width, size.height, fromRow, from.format, const_cast<uint8_t*>(source.data()));
+                ImageReference out(size.width, size.height, toRow, to.format, whole.data());
+                BlitImage(out, in, kImageBlitNoScaling);
+                ImageReference paddedIn(size.width, size.height, fromRow + 5, from.format, padded.data());
+                ImageReference paddedOut(size.width, size.height, toRow + 3, to.format, byRows.data());
+                BlitImage(paddedOut, paddedIn, kImageBlitNoScaling);
+                for (int y = 0; y < size.height; ++y)
+                    ASSERT_EQ(0, std::memcmp(&whole[size_t(y) * toRow], &byRows[size_t(y) * (toRow + 3)], toRow))
+                        << "format " << from.format << " -> " << to.format << ", " << size.width << "x" << size.height
+                        << ", row " << y;
+            }
+}
+
+// A copy onto itself shifted by a row still goes row by row, first row
+// first: every row ends up holding the first.
+TEST(PixelBlit, GaplessCopyOverItselfGoesRowByRow)
+{
+    const int width = 5, height = 4, rowBytes = width * 4;
+    std::vector<uint8_t> pixels = RandomBytes(size_t(rowBytes) * (height + 1), 33);
+    const std::vector<uint8_t> first(pixels.begin(), pixels.begin() + rowBytes);
+    ImageReference in(width, height, rowBytes, kTexFormatRGBA32, pixels.data());
+    ImageReference out(width, height, rowBytes, kTexFormatRGBA32, pixels.data() + rowBytes);
+    BlitImage(out, in, kImageBlitNoScaling);
+    for (int y = 0; y <= height; ++y)
+        EXPECT_EQ(0, std::memcmp(&pixels[size_t(y) * rowBytes], first.data(), rowBytes)) << "row " << y;
+}
+
+// Runs the body at every vector level the processor has, the widest last,
+// and puts the processor's own level back.
+template<class Body>
+void AtEveryVectorLevel(Body body)
+{
+    using namespace pixelblit::detail;
+    const VectorLevel own = GetVectorLevel();
+    for (VectorLevel level : { kVectorScalar, kVectorSSSE3, kVectorAVX2 })
+    {
+        SetVectorLevel(level);
+        if (GetVectorLevel() == level)
+            body(level);
+    }
+    SetVectorLevel(own);
+}
+
+// The vector shuffles, plain and streamed into fresh memory, write the
+// scalar loops' bytes for every count around the vector widths, every
+// alignment of either side, and nothing outside the pixels.
+TEST(PixelBlit, ShufflesAtEveryVectorLevelWriteTheScalarBytes)
+{
+    using namespace pixelblit;
+    const PixelFormat rgba = MakeFormat(32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000);
+    const PixelFormat argb = MakeFormat(32, 0x0000FF00, 0x00FF0000, 0xFF000000, 0x000000FF);
+    const PixelFormat bgr = MakeFormat(24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    struct Pair
+    {
+        PixelFormat to, from;
+    };
+    const Pair pairs[] = { { rgba, argb }, { argb, rgba }, { rgba, rgba }, { rgba, bgr }, { bgr, argb } };
+    const int kGuard = 40;
+    const std::vector<uint8_t> source = RandomBytes(80 * 4 + 8, 41);
+    for (const Pair& pair : pairs)
+    {
+        const detail::Converter converter(pair.to, pair.from);
+        const int toBytes = pair.to.BytesPerPixel(), fromBytes = pair.from.BytesPerPixel();
+        for (int count = 0; count <= 80; ++count)
+            for (int sourceOffset = 0; sourceOffset < 4; ++sourceOffset)
+            {
+                std::vector<uint8_t> expected(size_t(count) * toBytes);
+                const detail::VectorLevel own = detail::SetVectorLevel(detail::kVectorScalar);
+                converter.ConvertRow(expected.data(), source.data() + sourceOffset, count);
+                detail::SetVectorLevel(own);
+                AtEveryVectorLevel([&](detail::VectorLevel level) {
+                    for (int offset = 0; offset < 36; ++offset)
+                        for (bool fresh : { false, true })
+                        {
+                            alignas(64) uint8_t out[80 * 4 + 2 * kGuard + 64];
+                            std::memset(out, 0xA5, sizeof(out));
+                            uint8_t* to = out + kGuard + offset;
+                            if (fresh)
+                                converter.ConvertRowIntoFreshMemory(to, source.data() + sourceOffset, count);
+                            else
+                                converter.ConvertRow(to, source.data() + sourceOffset, count);
+                            detail::FenceStreamedStores();
+                            ASSERT_EQ(std::vector<uint8_t>(to, to + expected.size()), expected)
+                                << "level " << level << " " << fromBytes << " -> " << toBytes << " bytes, " << count
+                                << " pixels, offsets " << sourceOffset << "/" << offset << (fresh ? " fresh" : "");
+                            for (int i = 0; i < int(sizeof(out)); ++i)
+                                if (out + i < to || out + i >= to + expected.size())
+                                    ASSERT_EQ(out[i], 0xA5) << "byte " << i - kGuard - offset << " written";
+                        }
+                });
+            }
+    }
+}
+
+// Blits into fresh memory write what blits into memory in use write, at
+// every vector level, below and above the size that streams, gapless or
+// with padded rows.
+TEST(PixelBlit, BlitsIntoFreshMemoryWriteWhatOtherBlitsWrite)
+{
+    struct Shape
+    {
+        int width, height, padding;
+    };
+    // 4 KB, and 76,800 and 70,228 bytes of four-byte pixels.
+    const Shape shapes[] = { { 32, 32, 0 }, { 160, 120, 0 }, { 181, 97, 0 }, { 181, 97, 12 } };
+    for (const EngineFormat& from : kFormats)
+        for (const EngineFormat& to : kFormats)
+            for (const Shape& shape : shapes)
+            {
+                const int fromBytes = GetBytesPerPixel(from.format), toBytes = GetBytesPerPixel(to.format);
+                const int fromPitch = shape.width * fromBytes + shape.padding, toPitch = shape.width * toBytes + shape.padding;
+                std::vector<uint8_t> source = RandomBytes(size_t(fromPitch) * shape.height, 43);
+                ImageReference in(shape.width, shape.height, fromPitch, from.format, source.data());
+                std::vector<uint8_t> expected(size_t(toPitch) * shape.height, 0x5A);
+                ImageReference inUse(shape.width, shape.height, toPitch, to.format, expected.data());
+                BlitImage(inUse, in, kImageBlitNoScaling);
+                AtEveryVectorLevel([&](pixelblit::detail::VectorLevel level) {
+                    std::vector<uint8_t> got(expected.size() + 64, 0x5A);
+                    // A new script array's elements start 32 bytes into a block.
+                    ImageReference fresh(shape.width, shape.height, toPitch, to.format, got.data() + 32);
+                    BlitImage(fresh, in, kImageBlitNoScaling, kImageBlitIntoFreshMemory);
+                    ASSERT_EQ(0, std::memcmp(got.data() + 32, expected.data(), expected.size()))
+                        << "level " << level << ", format " << from.format << " -> " << to.format << ", "
+                        << shape.width << "x" << shape.height << " + " << shape.padding;
+                });
+            }
 }
 
 // Grey formats take red x 0.299 + green x 0.587 + blue x 0.114, each

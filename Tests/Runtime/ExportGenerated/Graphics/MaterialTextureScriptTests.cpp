@@ -4,6 +4,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -315,6 +317,31 @@ TEST_F(MaterialTextureScriptTest, PixelBlocksAreRefusedWhenNegativeOrOutsideTheL
         LogCapture log;
         EXPECT_EQ(std::vector<double>{ c.length }, Ask("Block", c.block))
             << c.block[0] << "," << c.block[1] << " " << c.block[2] << "x" << c.block[3] << " level " << c.block[4];
+    }
+}
+
+// Whole levels read back as written, as ordinary new arrays, whether the
+// array is large enough to be written with streaming stores (a 256 x 128
+// level: 128 KB; 181 x 97: 70,228 bytes, an odd count) or not (their level
+// 1s), in the formats that convert by shuffling bytes and in one that does
+// not (RGB24).
+TEST_F(MaterialTextureScriptTest, WholeLevelsReadBackAsWrittenIntoNewArrays)
+{
+    struct Case
+    {
+        double format, width, height, level;
+    };
+    const double kRGB24 = 3, kRGBA32 = 4, kARGB32 = 5;
+    const Case cases[] = { { kARGB32, 256, 128, 0 }, { kARGB32, 256, 128, 1 }, { kRGBA32, 256, 128, 0 },
+                           { kRGBA32, 256, 128, 1 }, { kARGB32, 181, 97, 0 },  { kARGB32, 181, 97, 1 },
+                           { kRGB24, 256, 128, 0 } };
+    for (const Case& c : cases)
+    {
+        const double pixels = std::max(1.0, std::floor(c.width / (1 << int(c.level)))) *
+                              std::max(1.0, std::floor(c.height / (1 << int(c.level))));
+        EXPECT_EQ((std::vector<double>{ 1, pixels, pixels, 0, 1 }),
+                  Ask("PixelRoundTrip", { c.format, c.width, c.height, c.level }))
+            << "format " << c.format << ", " << c.width << "x" << c.height << " level " << c.level;
     }
 }
 
