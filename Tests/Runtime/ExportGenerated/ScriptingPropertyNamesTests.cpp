@@ -110,29 +110,42 @@ TEST_F(ScriptingPropertyNamesTest, NamesSharingASlotKeepTheirOwnIDs)
         if (names.size() == 3)
             group = names;
     }
+    // A pair of candidates shares a slot one time in 256: 100000 tries find one.
     const auto addPair = [&group](std::u16string (*first)(int), std::u16string (*second)(int)) {
-        for (int i = 0;; ++i)
+        for (int i = 0; i < 100000; ++i)
         {
             const std::u16string a = first(i), b = second(i);
             if (a != b && SlotOf(a) == SlotOf(b))
             {
                 group.push_back(a);
                 group.push_back(b);
-                return;
+                return true;
             }
         }
+        return false;
     };
-    // Another length.
-    addPair([](int) { return Widened("_Slot1000"); }, [](int i) { return Widened("_Other" + std::to_string(i)); });
-    // A name beside its own first units.
-    addPair([](int i) { return Widened("_Prefix" + std::to_string(i) + "x"); },
-            [](int i) { return Widened("_Prefix" + std::to_string(i)); });
-    // Names that differ in their last unit only, past a whole four.
-    addPair([](int i) { return Widened("_Tail" + std::to_string(1000 + i) + "a"); },
-            [](int i) { return Widened("_Tail" + std::to_string(1000 + i) + "b"); });
-    // Names of three units.
-    addPair([](int i) { return Widened(std::string("_") + char('a' + i % 26) + char('a' + i / 26 % 26)); },
-            [](int) { return Widened("_zz"); });
+    ASSERT_TRUE(addPair([](int) { return Widened("_Slot1000"); },
+                        [](int i) { return Widened("_Longer" + std::to_string(10000 + i)); }))
+        << "another length";
+    ASSERT_TRUE(addPair([](int i) { return Widened("_Prefix" + std::to_string(i) + "x"); },
+                        [](int i) { return Widened("_Prefix" + std::to_string(i)); }))
+        << "a name beside its own first units";
+    ASSERT_TRUE(addPair([](int i) { return Widened("_Tail" + std::to_string(1000 + i) + "a"); },
+                        [](int i) { return Widened("_Tail" + std::to_string(1000 + i) + "b"); }))
+        << "names that differ in their last unit only, past a whole four";
+    // Names of three units: 676 of them fill more than the 256 slots.
+    std::map<int, std::u16string> shortBySlot;
+    const size_t beforeShort = group.size();
+    for (int i = 0; i < 26 * 26 && group.size() == beforeShort; ++i)
+    {
+        const std::u16string units = Widened(std::string("_") + char('a' + i % 26) + char('a' + i / 26));
+        const auto inserted = shortBySlot.emplace(SlotOf(units), units);
+        if (!inserted.second)
+        {
+            group.push_back(inserted.first->second);
+            group.push_back(units);
+        }
+    }
     for (int round = 0; round < 3; ++round)
     {
         for (const std::u16string& units : group)
