@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/ShaderPropertyNames.h"
 
 #include <map>
+#include <string_view>
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Threads/Mutex.h"
@@ -10,8 +11,10 @@ namespace
 struct PropertyNameRegistry
 {
     // Keys are owned copies of the names, ordered byte by byte; map nodes never
-    // move, so their text can be handed out.
-    std::map<std::string, int> ids;
+    // move, so their text can be handed out. Looked up by a view of the name:
+    // a key made for the look-up would go to the heap for names past the
+    // string's inline capacity.
+    std::map<std::string, int, std::less<> > ids;
     int counter = 0;
 };
 
@@ -28,13 +31,16 @@ Mutex& PropertyNamesMutex()
 const char* const kNoninitName = "<noninit>";
 } // namespace
 
+std::atomic<uint32_t> gShaderPropertyNamesGeneration(1);
+
 int GetShaderPropertyID(const char* name)
 {
     Mutex::AutoLock lock(PropertyNamesMutex());
     if (gPropertyNames == nullptr)
         gPropertyNames = new PropertyNameRegistry();
 
-    std::map<std::string, int>::iterator it = gPropertyNames->ids.find(name);
+    const std::string_view key(name);
+    std::map<std::string, int, std::less<> >::iterator it = gPropertyNames->ids.find(key);
     if (it != gPropertyNames->ids.end())
         return it->second;
 
@@ -50,7 +56,7 @@ int GetShaderPropertyID(const char* name)
         id = gPropertyNames->counter++;
 
     // Built-in names are cached too, so the tables are searched once per name.
-    gPropertyNames->ids.emplace(name, id);
+    gPropertyNames->ids.emplace(key, id);
     return id;
 }
 
@@ -84,4 +90,7 @@ void ClearShaderPropertyNames()
     Mutex::AutoLock lock(PropertyNamesMutex());
     delete gPropertyNames;
     gPropertyNames = nullptr;
+    // Only a clear writes it, under the lock; 0 is left out for good.
+    const uint32_t next = gShaderPropertyNamesGeneration.load(std::memory_order_relaxed) + 1;
+    gShaderPropertyNamesGeneration.store(next != 0 ? next : 1, std::memory_order_release);
 }

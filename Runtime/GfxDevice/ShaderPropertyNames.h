@@ -4,6 +4,7 @@
 // registration counter at first sight), 01 a built-in vector, 10 a built-in
 // matrix, 11 a built-in texture (low bits: the index in the device's built-in
 // tables, so built-in properties and the device's values share indices).
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +27,14 @@ const char* GetShaderPropertyName(int propertyID);
 // Shutdown: forgets every registered name (the next registration starts a
 // new registry).
 void ClearShaderPropertyNames();
+// Advances with every ClearShaderPropertyNames and is never 0: an ID kept
+// beside the generation read before it was asked for is the name's ID while
+// that generation is current. Inline: caches of IDs read it on every hit.
+extern std::atomic<uint32_t> gShaderPropertyNamesGeneration;
+inline uint32_t GetShaderPropertyNamesGeneration()
+{
+    return gShaderPropertyNamesGeneration.load(std::memory_order_acquire);
+}
 
 // A property ID as saved material properties store it: by its name.
 struct FastPropertyName

@@ -12,8 +12,8 @@
 #include "External/vorlex/Library/SubShader.h"
 #include "External/vorlex/Library/texenv.h"
 #include "Runtime/Camera/ObjectSetup.h"
+#include "Runtime/ExportGenerated/ScriptingPropertyNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include "Runtime/Graphics/CubemapTexture.h"
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -83,28 +83,6 @@ namespace
 const char* const kTextureNotReadable = "Texture '%s' is not readable, the texture memory can not be accessed from "
                                         "scripts. You can make the texture readable in the Texture Import Settings.";
 const char* const kInvalidTextureParameters = "Failed to create texture because of invalid parameters.";
-
-// Names of at most 255 ASCII characters are looked up from the stack; a
-// null name is the empty name.
-int PropertyNameToID(MonoString* name)
-{
-    if (name == nullptr)
-        return GetShaderPropertyID("");
-    const int length = mono_string_length(name);
-    if (length <= 255)
-    {
-        char buffer[256];
-        if (NarrowAsciiUTF16(buffer, mono_string_chars(name), length))
-        {
-            buffer[length] = '\0';
-            return GetShaderPropertyID(buffer);
-        }
-    }
-    char* utf8 = mono_string_to_utf8(name);
-    const int id = GetShaderPropertyID(utf8 != nullptr ? utf8 : "");
-    mono_free(utf8);
-    return id;
-}
 
 Material& MaterialReceiver(MonoObject* self)
 {
@@ -262,33 +240,33 @@ extern "C" int ZorvaEngine_Shader_get_renderQueue(MonoObject* self)
 extern "C" void ZorvaEngine_Shader_INTERNAL_CALL_SetGlobalColor(MonoString* propertyName, ColorRGBAf* color)
 {
     if (Vorlex::PropertySheet* sheet = GetGlobalProperties())
-        sheet->SetVector(PropertyNameToID(propertyName), color->r, color->g, color->b, color->a);
+        sheet->SetVector(ScriptingStringToPropertyID(propertyName), color->r, color->g, color->b, color->a);
 }
 
 extern "C" void ZorvaEngine_Shader_SetGlobalFloat(MonoString* propertyName, float value)
 {
     if (Vorlex::PropertySheet* sheet = GetGlobalProperties())
-        sheet->SetFloat(PropertyNameToID(propertyName), value);
+        sheet->SetFloat(ScriptingStringToPropertyID(propertyName), value);
 }
 
 extern "C" void ZorvaEngine_Shader_SetGlobalTexture(MonoString* propertyName, MonoObject* tex)
 {
     Texture& texture = ScriptingWrapperToReceiver<Texture>(tex);
     if (Vorlex::PropertySheet* sheet = GetGlobalProperties())
-        sheet->SetTexture(PropertyNameToID(propertyName), &texture);
+        sheet->SetTexture(ScriptingStringToPropertyID(propertyName), &texture);
 }
 
 extern "C" void ZorvaEngine_Shader_INTERNAL_CALL_SetGlobalMatrix(MonoString* propertyName, Matrix4x4f* mat)
 {
     if (Vorlex::PropertySheet* sheet = GetGlobalProperties())
-        sheet->SetMatrix(PropertyNameToID(propertyName), mat->GetPtr());
+        sheet->SetMatrix(ScriptingStringToPropertyID(propertyName), mat->GetPtr());
 }
 
 extern "C" void ZorvaEngine_Shader_SetGlobalTexGenMode(MonoString* propertyName, int mode)
 {
     if (Vorlex::PropertySheet* sheet = GetGlobalProperties())
     {
-        Vorlex::TexEnvEntry& entry = sheet->GetOrCreateTexEnv(PropertyNameToID(propertyName));
+        Vorlex::TexEnvEntry& entry = sheet->GetOrCreateTexEnv(ScriptingStringToPropertyID(propertyName));
         entry.texEnv->SetTexGenMode(mode);
     }
 }
@@ -297,15 +275,15 @@ extern "C" void ZorvaEngine_Shader_SetGlobalTextureMatrixName(MonoString* proper
 {
     if (Vorlex::PropertySheet* sheet = GetGlobalProperties())
     {
-        Vorlex::TexEnvEntry& entry = sheet->GetOrCreateTexEnv(PropertyNameToID(propertyName));
-        entry.texEnv->matrixPropertyID = PropertyNameToID(matrixName);
+        Vorlex::TexEnvEntry& entry = sheet->GetOrCreateTexEnv(ScriptingStringToPropertyID(propertyName));
+        entry.texEnv->matrixPropertyID = ScriptingStringToPropertyID(matrixName);
         entry.texEnv->identityMatrix = false;
     }
 }
 
 extern "C" int ZorvaEngine_Shader_PropertyToID(MonoString* name)
 {
-    return PropertyNameToID(name);
+    return ScriptingStringToPropertyID(name);
 }
 
 extern "C" void ZorvaEngine_Shader_WarmupAllShaders()
@@ -331,75 +309,75 @@ extern "C" void ZorvaEngine_Material_set_shader(MonoObject* self, MonoObject* va
 
 extern "C" void ZorvaEngine_Material_INTERNAL_CALL_SetColor(MonoObject* self, MonoString* propertyName, ColorRGBAf* color)
 {
-    MaterialReceiver(self).SetColor(PropertyNameToID(propertyName), *color);
+    MaterialReceiver(self).SetColor(ScriptingStringToPropertyID(propertyName), *color);
 }
 
 extern "C" ColorRGBAf ZorvaEngine_Material_GetColor(MonoObject* self, MonoString* propertyName)
 {
-    return MaterialReceiver(self).GetColor(PropertyNameToID(propertyName));
+    return MaterialReceiver(self).GetColor(ScriptingStringToPropertyID(propertyName));
 }
 
 extern "C" void ZorvaEngine_Material_SetTexture(MonoObject* self, MonoString* propertyName, MonoObject* texture)
 {
-    MaterialReceiver(self).SetTexture(PropertyNameToID(propertyName), ScriptingWrapperTo<Texture>(texture));
+    MaterialReceiver(self).SetTexture(ScriptingStringToPropertyID(propertyName), ScriptingWrapperTo<Texture>(texture));
 }
 
 extern "C" MonoObject* ZorvaEngine_Material_GetTexture(MonoObject* self, MonoString* propertyName)
 {
-    return ObjectToScriptingWrapper(MaterialReceiver(self).GetTexture(PropertyNameToID(propertyName)));
+    return ObjectToScriptingWrapper(MaterialReceiver(self).GetTexture(ScriptingStringToPropertyID(propertyName)));
 }
 
 extern "C" void ZorvaEngine_Material_Internal_GetTextureOffset(MonoObject* mat, MonoString* name, Vector2f* output)
 {
-    *output = MaterialReceiver(mat).GetTextureOffset(PropertyNameToID(name));
+    *output = MaterialReceiver(mat).GetTextureOffset(ScriptingStringToPropertyID(name));
 }
 
 extern "C" void ZorvaEngine_Material_Internal_GetTextureScale(MonoObject* mat, MonoString* name, Vector2f* output)
 {
-    *output = MaterialReceiver(mat).GetTextureScale(PropertyNameToID(name));
+    *output = MaterialReceiver(mat).GetTextureScale(ScriptingStringToPropertyID(name));
 }
 
 extern "C" void ZorvaEngine_Material_Internal_GetTexturePivot(MonoObject* mat, MonoString* name, Vector2f* output)
 {
-    *output = MaterialReceiver(mat).GetTexturePivot(PropertyNameToID(name));
+    *output = MaterialReceiver(mat).GetTexturePivot(ScriptingStringToPropertyID(name));
 }
 
 extern "C" void ZorvaEngine_Material_INTERNAL_CALL_SetTextureOffset(MonoObject* self, MonoString* propertyName,
                                                                    Vector2f* offset)
 {
-    MaterialReceiver(self).SetTextureOffset(PropertyNameToID(propertyName), *offset);
+    MaterialReceiver(self).SetTextureOffset(ScriptingStringToPropertyID(propertyName), *offset);
 }
 
 extern "C" void ZorvaEngine_Material_INTERNAL_CALL_SetTextureScale(MonoObject* self, MonoString* propertyName,
                                                                   Vector2f* scale)
 {
-    MaterialReceiver(self).SetTextureScale(PropertyNameToID(propertyName), *scale);
+    MaterialReceiver(self).SetTextureScale(ScriptingStringToPropertyID(propertyName), *scale);
 }
 
 extern "C" void ZorvaEngine_Material_INTERNAL_CALL_SetMatrix(MonoObject* self, MonoString* propertyName,
                                                             Matrix4x4f* matrix)
 {
-    MaterialReceiver(self).SetMatrix(PropertyNameToID(propertyName), *matrix);
+    MaterialReceiver(self).SetMatrix(ScriptingStringToPropertyID(propertyName), *matrix);
 }
 
 extern "C" Matrix4x4f ZorvaEngine_Material_GetMatrix(MonoObject* self, MonoString* propertyName)
 {
-    return MaterialReceiver(self).GetMatrix(PropertyNameToID(propertyName));
+    return MaterialReceiver(self).GetMatrix(ScriptingStringToPropertyID(propertyName));
 }
 
 extern "C" void ZorvaEngine_Material_SetFloat(MonoObject* self, MonoString* propertyName, float value)
 {
-    MaterialReceiver(self).SetFloat(PropertyNameToID(propertyName), value);
+    MaterialReceiver(self).SetFloat(ScriptingStringToPropertyID(propertyName), value);
 }
 
 extern "C" float ZorvaEngine_Material_GetFloat(MonoObject* self, MonoString* propertyName)
 {
-    return MaterialReceiver(self).GetFloat(PropertyNameToID(propertyName));
+    return MaterialReceiver(self).GetFloat(ScriptingStringToPropertyID(propertyName));
 }
 
 extern "C" MonoBoolean ZorvaEngine_Material_HasProperty(MonoObject* self, MonoString* propertyName)
 {
-    return MaterialReceiver(self).HasProperty(PropertyNameToID(propertyName));
+    return MaterialReceiver(self).HasProperty(ScriptingStringToPropertyID(propertyName));
 }
 
 extern "C" MonoString* ZorvaEngine_Material_GetTag(MonoObject* self, MonoString* tag, MonoBoolean searchFallbacks,

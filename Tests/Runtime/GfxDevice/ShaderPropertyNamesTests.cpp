@@ -90,9 +90,18 @@ TEST_F(ShaderPropertyNamesTests, ClearStartsANewRegistry)
 {
     GetShaderPropertyID("_A");
     GetShaderPropertyID("_B");
+    const uint32_t generation = GetShaderPropertyNamesGeneration();
+    EXPECT_NE(0u, generation);
     ClearShaderPropertyNames();
     EXPECT_STREQ("<noninit>", GetShaderPropertyName(1));
     EXPECT_EQ(0, GetShaderPropertyID("_B"));
+    // IDs kept from before the clear are told apart by the generation;
+    // registering names does not change it.
+    EXPECT_NE(generation, GetShaderPropertyNamesGeneration());
+    EXPECT_NE(0u, GetShaderPropertyNamesGeneration());
+    const uint32_t next = GetShaderPropertyNamesGeneration();
+    GetShaderPropertyID("_C");
+    EXPECT_EQ(next, GetShaderPropertyNamesGeneration());
 }
 
 TEST_F(ShaderPropertyNamesTests, RegistrationFromSeveralThreadsGivesOneIDPerName)
