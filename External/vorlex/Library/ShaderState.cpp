@@ -146,16 +146,19 @@ void BuildShaderState(const ParserState& s, ShaderState& out)
     out.colorMaterial = s.colorMaterial;
     FixColors(out);
 
-    GfxDepthState depth;
+    GfxDepthState& depth = out.depthDescription;
+    depth = GfxDepthState();
     depth.depthWrite = s.depthWrite;
     depth.depthFunc = s.depthTest;
 
-    GfxRasterState raster;
+    GfxRasterState& raster = out.rasterDescription;
+    raster = GfxRasterState();
     raster.cullMode = s.cull;
     raster.depthBias = TruncateToInt(s.offsetUnits);
     raster.slopeScaledDepthBias = s.offsetFactor;
 
-    GfxBlendState blend;
+    GfxBlendState& blend = out.blendDescription;
+    blend = GfxBlendState();
     blend.alphaTest = s.alphaTest;
     blend.srcBlend = s.srcBlend;
     blend.dstBlend = s.dstBlend;
@@ -164,10 +167,21 @@ void BuildShaderState(const ParserState& s, ShaderState& out)
     blend.renderTargetWriteMask = s.colorMask;
     blend.passFlag = s.alphaToMask;
 
-    GfxDevice& device = GetGfxDevice();
-    out.blendState = device.CreateBlendState(blend);
-    out.depthState = device.CreateDepthState(depth);
-    out.rasterState = device.CreateRasterState(raster);
+    InternShaderState(out, GetGfxDevice());
+}
+
+void InternShaderState(ShaderState& state, GfxDevice& device)
+{
+    state.blendState = device.CreateBlendState(state.blendDescription);
+    state.depthState = device.CreateDepthState(state.depthDescription);
+    state.rasterState = device.CreateRasterState(state.rasterDescription);
+}
+
+void ForgetShaderStateObjects(ShaderState& state)
+{
+    state.blendState = nullptr;
+    state.depthState = nullptr;
+    state.rasterState = nullptr;
 }
 
 void ReleaseShaderStatePrograms(ShaderState& state)
@@ -184,9 +198,7 @@ bool IsShaderStateSupported(const ShaderState& state)
 {
     if (state.programFailed)
         return false;
-    if (state.blendState == nullptr)
-        return true;
-    const GfxBlendState& blend = state.blendState->sourceState;
+    const GfxBlendState& blend = state.blendDescription;
     const int src = blend.srcBlend, dst = blend.dstBlend;
     const bool usesColorFactors = src == kBlendSrcColor || src == kBlendOneMinusSrcColor ||
                                   dst == kBlendDstColor || dst == kBlendOneMinusDstColor;

@@ -20,6 +20,8 @@ struct ShaderState
 {
     ShaderState();
 
+    // Objects of the device they were interned on; null once that device
+    // has left (InternShaderState makes the next device's own).
     const DeviceBlendState* blendState;
     const DeviceDepthState* depthState;
     const DeviceRasterState* rasterState;
@@ -49,6 +51,13 @@ struct ShaderState
     // one whose components name properties), read in place when applied.
     int colorPropertyIDs[kColorCount];
 
+    // The descriptions the state objects are interned from, kept for the
+    // next device and for the support test, which must not read objects of a
+    // device that is gone.
+    GfxBlendState blendDescription;
+    GfxDepthState depthDescription;
+    GfxRasterState rasterDescription;
+
     ProgramVariantSet* vertexProgram() const { return programs[kParserProgramSlotVertex]; }
     ProgramVariantSet* fragmentProgram() const { return programs[kParserProgramSlotFragment]; }
 };
@@ -56,6 +65,10 @@ struct ShaderState
 // Converts the parse-time state; the current device interns its state objects, so
 // equal descriptions share them.
 void BuildShaderState(const ParserState& source, ShaderState& out);
+// Interns the state's descriptions on the device, replacing its state objects.
+void InternShaderState(ShaderState& state, GfxDevice& device);
+// Forgets the state objects (their device is leaving); the descriptions stay.
+void ForgetShaderStateObjects(ShaderState& state);
 // Drops the program references the state holds.
 void ReleaseShaderStatePrograms(ShaderState& state);
 // Whether the device can use the state: no failed program, blend factors it

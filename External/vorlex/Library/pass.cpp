@@ -12,6 +12,7 @@
 #include "External/vorlex/Library/properties.h"
 #include "External/vorlex/Library/texenv.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceHooks.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertyNames.h"
@@ -33,6 +34,7 @@ const char* const kLightModeNames[] = {
 static_assert(sizeof(kLightModeNames) / sizeof(kLightModeNames[0]) == kLightModeCount, "one name per light mode");
 
 int gLivePasses = 0;
+Pass* gFirstLivePass = nullptr;
 GrabPassHooks gGrabHooks = {};
 
 // The grab textures of the camera being rendered: the one of unnamed grab
@@ -97,18 +99,50 @@ const char* GetLightModeName(int lightMode)
 }
 
 Pass::Pass(int passKind)
-    : refCount(1), kind(passKind), stageCount(0), combiners(nullptr), lightModeAndOptions(0), grabTextureName(-1)
+    : refCount(1), kind(passKind), stageCount(0), combiners(nullptr), lightModeAndOptions(0), grabTextureName(-1),
+      m_StateObjectsLeft(false), m_CombinersAsked(false),
+      m_AskNextDevice(false), m_PreviousLive(nullptr), m_NextLive(gFirstLivePass)
 {
     ++gLivePasses;
+    if (gFirstLivePass != nullptr)
+        gFirstLivePass->m_PreviousLive = this;
+    gFirstLivePass = this;
+    AddGfxDeviceLeavingCallback(&Pass::ForgetDeviceObjects);
 }
 
 Pass::~Pass()
 {
-    // Combiners die with the device that made them.
+    // Combiners are always the current device's: a leaving one takes them.
     if (combiners != nullptr && GetGfxDevicePtr() != nullptr)
         GetGfxDevice().DeleteTextureCombiners(combiners);
     ReleaseShaderStatePrograms(state);
+    if (m_PreviousLive != nullptr)
+        m_PreviousLive->m_NextLive = m_NextLive;
+    else
+        gFirstLivePass = m_NextLive;
+    if (m_NextLive != nullptr)
+        m_NextLive->m_PreviousLive = m_PreviousLive;
     --gLivePasses;
+}
+
+void Pass::ForgetDeviceObjects()
+{
+    // The leaving device is still the current one.
+    for (Pass* pass = gFirstLivePass; pass != nullptr; pass = pass->m_NextLive)
+    {
+        ShaderState& state = pass->state;
+        if (state.blendState != nullptr || state.depthState != nullptr || state.rasterState != nullptr)
+        {
+            ForgetShaderStateObjects(state);
+            pass->m_StateObjectsLeft = true;
+        }
+        if (pass->combiners != nullptr)
+            GetGfxDevice().DeleteTextureCombiners(pass->combiners);
+        pass->combiners = nullptr;
+        if (pass->m_CombinersAsked)
+            pass->m_AskNextDevice = true;
+        pass->m_CombinersAsked = false;
+    }
 }
 
 void Pass::Release()
@@ -157,11 +191,24 @@ bool Pass::IsSupported(const PropertySheet* sheet)
         return false;
     if (combiners != nullptr)
         return true;
+    return MakeCombiners(sheet);
+}
+
+bool Pass::MakeCombiners(const PropertySheet* sheet)
+{
+    GfxDevice& device = GetGfxDevice();
+    if (m_StateObjectsLeft)
+    {
+        InternShaderState(state, device);
+        m_StateObjectsLeft = false;
+    }
+    m_CombinersAsked = true;
+    m_AskNextDevice = false;
     const bool vertexColorReachesCombiners = state.lighting || state.vertexProgram() != nullptr ||
                                              (channels.GetTargetMap() & (1u << kVertexCompColor)) != 0 ||
                                              state.colorMaterial != kColorMatDisabled;
-    combiners = GetGfxDevice().CreateTextureCombiners(stageCount, stages.get(), sheet, vertexColorReachesCombiners,
-                                                      state.separateSpecular);
+    combiners = device.CreateTextureCombiners(stageCount, stages.get(), sheet, vertexColorReachesCombiners,
+                                              state.separateSpecular);
     return combiners != nullptr;
 }
 
@@ -216,8 +263,9 @@ const ChannelAssigns* Pass::ApplyPass(const PropertySheet* sheet)
         ApplyGrabPass();
         return nullptr;
     }
-    // The device may not be handed a pass without combiners.
-    if (combiners == nullptr)
+    // The device may not be handed a pass without combiners. A pass an
+    // earlier device made or refused them for asks this one.
+    if (combiners == nullptr && !(m_AskNextDevice && MakeCombiners(sheet)))
         return nullptr;
     GfxDevice& device = GetGfxDevice();
     ApplyShaderState(state, sheet, device);

@@ -89,6 +89,24 @@ public:
 private:
     ~Pass();
     void ApplyGrabPass();
+    // Asks the current device for combiners, interning the state objects
+    // again first when a leaving device took them.
+    bool MakeCombiners(const PropertySheet* sheet);
+    // The device-leaving callback: every live pass gives back what the
+    // leaving device made for it (its state objects and combiners), to be
+    // made again on the next device when the pass is next used.
+    static void ForgetDeviceObjects();
+
+    // A leaving device took the pass's state objects.
+    bool m_StateObjectsLeft;
+    // The current device was asked for combiners (and made or refused
+    // them); the next device is asked again, as the pass is next applied.
+    bool m_CombinersAsked;
+    bool m_AskNextDevice;
+    // The live passes, for the leaving callback (main thread only, like
+    // every device call).
+    Pass* m_PreviousLive;
+    Pass* m_NextLive;
 };
 
 // The light-mode names in value order ("ALWAYS" ... "SHADOWCOLLECTOR").

@@ -17,6 +17,15 @@ const Vector4f kDefaultTexelSize(1.0f, 1.0f, 1.0f, 1.0f);
 // The dimension messages keep the lines they have always been reported with.
 const int kSetTextureMismatchLine = 104;
 const int kSetTextureWithPlacementMismatchLine = 154;
+
+// Where a companion of a built-in name is written while there is no device.
+Vector4f gNoDeviceCompanion;
+
+Vector4f* BuiltinCompanion(int index)
+{
+    GfxDevice* device = GetGfxDevicePtr();
+    return device != nullptr ? &device->builtinParamValues.vectors[index] : &gNoDeviceCompanion;
+}
 } // namespace
 
 namespace Vorlex
@@ -30,9 +39,11 @@ PropertySheet::PropertySheet(const PropertySheet& other)
         entry.texEnv = new TexEnv();
         entry.texEnv->CopyTexEnv(*source.second.texEnv);
         EnsureTexEnvCompanions(source.first, entry);
-        if (source.second.scaleOffset != nullptr)
+        // A built-in companion is the device's value already (and the
+        // source's may still point at a device that is gone).
+        if (source.second.scaleOffset != nullptr && source.second.scaleOffsetBuiltin < 0)
             *entry.scaleOffset = *source.second.scaleOffset;
-        if (source.second.texelSizeVector != nullptr)
+        if (source.second.texelSizeVector != nullptr && source.second.texelSizeBuiltin < 0)
             *entry.texelSizeVector = *source.second.texelSizeVector;
         // The copied environment must write its own sheet's "_ST", not the
         // source's, which may go first.
@@ -77,21 +88,26 @@ bool PropertySheet::SetMatrix(int id, const float value[16])
 
 void PropertySheet::EnsureTexEnvCompanions(int id, TexEnvEntry& entry)
 {
-    struct Companion { Vector4f** slot; const char* suffix; const Vector4f* initial; };
+    struct Companion { Vector4f** slot; int* builtin; const char* suffix; const Vector4f* initial; };
     const Companion companions[] = {
-        {&entry.scaleOffset, "_ST", &kDefaultScaleOffset},
-        {&entry.texelSizeVector, "_TexelSize", &kDefaultTexelSize},
+        {&entry.scaleOffset, &entry.scaleOffsetBuiltin, "_ST", &kDefaultScaleOffset},
+        {&entry.texelSizeVector, &entry.texelSizeBuiltin, "_TexelSize", &kDefaultTexelSize},
     };
     for (const Companion& c : companions)
     {
+        if (*c.builtin >= 0)
+        {
+            *c.slot = BuiltinCompanion(*c.builtin);
+            continue;
+        }
         if (*c.slot != nullptr)
             continue;
         const std::string name = std::string(GetShaderPropertyName(id)) + c.suffix;
         int builtinIndex = -1;
-        GfxDevice* device = GetGfxDevicePtr();
-        if (device != nullptr && GetBuiltinVectorParamIndex(name.c_str(), &builtinIndex))
+        if (GetGfxDevicePtr() != nullptr && GetBuiltinVectorParamIndex(name.c_str(), &builtinIndex))
         {
-            *c.slot = &device->builtinParamValues.vectors[builtinIndex];
+            *c.builtin = builtinIndex;
+            *c.slot = BuiltinCompanion(builtinIndex);
             continue;
         }
         const int companionID = GetShaderPropertyID(name.c_str());
@@ -103,7 +119,10 @@ TexEnvEntry& PropertySheet::GetOrCreateTexEnv(int id)
 {
     TexEnvs::iterator it = m_TexEnvs.find(id);
     if (it != m_TexEnvs.end())
+    {
+        EnsureTexEnvCompanions(id, it->second);
         return it->second;
+    }
     TexEnvEntry entry;
     entry.texEnv = new TexEnv();
     EnsureTexEnvCompanions(id, entry);

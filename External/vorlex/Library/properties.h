@@ -22,6 +22,11 @@ struct TexEnvEntry
     TexEnv* texEnv = nullptr;              // owned by the sheet
     Vector4f* scaleOffset = nullptr;       // "_ST"
     Vector4f* texelSizeVector = nullptr;   // "_TexelSize"
+    // The built-in vector a companion's name is, else -1. Such a companion
+    // is the current device's value: the sheet aims it there afresh before
+    // it writes, as the device it was aimed at before may be gone.
+    int scaleOffsetBuiltin = -1;
+    int texelSizeBuiltin = -1;
 };
 
 class PropertySheet
@@ -87,6 +92,7 @@ public:
     void SetTextureScaleOffsetComponent(int id, int component, float value);
     void SetTextureRotation(int id, float degrees);
 
+    // The entry, its companions aimed at the current device.
     TexEnvEntry& GetOrCreateTexEnv(int id);
     void EnsureTexEnvCompanions(int id, TexEnvEntry& entry);
     // Drops the environment and forgets where its companions were: those of

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "External/vorlex/Library/ShaderLibrary.h"
 #include "External/vorlex/Library/properties.h"
@@ -269,6 +270,75 @@ TEST_F(PassTest, ApplyPassByKind)
     PassRef use(kPassUse);
     EXPECT_EQ(use->ApplyPass(nullptr), nullptr);
     EXPECT_TRUE(m_Device.Calls().empty());
+}
+
+// Each device gets state objects and combiners it made itself: a leaving
+// device takes those it made for a pass, and the pass asks the next device
+// for its own when next used.
+TEST_F(PassTest, ALeavingDeviceTakesThePassObjectsItMade)
+{
+    ParserState root = ParserState::MakeRoot();
+    root.srcBlend = kBlendSrcAlpha;
+    root.dstBlend = kBlendOneMinusSrcAlpha;
+    root.depthWrite = false;
+    root.cull = kCullOff;
+    PassRef applied(kPassNormal);
+    SetStages(*applied, {"_MainTex"});
+    BuildShaderState(root, applied->state);
+    ASSERT_TRUE(applied->IsSupported(nullptr));
+    // Built and never asked whether it runs: it has state objects, no combiners.
+    PassRef untested(kPassNormal);
+    SetStages(*untested, {"_MainTex"});
+    BuildShaderState(root, untested->state);
+    const DeviceBlendState* firstBlend = applied->state.blendState;
+    ASSERT_EQ(firstBlend, m_Device.CreateBlendState(applied->state.blendDescription));
+
+    std::unique_ptr<RecordingGfxDevice> second(new RecordingGfxDevice());
+    std::unique_ptr<ScopedGfxDevice> scope(new ScopedGfxDevice(*second));
+    EXPECT_EQ(m_Device.CountCalls("DeleteTextureCombiners"), 1) << "the leaving device frees its combiners";
+    EXPECT_EQ(second->Calls(), std::vector<std::string>{}) << "nothing is made before a pass is used";
+    EXPECT_EQ(untested->ApplyPass(nullptr), nullptr) << "still a pass without combiners";
+
+    const auto expectOwnObjects = [&](Pass& pass, RecordingGfxDevice& device, const char* what) {
+        EXPECT_EQ(pass.state.blendState, device.CreateBlendState(pass.state.blendDescription)) << what;
+        EXPECT_EQ(pass.state.depthState, device.CreateDepthState(pass.state.depthDescription)) << what;
+        EXPECT_EQ(pass.state.rasterState, device.CreateRasterState(pass.state.rasterDescription)) << what;
+    };
+    second->ClearCalls();
+    EXPECT_EQ(applied->ApplyPass(nullptr), &applied->channels);
+    expectOwnObjects(*applied, *second, "applied on the second device");
+    const std::vector<std::string> names = second->CallNames();
+    const auto at = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    EXPECT_LT(at("CreateBlendState"), at("SetBlendState"));
+    EXPECT_LT(at("CreateTextureCombiners"), at("SetTextureCombiners"));
+    EXPECT_EQ(second->CountCalls("CreateTextureCombiners"), 1);
+    EXPECT_TRUE(untested->IsSupported(nullptr));
+    expectOwnObjects(*untested, *second, "tested on the second device");
+
+    // Back on the first device (the second one destroyed after it left):
+    // its interned objects again, and new combiners of its own.
+    scope.reset();
+    second.reset();
+    m_Device.ClearCalls();
+    EXPECT_EQ(applied->ApplyPass(nullptr), &applied->channels);
+    EXPECT_EQ(applied->state.blendState, firstBlend);
+    expectOwnObjects(*applied, m_Device, "applied on the first device again");
+    EXPECT_EQ(m_Device.CountCalls("CreateTextureCombiners"), 1);
+
+    // A device that refuses the stages leaves the pass unapplied, asked
+    // once; the device after it is asked again.
+    {
+        RecordingGfxDevice refusing;
+        refusing.refuseCombiners = true;
+        ScopedGfxDevice refusingScope(refusing);
+        EXPECT_EQ(applied->ApplyPass(nullptr), nullptr);
+        EXPECT_EQ(applied->ApplyPass(nullptr), nullptr);
+        EXPECT_EQ(refusing.CountCalls("CreateTextureCombiners"), 1);
+        EXPECT_EQ(refusing.CountCalls("SetBlendState"), 0);
+    }
+    m_Device.ClearCalls();
+    EXPECT_EQ(applied->ApplyPass(nullptr), &applied->channels);
+    EXPECT_EQ(m_Device.CountCalls("SetTextureCombiners"), 1);
 }
 
 namespace

@@ -188,6 +188,38 @@ TEST_F(PropertySheetTest, CompanionOfABuiltinNameLivesInTheDevice)
     EXPECT_EQ(sheet.GetVector(ID("_LightTextureB0_ST")), entry->scaleOffset);
 }
 
+// The built-in companion is the current device's value: a sheet that set
+// it on one device writes the next device's own, never the earlier one's.
+TEST_F(PropertySheetTest, ABuiltinCompanionFollowsTheCurrentDevice)
+{
+    PropertySheet sheet;
+    const int id = ID("_LightTextureB0");
+    sheet.SetTexture(id, NewTexture(kTexDim2D, 64, 32));
+    int index = -1;
+    ASSERT_TRUE(GetBuiltinVectorParamIndex("_LightTextureB0_TexelSize", &index));
+    const Vector4f untouched = m_Device.builtinParamValues.vectors[index];
+    {
+        std::unique_ptr<RecordingGfxDevice> next(new RecordingGfxDevice());
+        ScopedGfxDevice scope(*next);
+        next->builtinParamValues.vectors[index] = Vector4f(0, 0, 0, 0);
+        sheet.SetTexture(id, NewTexture(kTexDim2D, 8, 4));
+        ExpectVector(Vector4f(1 / 8.0f, 1 / 4.0f, 8, 4), &next->builtinParamValues.vectors[index]);
+        EXPECT_EQ(&next->builtinParamValues.vectors[index], sheet.GetTexEnvEntry(id)->texelSizeVector);
+        // A copy made now has the built-in companion too, and reads nothing
+        // of the first device.
+        PropertySheet copy(sheet);
+        EXPECT_EQ(&next->builtinParamValues.vectors[index], copy.GetTexEnvEntry(id)->texelSizeVector);
+        m_Device.builtinParamValues.vectors[index] = untouched;
+        sheet.SetTexture(id, nullptr);
+        ExpectVector(Vector4f(1, 1, 1, 1), &next->builtinParamValues.vectors[index]);
+    }
+    ExpectVector(untouched, &m_Device.builtinParamValues.vectors[index]);
+    // Back on the first device (the other one gone), that device's value.
+    sheet.SetTextureWithPlacement(id, NewTexture(kTexDim2D, 16, 2), 1, 1, 0, 0, 0, 0, 0);
+    ExpectVector(Vector4f(1 / 16.0f, 1 / 2.0f, 16, 2), &m_Device.builtinParamValues.vectors[index]);
+    EXPECT_EQ(&m_Device.builtinParamValues.vectors[index], sheet.GetTexEnvEntry(id)->texelSizeVector);
+}
+
 TEST_F(PropertySheetTest, PlacementSettersWriteTheEnvironmentAndScaleOffset)
 {
     PropertySheet sheet;
