@@ -1,5 +1,7 @@
 #include "Runtime/GUI/GUIText.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -108,7 +110,72 @@ void GUIText::GetFontAndMaterial(Font*& font, Zorva::Material*& material)
         material = fallbackMaterial;
 }
 
+namespace
+{
+// Copies a chunk of bytes of type T over another: the bits that differed.
+template<class T> inline T CopyChunk(char* to, const char* from)
+{
+    T source, target;
+    std::memcpy(&source, from, sizeof(T));
+    std::memcpy(&target, to, sizeof(T));
+    std::memcpy(to, &source, sizeof(T));
+    return source ^ target;
+}
+
+inline bool CopyChunk16(char* to, const char* from)
+{
+    const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i target = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), source);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(source, target)) != 0xFFFF;
+}
+} // namespace
+
+bool CopyOverNotingChange(char* to, const char* from, size_t count)
+{
+    // Chunks that overlap at the end: what the first ones copied compares
+    // equal the second time.
+    if (count >= 16)
+    {
+        bool changed = false;
+        size_t i = 0;
+        for (; i + 16 <= count; i += 16)
+            changed |= CopyChunk16(to + i, from + i);
+        if (i < count)
+            changed |= CopyChunk16(to + count - 16, from + count - 16);
+        return changed;
+    }
+    if (count >= 8)
+        return (CopyChunk<uint64_t>(to, from) | CopyChunk<uint64_t>(to + count - 8, from + count - 8)) != 0;
+    if (count >= 4)
+        return (CopyChunk<uint32_t>(to, from) | CopyChunk<uint32_t>(to + count - 4, from + count - 4)) != 0;
+    unsigned changed = 0;
+    for (size_t i = 0; i < count; ++i)
+        changed |= (unsigned)CopyChunk<unsigned char>(to + i, from + i);
+    return changed != 0;
+}
+
+void GUIText::SetText(const std::string& text)
+{
+    // A text set every frame is mostly as long as the one it replaces, often
+    // the same: copied over it, noting on the way whether it differs.
+    if (text.size() == m_Text.size())
+    {
+        if (CopyOverNotingChange(&m_Text[0], text.data(), text.size()))
+            ++m_TextRevision;
+        return;
+    }
+    m_Text = text;
+    ++m_TextRevision;
+}
+
 void GUIText::SetupTextLayout(TextLayout& layout, Font& font) const
+{
+    FillTextLayout(layout, font);
+}
+
+// In line where a text is laid out, once per frame for a text that changes.
+inline void GUIText::FillTextLayout(TextLayout& layout, Font& font) const
 {
     layout.SetFont(&font);
     layout.SetText(m_Text);
@@ -125,17 +192,18 @@ void GUIText::SetupTextLayout(TextLayout& layout, Font& font) const
     layout.fontStyle = m_FontStyle;
 }
 
-bool GUIText::KeptLayoutFits(const Font& font) const
+inline bool GUIText::KeptLayoutFits(const Font& font) const
 {
     // Float fields compare as floats: a NaN setting is laid out every time.
+    // The text first: mostly what changed, if anything did.
     const KeptLayout& k = m_Kept;
-    return k.valid && k.fontID == font.GetInstanceID() && k.fontRevision == font.GetLayoutRevision() &&
+    return k.valid && k.textRevision == m_TextRevision && k.fontID == font.GetInstanceID() && k.fontRevision == font.GetLayoutRevision() &&
            k.alignment == m_Alignment && k.anchor == m_Anchor && k.lineSpacing == m_LineSpacing &&
            k.tabSize == m_TabSize && k.pixelCorrect == m_PixelCorrect && k.fontSize == m_FontSize &&
-           k.fontStyle == m_FontStyle && k.textRevision == m_TextRevision;
+           k.fontStyle == m_FontStyle;
 }
 
-void GUIText::NoteLayoutInputs(const Font& font) const
+inline void GUIText::NoteLayoutInputs(const Font& font) const
 {
     KeptLayout& k = m_Kept;
     k.valid = true;
@@ -204,7 +272,7 @@ bool GUIText::LayOutIntoBuffer(Font& font, DynamicVBO& vbo, int& indexCount) con
         return true;
     }
     TextLayout& layout = SharedLayout();
-    SetupTextLayout(layout, font);
+    FillTextLayout(layout, font);
     const int units = (int)std::min<size_t>(layout.GetText().size(), TextLayout::kMaxCharacters);
     if (!vbo.GetChunk(channels, 4 * units, 6 * units, kDrawIndexedTriangles, &vertices, &indices))
         return false;

@@ -18,6 +18,10 @@ namespace Zorva
 class Material;
 }
 
+// Copies count bytes over as many others (the same bytes, or apart): true
+// when any of them differed.
+bool CopyOverNotingChange(char* to, const char* from, size_t count);
+
 class GUIText : public GUIElement
 {
     DECLARE_OBJECT_CLASS(GUIText, GUIElement)
@@ -45,14 +49,7 @@ public:
 
     const std::string& GetText() const { return m_Text; }
     // The same text again changes nothing (a kept layout stays good).
-    void SetText(const std::string& text)
-    {
-        if (text != m_Text)
-        {
-            m_Text = text;
-            ++m_TextRevision;
-        }
-    }
+    void SetText(const std::string& text);
     int GetAlignment() const { return m_Alignment; }
     void SetAlignment(int alignment) { m_Alignment = (int16_t)alignment; }
     int GetAnchor() const { return m_Anchor; }
@@ -96,6 +93,7 @@ private:
         std::vector<TextVertex> vertices;
         std::vector<uint16_t> indices;
     };
+    void FillTextLayout(TextLayout& layout, Font& font) const;
     bool KeptLayoutFits(const Font& font) const;
     void NoteLayoutInputs(const Font& font) const;
     void KeepLayout(Font& font) const;

@@ -45,22 +45,3 @@ DynamicVBO::DynamicVBO()
 DynamicVBO::~DynamicVBO()
 {
 }
-
-void DynamicVBO::BeginChunk(uint32_t channelMask, DynamicVBORenderMode mode)
-{
-    m_IsLocked = true;
-    m_ChannelMask = channelMask;
-    m_VertexStride = GetChannelMaskStride(channelMask);
-    m_RenderMode = mode;
-    m_VertexCount = 0;
-    m_IndexCount = 0;
-}
-
-void DynamicVBO::EndChunk(int actualVertices, int actualIndices)
-{
-    m_IsLocked = false;
-    m_VertexCount = actualVertices;
-    m_IndexCount = IsIndexedMode(m_RenderMode) ? actualIndices : 0;
-    if (actualVertices <= 0 || (IsIndexedMode(m_RenderMode) && actualIndices <= 0))
-        m_ChannelMask = 0;
-}

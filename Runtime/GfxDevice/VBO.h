@@ -104,8 +104,23 @@ protected:
     // The bookkeeping every device's buffer shares: GetChunk calls
     // BeginChunk, ReleaseChunk calls EndChunk, DrawChunk draws only while
     // HasChunkToDraw.
-    void BeginChunk(uint32_t channelMask, DynamicVBORenderMode mode);
-    void EndChunk(int actualVertices, int actualIndices);
+    void BeginChunk(uint32_t channelMask, DynamicVBORenderMode mode)
+    {
+        m_IsLocked = true;
+        m_ChannelMask = channelMask;
+        m_VertexStride = GetChannelMaskStride(channelMask);
+        m_RenderMode = mode;
+        m_VertexCount = 0;
+        m_IndexCount = 0;
+    }
+    void EndChunk(int actualVertices, int actualIndices)
+    {
+        m_IsLocked = false;
+        m_VertexCount = actualVertices;
+        m_IndexCount = IsIndexedMode(m_RenderMode) ? actualIndices : 0;
+        if (actualVertices <= 0 || (IsIndexedMode(m_RenderMode) && actualIndices <= 0))
+            m_ChannelMask = 0;
+    }
     bool HasChunkToDraw() const { return m_ChannelMask != 0 && !m_IsLocked; }
     static bool IsIndexedMode(DynamicVBORenderMode mode)
     {

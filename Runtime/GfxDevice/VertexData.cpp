@@ -1,28 +1,12 @@
 #include "Runtime/GfxDevice/VertexData.h"
 
 #include <cstring>
-#include <iterator>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-
-namespace
-{
-const int kVertexChannelSizes[] = {12, 12, 4, 8, 8, 16};
-static_assert(std::size(kVertexChannelSizes) == kShaderChannelCount, "one size per vertex channel");
-} // namespace
 
 int GetVertexChannelSize(int channel)
 {
     return kVertexChannelSizes[channel];
-}
-
-int GetChannelMaskStride(uint32_t channelMask)
-{
-    int stride = 0;
-    for (int i = 0; i < kShaderChannelCount; ++i)
-        if (channelMask & (1u << i))
-            stride += kVertexChannelSizes[i];
-    return stride;
 }
 
 VertexBufferData::VertexBufferData()

@@ -26,10 +26,23 @@ enum VertexChannelMask
     kChannelMaskAll = (1 << kShaderChannelCount) - 1,
 };
 
+// Bytes of one element of each channel, in channel order.
+inline constexpr int kVertexChannelSizes[] = {12, 12, 4, 8, 8, 16};
+static_assert(sizeof(kVertexChannelSizes) / sizeof(kVertexChannelSizes[0]) == kShaderChannelCount,
+              "one size per vertex channel");
+
 // Bytes of one element of the channel.
 int GetVertexChannelSize(int channel);
-// Interleaved stride of the channels in the mask.
-int GetChannelMaskStride(uint32_t channelMask);
+// Interleaved stride of the channels in the mask. In line: every chunk of
+// the dynamic buffer asks it.
+inline int GetChannelMaskStride(uint32_t channelMask)
+{
+    int stride = 0;
+    for (int i = 0; i < kShaderChannelCount; ++i)
+        if (channelMask & (1u << i))
+            stride += kVertexChannelSizes[i];
+    return stride;
+}
 
 // The mesh's vertex data as separate, tightly packed channel arrays.
 struct VertexBufferData

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Filters/Misc/Font.h"
@@ -166,21 +165,6 @@ void TextLayout::GetBounds(AABB& bounds)
     float width, x0, y0, height;
     MeasureBlock(width, x0, y0, height);
     bounds = BoxBetween(Vector3f(x0, y0 - height, z), Vector3f(x0 + width, y0, z));
-}
-
-void TextLayout::Generate(TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount, AABB& bounds)
-{
-    // The font makes ready the characters the text uses.
-    Font* font = GetFont();
-    if (font != nullptr)
-        font->CacheFontForText(m_Text.data(), LaidOutLength(), fontSize, fontStyle);
-    uint32_t offset = 0, count = 0;
-    const CharacterInfo* table =
-        font != nullptr && fontSize == 0 && fontStyle == 0 ? font->GetPlainCharacterTable(0, 0, offset, count) : nullptr;
-    if (table != nullptr)
-        GenerateFromTable(*font, table, offset, count, vertices, indices, vertexCount, indexCount, bounds);
-    else
-        GenerateGlyphByGlyph(font, vertices, indices, vertexCount, indexCount, bounds);
 }
 
 void TextLayout::GenerateGeneral(TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount, AABB& bounds)
@@ -354,15 +338,6 @@ inline void PutQuad(TextVertex* quad, __m128 e, float z, const Rectf& uv, bool f
     _mm_storeh_pi(reinterpret_cast<__m64*>(&quad[3].position.x), f);
 }
 
-// Bit for bit (a zero's sign counts).
-inline bool SameFloat(float a, float b)
-{
-    uint32_t ia, ib;
-    std::memcpy(&ia, &a, sizeof(ia));
-    std::memcpy(&ib, &b, sizeof(ib));
-    return ia == ib;
-}
-
 // GlyphQuadIndices of the quad at vertex b, as two stores: (b + 1, b + 2,
 // b, b + 2) and (b + 3, b), moved on by 4 with every four vertices. No lane
 // carries into the next: b + 3 stays within 16 bits.
@@ -378,17 +353,24 @@ struct QuadIndices
     void Next() { pattern = _mm_add_epi16(pattern, _mm_set1_epi16(4)); }
 };
 
-// SnapToWhole4, by the processor's own rounding where it has it.
+// SnapToWhole4 and SnapToWhole, by the processor's own rounding where it has it.
 template<bool kRoundDown> inline __m128 Snap4(__m128 v)
 {
     return kRoundDown ? SnapToWhole4RoundingDown(v) : SnapToWhole4(v);
 }
+template<bool kRoundDown> inline float Snap1(float v)
+{
+    return kRoundDown ? SnapToWholeRoundingDown(v) : _mm_cvtss_f32(SnapToWhole4(_mm_set_ss(v)));
+}
+
+// Found once at start-up; a layout made before then takes the longer way,
+// with the same results.
+const bool kCanRoundDownFour = (__builtin_cpu_init(), __builtin_cpu_supports("sse4.1"));
 } // namespace
 
 bool CanRoundDownFour()
 {
-    static const bool can = __builtin_cpu_supports("sse4.1");
-    return can;
+    return kCanRoundDownFour;
 }
 
 namespace
@@ -449,39 +431,21 @@ float LayOutFromTable(TableRun& run, TextVertex* vertices, uint16_t* indices, in
             vertices[v++].position = at;
         quadIndices.Next();
     };
-    // A glyph's quad and indices. The pen after the kerning, and after the
-    // glyph: from glyph to glyph the pen waits on one sum only, of the step
-    // that the kerning, the advance and the snapping make together. The
-    // exact steps, taken beside it, confirm it; false where they do not,
-    // with the exact pen in `missed` for the caller to take.
-    float missed = 0.0f;
+    // A glyph's quad and indices, and the pen moved on: kerned, advanced
+    // and snapped by the same sums as GenerateGlyphByGlyph's (the pen's
+    // chain from glyph to glyph is short enough to wait on).
     auto glyph = [&](int i, uint16_t c, const CharacterInfo& info, float advance) {
         if (!kMeasured)
         {
             lineTotal += (advance + linePending) * scale;
             linePending = 0.0f;
         }
-        const float step = advance * scale;
-        const bool kerned = kKerning && i > 0;
-        const float k = kerned ? scale * kerningTable.Get(text[i - 1], c) : 0.0f;
-        const float pen = kerned ? x + k : x;
-        // The exact pen after the glyph, and the step taken all at once.
-        float exact = pen + step, whole = kerned ? k + step : step;
+        if (kKerning && i > 0)
+            x += scale * kerningTable.Get(text[i - 1], c);
+        const float pen = x;
+        x = pen + advance * scale;
         if (kSnap)
-        {
-            const __m128 snapped = Snap4<kRoundDown>(_mm_setr_ps(exact, whole, exact, whole));
-            exact = _mm_cvtss_f32(snapped);
-            whole = _mm_cvtss_f32(_mm_shuffle_ps(snapped, snapped, _MM_SHUFFLE(1, 1, 1, 1)));
-        }
-        bool hit = true;
-        if (kSnap || kerned)
-        {
-            x += whole;
-            hit = SameFloat(x, exact);
-            missed = exact;
-        }
-        else
-            x = exact;
+            x = Snap1<kRoundDown>(x);
 
         // (left, top, right, bottom): the pen plus the scaled quad, the
         // right and bottom edges from the left and top ones.
@@ -495,7 +459,6 @@ float LayOutFromTable(TableRun& run, TextVertex* vertices, uint16_t* indices, in
         quadIndices.Next();
         v += 4;
         n += 6;
-        return hit;
     };
 
     if (length > 0)
@@ -503,20 +466,14 @@ float LayOutFromTable(TableRun& run, TextVertex* vertices, uint16_t* indices, in
     int i = 0;
     while (i < length)
     {
-        // The table's glyphs one after another, left at anything else and
-        // where the quick pen missed.
+        // The table's glyphs one after another, left at anything else.
         for (; i < length; ++i)
         {
             const uint16_t c = text[i];
             const uint32_t entry = (uint32_t)c - offset;
             if ((c <= ' ' && (c == ' ' || c == '\t' || c == '\n')) || entry >= count)
                 break;
-            if (!glyph(i, c, table[entry], table[entry].width * factor))
-            {
-                x = missed;
-                ++i;
-                break;
-            }
+            glyph(i, c, table[entry], table[entry].width * factor);
         }
         if (i >= length)
             break;
@@ -547,17 +504,13 @@ float LayOutFromTable(TableRun& run, TextVertex* vertices, uint16_t* indices, in
             if (i + 1 < length)
                 startLine();
         }
-        else if ((uint32_t)c - offset >= count)
+        else
         {
             // Above the table: from the font.
             CharacterInfo other;
             const float advance = GlyphLookup(run.font, 0, 0).Glyph(c, other.vert, other.uv, other.flipped);
-            if (!glyph(i, c, other, advance))
-                x = missed;
+            glyph(i, c, other, advance);
         }
-        else
-            // A glyph of the table after a missed pen: the run goes on.
-            continue;
         ++i;
     }
     vertexCount = v;
@@ -566,9 +519,10 @@ float LayOutFromTable(TableRun& run, TextVertex* vertices, uint16_t* indices, in
 }
 } // namespace
 
-void TextLayout::GenerateFromTable(const Font& font, const CharacterInfo* table, uint32_t offset, uint32_t count,
-                                   TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount,
-                                   AABB& bounds)
+// In line: Generate is its only caller, and a text is often short.
+inline void TextLayout::GenerateFromTable(const Font& font, const CharacterInfo* table, uint32_t offset,
+                                          uint32_t count, TextVertex* vertices, uint16_t* indices, int& vertexCount,
+                                          int& indexCount, AABB& bounds)
 {
     // The block as GenerateGlyphByGlyph measures it with the font's own size and style.
     const int length = LaidOutLength();
@@ -597,8 +551,10 @@ void TextLayout::GenerateFromTable(const Font& font, const CharacterInfo* table,
     run.z = z;
     run.tabSize = tabSize;
     run.lineHeight = lineHeight;
-    run.spaceWidth = font.GetCharacterWidth(' ');
     run.factor = font.GetKerningFactor();
+    // GetCharacterWidth of the space, from the table where it is there.
+    const uint32_t spaceEntry = (uint32_t)' ' - offset;
+    run.spaceWidth = spaceEntry < count ? table[spaceEntry].width * run.factor : font.GetCharacterWidth(' ');
     run.lineFeeds = 0;
     // One loop for each way the glyphs are placed.
     typedef float (*Loop)(TableRun&, TextVertex*, uint16_t*, int&, int&);
@@ -618,4 +574,19 @@ void TextLayout::GenerateFromTable(const Font& font, const CharacterInfo* table,
     if (countOnTheWay)
         height = lineHeight * (float)(run.lineFeeds + (length > 0 && m_Text[length - 1] != '\n' ? 1 : 0));
     bounds = BoxBetween(Vector3f(x0, y0 - height, z), Vector3f(x0 + width, y0, z));
+}
+
+void TextLayout::Generate(TextVertex* vertices, uint16_t* indices, int& vertexCount, int& indexCount, AABB& bounds)
+{
+    // The font makes ready the characters the text uses.
+    Font* font = GetFont();
+    if (font != nullptr)
+        font->CacheFontForText(m_Text.data(), LaidOutLength(), fontSize, fontStyle);
+    uint32_t offset = 0, count = 0;
+    const CharacterInfo* table =
+        font != nullptr && fontSize == 0 && fontStyle == 0 ? font->GetPlainCharacterTable(0, 0, offset, count) : nullptr;
+    if (table != nullptr)
+        GenerateFromTable(*font, table, offset, count, vertices, indices, vertexCount, indexCount, bounds);
+    else
+        GenerateGlyphByGlyph(font, vertices, indices, vertexCount, indexCount, bounds);
 }

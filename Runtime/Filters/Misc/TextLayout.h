@@ -68,6 +68,15 @@ inline __m128 SnapToWhole4RoundingDown(__m128 v)
     return h;
 }
 
+// SnapToWhole by the same instruction, for one value (the pen after a
+// glyph): only where CanRoundDownFour.
+inline float SnapToWholeRoundingDown(float v)
+{
+    float h = v + 0.5f;
+    __asm__("roundss $9, %0, %0" : "+x"(h));
+    return h;
+}
+
 // What both layouts write for a glyph: the texture coordinates of its four
 // corners (top left, top right, bottom right, bottom left on screen), the
 // first and third exchanged for a flipped glyph, and its two triangles.

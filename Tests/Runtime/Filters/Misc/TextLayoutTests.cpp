@@ -407,7 +407,8 @@ TEST_F(TextLayoutTest, TheTableWayLaysOutAsTheGeneralWay)
     DestroyTestFont(odd);
 }
 
-// The processor's rounding snaps as the step-by-step way does, lane for lane.
+// The processor's rounding snaps as the step-by-step way does, lane for lane
+// and one value at a time.
 TEST(TextSnapping, RoundingDownSnapsAsTheStepByStepWay)
 {
     if (!CanRoundDownFour())
@@ -428,6 +429,11 @@ TEST(TextSnapping, RoundingDownSnapsAsTheStepByStepWay)
         _mm_store_ps(stepwise, SnapToWhole4(_mm_load_ps(in)));
         _mm_store_ps(rounded, SnapToWhole4RoundingDown(_mm_load_ps(in)));
         for (size_t k = 0; k < 4; ++k)
+        {
             EXPECT_TRUE(BytesOf(&stepwise[k], 4) == BytesOf(&rounded[k], 4)) << in[k];
+            // One value at a time, as the pen is snapped.
+            const float single = SnapToWholeRoundingDown(in[k]);
+            EXPECT_TRUE(BytesOf(&stepwise[k], 4) == BytesOf(&single, 4)) << in[k];
+        }
     }
 }

@@ -838,3 +838,37 @@ TEST_F(GUIElementTest, ATextLaidOutTheSameWayTwiceKeepsItsLayoutAndAChangingOneI
     }
     DestroyTestFont(font);
 }
+
+// A text set again is copied over the old one in chunks, noting on the way
+// whether any byte differed: it says so exactly when comparing first would,
+// leaves the copy and nothing past it, whatever the length and wherever the
+// difference (the chunks' tails overlap).
+TEST(GUITextSetText, CopyingOverNotesAChangeExactlyWhereComparingWould)
+{
+    const size_t lengths[] = { 0, 1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 20, 31, 32, 33, 47, 48, 49, 64, 100 };
+    for (size_t length : lengths)
+    {
+        std::string source;
+        for (size_t i = 0; i < length; ++i)
+            source += (char)('A' + (i * 7) % 26);
+        // No difference, then one at each byte, then every byte different.
+        std::vector<int> changedAt = { -1, -2 };
+        for (size_t i = 0; i < length; ++i)
+            changedAt.push_back((int)i);
+        for (int at : changedAt)
+        {
+            SCOPED_TRACE(FormatString("length %d, changed at %d", (int)length, at));
+            std::string target = source;
+            if (at == -2)
+                for (char& c : target)
+                    c = (char)(c ^ 0x80);
+            else if (at >= 0)
+                target[(size_t)at] = (char)(target[(size_t)at] ^ 1);
+            // Guards on both sides of the bytes copied over.
+            std::string buffer = "<<<<" + target + ">>>>";
+            const bool differ = std::memcmp(source.data(), target.data(), length) != 0;
+            EXPECT_EQ(differ, CopyOverNotingChange(&buffer[4], source.data(), length));
+            EXPECT_EQ("<<<<" + source + ">>>>", buffer);
+        }
+    }
+}
