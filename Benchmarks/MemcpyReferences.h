@@ -16,13 +16,14 @@
 #include <vector>
 
 #include "Benchmarks/SideBySide.h"
+#include "Runtime/Mono/MonoManager.h"
 
 class MemcpyReferences
 {
 public:
     explicit MemcpyReferences(size_t bytes)
         : m_Bytes(bytes), m_Source(bytes, 7), m_Destination(bytes),
-          m_FreshDestinations((kScriptHeapReservation / bytes + 1) * bytes, 1)
+          m_FreshDestinations((kInitialScriptHeapBytes / bytes + 1) * bytes, 1)
     {
         // Every fresh buffer written once before anything is timed.
         CopyIntoFreshMemory(int(m_FreshDestinations.size() / bytes));
@@ -47,8 +48,6 @@ public:
     }
 
 private:
-    static const size_t kScriptHeapReservation = 16u << 20;
-
     void CopyIntoFreshMemory(int n)
     {
         const size_t buffers = m_FreshDestinations.size() / m_Bytes;

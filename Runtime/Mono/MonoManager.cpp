@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -23,13 +24,17 @@ namespace
 {
 const char kEngineNamespace[] = "ZorvaEngine";
 
-// The collector starts from a heap of a few hundred kilobytes and collects
-// whenever about a third of it has been allocated since the last time.
-// Scripts that read whole mesh channels, pixel levels or particle lists get
-// a new array of up to a megabyte per read, so with that heap the world
-// stopped every second or third read; a heap reserved up front spaces the
-// collections out. Pages are only touched as the heap fills.
-const size_t kInitialScriptHeapBytes = 16 * 1024 * 1024;
+// The collector marks with one thread per core by default: every collection
+// wakes them all and waits for those that joined, which on a loaded machine
+// took most of a collection (a median of 0.3 to 0.7 ms and 5 ms in one of ten,
+// against about 0.1 ms for one marker on the same heap, whose live objects
+// are few). The handheld has one or two cores. The collector reads its
+// marker count only from the environment while the runtime starts, so it is
+// set there, unless whoever started the program chose one.
+void MarkScriptHeapOnOneThread()
+{
+    setenv("GC_MARKERS", "1", 0);
+}
 
 // The search paths given at start-up, for the platform-assembly callback.
 std::vector<std::string> gMonoPaths;
@@ -220,6 +225,8 @@ ScriptAssembliesLoadedHook GetScriptAssembliesLoadedHook()
 bool InitializeMonoRuntime(const std::vector<std::string>& paths, const std::string& configDir,
                            InternalCallRegistrar registerInternalCalls)
 {
+    // Before anything of the runtime's runs: its collector starts with it.
+    MarkScriptHeapOnOneThread();
     for (size_t i = 0; i < paths.size(); ++i)
         ConsolePrintf("Mono path[%d] = '%s'\n", (int)i, paths[i].c_str());
 

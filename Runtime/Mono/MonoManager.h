@@ -215,6 +215,16 @@ ScriptAssembliesLoadedHook GetScriptAssembliesLoadedHook();
 // this area give theirs (RegisterAllInternalCalls, Runtime/ExportGenerated).
 typedef void (*InternalCallRegistrar)();
 
+// The script heap the runtime starts with. The collector hands out the heap's
+// free blocks in turn and collects when none is left, so a new array (every
+// whole-channel, pixel or particle read makes one) lands where the heap was
+// last used about this many bytes of allocation ago: past about 8 MB that
+// memory is out of the caches and copies into it run two to two and a half
+// times slower, while a smaller heap collects more often (a collection costs
+// about 5 us per megabyte of heap here, with one marker). Pages are only
+// touched as the heap fills; the heap grows past this when live objects need it.
+const size_t kInitialScriptHeapBytes = 8 * 1024 * 1024;
+
 // Starts the runtime with the search paths (the first one is also the
 // runtime's assembly folder) and runs the registrar once the root domain
 // exists, before any managed code. False when the root domain could not be
