@@ -549,15 +549,52 @@ bool RuntimeVectorsHaveTheKnownHeader(MonoClass* elementClass)
     }();
     return known;
 }
+
+// What making arrays of one element class takes in one domain, looked up
+// once: the class lookups cost as much as a small array's making, and a
+// script reading pixel levels or mesh channels asks for the same few classes
+// again and again. Per thread, so that no lock is taken; lookups that fail
+// are not kept, so that each such call fails as the first did.
+struct ArrayToFillPlan
+{
+    MonoDomain* domain = nullptr;
+    MonoClass* elementClass = nullptr;
+    MonoVTable* vtable = nullptr;
+    int elementSize = 0;
+    bool plainData = false;
+};
+
+const int kArrayToFillPlans = 4;
+
+ArrayToFillPlan PlanArrayToFill(MonoClass* elementClass)
+{
+    thread_local ArrayToFillPlan plans[kArrayToFillPlans];
+    thread_local int nextPlan = 0;
+    MonoDomain* domain = CurrentDomain();
+    for (const ArrayToFillPlan& plan : plans)
+        if (plan.elementClass == elementClass && plan.domain == domain)
+            return plan;
+    ArrayToFillPlan plan;
+    plan.domain = domain;
+    plan.elementClass = elementClass;
+    MonoClass* arrayClass = mono_array_class_get(elementClass, 1);
+    plan.vtable = arrayClass != nullptr ? mono_class_vtable(domain, arrayClass) : nullptr;
+    plan.elementSize = mono_class_array_element_size(elementClass);
+    plan.plainData = IsPlainDataValueType(elementClass);
+    if (plan.vtable != nullptr && elementClass != nullptr)
+    {
+        plans[nextPlan] = plan;
+        nextPlan = (nextPlan + 1) % kArrayToFillPlans;
+    }
+    return plan;
+}
 } // namespace
 
 MonoArray* CreateScriptingArrayToFill(MonoClass* elementClass, int length)
 {
-    MonoClass* arrayClass = mono_array_class_get(elementClass, 1);
-    MonoVTable* vtable = arrayClass != nullptr ? mono_class_vtable(CurrentDomain(), arrayClass) : nullptr;
-    const int elementSize = mono_class_array_element_size(elementClass);
-    const bool plainData = IsPlainDataValueType(elementClass);
-    if (vtable == nullptr || !plainData || length <= 0 || elementSize <= 0 ||
+    const ArrayToFillPlan plan = PlanArrayToFill(elementClass);
+    const int elementSize = plan.elementSize;
+    if (plan.vtable == nullptr || !plan.plainData || length <= 0 || elementSize <= 0 ||
         uint64_t(length) * uint64_t(elementSize) > uint64_t(INT32_MAX) - kScriptingVectorHeaderBytes ||
         !RuntimeVectorsHaveTheKnownHeader(elementClass))
         return mono_array_new(CurrentDomain(), elementClass, length);
@@ -567,7 +604,7 @@ MonoArray* CreateScriptingArrayToFill(MonoClass* elementClass, int length)
     if (block == nullptr)
         return mono_array_new(CurrentDomain(), elementClass, length);
     ScriptingVectorHeader* header = static_cast<ScriptingVectorHeader*>(block);
-    header->vtable = vtable;
+    header->vtable = plan.vtable;
     header->synchronisation = nullptr;
     header->bounds = nullptr;
     header->length = uintptr_t(length);

@@ -212,13 +212,17 @@ TEST(ScriptingArrayTest, ArraysToFillAreOrdinaryArraysOfTheirClassAndLength)
     };
     // Small ones, and one past the collector's large-object size.
     const int lengths[] = { 0, 1, 7, 70000 };
-    for (const Case& c : cases)
+    // Twice, the second time from the last class back, so that classes come
+    // again after others were asked for in between.
+    const int caseCount = int(sizeof(cases) / sizeof(cases[0]));
+    for (int turn = 0; turn < 2 * caseCount; ++turn)
     {
+        const Case& c = cases[turn < caseCount ? turn : 2 * caseCount - 1 - turn];
         ASSERT_NE(nullptr, c.element) << c.what;
         const int elementSize = mono_class_array_element_size(c.element);
         for (int length : lengths)
         {
-            SCOPED_TRACE(std::string(c.what) + " x " + std::to_string(length));
+            SCOPED_TRACE(std::string(c.what) + " x " + std::to_string(length) + (turn < caseCount ? "" : " again"));
             MonoArray* array = CreateScriptingArrayToFill(c.element, length);
             MonoArray* made = mono_array_new(mono_domain_get(), c.element, length);
             ASSERT_NE(nullptr, array);
