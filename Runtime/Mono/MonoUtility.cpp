@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/MonoIncludes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -549,23 +550,67 @@ bool RuntimeVectorsHaveTheKnownHeader(MonoClass* elementClass)
     }();
     return known;
 }
+
+// What making an array of an element class needs, looked up once per class:
+// the lookups take the runtime's locks and walk the class's fields, a fixed
+// cost that showed on every whole-channel read of a mesh.
+struct ArrayToFillClass
+{
+    MonoDomain* domain = nullptr;
+    MonoClass* element = nullptr;
+    MonoVTable* vtable = nullptr; // null: the runtime makes the array
+    int elementSize = 0;
+};
+
+ArrayToFillClass LookUpArrayToFillClass(MonoDomain* domain, MonoClass* elementClass)
+{
+    ArrayToFillClass found;
+    found.domain = domain;
+    found.element = elementClass;
+    MonoClass* arrayClass = mono_array_class_get(elementClass, 1);
+    MonoVTable* vtable = arrayClass != nullptr ? mono_class_vtable(domain, arrayClass) : nullptr;
+    found.elementSize = mono_class_array_element_size(elementClass);
+    if (vtable != nullptr && found.elementSize > 0 && IsPlainDataValueType(elementClass) &&
+        RuntimeVectorsHaveTheKnownHeader(elementClass))
+        found.vtable = vtable;
+    return found;
+}
+
+// The last few classes on this thread, the newest first.
+const ArrayToFillClass& ArrayToFillClassOf(MonoDomain* domain, MonoClass* elementClass)
+{
+    const int kRemembered = 4;
+    thread_local ArrayToFillClass remembered[kRemembered];
+    for (int i = 0; i < kRemembered; ++i)
+    {
+        if (remembered[i].element == elementClass && remembered[i].domain == domain)
+        {
+            if (i > 0)
+                std::rotate(remembered, remembered + i, remembered + i + 1);
+            return remembered[0];
+        }
+    }
+    const ArrayToFillClass found = LookUpArrayToFillClass(domain, elementClass);
+    std::move_backward(remembered, remembered + kRemembered - 1, remembered + kRemembered);
+    remembered[0] = found;
+    return remembered[0];
+}
 } // namespace
 
 MonoArray* CreateScriptingArrayToFill(MonoClass* elementClass, int length)
 {
-    MonoClass* arrayClass = mono_array_class_get(elementClass, 1);
-    MonoVTable* vtable = arrayClass != nullptr ? mono_class_vtable(CurrentDomain(), arrayClass) : nullptr;
-    const int elementSize = mono_class_array_element_size(elementClass);
-    const bool plainData = IsPlainDataValueType(elementClass);
-    if (vtable == nullptr || !plainData || length <= 0 || elementSize <= 0 ||
-        uint64_t(length) * uint64_t(elementSize) > uint64_t(INT32_MAX) - kScriptingVectorHeaderBytes ||
-        !RuntimeVectorsHaveTheKnownHeader(elementClass))
-        return mono_array_new(CurrentDomain(), elementClass, length);
+    MonoDomain* domain = CurrentDomain();
+    const ArrayToFillClass& arrays = ArrayToFillClassOf(domain, elementClass);
+    MonoVTable* vtable = arrays.vtable;
+    const int elementSize = arrays.elementSize;
+    if (vtable == nullptr || length <= 0 ||
+        uint64_t(length) * uint64_t(elementSize) > uint64_t(INT32_MAX) - kScriptingVectorHeaderBytes)
+        return mono_array_new(domain, elementClass, length);
     // The collector's allocation for data without references, as the
     // runtime's own makes for such arrays, without its clearing.
     void* block = GC_malloc_atomic(kScriptingVectorHeaderBytes + size_t(length) * size_t(elementSize));
     if (block == nullptr)
-        return mono_array_new(CurrentDomain(), elementClass, length);
+        return mono_array_new(domain, elementClass, length);
     ScriptingVectorHeader* header = static_cast<ScriptingVectorHeader*>(block);
     header->vtable = vtable;
     header->synchronisation = nullptr;

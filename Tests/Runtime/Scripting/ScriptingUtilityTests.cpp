@@ -212,8 +212,20 @@ TEST(ScriptingArrayTest, ArraysToFillAreOrdinaryArraysOfTheirClassAndLength)
     };
     // Small ones, and one past the collector's large-object size.
     const int lengths[] = { 0, 1, 7, 70000 };
+    // What is looked up for a class is remembered between its arrays: each
+    // class comes round again after the others and then beside another, so
+    // that it is found first, further back, or already forgotten.
+    std::vector<const Case*> order;
+    for (const Case& c : cases)
+        order.push_back(&c);
     for (const Case& c : cases)
     {
+        order.push_back(&c);
+        order.push_back(&cases[(&c - cases + 3) % (sizeof(cases) / sizeof(cases[0]))]);
+    }
+    for (const Case* each : order)
+    {
+        const Case& c = *each;
         ASSERT_NE(nullptr, c.element) << c.what;
         const int elementSize = mono_class_array_element_size(c.element);
         for (int length : lengths)
