@@ -212,17 +212,25 @@ TEST(ScriptingArrayTest, ArraysToFillAreOrdinaryArraysOfTheirClassAndLength)
     };
     // Small ones, and one past the collector's large-object size.
     const int lengths[] = { 0, 1, 7, 70000 };
-    // Twice, the second time from the last class back, so that classes come
-    // again after others were asked for in between.
-    const int caseCount = int(sizeof(cases) / sizeof(cases[0]));
-    for (int turn = 0; turn < 2 * caseCount; ++turn)
+    // What is looked up for a class is remembered between its arrays: each
+    // class comes round again after the others and then beside another, so
+    // that it is found first, further back, or already forgotten.
+    std::vector<const Case*> order;
+    for (const Case& c : cases)
+        order.push_back(&c);
+    for (const Case& c : cases)
     {
-        const Case& c = cases[turn < caseCount ? turn : 2 * caseCount - 1 - turn];
+        order.push_back(&c);
+        order.push_back(&cases[(&c - cases + 3) % (sizeof(cases) / sizeof(cases[0]))]);
+    }
+    for (const Case* each : order)
+    {
+        const Case& c = *each;
         ASSERT_NE(nullptr, c.element) << c.what;
         const int elementSize = mono_class_array_element_size(c.element);
         for (int length : lengths)
         {
-            SCOPED_TRACE(std::string(c.what) + " x " + std::to_string(length) + (turn < caseCount ? "" : " again"));
+            SCOPED_TRACE(std::string(c.what) + " x " + std::to_string(length));
             MonoArray* array = CreateScriptingArrayToFill(c.element, length);
             MonoArray* made = mono_array_new(mono_domain_get(), c.element, length);
             ASSERT_NE(nullptr, array);
