@@ -5,11 +5,13 @@
 //   the same internal call taking the property ID (registered here);
 //   "vs_by_id" (goal at most 2) and "heap_growth_bytes" (goal 0: the name
 //   is looked up from the stack);
-// - BM_SetPixels32 / BM_GetPixels32: rounds of 20 whole-level copies of a
-//   256 x 256 texture from a script, each beside 20 memcpy of the same bytes
-//   into one buffer of the same size, and 20 into fresh memory (where a new
-//   array of each read lands); "vs_memcpy" (goal at most 3) and
-//   "vs_memcpy_into_fresh_memory" are ratios of the median rounds.
+// - BM_SetPixels32 / BM_GetPixels32: rounds of 120 whole-level copies of a
+//   256 x 256 texture from a script, each beside 120 memcpy of the same
+//   bytes into one buffer of the same size, and 120 into fresh memory (where
+//   a new array of each read lands); "vs_memcpy" (goal at most 3) and
+//   "vs_memcpy_into_fresh_memory" are ratios of the median rounds. The
+//   script heap is collected about once in 29 reads, so that a round of
+//   reads spans about four collections.
 #include "Benchmarks/ScriptHost.h"
 #include "Benchmarks/MemcpyReferences.h"
 
@@ -25,7 +27,7 @@
 namespace
 {
 const int kSetterCalls = 1000000;
-const int kPixelCopies = 20;
+const int kPixelCopies = 120;
 
 BenchmarkScriptHost& GetHost()
 {

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Benchmarks/ScriptHost.h"
 #include "Benchmarks/SideBySide.h"
 #include "Runtime/Mono/MonoManager.h"
 
@@ -69,11 +70,16 @@ private:
 // medians compared, so that a loaded machine favours none: "vs_memcpy"
 // against the one buffer, "vs_memcpy_into_fresh_memory" against fresh
 // memory; times per copy in microseconds; the collections the rounds caused
-// per copy. Register with UseManualTime(): the script's time is reported.
+// per copy. The script's rounds start once its heap has gone round (the
+// untimed calls that took: "warm_up_rounds"); a round of copies that make
+// arrays should span several of the heap's collections, so that each round
+// carries its share of them and the median is not decided by whether a
+// round happened to hold one. Register with UseManualTime(): the script's
+// time is reported.
 template <class TimeScript>
 void RunBesideMemcpyReferences(benchmark::State& state, MemcpyReferences& references, int n, TimeScript timeScript)
 {
-    timeScript();
+    const int warmUpRounds = WarmUpScriptHeap(timeScript);
     references.SecondsOfCopies(n);
     const int collections = mono_gc_collection_count(0);
     std::vector<double> script, warm, fresh;
@@ -103,4 +109,5 @@ void RunBesideMemcpyReferences(benchmark::State& state, MemcpyReferences& refere
                          medianFresh);
     state.counters["collections_per_copy"] =
         double(mono_gc_collection_count(0) - collections) / (double(state.iterations()) * n);
+    state.counters["warm_up_rounds"] = warmUpRounds;
 }

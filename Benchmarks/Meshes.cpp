@@ -1,10 +1,13 @@
 // Scripts' mesh channels and renderer materials on the embedded runtime,
 // each beside its reference:
-// - BM_MeshVerticesSetGet / BM_MeshUvSetGet: rounds of 5 sets and gets of a
-//   whole 65,000-vertex channel from a script, each beside 5 memcpy of the
-//   same bytes there and back between two buffers of the same size;
+// - BM_MeshVerticesSetGet / BM_MeshUvSetGet: rounds of 50 sets and gets of
+//   a whole 65,000-vertex channel from a script, each beside 50 memcpy of
+//   the same bytes there and back between two buffers of the same size;
 //   "vs_memcpy" is the ratio of the median rounds (goal at most 2: one block
-//   copy each way plus the mesh's checks);
+//   copy each way plus the mesh's checks). Each get is a new array: the
+//   script heap is collected about once in 8 (vertices) or 13 (uv) gets, so
+//   that a round spans several collections, and the rounds start once the
+//   heap has gone round ("warm_up_rounds");
 // - BM_RendererSharedMaterial / BM_RendererMaterial: 10^6 reads of
 //   renderer.sharedMaterial and of renderer.material (after its first
 //   instancing), against component.transform in the same run;
@@ -23,7 +26,7 @@
 namespace
 {
 const int kVertices = 65000;
-const int kChannelCopies = 5;
+const int kChannelCopies = 50;
 const int kReads = 1000000;
 
 BenchmarkScriptHost& GetHost()
@@ -58,12 +61,14 @@ double TimeNative(int (*loop)(int), int n)
 void RunBesideMemcpy(benchmark::State& state, const char* managedLoop, int (*nativeLoop)(int))
 {
     BenchmarkScriptHost& host = GetHost();
+    const int warmUpRounds = WarmUpScriptHeap([&] { host.TimeLoop(managedLoop, kChannelCopies); });
     std::vector<double> managed, native;
     sidebyside::Compare(state, "vs_memcpy", sidebyside::kMeasuredOverReference,
                         [&] { managed.push_back(host.TimeLoop(managedLoop, kChannelCopies)); },
                         [&] { native.push_back(TimeNative(nativeLoop, kChannelCopies)); });
     state.counters["managed_us_per_set_and_get"] = sidebyside::Median(managed) / kChannelCopies * 1e6;
     state.counters["memcpy_us_per_two_copies"] = sidebyside::Median(native) / kChannelCopies * 1e6;
+    state.counters["warm_up_rounds"] = warmUpRounds;
 }
 
 // Both loops in managed code, in turn in every iteration.

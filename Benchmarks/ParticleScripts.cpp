@@ -1,12 +1,13 @@
 // Scripts' particle lists on the embedded runtime, each beside memcpy of the
 // same bytes (16250 particles of 60 bytes):
-// - BM_ParticlesSetFromScript: rounds of 10 assignments of the whole list
+// - BM_ParticlesSetFromScript: rounds of 30 assignments of the whole list
 //   from a script (angles to radians, colours to bytes, dead particles
 //   dropped);
-// - BM_ParticlesGetFromScript: rounds of 10 reads of the whole list into new
-//   arrays.
-// Each round runs beside 10 memcpy of the same bytes into one buffer of the
-// same size and 10 into fresh memory (where a new array of each read lands);
+// - BM_ParticlesGetFromScript: rounds of 30 reads of the whole list into new
+//   arrays (the script heap is collected about once in 6, so that a round
+//   spans about five collections).
+// Each round runs beside 30 memcpy of the same bytes into one buffer of the
+// same size and 30 into fresh memory (where a new array of each read lands);
 // "vs_memcpy" (goal at most 4) and "vs_memcpy_into_fresh_memory" are ratios
 // of the median rounds.
 #include "Benchmarks/ScriptHost.h"
@@ -19,7 +20,7 @@
 
 namespace
 {
-const int kCopies = 10;
+const int kCopies = 30;
 const size_t kBytes = size_t(kMaxParticleCount) * sizeof(ScriptParticle);
 
 BenchmarkScriptHost& GetHost()

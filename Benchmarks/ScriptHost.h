@@ -7,12 +7,15 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Tests/Support/ScriptRuntimeHost.h"
+
+#include <mono/metadata/mono-gc.h>
 
 class BenchmarkScriptHost
 {
@@ -53,3 +56,28 @@ private:
     MonoBehaviour* m_Behaviour = nullptr;
     MonoObject* m_Instance = nullptr;
 };
+
+// Untimed calls of a script body until the script heap has been collected
+// twice, or at most kMaxWarmUpCalls of them: until the heap's memory has
+// gone round once, a body that makes arrays takes them from memory the heap
+// never used, and those first touches would be counted. A body that made
+// nothing on the heap in a call needs no more. Answers how many calls it
+// took.
+const int kWarmUpCollections = 2;
+const int kMaxWarmUpCalls = 200;
+
+template <class Body> int WarmUpScriptHeap(Body body)
+{
+    const int collections = mono_gc_collection_count(0);
+    int calls = 0;
+    while (calls < kMaxWarmUpCalls && (calls == 0 || mono_gc_collection_count(0) < collections + kWarmUpCollections))
+    {
+        const int collectionsBefore = mono_gc_collection_count(0);
+        const int64_t usedBefore = mono_gc_get_used_size();
+        body();
+        ++calls;
+        if (mono_gc_collection_count(0) == collectionsBefore && mono_gc_get_used_size() <= usedBefore)
+            break;
+    }
+    return calls;
+}

@@ -22,31 +22,20 @@ BenchmarkScriptHost& GetHost()
     return host;
 }
 
-// Untimed rounds run until the script heap has been collected this often,
-// or at most this many rounds.
-const int kWarmUpCollections = 2;
-const int kMaxWarmUpRounds = 200;
-
 // Each round makes a fresh grid, then times the engine's combine and the
 // batcher's on it; the medians are compared, so that a loaded machine
 // (whose time slices are longer than one combine) favours neither.
 void BM_StaticBatchCombine(benchmark::State& state)
 {
     BenchmarkScriptHost& host = GetHost();
-    // Untimed rounds until the script heap has been collected twice: until
-    // its memory has gone round once, rounds take arrays from memory the heap
-    // never used (the engine's combine reuses what its last mesh freed), and
-    // first touches of memory are not counted.
-    const int heapCollections = mono_gc_collection_count(0);
-    int warmUpRounds = 0;
-    while (warmUpRounds < kMaxWarmUpRounds &&
-           (warmUpRounds == 0 || mono_gc_collection_count(0) < heapCollections + kWarmUpCollections))
-    {
+    // Untimed rounds until the script heap has been collected twice (the
+    // engine's combine reuses what its last mesh freed; the batcher's arrays
+    // would otherwise land in memory the heap never used).
+    const int warmUpRounds = WarmUpScriptHeap([&] {
         host.TimeLoop("MakeGrid", 0);
         host.TimeLoop("CombineMeshes", 0);
         host.TimeLoop("Combine", 0);
-        ++warmUpRounds;
-    }
+    });
     std::vector<double> batcher, engine;
     const int collections = mono_gc_collection_count(0);
     for (auto _ : state)
