@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test run bench fuzz sanitize clean
+.PHONY: all deps configure build test test-suite test-tsan run bench fuzz sanitize clean
 
 all: build
 
@@ -21,8 +21,16 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The loading tests run a second time under ThreadSanitizer (clang).
+# test-suite and test-tsan are its two stages on a tree already built
+# (scripts/ci-cost.sh times them one by one).
 test: build
+	@$(MAKE) --no-print-directory test-suite
+	@$(MAKE) --no-print-directory test-tsan
+
+test-suite:
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-tsan:
 	@JOBS=$(JOBS) scripts/run-tsan-tests.sh
 
 # The default game, headless, on the demo device script: presented frames

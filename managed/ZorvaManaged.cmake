@@ -37,7 +37,7 @@ if(NOT TARGET zorva_mono)
   # One assembly from C# sources; -debug writes the symbol file beside it,
   # which gives managed stack traces their file and line.
   function(zorva_add_managed_assembly target output)
-    cmake_parse_arguments(ARG "" "" "SOURCES;REFERENCES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "EXCLUDE_FROM_ALL" "" "SOURCES;REFERENCES;DEPENDS" ${ARGN})
     set(refs "")
     foreach(r ${ARG_REFERENCES})
       list(APPEND refs "-r:${r}")
@@ -50,7 +50,11 @@ if(NOT TARGET zorva_mono)
       WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
       COMMENT "Compiling managed assembly ${output}"
       VERBATIM)
-    add_custom_target(${target} ALL DEPENDS ${output})
+    if(ARG_EXCLUDE_FROM_ALL)
+      add_custom_target(${target} DEPENDS ${output})
+    else()
+      add_custom_target(${target} ALL DEPENDS ${output})
+    endif()
   endfunction()
 
   include(${CMAKE_SOURCE_DIR}/cmake/ZorvaBindings.cmake)
