@@ -30,6 +30,11 @@ function(zorva_path_sources path out)
   set(${out} "${sources}" PARENT_SCOPE)
 endfunction()
 
+set(ZORVA_AREA_PRECOMPILED_HEADERS "")
+foreach(header algorithm atomic cmath cstddef cstdint cstdlib cstring functional map memory mutex set string utility vector)
+  list(APPEND ZORVA_AREA_PRECOMPILED_HEADERS "$<$<COMPILE_LANGUAGE:CXX>:<${header}>>")
+endforeach()
+
 function(zorva_add_areas)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(layers_file ${CMAKE_SOURCE_DIR}/Layers.md)
@@ -51,6 +56,7 @@ function(zorva_add_areas)
     list(APPEND all_paths ${fields})
   endforeach()
 
+  set(pch_owner "")
   # Layers from the bottom, so that each library's lower layer already exists.
   list(REVERSE order_lines)
   set(lower_layer_targets "")
@@ -96,6 +102,15 @@ function(zorva_add_areas)
     zorva_set_source_paths("${sources}")
     add_library(${target} STATIC ${sources})
     target_link_libraries(${target} PUBLIC ${lower_layer_targets} zorva_common)
+    # The standard headers every area includes are parsed once, by the
+    # lowest area's precompiled header; the areas above reuse it (they add
+    # definitions of their own, never change the lowest area's).
+    if(NOT pch_owner)
+      set(pch_owner ${target})
+      target_precompile_headers(${target} PRIVATE ${ZORVA_AREA_PRECOMPILED_HEADERS})
+    else()
+      target_precompile_headers(${target} REUSE_FROM ${pch_owner})
+    endif()
     set(AREA_TARGET ${target})
     set(AREA_DIR ${CMAKE_SOURCE_DIR}/${name})
     if(EXISTS ${AREA_DIR}/area.cmake)

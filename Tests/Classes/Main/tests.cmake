@@ -27,3 +27,5 @@ if(TARGET zorva_default_bundle)
     ZORVA_DEFAULT_BUNDLE_DIR="${ZORVA_DEFAULT_BUNDLE_DIR}"
     ZORVA_CONTENT_DIR="${CMAKE_SOURCE_DIR}/Content")
 endif()
+# The light equations are evaluated for every sampled pixel of every frame.
+zorva_optimised_test_sources(${CMAKE_CURRENT_SOURCE_DIR}/Classes/Main/PlayerLitSceneSupport.cpp)
