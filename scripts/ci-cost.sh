@@ -59,6 +59,7 @@ stage() {
   times="$( { TIMEFORMAT='%R %U %S'; time (cd "$clone" && "${pin[@]}" "$@" >"$logs/$name.log" 2>&1) ; } 2>&1 )" || {
     echo "ci-cost: stage '$name' failed; its output is $logs/$name.log:" >&2
     tail -40 "$logs/$name.log" >&2
+    printf '%s\n' "${report[@]}" >&2
     [ -n "$keep" ] || trap - EXIT
     echo "ci-cost: the clone is kept in $clone" >&2
     exit 1
