@@ -33,6 +33,16 @@ void LinkInto(const std::string& folder, const std::string& source)
     ASSERT_EQ(0, symlink(source.c_str(), target.c_str())) << source;
 }
 
+// The script assemblies the program loads after the engine's, in order.
+std::vector<std::string> gScriptAssemblies;
+
+std::vector<std::string>& ScriptAssemblies()
+{
+    if (gScriptAssemblies.empty())
+        gScriptAssemblies.push_back(AppendPathName(ZORVA_MANAGED_TEST_BUILD_DIR, "TestScripts.dll"));
+    return gScriptAssemblies;
+}
+
 void BuildTestBundle()
 {
     char pattern[] = "/tmp/zorva-mono-XXXXXX";
@@ -47,8 +57,12 @@ void BuildTestBundle()
     const std::string config = AppendPathName(managed, "mono");
     ASSERT_TRUE(CreateDirectory(config));
     LinkInto(config, AppendPathName(ZORVA_MANAGED_BUILD_DIR, "mono/config"));
-    for (const char* name : { "TestScripts.dll", "TestScripts.dll.mdb" })
-        LinkInto(managed, AppendPathName(ZORVA_MANAGED_TEST_BUILD_DIR, name));
+    for (const std::string& assembly : ScriptAssemblies())
+    {
+        LinkInto(managed, assembly);
+        if (FileExists(assembly + ".mdb"))
+            LinkInto(managed, assembly + ".mdb");
+    }
 }
 
 class MonoTestEnvironment : public ::testing::Environment
@@ -75,7 +89,10 @@ public:
             return;
 
         MonoManager* manager = Object::Produce<MonoManager>();
-        manager->SetAssemblyNames({ "ZorvaEngine.dll", "ZorvaEditor.dll", "TestScripts.dll" });
+        std::vector<std::string> names = { "ZorvaEngine.dll", "ZorvaEditor.dll" };
+        for (const std::string& assembly : ScriptAssemblies())
+            names.push_back(LastPathComponent(assembly));
+        manager->SetAssemblyNames(names);
         // The engine assembly lacks the classes of areas not built yet; their
         // lookups report themselves here and nowhere else.
         LogCapture quiet;
@@ -143,6 +160,12 @@ bool AddMonoTestEnvironment(bool withManager)
 bool AddMonoTestEnvironmentWithClasses(RegisterTestClassesFunction registerTestClasses)
 {
     return AddEnvironment(true, registerTestClasses);
+}
+
+bool AddMonoTestEnvironmentWithScripts(const std::vector<std::string>& scriptAssemblyPaths)
+{
+    gScriptAssemblies = scriptAssemblyPaths;
+    return AddEnvironment(true, nullptr);
 }
 
 MonoBehaviour* LoadTestScript(const char* className, GameObject*& gameObject)

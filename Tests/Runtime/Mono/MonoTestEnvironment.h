@@ -19,6 +19,10 @@ bool AddMonoTestEnvironment(bool withManager = true);
 // The same for a program with test classes of its own, registered as
 // AddSceneTestEnvironment registers them.
 bool AddMonoTestEnvironmentWithClasses(RegisterTestClassesFunction registerTestClasses);
+// The same with other script assemblies than the test scripts
+// (TestScripts.dll): the files of the paths, loaded in that order after the
+// engine's.
+bool AddMonoTestEnvironmentWithScripts(const std::vector<std::string>& scriptAssemblyPaths);
 
 // What the runtime's start-up printed on the console.
 const std::string& GetStartupConsoleText();
