@@ -110,7 +110,9 @@ TEST(EasingCurveTest, EndsHalfTimesAndTheExponentialExceptionsHoldTheirValues)
                 EXPECT_TRUE(oracle::Same(values[i - (r.e == d ? 0 : (r.e == d * 1.5f ? 1 : 2))], values[i]));
             }
             else if (name.size() > 5 && name.compare(name.size() - 5, 5, "InOut") == 0)
+            {
                 EXPECT_NEAR(b + c / 2.0f, values[i], 1e-6f) << "half time";
+            }
         }
     }
 }

@@ -9,6 +9,13 @@ if(NOT TARGET zorva_game_test_scripts)
   add_dependencies(zorva_game_test_scripts zorva_managed_game)
 endif()
 add_dependencies(${TEST_TARGET} zorva_game_test_scripts)
+# The showcase panel's passes run with the game skin of the default game's
+# built-in resources.
+add_dependencies(${TEST_TARGET} zorva_default_bundle)
+target_compile_definitions(${TEST_TARGET} PRIVATE ZORVA_DEFAULT_BUNDLE_DIR="${ZORVA_DEFAULT_BUNDLE_DIR}")
+target_sources(${TEST_TARGET} PRIVATE
+  ${CMAKE_SOURCE_DIR}/Tests/Runtime/ExportGenerated/GUI/GUITestResources.cpp
+  ${CMAKE_SOURCE_DIR}/Tests/Runtime/ExportGenerated/GUI/GUIScriptTestSupport.cpp)
 string(REPLACE ";" "|" game_assemblies "${ZORVA_GAME_ASSEMBLIES}")
 target_compile_definitions(${TEST_TARGET} PRIVATE
   ZORVA_GAME_ASSEMBLIES="${game_assemblies}"
