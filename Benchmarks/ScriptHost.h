@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Tests/Support/ScriptRuntimeHost.h"
@@ -20,8 +21,10 @@
 class BenchmarkScriptHost
 {
 public:
-    // assemblyPath: the benchmark's own assembly; className: its behaviour class.
-    BenchmarkScriptHost(const std::string& assemblyPath, const char* className) : m_Host(assemblyPath)
+    // assemblyPath: the benchmark's own assembly; className: its behaviour
+    // class; before: the script assemblies it builds on, in their order.
+    BenchmarkScriptHost(const std::string& assemblyPath, const char* className, const std::vector<std::string>& before = {})
+        : m_Host(assemblyPath, before)
     {
         m_Behaviour = m_Host.NewBehaviour(className);
         m_Behaviour->SetEnabled(true);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -26,8 +27,9 @@
 class ScriptRuntimeHost
 {
 public:
-    // assemblyPath: the program's assembly, linked into the bundle.
-    explicit ScriptRuntimeHost(const std::string& assemblyPath)
+    // assemblyPath: the program's assembly, linked into the bundle;
+    // before it, the script assemblies it builds on, in their order.
+    explicit ScriptRuntimeHost(const std::string& assemblyPath, const std::vector<std::string>& before = {})
     {
         // The runtime's and the script manager's lines go to stderr, away from what the program prints.
         m_Console = SetLogConsoleStreamForTests(stderr);
@@ -49,14 +51,21 @@ public:
         for (const char* name : { "mscorlib.dll", "System.dll", "Mono.Security.dll", "ZorvaEngine.dll" })
             LinkInto(managed, AppendPathName(ZORVA_MANAGED_BUILD_DIR, name));
         LinkInto(AppendPathName(managed, "mono"), AppendPathName(ZORVA_MANAGED_BUILD_DIR, "mono/config"));
+        std::vector<std::string> names = { "ZorvaEngine.dll", "ZorvaEditor.dll" };
+        for (const std::string& path : before)
+        {
+            LinkInto(managed, path);
+            names.push_back(LastPathComponent(path));
+        }
         LinkInto(managed, assemblyPath);
+        names.push_back(LastPathComponent(assemblyPath));
         SetApplicationBundleFolder(m_Bundle);
         SetCurrentDirectory(data);
 
         if (!InitializeMonoRuntime({ managed }, managed, &RegisterAllInternalCalls))
             Fail("the script runtime did not start");
         m_Manager = Object::Produce<MonoManager>();
-        m_Manager->SetAssemblyNames({ "ZorvaEngine.dll", "ZorvaEditor.dll", LastPathComponent(assemblyPath) });
+        m_Manager->SetAssemblyNames(names);
         m_Manager->PostLoad(0);
     }
     ~ScriptRuntimeHost()

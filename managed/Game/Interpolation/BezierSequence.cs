@@ -30,6 +30,11 @@ public sealed class BezierSequence<T> : RepeatableEaseGenerator<Vector3>
         return new BezierSequence<T>(m_Curve, m_Nodes, m_PointOf, m_MaximumStep, m_Steps);
     }
 
+    public override bool MoveNext()
+    {
+        return GuardedStep();
+    }
+
     protected override bool Step()
     {
         switch (m_State)

@@ -39,7 +39,7 @@ public sealed class CatmullRomSequence<T> : RepeatableEaseGenerator<Vector3>
         return m_PointOf((T)m_Nodes[index]);
     }
 
-    protected override bool Step()
+    public override bool MoveNext()
     {
         switch (m_State)
         {

@@ -20,7 +20,7 @@ public sealed class CountStepSequence : RepeatableEaseGenerator<float>
         return new CountStepSequence(m_First, m_Last, m_Step);
     }
 
-    protected override bool Step()
+    public override bool MoveNext()
     {
         switch (m_State)
         {

@@ -5,8 +5,8 @@ using System.Threading;
 
 // What the easing library's generators share: a state (not yet enumerated,
 // running at a resume point, finished) and the value last yielded. A
-// finished or disposed generator answers false and keeps its value; one
-// whose step raises is finished. Resetting is not supported.
+// finished or disposed generator answers false and keeps its value.
+// Resetting is not supported.
 public abstract class EaseGenerator<TValue> : IEnumerator<TValue>
 {
     protected const int kNotEnumerated = -2;
@@ -31,7 +31,13 @@ public abstract class EaseGenerator<TValue> : IEnumerator<TValue>
         get { return m_Current; }
     }
 
-    public bool MoveNext()
+    // Runs from the resume point of m_State to the next yield (true, with
+    // m_Current and the next resume point set) or to the end (false).
+    public abstract bool MoveNext();
+
+    // MoveNext of a generator that holds an inner enumerator: a step that
+    // raises finishes the generator and disposes what it holds.
+    protected bool GuardedStep()
     {
         bool stepped = false;
         try
@@ -47,9 +53,11 @@ public abstract class EaseGenerator<TValue> : IEnumerator<TValue>
         }
     }
 
-    // Runs from the resume point of m_State to the next yield (true, with
-    // m_Current and the next resume point set) or to the end (false).
-    protected abstract bool Step();
+    // The step GuardedStep runs.
+    protected virtual bool Step()
+    {
+        return false;
+    }
 
     public void Reset()
     {
@@ -90,7 +98,7 @@ public abstract class RepeatableEaseGenerator<TValue> : EaseGenerator<TValue>, I
 }
 
 // The step enumerator an eased path holds from its first point until it
-// ends or is disposed.
+// ends, is disposed or raises.
 public struct HeldSteps
 {
     IEnumerator<float> m_Enumerator;

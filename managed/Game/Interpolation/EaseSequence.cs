@@ -24,6 +24,11 @@ public sealed class EaseSequence : EaseGenerator<object>
         m_Steps = steps;
     }
 
+    public override bool MoveNext()
+    {
+        return GuardedStep();
+    }
+
     protected override bool Step()
     {
         switch (m_State)

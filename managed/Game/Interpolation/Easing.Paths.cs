@@ -97,9 +97,9 @@ public partial class Easing
         for (int j = points.Length - 1; j >= 1; --j)
             for (int i = 0; i < j; ++i)
             {
-                points[i].x = curve(points[i].x, Sub(points[i + 1].x, points[i].x), elapsed, duration);
-                points[i].y = curve(points[i].y, Sub(points[i + 1].y, points[i].y), elapsed, duration);
-                points[i].z = curve(points[i].z, Sub(points[i + 1].z, points[i].z), elapsed, duration);
+                points[i].x = curve(points[i].x, (float)(points[i + 1].x - points[i].x), elapsed, duration);
+                points[i].y = curve(points[i].y, (float)(points[i + 1].y - points[i].y), elapsed, duration);
+                points[i].z = curve(points[i].z, (float)(points[i + 1].z - points[i].z), elapsed, duration);
             }
         return points[0];
     }
@@ -130,13 +130,13 @@ public partial class Easing
     public static Vector3 CatmullRomPoint(Vector3 previous, Vector3 start, Vector3 end, Vector3 next, float elapsed,
                                           float duration)
     {
-        float p = Div(elapsed, duration);
-        float p2 = Mul(p, p);
-        float p3 = Mul(p2, p);
-        float w0 = Sub(Add(Mul(-0.5f, p3), p2), Mul(0.5f, p));
-        float w1 = Add(Sub(Mul(1.5f, p3), Mul(2.5f, p2)), 1.0f);
-        float w2 = Add(Add(Mul(-1.5f, p3), Mul(2.0f, p2)), Mul(0.5f, p));
-        float w3 = Sub(Mul(0.5f, p3), Mul(0.5f, p2));
+        float p = (float)(elapsed / duration);
+        float p2 = (float)(p * p);
+        float p3 = (float)(p2 * p);
+        float w0 = (float)((float)((float)(-0.5f * p3) + p2) - (float)(0.5f * p));
+        float w1 = (float)((float)((float)(1.5f * p3) - (float)(2.5f * p2)) + 1.0f);
+        float w2 = (float)((float)((float)(-1.5f * p3) + (float)(2.0f * p2)) + (float)(0.5f * p));
+        float w3 = (float)((float)(0.5f * p3) - (float)(0.5f * p2));
         Vector3 result = Vector3.Add(Vector3.Add(Vector3.Add(Vector3.MultiplyByScalar(previous, w0),
                                                              Vector3.MultiplyByScalar(start, w1)),
                                                  Vector3.MultiplyByScalar(end, w2)),

@@ -5,12 +5,11 @@ using ZorvaEngine;
 // sequences built on them.
 //
 // Every curve is evaluated left to right, products from the left and then
-// the additions, and every single operation is rounded to float as it is
-// made (computed in double from float operands, which gives the float
-// result exactly): results are the same bit for bit whatever precision the
-// runtime keeps intermediate floats in. Elapsed times past the duration
-// hold the end value; nothing clamps below 0, so a negative time
-// extrapolates.
+// the additions, and every single operation's float result is cast to
+// float, which rounds it there whatever precision the runtime keeps
+// intermediate floats in: results are the same bit for bit everywhere.
+// Elapsed times past the duration hold the end value; nothing clamps below
+// 0, so a negative time extrapolates.
 public partial class Easing
 {
     const float kHalfPi = 1.5707964f;
@@ -20,174 +19,175 @@ public partial class Easing
     {
     }
 
+    // The time forms; e > d is false when either is NaN. Clamped: e held at
+    // d, then t = e / d. Unit: t = 1 past the end. Half: u runs from 0 to 2
+    // over the duration.
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    static float Add(float a, float b) { return (float)((double)a + (double)b); }
-    [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    static float Sub(float a, float b) { return (float)((double)a - (double)b); }
-    [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    static float Mul(float a, float b) { return (float)((double)a * (double)b); }
-    [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    static float Div(float a, float b) { return (float)((double)a / (double)b); }
-    [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    static float Exp2(float x) { return Mathf.Pow(2.0f, x); }
+    static float UnitTime(float e, float d)
+    {
+        return e > d ? 1.0f : (float)(e / d);
+    }
 
-    // The three time forms; e > d is false when either is NaN.
-    // Clamped: e held at d.
     [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    static float ClampedTime(float e, float d) { return Div(e > d ? d : e, d); }
-    // Unit: 1 past the end.
-    [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    static float UnitTime(float e, float d) { return e > d ? 1.0f : Div(e, d); }
-    // Half: 0 to 2 over the duration.
-    [MethodImpl(MethodImplOptions.AggressiveInlining)]
-    static float HalfTime(float e, float d) { return e > d ? 2.0f : Div(e, Div(d, 2.0f)); }
+    static float HalfTime(float e, float d)
+    {
+        return e > d ? 2.0f : (float)(e / (float)(d / 2.0f));
+    }
 
     public static float Linear(float b, float c, float e, float d)
     {
-        return Add(Mul(c, ClampedTime(e, d)), b);
+        if (e > d)
+            e = d;
+        return (float)((float)(c * (float)(e / d)) + b);
     }
 
     public static float QuadIn(float b, float c, float e, float d)
     {
         float t = UnitTime(e, d);
-        return Add(Mul(Mul(c, t), t), b);
+        return (float)((float)((float)(c * t) * t) + b);
     }
 
     public static float QuadOut(float b, float c, float e, float d)
     {
         float t = UnitTime(e, d);
-        return Add(Mul(Mul(-c, t), Sub(t, 2.0f)), b);
+        return (float)((float)((float)(-c * t) * (float)(t - 2.0f)) + b);
     }
 
     public static float QuadInOut(float b, float c, float e, float d)
     {
         float u = HalfTime(e, d);
         if (u < 1.0f)
-            return Add(Mul(Mul(Div(c, 2.0f), u), u), b);
-        u = Sub(u, 1.0f);
-        return Add(Mul(Div(-c, 2.0f), Sub(Mul(u, Sub(u, 2.0f)), 1.0f)), b);
+            return (float)((float)((float)((float)(c / 2.0f) * u) * u) + b);
+        u = (float)(u - 1.0f);
+        return (float)((float)((float)(-c / 2.0f) * (float)((float)(u * (float)(u - 2.0f)) - 1.0f)) + b);
     }
 
     public static float CubicIn(float b, float c, float e, float d)
     {
         float t = UnitTime(e, d);
-        return Add(Mul(Mul(Mul(c, t), t), t), b);
+        return (float)((float)((float)((float)(c * t) * t) * t) + b);
     }
 
     public static float CubicOut(float b, float c, float e, float d)
     {
-        float t = Sub(UnitTime(e, d), 1.0f);
-        return Add(Mul(c, Add(Mul(Mul(t, t), t), 1.0f)), b);
+        float t = (float)(UnitTime(e, d) - 1.0f);
+        return (float)((float)(c * (float)((float)((float)(t * t) * t) + 1.0f)) + b);
     }
 
     public static float CubicInOut(float b, float c, float e, float d)
     {
         float u = HalfTime(e, d);
         if (u < 1.0f)
-            return Add(Mul(Mul(Mul(Div(c, 2.0f), u), u), u), b);
-        u = Sub(u, 2.0f);
-        return Add(Mul(Div(c, 2.0f), Add(Mul(Mul(u, u), u), 2.0f)), b);
+            return (float)((float)((float)((float)((float)(c / 2.0f) * u) * u) * u) + b);
+        u = (float)(u - 2.0f);
+        return (float)((float)((float)(c / 2.0f) * (float)((float)((float)(u * u) * u) + 2.0f)) + b);
     }
 
     public static float QuartIn(float b, float c, float e, float d)
     {
         float t = UnitTime(e, d);
-        return Add(Mul(Mul(Mul(Mul(c, t), t), t), t), b);
+        return (float)((float)((float)((float)((float)(c * t) * t) * t) * t) + b);
     }
 
     public static float QuartOut(float b, float c, float e, float d)
     {
-        float t = Sub(UnitTime(e, d), 1.0f);
-        return Add(Mul(-c, Sub(Mul(Mul(Mul(t, t), t), t), 1.0f)), b);
+        float t = (float)(UnitTime(e, d) - 1.0f);
+        return (float)((float)(-c * (float)((float)((float)((float)(t * t) * t) * t) - 1.0f)) + b);
     }
 
     public static float QuartInOut(float b, float c, float e, float d)
     {
         float u = HalfTime(e, d);
         if (u < 1.0f)
-            return Add(Mul(Mul(Mul(Mul(Div(c, 2.0f), u), u), u), u), b);
-        u = Sub(u, 2.0f);
-        return Add(Mul(Div(-c, 2.0f), Sub(Mul(Mul(Mul(u, u), u), u), 2.0f)), b);
+            return (float)((float)((float)((float)((float)((float)(c / 2.0f) * u) * u) * u) * u) + b);
+        u = (float)(u - 2.0f);
+        return (float)((float)((float)(-c / 2.0f) * (float)((float)((float)((float)(u * u) * u) * u) - 2.0f)) + b);
     }
 
     public static float QuintIn(float b, float c, float e, float d)
     {
         float t = UnitTime(e, d);
-        return Add(Mul(Mul(Mul(Mul(Mul(c, t), t), t), t), t), b);
+        return (float)((float)((float)((float)((float)((float)(c * t) * t) * t) * t) * t) + b);
     }
 
     public static float QuintOut(float b, float c, float e, float d)
     {
-        float t = Sub(UnitTime(e, d), 1.0f);
-        return Add(Mul(c, Add(Mul(Mul(Mul(Mul(t, t), t), t), t), 1.0f)), b);
+        float t = (float)(UnitTime(e, d) - 1.0f);
+        return (float)((float)(c * (float)((float)((float)((float)((float)(t * t) * t) * t) * t) + 1.0f)) + b);
     }
 
     public static float QuintInOut(float b, float c, float e, float d)
     {
         float u = HalfTime(e, d);
         if (u < 1.0f)
-            return Add(Mul(Mul(Mul(Mul(Mul(Div(c, 2.0f), u), u), u), u), u), b);
-        u = Sub(u, 2.0f);
-        return Add(Mul(Div(c, 2.0f), Add(Mul(Mul(Mul(Mul(u, u), u), u), u), 2.0f)), b);
+            return (float)((float)((float)((float)((float)((float)((float)(c / 2.0f) * u) * u) * u) * u) * u) + b);
+        u = (float)(u - 2.0f);
+        return (float)((float)((float)(c / 2.0f) * (float)((float)((float)((float)((float)(u * u) * u) * u) * u) + 2.0f)) + b);
     }
 
     public static float SineIn(float b, float c, float e, float d)
     {
-        return Add(Add(Mul(-c, Mathf.Cos(Mul(ClampedTime(e, d), kHalfPi))), c), b);
+        if (e > d)
+            e = d;
+        return (float)((float)((float)(-c * Mathf.Cos((float)((float)(e / d) * kHalfPi))) + c) + b);
     }
 
     public static float SineOut(float b, float c, float e, float d)
     {
-        return Add(Mul(c, Mathf.Sin(Mul(ClampedTime(e, d), kHalfPi))), b);
+        if (e > d)
+            e = d;
+        return (float)((float)(c * Mathf.Sin((float)((float)(e / d) * kHalfPi))) + b);
     }
 
     public static float SineInOut(float b, float c, float e, float d)
     {
         if (e > d)
             e = d;
-        return Add(Mul(Div(-c, 2.0f), Sub(Mathf.Cos(Div(Mul(e, kPi), d)), 1.0f)), b);
+        return (float)((float)((float)(-c / 2.0f) * (float)(Mathf.Cos((float)((float)(e * kPi) / d)) - 1.0f)) + b);
     }
 
     public static float ExpoIn(float b, float c, float e, float d)
     {
-        return Add(Mul(c, Exp2(Mul(Sub(ClampedTime(e, d), 1.0f), 10.0f))), b);
+        if (e > d)
+            e = d;
+        return (float)((float)(c * Mathf.Pow(2.0f, (float)((float)((float)(e / d) - 1.0f) * 10.0f))) + b);
     }
 
     public static float ExpoOut(float b, float c, float e, float d)
     {
         if (e > d)
             e = d;
-        return Add(Mul(c, Add(-Exp2(Div(Mul(e, -10.0f), d)), 1.0f)), b);
+        return (float)((float)(c * (float)(-Mathf.Pow(2.0f, (float)((float)(e * -10.0f) / d)) + 1.0f)) + b);
     }
 
     public static float ExpoInOut(float b, float c, float e, float d)
     {
         float u = HalfTime(e, d);
         if (u < 1.0f)
-            return Add(Mul(Div(c, 2.0f), Exp2(Mul(Sub(u, 1.0f), 10.0f))), b);
-        u = Sub(u, 1.0f);
-        return Add(Mul(Div(c, 2.0f), Add(-Exp2(Mul(u, -10.0f)), 2.0f)), b);
+            return (float)((float)((float)(c / 2.0f) * Mathf.Pow(2.0f, (float)((float)(u - 1.0f) * 10.0f))) + b);
+        u = (float)(u - 1.0f);
+        return (float)((float)((float)(c / 2.0f) * (float)(-Mathf.Pow(2.0f, (float)(u * -10.0f)) + 2.0f)) + b);
     }
 
     public static float CircIn(float b, float c, float e, float d)
     {
         float t = UnitTime(e, d);
-        return Add(Mul(-c, Sub(Mathf.Sqrt(Sub(1.0f, Mul(t, t))), 1.0f)), b);
+        return (float)((float)(-c * (float)(Mathf.Sqrt((float)(1.0f - (float)(t * t))) - 1.0f)) + b);
     }
 
     public static float CircOut(float b, float c, float e, float d)
     {
-        float t = Sub(UnitTime(e, d), 1.0f);
-        return Add(Mul(c, Mathf.Sqrt(Sub(1.0f, Mul(t, t)))), b);
+        float t = (float)(UnitTime(e, d) - 1.0f);
+        return (float)((float)(c * Mathf.Sqrt((float)(1.0f - (float)(t * t)))) + b);
     }
 
     public static float CircInOut(float b, float c, float e, float d)
     {
         float u = HalfTime(e, d);
         if (u < 1.0f)
-            return Add(Mul(Div(-c, 2.0f), Sub(Mathf.Sqrt(Sub(1.0f, Mul(u, u))), 1.0f)), b);
-        u = Sub(u, 2.0f);
-        return Add(Mul(Div(c, 2.0f), Add(Mathf.Sqrt(Sub(1.0f, Mul(u, u))), 1.0f)), b);
+            return (float)((float)((float)(-c / 2.0f) * (float)(Mathf.Sqrt((float)(1.0f - (float)(u * u))) - 1.0f)) + b);
+        u = (float)(u - 2.0f);
+        return (float)((float)((float)(c / 2.0f) * (float)(Mathf.Sqrt((float)(1.0f - (float)(u * u))) + 1.0f)) + b);
     }
 
     // A new function value bound to the curve of the kind; none for a value

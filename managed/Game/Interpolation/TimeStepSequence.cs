@@ -20,7 +20,7 @@ public sealed class TimeStepSequence : RepeatableEaseGenerator<float>
         return new TimeStepSequence(m_Duration);
     }
 
-    protected override bool Step()
+    public override bool MoveNext()
     {
         switch (m_State)
         {
