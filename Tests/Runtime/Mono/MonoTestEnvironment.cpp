@@ -33,14 +33,12 @@ void LinkInto(const std::string& folder, const std::string& source)
     ASSERT_EQ(0, symlink(source.c_str(), target.c_str())) << source;
 }
 
-// The script assemblies the program loads after the engine's, in order.
-std::vector<std::string> gScriptAssemblies;
-
+// The script assemblies the program loads after the engine's, in order. A
+// function's own: the programs' test files set it from their initializers.
 std::vector<std::string>& ScriptAssemblies()
 {
-    if (gScriptAssemblies.empty())
-        gScriptAssemblies.push_back(AppendPathName(ZORVA_MANAGED_TEST_BUILD_DIR, "TestScripts.dll"));
-    return gScriptAssemblies;
+    static std::vector<std::string> assemblies = { AppendPathName(ZORVA_MANAGED_TEST_BUILD_DIR, "TestScripts.dll") };
+    return assemblies;
 }
 
 void BuildTestBundle()
@@ -164,7 +162,7 @@ bool AddMonoTestEnvironmentWithClasses(RegisterTestClassesFunction registerTestC
 
 bool AddMonoTestEnvironmentWithScripts(const std::vector<std::string>& scriptAssemblyPaths)
 {
-    gScriptAssemblies = scriptAssemblyPaths;
+    ScriptAssemblies() = scriptAssemblyPaths;
     return AddEnvironment(true, nullptr);
 }
 

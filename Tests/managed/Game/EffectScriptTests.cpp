@@ -99,7 +99,8 @@ TEST_F(EffectScriptTest, DetachedChildrenStayAtTheirWorldPositionsAtTheTopLevel)
         GameObject& parent = NewObject("Parent");
         GameObject& child = NewObject("Child");
         GameObject& grandchild = NewObject("Grandchild");
-        const int childID = child.GetInstanceID(), grandchildID = grandchild.GetInstanceID();
+        const int parentID = parent.GetInstanceID(), childID = child.GetInstanceID(),
+                  grandchildID = grandchild.GetInstanceID();
         Transform& parentTransform = *parent.QueryComponent<Transform>();
         Transform& childTransform = *child.QueryComponent<Transform>();
         Transform& grandchildTransform = *grandchild.QueryComponent<Transform>();
@@ -115,7 +116,7 @@ TEST_F(EffectScriptTest, DetachedChildrenStayAtTheirWorldPositionsAtTheTopLevel)
         MonoBehaviour* probe = AddWithProbe(parent, "TimedDestruction");
         CallScriptProbe(*probe, "TimedFields", { 0, detach ? 1.0 : 0.0 });
         RunFrame();
-        ASSERT_FALSE(Exists(parent.GetInstanceID()));
+        ASSERT_FALSE(Exists(parentID));
         EXPECT_EQ(detach, Exists(childID));
         EXPECT_EQ(detach, Exists(grandchildID));
         if (!detach)
