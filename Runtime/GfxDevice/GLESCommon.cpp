@@ -495,3 +495,11 @@ bool CanMakeGLESRenderSurface(bool isPowerOfTwo)
 {
     return gGraphicsCaps.hasRenderToTexture && (isPowerOfTwo || gGraphicsCaps.npotSupport != 0);
 }
+
+void DiscardGLErrors()
+{
+    // A context that lost its device answers with an error for ever: stop at some point.
+    for (int i = 0; i < 32 && gGL.glGetError() != GL_NO_ERROR; ++i)
+    {
+    }
+}

@@ -125,6 +125,10 @@ bool GetGLESColorStorage(int renderTextureFormat, GLESColorStorage& out);
 // Whether render surfaces can be made at all, and of a size that is (not)
 // a power of two.
 bool CanMakeGLESRenderSurface(bool isPowerOfTwo);
+// Forgets the GL errors still pending, so that the next read of the error
+// tells of what follows (a surface's storage, a query) and nothing is left
+// for a later error check to find.
+void DiscardGLErrors();
 // A new surface record of either device with its size and format.
 template <class Surface>
 Surface* NewGLESRenderSurface(int width, int height, bool isPowerOfTwo, bool isColor, int format)

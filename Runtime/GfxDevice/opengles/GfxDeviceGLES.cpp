@@ -92,9 +92,7 @@ bool CanMakeVertexArrayObject()
     if (name == 0)
     {
         // The refusal is not left for the next error check to report.
-        for (int i = 0; i < 8 && gGL.glGetError() != GL_NO_ERROR; ++i)
-        {
-        }
+        DiscardGLErrors();
         return false;
     }
     gGL.glDeleteVertexArraysOES(1, &name);
