@@ -468,6 +468,32 @@ TextureFormat ChooseGLESUploadFormat(TextureFormat format, bool& decompress)
     return info.replacement;
 }
 
+void ProbeCompressedTextureUploads()
+{
+    GLint bound = 0;
+    gGL.glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    for (int format = 0; format < kTextureFormatCount; ++format)
+    {
+        // Only the formats the device would upload as themselves.
+        bool& listed = gGraphicsCaps.supportsTextureFormat[format];
+        const GLESTextureFormatInfo info = GetGLESTextureFormatInfo(format);
+        if (!listed || !IsCompressedTextureFormat(format) || info.internalFormat == 0)
+            continue;
+        // A driver may list a format that its API's upload then refuses:
+        // what it does with one image is what counts.
+        const std::vector<uint8_t> image(static_cast<size_t>(GetTextureImageSize(4, 4, format)), 0);
+        GLuint texture = 0;
+        DiscardGLErrors();
+        gGL.glGenTextures(1, &texture);
+        gGL.glBindTexture(GL_TEXTURE_2D, texture);
+        gGL.glCompressedTexImage2D(GL_TEXTURE_2D, 0, info.internalFormat, 4, 4, 0, static_cast<GLsizei>(image.size()),
+                                   image.data());
+        listed = gGL.glGetError() == GL_NO_ERROR;
+        gGL.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+        gGL.glDeleteTextures(1, &texture);
+    }
+}
+
 void RotateARGB4444(const uint8_t* source, size_t pixels, uint8_t* destination)
 {
     for (size_t i = 0; i < pixels; ++i)

@@ -109,6 +109,12 @@ GLESTextureFormatInfo GetGLESTextureFormatInfo(TextureFormat format);
 // the data must be decompressed first; decompressing prints the family's
 // console warning.
 TextureFormat ChooseGLESUploadFormat(TextureFormat format, bool& decompress);
+// Keeps in the capability record only the compressed formats the current
+// context really takes: each one its extensions listed that the device
+// uploads as itself goes up as one 4 x 4 image into a texture of its own,
+// and a format GL refuses is cleared, so that its textures are decoded in
+// software as on a context without the extension. The bound texture stays.
+void ProbeCompressedTextureUploads();
 // ARGB 4-4-4-4 words rotated left by four bits: RGBA order, as GL takes it.
 void RotateARGB4444(const uint8_t* source, size_t pixels, uint8_t* destination);
 
