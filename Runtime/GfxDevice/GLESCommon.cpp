@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -520,6 +521,14 @@ bool GetGLESColorStorage(int renderTextureFormat, GLESColorStorage& out)
 bool CanMakeGLESRenderSurface(bool isPowerOfTwo)
 {
     return gGraphicsCaps.hasRenderToTexture && (isPowerOfTwo || gGraphicsCaps.npotSupport != 0);
+}
+
+bool CountSurfaceBytes(int64_t bytes, int& out)
+{
+    if (bytes < 0 || bytes > std::numeric_limits<int>::max())
+        return false;
+    out = static_cast<int>(bytes);
+    return true;
 }
 
 void DiscardGLErrors()

@@ -131,6 +131,9 @@ bool GetGLESColorStorage(int renderTextureFormat, GLESColorStorage& out);
 // Whether render surfaces can be made at all, and of a size that is (not)
 // a power of two.
 bool CanMakeGLESRenderSurface(bool isPowerOfTwo);
+// The bytes of a render surface's storage as the devices count them (an
+// int): false for storage of 2 GiB or more, which no such count holds.
+bool CountSurfaceBytes(int64_t bytes, int& out);
 // Forgets the GL errors still pending, so that the next read of the error
 // tells of what follows (a surface's storage, a query) and nothing is left
 // for a later error check to find.

@@ -16,13 +16,18 @@ GLint BoundFramebuffer()
     return framebuffer;
 }
 
-// After a surface's storage calls: true when GL took them all; else the
-// surface's texture and renderbuffer are deleted, the record freed and
-// false answered.
-bool KeepSurfaceStorage(GfxDeviceGLES20& device, RenderSurfaceGLES20*& surface)
+// After a surface's storage calls: true, with the bytes added to the
+// caller's, when GL took them all and a surface's count holds the bytes;
+// else the surface's texture and renderbuffer are deleted, the record freed
+// and false answered.
+bool KeepSurfaceStorage(GfxDeviceGLES20& device, RenderSurfaceGLES20*& surface, int64_t bytes, int& outBytes)
 {
-    if (gGL.glGetError() == GL_NO_ERROR)
+    int counted = 0;
+    if (gGL.glGetError() == GL_NO_ERROR && CountSurfaceBytes(int64_t(outBytes) + bytes, counted))
+    {
+        outBytes = counted;
         return true;
+    }
     if (surface->textureID != 0)
         device.DeleteTexture(surface->textureID);
     if (surface->renderBuffer != 0)
@@ -50,7 +55,7 @@ RenderSurfaceGLES20* CreateColorSurfaceGLES20(GfxDeviceGLES20& device, TextureID
     surface->isCube = isCube;
     surface->wantsMipmaps = mipMaps && gGraphicsCaps.hasRenderTextureMipmaps;
     DiscardGLErrors();
-    int bytes = 0;
+    int64_t bytes = 0;
 
     // A depth-only render texture still needs a colour attachment.
     if (IsDepthRTFormat(format))
@@ -58,7 +63,7 @@ RenderSurfaceGLES20* CreateColorSurfaceGLES20(GfxDeviceGLES20& device, TextureID
         gGL.glGenRenderbuffers(1, &surface->renderBuffer);
         gGL.glBindRenderbuffer(GL_RENDERBUFFER, surface->renderBuffer);
         gGL.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA4, width, height);
-        bytes += width * height * 4;
+        bytes += int64_t(width) * height * 4;
     }
     // The texture's storage: one 2D level (with its mip chain when asked) or six cube faces.
     else if (!isCube)
@@ -70,12 +75,12 @@ RenderSurfaceGLES20* CreateColorSurfaceGLES20(GfxDeviceGLES20& device, TextureID
         gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         gGL.glTexImage2D(GL_TEXTURE_2D, 0, GLint(gl.format), width, height, 0, gl.format, gl.type,
                          nullptr);
-        bytes += width * height * gl.bytesPerPixel;
+        bytes += int64_t(width) * height * gl.bytesPerPixel;
         if (surface->wantsMipmaps)
         {
             ConsolePrintf("WARNING: Render target created with mip-map chain - potential performance penalty!\n");
             gGL.glGenerateMipmap(GL_TEXTURE_2D);
-            bytes += width * height * gl.bytesPerPixel / 3;
+            bytes += int64_t(width) * height * gl.bytesPerPixel / 3;
         }
     }
     else
@@ -84,12 +89,11 @@ RenderSurfaceGLES20* CreateColorSurfaceGLES20(GfxDeviceGLES20& device, TextureID
         for (int face = 0; face < 6; ++face)
             gGL.glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GLint(gl.format), width, height, 0,
                              gl.format, gl.type, nullptr);
-        bytes += 6 * width * height * gl.bytesPerPixel;
+        bytes += 6 * int64_t(width) * height * gl.bytesPerPixel;
     }
     // Storage GL refused (a size past its limits) is no surface.
-    if (!KeepSurfaceStorage(device, surface))
+    if (!KeepSurfaceStorage(device, surface, bytes, outBytes))
         return nullptr;
-    outBytes += bytes;
     return surface;
 }
 
@@ -142,9 +146,8 @@ RenderSurfaceGLES20* CreateDepthSurfaceGLES20(GfxDeviceGLES20& device, TextureID
     }
 
     // Storage GL refused (a size past its limits) is no surface; else the memory it takes.
-    if (!KeepSurfaceStorage(device, surface))
+    if (!KeepSurfaceStorage(device, surface, int64_t(width) * height * bytesPerPixel, outBytes))
         return nullptr;
-    outBytes += width * height * bytesPerPixel;
     return surface;
 }
 

@@ -90,20 +90,22 @@ RenderSurfaceHandle CreateRenderColorSurfaceGLES(GfxDeviceGLES& device, TextureI
     gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gGL.glTexImage2D(GL_TEXTURE_2D, 0, storage.format, width, height, 0, storage.format, storage.type, nullptr);
-    int bytes = width * height * storage.bytesPerPixel;
+    int64_t bytes = int64_t(width) * height * storage.bytesPerPixel;
     if (surface->mipMaps)
     {
         gGL.glGenerateMipmapOES(GL_TEXTURE_2D);
         bytes += bytes / 3;
     }
-    // Storage GL refused (a size past its limits) is no surface.
-    if (gGL.glGetError() != GL_NO_ERROR)
+    // Storage GL refused (a size past its limits), or more than a surface's
+    // count holds, is no surface.
+    int counted = 0;
+    if (gGL.glGetError() != GL_NO_ERROR || !CountSurfaceBytes(bytes, counted))
     {
         device.DeleteTexture(textureID);
         delete surface;
         return nullptr;
     }
-    outBytes = bytes;
+    outBytes = counted;
     device.frameStats.renderTextureBytes += outBytes;
     return surface;
 }
@@ -117,7 +119,7 @@ RenderSurfaceHandle CreateRenderDepthSurfaceGLES(GfxDeviceGLES& device, TextureI
     EnsureFramebuffer();
 
     RenderSurfaceGLES* surface = NewGLESRenderSurface<RenderSurfaceGLES>(width, height, isPowerOfTwo, false, depthFormat);
-    int bytes = 0;
+    int64_t bytes = 0;
     DiscardGLErrors();
     if (textureID != 0)
     {
@@ -125,7 +127,7 @@ RenderSurfaceHandle CreateRenderDepthSurfaceGLES(GfxDeviceGLES& device, TextureI
         device.SetTexture(0, textureID, kTexDim2D);
         gGL.glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
                          nullptr);
-        bytes = width * height * 2;
+        bytes = int64_t(width) * height * 2;
     }
     else if (depthFormat != kDepthFormatNone)
     {
@@ -138,11 +140,12 @@ RenderSurfaceHandle CreateRenderDepthSurfaceGLES(GfxDeviceGLES& device, TextureI
         gGL.glRenderbufferStorageOES(GL_RENDERBUFFER_OES, deep ? GL_DEPTH_COMPONENT24_OES : GL_DEPTH_COMPONENT16_OES,
                                      width, height);
         gGL.glBindRenderbufferOES(GL_RENDERBUFFER_OES, static_cast<GLuint>(previous));
-        bytes = width * height * (deep ? 4 : 2);
+        bytes = int64_t(width) * height * (deep ? 4 : 2);
     }
     // Storage GL refused (a depth texture, which this API has not; a size
-    // past its limits) is no surface.
-    if (gGL.glGetError() != GL_NO_ERROR)
+    // past its limits), or more than a surface's count holds, is no surface.
+    int counted = 0;
+    if (gGL.glGetError() != GL_NO_ERROR || !CountSurfaceBytes(bytes, counted))
     {
         if (surface->textureID != 0)
             device.DeleteTexture(surface->textureID);
@@ -151,7 +154,7 @@ RenderSurfaceHandle CreateRenderDepthSurfaceGLES(GfxDeviceGLES& device, TextureI
         delete surface;
         return nullptr;
     }
-    outBytes = bytes;
+    outBytes = counted;
     device.frameStats.renderTextureBytes += outBytes;
     return surface;
 }
