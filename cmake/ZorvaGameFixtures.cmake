@@ -16,12 +16,21 @@ if(NOT TARGET zorva_game_test_scripts)
   # The builder takes its assemblies from a folder named Managed.
   set(ZORVA_GAME_TEST_MANAGED_DIR ${CMAKE_BINARY_DIR}/GameTest/Managed CACHE INTERNAL "")
   set(copied "")
-  foreach(name mscorlib.dll System.dll Mono.Security.dll ZorvaEngine.dll ZorvaEngine.dll.mdb ZorvaLimits.dll Game.dll Game.dll.mdb
-               mono/config)
+  foreach(name mscorlib.dll System.dll Mono.Security.dll ZorvaEngine.dll ZorvaLimits.dll Game.dll mono/config)
     get_filename_component(folder ${ZORVA_GAME_TEST_MANAGED_DIR}/${name} DIRECTORY)
+    set(copy_symbols "")
+    set(symbols "")
+    # The engine's and the game's symbol files come with their assemblies.
+    if(name STREQUAL "ZorvaEngine.dll" OR name STREQUAL "Game.dll")
+      set(copy_symbols COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZORVA_MANAGED_OUTPUT_DIR}/${name}.mdb
+                               ${ZORVA_GAME_TEST_MANAGED_DIR}/${name}.mdb)
+      set(symbols ${ZORVA_GAME_TEST_MANAGED_DIR}/${name}.mdb)
+    endif()
     add_custom_command(OUTPUT ${ZORVA_GAME_TEST_MANAGED_DIR}/${name}
+      BYPRODUCTS ${symbols}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
       COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZORVA_MANAGED_OUTPUT_DIR}/${name} ${ZORVA_GAME_TEST_MANAGED_DIR}/${name}
+      ${copy_symbols}
       DEPENDS ${ZORVA_MANAGED_OUTPUT_DIR}/${name}
       VERBATIM)
     list(APPEND copied ${ZORVA_GAME_TEST_MANAGED_DIR}/${name})
