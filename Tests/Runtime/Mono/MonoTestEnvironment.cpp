@@ -26,7 +26,12 @@ std::string gBundleFolder;
 std::string gStartupConsole;
 std::string gDataFolder;
 std::map<std::string, MonoScript*> gScripts;
-std::vector<std::string> gExtraAssemblies;
+// Set from other files' namespace-scope initializers: made on first use.
+std::vector<std::string>& ExtraAssemblies()
+{
+    static std::vector<std::string> assemblies;
+    return assemblies;
+}
 
 void LinkInto(const std::string& folder, const std::string& source)
 {
@@ -50,7 +55,7 @@ void BuildTestBundle()
     LinkInto(config, AppendPathName(ZORVA_MANAGED_BUILD_DIR, "mono/config"));
     for (const char* name : { "TestScripts.dll", "TestScripts.dll.mdb" })
         LinkInto(managed, AppendPathName(ZORVA_MANAGED_TEST_BUILD_DIR, name));
-    for (const std::string& path : gExtraAssemblies)
+    for (const std::string& path : ExtraAssemblies())
     {
         LinkInto(managed, path);
         if (FileExists(path + ".mdb"))
@@ -83,7 +88,7 @@ public:
 
         MonoManager* manager = Object::Produce<MonoManager>();
         std::vector<std::string> names = { "ZorvaEngine.dll", "ZorvaEditor.dll", "TestScripts.dll" };
-        for (const std::string& path : gExtraAssemblies)
+        for (const std::string& path : ExtraAssemblies())
             names.push_back(LastPathComponent(path));
         manager->SetAssemblyNames(names);
         // The engine assembly lacks the classes of areas not built yet; their
@@ -157,8 +162,8 @@ bool AddMonoTestEnvironmentWithClasses(RegisterTestClassesFunction registerTestC
 
 bool AddMonoTestEnvironmentWithAssemblies(const std::vector<std::string>& assemblyPaths)
 {
-    if (gExtraAssemblies.empty())
-        gExtraAssemblies = assemblyPaths;
+    if (ExtraAssemblies().empty())
+        ExtraAssemblies() = assemblyPaths;
     return AddEnvironment(true, nullptr);
 }
 
