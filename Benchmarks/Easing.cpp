@@ -36,8 +36,9 @@ std::vector<std::string> GameAssemblies()
 
 BenchmarkScriptHost& GetHost()
 {
-    static BenchmarkScriptHost host(AppendPathName(ZORVA_BENCH_MANAGED_DIR, "EasingScripts.dll"), "EasingBench",
-                                    GameAssemblies());
+    std::vector<std::string> assemblies = GameAssemblies();
+    assemblies.push_back(AppendPathName(ZORVA_BENCH_MANAGED_DIR, "EasingScripts.dll"));
+    static BenchmarkScriptHost host(assemblies, "EasingBench");
     return host;
 }
 

@@ -21,10 +21,14 @@
 class BenchmarkScriptHost
 {
 public:
-    // assemblyPath: the benchmark's own assembly; className: its behaviour
-    // class; before: the script assemblies it builds on, in their order.
-    BenchmarkScriptHost(const std::string& assemblyPath, const char* className, const std::vector<std::string>& before = {})
-        : m_Host(assemblyPath, before)
+    // assemblyPath: the benchmark's own assembly; className: its behaviour class.
+    BenchmarkScriptHost(const std::string& assemblyPath, const char* className)
+        : BenchmarkScriptHost(std::vector<std::string>{ assemblyPath }, className)
+    {
+    }
+
+    // The benchmark's assembly last, after those it is built against.
+    BenchmarkScriptHost(const std::vector<std::string>& assemblyPaths, const char* className) : m_Host(assemblyPaths)
     {
         m_Behaviour = m_Host.NewBehaviour(className);
         m_Behaviour->SetEnabled(true);

@@ -27,11 +27,11 @@ public static class EasingCurveProbe
             EaseFunction second = Easing.FunctionFor((EaseKind)(int)kind);
             if (first == null || second == null)
             {
-                Trace.Add((int)kind + ": " + (first == null && second == null ? "none" : "one of two"));
+                GameTrace.Add((int)kind + ": " + (first == null && second == null ? "none" : "one of two"));
                 continue;
             }
             bool separate = !ReferenceEquals(first, second);
-            Trace.Add((int)kind + ": " + first.Method.DeclaringType.Name + "." + first.Method.Name +
+            GameTrace.Add((int)kind + ": " + first.Method.DeclaringType.Name + "." + first.Method.Name +
                       (first.Target == null ? " static" : " bound") + (separate ? " new" : " same"));
         }
         return new double[0];
@@ -44,7 +44,7 @@ public static class EasingCurveProbe
         int calls = 0;
         EaseFunction tracing = delegate(float b, float c, float e, float d) {
             ++calls;
-            Trace.Add("call " + calls + ": " + b + " " + c + " " + e + " " + d);
+            GameTrace.Add("call " + calls + ": " + b + " " + c + " " + e + " " + d);
             return b + 100.0f * calls;
         };
         Vector3 start = new Vector3(1, 2, 3);

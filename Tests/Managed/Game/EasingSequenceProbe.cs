@@ -227,7 +227,7 @@ public static class EasingSequenceProbe
 
     static string Advance(IEnumerator e)
     {
-        return Trace.Raised(delegate { e.MoveNext(); });
+        return GameTrace.Raised(delegate { e.MoveNext(); });
     }
 
     // Nodes that are not of the node type, found when they are read.
@@ -236,25 +236,25 @@ public static class EasingSequenceProbe
         EaseFunction linear = Easing.FunctionFor(EaseKind.Linear);
         IEnumerable<Vector3> made = null;
         object[] mixed = { Vector3.zero, Vector3.one, "not a node" };
-        Trace.Add("making: " + Trace.Raised(delegate {
+        GameTrace.Add("making: " + GameTrace.Raised(delegate {
             made = Easing.BezierAlong<Vector3>(linear, mixed, Easing.SamePoint, 2, Easing.CountSteps(0, 2, 1));
         }));
-        Trace.Add("first point: " + Advance(made.GetEnumerator()));
+        GameTrace.Add("first point: " + Advance(made.GetEnumerator()));
 
         GameObject holder = new GameObject("BezierNode");
         object[] transforms = { holder.transform, Vector3.one };
         IEnumerator<Vector3> onTransforms =
             Easing.BezierAlong<Transform>(linear, transforms, Easing.PositionOf, 2, Easing.CountSteps(0, 2, 1)).GetEnumerator();
-        Trace.Add("a point among transforms: " + Advance(onTransforms));
+        GameTrace.Add("a point among transforms: " + Advance(onTransforms));
         ZorvaEngine.Object.DestroyImmediate(holder);
 
         // A node turned bad after the first point fails at the second.
         ArrayList list = new ArrayList { Vector3.zero, Vector3.one };
         IEnumerator<Vector3> changing =
             Easing.BezierAlong<Vector3>(linear, list, Easing.SamePoint, 2, Easing.CountSteps(0, 2, 1)).GetEnumerator();
-        Trace.Add("before the change: " + Advance(changing));
+        GameTrace.Add("before the change: " + Advance(changing));
         list[1] = 7;
-        Trace.Add("after the change: " + Advance(changing) + ", then " + Advance(changing) + " " + changing.MoveNext());
+        GameTrace.Add("after the change: " + Advance(changing) + ", then " + Advance(changing) + " " + changing.MoveNext());
 
         // A list that grows while the path runs.
         ArrayList growing = new ArrayList { Vector3.zero, Vector3.one };
@@ -262,12 +262,12 @@ public static class EasingSequenceProbe
             Easing.BezierAlong<Vector3>(linear, growing, Easing.SamePoint, 2, Easing.CountSteps(0, 2, 1)).GetEnumerator();
         longer.MoveNext();
         growing.Add(Vector3.one);
-        Trace.Add("grown: " + Advance(longer));
+        GameTrace.Add("grown: " + Advance(longer));
 
         // The Catmull-Rom path reads its nodes as it goes too.
         object[] romNodes = { Vector3.zero, Vector3.one, "not a node" };
         IEnumerator<Vector3> rom = Easing.CatmullRomAlong<Vector3>(romNodes, Easing.SamePoint, 0, false).GetEnumerator();
-        Trace.Add("Catmull-Rom first point: " + Advance(rom) + ", second: " + Advance(rom));
+        GameTrace.Add("Catmull-Rom first point: " + Advance(rom) + ", second: " + Advance(rom));
         return new double[0];
     }
 
@@ -276,14 +276,14 @@ public static class EasingSequenceProbe
     {
         EaseFunction linear = Easing.FunctionFor(EaseKind.Linear);
         Vector3[] nodes = { Vector3.zero, Vector3.one };
-        Trace.Add("EaseBySlices max: " + Trace.Raised(delegate { Easing.EaseBySlices(linear, Vector3.zero, Vector3.one, int.MaxValue); }));
-        Trace.Add("BezierBySlices max: " + Trace.Raised(delegate { Easing.BezierBySlices(linear, nodes, int.MaxValue); }));
-        Trace.Add("CatmullRomPath max: " + Trace.Raised(delegate { Easing.CatmullRomPath(nodes, int.MaxValue, false); }));
-        Trace.Add("looping CatmullRomPath -1: " + Trace.Raised(delegate { Easing.CatmullRomPath(nodes, -1, true); }));
-        Trace.Add("EaseBySlices max - 1: " + Trace.Raised(delegate { Easing.EaseBySlices(linear, Vector3.zero, Vector3.one, int.MaxValue - 1); }));
-        Trace.Add("EaseBySlices -1: " + Flat(Easing.EaseBySlices(linear, Vector3.zero, Vector3.one, -1)).Length / 3);
-        Trace.Add("EaseBySlices -2: " + Flat(Easing.EaseBySlices(linear, Vector3.zero, Vector3.one, -2)).Length / 3);
-        Trace.Add("open CatmullRomPath -1: " + Flat(Easing.CatmullRomPath(nodes, -1, false), 100).Length / 3);
+        GameTrace.Add("EaseBySlices max: " + GameTrace.Raised(delegate { Easing.EaseBySlices(linear, Vector3.zero, Vector3.one, int.MaxValue); }));
+        GameTrace.Add("BezierBySlices max: " + GameTrace.Raised(delegate { Easing.BezierBySlices(linear, nodes, int.MaxValue); }));
+        GameTrace.Add("CatmullRomPath max: " + GameTrace.Raised(delegate { Easing.CatmullRomPath(nodes, int.MaxValue, false); }));
+        GameTrace.Add("looping CatmullRomPath -1: " + GameTrace.Raised(delegate { Easing.CatmullRomPath(nodes, -1, true); }));
+        GameTrace.Add("EaseBySlices max - 1: " + GameTrace.Raised(delegate { Easing.EaseBySlices(linear, Vector3.zero, Vector3.one, int.MaxValue - 1); }));
+        GameTrace.Add("EaseBySlices -1: " + Flat(Easing.EaseBySlices(linear, Vector3.zero, Vector3.one, -1)).Length / 3);
+        GameTrace.Add("EaseBySlices -2: " + Flat(Easing.EaseBySlices(linear, Vector3.zero, Vector3.one, -2)).Length / 3);
+        GameTrace.Add("open CatmullRomPath -1: " + Flat(Easing.CatmullRomPath(nodes, -1, false), 100).Length / 3);
         return new double[0];
     }
 
@@ -311,20 +311,20 @@ public static class EasingSequenceProbe
             IEnumerator first = sequence.GetEnumerator();
             IEnumerator second = sequence.GetEnumerator();
             IEnumerator third = sequence.GetEnumerator();
-            Trace.Add(Kind(o) + ": first " + (ReferenceEquals(first, sequence) ? "itself" : "other") + ", second " +
+            GameTrace.Add(Kind(o) + ": first " + (ReferenceEquals(first, sequence) ? "itself" : "other") + ", second " +
                       (ReferenceEquals(second, sequence) ? "itself" : Kind(second)) + ", third " +
                       (ReferenceEquals(third, second) ? "the second" : "new"));
         }
         IEnumerator path = Easing.EaseBySlices(quad, Vector3.zero, Vector3.one, 3);
-        Trace.Add(Kind(path) + ": enumerable " + (path is IEnumerable));
+        GameTrace.Add(Kind(path) + ": enumerable " + (path is IEnumerable));
 
         // The same values again, from the sequence object and from a fresh one.
         IEnumerable<Vector3> bezier = Easing.BezierBySlices(quad, nodes, 4);
-        Trace.Add("Bezier again: " + Same(Flat(bezier, 100), Flat(bezier, 100)) + " " + Same(Flat(bezier, 100), Flat(bezier, 100)));
+        GameTrace.Add("Bezier again: " + Same(Flat(bezier, 100), Flat(bezier, 100)) + " " + Same(Flat(bezier, 100), Flat(bezier, 100)));
         IEnumerable<Vector3> rom = Easing.CatmullRomPath(nodes, 2, false);
-        Trace.Add("Catmull-Rom again: " + Same(Flat(rom, 100), Flat(rom, 100)));
+        GameTrace.Add("Catmull-Rom again: " + Same(Flat(rom, 100), Flat(rom, 100)));
         IEnumerable<float> counts = Easing.CountSteps(2, 11, 3);
-        Trace.Add("counts again: " + string.Join(",", Values(counts)) + " " + string.Join(",", Values(counts)));
+        GameTrace.Add("counts again: " + string.Join(",", Values(counts)) + " " + string.Join(",", Values(counts)));
         return new double[0];
     }
 
@@ -356,36 +356,36 @@ public static class EasingSequenceProbe
 
         CountingSteps steps = new CountingSteps(3);
         IEnumerator path = Easing.EaseAlong(linear, Vector3.zero, new Vector3(3, 3, 3), 3, steps);
-        Trace.Add("made: " + steps.Counts());
+        GameTrace.Add("made: " + steps.Counts());
         path.MoveNext();
-        Trace.Add("first point " + path.Current + ": " + steps.Counts());
+        GameTrace.Add("first point " + path.Current + ": " + steps.Counts());
         while (path.MoveNext())
         {
         }
-        Trace.Add("ended on " + path.Current + ": " + steps.Counts());
-        Trace.Add("advanced again: " + path.MoveNext() + " " + path.Current + ", " + steps.Counts());
+        GameTrace.Add("ended on " + path.Current + ": " + steps.Counts());
+        GameTrace.Add("advanced again: " + path.MoveNext() + " " + path.Current + ", " + steps.Counts());
 
         steps = new CountingSteps(3);
         path = Easing.EaseAlong(linear, Vector3.zero, new Vector3(3, 3, 3), 3, steps);
         path.MoveNext();
         path.MoveNext();
         ((IDisposable)path).Dispose();
-        Trace.Add("disposed on " + path.Current + ": " + steps.Counts() + ", then " + path.MoveNext() + " " + path.Current);
+        GameTrace.Add("disposed on " + path.Current + ": " + steps.Counts() + ", then " + path.MoveNext() + " " + path.Current);
         ((IDisposable)path).Dispose();
-        Trace.Add("disposed twice: " + steps.Counts());
+        GameTrace.Add("disposed twice: " + steps.Counts());
 
         steps = new CountingSteps(3);
         IEnumerable<Vector3> bezier = Easing.BezierAlong<Vector3>(linear, nodes, Easing.SamePoint, 3, steps);
-        Trace.Add("Bezier made: " + steps.Counts());
+        GameTrace.Add("Bezier made: " + steps.Counts());
         IEnumerator<Vector3> points = bezier.GetEnumerator();
-        Trace.Add("Bezier enumerated: " + steps.Counts());
+        GameTrace.Add("Bezier enumerated: " + steps.Counts());
         points.MoveNext();
         points.MoveNext();
-        Trace.Add("Bezier second point " + points.Current + ": " + steps.Counts());
+        GameTrace.Add("Bezier second point " + points.Current + ": " + steps.Counts());
         points.Dispose();
-        Trace.Add("Bezier disposed: " + steps.Counts() + ", then " + points.MoveNext() + " " + points.Current);
+        GameTrace.Add("Bezier disposed: " + steps.Counts() + ", then " + points.MoveNext() + " " + points.Current);
         steps = new CountingSteps(3);
-        Trace.Add("Bezier of one node: " + Flat(Easing.BezierAlong<Vector3>(linear, new Vector3[] { Vector3.one },
+        GameTrace.Add("Bezier of one node: " + Flat(Easing.BezierAlong<Vector3>(linear, new Vector3[] { Vector3.one },
                                                                              Easing.SamePoint, 3, steps), 10).Length +
                   " values, " + steps.Counts());
 
@@ -397,7 +397,7 @@ public static class EasingSequenceProbe
         steps = new CountingSteps(3);
         path = Easing.EaseAlong(failing, Vector3.zero, Vector3.one, 3, steps);
         path.MoveNext();
-        Trace.Add("failing curve: " + Advance(path) + ", " + steps.Counts() + ", then " + path.MoveNext());
+        GameTrace.Add("failing curve: " + Advance(path) + ", " + steps.Counts() + ", then " + path.MoveNext());
 
         object[] all = {
             Easing.TimeSteps(1).GetEnumerator(), Easing.CountSteps(0, 1, 1).GetEnumerator(),
@@ -408,7 +408,7 @@ public static class EasingSequenceProbe
         {
             IEnumerator e = (IEnumerator)o;
             e.MoveNext();
-            Trace.Add(Kind(o) + " reset: " + Trace.Raised(delegate { e.Reset(); }));
+            GameTrace.Add(Kind(o) + " reset: " + GameTrace.Raised(delegate { e.Reset(); }));
         }
         return new double[0];
     }

@@ -84,7 +84,7 @@ public class ShowcaseProbe : MonoBehaviour
     public double[] Respawn(double[] a)
     {
         ShowcasePanel panel = Panel;
-        Trace.Add("respawn: " + Trace.Raised(delegate { panel.Respawn(); }));
+        GameTrace.Add("respawn: " + GameTrace.Raised(delegate { panel.Respawn(); }));
         return new double[0];
     }
 

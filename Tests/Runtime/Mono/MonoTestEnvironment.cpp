@@ -26,19 +26,17 @@ std::string gBundleFolder;
 std::string gStartupConsole;
 std::string gDataFolder;
 std::map<std::string, MonoScript*> gScripts;
+// Set from other files' namespace-scope initializers: made on first use.
+std::vector<std::string>& ExtraAssemblies()
+{
+    static std::vector<std::string> assemblies;
+    return assemblies;
+}
 
 void LinkInto(const std::string& folder, const std::string& source)
 {
     const std::string target = AppendPathName(folder, LastPathComponent(source));
     ASSERT_EQ(0, symlink(source.c_str(), target.c_str())) << source;
-}
-
-// The script assemblies the program loads after the engine's, in order. A
-// function's own: the programs' test files set it from their initializers.
-std::vector<std::string>& ScriptAssemblies()
-{
-    static std::vector<std::string> assemblies = { AppendPathName(ZORVA_MANAGED_TEST_BUILD_DIR, "TestScripts.dll") };
-    return assemblies;
 }
 
 void BuildTestBundle()
@@ -55,11 +53,13 @@ void BuildTestBundle()
     const std::string config = AppendPathName(managed, "mono");
     ASSERT_TRUE(CreateDirectory(config));
     LinkInto(config, AppendPathName(ZORVA_MANAGED_BUILD_DIR, "mono/config"));
-    for (const std::string& assembly : ScriptAssemblies())
+    for (const char* name : { "TestScripts.dll", "TestScripts.dll.mdb" })
+        LinkInto(managed, AppendPathName(ZORVA_MANAGED_TEST_BUILD_DIR, name));
+    for (const std::string& path : ExtraAssemblies())
     {
-        LinkInto(managed, assembly);
-        if (FileExists(assembly + ".mdb"))
-            LinkInto(managed, assembly + ".mdb");
+        LinkInto(managed, path);
+        if (FileExists(path + ".mdb"))
+            LinkInto(managed, path + ".mdb");
     }
 }
 
@@ -87,9 +87,9 @@ public:
             return;
 
         MonoManager* manager = Object::Produce<MonoManager>();
-        std::vector<std::string> names = { "ZorvaEngine.dll", "ZorvaEditor.dll" };
-        for (const std::string& assembly : ScriptAssemblies())
-            names.push_back(LastPathComponent(assembly));
+        std::vector<std::string> names = { "ZorvaEngine.dll", "ZorvaEditor.dll", "TestScripts.dll" };
+        for (const std::string& path : ExtraAssemblies())
+            names.push_back(LastPathComponent(path));
         manager->SetAssemblyNames(names);
         // The engine assembly lacks the classes of areas not built yet; their
         // lookups report themselves here and nowhere else.
@@ -160,9 +160,10 @@ bool AddMonoTestEnvironmentWithClasses(RegisterTestClassesFunction registerTestC
     return AddEnvironment(true, registerTestClasses);
 }
 
-bool AddMonoTestEnvironmentWithScripts(const std::vector<std::string>& scriptAssemblyPaths)
+bool AddMonoTestEnvironmentWithAssemblies(const std::vector<std::string>& assemblyPaths)
 {
-    ScriptAssemblies() = scriptAssemblyPaths;
+    if (ExtraAssemblies().empty())
+        ExtraAssemblies() = assemblyPaths;
     return AddEnvironment(true, nullptr);
 }
 

@@ -19,10 +19,11 @@ bool AddMonoTestEnvironment(bool withManager = true);
 // The same for a program with test classes of its own, registered as
 // AddSceneTestEnvironment registers them.
 bool AddMonoTestEnvironmentWithClasses(RegisterTestClassesFunction registerTestClasses);
-// The same with other script assemblies than the test scripts
-// (TestScripts.dll): the files of the paths, loaded in that order after the
-// engine's.
-bool AddMonoTestEnvironmentWithScripts(const std::vector<std::string>& scriptAssemblyPaths);
+
+// The same with further script assemblies (paths; the symbol file beside
+// each is linked too when there is one), loaded after the test scripts in
+// the order given.
+bool AddMonoTestEnvironmentWithAssemblies(const std::vector<std::string>& assemblyPaths);
 
 // What the runtime's start-up printed on the console.
 const std::string& GetStartupConsoleText();

@@ -10,11 +10,12 @@
 
 #include "Tests/Runtime/Mono/ScriptMathOracle.h"
 #include "Tests/managed/Game/EasingFormulas.h"
+#include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/managed/Game/GameScriptTestSupport.h"
 
 namespace
 {
-const bool gEnvironment = AddGameScriptEnvironment();
+const bool gEnvironment = AddGameScriptTestEnvironment();
 
 struct Row
 {
@@ -160,19 +161,19 @@ TEST(EasingCurveTest, FunctionForBindsANewFunctionToEachKindAndNoneOutsideThem)
     std::vector<double> kinds = { -1, 22, 23, (double)INT_MIN, (double)INT_MAX };
     for (int kind = 0; kind < kCurveCount; ++kind)
         kinds.push_back(kind);
-    TakeTrace();
+    TakeGameTrace();
     CallProbe("EasingCurveProbe", "Functions", kinds);
     std::string expected = "-1: none|22: none|23: none|" + std::to_string(INT_MIN) + ": none|" + std::to_string(INT_MAX) + ": none";
     for (int kind = 0; kind < kCurveCount; ++kind)
         expected += "|" + std::to_string(kind) + ": Easing." + kCurves[kind].name + " static new";
-    EXPECT_EQ(expected, TakeTrace());
+    EXPECT_EQ(expected, TakeGameTrace());
 }
 
 TEST(EasingCurveTest, EaseVectorEasesXThenYThenZIntoACopyOfTheStart)
 {
-    TakeTrace();
+    TakeGameTrace();
     const std::vector<double> r = CallProbe("EasingCurveProbe", "VectorOrder", {});
-    EXPECT_EQ("call 1: 1 10 0.25 2|call 2: 2 20 0.25 2|call 3: 3 30 0.25 2", TakeTrace());
+    EXPECT_EQ("call 1: 1 10 0.25 2|call 2: 2 20 0.25 2|call 3: 3 30 0.25 2", TakeGameTrace());
     EXPECT_EQ(std::vector<double>({ 101, 202, 303, 1, 2, 3 }), r) << "the caller's start is a value of its own";
 }
 

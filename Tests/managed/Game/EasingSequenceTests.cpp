@@ -14,11 +14,12 @@
 #include "Tests/Runtime/Mono/ScriptMathOracle.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/managed/Game/EasingFormulas.h"
+#include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/managed/Game/GameScriptTestSupport.h"
 
 namespace
 {
-const bool gEnvironment = AddGameScriptEnvironment();
+const bool gEnvironment = AddGameScriptTestEnvironment();
 
 typedef std::array<float, 3> Point;
 typedef float (*CurveValue)(float b, float c, float e, float d);
@@ -100,7 +101,7 @@ protected:
     void TearDown() override
     {
         GetTimeManager().SetMaximumDeltaTime(m_MaximumStep);
-        TakeTrace();
+        TakeGameTrace();
     }
     // A frame of the given length; answers the frame time scripts read.
     float Frame(double seconds)
@@ -270,14 +271,14 @@ TEST_F(EasingSequenceTest, ABezierPathOfTransformNodesFollowsThemAsTheyMove)
 
 TEST_F(EasingSequenceTest, NodesOfAnotherTypeRaiseTheInvalidCastWhenTheyAreRead)
 {
-    TakeTrace();
+    TakeGameTrace();
     CallProbe("EasingSequenceProbe", "WrongNodes", {});
     EXPECT_EQ("making: none|first point: InvalidCastException(Specified cast is not valid.)|"
               "a point among transforms: InvalidCastException(Specified cast is not valid.)|"
               "before the change: none|after the change: InvalidCastException(Specified cast is not valid.), then none False|"
               "grown: IndexOutOfRangeException(Index was outside the bounds of the array.)|"
               "Catmull-Rom first point: none, second: InvalidCastException(Specified cast is not valid.)",
-              TakeTrace());
+              TakeGameTrace());
 }
 
 TEST_F(EasingSequenceTest, OpenCatmullRomPathsGiveOnePointASliceAndEndOnTheLastNode)
@@ -359,9 +360,9 @@ TEST_F(EasingSequenceTest, ACatmullRomPointIsItsStartAtTimeZeroAndItsEndAtTheDur
 
 TEST_F(EasingSequenceTest, SliceCountsThatOverflowOrSpinForEverAreRefused)
 {
-    TakeTrace();
+    TakeGameTrace();
     CallProbe("EasingSequenceProbe", "SliceCounts", {});
-    const std::vector<std::string> parts = Split(TakeTrace());
+    const std::vector<std::string> parts = Split(TakeGameTrace());
     ASSERT_EQ(8u, parts.size());
     for (int i = 0; i < 4; ++i)
         EXPECT_NE(std::string::npos, parts[i].find(": ArgumentOutOfRangeException(")) << parts[i];
@@ -373,7 +374,7 @@ TEST_F(EasingSequenceTest, SliceCountsThatOverflowOrSpinForEverAreRefused)
 
 TEST_F(EasingSequenceTest, ReEnumerableSequencesHandOutThemselvesFirstThenFreshGenerators)
 {
-    TakeTrace();
+    TakeGameTrace();
     CallProbe("EasingSequenceProbe", "Enumerators", {});
     EXPECT_EQ("TimeStepSequence: first itself, second TimeStepSequence, third new|"
               "CountStepSequence: first itself, second CountStepSequence, third new|"
@@ -381,12 +382,12 @@ TEST_F(EasingSequenceTest, ReEnumerableSequencesHandOutThemselvesFirstThenFreshG
               "CatmullRomSequence: first itself, second CatmullRomSequence, third new|"
               "EaseSequence: enumerable False|Bezier again: True True|Catmull-Rom again: True|"
               "counts again: 2,5,8,11 2,5,8,11",
-              TakeTrace());
+              TakeGameTrace());
 }
 
 TEST_F(EasingSequenceTest, StepsAreAskedNothingBeforeTheFirstPointAndAreDisposedWithThePath)
 {
-    TakeTrace();
+    TakeGameTrace();
     CallProbe("EasingSequenceProbe", "Lifecycle", {});
     const std::string reset = " reset: NotSupportedException(Specified method is not supported.)";
     EXPECT_EQ("made: enumerators 0, advances 0, disposals 0|"
@@ -403,6 +404,6 @@ TEST_F(EasingSequenceTest, StepsAreAskedNothingBeforeTheFirstPointAndAreDisposed
               "failing curve: InvalidOperationException(curve), enumerators 1, advances 2, disposals 1, then False|"
               "TimeStepSequence" + reset + "|CountStepSequence" + reset + "|EaseSequence" + reset +
                   "|BezierSequence" + reset + "|CatmullRomSequence" + reset,
-              TakeTrace());
+              TakeGameTrace());
 }
 } // namespace

@@ -15,11 +15,12 @@
 #include "Runtime/Shaders/Material.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/managed/Game/GameScriptTestSupport.h"
 
 namespace
 {
-const bool gEnvironment = AddGameScriptEnvironment();
+const bool gEnvironment = AddGameScriptTestEnvironment();
 
 class EffectScriptTest : public ::testing::Test
 {
@@ -34,7 +35,7 @@ protected:
                 DestroyTestGameObject(m_Objects[i]);
         for (Zorva::Material* material : m_Materials)
             DestroySingleObject(material);
-        TakeTrace();
+        TakeGameTrace();
     }
     GameObject& NewObject(const char* name)
     {

@@ -20,11 +20,12 @@
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Support/GUIDrawRecording.h"
 #include "Tests/Support/LogCapture.h"
+#include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/managed/Game/GameScriptTestSupport.h"
 
 namespace
 {
-const bool gEnvironment = AddGameScriptEnvironment();
+const bool gEnvironment = AddGameScriptTestEnvironment();
 
 // What State() gives, by position.
 enum
@@ -57,7 +58,7 @@ protected:
         Camera* camera = Object::Produce<Camera>();
         camera->Reset();
         m_Camera->AddComponentInternal(camera);
-        TakeTrace();
+        TakeGameTrace();
     }
     void TearDown() override
     {
@@ -72,7 +73,7 @@ protected:
         CollectGarbageAndRunReleases();
         m_Screen.Stop();
         m_Host.Stop();
-        TakeTrace();
+        TakeGameTrace();
     }
 
     // The panel with its probe, configured before its start-up.
@@ -165,9 +166,9 @@ TEST_F(ShowcasePanelTest, ARecreationDestroysThePreviousInstanceAtTheEndOfTheFra
     // On to 2.75 s of game time.
     while (GetTimeManager().GetCurTime() < 2.75)
         RunFrame();
-    TakeTrace();
+    TakeGameTrace();
     CallScriptProbe(*m_Probe, "Respawn", {});
-    EXPECT_EQ("respawn: none", TakeTrace());
+    EXPECT_EQ("respawn: none", TakeGameTrace());
     const std::vector<double> s = State();
     EXPECT_EQ(2, s[kStamp]);
     ASSERT_NE(first, (int)s[kShowcased]);
@@ -295,17 +296,17 @@ TEST_F(ShowcasePanelTest, AnEmptyPrefabFailsTheRecreationAfterTheDestructionAndK
     while (GetTimeManager().GetCurTime() < 1.5)
         RunFrame();
     CallScriptProbe(*m_Probe, "SetPrefab", { 0 });
-    TakeTrace();
+    TakeGameTrace();
     CallScriptProbe(*m_Probe, "Respawn", {});
-    EXPECT_EQ("respawn: ArgumentException(The prefab you want to instantiate is null.)", TakeTrace());
+    EXPECT_EQ("respawn: ArgumentException(The prefab you want to instantiate is null.)", TakeGameTrace());
     EXPECT_EQ(0, State()[kStamp]);
     RunFrame();
     EXPECT_EQ(nullptr, Object::FindInstanceInMemory(shown));
 
     // A clone that is not a game object is refused by its cast.
     CallScriptProbe(*m_Probe, "SetPrefab", { 2 });
-    TakeTrace();
+    TakeGameTrace();
     CallScriptProbe(*m_Probe, "Respawn", {});
-    EXPECT_EQ("respawn: InvalidCastException(Specified cast is not valid.)", TakeTrace());
+    EXPECT_EQ("respawn: InvalidCastException(Specified cast is not valid.)", TakeGameTrace());
 }
 } // namespace

@@ -1,14 +1,28 @@
-# The game's scripts in the script host: the game's three assemblies and the
-# C# test scripts of Tests/Managed/Game, built against them.
+# The game's scripts (managed/Game) in the script host, with the game's
+# three assemblies and the game test scripts (Tests/Managed/Game) beside the
+# engine's test scripts, and in the player program, run as a child process
+# on the game's fixture bundles.
 include(${CMAKE_SOURCE_DIR}/Tests/Runtime/Mono/tests.cmake)
-if(NOT TARGET zorva_game_test_scripts)
-  file(GLOB game_test_script_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Tests/Managed/Game/*.cs)
-  zorva_add_managed_assembly(zorva_game_test_scripts ${ZORVA_MANAGED_TEST_OUTPUT_DIR}/GameTestScripts.dll
-    SOURCES ${game_test_script_sources} ${CMAKE_SOURCE_DIR}/Tests/Managed/Trace.cs
-    REFERENCES ${ZORVA_ENGINE_ASSEMBLY} ${ZORVA_GAME_ASSEMBLIES})
-  add_dependencies(zorva_game_test_scripts zorva_managed_game)
+include(${CMAKE_SOURCE_DIR}/cmake/ZorvaGameFixtures.cmake)
+add_dependencies(${TEST_TARGET} zorva_game_test_scripts zorva_game_fixture_bundles)
+target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Classes/Main/PlayerTestSupport.cpp)
+target_link_libraries(${TEST_TARGET} PRIVATE zorva_databuilder)
+set(player_program "")
+if(TARGET zorva-player)
+  add_dependencies(${TEST_TARGET} zorva-player)
+  set(player_program "$<TARGET_FILE:zorva-player>")
 endif()
-add_dependencies(${TEST_TARGET} zorva_game_test_scripts)
+set(databuilder_program "")
+if(TARGET zorva-databuilder)
+  add_dependencies(${TEST_TARGET} zorva-databuilder)
+  set(databuilder_program "$<TARGET_FILE:zorva-databuilder>")
+endif()
+target_compile_definitions(${TEST_TARGET} PRIVATE
+  ZORVA_GAME_TEST_MANAGED_DIR="${ZORVA_GAME_TEST_MANAGED_DIR}"
+  ZORVA_GAME_FIXTURE_BUNDLES_DIR="${ZORVA_GAME_FIXTURE_BUNDLES_DIR}"
+  ZORVA_PLAYER_PROGRAM="${player_program}"
+  ZORVA_DATABUILDER_PROGRAM="${databuilder_program}"
+  ZORVA_PLAYER_GAME_ASSEMBLY_DIR="${ZORVA_GAME_TEST_MANAGED_DIR}")
 # The showcase panel's passes run with the game skin of the default game's
 # built-in resources.
 add_dependencies(${TEST_TARGET} zorva_default_bundle)
@@ -16,11 +30,7 @@ target_compile_definitions(${TEST_TARGET} PRIVATE ZORVA_DEFAULT_BUNDLE_DIR="${ZO
 target_sources(${TEST_TARGET} PRIVATE
   ${CMAKE_SOURCE_DIR}/Tests/Runtime/ExportGenerated/GUI/GUITestResources.cpp
   ${CMAKE_SOURCE_DIR}/Tests/Runtime/ExportGenerated/GUI/GUIScriptTestSupport.cpp)
-string(REPLACE ";" "|" game_assemblies "${ZORVA_GAME_ASSEMBLIES}")
-target_compile_definitions(${TEST_TARGET} PRIVATE
-  ZORVA_GAME_ASSEMBLIES="${game_assemblies}"
-  ZORVA_GAME_TEST_SCRIPTS="${ZORVA_MANAGED_TEST_OUTPUT_DIR}/GameTestScripts.dll")
-# The curves' reference keeps every float operation apart, as the scripts do.
-file(GLOB game_test_sources ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
-set_source_files_properties(${game_test_sources} PROPERTIES
-  COMPILE_OPTIONS "-ffp-contract=off" SKIP_PRECOMPILE_HEADERS ON)
+# The easing curves' reference keeps every float operation apart, as the
+# scripts do.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/EasingCurveTests.cpp ${CMAKE_CURRENT_LIST_DIR}/EasingSequenceTests.cpp
+  PROPERTIES COMPILE_OPTIONS "-ffp-contract=off" SKIP_PRECOMPILE_HEADERS ON)
