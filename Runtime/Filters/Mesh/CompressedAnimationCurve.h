@@ -5,6 +5,7 @@
 // serialization layer's rotation keys (m_Curve of keys with time, value,
 // inSlope and outSlope, the values and slopes Quaternionf), m_PreInfinity,
 // m_PostInfinity and InvalidateCache().
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,18 @@ struct CompressedAnimationCurve
     static const char* GetTypeString() { return "CompressedAnimationCurve"; }
     template<class TransferFunction> void Transfer(TransferFunction& transfer) { TransferCompressedAnimationCurve(*this, transfer); }
 
+    // The clip's calls on one of its rotation curve records (a path and a
+    // rotation curve): the record filled from it, and it rebuilt from the
+    // record (false, with the record left as it was, for a record refused).
+    template<class RotationCurveRecord> void CompressQuaternionCurve(const RotationCurveRecord& record)
+    {
+        Pack(record.curve, record.path);
+    }
+    template<class RotationCurveRecord> bool DecompressQuaternionCurve(RotationCurveRecord& record) const
+    {
+        return Unpack(record.curve, record.path);
+    }
+
     // Fills this fresh record from the curve and the path it animates.
     template<class RotationCurve> void Pack(const RotationCurve& curve, const std::string& path);
     // The curve's keys, wrap modes and the path from the record. A record
@@ -42,6 +55,12 @@ private:
     // slope items a value.
     bool IsUnpackable() const;
 };
+
+// Slopes the quantisation cannot hold (the +inf of a stepped key, NaN) take
+// no part in the range: infinities become its nearer end, NaN its start,
+// and with no finite slope at all every slope is 0. So decoding gives
+// finite slopes only.
+void ReplaceNonFiniteSlopes(float* slopes, size_t count);
 
 // Slopes stored a key: in-slopes only when every out-slope equals its in-slope.
 enum
@@ -73,7 +92,9 @@ void CompressedAnimationCurve::Pack(const RotationCurve& curve, const std::strin
     }
     PackKeyTimes(times.data(), count, m_Times);
     m_Values.Pack(values.data(), count);
-    m_Slopes.Pack(slopes.data(), sameSlopes ? count * 4 : count * 8, kSlopeBits, false);
+    const uint32_t slopeCount = sameSlopes ? count * 4 : count * 8;
+    ReplaceNonFiniteSlopes(slopes.data(), slopeCount);
+    m_Slopes.Pack(slopes.data(), slopeCount, kSlopeBits, false);
     m_PreInfinity = curve.m_PreInfinity;
     m_PostInfinity = curve.m_PostInfinity;
     m_Path = path;
