@@ -278,12 +278,15 @@ void AnimationClip::CompressRotationCurves(CompressedQuaternionCurves& compresse
 
 void AnimationClip::DecompressRotationCurves(const CompressedQuaternionCurves& compressed)
 {
-    m_RotationCurves.clear();
-    m_RotationCurves.reserve(compressed.size());
+    // Decoded in place: records the clip already has keep their key memory.
+    m_RotationCurves.resize(compressed.size());
+    size_t kept = 0;
     for (const CompressedAnimationCurve& record : compressed)
     {
-        QuaternionCurve curve;
+        QuaternionCurve& curve = m_RotationCurves[kept];
+        curve.hash = 0;
         if (record.DecompressQuaternionCurve(curve))
-            m_RotationCurves.push_back(std::move(curve));
+            ++kept;
     }
+    m_RotationCurves.resize(kept);
 }

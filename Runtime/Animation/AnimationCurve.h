@@ -328,12 +328,20 @@ void AnimationCurveTpl<T>::FindIndexForSampling(const Cache& cache, float curveT
                 }
         }
     }
-    // The first key later than the time. Over unsorted keys this may be the
-    // first key: the segment then starts there.
-    const Keyframe* upper =
-        std::upper_bound(keys, keys + n, curveT, [](float t, const Keyframe& key) { return t < key.time; });
+    // The first key later than the time (upper bound), halving without
+    // branches on the key times: random times mispredict nothing. Over
+    // unsorted keys this may be the first key: the segment then starts there.
+    const Keyframe* base = keys;
+    int length = n;
+    while (length > 1)
+    {
+        const int half = length / 2;
+        base = curveT < base[half].time ? base : base + half;
+        length -= half;
+    }
+    const int upper = static_cast<int>(base - keys) + (curveT < base->time ? 0 : 1);
     ++gAnimationCurveSearchCounts.binary;
-    lhs = std::max(static_cast<int>(upper - keys) - 1, 0);
+    lhs = std::max(upper - 1, 0);
     rhs = std::min(lhs + 1, n - 1);
 }
 

@@ -24,6 +24,18 @@ uint32_t HundredthsOf(float scaled)
 }
 } // namespace
 
+CompressedCurveScratch& GetCompressedCurveScratch(uint32_t keyCount)
+{
+    thread_local CompressedCurveScratch scratch;
+    if (scratch.values.size() < keyCount)
+    {
+        scratch.times.resize(keyCount);
+        scratch.values.resize(keyCount);
+        scratch.slopes.resize(size_t(keyCount) * 8);
+    }
+    return scratch;
+}
+
 void ReplaceNonFiniteSlopes(float* slopes, size_t count)
 {
     float lowest = std::numeric_limits<float>::infinity();

@@ -7,6 +7,7 @@
 // m_PostInfinity and InvalidateCache().
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -100,15 +101,27 @@ void CompressedAnimationCurve::Pack(const RotationCurve& curve, const std::strin
     m_Path = path;
 }
 
+// Room for the decoded times, values and slopes of one curve, kept per
+// thread from one curve to the next (clips are read on the loading thread
+// too), so that decoding a clip allocates only its keys.
+struct CompressedCurveScratch
+{
+    std::vector<float> times;
+    std::vector<Quaternionf> values;
+    std::vector<float> slopes;
+};
+CompressedCurveScratch& GetCompressedCurveScratch(uint32_t keyCount);
+
 template<class RotationCurve>
 bool CompressedAnimationCurve::Unpack(RotationCurve& curve, std::string& path) const
 {
     if (!IsUnpackable())
         return false;
     const uint32_t count = m_Values.m_NumItems;
-    std::vector<float> times(count);
-    std::vector<Quaternionf> values(count);
-    std::vector<float> slopes(size_t(count) * 8);
+    CompressedCurveScratch& scratch = GetCompressedCurveScratch(count);
+    std::vector<float>& times = scratch.times;
+    std::vector<Quaternionf>& values = scratch.values;
+    std::vector<float>& slopes = scratch.slopes;
     UnpackKeyTimes(m_Times, times.data());
     m_Values.Unpack(values.data());
     m_Slopes.Unpack(slopes.data());
@@ -121,8 +134,8 @@ bool CompressedAnimationCurve::Unpack(RotationCurve& curve, std::string& path) c
         key.value = values[j];
         const float* in = &slopes[size_t(j) * 4];
         const float* out = separateOutSlopes ? &slopes[(size_t(count) + j) * 4] : in;
-        key.inSlope = Quaternionf(in[0], in[1], in[2], in[3]);
-        key.outSlope = Quaternionf(out[0], out[1], out[2], out[3]);
+        std::memcpy(&key.inSlope, in, sizeof(key.inSlope));
+        std::memcpy(&key.outSlope, out, sizeof(key.outSlope));
     }
     curve.m_PreInfinity = m_PreInfinity;
     curve.InvalidateCache();

@@ -588,3 +588,33 @@ TEST_F(ClipTest, RemappingVisitsTheScriptsAndEventObjects)
     EXPECT_EQ(0, clip->GetFloatCurves()[0].script.GetInstanceID());
     EXPECT_EQ(144, clip->GetEvents()[0].objectReferenceParameter.GetInstanceID());
 }
+
+TEST_F(ClipTest, UnreadableCompressedRecordsAreLeftOut)
+{
+    AnimationClip* source = Make();
+    for (const char* path : { "Spine", "Neck", "Head" })
+    {
+        QuaternionCurve record;
+        record.path = path;
+        record.curve.PushKey(RotationKey(0, Quaternionf(0, 0, 0, 1)));
+        record.curve.PushKey(RotationKey(1, Quaternionf(0, 1, 0, 0)));
+        source->GetRotationCurves().push_back(record);
+    }
+    AnimationClip::CompressedQuaternionCurves compressed;
+    source->CompressRotationCurves(compressed);
+    compressed[1].m_Slopes.m_NumItems = 13;
+
+    // Decoded over curves the clip already holds.
+    AnimationClip* clip = Make();
+    for (int i = 0; i < 4; ++i)
+        clip->GetRotationCurves().push_back(QuaternionCurve());
+    clip->GetRotationCurves()[2].hash = 77;
+    LogCapture log;
+    clip->DecompressRotationCurves(compressed);
+    EXPECT_EQ(1u, log.Count());
+    ASSERT_EQ(2u, clip->GetRotationCurves().size());
+    EXPECT_EQ("Spine", clip->GetRotationCurves()[0].path);
+    EXPECT_EQ("Head", clip->GetRotationCurves()[1].path);
+    EXPECT_EQ(2, clip->GetRotationCurves()[1].curve.GetKeyCount());
+    EXPECT_EQ(0u, clip->GetRotationCurves()[1].hash);
+}
