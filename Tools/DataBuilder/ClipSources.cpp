@@ -287,8 +287,9 @@ private:
             const std::string name = token.word.substr(0, equals);
             const std::string value = token.quoted ? token.text : token.word.substr(equals + 1);
             const std::string written = token.quoted ? token.word + "\"" + token.text + "\"" : token.word;
-            if (equals == std::string::npos || equals + 1 != (token.quoted ? token.word.size() : equals + 1) ||
-                (name == "string") != token.quoted)
+            // A string parameter's word ends at its '=', where the quotes begin.
+            const bool wordEndsAtEquals = !token.quoted || equals + 1 == token.word.size();
+            if (equals == std::string::npos || !wordEndsAtEquals || (name == "string") != token.quoted)
                 Fail("'" + written + "' is no event parameter (string=\"...\", float=, int= or options=)");
             if (name == "string")
                 event.data = value;
