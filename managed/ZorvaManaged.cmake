@@ -81,7 +81,8 @@ if(NOT TARGET zorva_mono)
     DEPENDS ${class_library})
 
   set(ZORVA_GAME_ASSEMBLY ${ZORVA_MANAGED_OUTPUT_DIR}/Game.dll CACHE INTERNAL "")
-  file(GLOB ZORVA_GAME_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/managed/Game/*.cs)
+  # The game's scripts sit in one folder per area.
+  file(GLOB_RECURSE ZORVA_GAME_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/managed/Game/*.cs)
   zorva_add_managed_assembly(zorva_managed_game ${ZORVA_GAME_ASSEMBLY}
     SOURCES ${ZORVA_GAME_SOURCES}
     REFERENCES ${ZORVA_ENGINE_ASSEMBLY})
