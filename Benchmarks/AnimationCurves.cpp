@@ -169,9 +169,14 @@ void BM_EvaluateFloatIncreasing(benchmark::State& state)
     const std::vector<float> times =
         IncreasingTimes(range.first, looping ? range.first + 8 * (range.second - range.first) : range.second);
     float engine = 0.0f, plain = 0.0f;
-    auto measured = [&] { engine = EngineOver<float>(times, [&](float t) { return curve.Evaluate(t); }); };
-    sidebyside::Compare(state, "vs_plain", sidebyside::kMeasuredOverReference, measured,
-                        [&] { plain = PlainIncreasing(curve, times, looping); });
+    auto measured = [&] {
+        engine = EngineOver<float>(times, [&](float t) { return curve.Evaluate(t); });
+        benchmark::DoNotOptimize(engine);
+    };
+    sidebyside::Compare(state, "vs_plain", sidebyside::kMeasuredOverReference, measured, [&] {
+        plain = PlainIncreasing(curve, times, looping);
+        benchmark::DoNotOptimize(plain);
+    });
     CountAllocations(state, measured);
     state.counters["engine_sum"] = engine;
     state.counters["plain_sum"] = plain;
@@ -185,9 +190,14 @@ void BM_EvaluateClampRotation(benchmark::State& state)
     const std::pair<float, float> range = curve.GetRange();
     const std::vector<float> times = IncreasingTimes(range.first, range.second);
     float engine = 0.0f, plain = 0.0f;
-    auto measured = [&] { engine = EngineOver<Quaternionf>(times, [&](float t) { return curve.EvaluateClamp(t); }); };
-    sidebyside::Compare(state, "vs_plain", sidebyside::kMeasuredOverReference, measured,
-                        [&] { plain = PlainIncreasing(curve, times, false); });
+    auto measured = [&] {
+        engine = EngineOver<Quaternionf>(times, [&](float t) { return curve.EvaluateClamp(t); });
+        benchmark::DoNotOptimize(engine);
+    };
+    sidebyside::Compare(state, "vs_plain", sidebyside::kMeasuredOverReference, measured, [&] {
+        plain = PlainIncreasing(curve, times, false);
+        benchmark::DoNotOptimize(plain);
+    });
     CountAllocations(state, measured);
     state.counters["engine_sum"] = engine;
     state.counters["plain_sum"] = plain;
@@ -207,7 +217,10 @@ void BM_EvaluateRandomTimes(benchmark::State& state)
     const Keyframe* keys = curve.m_Curve.data();
     const int n = curve.GetKeyCount();
     float engine = 0.0f, plain = 0.0f;
-    auto measured = [&] { engine = EngineOver<float>(times, [&](float t) { return curve.Evaluate(t); }); };
+    auto measured = [&] {
+        engine = EngineOver<float>(times, [&](float t) { return curve.Evaluate(t); });
+        benchmark::DoNotOptimize(engine);
+    };
     sidebyside::Compare(state, "vs_plain", sidebyside::kMeasuredOverReference, measured, [&] {
         float sum = 0.0f;
         PlainSegment<float> segment;
@@ -220,6 +233,7 @@ void BM_EvaluateRandomTimes(benchmark::State& state)
             sum += segment.Value(t);
         }
         plain = sum;
+        benchmark::DoNotOptimize(plain);
     });
     CountAllocations(state, measured);
     state.counters["engine_sum"] = engine;

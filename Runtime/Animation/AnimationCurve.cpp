@@ -18,6 +18,240 @@ float Secant(const Keyframe& from, const Keyframe& to)
 }
 } // namespace
 
+// ---------------------------------------------------------------- cache misses
+
+template<class T>
+bool AnimationCurveTpl<T>::IsStepped(const T& outSlope, const T& inSlope)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int c = 0; c < kComponents; ++c)
+        if (CurveValueTraits<T>::At(outSlope, c) == inf || CurveValueTraits<T>::At(inSlope, c) == inf)
+            return true;
+    return false;
+}
+
+template<class T>
+void AnimationCurveTpl<T>::SetConstantCache(Cache& cache, int index, float start, float end, const T& value)
+{
+    cache.index = index;
+    cache.time = start;
+    cache.timeEnd = end;
+    cache.coeff[0] = T();
+    cache.coeff[1] = T();
+    cache.coeff[2] = T();
+    cache.coeff[3] = value;
+}
+
+template<class T>
+void AnimationCurveTpl<T>::FindIndexForSampling(const Cache& cache, float curveT, int& lhs, int& rhs) const
+{
+    const int n = GetKeyCount();
+    const Keyframe* keys = m_Curve.data();
+    const int hint = cache.index;
+    // The hint comes from this curve's keys; one left from before a change
+    // of the array that skipped InvalidateCache is not trusted.
+    if (hint != -1 && hint < n && hint >= 0)
+    {
+        if (keys[hint].time < curveT)
+        {
+            for (int j = 1; j <= 3 && hint + j < n; ++j)
+                if (curveT < keys[hint + j].time)
+                {
+                    lhs = hint + j - 1;
+                    rhs = hint + j;
+                    ++gAnimationCurveSearchCounts.hinted;
+                    return;
+                }
+        }
+        else
+        {
+            for (int k = hint; k >= hint - 2 && k >= 0; --k)
+                if (curveT >= keys[k].time)
+                {
+                    lhs = k;
+                    rhs = std::min(k + 1, n - 1);
+                    ++gAnimationCurveSearchCounts.hinted;
+                    return;
+                }
+        }
+    }
+    // The first key later than the time (upper bound), halving without
+    // branches on the key times: random times mispredict nothing. Over
+    // unsorted keys this may be the first key: the segment then starts there.
+    const Keyframe* base = keys;
+    int length = n;
+    while (length > 1)
+    {
+        const int half = length / 2;
+        base = curveT < base[half].time ? base : base + half;
+        length -= half;
+    }
+    const int upper = static_cast<int>(base - keys) + (curveT < base->time ? 0 : 1);
+    ++gAnimationCurveSearchCounts.binary;
+    lhs = std::max(upper - 1, 0);
+    rhs = std::min(lhs + 1, n - 1);
+}
+
+template<class T>
+void AnimationCurveTpl<T>::CalculateCacheData(Cache& cache, int lhs, int rhs, float timeOffset) const
+{
+    const Keyframe& l = m_Curve[static_cast<uint32_t>(lhs)];
+    const Keyframe& r = m_Curve[static_cast<uint32_t>(rhs)];
+    cache.index = lhs;
+    cache.time = l.time + timeOffset;
+    cache.timeEnd = r.time + timeOffset;
+
+    float dx = r.time - l.time;
+    // Short, repeated and out-of-order keys give no division by zero.
+    if (!(dx >= 0.0001f))
+        dx = 0.0001f;
+    const float length2 = dx * dx;
+    const float length3 = length2 * dx;
+    const float inf = std::numeric_limits<float>::infinity();
+    // A rotation steps all four components or none.
+    const bool allStepped = kComponents == 4 && IsStepped(l.outSlope, r.inSlope);
+    for (int c = 0; c < kComponents; ++c)
+    {
+        const float m0 = CurveValueTraits<T>::At(l.outSlope, c);
+        const float m1 = CurveValueTraits<T>::At(r.inSlope, c);
+        const float p0 = CurveValueTraits<T>::At(l.value, c);
+        const float dy = CurveValueTraits<T>::At(r.value, c) - p0;
+        float c0, c1, c2;
+        if (allStepped || m0 == inf || m1 == inf)
+        {
+            c0 = 0.0f;
+            c1 = 0.0f;
+            c2 = 0.0f;
+        }
+        else
+        {
+            c0 = (dx * m0 + dx * m1 - 2.0f * dy) / length3;
+            c1 = (3.0f * dy - 2.0f * dx * m0 - dx * m1) / length2;
+            c2 = m0;
+        }
+        CurveValueTraits<T>::At(cache.coeff[0], c) = c0;
+        CurveValueTraits<T>::At(cache.coeff[1], c) = c1;
+        CurveValueTraits<T>::At(cache.coeff[2], c) = c2;
+        CurveValueTraits<T>::At(cache.coeff[3], c) = p0;
+    }
+}
+
+template<class T>
+T AnimationCurveTpl<T>::HermiteInterpolate(float curveT, const Keyframe& lhs, const Keyframe& rhs)
+{
+    const float dx = rhs.time - lhs.time;
+    // A segment of no length is its left key; so is a stepped rotation.
+    if (dx == 0.0f || (kComponents == 4 && IsStepped(lhs.outSlope, rhs.inSlope)))
+        return lhs.value;
+    const float s = (curveT - lhs.time) / dx;
+    const float s2 = s * s;
+    const float s3 = s2 * s;
+    const float h00 = 2.0f * s3 - 3.0f * s2 + 1.0f;
+    const float h10 = s3 - 2.0f * s2 + s;
+    const float h01 = 3.0f * s2 - 2.0f * s3;
+    const float h11 = s3 - s2;
+    const float inf = std::numeric_limits<float>::infinity();
+    T result;
+    for (int c = 0; c < kComponents; ++c)
+    {
+        const float m0 = CurveValueTraits<T>::At(lhs.outSlope, c);
+        const float m1 = CurveValueTraits<T>::At(rhs.inSlope, c);
+        const float p0 = CurveValueTraits<T>::At(lhs.value, c);
+        const float p1 = CurveValueTraits<T>::At(rhs.value, c);
+        CurveValueTraits<T>::At(result, c) =
+            (m0 == inf || m1 == inf) ? p0 : p0 * h00 + dx * m0 * h10 + dx * m1 * h11 + p1 * h01;
+    }
+    return result;
+}
+
+template<class T>
+float AnimationCurveTpl<T>::WrapTime(float curveT) const
+{
+    const float begin = m_Curve[0].time;
+    const float end = m_Curve[m_Curve.size() - 1].time;
+    int mode;
+    if (curveT < begin)
+        mode = m_PreInfinity;
+    else if (curveT > end)
+        mode = m_PostInfinity;
+    else
+        return curveT;
+    const float length = end - begin;
+    if (mode == kInternalClamp || !IsWrappableLength(length))
+        return curveT < begin ? begin : end;
+    if (mode == kInternalPingPong)
+        return begin + PingPongTime(curveT - begin, length);
+    return begin + RepeatTime(curveT - begin, length);
+}
+
+template<class T>
+T AnimationCurveTpl<T>::EvaluateMiss(float curveT) const
+{
+    const int n = GetKeyCount();
+    if (n < 2)
+        return ValueOfFewKeys();
+    const float begin = m_Curve[0].time;
+    const float end = m_Curve[static_cast<uint32_t>(n - 1)].time;
+    float wrapped = curveT;
+    float offset = 0.0f;
+    if (curveT >= end || curveT < begin)
+    {
+        const bool after = curveT >= end;
+        const int mode = after ? m_PostInfinity : m_PreInfinity;
+        const float length = end - begin;
+        if (mode == kInternalClamp || !IsWrappableLength(length))
+        {
+            // The next 1000 s of earlier times hit the segment before the keys too.
+            if (after)
+                SetConstantCache(m_Cache, n - 1, end, std::numeric_limits<float>::infinity(), m_Curve[n - 1].value);
+            else
+                SetConstantCache(m_Cache, 0, SegmentBeforeKeysStart(curveT), begin, m_Curve[0].value);
+            return m_Cache.coeff[3];
+        }
+        if (mode != kInternalRepeat)
+        {
+            // Ping-pong (and unknown codes, wrapped as repeat) is evaluated
+            // directly: the cache keeps what it holds.
+            const float t = WrapTime(curveT);
+            int lhs, rhs;
+            FindIndexForSampling(m_Cache, t, lhs, rhs);
+            return HermiteInterpolate(t, m_Curve[static_cast<uint32_t>(lhs)], m_Curve[static_cast<uint32_t>(rhs)]);
+        }
+        wrapped = begin + RepeatTime(curveT - begin, length);
+        offset = curveT - wrapped;
+    }
+    int lhs, rhs;
+    FindIndexForSampling(m_Cache, wrapped, lhs, rhs);
+    CalculateCacheData(m_Cache, lhs, rhs, offset);
+    return EvaluateCache(m_Cache, curveT);
+}
+
+template<class T>
+T AnimationCurveTpl<T>::EvaluateClampMiss(float curveT) const
+{
+    const int n = GetKeyCount();
+    if (n < 2)
+        return ValueOfFewKeys();
+    const float begin = m_Curve[0].time;
+    const float end = m_Curve[static_cast<uint32_t>(n - 1)].time;
+    if (curveT > end)
+    {
+        SetConstantCache(m_ClampCache, n - 1, end, std::numeric_limits<float>::infinity(), m_Curve[n - 1].value);
+        return m_ClampCache.coeff[3];
+    }
+    if (curveT < begin)
+    {
+        SetConstantCache(m_ClampCache, 0, SegmentBeforeKeysStart(curveT), begin, m_Curve[0].value);
+        return m_ClampCache.coeff[3];
+    }
+    int lhs, rhs;
+    FindIndexForSampling(m_ClampCache, curveT, lhs, rhs);
+    CalculateCacheData(m_ClampCache, lhs, rhs, 0.0f);
+    return EvaluateCache(m_ClampCache, curveT);
+}
+
+// ---------------------------------------------------------------- keys
+
 template<class T>
 std::pair<float, float> AnimationCurveTpl<T>::GetRange() const
 {
