@@ -10,33 +10,22 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Utilities/File.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Tools/DataBuilder/DataBuilderTestSupport.h"
 #include "Tools/DataBuilder/ClipSources.h"
 
 namespace
 {
-const char* const kWalk = R"(# a comment
-samplerate 30
-wrapmode 2
-bounds 0 1 0  1 2 3
-rotation "Hips"   # keys of unit rotations
-  0     0 0 0 1
-  0.5   0 0.38268343 0 0.92387953
-  1     0 0.70710678 0 0.70710678   0 1 0 -1  0 0.5 0 -0.5
-position ""
-  0     0 0 0
-  1     0 0 2
-scale "Hips/Leg"
-  0.25  1 1 1   0 0 0  0 0 0
-  0.75  1 2 1
-float "Hips" 23 "material._Color.a"
-  0     1
-  0.2   0.5 inf 0
-  1     0
-event 0.5 "OnStep" string="left foot" float=1.5 int=3 options=1
-event 0.25 "OnLift"
-)";
+// Every statement of the text form but the generated curves.
+const std::string kWalkPath = std::string(ZORVA_FIXTURES_DIR) + "/DataBuilder/walk.clip.txt";
+
+std::string WalkText()
+{
+    std::string text;
+    EXPECT_TRUE(ReadFileToString(text, kWalkPath)) << kWalkPath;
+    return text;
+}
 
 template<class Curve>
 std::vector<float> Times(const Curve& curve)
@@ -60,7 +49,7 @@ TEST(ClipSource, TextFormReadsEveryStatement)
 {
     ClipSource source;
     std::string error;
-    ASSERT_TRUE(ParseClipSource(kWalk, "walk.clip.txt", source, &error)) << error;
+    ASSERT_TRUE(ReadClipSourceFile(kWalkPath, source, &error)) << error;
     EXPECT_EQ(30.0f, source.sampleRate);
     EXPECT_EQ(2, source.wrapMode);
     EXPECT_EQ(Vector3f(1, 2, 3), source.bounds.GetExtent());
@@ -68,7 +57,7 @@ TEST(ClipSource, TextFormReadsEveryStatement)
     ASSERT_EQ(4u, source.curves.size());
     EXPECT_EQ(ClipSourceCurve::kRotation, source.curves[0].kind);
     EXPECT_EQ("Hips", source.curves[0].path);
-    EXPECT_EQ(5, source.curves[0].line);
+    EXPECT_EQ(6, source.curves[0].line);
     ASSERT_EQ(3u, source.curves[0].keys.size());
     EXPECT_FALSE(source.curves[0].keys[0].hasSlopes);
     EXPECT_TRUE(source.curves[0].keys[2].hasSlopes);
@@ -193,8 +182,8 @@ TEST(ClipSource, GeneratedClipsFollowTheirCycles)
 TEST(ClipSource, BundlesCarryClipsThatReadBackAsDescribed)
 {
     TemporaryFolder folder;
-    WriteText(folder, "walk.clip.txt", kWalk);
-    std::string packed = kWalk;
+    WriteText(folder, "walk.clip.txt", WalkText());
+    std::string packed = WalkText();
     packed = "compressed\n" + packed.substr(0, packed.find("float"));
     WriteText(folder, "packed.clip.txt", packed);
     const std::string description = WriteText(folder, "clips.bundle.txt",
@@ -219,7 +208,7 @@ TEST(ClipSource, BundlesCarryClipsThatReadBackAsDescribed)
 
     // The plain clip is its source, key for key.
     ClipSource source;
-    ASSERT_TRUE(ParseClipSource(kWalk, "walk", source, &error));
+    ASSERT_TRUE(ReadClipSourceFile(kWalkPath, source, &error)) << error;
     EXPECT_STREQ("Walk", walk->GetName());
     EXPECT_EQ(30.0f, walk->GetSampleRate());
     EXPECT_EQ(Vector3f(0, 1, 0), walk->GetBounds().GetCenter());
