@@ -11,9 +11,10 @@
 //   cubic (goal: within 1.3);
 // - reading the rotation curves of a compressed clip of 100 curves of 300
 //   keys, against unpacking the same packed vectors alone (goal: within 1.2).
-// "allocations" counts the heap allocations of one pass of the measured
-// body (evaluation: goal 0); "engine_sum" and "plain_sum", the sums of the
-// values each evaluated, show that both did the same work.
+// Both loops store every value, as sampling does. "allocations" counts the
+// heap allocations of one pass of the measured body (evaluation: goal 0);
+// "engine_sum" and "plain_sum", the sums of the values each wrote, show
+// that both did the same work.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -112,7 +113,7 @@ float Sum(const T& v)
 // The segment index advanced by hand over increasing times (wrapped, a
 // saw-tooth of them): a new segment when the time passes its end.
 template<class T>
-float PlainIncreasing(const AnimationCurveTpl<T>& curve, const std::vector<float>& times, bool wrap)
+void PlainIncreasing(const AnimationCurveTpl<T>& curve, const std::vector<float>& times, bool wrap, T* out)
 {
     const KeyframeTpl<T>* keys = curve.m_Curve.data();
     const int n = curve.GetKeyCount();
@@ -121,7 +122,6 @@ float PlainIncreasing(const AnimationCurveTpl<T>& curve, const std::vector<float
     PlainSegment<T> segment;
     segment.Compute(keys[0], keys[1]);
     float begin = keys[0].time, end = keys[1].time;
-    float sum = 0.0f;
     for (float t : times)
     {
         float w = t;
@@ -137,17 +137,24 @@ float PlainIncreasing(const AnimationCurveTpl<T>& curve, const std::vector<float
             begin = keys[index].time;
             end = index == n - 2 ? std::numeric_limits<float>::infinity() : keys[index + 1].time;
         }
-        sum += Sum(segment.Value(w));
+        *out++ = segment.Value(w);
     }
-    return sum;
 }
 
 template<class T, class Evaluate>
-float EngineOver(const std::vector<float>& times, Evaluate evaluate)
+void EngineOver(const std::vector<float>& times, Evaluate evaluate, T* out)
+{
+    for (float t : times)
+        *out++ = evaluate(t);
+}
+
+// The sum of what a pass wrote.
+template<class T>
+float SumOf(const std::vector<T>& values)
 {
     float sum = 0.0f;
-    for (float t : times)
-        sum += Sum(evaluate(t));
+    for (const T& v : values)
+        sum += Sum(v);
     return sum;
 }
 
@@ -168,19 +175,18 @@ void BM_EvaluateFloatIncreasing(benchmark::State& state)
     const std::pair<float, float> range = curve.GetRange();
     const std::vector<float> times =
         IncreasingTimes(range.first, looping ? range.first + 8 * (range.second - range.first) : range.second);
-    float engine = 0.0f, plain = 0.0f;
+    std::vector<float> engine(times.size()), plain(times.size());
     auto measured = [&] {
-        engine = EngineOver<float>(times, [&](float t) { return curve.Evaluate(t); });
-        benchmark::DoNotOptimize(engine);
+        EngineOver<float>(times, [&](float t) { return curve.Evaluate(t); }, engine.data());
+        benchmark::DoNotOptimize(engine.data());
     };
     sidebyside::Compare(state, "vs_plain", sidebyside::kMeasuredOverReference, measured, [&] {
-        plain = PlainIncreasing(curve, times, looping);
-        benchmark::DoNotOptimize(plain);
+        PlainIncreasing(curve, times, looping, plain.data());
+        benchmark::DoNotOptimize(plain.data());
     });
     CountAllocations(state, measured);
-    state.counters["engine_sum"] = engine;
-    state.counters["plain_sum"] = plain;
-    benchmark::DoNotOptimize(engine + plain);
+    state.counters["engine_sum"] = SumOf(engine);
+    state.counters["plain_sum"] = SumOf(plain);
 }
 BENCHMARK(BM_EvaluateFloatIncreasing)->Arg(0)->Arg(1)->ArgName("looping")->UseManualTime();
 
@@ -189,19 +195,18 @@ void BM_EvaluateClampRotation(benchmark::State& state)
     const AnimationCurveQuat curve = MakeCurve<Quaternionf>();
     const std::pair<float, float> range = curve.GetRange();
     const std::vector<float> times = IncreasingTimes(range.first, range.second);
-    float engine = 0.0f, plain = 0.0f;
+    std::vector<Quaternionf> engine(times.size()), plain(times.size());
     auto measured = [&] {
-        engine = EngineOver<Quaternionf>(times, [&](float t) { return curve.EvaluateClamp(t); });
-        benchmark::DoNotOptimize(engine);
+        EngineOver<Quaternionf>(times, [&](float t) { return curve.EvaluateClamp(t); }, engine.data());
+        benchmark::DoNotOptimize(engine.data());
     };
     sidebyside::Compare(state, "vs_plain", sidebyside::kMeasuredOverReference, measured, [&] {
-        plain = PlainIncreasing(curve, times, false);
-        benchmark::DoNotOptimize(plain);
+        PlainIncreasing(curve, times, false, plain.data());
+        benchmark::DoNotOptimize(plain.data());
     });
     CountAllocations(state, measured);
-    state.counters["engine_sum"] = engine;
-    state.counters["plain_sum"] = plain;
-    benchmark::DoNotOptimize(engine + plain);
+    state.counters["engine_sum"] = SumOf(engine);
+    state.counters["plain_sum"] = SumOf(plain);
 }
 BENCHMARK(BM_EvaluateClampRotation)->UseManualTime();
 
@@ -216,29 +221,27 @@ void BM_EvaluateRandomTimes(benchmark::State& state)
         t = where(random);
     const Keyframe* keys = curve.m_Curve.data();
     const int n = curve.GetKeyCount();
-    float engine = 0.0f, plain = 0.0f;
+    std::vector<float> engine(times.size()), plain(times.size());
     auto measured = [&] {
-        engine = EngineOver<float>(times, [&](float t) { return curve.Evaluate(t); });
-        benchmark::DoNotOptimize(engine);
+        EngineOver<float>(times, [&](float t) { return curve.Evaluate(t); }, engine.data());
+        benchmark::DoNotOptimize(engine.data());
     };
     sidebyside::Compare(state, "vs_plain", sidebyside::kMeasuredOverReference, measured, [&] {
-        float sum = 0.0f;
         PlainSegment<float> segment;
+        float* out = plain.data();
         for (float t : times)
         {
             const Keyframe* upper =
                 std::upper_bound(keys, keys + n, t, [](float x, const Keyframe& key) { return x < key.time; });
             const int i = std::min(std::max(int(upper - keys) - 1, 0), n - 2);
             segment.Compute(keys[i], keys[i + 1]);
-            sum += segment.Value(t);
+            *out++ = segment.Value(t);
         }
-        plain = sum;
-        benchmark::DoNotOptimize(plain);
+        benchmark::DoNotOptimize(plain.data());
     });
     CountAllocations(state, measured);
-    state.counters["engine_sum"] = engine;
-    state.counters["plain_sum"] = plain;
-    benchmark::DoNotOptimize(engine + plain);
+    state.counters["engine_sum"] = SumOf(engine);
+    state.counters["plain_sum"] = SumOf(plain);
 }
 BENCHMARK(BM_EvaluateRandomTimes)->UseManualTime();
 
