@@ -88,7 +88,7 @@ void GameObject::SetHideFlags(int flags)
 void GameObject::RelinkActiveListNode()
 {
     m_ActiveListNode.RemoveFromList();
-    if (!m_IsActive)
+    if (!IsActive())
         return;
     if (m_Tag != 0)
         GetActiveTaggedGameObjects().PushBack(m_ActiveListNode);
@@ -159,7 +159,7 @@ void GameObject::AddComponentInternal(Component* component)
     // A script behaviour's Awake or OnEnable may destroy it, or this game object.
     const ObjectSurvivalCheck alive(*this);
     const ObjectSurvivalCheck componentAlive(*component);
-    component->PostLoad(m_IsActive ? 8 : 0);
+    component->PostLoad(IsActive() ? 8 : 0);
     if (!alive())
         return;
 
@@ -258,7 +258,7 @@ void GameObject::UpdateMessageMask()
 {
     const int oldMask = m_SupportedMessages;
     m_SupportedMessages = -1;
-    if (m_IsDestroying || !m_IsActive)
+    if (m_IsDestroying || !IsActive())
         return;
     m_SupportedMessages = RecomputeComponentMessageMask();
     if (m_SupportedMessages == oldMask)

@@ -36,7 +36,11 @@ public:
     // --- Activation
     void Activate();
     void Deactivate(int mode);
-    bool IsActive() const { return m_IsActive; }
+    // Whether it takes part in the scene: active, and not persistent. Scene
+    // objects are never persistent (a level's objects keep no stored
+    // identity); a game object read from an asset file is, and such a
+    // prefab only serves as the source of clones, which are active.
+    bool IsActive() const { return m_IsActive && !IsPersistent(); }
     // Marks destruction as begun, deactivates and tells every component.
     void WillDestroyGameObject();
     bool IsDestroying() const { return m_IsDestroying; }
@@ -127,7 +131,7 @@ public:
     // Null when detached.
     GameObject* GetGameObjectPtr() const { return m_GameObject.Resolve(); }
     GameObject& GetGameObject() const { return *m_GameObject.Resolve(); }
-    // The game object's active flag; false when detached.
+    // Whether the game object takes part in the scene; false when detached.
     bool IsActive() const;
     template<class T> T* QueryComponent() const
     {

@@ -571,7 +571,8 @@ int PersistentManager::LoadFileObjectsThreaded(const std::string& path, std::vec
     }
 
     // A file whose local IDs do not fit one stretch of IDs is mapped object
-    // by object instead; its objects then keep a stored identity.
+    // by object instead; its objects' identities are dropped again once all
+    // are read, so that, as from a stretch, they keep none.
     const bool ranged = preallocate && m_Remapper->PreallocateIDs(fileIndex, localIDs, instanceIDs);
     if (preallocate && !ranged && !localIDs.empty())
     {
@@ -596,6 +597,9 @@ int PersistentManager::LoadFileObjectsThreaded(const std::string& path, std::vec
                 id = 0;
     }
 
+    // What is read for a preallocated load is the scene of a level: it is
+    // never persistent, which tells it from the prefabs of asset files.
+    std::vector<int> readOneByOne;
     PushActiveFile(fileIndex);
     for (size_t i = 0; i < toRead.size(); ++i)
     {
@@ -611,9 +615,13 @@ int PersistentManager::LoadFileObjectsThreaded(const std::string& path, std::vec
         // not read a second time over the copy that is already there.
         if (IsPendingOrLoaded(toRead[i]))
             continue;
-        ReadThreadedEntry(*stream, localIDs[i], toRead[i], !ranged);
+        ReadThreadedEntry(*stream, localIDs[i], toRead[i], !preallocate);
+        if (preallocate && !ranged)
+            readOneByOne.push_back(toRead[i]);
     }
     PopActiveFile();
+    for (int instanceID : readOneByOne)
+        m_Remapper->Remove(instanceID);
 
     {
         Mutex::AutoLock integrationLock(m_IntegrationMutex);

@@ -277,9 +277,15 @@ TEST_F(LevelLoadingTest, LocalIDsThatDoNotFitOneRangeDoNotCollideWithOtherFiles)
     EXPECT_GT(negative->GetInstanceID(), 0);
     EXPECT_GT(huge->GetInstanceID(), 0);
     EXPECT_EQ(negative, negative->QueryComponent<Transform>()->GetGameObjectPtr());
-    // Every object kept a stored identity, and new identities come after them.
+    // As scene objects they keep no stored identity and take part in the
+    // scene; new identities come after theirs.
     PersistentManager& pm = GetPersistentManager();
-    EXPECT_TRUE(pm.GetRemapper().IsKnown(huge->GetInstanceID()));
+    for (GameObject* go : { negative, huge })
+    {
+        EXPECT_FALSE(pm.GetRemapper().IsKnown(go->GetInstanceID())) << go->GetName();
+        EXPECT_FALSE(go->IsPersistent()) << go->GetName();
+        EXPECT_TRUE(go->IsActive()) << go->GetName();
+    }
     const int next = pm.PathAndLocalIDToInstanceID("elsewhere.assets", 1);
     EXPECT_GT(next, negative->GetInstanceID());
     EXPECT_GT(next, huge->GetInstanceID());
@@ -306,7 +312,9 @@ TEST_F(LevelLoadingTest, ALevelThatWouldFillTheIDSpaceIsNumberedOneByOne)
     EXPECT_EQ(1u, capture.CountContaining(FormatString("The objects of 'level7' (local IDs %d to %d) do not fit one range "
                                                        "of instance IDs; they are numbered one by one.",
                                                        local, local + 2)));
-    EXPECT_TRUE(pm.GetRemapper().IsKnown(far->GetInstanceID()));
+    EXPECT_FALSE(pm.GetRemapper().IsKnown(far->GetInstanceID()));
+    EXPECT_FALSE(far->IsPersistent());
+    EXPECT_TRUE(far->IsActive());
     EXPECT_LT(pm.GetRemapper().GetHighestInstanceID(), Remapper::kLastPreallocatableID);
     // Later files still get fresh positive identities.
     const int next = pm.PathAndLocalIDToInstanceID("elsewhere.assets", 1);

@@ -26,6 +26,7 @@
 
 IMPLEMENT_OBJECT_SERIALIZE(LoadingTestAsset)
 IMPLEMENT_OBJECT_SERIALIZE(LoadingTestComponent)
+IMPLEMENT_OBJECT_SERIALIZE(LoadingTestBehaviour)
 IMPLEMENT_OBJECT_SERIALIZE(TestRenderer)
 
 namespace
@@ -96,6 +97,7 @@ public:
         Object::RegisterClassCallbacks(kLoadingTestAssetClassID, &LoadingTestAsset::RegisterClass, nullptr, nullptr);
         Object::RegisterClassCallbacks(kLoadingTestComponentClassID, &LoadingTestComponent::RegisterClass,
                                        &LoadingTestComponent::InitializeClass, nullptr);
+        Object::RegisterClassCallbacks(kLoadingTestBehaviourClassID, &LoadingTestBehaviour::RegisterClass, nullptr, nullptr);
 
         InitializeEngine();
         InitPersistentManager();
@@ -172,6 +174,12 @@ void LoadingTestComponent::RegisterClass()
 void LoadingTestComponent::InitializeClass()
 {
     RegisterMessageCallback(kClassID, kOnLevelWasLoaded, &OnLevelWasLoadedHandler, MessageIdentifier::kIntParameter);
+}
+
+void LoadingTestBehaviour::RegisterClass()
+{
+    Object::RegisterClass(kClassID, ClassID(Behaviour), "LoadingTestBehaviour", (int)sizeof(LoadingTestBehaviour),
+                          &ProduceClassInstance<LoadingTestBehaviour>, false);
 }
 
 std::vector<std::pair<int, int> >& LevelWasLoadedMessages()

@@ -16,6 +16,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Filters/Renderer.h"
+#include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Threads/Semaphore.h"
 #include "Tests/Support/FakeRenderer.h"
@@ -24,6 +25,7 @@ enum
 {
     kLoadingTestAssetClassID = 196,
     kLoadingTestComponentClassID = 197,
+    kLoadingTestBehaviourClassID = 198,
 };
 
 // An asset with a value and references; it records its post-loads.
@@ -95,6 +97,30 @@ public:
     }
 
     PPtr<Object> m_Target;
+};
+
+// A behaviour in the Update list; it counts the Update calls it gets.
+class LoadingTestBehaviour : public Behaviour
+{
+public:
+    typedef Behaviour Super;
+    enum { kClassID = kLoadingTestBehaviourClassID };
+    static const char* GetClassStringStatic() { return "LoadingTestBehaviour"; }
+    int GetClassID() const override { return kClassID; }
+    static void RegisterClass();
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    LoadingTestBehaviour(BaseAllocator* allocator, int mode) : Behaviour(allocator, mode), m_UpdateNode(this) {}
+
+    void Update() override { ++updates; }
+    void AddToManager() override { GetBehaviourManager()->AddBehaviour(m_UpdateNode, 0); }
+    void RemoveFromManager() override { m_UpdateNode.RemoveFromList(); }
+    template<class TransferFunction> void Transfer(TransferFunction& transfer) { Super::Transfer(transfer); }
+
+    int updates = 0;
+
+private:
+    BehaviourListNode m_UpdateNode;
 };
 
 // Stand in for a renderer, whose lightmap index the additive-level tests
