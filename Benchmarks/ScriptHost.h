@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Tests/Support/ScriptRuntimeHost.h"
@@ -21,7 +22,13 @@ class BenchmarkScriptHost
 {
 public:
     // assemblyPath: the benchmark's own assembly; className: its behaviour class.
-    BenchmarkScriptHost(const std::string& assemblyPath, const char* className) : m_Host(assemblyPath)
+    BenchmarkScriptHost(const std::string& assemblyPath, const char* className)
+        : BenchmarkScriptHost(std::vector<std::string>{ assemblyPath }, className)
+    {
+    }
+
+    // The benchmark's assembly last, after those it is built against.
+    BenchmarkScriptHost(const std::vector<std::string>& assemblyPaths, const char* className) : m_Host(assemblyPaths)
     {
         m_Behaviour = m_Host.NewBehaviour(className);
         m_Behaviour->SetEnabled(true);

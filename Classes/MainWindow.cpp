@@ -36,6 +36,15 @@ void GetMainSurfaceSize(int* width, int* height)
     *width = int(surface.width);
     *height = int(surface.height);
 }
+
+// Turns the view to the orientation, filling the screen in it; the status
+// bar, and with it the touches, follow.
+void LayOutViewForOrientation(View& view, int orientation)
+{
+    view.SetTransform(OrientationTransform(orientation));
+    view.SetBounds(OrientationBounds(orientation));
+    SharedApplication::Get().SetStatusBarOrientation(orientation >= 1 && orientation <= 4 ? orientation : 1);
+}
 } // namespace
 
 ShellState::ShellState() = default;
@@ -182,6 +191,17 @@ bool CreateWindowAndContext(Window*& window, int& width, int& height, int& api)
     state.mainViewController->SetView(view);
     state.mainWindow->AddSubview(view);
 
+    // The view starts out in the orientation the engine asks for, so that
+    // its surface, the screen and the first level are never of another
+    // shape. (In automatic mode the system has proposed none yet.)
+    state.appliedOrientation = 1;
+    int orientation = 0;
+    if (GetDesiredOrientation(orientation))
+    {
+        LayOutViewForOrientation(*view, orientation);
+        state.appliedOrientation = orientation;
+    }
+
     // The player turns the view itself: have the device's orientation
     // reported once. The system answers from the run loop, once the window
     // is key; posted here, nothing would be asked (no key window yet).
@@ -281,9 +301,7 @@ void UpdateOrientation()
     ShellEngine::FinishRendering();
     HideKeyboardForRotation();
 
-    view->SetTransform(OrientationTransform(orientation));
-    view->SetBounds(OrientationBounds(orientation));
-    SharedApplication::Get().SetStatusBarOrientation(orientation >= 1 && orientation <= 4 ? orientation : 1);
+    LayOutViewForOrientation(*view, orientation);
     ShellEngine::ApplyScreenOrientation(orientation);
 
     // Between portrait and landscape the surface changes size: two frames are

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -189,6 +190,13 @@ int RunPlayerProgram(int argc, char* argv[])
             }
         }
     }
+    // What the GL driver caches stays with the device too, in its Caches
+    // folder: two homes share nothing, and the user's own cache folder is
+    // never written. (A process that ran the device before has its driver
+    // open already, with the folder of that run.)
+    const std::vector<std::string> caches = SearchPathForDirectoriesInDomains(kCachesDirectory, kUserDomainMask, true);
+    if (!caches.empty())
+        GLContext::SetDriverCacheFolder(caches.front());
     if (options.screenWidth > 0)
         Screen::Main().SetBounds(static_cast<float>(options.screenWidth), static_cast<float>(options.screenHeight));
     DeviceClock& clock = DeviceClock::Get();

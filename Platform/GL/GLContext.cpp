@@ -90,8 +90,12 @@ EGLDisplay OpenSurfacelessDisplay()
     return display;
 }
 
+// Set as the display opens: the driver has read its settings by then.
+std::atomic<bool> gDisplayOpened(false);
+
 EGLDisplayState OpenDisplay()
 {
+    gDisplayOpened = true;
     EGLDisplayState state;
     state.display = OpenSurfacelessDisplay();
     if (state.display == EGL_NO_DISPLAY)
@@ -214,6 +218,14 @@ bool GLContext::SetOfferedAPI(int api)
 int GLContext::GetOfferedAPI()
 {
     return gOfferedAPI;
+}
+
+bool GLContext::SetDriverCacheFolder(const std::string& folder)
+{
+    if (folder.empty() || gDisplayOpened)
+        return false;
+    // Mesa's shader cache goes into that folder (in a folder of its own there).
+    return setenv("MESA_SHADER_CACHE_DIR", folder.c_str(), 1) == 0;
 }
 
 std::unique_ptr<GLContext> GLContext::Create(int api)

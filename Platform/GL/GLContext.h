@@ -13,6 +13,7 @@
 #include <GLES2/gl2.h>
 
 #include <memory>
+#include <string>
 
 enum GLContextAPI
 {
@@ -31,6 +32,13 @@ public:
     // Other values are refused and the old one kept.
     static bool SetOfferedAPI(int api);
     static int GetOfferedAPI();
+
+    // The folder where the GL driver keeps what it caches from run to run
+    // (compiled shader programs), in place of the user's own cache folder.
+    // The driver reads it when the display opens, with the first context:
+    // false, and nothing changed, once that has happened or for an empty
+    // folder.
+    static bool SetDriverCacheFolder(const std::string& folder);
     ~GLContext();
     GLContext(const GLContext&) = delete;
     GLContext& operator=(const GLContext&) = delete;

@@ -583,6 +583,12 @@ GfxDevice* CreateWindowAndGfxDevice()
     // The screen and the render manager take the window's size.
     SetScreenSize(width, height);
     SetRenderManagerWindowRect(Rectf(0.0f, 0.0f, (float)width, (float)height));
+    // The shell laid the window out in the orientation the player settings
+    // ask for: the screen is in it from the start, before the first level.
+    ScreenManager& screen = GetScreenManager();
+    const int requested = screen.GetRequestedOrientation();
+    if (requested >= kPortrait && requested <= kLandscapeRight)
+        screen.SetScreenOrientation(requested);
     // The device of the context's API.
     return CreateGfxDeviceForAPI(api);
 }

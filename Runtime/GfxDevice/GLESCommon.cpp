@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -468,6 +469,32 @@ TextureFormat ChooseGLESUploadFormat(TextureFormat format, bool& decompress)
     return info.replacement;
 }
 
+void ProbeCompressedTextureUploads()
+{
+    GLint bound = 0;
+    gGL.glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    for (int format = 0; format < kTextureFormatCount; ++format)
+    {
+        // Only the formats the device would upload as themselves.
+        bool& listed = gGraphicsCaps.supportsTextureFormat[format];
+        const GLESTextureFormatInfo info = GetGLESTextureFormatInfo(format);
+        if (!listed || !IsCompressedTextureFormat(format) || info.internalFormat == 0)
+            continue;
+        // A driver may list a format that its API's upload then refuses:
+        // what it does with one image is what counts.
+        const std::vector<uint8_t> image(static_cast<size_t>(GetTextureImageSize(4, 4, format)), 0);
+        GLuint texture = 0;
+        DiscardGLErrors();
+        gGL.glGenTextures(1, &texture);
+        gGL.glBindTexture(GL_TEXTURE_2D, texture);
+        gGL.glCompressedTexImage2D(GL_TEXTURE_2D, 0, info.internalFormat, 4, 4, 0, static_cast<GLsizei>(image.size()),
+                                   image.data());
+        listed = gGL.glGetError() == GL_NO_ERROR;
+        gGL.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+        gGL.glDeleteTextures(1, &texture);
+    }
+}
+
 void RotateARGB4444(const uint8_t* source, size_t pixels, uint8_t* destination)
 {
     for (size_t i = 0; i < pixels; ++i)
@@ -494,4 +521,20 @@ bool GetGLESColorStorage(int renderTextureFormat, GLESColorStorage& out)
 bool CanMakeGLESRenderSurface(bool isPowerOfTwo)
 {
     return gGraphicsCaps.hasRenderToTexture && (isPowerOfTwo || gGraphicsCaps.npotSupport != 0);
+}
+
+bool CountSurfaceBytes(int64_t bytes, int& out)
+{
+    if (bytes < 0 || bytes > std::numeric_limits<int>::max())
+        return false;
+    out = static_cast<int>(bytes);
+    return true;
+}
+
+void DiscardGLErrors()
+{
+    // A context that lost its device answers with an error for ever: stop at some point.
+    for (int i = 0; i < 32 && gGL.glGetError() != GL_NO_ERROR; ++i)
+    {
+    }
 }

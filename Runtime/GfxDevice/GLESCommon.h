@@ -109,6 +109,12 @@ GLESTextureFormatInfo GetGLESTextureFormatInfo(TextureFormat format);
 // the data must be decompressed first; decompressing prints the family's
 // console warning.
 TextureFormat ChooseGLESUploadFormat(TextureFormat format, bool& decompress);
+// Keeps in the capability record only the compressed formats the current
+// context really takes: each one its extensions listed that the device
+// uploads as itself goes up as one 4 x 4 image into a texture of its own,
+// and a format GL refuses is cleared, so that its textures are decoded in
+// software as on a context without the extension. The bound texture stays.
+void ProbeCompressedTextureUploads();
 // ARGB 4-4-4-4 words rotated left by four bits: RGBA order, as GL takes it.
 void RotateARGB4444(const uint8_t* source, size_t pixels, uint8_t* destination);
 
@@ -125,6 +131,13 @@ bool GetGLESColorStorage(int renderTextureFormat, GLESColorStorage& out);
 // Whether render surfaces can be made at all, and of a size that is (not)
 // a power of two.
 bool CanMakeGLESRenderSurface(bool isPowerOfTwo);
+// The bytes of a render surface's storage as the devices count them (an
+// int): false for storage of 2 GiB or more, which no such count holds.
+bool CountSurfaceBytes(int64_t bytes, int& out);
+// Forgets the GL errors still pending, so that the next read of the error
+// tells of what follows (a surface's storage, a query) and nothing is left
+// for a later error check to find.
+void DiscardGLErrors();
 // A new surface record of either device with its size and format.
 template <class Surface>
 Surface* NewGLESRenderSurface(int width, int height, bool isPowerOfTwo, bool isColor, int format)

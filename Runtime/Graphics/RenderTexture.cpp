@@ -240,8 +240,12 @@ bool RenderTexture::Create()
                                                      m_IsCubemap, m_MipMap, m_ColorSurfaceBytes);
     m_DepthSurface = device.CreateRenderDepthSurface(depthTexture, m_Width, m_Height, m_DepthFormat, powerOfTwo,
                                                      m_ColorFormat == kRTFormatShadowMap, m_DepthSurfaceBytes);
-    if (m_ColorSurface == nullptr && m_DepthSurface == nullptr)
+    // Made only with both: the devices draw into a render texture through
+    // its colour and its depth surface (even one without depth storage),
+    // and with either missing the drawing would go nowhere.
+    if (m_ColorSurface == nullptr || m_DepthSurface == nullptr)
     {
+        DestroySurfaces();
         ErrorStringObject("RenderTexture.Create failed", this);
         return false;
     }

@@ -289,6 +289,50 @@ TEST_F(MainWindowTest, TurningBetweenPortraitAndLandscapeRendersTwoHiddenFramesT
     EXPECT_TRUE(gFakeEngine.trace.empty());
 }
 
+TEST_F(MainWindowTest, TheWindowIsMadeInTheRequestedOrientationSoNoRepaintTurnsIt)
+{
+    const struct
+    {
+        int requested;
+        int applied;
+        float width, height;
+    } rows[] = {
+        {3, 3, 480, 320},
+        {4, 4, 480, 320},
+        {2, 2, 320, 480},
+        {1, 1, 320, 480},
+        // Automatic: nothing proposed yet, so portrait until the system proposes.
+        {5, 1, 320, 480},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.requested);
+        DestroyWindowAndContext();
+        SharedApplication::Get().SetStatusBarOrientation(1);
+        gFakeEngine = FakeEngine();
+        gFakeEngine.frameStepsRender = true;
+        gFakeEngine.requestedOrientation = row.requested;
+        GetShellState().appliedOrientation = 1;
+        ASSERT_TRUE(CreateMainWindow());
+
+        // The view, the status bar and the surface are of the orientation from the start.
+        View* view = GetMainViewController()->GetView();
+        EXPECT_EQ(OrientationTransform(row.applied), view->GetTransform());
+        EXPECT_EQ(MakeViewRect(0, 0, row.width, row.height), view->GetBounds());
+        EXPECT_EQ(MakeViewRect(0, 0, 320, 480), view->GetFrame());
+        EXPECT_EQ(row.applied, SharedApplication::Get().GetStatusBarOrientation());
+        EXPECT_EQ(row.applied, GetShellState().appliedOrientation);
+        EXPECT_EQ(row.width, GetMainGLSurface().width);
+        EXPECT_EQ(row.height, GetMainGLSurface().height);
+
+        // So the orientation step finds nothing to do: no hidden frames, no extra present.
+        const uint64_t presentedBefore = GetPresentedFrameCount();
+        UpdateOrientation();
+        EXPECT_TRUE(gFakeEngine.trace.empty());
+        EXPECT_EQ(presentedBefore, GetPresentedFrameCount());
+    }
+}
+
 TEST_F(MainWindowTest, AVisibleKeyboardIsPutAwayForARotationAndComesUpAgainInTheNewOrientation)
 {
     ASSERT_TRUE(CreateMainWindow());

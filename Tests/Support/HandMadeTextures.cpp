@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string>
 
 namespace
 {
@@ -79,4 +81,23 @@ HandMadeTexture GetHandMadeTexture(const std::string& name)
         return HandMadeTexture();
     }
     return found;
+}
+
+HandMadeTexture GetETC1PatternTexture()
+{
+    HandMadeTexture texture;
+    std::ifstream file(std::string(ZORVA_FIXTURES_DIR) + "/Textures/pattern-22x13.pkm", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file.is_open() || bytes.size() <= 16)
+    {
+        ADD_FAILURE() << "pattern-22x13.pkm cannot be read or holds no blocks";
+        return texture;
+    }
+    texture.name = "pattern-22x13";
+    texture.format = kTexFormatETC1RGB;
+    texture.width = 22;
+    texture.height = 13;
+    texture.levels = 1;
+    texture.bytes.assign(bytes.begin() + 16, bytes.end());
+    return texture;
 }

@@ -21,3 +21,8 @@ struct HandMadeTexture
 // The texture of that name; a test failure (and an empty texture) when the
 // file has none, or its bytes are not the size its levels need.
 HandMadeTexture GetHandMadeTexture(const std::string& name);
+
+// The ETC1 picture of Tests/Fixtures/Textures/pattern-22x13.pkm (22 x 13,
+// one level) as its encoder wrote it, without the file's 16-byte header; a
+// test failure (and an empty texture) when the file cannot be read.
+HandMadeTexture GetETC1PatternTexture();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -27,7 +28,11 @@ class ScriptRuntimeHost
 {
 public:
     // assemblyPath: the program's assembly, linked into the bundle.
-    explicit ScriptRuntimeHost(const std::string& assemblyPath)
+    explicit ScriptRuntimeHost(const std::string& assemblyPath) : ScriptRuntimeHost(std::vector<std::string>{ assemblyPath }) {}
+
+    // Several assemblies, loaded in the order given (the last one the
+    // program's own, after those it is built against).
+    explicit ScriptRuntimeHost(const std::vector<std::string>& assemblyPaths)
     {
         // The runtime's and the script manager's lines go to stderr, away from what the program prints.
         m_Console = SetLogConsoleStreamForTests(stderr);
@@ -49,14 +54,18 @@ public:
         for (const char* name : { "mscorlib.dll", "System.dll", "Mono.Security.dll", "ZorvaEngine.dll" })
             LinkInto(managed, AppendPathName(ZORVA_MANAGED_BUILD_DIR, name));
         LinkInto(AppendPathName(managed, "mono"), AppendPathName(ZORVA_MANAGED_BUILD_DIR, "mono/config"));
-        LinkInto(managed, assemblyPath);
+        for (const std::string& path : assemblyPaths)
+            LinkInto(managed, path);
         SetApplicationBundleFolder(m_Bundle);
         SetCurrentDirectory(data);
 
         if (!InitializeMonoRuntime({ managed }, managed, &RegisterAllInternalCalls))
             Fail("the script runtime did not start");
         m_Manager = Object::Produce<MonoManager>();
-        m_Manager->SetAssemblyNames({ "ZorvaEngine.dll", "ZorvaEditor.dll", LastPathComponent(assemblyPath) });
+        std::vector<std::string> names = { "ZorvaEngine.dll", "ZorvaEditor.dll" };
+        for (const std::string& path : assemblyPaths)
+            names.push_back(LastPathComponent(path));
+        m_Manager->SetAssemblyNames(names);
         m_Manager->PostLoad(0);
     }
     ~ScriptRuntimeHost()
@@ -69,7 +78,7 @@ public:
 
     MonoManager& Manager() { return *m_Manager; }
 
-    // A new behaviour of a class of the program's assembly, bound.
+    // A new behaviour of a class of the program's assemblies, bound.
     MonoBehaviour* NewBehaviour(const char* className)
     {
         MonoClass* klass = m_Manager->FindClassInAssemblies("", className);

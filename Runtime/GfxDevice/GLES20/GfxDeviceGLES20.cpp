@@ -111,6 +111,8 @@ void ProbeGLES20Capabilities()
     const bool atc = has("GL_AMD_compressed_ATC_texture") || has("GL_ATI_texture_compression_atitc");
     caps.supportsTextureFormat[35] = atc;
     caps.supportsTextureFormat[36] = atc;
+    // Of those, only what the context takes.
+    ProbeCompressedTextureUploads();
 
     // Render-texture formats.
     caps.supportsRenderTextureFormat[kRTFormatARGB32] = true;

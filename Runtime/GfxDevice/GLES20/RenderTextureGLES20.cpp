@@ -15,6 +15,27 @@ GLint BoundFramebuffer()
     gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
     return framebuffer;
 }
+
+// After a surface's storage calls: true, with the bytes added to the
+// caller's, when GL took them all and a surface's count holds the bytes;
+// else the surface's texture and renderbuffer are deleted, the record freed
+// and false answered.
+bool KeepSurfaceStorage(GfxDeviceGLES20& device, RenderSurfaceGLES20*& surface, int64_t bytes, int& outBytes)
+{
+    int counted = 0;
+    if (gGL.glGetError() == GL_NO_ERROR && CountSurfaceBytes(int64_t(outBytes) + bytes, counted))
+    {
+        outBytes = counted;
+        return true;
+    }
+    if (surface->textureID != 0)
+        device.DeleteTexture(surface->textureID);
+    if (surface->renderBuffer != 0)
+        gGL.glDeleteRenderbuffers(1, &surface->renderBuffer);
+    delete surface;
+    surface = nullptr;
+    return false;
+}
 } // namespace
 
 RenderSurfaceGLES20* CreateColorSurfaceGLES20(GfxDeviceGLES20& device, TextureID textureID, int width, int height,
@@ -33,6 +54,8 @@ RenderSurfaceGLES20* CreateColorSurfaceGLES20(GfxDeviceGLES20& device, TextureID
     surface->textureID = textureID;
     surface->isCube = isCube;
     surface->wantsMipmaps = mipMaps && gGraphicsCaps.hasRenderTextureMipmaps;
+    DiscardGLErrors();
+    int64_t bytes = 0;
 
     // A depth-only render texture still needs a colour attachment.
     if (IsDepthRTFormat(format))
@@ -40,12 +63,10 @@ RenderSurfaceGLES20* CreateColorSurfaceGLES20(GfxDeviceGLES20& device, TextureID
         gGL.glGenRenderbuffers(1, &surface->renderBuffer);
         gGL.glBindRenderbuffer(GL_RENDERBUFFER, surface->renderBuffer);
         gGL.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA4, width, height);
-        outBytes += width * height * 4;
-        return surface;
+        bytes += int64_t(width) * height * 4;
     }
-
     // The texture's storage: one 2D level (with its mip chain when asked) or six cube faces.
-    if (!isCube)
+    else if (!isCube)
     {
         device.SetTexture(0, textureID, kTexDim2D);
         gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -54,12 +75,12 @@ RenderSurfaceGLES20* CreateColorSurfaceGLES20(GfxDeviceGLES20& device, TextureID
         gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         gGL.glTexImage2D(GL_TEXTURE_2D, 0, GLint(gl.format), width, height, 0, gl.format, gl.type,
                          nullptr);
-        outBytes += width * height * gl.bytesPerPixel;
+        bytes += int64_t(width) * height * gl.bytesPerPixel;
         if (surface->wantsMipmaps)
         {
             ConsolePrintf("WARNING: Render target created with mip-map chain - potential performance penalty!\n");
             gGL.glGenerateMipmap(GL_TEXTURE_2D);
-            outBytes += width * height * gl.bytesPerPixel / 3;
+            bytes += int64_t(width) * height * gl.bytesPerPixel / 3;
         }
     }
     else
@@ -68,8 +89,11 @@ RenderSurfaceGLES20* CreateColorSurfaceGLES20(GfxDeviceGLES20& device, TextureID
         for (int face = 0; face < 6; ++face)
             gGL.glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GLint(gl.format), width, height, 0,
                              gl.format, gl.type, nullptr);
-        outBytes += 6 * width * height * gl.bytesPerPixel;
+        bytes += 6 * int64_t(width) * height * gl.bytesPerPixel;
     }
+    // Storage GL refused (a size past its limits) is no surface.
+    if (!KeepSurfaceStorage(device, surface, bytes, outBytes))
+        return nullptr;
     return surface;
 }
 
@@ -102,6 +126,7 @@ RenderSurfaceGLES20* CreateDepthSurfaceGLES20(GfxDeviceGLES20& device, TextureID
     }
 
     // A renderbuffer when no texture is to be sampled (none at all without depth), else a depth texture.
+    DiscardGLErrors();
     if (textureID == 0)
     {
         if (depthFormat == kDepthFormatNone)
@@ -120,8 +145,9 @@ RenderSurfaceGLES20* CreateDepthSurfaceGLES20(GfxDeviceGLES20& device, TextureID
         gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
 
-    // The memory it takes.
-    outBytes += width * height * bytesPerPixel;
+    // Storage GL refused (a size past its limits) is no surface; else the memory it takes.
+    if (!KeepSurfaceStorage(device, surface, int64_t(width) * height * bytesPerPixel, outBytes))
+        return nullptr;
     return surface;
 }
 

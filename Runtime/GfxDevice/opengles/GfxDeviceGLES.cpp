@@ -92,9 +92,7 @@ bool CanMakeVertexArrayObject()
     if (name == 0)
     {
         // The refusal is not left for the next error check to report.
-        for (int i = 0; i < 8 && gGL.glGetError() != GL_NO_ERROR; ++i)
-        {
-        }
+        DiscardGLErrors();
         return false;
     }
     gGL.glDeleteVertexArraysOES(1, &name);
@@ -233,6 +231,8 @@ void ProbeGLESCapabilities()
     const bool atc = has("GL_AMD_compressed_ATC_texture") || has("GL_ATI_texture_compression_atitc");
     caps.supportsTextureFormat[35] = atc;
     caps.supportsTextureFormat[36] = atc;
+    // Of those, only what the context takes.
+    ProbeCompressedTextureUploads();
 
     // Render-texture formats: 32-bit always, the 16-bit ones as a live test says.
     caps.supportsRenderTextureFormat[kRTFormatARGB32] = true;

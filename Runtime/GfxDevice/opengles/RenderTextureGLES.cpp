@@ -32,9 +32,7 @@ void EnsureFramebuffer()
 // The bound framebuffer; the screen's when GL cannot say.
 GLuint GetCurrentFramebuffer()
 {
-    for (int i = 0; i < 32 && gGL.glGetError() != GL_NO_ERROR; ++i)
-    {
-    }
+    DiscardGLErrors();
     GLint framebuffer = 0;
     gGL.glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &framebuffer);
     if (gGL.glGetError() != GL_NO_ERROR)
@@ -86,17 +84,28 @@ RenderSurfaceHandle CreateRenderColorSurfaceGLES(GfxDeviceGLES& device, TextureI
 
     surface->textureID = textureID;
     device.SetTexture(0, textureID, kTexDim2D);
+    DiscardGLErrors();
     gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gGL.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gGL.glTexImage2D(GL_TEXTURE_2D, 0, storage.format, width, height, 0, storage.format, storage.type, nullptr);
-    outBytes = width * height * storage.bytesPerPixel;
+    int64_t bytes = int64_t(width) * height * storage.bytesPerPixel;
     if (surface->mipMaps)
     {
         gGL.glGenerateMipmapOES(GL_TEXTURE_2D);
-        outBytes += outBytes / 3;
+        bytes += bytes / 3;
     }
+    // Storage GL refused (a size past its limits), or more than a surface's
+    // count holds, is no surface.
+    int counted = 0;
+    if (gGL.glGetError() != GL_NO_ERROR || !CountSurfaceBytes(bytes, counted))
+    {
+        device.DeleteTexture(textureID);
+        delete surface;
+        return nullptr;
+    }
+    outBytes = counted;
     device.frameStats.renderTextureBytes += outBytes;
     return surface;
 }
@@ -110,13 +119,15 @@ RenderSurfaceHandle CreateRenderDepthSurfaceGLES(GfxDeviceGLES& device, TextureI
     EnsureFramebuffer();
 
     RenderSurfaceGLES* surface = NewGLESRenderSurface<RenderSurfaceGLES>(width, height, isPowerOfTwo, false, depthFormat);
+    int64_t bytes = 0;
+    DiscardGLErrors();
     if (textureID != 0)
     {
         surface->textureID = textureID;
         device.SetTexture(0, textureID, kTexDim2D);
         gGL.glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
                          nullptr);
-        outBytes = width * height * 2;
+        bytes = int64_t(width) * height * 2;
     }
     else if (depthFormat != kDepthFormatNone)
     {
@@ -129,8 +140,21 @@ RenderSurfaceHandle CreateRenderDepthSurfaceGLES(GfxDeviceGLES& device, TextureI
         gGL.glRenderbufferStorageOES(GL_RENDERBUFFER_OES, deep ? GL_DEPTH_COMPONENT24_OES : GL_DEPTH_COMPONENT16_OES,
                                      width, height);
         gGL.glBindRenderbufferOES(GL_RENDERBUFFER_OES, static_cast<GLuint>(previous));
-        outBytes = width * height * (deep ? 4 : 2);
+        bytes = int64_t(width) * height * (deep ? 4 : 2);
     }
+    // Storage GL refused (a depth texture, which this API has not; a size
+    // past its limits), or more than a surface's count holds, is no surface.
+    int counted = 0;
+    if (gGL.glGetError() != GL_NO_ERROR || !CountSurfaceBytes(bytes, counted))
+    {
+        if (surface->textureID != 0)
+            device.DeleteTexture(surface->textureID);
+        if (surface->renderbuffer != 0)
+            gGL.glDeleteRenderbuffersOES(1, &surface->renderbuffer);
+        delete surface;
+        return nullptr;
+    }
+    outBytes = counted;
     device.frameStats.renderTextureBytes += outBytes;
     return surface;
 }

@@ -31,7 +31,7 @@ std::string FramePath(const std::string& frames, int number)
 PNGTestImage LoggedFrameImage(const IMGUISceneRun& run, int frame)
 {
     PNGTestImage image;
-    const std::string path = FramePath(run.frames, frame - 1);
+    const std::string path = FramePath(run.frames, frame);
     EXPECT_TRUE(ReadPNGForTest(path, image)) << path << "\n" << run.run.Describe();
     return image;
 }

@@ -33,7 +33,7 @@ void RunSkinnedScene(const PlayerTestFolder& folder, std::vector<std::string> de
 std::string FramePath(const std::string& frames, int number);
 
 // The picture presented at the end of the frame whose frame count the
-// scene's script logged: presents are counted from 1 at the second frame.
+// scene's script logged.
 PNGTestImage LoggedFrameImage(const IMGUISceneRun& run, int frame);
 
 // Each device's run of a scene, made once for the tests that read it; null

@@ -156,8 +156,8 @@ std::vector<PauseLine> FindPauseLines(const std::vector<std::string>& lines)
 
 TEST_F(PlayerRunTest, ResignAndBecomeActivePauseAndResumeAndSaveThePreferences)
 {
-    // Landscape: the engine turns the view at start-up and so has screen
-    // keys to save in the preferences.
+    // Landscape: the screen takes its orientation at start-up and so has
+    // screen keys to save in the preferences.
     ASSERT_EQ("", BuildPlayerBundle(StartingBundle("PauseProbeScene.bundle.txt", "LandscapePlayer.bundle.txt"), Bundle()));
     PlayerRun run = Run({"--events", PlayerFixturePath("resign-and-become.txt"), "--frames", "30", "--screen", "320x480"});
     ASSERT_TRUE(run.exited) << run.Describe();
@@ -257,7 +257,7 @@ TEST_F(PlayerRunTest, EndlessDeviceScriptIsRefusedWithItsSizeBeforeTheRunStarts)
 
 TEST_F(PlayerRunTest, FramesNPresentsNFramesInEitherOrientation)
 {
-    // Landscape turns the view at start-up, which presents a frame of its own.
+    // The view is made in either orientation: no turn presents a frame of its own.
     const struct
     {
         const char* settings;

@@ -83,15 +83,12 @@ std::string PlayerProgramPath()
     return ZORVA_PLAYER_PROGRAM;
 }
 
-PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment)
+namespace
+{
+PlayerRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::map<std::string, std::string>& environment)
 {
     PlayerRun run;
-    const std::string program = PlayerProgramPath();
-    if (program.empty())
-    {
-        run.err = "this build has no zorva-player program";
-        return run;
-    }
 
     std::vector<std::string> argumentStore;
     argumentStore.push_back(program);
@@ -203,6 +200,19 @@ PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::map<st
     }
     return run;
 }
+} // namespace
+
+PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment)
+{
+    const std::string program = PlayerProgramPath();
+    if (program.empty())
+    {
+        PlayerRun run;
+        run.err = "this build has no zorva-player program";
+        return run;
+    }
+    return RunProgram(program, arguments, environment);
+}
 
 std::string PlayerFixturePath(const std::string& name)
 {
@@ -233,6 +243,28 @@ std::string BuildPlayerBundle(const std::vector<std::string>& descriptions, cons
             return error;
     }
     return std::string();
+}
+
+std::string BuildGameBundle(const std::vector<std::string>& descriptions, const std::string& bundleDir)
+{
+    // The builder program, in a process of its own: this one's script
+    // runtime may already hold the test scripts' assemblies, and a runtime
+    // loads its assemblies once.
+    const std::string program = ZORVA_DATABUILDER_PROGRAM;
+    if (program.empty())
+        return "this build has no zorva-databuilder program";
+    std::vector<std::string> arguments = { "--out", bundleDir, "--managed", ZORVA_MANAGED_BUILD_DIR };
+    for (const std::string& name : descriptions)
+        arguments.push_back(name[0] == '/' ? name : PlayerFixturePath(name));
+    const PlayerRun built = RunProgram(program, arguments, {});
+    if (!built.exited || built.exitCode != 0)
+        return "the bundle was not built: " + built.Describe();
+    return std::string();
+}
+
+std::string GameFixturePath(const std::string& name)
+{
+    return std::string(ZORVA_FIXTURES_DIR) + "/Game/" + name;
 }
 
 std::vector<std::string> StartingBundle(const std::string& sceneDescription, const std::string& playerSettings)

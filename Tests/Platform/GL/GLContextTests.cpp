@@ -281,6 +281,19 @@ TEST(GLContext, OpenGLES2IsOfferedHeadless)
     EXPECT_TRUE(GLContext::SetCurrent(nullptr));
 }
 
+TEST(GLContext, TheDriversCacheFolderIsRefusedEmptyAndOnceTheDisplayIsOpen)
+{
+    const char* before = std::getenv("MESA_SHADER_CACHE_DIR");
+    const std::string previous = before != nullptr ? before : "";
+    EXPECT_FALSE(GLContext::SetDriverCacheFolder(""));
+    // The driver read its settings with the first context: a later folder
+    // would never be used, so it is not taken.
+    ASSERT_NE(GLContext::Create(kGLContextAPIOpenGLES2), nullptr);
+    EXPECT_FALSE(GLContext::SetDriverCacheFolder("/tmp/zorva-later-cache"));
+    const char* after = std::getenv("MESA_SHADER_CACHE_DIR");
+    EXPECT_EQ(previous, after != nullptr ? after : "");
+}
+
 TEST_P(GLContextAPITest, LayerAlphaShowsOnlyWhenTheLayerIsNotOpaque)
 {
     GLSurfaceFixture surface(GetParam());

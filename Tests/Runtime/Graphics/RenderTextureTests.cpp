@@ -2,7 +2,8 @@
 // while created, what creation and activation ask of a device (a recording
 // device), and on the ES 2.0 device over Mesa: creation and each refusal,
 // the halving to a device limit, drawing into a texture and sampling it,
-// depth textures, grabs and the process-wide switch.
+// depth textures, grabs and the process-wide switch; on both devices, the
+// surfaces each refuses.
 #include "Runtime/Graphics/RenderTexture.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "External/vorlex/Library/texenv.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/GfxDevice/GfxDeviceFactory.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include "Tests/Runtime/Graphics/MesaDeviceTestSupport.h"
@@ -690,3 +692,114 @@ TEST_F(RenderTextureMesa, SwitchedOffTheTargetIsTheScreenAndSurfacesAreFreed)
     EXPECT_TRUE(PixelNear(m_Mesa->Surface().Pixel(16, 16), { 255, 255, 0, 255 }));
     SetRenderTexturesEnabled(true);
 }
+
+// ---------------------------------------------------------------- on either device over Mesa
+
+namespace
+{
+// The device of the API (1: ES 1.1, 2: ES 2.0) on a small Mesa surface, as
+// the global device.
+class RenderTextureOnDevice : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override
+    {
+        m_Surface.reset(new GLTestSurface(GetParam()));
+        if (!m_Surface->Available())
+            GTEST_SKIP() << "the system offers no context of API " << GetParam();
+        LogCapture quiet;  // the probe's banner lines
+        m_Device.reset(CreateGfxDeviceForAPI(GetParam()));
+        ASSERT_NE(m_Device, nullptr);
+        SetGfxDevice(m_Device.get());
+    }
+    void TearDown() override
+    {
+        m_Textures.clear();
+        if (m_Device)
+        {
+            RenderTexture::SetActive(nullptr);
+            SetGfxDevice(nullptr);
+            m_Device.reset();
+        }
+        m_Surface.reset();
+    }
+
+    RenderTexture& Make(int width, int height, int format, int depthFormat, bool cube)
+    {
+        m_Textures.push_back(MakeRenderTexture(width, height, format, depthFormat));
+        m_Textures.back()->SetCubemap(cube);
+        return *m_Textures.back();
+    }
+
+    CapsGuard m_Caps;
+    std::unique_ptr<GLTestSurface> m_Surface;
+    std::unique_ptr<GfxDevice> m_Device;
+    std::vector<RenderTexturePtr> m_Textures;
+};
+} // namespace
+
+// A render texture is made only with every surface it needs: where a device
+// refuses one (by its rules, or because GL refused its storage), neither is
+// kept, one error says so, and drawing into it goes to the screen.
+TEST_P(RenderTextureOnDevice, ASurfaceTheDeviceRefusesLeavesTheTextureUnmadeWithOneError)
+{
+    const int api = GetParam();
+    struct Case
+    {
+        const char* what;
+        int api;  // 0: both
+        int size, format, depthFormat;
+        bool cube;
+        // The capability record's limit, raised past what GL takes; 0 keeps the device's.
+        int claimedLimit;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "a cube", 1, 64, kRTFormatARGB32, kDepthFormat24, true, 0, "RenderTexture.Create failed" },
+        { "a depth texture", 1, 64, kRTFormatDepth, kDepthFormat16, false, 0, "RenderTexture.Create failed: format unsupported." },
+        { "a size past GL's limit", 0, 32768, kRTFormatARGB32, kDepthFormat24, false, 65536, "RenderTexture.Create failed" },
+        { "a size past GL's limit without depth", 0, 32768, kRTFormatRGB565, kDepthFormatNone, false, 65536,
+          "RenderTexture.Create failed" },
+        { "a cube past GL's limit", 2, 32768, kRTFormatARGB32, kDepthFormat16, true, 65536, "RenderTexture.Create failed" },
+        { "a depth texture past GL's limit", 2, 32768, kRTFormatDepth, kDepthFormat16, false, 65536,
+          "RenderTexture.Create failed" },
+    };
+    const GraphicsCapabilities probed = gGraphicsCaps;
+    for (const Case& c : cases)
+    {
+        if (c.api != 0 && c.api != api)
+            continue;
+        SCOPED_TRACE(c.what);
+        gGraphicsCaps = probed;
+        if (c.claimedLimit != 0)
+            gGraphicsCaps.maxRenderTextureSize = c.claimedLimit;
+        RenderTexture& texture = Make(c.size, c.size, c.format, c.depthFormat, c.cube);
+        LogCapture log;
+        EXPECT_FALSE(texture.Create());
+        ASSERT_EQ(1u, log.Count());
+        EXPECT_EQ(c.message, log.Entries()[0].message);
+        EXPECT_FALSE(texture.IsCreated());
+        EXPECT_EQ(0, m_Device->frameStats.renderTextureBytes) << "no surface left behind";
+        EXPECT_EQ(unsigned(GL_NO_ERROR), gGL.glGetError()) << "no refusal left for a later error check";
+        // Activating it tries again and draws into the screen.
+        log.Clear();
+        EXPECT_FALSE(RenderTexture::SetActive(&texture));
+        EXPECT_EQ(nullptr, GetActiveRenderTexture());
+        EXPECT_EQ(nullptr, m_Device->GetActiveColorSurface());
+        EXPECT_EQ(1u, log.Count());
+    }
+
+    // What each device takes is made, with its bytes.
+    gGraphicsCaps = probed;
+    RenderTexture& good = Make(64, 64, kRTFormatARGB32, kDepthFormat24, api == 2);
+    EXPECT_TRUE(good.Create());
+    EXPECT_TRUE(good.IsCreated());
+    EXPECT_GT(m_Device->frameStats.renderTextureBytes, 0);
+    good.Release();
+    EXPECT_EQ(0, m_Device->frameStats.renderTextureBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDevices, RenderTextureOnDevice, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 1 ? std::string("ES11") : std::string("ES20");
+                         });

@@ -26,6 +26,12 @@ std::string gBundleFolder;
 std::string gStartupConsole;
 std::string gDataFolder;
 std::map<std::string, MonoScript*> gScripts;
+// Set from other files' namespace-scope initializers: made on first use.
+std::vector<std::string>& ExtraAssemblies()
+{
+    static std::vector<std::string> assemblies;
+    return assemblies;
+}
 
 void LinkInto(const std::string& folder, const std::string& source)
 {
@@ -49,6 +55,12 @@ void BuildTestBundle()
     LinkInto(config, AppendPathName(ZORVA_MANAGED_BUILD_DIR, "mono/config"));
     for (const char* name : { "TestScripts.dll", "TestScripts.dll.mdb" })
         LinkInto(managed, AppendPathName(ZORVA_MANAGED_TEST_BUILD_DIR, name));
+    for (const std::string& path : ExtraAssemblies())
+    {
+        LinkInto(managed, path);
+        if (FileExists(path + ".mdb"))
+            LinkInto(managed, path + ".mdb");
+    }
 }
 
 class MonoTestEnvironment : public ::testing::Environment
@@ -75,7 +87,10 @@ public:
             return;
 
         MonoManager* manager = Object::Produce<MonoManager>();
-        manager->SetAssemblyNames({ "ZorvaEngine.dll", "ZorvaEditor.dll", "TestScripts.dll" });
+        std::vector<std::string> names = { "ZorvaEngine.dll", "ZorvaEditor.dll", "TestScripts.dll" };
+        for (const std::string& path : ExtraAssemblies())
+            names.push_back(LastPathComponent(path));
+        manager->SetAssemblyNames(names);
         // The engine assembly lacks the classes of areas not built yet; their
         // lookups report themselves here and nowhere else.
         LogCapture quiet;
@@ -143,6 +158,13 @@ bool AddMonoTestEnvironment(bool withManager)
 bool AddMonoTestEnvironmentWithClasses(RegisterTestClassesFunction registerTestClasses)
 {
     return AddEnvironment(true, registerTestClasses);
+}
+
+bool AddMonoTestEnvironmentWithAssemblies(const std::vector<std::string>& assemblyPaths)
+{
+    if (ExtraAssemblies().empty())
+        ExtraAssemblies() = assemblyPaths;
+    return AddEnvironment(true, nullptr);
 }
 
 MonoBehaviour* LoadTestScript(const char* className, GameObject*& gameObject)

@@ -20,6 +20,11 @@ bool AddMonoTestEnvironment(bool withManager = true);
 // AddSceneTestEnvironment registers them.
 bool AddMonoTestEnvironmentWithClasses(RegisterTestClassesFunction registerTestClasses);
 
+// The same with further script assemblies (paths; the symbol file beside
+// each is linked too when there is one), loaded after the test scripts in
+// the order given.
+bool AddMonoTestEnvironmentWithAssemblies(const std::vector<std::string>& assemblyPaths);
+
 // What the runtime's start-up printed on the console.
 const std::string& GetStartupConsoleText();
 

@@ -310,6 +310,8 @@ struct StartCase
     int requested;
     int mask;
     int msaa;
+    // The window's width: the screen of the requested orientation from the start.
+    int window;
 };
 
 // How far the start-up came, printed as the process ends (a failed start-up
@@ -333,10 +335,13 @@ TEST(StartEngine, SettingsReachTheScreenBeforeTheWindowAndTheQualityLevelAfterSt
     const StartCase cases[] = {
         { 2, "  allowedAutorotateToPortrait = false\n  allowedAutorotateToLandscapeRight = true\n"
              "  allowedAutorotateToLandscapeLeft = false\n  allowedAutorotateToPortraitUpsideDown = false",
-          2, 4, 8, 2 },
+          2, 4, 8, 2, 480 },
         { 3, "  allowedAutorotateToPortrait = true\n  allowedAutorotateToLandscapeRight = false\n"
              "  allowedAutorotateToLandscapeLeft = true\n  allowedAutorotateToPortraitUpsideDown = true",
-          8, 3, 7, 4 },
+          8, 3, 7, 4, 480 },
+        { 1, "  allowedAutorotateToPortrait = true\n  allowedAutorotateToLandscapeRight = true\n"
+             "  allowedAutorotateToLandscapeLeft = false\n  allowedAutorotateToPortraitUpsideDown = false",
+          0, 2, 9, 0, 320 },
     };
     for (const StartCase& row : cases)
     {
@@ -366,8 +371,8 @@ TEST(StartEngine, SettingsReachTheScreenBeforeTheWindowAndTheQualityLevelAfterSt
             EXPECT_NE(std::string::npos, outcome.output.find("   gfx intialization failed\n")) << outcome.output;
         }
         EXPECT_NE(std::string::npos,
-                  outcome.output.find(FormatString("started=%d requested=%d mask=%d msaa=%d window=320\n", started,
-                                                   row.requested, row.mask, started ? row.msaa : 0)))
+                  outcome.output.find(FormatString("started=%d requested=%d mask=%d msaa=%d window=%d\n", started,
+                                                   row.requested, row.mask, started ? row.msaa : 0, row.window)))
             << outcome.output;
     }
 }

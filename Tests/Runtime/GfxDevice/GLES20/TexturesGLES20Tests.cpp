@@ -17,7 +17,6 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureDecompression.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Utilities/File.h"
 #include "Tests/Runtime/GfxDevice/GLES20/GLES20TestSupport.h"
 #include "Tests/Support/ClassRegistryStartup.h"
 #include "Tests/Support/GLTestPrograms.h"
@@ -262,21 +261,6 @@ std::vector<uint8_t> DecodedLevel(const HandMadeTexture& texture, int level)
     return pixels;
 }
 
-HandMadeTexture ETC1Pattern()
-{
-    // The fixture as etc1tool wrote it: a 16-byte header, then the blocks.
-    std::string file;
-    EXPECT_TRUE(ReadFileToString(file, std::string(ZORVA_FIXTURES_DIR) + "/Textures/pattern-22x13.pkm"));
-    HandMadeTexture texture;
-    texture.name = "pattern-22x13";
-    texture.format = kTexFormatETC1RGB;
-    texture.width = 22;
-    texture.height = 13;
-    texture.levels = 1;
-    texture.bytes.assign(file.begin() + std::min<size_t>(16, file.size()), file.end());
-    return texture;
-}
-
 TEST_F(GLES20Textures, CompressedFormatsGoNativeWhenListedAndAreDecodedOtherwise)
 {
     struct Case
@@ -291,7 +275,7 @@ TEST_F(GLES20Textures, CompressedFormatsGoNativeWhenListedAndAreDecodedOtherwise
         { GetHandMadeTexture("dxt1-blend"), "WARNING: DXT texture format is not supported", 2 },
         { GetHandMadeTexture("dxt3-alpha"), "WARNING: DXT texture format is not supported", 0 },
         { GetHandMadeTexture("dxt5-alpha"), "WARNING: DXT texture format is not supported", 2 },
-        { ETC1Pattern(), "WARNING: ETC texture format is not supported", 0 },
+        { GetETC1PatternTexture(), "WARNING: ETC texture format is not supported", 0 },
         { GetHandMadeTexture("pvrtc4-levels"), "WARNING: PVRTC texture format is not supported", 0 },
         { GetHandMadeTexture("pvrtc2-magenta"), "WARNING: PVRTC texture format is not supported", 0 },
     };

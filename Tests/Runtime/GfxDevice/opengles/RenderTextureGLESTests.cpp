@@ -361,6 +361,41 @@ TEST_F(GLESRenderSurfaceMesa, ProbeFindsTheFormatsMesaRendersInto)
     EXPECT_TRUE(gGraphicsCaps.supportsRenderTextureFormat[kRTFormatARGB1555]);
 }
 
+TEST_F(GLESRenderSurfaceMesa, StorageGLRefusesMakesNoSurfaceAndLeavesNoError)
+{
+    // The capability record claims more than GL takes.
+    const int probedLimit = gGraphicsCaps.maxRenderTextureSize;
+    gGraphicsCaps.maxRenderTextureSize = 65536;
+    struct Case
+    {
+        const char* what;
+        bool color;
+        TextureID texture;
+        int size;
+        int format;
+    };
+    const TextureID texture = Device().AllocateTextureID() + 1000;
+    const Case cases[] = {
+        {"a depth texture: this API has none", false, texture, 16, kDepthFormat16},
+        {"a colour texture past GL's size", true, texture, 32768, kRTFormatARGB32},
+        {"a depth renderbuffer past GL's size", false, 0, 32768, kDepthFormat24},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Device().frameStats.renderTextureBytes = 0;
+        int bytes = -1;
+        RenderSurfaceHandle surface =
+            c.color ? Device().CreateRenderColorSurface(c.texture, c.size, c.size, c.format, true, false, false, bytes)
+                    : Device().CreateRenderDepthSurface(c.texture, c.size, c.size, c.format, true, false, bytes);
+        EXPECT_EQ(surface, nullptr);
+        EXPECT_EQ(bytes, 0);
+        EXPECT_EQ(Device().frameStats.renderTextureBytes, 0);
+        EXPECT_EQ(gGL.glGetError(), unsigned(GL_NO_ERROR));
+    }
+    gGraphicsCaps.maxRenderTextureSize = probedLimit;
+}
+
 TEST_F(GLESRenderSurfaceMesa, ARenderTextureHoldsWhatWasDrawnIntoIt)
 {
     const TextureID texture = Device().AllocateTextureID() + 1000;

@@ -311,7 +311,7 @@ TEST_F(GLESTextureMesa, CompressedTexturesShowTheirColoursNativeOrDecompressed)
 
     // ETC1 goes up compressed (the driver has it) and shows what the software
     // decoder gives. (The driver lists DXT1 for this API too, but refuses
-    // its format on upload.)
+    // its upload: the capability record leaves it out.)
     ASSERT_TRUE(gGraphicsCaps.supportsTextureFormat[kTexFormatETC1RGB]);
     const std::vector<uint8_t> etc1 = {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     ASSERT_TRUE(DecompressTextureBlocks(kTexFormatETC1RGB, 4, 4, etc1.data(), 4, decoded.data()));

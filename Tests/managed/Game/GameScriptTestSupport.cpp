@@ -1,0 +1,186 @@
+#include "Tests/managed/Game/GameScriptTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <cstring>
+
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/Classes/Main/PlayerTestSupport.h"
+#include "Tests/Runtime/Mono/MonoTestEnvironment.h"
+
+bool AddGameScriptTestEnvironment()
+{
+    // The game's three assemblies in their order, then the game test scripts.
+    return AddMonoTestEnvironmentWithAssemblies({ AppendPathName(ZORVA_GAME_TEST_MANAGED_DIR, "Game.First.dll"),
+                                                  AppendPathName(ZORVA_GAME_TEST_MANAGED_DIR, "Game.Second.dll"),
+                                                  AppendPathName(ZORVA_GAME_TEST_MANAGED_DIR, "Game.dll"),
+                                                  AppendPathName(ZORVA_GAME_TEST_MANAGED_DIR, "GameTestScripts.dll") });
+}
+
+namespace
+{
+std::string Call(const char* className, const char* methodName, const std::string* argument)
+{
+    MonoClass* klass = GetMonoManager().FindClassInAssemblies("", className);
+    if (klass == nullptr)
+        return std::string("no class ") + className;
+    MonoMethod* method = mono_class_get_method_from_name(klass, methodName, argument ? 1 : 0);
+    if (method == nullptr)
+        return std::string("no method ") + className + "." + methodName;
+    void* args[] = { argument ? CreateScriptingStringFromStd(*argument) : nullptr };
+    MonoObject* exception = nullptr;
+    MonoObject* result = mono_runtime_invoke(method, nullptr, argument ? args : nullptr, &exception);
+    if (exception != nullptr)
+    {
+        MonoObject* textException = nullptr;
+        MonoString* text = mono_object_to_string(exception, &textException);
+        return "threw " + (text ? ScriptingStringToStdString(text) : std::string());
+    }
+    return result ? ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)) : std::string("no answer");
+}
+}
+
+std::string CallGameScript(const char* className, const char* methodName)
+{
+    return Call(className, methodName, nullptr);
+}
+
+std::string CallGameScript(const char* className, const char* methodName, const std::string& argument)
+{
+    return Call(className, methodName, &argument);
+}
+
+std::string TakeGameTrace()
+{
+    return CallGameScript("GameTrace", "Take");
+}
+
+namespace
+{
+struct Bytes
+{
+    const std::string& data;
+    size_t at = 0;
+
+    bool Take(size_t count, std::string& error, const char* what)
+    {
+        if (data.size() - at < count)
+        {
+            error = std::string("the file ends inside ") + what;
+            return false;
+        }
+        return true;
+    }
+    bool U32(uint32_t& value, std::string& error, const char* what)
+    {
+        if (!Take(4, error, what))
+            return false;
+        value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = (value << 8) | (uint8_t)data[at + i];
+        at += 4;
+        return true;
+    }
+    bool U64(uint64_t& value, std::string& error, const char* what)
+    {
+        uint32_t low = 0, high = 0;
+        if (!U32(low, error, what) || !U32(high, error, what))
+            return false;
+        value = (uint64_t(high) << 32) | low;
+        return true;
+    }
+    bool Text(std::string& value, std::string& error, const char* what)
+    {
+        uint32_t length = 0;
+        if (!U32(length, error, what) || !Take(length, error, what))
+            return false;
+        value = data.substr(at, length);
+        at += length;
+        return true;
+    }
+};
+}
+
+bool ReadStoreFile(const std::string& path, std::map<std::string, StoredValue>& values, std::string& error)
+{
+    std::string data;
+    if (!ReadWholeFile(path, data))
+    {
+        error = path + ": cannot be read";
+        return false;
+    }
+    Bytes in{ data };
+    uint32_t version = 0, count = 0;
+    if (data.compare(0, 4, "ZUDF") != 0)
+    {
+        error = "no ZUDF tag";
+        return false;
+    }
+    in.at = 4;
+    if (!in.U32(version, error, "the version") || !in.U32(count, error, "the count"))
+        return false;
+    if (version != 1)
+    {
+        error = "version " + std::to_string(version);
+        return false;
+    }
+    values.clear();
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        std::string key;
+        if (!in.Text(key, error, "a key") || !in.Take(1, error, "a type code"))
+            return false;
+        StoredValue value;
+        value.type = data[in.at++];
+        uint64_t bits = 0;
+        if (value.type == '@')
+        {
+            if (!in.Text(value.text, error, "a text"))
+                return false;
+        }
+        else if (value.type == 'f')
+        {
+            uint32_t floatBits = 0;
+            if (!in.U32(floatBits, error, "a float"))
+                return false;
+            float f;
+            std::memcpy(&f, &floatBits, sizeof f);
+            value.number = f;
+        }
+        else if (value.type == 'd')
+        {
+            if (!in.U64(bits, error, "a double"))
+                return false;
+            std::memcpy(&value.number, &bits, sizeof value.number);
+        }
+        else if (std::strchr("cCsSiIlLqQ", value.type) != nullptr && value.type != 0)
+        {
+            if (!in.U64(bits, error, "an integer"))
+                return false;
+            value.integer = (long long)bits;
+        }
+        else
+        {
+            error = std::string("type code ") + value.type + " of " + key;
+            return false;
+        }
+        if (!values.emplace(key, value).second)
+        {
+            error = "key " + key + " twice";
+            return false;
+        }
+    }
+    if (in.at != data.size())
+    {
+        error = "bytes after the last entry";
+        return false;
+    }
+    return true;
+}
+
+std::string GameFixtureBundle(const char* scene)
+{
+    return AppendPathName(ZORVA_GAME_FIXTURE_BUNDLES_DIR, scene);
+}

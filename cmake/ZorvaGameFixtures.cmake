@@ -1,0 +1,73 @@
+# The game scripts' test assembly and the game's fixture bundles, shared by
+# the game's test program, its fuzz targets and its benchmarks; the first
+# inclusion defines them.
+#
+#   ZORVA_GAME_TEST_MANAGED_DIR   a Managed folder holding the class
+#                                 libraries, the engine assembly, the game's
+#                                 three assemblies and GameTestScripts.dll
+#                                 (the C# of Tests/Managed/Game built
+#                                 against them)
+#   zorva_game_test_scripts       the target that fills it
+#   ZORVA_GAME_FIXTURE_BUNDLES_DIR one bundle per progress scene of
+#                                 Tests/Fixtures/Game: ProgressWrite and
+#                                 ProgressShow, built on that folder
+#   zorva_game_fixture_bundles    the target that writes them
+include(${CMAKE_SOURCE_DIR}/managed/ZorvaManaged.cmake)
+if(NOT TARGET zorva_game_test_scripts)
+  # The builder takes its assemblies from a folder named Managed.
+  set(ZORVA_GAME_TEST_MANAGED_DIR ${CMAKE_BINARY_DIR}/GameTest/Managed CACHE INTERNAL "")
+  set(copied "")
+  foreach(name mscorlib.dll System.dll Mono.Security.dll ZorvaEngine.dll ZorvaLimits.dll Game.First.dll Game.Second.dll
+          Game.dll mono/config)
+    get_filename_component(folder ${ZORVA_GAME_TEST_MANAGED_DIR}/${name} DIRECTORY)
+    set(copy_symbols "")
+    set(symbols "")
+    # The engine's and the game's symbol files come with their assemblies.
+    if(name MATCHES "^(ZorvaEngine|Game|Game\\.First|Game\\.Second)\\.dll$")
+      set(copy_symbols COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZORVA_MANAGED_OUTPUT_DIR}/${name}.mdb
+                               ${ZORVA_GAME_TEST_MANAGED_DIR}/${name}.mdb)
+      set(symbols ${ZORVA_GAME_TEST_MANAGED_DIR}/${name}.mdb)
+    endif()
+    add_custom_command(OUTPUT ${ZORVA_GAME_TEST_MANAGED_DIR}/${name}
+      BYPRODUCTS ${symbols}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZORVA_MANAGED_OUTPUT_DIR}/${name} ${ZORVA_GAME_TEST_MANAGED_DIR}/${name}
+      ${copy_symbols}
+      DEPENDS ${ZORVA_MANAGED_OUTPUT_DIR}/${name}
+      VERBATIM)
+    list(APPEND copied ${ZORVA_GAME_TEST_MANAGED_DIR}/${name})
+  endforeach()
+  file(GLOB game_test_script_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Tests/Managed/Game/*.cs)
+  zorva_add_managed_assembly(zorva_game_test_scripts ${ZORVA_GAME_TEST_MANAGED_DIR}/GameTestScripts.dll
+    SOURCES ${game_test_script_sources}
+    REFERENCES ${ZORVA_ENGINE_ASSEMBLY} ${ZORVA_GAME_ASSEMBLIES}
+    DEPENDS ${copied})
+  add_dependencies(zorva_game_test_scripts zorva_managed_engine zorva_managed_game zorva_managed_limits)
+
+  set(ZORVA_GAME_FIXTURE_BUNDLES_DIR ${CMAKE_BINARY_DIR}/GameFixtureBundles CACHE INTERNAL "")
+  set(fixtures ${CMAKE_SOURCE_DIR}/Tests/Fixtures)
+  set(common_descriptions ${fixtures}/Player/PortraitPlayer.bundle.txt ${fixtures}/Player/SettingsManagers.bundle.txt
+    ${fixtures}/Player/Managers.bundle.txt ${fixtures}/Game/GameScripts.bundle.txt)
+  # A sanitized builder runs with the sanitizers' options, as for the default bundle.
+  set(databuilder_program $<TARGET_FILE:zorva-databuilder>)
+  if(ZORVA_FUZZ OR CMAKE_CXX_FLAGS MATCHES "sanitize=address")
+    set(databuilder_program ${CMAKE_SOURCE_DIR}/scripts/sanitize/run.sh $<TARGET_FILE:zorva-databuilder>)
+  endif()
+  set(bundles "")
+  foreach(scene ProgressWrite ProgressShow)
+    set(bundle ${ZORVA_GAME_FIXTURE_BUNDLES_DIR}/${scene})
+    set(descriptions ${common_descriptions} ${fixtures}/Game/${scene}Scene.bundle.txt)
+    if(scene STREQUAL "ProgressShow")
+      list(APPEND descriptions ${CMAKE_SOURCE_DIR}/Content/DefaultResources.bundle.txt)
+    endif()
+    add_custom_command(OUTPUT ${bundle}/Data/mainData
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${bundle}
+      COMMAND ${databuilder_program} --out ${bundle} --managed ${ZORVA_GAME_TEST_MANAGED_DIR} ${descriptions}
+      DEPENDS zorva-databuilder ${descriptions} ${ZORVA_GAME_TEST_MANAGED_DIR}/GameTestScripts.dll ${copied}
+      COMMENT "Building the game fixture bundle ${scene}"
+      VERBATIM)
+    list(APPEND bundles ${bundle}/Data/mainData)
+  endforeach()
+  add_custom_target(zorva_game_fixture_bundles DEPENDS ${bundles})
+  add_dependencies(zorva_game_fixture_bundles zorva_game_test_scripts zorva-databuilder)
+endif()
