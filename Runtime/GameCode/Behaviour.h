@@ -139,7 +139,7 @@ void BaseBehaviourManager::CommonUpdate()
         while (!local.empty())
         {
             BehaviourListNode* current = static_cast<BehaviourListNode*>(local.First());
-            active.PushBack(*current);
+            local.MoveFirstToBackOf(active);
             // The node is not touched after the call: the behaviour may be gone.
             Phase::Call(*current->GetData());
         }

@@ -74,6 +74,21 @@ public:
         position.m_Prev->m_Next = &node;
         position.m_Prev = &node;
     }
+    // Moves the first node of this list, which must have one, to the end of
+    // another list: the update passes' step before each call, inline and
+    // without the tests a node of unknown place needs.
+    void MoveFirstToBackOf(IntrusiveList& other)
+    {
+        IntrusiveListNode* node = m_Head.m_Next;
+        IntrusiveListNode* next = node->m_Next;
+        IntrusiveListNode* last = other.m_Head.m_Prev;
+        m_Head.m_Next = next;
+        next->m_Prev = &m_Head;
+        node->m_Prev = last;
+        node->m_Next = &other.m_Head;
+        last->m_Next = node;
+        other.m_Head.m_Prev = node;
+    }
     // Moves every node of other, first to last, to the end of this list.
     void AppendList(IntrusiveList& other);
     void Clear();

@@ -33,6 +33,7 @@ namespace Vorlex
 PropertySheet::PropertySheet(const PropertySheet& other)
     : m_Floats(other.m_Floats), m_Vectors(other.m_Vectors), m_Matrices(other.m_Matrices)
 {
+    m_VectorIndex.Rebuild(m_Vectors);
     for (const TexEnvs::value_type& source : other.m_TexEnvs)
     {
         TexEnvEntry entry;
@@ -49,7 +50,7 @@ PropertySheet::PropertySheet(const PropertySheet& other)
         // source's, which may go first.
         if (entry.texEnv->scaleOffsetTarget != nullptr && entry.texEnv->scaleOffsetTarget == source.second.scaleOffset)
             entry.texEnv->scaleOffsetTarget = entry.scaleOffset;
-        m_TexEnvs.emplace(source.first, entry);
+        EmplaceTexEnv(source.first, entry);
     }
 }
 
@@ -72,10 +73,23 @@ size_t PropertySheet::GetMemoryEstimate() const
 
 void PropertySheet::SetVectorComponent(int id, int component, float value)
 {
-    Vectors::iterator it = m_Vectors.find(id);
-    if (it == m_Vectors.end())
-        it = m_Vectors.emplace(id, kZeroVector).first;
-    (&it->second.x)[component] = value;
+    (&EmplaceVector(id, kZeroVector).x)[component] = value;
+}
+
+Vector4f& PropertySheet::EmplaceVector(int id, const Vector4f& initial)
+{
+    std::pair<Vectors::iterator, bool> result = m_Vectors.emplace(id, initial);
+    if (result.second)
+        m_VectorIndex.Add(id, &result.first->second);
+    return result.first->second;
+}
+
+TexEnvEntry& PropertySheet::EmplaceTexEnv(int id, const TexEnvEntry& entry)
+{
+    std::pair<TexEnvs::iterator, bool> result = m_TexEnvs.emplace(id, entry);
+    if (result.second)
+        m_TexEnvIndex.Add(id, &result.first->second);
+    return result.first->second;
 }
 
 bool PropertySheet::SetMatrix(int id, const float value[16])
@@ -111,22 +125,21 @@ void PropertySheet::EnsureTexEnvCompanions(int id, TexEnvEntry& entry)
             continue;
         }
         const int companionID = GetShaderPropertyID(name.c_str());
-        *c.slot = &m_Vectors.emplace(companionID, *c.initial).first->second;
+        *c.slot = &EmplaceVector(companionID, *c.initial);
     }
 }
 
 TexEnvEntry& PropertySheet::GetOrCreateTexEnv(int id)
 {
-    TexEnvs::iterator it = m_TexEnvs.find(id);
-    if (it != m_TexEnvs.end())
+    if (TexEnvEntry* existing = m_TexEnvIndex.Find(id))
     {
-        EnsureTexEnvCompanions(id, it->second);
-        return it->second;
+        EnsureTexEnvCompanions(id, *existing);
+        return *existing;
     }
     TexEnvEntry entry;
     entry.texEnv = new TexEnv();
     EnsureTexEnvCompanions(id, entry);
-    return m_TexEnvs.emplace(id, entry).first->second;
+    return EmplaceTexEnv(id, entry);
 }
 
 void PropertySheet::RemoveTexEnv(int id)
@@ -136,6 +149,7 @@ void PropertySheet::RemoveTexEnv(int id)
         return;
     delete it->second.texEnv;   // leaves the texture's user list
     m_TexEnvs.erase(it);
+    m_TexEnvIndex.Rebuild(m_TexEnvs);
 }
 
 void PropertySheet::FillCompanions(TexEnvEntry& entry, Texture* texture)
@@ -251,8 +265,8 @@ void PropertySheet::Lerp(PropertySheet& destination, const PropertySheet& from, 
     {
         const Vector4f& b = *to.GetVectorOrZero(v.first);
         const Vector4f& a = v.second;
-        destination.m_Vectors[v.first] = Vector4f(a.x * (1.0f - t) + b.x * t, a.y * (1.0f - t) + b.y * t,
-                                                  a.z * (1.0f - t) + b.z * t, a.w * (1.0f - t) + b.w * t);
+        destination.StoreVector(v.first, Vector4f(a.x * (1.0f - t) + b.x * t, a.y * (1.0f - t) + b.y * t,
+                                                  a.z * (1.0f - t) + b.z * t, a.w * (1.0f - t) + b.w * t));
     }
 }
 } // namespace Vorlex

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 
+#include "External/vorlex/Library/PropertyIndex.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 
@@ -49,11 +50,9 @@ public:
         Floats::const_iterator it = m_Floats.find(id);
         return it != m_Floats.end() ? it->second : 0.0f;
     }
-    const Vector4f* GetVector(int id) const
-    {
-        Vectors::const_iterator it = m_Vectors.find(id);
-        return it != m_Vectors.end() ? &it->second : nullptr;
-    }
+    // Vectors and environments through their indexes: the passes' hottest
+    // look-ups.
+    const Vector4f* GetVector(int id) const { return m_VectorIndex.Find(id); }
     const Vector4f* GetVectorOrZero(int id) const;
     const Matrix4x4f* GetMatrix(int id) const
     {
@@ -65,21 +64,17 @@ public:
         const TexEnvEntry* entry = GetTexEnvEntry(id);
         return entry != nullptr ? entry->texEnv : nullptr;
     }
-    const TexEnvEntry* GetTexEnvEntry(int id) const
-    {
-        TexEnvs::const_iterator it = m_TexEnvs.find(id);
-        return it != m_TexEnvs.end() ? &it->second : nullptr;
-    }
+    const TexEnvEntry* GetTexEnvEntry(int id) const { return m_TexEnvIndex.Find(id); }
     bool HasFloat(int id) const { return m_Floats.count(id) != 0; }
-    bool HasVector(int id) const { return m_Vectors.count(id) != 0; }
+    bool HasVector(int id) const { return GetVector(id) != nullptr; }
     bool HasMatrix(int id) const { return m_Matrices.count(id) != 0; }
-    bool HasTexEnv(int id) const { return m_TexEnvs.count(id) != 0; }
+    bool HasTexEnv(int id) const { return GetTexEnvEntry(id) != nullptr; }
     bool HasProperty(int id) const { return HasFloat(id) || HasVector(id) || HasMatrix(id) || HasTexEnv(id); }
     size_t GetMemoryEstimate() const;
 
     void SetFloat(int id, float value) { m_Floats[id] = value; }
-    void SetVector(int id, const float value[4]) { m_Vectors[id] = Vector4f(value[0], value[1], value[2], value[3]); }
-    void SetVector(int id, float x, float y, float z, float w) { m_Vectors[id] = Vector4f(x, y, z, w); }
+    void SetVector(int id, const float value[4]) { StoreVector(id, Vector4f(value[0], value[1], value[2], value[3])); }
+    void SetVector(int id, float x, float y, float z, float w) { StoreVector(id, Vector4f(x, y, z, w)); }
     void SetVectorComponent(int id, int component, float value);
     // True when the matrix was not there before.
     bool SetMatrix(int id, const float value[16]);
@@ -109,6 +104,16 @@ public:
     const TexEnvs& GetTexEnvs() const { return m_TexEnvs; }
 
 private:
+    void StoreVector(int id, const Vector4f& value)
+    {
+        std::pair<Vectors::iterator, bool> result = m_Vectors.insert_or_assign(id, value);
+        if (result.second)
+            m_VectorIndex.Add(id, &result.first->second);
+    }
+    // The vector of that ID, made (with the given value) if absent.
+    Vector4f& EmplaceVector(int id, const Vector4f& initial);
+    TexEnvEntry& EmplaceTexEnv(int id, const TexEnvEntry& entry);
+
     // Gives the entry's environment the texture and fills both companions;
     // false for no texture.
     void AssignTextureToEntry(int id, TexEnvEntry& entry, Texture* texture);
@@ -119,5 +124,9 @@ private:
     Vectors m_Vectors;
     Matrices m_Matrices;
     TexEnvs m_TexEnvs;
+    // Every entry of m_Vectors and m_TexEnvs, kept in step by the members
+    // that insert and erase.
+    PropertyIndex<Vector4f> m_VectorIndex;
+    PropertyIndex<TexEnvEntry> m_TexEnvIndex;
 };
 } // namespace Vorlex

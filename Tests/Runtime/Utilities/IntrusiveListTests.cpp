@@ -99,6 +99,35 @@ TEST(IntrusiveList, InsertBefore)
     ExpectConsistent(list);
 }
 
+// The update passes' step: from one node left to none, into an empty list
+// and onto one that has nodes; both lists stay sound at every step.
+TEST(IntrusiveList, MoveFirstToBackOfTakesTheFirstNodeToTheOtherListsEnd)
+{
+    Item a(1), b(2), c(3), d(4);
+    IntrusiveList from, to;
+    from.PushBack(a.node);
+    from.PushBack(b.node);
+    from.PushBack(c.node);
+    to.PushBack(d.node);
+    const std::vector<std::vector<int>> expectedFrom = { { 2, 3 }, { 3 }, {} };
+    const std::vector<std::vector<int>> expectedTo = { { 4, 1 }, { 4, 1, 2 }, { 4, 1, 2, 3 } };
+    for (size_t step = 0; step < expectedFrom.size(); ++step)
+    {
+        from.MoveFirstToBackOf(to);
+        EXPECT_EQ(expectedFrom[step], Values(from)) << step;
+        EXPECT_EQ(expectedTo[step], Values(to)) << step;
+        ExpectConsistent(from);
+        ExpectConsistent(to);
+    }
+    IntrusiveList empty;
+    to.MoveFirstToBackOf(empty);
+    EXPECT_EQ(std::vector<int>({ 4 }), Values(empty));
+    // A moved node still leaves its new list on its own.
+    a.node.RemoveFromList();
+    EXPECT_EQ(std::vector<int>({ 2, 3 }), Values(to));
+    ExpectConsistent(to);
+}
+
 TEST(IntrusiveList, AppendListMovesEverythingInOrder)
 {
     Item a(1), b(2), c(3);

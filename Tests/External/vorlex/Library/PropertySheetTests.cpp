@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 #include "External/vorlex/Library/ShaderLibrary.h"
 #include "External/vorlex/Library/texenv.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/ShaderPropertyNames.h"
+#include "Runtime/Utilities/LogAssert.h"
 #include "Tests/External/vorlex/Library/VorlexTestTexture.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/RecordingGfxDevice.h"
@@ -53,6 +55,22 @@ protected:
     ScopedGfxDevice m_Scope{m_Device};
     std::vector<VorlexTestTexture*> m_Textures;
 };
+
+// The sheet finds vectors and environments through an index of its own:
+// each look-up must answer the map's own entry, or null for an ID the map
+// does not hold.
+void ExpectLookupsAnswerTheMaps(const PropertySheet& sheet, const std::set<int>& ids)
+{
+    for (int id : ids)
+    {
+        const PropertySheet::Vectors::const_iterator v = sheet.GetVectors().find(id);
+        EXPECT_EQ(v != sheet.GetVectors().end() ? &v->second : nullptr, sheet.GetVector(id)) << id;
+        const PropertySheet::TexEnvs::const_iterator t = sheet.GetTexEnvs().find(id);
+        EXPECT_EQ(t != sheet.GetTexEnvs().end() ? &t->second : nullptr, sheet.GetTexEnvEntry(id)) << id;
+        EXPECT_EQ(v != sheet.GetVectors().end(), sheet.HasVector(id)) << id;
+        EXPECT_EQ(t != sheet.GetTexEnvs().end(), sheet.HasTexEnv(id)) << id;
+    }
+}
 
 TEST_F(PropertySheetTest, LookupsOfAbsentPropertiesCreateNothing)
 {
@@ -103,6 +121,87 @@ TEST_F(PropertySheetTest, SettersInsertOrOverwriteAndTheEstimateCountsEachMap)
     sheet.SetTexture(ID("_Tex"), nullptr);
     // The texture adds its environment and its two companion vectors.
     EXPECT_EQ(8u + 100u + 68u + 16u + 96u, sheet.GetMemoryEstimate());
+}
+
+// Every member that adds or drops a vector or an environment, over enough
+// properties that the index grows several times, on a copy and after a
+// removal; IDs of every kind, including the built-in kinds and none.
+TEST_F(PropertySheetTest, LookupsFindEveryEntryAfterEachKindOfChange)
+{
+    std::set<int> ids = {kShaderPropertyNone, kShaderPropBuiltinKindMask | 3, 0x3FFFFFFF, ID("_NeverSet")};
+    auto checkAll = [&ids](const PropertySheet& sheet) {
+        std::set<int> all = ids;
+        for (const auto& v : sheet.GetVectors())
+            all.insert(v.first);
+        for (const auto& t : sheet.GetTexEnvs())
+            all.insert(t.first);
+        ExpectLookupsAnswerTheMaps(sheet, all);
+    };
+    PropertySheet sheet;
+    checkAll(sheet);
+    sheet.SetVector(kShaderPropertyNone, 1, 1, 1, 1);
+    sheet.SetVector(kShaderPropBuiltinKindMask | 3, 2, 2, 2, 2);
+    std::vector<int> vectors, textures;
+    for (int i = 0; i < 200; ++i)
+    {
+        vectors.push_back(ID(FormatString("_IndexVector%d", i).c_str()));
+        ids.insert(vectors.back());
+        const float value[4] = {float(i), 0, 0, 0};
+        if (i % 3 == 0)
+            sheet.SetVector(vectors.back(), value);
+        else if (i % 3 == 1)
+            sheet.SetVector(vectors.back(), float(i), 1, 2, 3);
+        else
+            sheet.SetVectorComponent(vectors.back(), 1, float(i));
+    }
+    checkAll(sheet);
+    // Overwrites keep the entries where they were.
+    const Vector4f* first = sheet.GetVector(vectors[0]);
+    sheet.SetVector(vectors[0], 5, 6, 7, 8);
+    sheet.SetVectorComponent(vectors[0], 3, 9.0f);
+    EXPECT_EQ(first, sheet.GetVector(vectors[0]));
+    ExpectVector(Vector4f(5, 6, 7, 9), first);
+
+    for (int i = 0; i < 100; ++i)
+    {
+        textures.push_back(ID(FormatString("_IndexTexture%d", i).c_str()));
+        ids.insert(textures.back());
+        if (i % 3 == 0)
+            sheet.SetTexture(textures.back(), NewTexture(kTexDim2D, 4, 4));
+        else if (i % 3 == 1)
+            sheet.SetTextureOffset(textures.back(), 0.5f, 0.5f);
+        else
+            sheet.GetOrCreateTexEnv(textures.back());
+    }
+    // A vector set first under a companion's name stays the companion.
+    const int named = ID("_IndexNamed");
+    sheet.SetVector(ID("_IndexNamed_ST"), 3, 3, 0, 0);
+    EXPECT_EQ(sheet.GetVector(ID("_IndexNamed_ST")), sheet.GetOrCreateTexEnv(named).scaleOffset);
+    checkAll(sheet);
+
+    for (size_t i = 0; i < textures.size(); i += 3)
+        sheet.RemoveTexEnv(textures[i]);
+    sheet.RemoveTexEnv(ID("_NeverSet"));
+    checkAll(sheet);
+    EXPECT_EQ(nullptr, sheet.GetTexEnv(textures[0]));
+    EXPECT_NE(nullptr, sheet.GetTexEnv(textures[1]));
+    sheet.SetTexture(textures[0], nullptr);
+    checkAll(sheet);
+
+    std::unique_ptr<PropertySheet> source(new PropertySheet(sheet));
+    PropertySheet copy(*source);
+    source.reset();   // the copy's look-ups reach nothing of its source
+    checkAll(copy);
+    ExpectVector(Vector4f(5, 6, 7, 9), copy.GetVector(vectors[0]));
+    copy.SetVector(ID("_IndexAfterCopy"), 1, 2, 3, 4);
+    copy.RemoveTexEnv(textures[1]);
+    checkAll(copy);
+
+    PropertySheet destination;
+    PropertySheet::Lerp(destination, sheet, copy, 0.5f);
+    checkAll(destination);
+    EXPECT_EQ(sheet.GetVectors().size(), destination.GetVectors().size());
+    ExpectVector(Vector4f(5, 6, 7, 9), destination.GetVector(vectors[0]));
 }
 
 TEST_F(PropertySheetTest, SetTextureCreatesTheEnvironmentAndFillsBothCompanions)
