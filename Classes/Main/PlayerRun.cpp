@@ -8,6 +8,7 @@
 #include "Platform/Foundation/SimulatedDevice.h"
 #include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLPresentedFrames.h"
+#include "Platform/Shell/DesktopWindow.h"
 #include "Platform/Shell/DeviceClock.h"
 #include "Platform/Shell/DeviceScript.h"
 #include "Platform/Shell/DeviceScriptRunner.h"
@@ -70,14 +71,25 @@ void WriteFrameStats(std::FILE* file, uint64_t frameInRun)
     std::fflush(file);
 }
 
+// The screen as the window shows it: every present is read back and kept
+// as the screen's content, and the window shows it as soon as it is.
+struct ShownScreen
+{
+    DesktopWindow* window = nullptr;
+    // The last frame's pixels, copied into the same memory frame after frame.
+    GLPresentedFrame frame;
+};
+
 void InstallFrameSink(const PlayerOptions& options, const std::shared_ptr<PresentedFrameCounter>& counter,
-                      PresentedFrameWriter* writer, std::FILE* statsFile)
+                      PresentedFrameWriter* writer, std::FILE* statsFile, const std::shared_ptr<ShownScreen>& shown)
 {
     const uint64_t every = static_cast<uint64_t>(options.every);
     const uint64_t limit = static_cast<uint64_t>(options.frames);
     counter->before = GetPresentedFrameCount();
     GLFrameSink sink;
-    sink.presented = [limit, counter, statsFile](uint64_t number) {
+    sink.presented = [limit, counter, statsFile, shown](uint64_t number) {
+        if (shown && GetLastPresentedFrame(shown->frame))
+            shown->window->ShowFrame(shown->frame);
         counter->presented = number - counter->before;
         if (statsFile != nullptr && (limit == 0 || counter->presented <= limit))
             WriteFrameStats(statsFile, counter->presented);
@@ -128,12 +140,6 @@ int RunPlayerProgram(int argc, char* argv[])
     std::string error;
     if (!ParsePlayerCommandLine(argc, argv, &options, &error))
         return RefuseOptions(error);
-    if (options.window)
-    {
-        std::fprintf(stderr, "%s: --window is not built; the player runs headless (write frames with --frames-out)\n",
-                     kProgram);
-        return 2;
-    }
 
     DeviceScript script;
     if (!options.events.empty() && !LoadDeviceScript(options.events, &script, &error))
@@ -142,6 +148,29 @@ int RunPlayerProgram(int argc, char* argv[])
         return 2;
     }
     ApplyRunEnd(options, script);
+
+    // The window stands for the screen: its size, and whether there is a
+    // desktop to show it on, are known before anything starts.
+    if (options.screenWidth > 0)
+        Screen::Main().SetBounds(static_cast<float>(options.screenWidth), static_cast<float>(options.screenHeight));
+    std::unique_ptr<DesktopWindow> window;
+    std::shared_ptr<ShownScreen> shown;
+    if (options.window)
+    {
+        const ViewRect points = Screen::Main().GetBounds();
+        const float scale = Screen::Main().GetScale();
+        window = DesktopWindow::Open(kProgram, static_cast<int>(points.size.width * scale + 0.5f),
+                                     static_cast<int>(points.size.height * scale + 0.5f), options.windowScale, &error);
+        if (!window)
+        {
+            std::fprintf(stderr, "%s: --window: %s\n", kProgram, error.c_str());
+            return 2;
+        }
+        shown = std::make_shared<ShownScreen>();
+        shown->window = window.get();
+        // A window is watched as it plays.
+        options.realtime = true;
+    }
 
     RunFrameWriter frames;
     if (!options.framesOut.empty())
@@ -170,8 +199,10 @@ int RunPlayerProgram(int argc, char* argv[])
         }
     }
     auto counter = std::make_shared<PresentedFrameCounter>();
-    if (!options.framesOut.empty() || options.frames > 0 || stats.file != nullptr)
-        InstallFrameSink(options, counter, frames.writer.get(), stats.file);
+    if (!options.framesOut.empty() || options.frames > 0 || stats.file != nullptr || shown)
+        InstallFrameSink(options, counter, frames.writer.get(), stats.file, shown);
+    if (shown)
+        SetPresentedFramesKept(true);
 
     GLContext::SetOfferedAPI(options.glApi);
     SimulatedDevice& device = SimulatedDevice::Get();
@@ -197,8 +228,6 @@ int RunPlayerProgram(int argc, char* argv[])
     const std::vector<std::string> caches = SearchPathForDirectoriesInDomains(kCachesDirectory, kUserDomainMask, true);
     if (!caches.empty())
         GLContext::SetDriverCacheFolder(caches.front());
-    if (options.screenWidth > 0)
-        Screen::Main().SetBounds(static_cast<float>(options.screenWidth), static_cast<float>(options.screenHeight));
     DeviceClock& clock = DeviceClock::Get();
     clock.SetMode(options.realtime ? kDeviceClockRealtime : kDeviceClockVirtual);
     clock.Reset();
@@ -230,6 +259,9 @@ int RunPlayerProgram(int argc, char* argv[])
         });
     }
     runner.Attach(RunLoop::Main());
+    // The mouse's fingers and the script's touch one screen.
+    if (window)
+        window->Attach(RunLoop::Main(), runner.GetTouchScreen());
 
     // What the device is, before its process starts.
     const ViewRect screen = Screen::Main().GetBounds();
@@ -247,6 +279,8 @@ int RunPlayerProgram(int argc, char* argv[])
         result = ApplicationMain(argc, argv, &controller);
         if (!terminated)
             application.Terminate();
+        if (window)
+            window->Detach();
         runner.Detach();
         if (frameLimitObserver != 0)
             RunLoop::Main().RemoveRefreshObserver(frameLimitObserver);
@@ -254,6 +288,8 @@ int RunPlayerProgram(int argc, char* argv[])
         application.SetTerminationHandler(nullptr);
     }
     SetGLFrameSink(GLFrameSink());
+    if (shown)
+        SetPresentedFramesKept(false);
     if (frames.writer)
         frames.writer->Finish();
     return result;
