@@ -71,25 +71,17 @@ void WriteFrameStats(std::FILE* file, uint64_t frameInRun)
     std::fflush(file);
 }
 
-// The screen as the window shows it: every present is read back and kept
-// as the screen's content, and the window shows it as soon as it is.
-struct ShownScreen
-{
-    DesktopWindow* window = nullptr;
-    // The last frame's pixels, copied into the same memory frame after frame.
-    GLPresentedFrame frame;
-};
-
 void InstallFrameSink(const PlayerOptions& options, const std::shared_ptr<PresentedFrameCounter>& counter,
-                      PresentedFrameWriter* writer, std::FILE* statsFile, const std::shared_ptr<ShownScreen>& shown)
+                      PresentedFrameWriter* writer, std::FILE* statsFile, DesktopWindow* window)
 {
     const uint64_t every = static_cast<uint64_t>(options.every);
     const uint64_t limit = static_cast<uint64_t>(options.frames);
     counter->before = GetPresentedFrameCount();
     GLFrameSink sink;
-    sink.presented = [limit, counter, statsFile, shown](uint64_t number) {
-        if (shown && GetLastPresentedFrame(shown->frame))
-            shown->window->ShowFrame(shown->frame);
+    sink.presented = [limit, counter, statsFile, window](uint64_t number) {
+        // The window shows the screen's content as soon as it is kept.
+        if (window != nullptr)
+            ViewLastPresentedFrame([window](const GLPresentedFrame& frame) { window->ShowFrame(frame); });
         counter->presented = number - counter->before;
         if (statsFile != nullptr && (limit == 0 || counter->presented <= limit))
             WriteFrameStats(statsFile, counter->presented);
@@ -125,6 +117,21 @@ void FinishFrameWriterAtExit()
         gFrameWriter->Finish();
 }
 
+// The frame sink of one run, and the screen kept for its window: however
+// the run returns, no present reaches what the run made.
+struct RunFrameSink
+{
+    ~RunFrameSink() { Remove(); }
+    void Remove()
+    {
+        SetGLFrameSink(GLFrameSink());
+        if (keepsScreen)
+            SetPresentedFramesKept(false);
+        keepsScreen = false;
+    }
+    bool keepsScreen = false;
+};
+
 // The writer of one run; however the run returns, the exit no longer reaches it.
 struct RunFrameWriter
 {
@@ -154,7 +161,6 @@ int RunPlayerProgram(int argc, char* argv[])
     if (options.screenWidth > 0)
         Screen::Main().SetBounds(static_cast<float>(options.screenWidth), static_cast<float>(options.screenHeight));
     std::unique_ptr<DesktopWindow> window;
-    std::shared_ptr<ShownScreen> shown;
     if (options.window)
     {
         const ViewRect points = Screen::Main().GetBounds();
@@ -166,8 +172,6 @@ int RunPlayerProgram(int argc, char* argv[])
             std::fprintf(stderr, "%s: --window: %s\n", kProgram, error.c_str());
             return 2;
         }
-        shown = std::make_shared<ShownScreen>();
-        shown->window = window.get();
         // A window is watched as it plays.
         options.realtime = true;
     }
@@ -199,10 +203,15 @@ int RunPlayerProgram(int argc, char* argv[])
         }
     }
     auto counter = std::make_shared<PresentedFrameCounter>();
-    if (!options.framesOut.empty() || options.frames > 0 || stats.file != nullptr || shown)
-        InstallFrameSink(options, counter, frames.writer.get(), stats.file, shown);
-    if (shown)
+    RunFrameSink sink;
+    if (!options.framesOut.empty() || options.frames > 0 || stats.file != nullptr || window)
+        InstallFrameSink(options, counter, frames.writer.get(), stats.file, window.get());
+    // Every frame is read back and kept for the window.
+    if (window)
+    {
         SetPresentedFramesKept(true);
+        sink.keepsScreen = true;
+    }
 
     GLContext::SetOfferedAPI(options.glApi);
     SimulatedDevice& device = SimulatedDevice::Get();
@@ -287,9 +296,7 @@ int RunPlayerProgram(int argc, char* argv[])
         application.SetDelegate(nullptr);
         application.SetTerminationHandler(nullptr);
     }
-    SetGLFrameSink(GLFrameSink());
-    if (shown)
-        SetPresentedFramesKept(false);
+    sink.Remove();
     if (frames.writer)
         frames.writer->Finish();
     return result;

@@ -1,8 +1,10 @@
 #pragma once
 // The device's screen in a window on the desktop (SDL2 behind it, in this
 // file's source only): the window shows each frame it is given at a whole
-// scale, pixel for pixel, and turns what the desktop does into what the
-// device sees, through the same interfaces a device script uses:
+// scale, pixel for pixel (the rows a frame changes are drawn into the
+// window's pixels and sent to the display server), and turns what the
+// desktop does into what the device sees, through the same interfaces a
+// device script uses:
 //   - the mouse becomes fingers on the touch screen (MouseFingers.h);
 //   - Escape is the home button: the application resigns active, then the
 //     system terminates it;
@@ -13,12 +15,40 @@
 // the frame. Main thread only.
 #include "Platform/Shell/MouseFingers.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct GLPresentedFrame;
 class RunLoop;
 class TouchScreen;
+
+// Rows of a frame: `count` rows from `first`.
+struct DesktopFrameRows
+{
+    int first;
+    int count;
+};
+
+// Where the channels of a window's 32-bit pixel lie (8 bits each).
+struct DesktopPixelLayout
+{
+    int redShift;
+    int greenShift;
+    int blueShift;
+};
+
+// The runs of rows in which two frames of the same size differ, top first;
+// one run of every row when the sizes differ.
+std::vector<DesktopFrameRows> ChangedFrameRows(const std::vector<uint8_t>& before, const GLPresentedFrame& after);
+
+// Writes the frame's rows as window pixels in the layout, each frame pixel
+// a square of scale x scale, from the window row of the first frame row on
+// (destinationPitch bytes from one window row to the next).
+void ScaleFrameRows(const GLPresentedFrame& frame, const DesktopFrameRows& rows, int scale,
+                    const DesktopPixelLayout& layout, void* destination, size_t destinationPitch);
 
 class DesktopWindow
 {

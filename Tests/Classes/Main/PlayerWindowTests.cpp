@@ -213,6 +213,9 @@ TEST(PlayerWindow, ShowsTheGamesFramesPixelForPixelTakesTwoFingersAndClosesWithI
     ASSERT_TRUE(player.WaitForOutput("Demo: touch 1 Move")) << player.OutputSoFar();
     ASSERT_TRUE(player.Xdotool({"mouseup", "3"}));
     ASSERT_TRUE(player.WaitForOutput("Demo: touch 1 End")) << player.OutputSoFar();
+    // Frames later, drawn over the first where they changed it.
+    WindowPicture later;
+    ASSERT_TRUE(TakeWindowPicture(display.Name(), window, later, &error)) << error;
 
     std::string closing;
     ASSERT_TRUE(ClickCloseButton(display.Name(), window, &closing)) << closing;
@@ -244,9 +247,12 @@ TEST(PlayerWindow, ShowsTheGamesFramesPixelForPixelTakesTwoFingersAndClosesWithI
     EXPECT_EQ((std::vector<std::string>{"0 End at (120, 250), taps 1", "1 End at (359, 70), taps 1"}), ended)
         << run.Describe();
 
-    EXPECT_FALSE(FramesShownBy(picture, frames, 2).empty())
-        << "the window's picture is none of the run's frames, pixel for pixel; " << ListFiles(frames).size()
-        << " frames written";
+    const std::vector<int> first = FramesShownBy(picture, frames, 2);
+    const std::vector<int> last = FramesShownBy(later, frames, 2);
+    ASSERT_FALSE(first.empty()) << "the window's first picture is none of the run's frames, pixel for pixel; "
+                                << ListFiles(frames).size() << " frames written";
+    ASSERT_FALSE(last.empty()) << "the window's later picture is none of the run's frames, pixel for pixel";
+    EXPECT_LT(first.back(), last.front());
 }
 
 // The immediate-mode controls level at scale 1, with a device script that

@@ -2,6 +2,7 @@
 // desktop, and the fingers its mouse makes on the touch screen. What it
 // shows and what the desktop's events do reach the player are the window
 // tests of Tests/Classes/Main (under a display server of their own).
+#include "Platform/GL/GLPresentedFrames.h"
 #include "Platform/Shell/DesktopWindow.h"
 #include "Platform/Shell/MouseFingers.h"
 
@@ -56,6 +57,75 @@ TEST(DesktopWindowScale, TheLargestWholeScaleAtWhichTheScreenFitsTurnedEitherWay
         EXPECT_EQ(row.scale, DesktopWindow::ChooseScale(row.screenWidth, row.screenHeight, row.desktopWidth,
                                                         row.desktopHeight))
             << row.screenWidth << "x" << row.screenHeight << " on " << row.desktopWidth << "x" << row.desktopHeight;
+}
+
+namespace
+{
+// A frame whose pixel (x, y) is (x, y, x + y, 255), top row first.
+GLPresentedFrame CountingFrame(int width, int height)
+{
+    GLPresentedFrame frame;
+    frame.width = width;
+    frame.height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            frame.pixels.insert(frame.pixels.end(), {uint8_t(x), uint8_t(y), uint8_t(x + y), 255});
+    return frame;
+}
+} // namespace
+
+// Each frame pixel becomes a square of scale x scale window pixels, its
+// channels where the window's layout puts them (the alpha channel is the
+// layer's, not the window's: its bits stay 0); the rows asked for land from
+// their window row on, and the window's padding at the end of a row is left alone.
+TEST(DesktopWindowPixels, EachFramePixelIsAScaleSquareInTheWindowsLayout)
+{
+    const GLPresentedFrame frame = CountingFrame(3, 4);
+    for (int scale : {1, 2, 3})
+    {
+        SCOPED_TRACE(scale);
+        const size_t pitchWords = 3 * scale + 1;
+        const uint32_t untouched = 0xdeadbeef;
+        std::vector<uint32_t> window(pitchWords * 4 * scale, untouched);
+        // The rows after the first, as a changed band is drawn.
+        const DesktopFrameRows rows{1, 3};
+        ScaleFrameRows(frame, rows, scale, DesktopPixelLayout{16, 8, 0}, &window[pitchWords * scale], pitchWords * 4);
+        for (int y = 0; y < 4 * scale; ++y)
+            for (size_t x = 0; x < pitchWords; ++x)
+            {
+                const uint32_t got = window[y * pitchWords + x];
+                const int fx = static_cast<int>(x) / scale, fy = y / scale;
+                if (fy < 1 || x == pitchWords - 1)
+                    EXPECT_EQ(untouched, got) << x << ", " << y;
+                else
+                    EXPECT_EQ(uint32_t(fx) << 16 | uint32_t(fy) << 8 | uint32_t(fx + fy), got) << x << ", " << y;
+            }
+    }
+    std::vector<uint32_t> bgr(3);
+    ScaleFrameRows(frame, DesktopFrameRows{2, 1}, 1, DesktopPixelLayout{0, 8, 16}, bgr.data(), 12);
+    EXPECT_EQ((std::vector<uint32_t>{0x020200, 0x030201, 0x040202}), bgr);
+}
+
+TEST(DesktopWindowPixels, OnlyTheRunsOfRowsAFrameChangesAreDrawnAgain)
+{
+    const GLPresentedFrame before = CountingFrame(4, 6);
+    GLPresentedFrame after = before;
+    auto describe = [](const std::vector<DesktopFrameRows>& bands) {
+        std::string text;
+        for (const DesktopFrameRows& band : bands)
+            text += std::to_string(band.first) + "+" + std::to_string(band.count) + " ";
+        return text;
+    };
+    EXPECT_EQ("", describe(ChangedFrameRows(before.pixels, after)));
+    // One byte of rows 1, 2 and 5 each: two runs.
+    after.pixels[1 * 16 + 3] ^= 1;
+    after.pixels[2 * 16 + 15] ^= 1;
+    after.pixels[5 * 16] ^= 1;
+    EXPECT_EQ("1+2 5+1 ", describe(ChangedFrameRows(before.pixels, after)));
+    // Nothing to compare with (the first frame, a turned screen): every row.
+    EXPECT_EQ("0+6 ", describe(ChangedFrameRows(std::vector<uint8_t>(), after)));
+    const GLPresentedFrame turned = CountingFrame(6, 4);
+    EXPECT_EQ("0+4 ", describe(ChangedFrameRows(before.pixels, turned)));
 }
 
 // A 480 x 320 point screen in a window of scale 2.
