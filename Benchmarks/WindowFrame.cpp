@@ -8,13 +8,18 @@
 // out by running each way twice, for 30 and for 130 frames, and dividing the
 // difference by 100.
 //
+// The shader cache of the device's home is warm before the first run (a
+// run that compiles them is run first, untimed).
+//
 // The reported time is the windowed frame's; counters: vs_headless (windowed
-// / headless frame), headless_ms and window_ms (each frame's processor
-// milliseconds), server_ms (the display server's part of the windowed frame).
+// / headless frame, the median of the iterations' pairs), headless_ms and
+// window_ms (each frame's processor milliseconds, the mean), server_ms (the
+// display server's part of the windowed frame).
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,12 +62,12 @@ struct RunCost
     std::string error;
 };
 
-RunCost RunGame(const TestDisplay& display, bool window, int frames)
+RunCost RunGame(const TestDisplay& display, bool window, int scale, int frames)
 {
     std::vector<std::string> arguments = {"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", ZORVA_BENCH_HOME_DIR,
                                           "--frames", std::to_string(frames), "--realtime"};
     if (window)
-        arguments.push_back("--window");
+        arguments.insert(arguments.end(), {"--window", "--window-scale", std::to_string(scale)});
     RunCost cost;
     const double serverBefore = ProcessCPUSeconds(display.ServerPid());
     const ChildResult run =
@@ -88,7 +93,15 @@ void BM_WindowFrame(benchmark::State& state)
         state.SkipWithError(("no display server: " + display.Error()).c_str());
         return;
     }
+    // The driver's compiled shaders are in the home's caches from here on.
+    const RunCost warm = RunGame(display, false, 1, kFewFrames);
+    if (!warm.ok)
+    {
+        state.SkipWithError(("the game does not run: " + warm.error).c_str());
+        return;
+    }
     double headlessSum = 0.0, windowSum = 0.0, serverSum = 0.0;
+    std::vector<double> ratios;
     int iterations = 0;
     const double frames = kManyFrames - kFewFrames;
     for (auto _ : state)
@@ -99,8 +112,8 @@ void BM_WindowFrame(benchmark::State& state)
         for (int order = 0; order < 2; ++order)
         {
             const bool window = (order == 0) == windowFirst;
-            runs[window][0] = RunGame(display, window, kFewFrames);
-            runs[window][1] = RunGame(display, window, kManyFrames);
+            runs[window][0] = RunGame(display, window, static_cast<int>(state.range(0)), kFewFrames);
+            runs[window][1] = RunGame(display, window, static_cast<int>(state.range(0)), kManyFrames);
         }
         for (const auto& way : runs)
             for (const RunCost& run : way)
@@ -115,17 +128,22 @@ void BM_WindowFrame(benchmark::State& state)
             (runs[1][1].player + runs[1][1].server - runs[1][0].player - runs[1][0].server) / frames;
         headlessSum += headless;
         windowSum += windowed;
+        if (headless > 0.0)
+            ratios.push_back(windowed / headless);
         serverSum += (runs[1][1].server - runs[1][0].server) / frames;
         ++iterations;
         state.SetIterationTime(windowed);
     }
-    if (iterations > 0 && headlessSum > 0.0)
+    if (!ratios.empty())
     {
-        state.counters["vs_headless"] = windowSum / headlessSum;
+        // The median pair's: a busy machine slows one run of a pair now and then.
+        std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+        state.counters["vs_headless"] = ratios[ratios.size() / 2];
         state.counters["headless_ms"] = headlessSum / iterations * 1e3;
         state.counters["window_ms"] = windowSum / iterations * 1e3;
         state.counters["server_ms"] = serverSum / iterations * 1e3;
     }
 }
-BENCHMARK(BM_WindowFrame)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// The window at scale 1 and at scale 2 (what a 1280 x 1024 desktop gives the 320 x 480 screen).
+BENCHMARK(BM_WindowFrame)->ArgName("scale")->Arg(1)->Arg(2)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 } // namespace

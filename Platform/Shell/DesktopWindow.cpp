@@ -117,28 +117,64 @@ std::vector<DesktopFrameRows> ChangedFrameRows(const std::vector<uint8_t>& befor
     return bands;
 }
 
+namespace
+{
+// Where the frame's red, green and blue bytes lie in a pixel read as one word.
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+const int kFrameRedAt = 0, kFrameGreenAt = 8, kFrameBlueAt = 16;
+#else
+const int kFrameRedAt = 24, kFrameGreenAt = 16, kFrameBlueAt = 8;
+#endif
+
+// One frame row in window pixels, each pixel `Scale` times (0: `scale`
+// times) in the row `to` and, at scale 2, in the row `below` too; one loop a
+// scale the compiler can widen.
+template <int Scale>
+void ScaleFrameRow(const uint8_t* from, size_t width, int scale, const DesktopPixelLayout& layout, uint32_t* to,
+                   uint32_t* below)
+{
+    // In locals: the window's pixels written below cannot change them.
+    const int redShift = layout.redShift, greenShift = layout.greenShift, blueShift = layout.blueShift;
+    for (size_t x = 0; x < width; ++x)
+    {
+        uint32_t rgba;
+        std::memcpy(&rgba, from + x * 4, sizeof(rgba));
+        const uint32_t pixel = ((rgba >> kFrameRedAt) & 0xff) << redShift | ((rgba >> kFrameGreenAt) & 0xff) << greenShift |
+            ((rgba >> kFrameBlueAt) & 0xff) << blueShift;
+        if (Scale == 1)
+            to[x] = pixel;
+        else if (Scale == 2)
+            to[2 * x] = to[2 * x + 1] = below[2 * x] = below[2 * x + 1] = pixel;
+        else
+            std::fill(to + x * scale, to + (x + 1) * scale, pixel);
+    }
+}
+} // namespace
+
 void ScaleFrameRows(const GLPresentedFrame& frame, const DesktopFrameRows& rows, int scale, const DesktopPixelLayout& layout,
                     void* destination, size_t destinationPitch)
 {
     const size_t width = static_cast<size_t>(frame.width);
     const size_t scaledWidth = width * static_cast<size_t>(scale);
     uint8_t* to = static_cast<uint8_t*>(destination);
-    for (int row = rows.first; row < rows.first + rows.count; ++row)
+    for (int row = rows.first; row < rows.first + rows.count; ++row, to += destinationPitch * scale)
     {
         const uint8_t* from = &frame.pixels[static_cast<size_t>(row) * width * 4];
         uint32_t* line = reinterpret_cast<uint32_t*>(to);
-        for (size_t x = 0; x < width; ++x)
+        if (scale == 1)
         {
-            const uint32_t pixel = static_cast<uint32_t>(from[x * 4]) << layout.redShift |
-                static_cast<uint32_t>(from[x * 4 + 1]) << layout.greenShift |
-                static_cast<uint32_t>(from[x * 4 + 2]) << layout.blueShift;
-            std::fill(line + x * scale, line + (x + 1) * scale, pixel);
+            ScaleFrameRow<1>(from, width, scale, layout, line, nullptr);
+            continue;
+        }
+        if (scale == 2)
+        {
+            ScaleFrameRow<2>(from, width, scale, layout, line, reinterpret_cast<uint32_t*>(to + destinationPitch));
+            continue;
         }
         // The frame's row again for each further window row it covers.
-        uint8_t* first = to;
-        to += destinationPitch;
-        for (int again = 1; again < scale; ++again, to += destinationPitch)
-            std::memcpy(to, first, scaledWidth * 4);
+        ScaleFrameRow<0>(from, width, scale, layout, line, nullptr);
+        for (int again = 1; again < scale; ++again)
+            std::memcpy(to + again * destinationPitch, to, scaledWidth * 4);
     }
 }
 
