@@ -4,8 +4,9 @@
 #
 #   ZORVA_GAME_TEST_MANAGED_DIR   a Managed folder holding the class
 #                                 libraries, the engine assembly, the game's
-#                                 Game.dll and GameTestScripts.dll (the C#
-#                                 of Tests/Managed/Game built against both)
+#                                 three assemblies and GameTestScripts.dll
+#                                 (the C# of Tests/Managed/Game built
+#                                 against them)
 #   zorva_game_test_scripts       the target that fills it
 #   ZORVA_GAME_FIXTURE_BUNDLES_DIR one bundle per progress scene of
 #                                 Tests/Fixtures/Game: ProgressWrite and
@@ -16,12 +17,13 @@ if(NOT TARGET zorva_game_test_scripts)
   # The builder takes its assemblies from a folder named Managed.
   set(ZORVA_GAME_TEST_MANAGED_DIR ${CMAKE_BINARY_DIR}/GameTest/Managed CACHE INTERNAL "")
   set(copied "")
-  foreach(name mscorlib.dll System.dll Mono.Security.dll ZorvaEngine.dll ZorvaLimits.dll Game.dll mono/config)
+  foreach(name mscorlib.dll System.dll Mono.Security.dll ZorvaEngine.dll ZorvaLimits.dll Game.First.dll Game.Second.dll
+          Game.dll mono/config)
     get_filename_component(folder ${ZORVA_GAME_TEST_MANAGED_DIR}/${name} DIRECTORY)
     set(copy_symbols "")
     set(symbols "")
     # The engine's and the game's symbol files come with their assemblies.
-    if(name STREQUAL "ZorvaEngine.dll" OR name STREQUAL "Game.dll")
+    if(name MATCHES "^(ZorvaEngine|Game|Game\\.First|Game\\.Second)\\.dll$")
       set(copy_symbols COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZORVA_MANAGED_OUTPUT_DIR}/${name}.mdb
                                ${ZORVA_GAME_TEST_MANAGED_DIR}/${name}.mdb)
       set(symbols ${ZORVA_GAME_TEST_MANAGED_DIR}/${name}.mdb)
@@ -38,7 +40,7 @@ if(NOT TARGET zorva_game_test_scripts)
   file(GLOB game_test_script_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Tests/Managed/Game/*.cs)
   zorva_add_managed_assembly(zorva_game_test_scripts ${ZORVA_GAME_TEST_MANAGED_DIR}/GameTestScripts.dll
     SOURCES ${game_test_script_sources}
-    REFERENCES ${ZORVA_ENGINE_ASSEMBLY} ${ZORVA_GAME_ASSEMBLY}
+    REFERENCES ${ZORVA_ENGINE_ASSEMBLY} ${ZORVA_GAME_ASSEMBLIES}
     DEPENDS ${copied})
   add_dependencies(zorva_game_test_scripts zorva_managed_engine zorva_managed_game zorva_managed_limits)
 

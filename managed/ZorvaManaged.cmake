@@ -11,8 +11,10 @@
 #                                  puts the class-library assemblies the
 #                                  runtime needs beside it
 #   zorva_add_managed_assembly()   builds a script assembly against it
-#   zorva_managed_game             builds Data/Managed/Game.dll, the default
-#                                  game's scripts (managed/Game)
+#   zorva_managed_game             builds the default game's scripts
+#                                  (managed/Game) into Data/Managed as
+#                                  Game.First.dll, Game.Second.dll and
+#                                  Game.dll (ZORVA_GAME_ASSEMBLIES)
 #   zorva_managed_limits           builds Data/Managed/ZorvaLimits.dll, which
 #                                  the engine's reflection bridge loads by
 #                                  name (the engine assembly does not
@@ -35,9 +37,16 @@ if(NOT TARGET zorva_mono)
   set(ZORVA_ENGINE_ASSEMBLY ${ZORVA_MANAGED_OUTPUT_DIR}/ZorvaEngine.dll CACHE INTERNAL "")
 
   # One assembly from C# sources; -debug writes the symbol file beside it,
-  # which gives managed stack traces their file and line.
+  # which gives managed stack traces their file and line. Without OPTIMIZE
+  # the assembly also asks the runtime to compile it without optimisation
+  # (no inlining); with it, the runtime optimises it as it would a release
+  # build, the symbol file still beside it.
   function(zorva_add_managed_assembly target output)
-    cmake_parse_arguments(ARG "EXCLUDE_FROM_ALL" "" "SOURCES;REFERENCES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "EXCLUDE_FROM_ALL;OPTIMIZE" "" "SOURCES;REFERENCES;DEPENDS" ${ARGN})
+    set(optimize "")
+    if(ARG_OPTIMIZE)
+      set(optimize "-optimize+")
+    endif()
     set(refs "")
     foreach(r ${ARG_REFERENCES})
       list(APPEND refs "-r:${r}")
@@ -45,7 +54,7 @@ if(NOT TARGET zorva_mono)
     get_filename_component(outdir ${output} DIRECTORY)
     add_custom_command(OUTPUT ${output}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
-      COMMAND ${ZORVA_MCS} -nologo -target:library -debug -warn:4 -out:${output} ${refs} ${ARG_SOURCES}
+      COMMAND ${ZORVA_MCS} -nologo -target:library -debug ${optimize} -warn:4 -out:${output} ${refs} ${ARG_SOURCES}
       DEPENDS ${ARG_SOURCES} ${ARG_REFERENCES} ${ARG_DEPENDS}
       WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
       COMMENT "Compiling managed assembly ${output}"
@@ -80,11 +89,35 @@ if(NOT TARGET zorva_mono)
     SOURCES ${limits_sources}
     DEPENDS ${class_library})
 
+  # The game's scripts are three assemblies, compiled (with the runtime's
+  # optimisation) and registered in this order, each referencing those
+  # before it:
+  #   managed/Game/First/**   Game.First.dll
+  #   managed/Game/Second/**  Game.Second.dll
+  #   every other managed/Game/**/*.cs, in any folder, goes to Game.dll.
+  set(ZORVA_GAME_FIRST_ASSEMBLY ${ZORVA_MANAGED_OUTPUT_DIR}/Game.First.dll CACHE INTERNAL "")
+  set(ZORVA_GAME_SECOND_ASSEMBLY ${ZORVA_MANAGED_OUTPUT_DIR}/Game.Second.dll CACHE INTERNAL "")
   set(ZORVA_GAME_ASSEMBLY ${ZORVA_MANAGED_OUTPUT_DIR}/Game.dll CACHE INTERNAL "")
-  # The game's scripts sit in one folder per area.
-  file(GLOB_RECURSE ZORVA_GAME_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/managed/Game/*.cs)
-  zorva_add_managed_assembly(zorva_managed_game ${ZORVA_GAME_ASSEMBLY}
-    SOURCES ${ZORVA_GAME_SOURCES}
+  set(ZORVA_GAME_ASSEMBLIES ${ZORVA_GAME_FIRST_ASSEMBLY} ${ZORVA_GAME_SECOND_ASSEMBLY} ${ZORVA_GAME_ASSEMBLY}
+    CACHE INTERNAL "")
+  set(game_dir ${CMAKE_SOURCE_DIR}/managed/Game)
+  file(GLOB_RECURSE game_first_sources CONFIGURE_DEPENDS ${game_dir}/First/*.cs)
+  file(GLOB_RECURSE game_second_sources CONFIGURE_DEPENDS ${game_dir}/Second/*.cs)
+  file(GLOB_RECURSE ZORVA_GAME_SOURCES CONFIGURE_DEPENDS ${game_dir}/*.cs)
+  list(FILTER ZORVA_GAME_SOURCES EXCLUDE REGEX "/managed/Game/(First|Second)/")
+  zorva_add_managed_assembly(zorva_managed_game_first ${ZORVA_GAME_FIRST_ASSEMBLY} OPTIMIZE
+    SOURCES ${game_first_sources}
     REFERENCES ${ZORVA_ENGINE_ASSEMBLY})
-  add_dependencies(zorva_managed_game zorva_managed_engine)
+  add_dependencies(zorva_managed_game_first zorva_managed_engine)
+  zorva_add_managed_assembly(zorva_managed_game_second ${ZORVA_GAME_SECOND_ASSEMBLY} OPTIMIZE
+    SOURCES ${game_second_sources}
+    REFERENCES ${ZORVA_ENGINE_ASSEMBLY} ${ZORVA_GAME_FIRST_ASSEMBLY})
+  add_dependencies(zorva_managed_game_second zorva_managed_game_first)
+  zorva_add_managed_assembly(zorva_managed_game_third ${ZORVA_GAME_ASSEMBLY} OPTIMIZE
+    SOURCES ${ZORVA_GAME_SOURCES}
+    REFERENCES ${ZORVA_ENGINE_ASSEMBLY} ${ZORVA_GAME_FIRST_ASSEMBLY} ${ZORVA_GAME_SECOND_ASSEMBLY})
+  add_dependencies(zorva_managed_game_third zorva_managed_game_second)
+  # All three.
+  add_custom_target(zorva_managed_game)
+  add_dependencies(zorva_managed_game zorva_managed_game_third)
 endif()

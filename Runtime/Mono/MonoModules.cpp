@@ -5,9 +5,10 @@
 namespace
 {
 const ScriptModule kScriptModules[] = {
-    { "mono_aot_module_Assembly_CSharp_info", "Assembly-CSharp" },
-    { "mono_aot_module_Assembly_ZorvaScript_firstpass_info", "Assembly-ZorvaScript-firstpass" },
-    { "mono_aot_module_Assembly_ZorvaScript_info", "Assembly-ZorvaScript" },
+    // The game's three script assemblies, in the order they are built.
+    { "mono_aot_module_Game_First_info", "Game.First" },
+    { "mono_aot_module_Game_Second_info", "Game.Second" },
+    { "mono_aot_module_Game_info", "Game" },
     { "mono_aot_module_Boo_Lang_info", "Boo.Lang" },
     { "mono_aot_module_Mono_Security_info", "Mono.Security" },
     { "mono_aot_module_System_info", "System" },

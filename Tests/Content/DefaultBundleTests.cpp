@@ -45,6 +45,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoModules.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -230,6 +231,34 @@ TEST(DefaultBundle, LoadsWithTheRenderManagerAndEveryBehaviourBoundToItsScript)
         listed.insert(script->GetScriptClassName());
     }
     EXPECT_EQ(used, listed);
+}
+
+TEST(DefaultBundle, TheScriptManagerLoadsTheGamesThreeAssembliesInTheOrderOfTheModuleRecord)
+{
+    const std::vector<std::string>& names = GetMonoManager().GetAssemblyNames();
+    EXPECT_EQ(std::vector<std::string>({ "ZorvaEngine.dll", "ZorvaEditor.dll", "Game.First.dll", "Game.Second.dll", "Game.dll" }),
+              names);
+    size_t count = 0;
+    const ScriptModule* modules = GetScriptModules(count);
+    ASSERT_GE(count, 3u);
+    ASSERT_EQ(5u, names.size());
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(std::string(modules[i].assembly) + ".dll", names[MonoManager::kFirstScriptAssembly + i]);
+
+    // Each class in the assembly of its folder, and in no other.
+    const struct
+    {
+        const char* className;
+        const char* assembly;
+    } classes[] = {
+        { "TimedDestruction", "Game.First.dll" }, { "EmissionWindow", "Game.Second.dll" },
+        { "ShowcasePanel", "Game.Second.dll" },   { "Easing", "Game.dll" },
+        { "DemoGreeter", "Game.dll" },
+    };
+    for (const auto& c : classes)
+        for (size_t i = MonoManager::kFirstScriptAssembly; i < names.size(); ++i)
+            EXPECT_EQ(names[i] == c.assembly, GetMonoManager().FindClassByAssemblyName(c.className, "", names[i]) != nullptr)
+                << c.className << " in " << names[i];
 }
 
 TEST(DefaultBundle, ItsCamerasAreRegisteredInDepthOrderWithTheirClears)

@@ -2,6 +2,8 @@
 
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
 
+#include <cstdio>
+
 namespace
 {
 bool WalkNode(const TypeTree& node, const std::vector<uint8_t>& bytes, size_t& position, const std::string& path,
@@ -54,4 +56,28 @@ uint32_t ReadWord(const std::vector<uint8_t>& bytes, size_t offset)
 {
     return uint32_t(bytes[offset]) | uint32_t(bytes[offset + 1]) << 8 | uint32_t(bytes[offset + 2]) << 16 |
            uint32_t(bytes[offset + 3]) << 24;
+}
+
+namespace
+{
+void DumpNode(const TypeTree& node, int depth, std::string& out)
+{
+    char flags[16];
+    std::snprintf(flags, sizeof(flags), "0x%X", node.m_MetaFlag);
+    out += std::string(static_cast<size_t>(depth) * 2, ' ') + node.m_Name + " " + node.m_Type + " " +
+           std::to_string(node.m_ByteSize) + " " + flags;
+    if (node.m_Version != 1)
+        out += " v" + std::to_string(node.m_Version);
+    out += "\n";
+    for (const TypeTree& child : node.m_Children)
+        DumpNode(child, depth + 1, out);
+}
+} // namespace
+
+std::string DumpTypeTreeChildren(const TypeTree& root)
+{
+    std::string out;
+    for (const TypeTree& child : root.m_Children)
+        DumpNode(child, 0, out);
+    return out;
 }

@@ -26,3 +26,7 @@ size_t WalkTypeTree(const TypeTree& tree, const std::vector<uint8_t>& bytes, std
 
 // The little-endian word at an offset.
 uint32_t ReadWord(const std::vector<uint8_t>& bytes, size_t offset);
+
+// One line a node: name, type, byte size, meta flags (hex) and a version
+// other than 1, indented two spaces a level; the root itself left out.
+std::string DumpTypeTreeChildren(const TypeTree& root);

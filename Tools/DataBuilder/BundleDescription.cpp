@@ -438,8 +438,10 @@ void ParseStatement(const Statement& statement, const std::string& sourceName, B
         description.className = keyword.Identifier("a class name");
         const bool isMesh = description.className == "Mesh";
         const bool isFont = description.className == "Font";
+        const bool isClip = description.className == "AnimationClip";
         const char* const options = isMesh   ? "name=, id=, mesh=, compression= or usage="
                                     : isFont ? "name=, id=, face=, size= or characters="
+                                    : isClip ? "name=, id= or clip="
                                              : "name= or id=";
         while (!keyword.AtEnd())
         {
@@ -471,6 +473,11 @@ void ParseStatement(const Statement& statement, const std::string& sourceName, B
                 if (flags < 0 || flags > INT32_MAX)
                     keyword.Fail("usage flags lie between 0 and 2147483647");
                 description.meshUsageFlags = static_cast<int>(flags);
+            }
+            else if (isClip && option == "clip")
+            {
+                description.clipSourceIsFile = keyword.Peek() == '"';
+                description.clipSource = description.clipSourceIsFile ? keyword.String() : keyword.Identifier("a generated clip");
             }
             else if (isFont && option == "face")
                 description.fontFace = keyword.String();

@@ -15,6 +15,8 @@
 //       m_LocalPosition = (0, 1, -10)
 //     object Mesh name=Crate mesh="Meshes/crate.mesh.txt" compression=1 usage=4
 //     object Mesh name=Ball mesh=sphere
+//     object AnimationClip name=Walk clip="Clips/walk.clip.txt"
+//     object AnimationClip name=Spin clip=turn
 //     object Font name=Text face="/usr/share/fonts/x.ttf" size=16 characters="32-126"
 //     object Texture2D name=Text.Atlas
 //       source = ("font", @Text)
@@ -88,6 +90,12 @@ struct ObjectDescription
     bool meshSourceIsFile = false;
     int meshCompression = 0;
     int meshUsageFlags = 0;
+
+    // Clips only (object AnimationClip clip="file" or clip=generated): the
+    // text form's path relative to the description's folder, or the name of
+    // a generated clip (Tools/DataBuilder/ClipSources.h).
+    std::string clipSource;
+    bool clipSourceIsFile = false;
 
     // Fonts only (object Font face="file" size=16 characters="32-126,160-255"):
     // the face file, absolute or relative to the description's folder, the

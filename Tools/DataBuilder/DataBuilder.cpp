@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/BaseClasses/PersistentManagerInterface.h"
@@ -39,6 +40,7 @@
 #include "Tools/DataBuilder/FontSources.h"
 #include "Tools/DataBuilder/TextureSources.h"
 #include "Tools/DataBuilder/MeshSources.h"
+#include "Tools/DataBuilder/ClipSources.h"
 #include "Tools/DataBuilder/ShaderSources.h"
 #include "Tools/DataBuilder/LightmapSources.h"
 
@@ -615,6 +617,9 @@ private:
             FillFontFromAtlas(static_cast<Font&>(*object), AtlasOf(description));
         if (!description.meshSource.empty())
             FillMesh(description, static_cast<Mesh&>(*object));
+        ClipSource clipSource;
+        if (!description.clipSource.empty())
+            FillClip(description, static_cast<AnimationClip&>(*object), clipSource);
         if (placed.classID == ClassID(Shader))
             FillShaderFromSource(static_cast<Shader&>(*object), m_ShaderSources.at(&description), description);
         const std::string unbound = PrepareBehaviour(*object, description);
@@ -649,6 +654,10 @@ private:
             Fail(description.sourceName, description.line,
                  "the engine reads " + std::to_string(consumed) + " of the " + std::to_string(check.size()) +
                      " bytes written for " + description.className);
+        // A clip read back holds its description's curves and events.
+        std::string difference;
+        if (!description.clipSource.empty() && !ClipHoldsSource(clipSource, static_cast<AnimationClip&>(*object), &difference))
+            Fail(description.sourceName, description.line, "the clip " + description.clipSource + " reads back with " + difference);
 
         // What the object then writes shows what the player will hold: a
         // value its reader does not keep (an unknown key name, a flag out of
@@ -794,6 +803,32 @@ private:
             Fail(description.sourceName, description.line, "the mesh " + description.meshSource + " has " + reason);
         mesh.SetMeshCompression(description.meshCompression);
         mesh.SetMeshUsageFlags(description.meshUsageFlags);
+    }
+
+    // A clip's curves, events and settings from its text form or generated
+    // clip, before its bytes are taken: a compressed clip is written through
+    // its own compression.
+    static void FillClip(const ObjectDescription& description, AnimationClip& clip, ClipSource& source)
+    {
+        std::string reason;
+        if (description.clipSourceIsFile)
+        {
+            const std::filesystem::path path =
+                std::filesystem::path(description.sourceName).parent_path() / description.clipSource;
+            if (!ReadClipSourceFile(path.string(), source, &reason))
+                Fail(description.sourceName, description.line, reason);
+        }
+        else if (!MakeGeneratedClip(description.clipSource, source))
+        {
+            Fail(description.sourceName, description.line,
+                 "unknown generated clip '" + description.clipSource + "' (turn, bob or pulse)");
+        }
+        if (!FillClipFromSource(source, clip, &reason))
+            Fail(description.sourceName, description.line, "the clip " + description.clipSource + ": " + reason);
+        // What the clip's writer reports names the clip.
+        if (const FieldAssignment* name = FindAssignment(description, "m_Name"))
+            if (name->value.kind == DescribedValue::kString)
+                clip.SetName(name->value.text.c_str());
     }
 
     const BundleDescription& m_Bundle;

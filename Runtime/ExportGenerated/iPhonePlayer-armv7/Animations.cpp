@@ -35,8 +35,9 @@ extern "C" int ZorvaEngine_AnimationCurve_get_length(MonoObject* self)
 extern "C" void ZorvaEngine_AnimationCurve_Init(MonoObject* self, MonoArray* keys)
 {
     AnimationCurve* curve = new AnimationCurve();
+    // The keys as given, in their order.
     const int count = keys ? GetScriptingArrayLength(keys) : 0;
     for (int i = 0; i < count; ++i)
-        curve->AddKey(GetScriptingArrayElement<Keyframe>(keys, i));
+        curve->PushKey(GetScriptingArrayElement<Keyframe>(keys, i));
     ScriptingObjectFirstField(self) = curve;
 }

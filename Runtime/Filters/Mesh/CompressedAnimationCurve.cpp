@@ -1,5 +1,9 @@
 #include "Runtime/Filters/Mesh/CompressedAnimationCurve.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -7,7 +11,52 @@ namespace
 // Curves have far fewer keys; the bound keeps a damaged count from asking
 // for gigabytes of keys that take no bytes.
 const uint32_t kMaxKeyCount = 1u << 20;
+
+// The unsigned integer part, held within 0 .. 2^32 - 1 (NaN as 0): keys
+// read from files may lie at any time.
+uint32_t HundredthsOf(float scaled)
+{
+    if (!(scaled > 0.0f))
+        return 0;
+    if (scaled >= 4294967296.0f)
+        return 0xFFFFFFFFu;
+    return (uint32_t)scaled;
+}
 } // namespace
+
+CompressedCurveScratch& GetCompressedCurveScratch(uint32_t keyCount)
+{
+    thread_local CompressedCurveScratch scratch;
+    if (scratch.values.size() < keyCount)
+    {
+        scratch.times.resize(keyCount);
+        scratch.values.resize(keyCount);
+        scratch.slopes.resize(size_t(keyCount) * 8);
+    }
+    return scratch;
+}
+
+void ReplaceNonFiniteSlopes(float* slopes, size_t count)
+{
+    float lowest = std::numeric_limits<float>::infinity();
+    float highest = -std::numeric_limits<float>::infinity();
+    for (size_t i = 0; i < count; ++i)
+        if (std::isfinite(slopes[i]))
+        {
+            lowest = std::min(lowest, slopes[i]);
+            highest = std::max(highest, slopes[i]);
+        }
+    const bool anyFinite = lowest <= highest;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (std::isfinite(slopes[i]))
+            continue;
+        if (!anyFinite)
+            slopes[i] = 0.0f;
+        else
+            slopes[i] = slopes[i] > 0.0f ? highest : lowest;
+    }
+}
 
 void PackKeyTimes(const float* times, uint32_t count, PackedBitVectorInt& packed)
 {
@@ -19,7 +68,7 @@ void PackKeyTimes(const float* times, uint32_t count, PackedBitVectorInt& packed
     uint32_t previous = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
-        const uint32_t hundredths = (uint32_t)((times[i] - lowest) * 100.0f);
+        const uint32_t hundredths = HundredthsOf((times[i] - lowest) * 100.0f);
         steps[i] = hundredths - previous;
         previous = hundredths;
     }

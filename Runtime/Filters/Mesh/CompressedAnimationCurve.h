@@ -5,7 +5,9 @@
 // serialization layer's rotation keys (m_Curve of keys with time, value,
 // inSlope and outSlope, the values and slopes Quaternionf), m_PreInfinity,
 // m_PostInfinity and InvalidateCache().
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,18 @@ struct CompressedAnimationCurve
     static const char* GetTypeString() { return "CompressedAnimationCurve"; }
     template<class TransferFunction> void Transfer(TransferFunction& transfer) { TransferCompressedAnimationCurve(*this, transfer); }
 
+    // The clip's calls on one of its rotation curve records (a path and a
+    // rotation curve): the record filled from it, and it rebuilt from the
+    // record (false, with the record left as it was, for a record refused).
+    template<class RotationCurveRecord> void CompressQuaternionCurve(const RotationCurveRecord& record)
+    {
+        Pack(record.curve, record.path);
+    }
+    template<class RotationCurveRecord> bool DecompressQuaternionCurve(RotationCurveRecord& record) const
+    {
+        return Unpack(record.curve, record.path);
+    }
+
     // Fills this fresh record from the curve and the path it animates.
     template<class RotationCurve> void Pack(const RotationCurve& curve, const std::string& path);
     // The curve's keys, wrap modes and the path from the record. A record
@@ -42,6 +56,12 @@ private:
     // slope items a value.
     bool IsUnpackable() const;
 };
+
+// Slopes the quantisation cannot hold (the +inf of a stepped key, NaN) take
+// no part in the range: infinities become its nearer end, NaN its start,
+// and with no finite slope at all every slope is 0. So decoding gives
+// finite slopes only.
+void ReplaceNonFiniteSlopes(float* slopes, size_t count);
 
 // Slopes stored a key: in-slopes only when every out-slope equals its in-slope.
 enum
@@ -73,11 +93,24 @@ void CompressedAnimationCurve::Pack(const RotationCurve& curve, const std::strin
     }
     PackKeyTimes(times.data(), count, m_Times);
     m_Values.Pack(values.data(), count);
-    m_Slopes.Pack(slopes.data(), sameSlopes ? count * 4 : count * 8, kSlopeBits, false);
+    const uint32_t slopeCount = sameSlopes ? count * 4 : count * 8;
+    ReplaceNonFiniteSlopes(slopes.data(), slopeCount);
+    m_Slopes.Pack(slopes.data(), slopeCount, kSlopeBits, false);
     m_PreInfinity = curve.m_PreInfinity;
     m_PostInfinity = curve.m_PostInfinity;
     m_Path = path;
 }
+
+// Room for the decoded times, values and slopes of one curve, kept per
+// thread from one curve to the next (clips are read on the loading thread
+// too), so that decoding a clip allocates only its keys.
+struct CompressedCurveScratch
+{
+    std::vector<float> times;
+    std::vector<Quaternionf> values;
+    std::vector<float> slopes;
+};
+CompressedCurveScratch& GetCompressedCurveScratch(uint32_t keyCount);
 
 template<class RotationCurve>
 bool CompressedAnimationCurve::Unpack(RotationCurve& curve, std::string& path) const
@@ -85,9 +118,10 @@ bool CompressedAnimationCurve::Unpack(RotationCurve& curve, std::string& path) c
     if (!IsUnpackable())
         return false;
     const uint32_t count = m_Values.m_NumItems;
-    std::vector<float> times(count);
-    std::vector<Quaternionf> values(count);
-    std::vector<float> slopes(size_t(count) * 8);
+    CompressedCurveScratch& scratch = GetCompressedCurveScratch(count);
+    std::vector<float>& times = scratch.times;
+    std::vector<Quaternionf>& values = scratch.values;
+    std::vector<float>& slopes = scratch.slopes;
     UnpackKeyTimes(m_Times, times.data());
     m_Values.Unpack(values.data());
     m_Slopes.Unpack(slopes.data());
@@ -100,8 +134,8 @@ bool CompressedAnimationCurve::Unpack(RotationCurve& curve, std::string& path) c
         key.value = values[j];
         const float* in = &slopes[size_t(j) * 4];
         const float* out = separateOutSlopes ? &slopes[(size_t(count) + j) * 4] : in;
-        key.inSlope = Quaternionf(in[0], in[1], in[2], in[3]);
-        key.outSlope = Quaternionf(out[0], out[1], out[2], out[3]);
+        std::memcpy(&key.inSlope, in, sizeof(key.inSlope));
+        std::memcpy(&key.outSlope, out, sizeof(key.outSlope));
     }
     curve.m_PreInfinity = m_PreInfinity;
     curve.InvalidateCache();

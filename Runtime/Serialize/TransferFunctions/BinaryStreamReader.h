@@ -144,7 +144,9 @@ public:
                 return;
             }
         }
-        const std::uint32_t size = ReadArraySize();
+        // Elements copied in one piece take their whole size each in the
+        // stream: the count is held to what the bytes left can hold.
+        const std::uint32_t size = ReadArraySize(ArrayBulkCopy<Container>::value ? sizeof(Element) : 1);
         ResizeForRead(data, size);
         if constexpr (ArrayBulkCopy<Container>::value)
         {

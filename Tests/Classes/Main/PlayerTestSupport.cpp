@@ -107,6 +107,28 @@ std::string BuildPlayerBundle(const std::vector<std::string>& descriptions, cons
     return std::string();
 }
 
+std::string BuildGameBundle(const std::vector<std::string>& descriptions, const std::string& bundleDir)
+{
+    // The builder program, in a process of its own: this one's script
+    // runtime may already hold the test scripts' assemblies, and a runtime
+    // loads its assemblies once.
+    const std::string program = ZORVA_DATABUILDER_PROGRAM;
+    if (program.empty())
+        return "this build has no zorva-databuilder program";
+    std::vector<std::string> arguments = { "--out", bundleDir, "--managed", ZORVA_MANAGED_BUILD_DIR };
+    for (const std::string& name : descriptions)
+        arguments.push_back(name[0] == '/' ? name : PlayerFixturePath(name));
+    const PlayerRun built = PlayerRunOf(RunChildProcess(program, arguments, {}, kPlayerRunTimeLimitMilliseconds));
+    if (!built.exited || built.exitCode != 0)
+        return "the bundle was not built: " + built.Describe();
+    return std::string();
+}
+
+std::string GameFixturePath(const std::string& name)
+{
+    return std::string(ZORVA_FIXTURES_DIR) + "/Game/" + name;
+}
+
 std::vector<std::string> StartingBundle(const std::string& sceneDescription, const std::string& playerSettings)
 {
     return {playerSettings, "SettingsManagers.bundle.txt", "Managers.bundle.txt", "Scripts.bundle.txt", sceneDescription};

@@ -53,6 +53,13 @@ PlayerRun RunPlayer(const std::vector<std::string>& arguments,
 // assemblies. "" on success, else what went wrong.
 std::string BuildPlayerBundle(const std::vector<std::string>& descriptions, const std::string& bundleDir);
 
+// The same with the game's own script assemblies of the build (the three
+// game assemblies, no test scripts), for the fixtures of Tests/Fixtures/Game;
+// built by the builder program in a process of its own.
+std::string BuildGameBundle(const std::vector<std::string>& descriptions, const std::string& bundleDir);
+// A game fixture file's path (Tests/Fixtures/Game/<name>).
+std::string GameFixturePath(const std::string& name);
+
 // The descriptions of a bundle that starts, with the scene of one test
 // script and the player settings of PortraitPlayer.bundle.txt or
 // LandscapePlayer.bundle.txt.

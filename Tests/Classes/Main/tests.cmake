@@ -8,7 +8,7 @@ zorva_add_managed_assembly(zorva_player_test_game ${player_game_dir}/Game.dll
   SOURCES ${player_test_scripts}
   REFERENCES ${ZORVA_ENGINE_ASSEMBLY})
 add_dependencies(zorva_player_test_game zorva_managed_engine)
-add_dependencies(${TEST_TARGET} zorva_player_test_game zorva_managed_limits)
+add_dependencies(${TEST_TARGET} zorva_player_test_game zorva_managed_limits zorva_managed_game)
 target_link_libraries(${TEST_TARGET} PRIVATE zorva_databuilder)
 # Without the program every test fails and says so.
 set(player_program "")
@@ -16,8 +16,15 @@ if(TARGET zorva-player)
   add_dependencies(${TEST_TARGET} zorva-player)
   set(player_program "$<TARGET_FILE:zorva-player>")
 endif()
+# The game's fixtures are built by the builder program.
+set(databuilder_program "")
+if(TARGET zorva-databuilder)
+  add_dependencies(${TEST_TARGET} zorva-databuilder)
+  set(databuilder_program "$<TARGET_FILE:zorva-databuilder>")
+endif()
 target_compile_definitions(${TEST_TARGET} PRIVATE
   ZORVA_PLAYER_PROGRAM="${player_program}"
+  ZORVA_DATABUILDER_PROGRAM="${databuilder_program}"
   ZORVA_MANAGED_BUILD_DIR="${ZORVA_MANAGED_OUTPUT_DIR}"
   ZORVA_PLAYER_GAME_ASSEMBLY_DIR="${player_game_dir}")
 # The default game's bundle, which a run plays on each graphics device.

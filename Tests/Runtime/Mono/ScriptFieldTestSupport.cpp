@@ -50,30 +50,6 @@ void ScriptFieldFixture::TearDown()
     TakeTrace();
 }
 
-namespace
-{
-void DumpNode(const TypeTree& node, int depth, std::string& out)
-{
-    char flags[16];
-    std::snprintf(flags, sizeof(flags), "0x%X", node.m_MetaFlag);
-    out += std::string(static_cast<size_t>(depth) * 2, ' ') + node.m_Name + " " + node.m_Type + " " +
-           std::to_string(node.m_ByteSize) + " " + flags;
-    if (node.m_Version != 1)
-        out += " v" + std::to_string(node.m_Version);
-    out += "\n";
-    for (const TypeTree& child : node.m_Children)
-        DumpNode(child, depth + 1, out);
-}
-}
-
-std::string DumpTypeTreeChildren(const TypeTree& root)
-{
-    std::string out;
-    for (const TypeTree& child : root.m_Children)
-        DumpNode(child, 0, out);
-    return out;
-}
-
 std::string ScriptFieldTreeDump(MonoBehaviour& behaviour)
 {
     TypeTree root;

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Tests/Support/ScriptFieldStream.h"
+#include "Tests/Support/TypeTreeWalk.h"
 
 // A behaviour of the test class, bound (its constructor has run), on no game object.
 MonoBehaviour* NewFieldBehaviour(const char* className);
@@ -29,11 +30,9 @@ protected:
     std::vector<GameObject*> m_GameObjects;
 };
 
-// The script fields alone described (written and read: Tests/Support/ScriptFieldStream.h).
-// One line a node: name, type, byte size, meta flags (hex) and a version
-// other than 1, indented two spaces a level; the root (the behaviour) left out.
+// The script fields alone described (written and read: Tests/Support/ScriptFieldStream.h),
+// as DumpTypeTreeChildren (Tests/Support/TypeTreeWalk.h) prints them.
 std::string ScriptFieldTreeDump(MonoBehaviour& behaviour);
-std::string DumpTypeTreeChildren(const TypeTree& root);
 
 // "01 00 00 00" from bytes and back; little-endian words for hand-made streams.
 std::string Hex(const std::vector<uint8_t>& bytes);

@@ -185,12 +185,15 @@ TEST_F(ScriptFieldTest, NullStringsAndCurvesAreWrittenEmptyAndReadBackAsObjects)
     ASSERT_NE(nullptr, curve);
     EXPECT_NE(nullptr, ScriptingObjectFirstField(curve));
     EXPECT_EQ(Join({ "00 00 00 00", "02 00 00 00", "02 00 00 00" }), Hex(WriteScriptFields(*curves)));
-    ReadScriptFields(*curves, FromHex(Join({ "01 00 00 00", k1, k2, k3, k4, "01 00 00 00", "04 00 00 00" })));
+    // The stream holds the internal wrap codes: 1 repeat, 0 ping-pong.
+    ReadScriptFields(*curves, FromHex(Join({ "01 00 00 00", k1, k2, k3, k4, "01 00 00 00", "00 00 00 00" })));
     const AnimationCurve& native = *static_cast<AnimationCurve*>(ScriptingObjectFirstField(GetFieldObject(*curves, "value")));
     ASSERT_EQ(1, native.GetKeyCount());
     EXPECT_EQ(4.0f, native.GetKey(0).outSlope);
-    EXPECT_EQ(AnimationCurve::kLoop, native.m_PreInfinity);
-    EXPECT_EQ(AnimationCurve::kPingPong, native.m_PostInfinity);
+    EXPECT_EQ(AnimationCurve::kInternalRepeat, native.m_PreInfinity);
+    EXPECT_EQ(AnimationCurve::kInternalPingPong, native.m_PostInfinity);
+    EXPECT_EQ(AnimationCurve::kWrapLoop, native.GetPreInfinity());
+    EXPECT_EQ(AnimationCurve::kWrapPingPong, native.GetPostInfinity());
 }
 
 TEST_F(ScriptFieldTest, TextThatIsNotUTF8ReadsAsTheEmptyString)

@@ -10,7 +10,7 @@ TEST(ScriptModuleTest, ModulesAreRecordedInTheirOrderAndTheRegistrationIsPrinted
 {
     size_t count = 0;
     const ScriptModule* modules = GetScriptModules(count);
-    const char* const expected[] = { "Assembly-CSharp", "Assembly-ZorvaScript-firstpass", "Assembly-ZorvaScript", "Boo.Lang",
+    const char* const expected[] = { "Game.First", "Game.Second", "Game", "Boo.Lang",
                                      "Mono.Security", "System", "ZorvaEngine", "mscorlib" };
     ASSERT_EQ(8u, count);
     for (size_t i = 0; i < count; ++i)

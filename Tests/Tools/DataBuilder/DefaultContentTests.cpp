@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
@@ -114,6 +116,42 @@ TEST_F(DefaultContent, TheSharedAssetsStartWithTheirPreloadList)
     ASSERT_TRUE(shared.IsAvailable(1));
     EXPECT_EQ(ClassID(PreloadData), shared.GetClassID(1));
 }
+}
+
+TEST_F(DefaultContent, TheSharedAssetsCarryALoopingTurnAndABob)
+{
+    AnimationClip* turn = nullptr;
+    AnimationClip* bob = nullptr;
+    for (const SerializedObjectInfo& entry : m_Loaded->File("sharedassets0.assets").GetObjectTable())
+        if (AnimationClip* clip = m_Loaded->Get<AnimationClip>("sharedassets0.assets", entry.fileID))
+            (std::string(clip->GetName()) == "Turn" ? turn : bob) = clip;
+    ASSERT_NE(nullptr, turn);
+    ASSERT_NE(nullptr, bob);
+    EXPECT_STREQ("Bob", bob->GetName());
+
+    // A full turn about y in 2 s, through its compressed form.
+    EXPECT_TRUE(turn->GetCompressed());
+    EXPECT_EQ(2, turn->GetWrapMode());
+    ASSERT_EQ(1u, turn->GetRotationCurves().size());
+    EXPECT_EQ("", turn->GetRotationCurves()[0].path);
+    const AnimationCurveQuat& rotation = turn->GetRotationCurves()[0].curve;
+    EXPECT_NEAR(2.0f, rotation.GetRange().second, 0.01f);
+    for (float t : { 0.5f, 1.25f })
+    {
+        const Quaternionf q = rotation.EvaluateClamp(t);
+        EXPECT_NEAR(std::sin(3.14159265f * t / 2), q.y / Magnitude(q), 0.01f) << t;
+    }
+
+    // Up by half a unit and back each second, plain.
+    EXPECT_FALSE(bob->GetCompressed());
+    EXPECT_EQ(2, bob->GetWrapMode());
+    ASSERT_EQ(1u, bob->GetPositionCurves().size());
+    const AnimationCurveVec3& position = bob->GetPositionCurves()[0].curve;
+    EXPECT_NEAR(0.5f, position.EvaluateClamp(0.5f).y, 1e-5f);
+    EXPECT_NEAR(0.0f, position.EvaluateClamp(1.0f).y, 1e-5f);
+    // The range once loading's post-load has run.
+    bob->PostLoad(3);
+    EXPECT_EQ(std::make_pair(0.0f, 1.0f), bob->GetRange());
 }
 
 TEST_F(DefaultContent, TheShaderRegistryListsTheBuiltinShadersCamerasFindByName)

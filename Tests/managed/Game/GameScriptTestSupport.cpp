@@ -12,7 +12,10 @@
 
 bool AddGameScriptTestEnvironment()
 {
-    return AddMonoTestEnvironmentWithAssemblies({ AppendPathName(ZORVA_GAME_TEST_MANAGED_DIR, "Game.dll"),
+    // The game's three assemblies in their order, then the game test scripts.
+    return AddMonoTestEnvironmentWithAssemblies({ AppendPathName(ZORVA_GAME_TEST_MANAGED_DIR, "Game.First.dll"),
+                                                  AppendPathName(ZORVA_GAME_TEST_MANAGED_DIR, "Game.Second.dll"),
+                                                  AppendPathName(ZORVA_GAME_TEST_MANAGED_DIR, "Game.dll"),
                                                   AppendPathName(ZORVA_GAME_TEST_MANAGED_DIR, "GameTestScripts.dll") });
 }
 
@@ -47,6 +50,11 @@ std::string CallGameScript(const char* className, const char* methodName)
 std::string CallGameScript(const char* className, const char* methodName, const std::string& argument)
 {
     return Call(className, methodName, &argument);
+}
+
+std::string TakeGameTrace()
+{
+    return CallGameScript("GameTrace", "Take");
 }
 
 namespace

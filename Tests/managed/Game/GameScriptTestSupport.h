@@ -1,7 +1,8 @@
 #pragma once
 // The game's scripts in the script host: the engine's test environment with
-// the game's assembly and the game test scripts loaded after the engine's
-// test scripts, and the C# tests of Tests/Managed/Game called by name.
+// the game's three assemblies and the game test scripts loaded after the
+// engine's test scripts, and the C# tests of Tests/Managed/Game called by
+// name.
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@ bool AddGameScriptTestEnvironment();
 // out is given as "threw <its text>".
 std::string CallGameScript(const char* className, const char* methodName);
 std::string CallGameScript(const char* className, const char* methodName, const std::string& argument);
+
+// What the game test scripts traced with GameTrace since the last call
+// ("a|b|..."), and a fresh start.
+std::string TakeGameTrace();
 
 // One value of the device's preference store file as this test reads it:
 // its type code and the number or the text.

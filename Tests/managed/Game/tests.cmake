@@ -1,7 +1,7 @@
-# The game's scripts (managed/Game) in the script host, with Game.dll and the
-# game test scripts (Tests/Managed/Game) beside the engine's test scripts,
-# and in the player program, run as a child process on the game's fixture
-# bundles.
+# The game's scripts (managed/Game) in the script host, with the game's
+# three assemblies and the game test scripts (Tests/Managed/Game) beside the
+# engine's test scripts, and in the player program, run as a child process
+# on the game's fixture bundles.
 include(${CMAKE_SOURCE_DIR}/Tests/Runtime/Mono/tests.cmake)
 include(${CMAKE_SOURCE_DIR}/cmake/ZorvaGameFixtures.cmake)
 add_dependencies(${TEST_TARGET} zorva_game_test_scripts zorva_game_fixture_bundles)
@@ -12,8 +12,25 @@ if(TARGET zorva-player)
   add_dependencies(${TEST_TARGET} zorva-player)
   set(player_program "$<TARGET_FILE:zorva-player>")
 endif()
+set(databuilder_program "")
+if(TARGET zorva-databuilder)
+  add_dependencies(${TEST_TARGET} zorva-databuilder)
+  set(databuilder_program "$<TARGET_FILE:zorva-databuilder>")
+endif()
 target_compile_definitions(${TEST_TARGET} PRIVATE
   ZORVA_GAME_TEST_MANAGED_DIR="${ZORVA_GAME_TEST_MANAGED_DIR}"
   ZORVA_GAME_FIXTURE_BUNDLES_DIR="${ZORVA_GAME_FIXTURE_BUNDLES_DIR}"
   ZORVA_PLAYER_PROGRAM="${player_program}"
+  ZORVA_DATABUILDER_PROGRAM="${databuilder_program}"
   ZORVA_PLAYER_GAME_ASSEMBLY_DIR="${ZORVA_GAME_TEST_MANAGED_DIR}")
+# The showcase panel's passes run with the game skin of the default game's
+# built-in resources.
+add_dependencies(${TEST_TARGET} zorva_default_bundle)
+target_compile_definitions(${TEST_TARGET} PRIVATE ZORVA_DEFAULT_BUNDLE_DIR="${ZORVA_DEFAULT_BUNDLE_DIR}")
+target_sources(${TEST_TARGET} PRIVATE
+  ${CMAKE_SOURCE_DIR}/Tests/Runtime/ExportGenerated/GUI/GUITestResources.cpp
+  ${CMAKE_SOURCE_DIR}/Tests/Runtime/ExportGenerated/GUI/GUIScriptTestSupport.cpp)
+# The easing curves' reference keeps every float operation apart, as the
+# scripts do.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/EasingCurveTests.cpp ${CMAKE_CURRENT_LIST_DIR}/EasingSequenceTests.cpp
+  PROPERTIES COMPILE_OPTIONS "-ffp-contract=off" SKIP_PRECOMPILE_HEADERS ON)
