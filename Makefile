@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test test-suite test-tsan run bench fuzz sanitize clean
+.PHONY: all deps configure build test test-suite test-tsan run play bench fuzz sanitize clean
 
 all: build
 
@@ -43,6 +43,12 @@ run: build
 	@mkdir -p out
 	@$(BUILD)/Classes/Main/zorva-player --bundle $(BUILD)/GameBundle --home out/home $(PLAYER_FLAGS)
 	@echo "frames: $$(ls out/frames | wc -l) in out/frames; screenshot: $$(ls out/home/Documents/*.png)"
+
+# The default game in a desktop window, on the wall clock, with the mouse as
+# fingers; its device home (what it saves) is kept from play to play.
+play: build
+	@mkdir -p out
+	@$(BUILD)/Classes/Main/zorva-player --bundle $(BUILD)/GameBundle --home out/play-home --window
 
 # Benchmarks in an optimised build of their own (Release: -O3, no -march),
 # each in a process of its own.

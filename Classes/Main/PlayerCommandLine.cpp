@@ -16,6 +16,7 @@ namespace
 const double kLatestEndTime = 1000000.0;
 const long kMostFrames = static_cast<long>(kLatestEndTime * Screen::kRefreshRate / kPlayerFrameRefreshes);
 const int kLargestScreenSide = 8192;
+const int kLargestWindowScale = 16;
 
 bool ParseWhole(const std::string& text, long lowest, long highest, long* value)
 {
@@ -81,7 +82,7 @@ bool ParsePlayerCommandLine(int argc, const char* const argv[], PlayerOptions* o
 
         const bool takesValue = option == "--bundle" || option == "--home" || option == "--events" ||
             option == "--frames" || option == "--seconds" || option == "--screen" || option == "--frames-out" ||
-            option == "--every" || option == "--gl-api" || option == "--stats-out";
+            option == "--every" || option == "--gl-api" || option == "--stats-out" || option == "--window-scale";
         if (!takesValue)
         {
             *error = "unknown option " + option;
@@ -119,6 +120,12 @@ bool ParsePlayerCommandLine(int argc, const char* const argv[], PlayerOptions* o
             valid = ParseWhole(value, 1, 2, &api);
             options->glApi = static_cast<int>(api);
         }
+        else if (option == "--window-scale")
+        {
+            long scale = 0;
+            valid = ParseWhole(value, 1, kLargestWindowScale, &scale);
+            options->windowScale = static_cast<int>(scale);
+        }
         if (!valid)
         {
             *error = "bad value for " + option + ": '" + value + "'";
@@ -132,6 +139,8 @@ bool ParsePlayerCommandLine(int argc, const char* const argv[], PlayerOptions* o
         *error = "--frames and --seconds exclude each other";
     else if (seen.count("--every") != 0 && options->framesOut.empty())
         *error = "--every needs --frames-out";
+    else if (seen.count("--window-scale") != 0 && !options->window)
+        *error = "--window-scale needs --window";
     else
         return true;
     return false;
@@ -142,7 +151,7 @@ std::string PlayerUsage(const char* program)
     return std::string("usage: ") + program +
         " --bundle DIR [--home DIR] [--events FILE] [--frames N | --seconds S]\n"
         "       [--screen WxH] [--frames-out DIR [--every K]] [--stats-out FILE] [--realtime]\n"
-        "       [--gl-api 1|2] [--window]\n"
+        "       [--gl-api 1|2] [--window [--window-scale N]]\n"
         "  --bundle DIR      the application bundle (its Data folder holds the game)\n"
         "  --home DIR        the device's home: Documents, Caches, user defaults\n"
         "                    (default: DIR-home beside the bundle)\n"
@@ -159,7 +168,12 @@ std::string PlayerUsage(const char* program)
         "  --gl-api 1|2      offer only an OpenGL ES 1.1 (1) or 2.0 (2) context, as the\n"
         "                    handheld's older (1) and newer models did (default: both,\n"
         "                    and ES 2.0 is taken)\n"
-        "  --window          show frames in a desktop window (not built)\n";
+        "  --window          show the screen in a desktop window, on the wall clock: the\n"
+        "                    left mouse button is a finger, the right one held two\n"
+        "                    (the second mirrored about the centre), Escape the home\n"
+        "                    button, the close button terminates the application\n"
+        "  --window-scale N  each screen pixel N x N window pixels (default: the\n"
+        "                    largest that fits the desktop, whichever way the screen turns)\n";
 }
 
 std::string DefaultHomeFolder(const std::string& bundle)

@@ -4,7 +4,7 @@
 //   zorva-player --bundle DIR [--home DIR] [--events FILE]
 //                [--frames N | --seconds S] [--screen WxH]
 //                [--frames-out DIR [--every K]] [--stats-out FILE] [--realtime]
-//                [--gl-api 1|2] [--window]
+//                [--gl-api 1|2] [--window [--window-scale N]]
 //
 // The engine itself takes no options.
 #include <cstdint>
@@ -37,12 +37,15 @@ struct PlayerOptions
     bool realtime = false;
     // The only OpenGL ES API the device offers (1 or 2); 0: both.
     int glApi = 0;
+    // Show the screen in a desktop window, on the wall clock.
     bool window = false;
+    // Window pixels per screen pixel, each way; 0: the largest that fits the desktop.
+    int windowScale = 0;
 };
 
 // False with the reason in `error` for an unknown option, a missing or
 // malformed value, an option given twice, --frames with --seconds, --every
-// without --frames-out, or no --bundle.
+// without --frames-out, --window-scale without --window, or no --bundle.
 bool ParsePlayerCommandLine(int argc, const char* const argv[], PlayerOptions* options, std::string* error);
 
 // The usage text, ending with a new line.

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/SimulatedDevice.h"
 #include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLPresentedFrames.h"
+#include "Platform/Shell/DesktopWindow.h"
 #include "Platform/Shell/DeviceClock.h"
 #include "Platform/Shell/DeviceScript.h"
 #include "Platform/Shell/DeviceScriptRunner.h"
@@ -71,13 +72,16 @@ void WriteFrameStats(std::FILE* file, uint64_t frameInRun)
 }
 
 void InstallFrameSink(const PlayerOptions& options, const std::shared_ptr<PresentedFrameCounter>& counter,
-                      PresentedFrameWriter* writer, std::FILE* statsFile)
+                      PresentedFrameWriter* writer, std::FILE* statsFile, DesktopWindow* window)
 {
     const uint64_t every = static_cast<uint64_t>(options.every);
     const uint64_t limit = static_cast<uint64_t>(options.frames);
     counter->before = GetPresentedFrameCount();
     GLFrameSink sink;
-    sink.presented = [limit, counter, statsFile](uint64_t number) {
+    sink.presented = [limit, counter, statsFile, window](uint64_t number) {
+        // The window shows the screen's content as soon as it is kept.
+        if (window != nullptr)
+            ViewLastPresentedFrame([window](const GLPresentedFrame& frame) { window->ShowFrame(frame); });
         counter->presented = number - counter->before;
         if (statsFile != nullptr && (limit == 0 || counter->presented <= limit))
             WriteFrameStats(statsFile, counter->presented);
@@ -113,6 +117,21 @@ void FinishFrameWriterAtExit()
         gFrameWriter->Finish();
 }
 
+// The frame sink of one run, and the screen kept for its window: however
+// the run returns, no present reaches what the run made.
+struct RunFrameSink
+{
+    ~RunFrameSink() { Remove(); }
+    void Remove()
+    {
+        SetGLFrameSink(GLFrameSink());
+        if (keepsScreen)
+            SetPresentedFramesKept(false);
+        keepsScreen = false;
+    }
+    bool keepsScreen = false;
+};
+
 // The writer of one run; however the run returns, the exit no longer reaches it.
 struct RunFrameWriter
 {
@@ -128,12 +147,6 @@ int RunPlayerProgram(int argc, char* argv[])
     std::string error;
     if (!ParsePlayerCommandLine(argc, argv, &options, &error))
         return RefuseOptions(error);
-    if (options.window)
-    {
-        std::fprintf(stderr, "%s: --window is not built; the player runs headless (write frames with --frames-out)\n",
-                     kProgram);
-        return 2;
-    }
 
     DeviceScript script;
     if (!options.events.empty() && !LoadDeviceScript(options.events, &script, &error))
@@ -142,6 +155,26 @@ int RunPlayerProgram(int argc, char* argv[])
         return 2;
     }
     ApplyRunEnd(options, script);
+
+    // The window stands for the screen: its size, and whether there is a
+    // desktop to show it on, are known before anything starts.
+    if (options.screenWidth > 0)
+        Screen::Main().SetBounds(static_cast<float>(options.screenWidth), static_cast<float>(options.screenHeight));
+    std::unique_ptr<DesktopWindow> window;
+    if (options.window)
+    {
+        const ViewRect points = Screen::Main().GetBounds();
+        const float scale = Screen::Main().GetScale();
+        window = DesktopWindow::Open(kProgram, static_cast<int>(points.size.width * scale + 0.5f),
+                                     static_cast<int>(points.size.height * scale + 0.5f), options.windowScale, &error);
+        if (!window)
+        {
+            std::fprintf(stderr, "%s: --window: %s\n", kProgram, error.c_str());
+            return 2;
+        }
+        // A window is watched as it plays.
+        options.realtime = true;
+    }
 
     RunFrameWriter frames;
     if (!options.framesOut.empty())
@@ -170,8 +203,15 @@ int RunPlayerProgram(int argc, char* argv[])
         }
     }
     auto counter = std::make_shared<PresentedFrameCounter>();
-    if (!options.framesOut.empty() || options.frames > 0 || stats.file != nullptr)
-        InstallFrameSink(options, counter, frames.writer.get(), stats.file);
+    RunFrameSink sink;
+    if (!options.framesOut.empty() || options.frames > 0 || stats.file != nullptr || window)
+        InstallFrameSink(options, counter, frames.writer.get(), stats.file, window.get());
+    // Every frame is read back and kept for the window.
+    if (window)
+    {
+        SetPresentedFramesKept(true);
+        sink.keepsScreen = true;
+    }
 
     GLContext::SetOfferedAPI(options.glApi);
     SimulatedDevice& device = SimulatedDevice::Get();
@@ -197,8 +237,6 @@ int RunPlayerProgram(int argc, char* argv[])
     const std::vector<std::string> caches = SearchPathForDirectoriesInDomains(kCachesDirectory, kUserDomainMask, true);
     if (!caches.empty())
         GLContext::SetDriverCacheFolder(caches.front());
-    if (options.screenWidth > 0)
-        Screen::Main().SetBounds(static_cast<float>(options.screenWidth), static_cast<float>(options.screenHeight));
     DeviceClock& clock = DeviceClock::Get();
     clock.SetMode(options.realtime ? kDeviceClockRealtime : kDeviceClockVirtual);
     clock.Reset();
@@ -230,6 +268,9 @@ int RunPlayerProgram(int argc, char* argv[])
         });
     }
     runner.Attach(RunLoop::Main());
+    // The mouse's fingers and the script's touch one screen.
+    if (window)
+        window->Attach(RunLoop::Main(), runner.GetTouchScreen());
 
     // What the device is, before its process starts.
     const ViewRect screen = Screen::Main().GetBounds();
@@ -247,13 +288,15 @@ int RunPlayerProgram(int argc, char* argv[])
         result = ApplicationMain(argc, argv, &controller);
         if (!terminated)
             application.Terminate();
+        if (window)
+            window->Detach();
         runner.Detach();
         if (frameLimitObserver != 0)
             RunLoop::Main().RemoveRefreshObserver(frameLimitObserver);
         application.SetDelegate(nullptr);
         application.SetTerminationHandler(nullptr);
     }
-    SetGLFrameSink(GLFrameSink());
+    sink.Remove();
     if (frames.writer)
         frames.writer->Finish();
     return result;

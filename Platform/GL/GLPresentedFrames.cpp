@@ -50,6 +50,15 @@ bool GetLastPresentedFrame(GLPresentedFrame& frame)
     return true;
 }
 
+bool ViewLastPresentedFrame(const std::function<void(const GLPresentedFrame& frame)>& view)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gFrameCount == 0 || !gLastFrameKept)
+        return false;
+    view(gLastFrame);
+    return true;
+}
+
 uint64_t GetPresentedFrameCount()
 {
     std::lock_guard<std::mutex> lock(gMutex);

@@ -24,6 +24,10 @@ void SetPresentedFramesKept(bool kept);
 // The screen's content: false (and the frame untouched) before the first
 // present, and when the last present was made while frames were not kept.
 bool GetLastPresentedFrame(GLPresentedFrame& frame);
+// The same content shown to `view` where it lies, without a copy; no
+// present changes it meanwhile, so `view` must not present, nor call the
+// functions of this file.
+bool ViewLastPresentedFrame(const std::function<void(const GLPresentedFrame& frame)>& view);
 uint64_t GetPresentedFrameCount();
 
 // The frame sink, called on the presenting thread: before each present,

@@ -24,7 +24,7 @@ TEST(PlayerCommandLine, ReadsEveryOption)
     std::string error;
     ASSERT_TRUE(Parse({"--bundle", "game", "--home", "h", "--events", "e.txt", "--frames", "120", "--screen", "480x320",
                        "--frames-out", "out", "--every", "5", "--realtime", "--gl-api", "1", "--window", "--stats-out",
-                       "stats.txt"},
+                       "stats.txt", "--window-scale", "3"},
                       &options, &error))
         << error;
     EXPECT_EQ("game", options.bundle);
@@ -39,6 +39,7 @@ TEST(PlayerCommandLine, ReadsEveryOption)
     EXPECT_TRUE(options.realtime);
     EXPECT_EQ(1, options.glApi);
     EXPECT_TRUE(options.window);
+    EXPECT_EQ(3, options.windowScale);
     EXPECT_EQ("stats.txt", options.statsOut);
 
     ASSERT_TRUE(Parse({"--seconds", "2.5", "--bundle", "b"}, &options, &error)) << error;
@@ -51,6 +52,7 @@ TEST(PlayerCommandLine, ReadsEveryOption)
     EXPECT_FALSE(options.realtime);
     EXPECT_EQ(0, options.glApi) << "both APIs";
     EXPECT_FALSE(options.window);
+    EXPECT_EQ(0, options.windowScale) << "the largest that fits";
     EXPECT_EQ("", options.statsOut);
     ASSERT_TRUE(Parse({"--gl-api", "2", "--bundle", "b"}, &options, &error)) << error;
     EXPECT_EQ(2, options.glApi);
@@ -96,6 +98,11 @@ TEST(PlayerCommandLine, RefusesBadCommandLinesWithTheReason)
         {{"--bundle", "b", "--gl-api"}, "--gl-api needs a value"},
         {{"--bundle", "b", "--stats-out"}, "--stats-out needs a value"},
         {{"--bundle", "b", "--stats-out", ""}, "bad value for --stats-out: ''"},
+        {{"--bundle", "b", "--window-scale", "2"}, "--window-scale needs --window"},
+        {{"--bundle", "b", "--window", "--window-scale", "0"}, "bad value for --window-scale: '0'"},
+        {{"--bundle", "b", "--window", "--window-scale", "17"}, "bad value for --window-scale: '17'"},
+        {{"--bundle", "b", "--window", "--window-scale", "1.5"}, "bad value for --window-scale: '1.5'"},
+        {{"--bundle", "b", "--window", "--window-scale"}, "--window-scale needs a value"},
     };
     for (const auto& row : rows)
     {
@@ -114,7 +121,7 @@ TEST(PlayerCommandLine, UsageNamesEveryOption)
     const std::string usage = PlayerUsage("zorva-player");
     EXPECT_EQ(0u, usage.find("usage: zorva-player --bundle DIR"));
     for (const char* option : {"--home", "--events", "--frames", "--seconds", "--screen", "--frames-out", "--every",
-                               "--realtime", "--gl-api", "--window", "--stats-out"})
+                               "--realtime", "--gl-api", "--window", "--window-scale", "--stats-out"})
         EXPECT_NE(std::string::npos, usage.find(option)) << option;
     // What --frames counts is what a run with --frames-out writes.
     EXPECT_NE(std::string::npos, usage.find("--frames N        end once N frames are presented"));

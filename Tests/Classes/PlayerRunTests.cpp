@@ -79,6 +79,37 @@ protected:
     ScopedDeviceHome home;
     std::string bundle;
 };
+
+// No display server reaches this process while it lives: the names that
+// lead to one are unset (and the folder a default one would be found in is
+// empty), and put back afterwards.
+class ScopedNoDisplay
+{
+public:
+    explicit ScopedNoDisplay(const std::string& emptyFolder)
+    {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "XDG_RUNTIME_DIR"})
+        {
+            const char* value = std::getenv(name);
+            m_Saved.emplace_back(name, value != nullptr ? std::string(value) : std::string("\0", 1));
+            unsetenv(name);
+        }
+        setenv("XDG_RUNTIME_DIR", emptyFolder.c_str(), 1);
+    }
+    ~ScopedNoDisplay()
+    {
+        for (const auto& saved : m_Saved)
+        {
+            if (saved.second == std::string("\0", 1))
+                unsetenv(saved.first.c_str());
+            else
+                setenv(saved.first.c_str(), saved.second.c_str(), 1);
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_Saved;
+};
 } // namespace
 
 TEST_F(PlayerRunTest, RunsTheFramesAskedForWritesThemAndEndsWithATermination)
@@ -197,6 +228,9 @@ TEST_F(PlayerRunTest, TheSystemsTerminationEndsTheRunWithoutAnotherFrame)
 TEST_F(PlayerRunTest, RefusedCommandLinesAndScriptsEndBeforeTheEngineStarts)
 {
     const std::string malformed = WriteScript("bad.txt", "0 accel 0 0 0\n0.5 jump\n");
+    const std::string runtime = AppendPathName(home.Path(), "runtime");
+    ASSERT_TRUE(CreateDirectoryRecursive(runtime));
+    const ScopedNoDisplay noDisplay(runtime);
     const std::string blocked = AppendPathName(home.Path(), "file");
     std::ofstream(blocked) << "not a folder";
     const struct
@@ -207,6 +241,8 @@ TEST_F(PlayerRunTest, RefusedCommandLinesAndScriptsEndBeforeTheEngineStarts)
         {{}, 2},
         {{"--bundle", bundle, "--frames"}, 2},
         {{"--bundle", bundle, "--window"}, 2},
+        {{"--bundle", bundle, "--window", "--window-scale", "2"}, 2},
+        {{"--bundle", bundle, "--window-scale", "2"}, 2},
         {{"--bundle", bundle, "--events", malformed}, 2},
         {{"--bundle", bundle, "--events", AppendPathName(home.Path(), "missing.txt")}, 2},
         {{"--bundle", bundle, "--frames-out", AppendPathName(blocked, "frames")}, 1},

@@ -3,16 +3,7 @@
 #include "Tools/DataBuilder/BundleDescription.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,23 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-extern char** environ;
-
-namespace
-{
-// Only a hang guard, far beyond any run however loaded the machine (or slow
-// the sanitizer build): it ends a player that would outlive the test runner's
-// own limit, so the test reports it with the player's output.
-const int kRunTimeoutMilliseconds = 240000;
-
-void CloseIfOpen(int& fd)
-{
-    if (fd >= 0)
-        close(fd);
-    fd = -1;
-}
-} // namespace
 
 PlayerTestFolder::PlayerTestFolder()
 {
@@ -83,124 +57,12 @@ std::string PlayerProgramPath()
     return ZORVA_PLAYER_PROGRAM;
 }
 
-namespace
-{
-PlayerRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::map<std::string, std::string>& environment)
+PlayerRun PlayerRunOf(const ChildResult& result)
 {
     PlayerRun run;
-
-    std::vector<std::string> argumentStore;
-    argumentStore.push_back(program);
-    argumentStore.insert(argumentStore.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : argumentStore)
-        argv.push_back(&argument[0]);
-    argv.push_back(nullptr);
-
-    // The test's own environment, with the extra values in place of any of the same name.
-    std::vector<std::string> environmentStore;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-    {
-        std::string text = *entry;
-        std::string name = text.substr(0, text.find('='));
-        if (environment.count(name) == 0)
-            environmentStore.push_back(text);
-    }
-    for (const auto& value : environment)
-        environmentStore.push_back(value.first + "=" + value.second);
-    std::vector<char*> envp;
-    for (std::string& entry : environmentStore)
-        envp.push_back(&entry[0]);
-    envp.push_back(nullptr);
-
-    int outPipe[2] = {-1, -1};
-    int errPipe[2] = {-1, -1};
-    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0)
-    {
-        CloseIfOpen(outPipe[0]);
-        CloseIfOpen(outPipe[1]);
-        run.err = std::string("pipe: ") + std::strerror(errno);
-        return run;
-    }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    pid_t pid = -1;
-    int spawnError = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    CloseIfOpen(outPipe[1]);
-    CloseIfOpen(errPipe[1]);
-    if (spawnError != 0)
-    {
-        CloseIfOpen(outPipe[0]);
-        CloseIfOpen(errPipe[0]);
-        run.err = program + ": " + std::strerror(spawnError);
-        return run;
-    }
-    run.started = true;
-
-    // Both streams are read as they come, so that a full pipe never stops the player.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunTimeoutMilliseconds);
-    int fds[2] = {outPipe[0], errPipe[0]};
-    std::string* sinks[2] = {&run.out, &run.err};
-    while (fds[0] >= 0 || fds[1] >= 0)
-    {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-        {
-            run.timedOut = true;
-            kill(pid, SIGKILL);
-            break;
-        }
-        pollfd polled[2];
-        int count = 0;
-        int which[2];
-        for (int i = 0; i < 2; ++i)
-            if (fds[i] >= 0)
-            {
-                polled[count].fd = fds[i];
-                polled[count].events = POLLIN;
-                polled[count].revents = 0;
-                which[count++] = i;
-            }
-        int ready = poll(polled, count, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        for (int p = 0; p < count; ++p)
-        {
-            if (polled[p].revents == 0)
-                continue;
-            char buffer[65536];
-            ssize_t got = read(polled[p].fd, buffer, sizeof(buffer));
-            if (got > 0)
-                sinks[which[p]]->append(buffer, static_cast<size_t>(got));
-            else if (got == 0 || errno != EINTR)
-                CloseIfOpen(fds[which[p]]);
-        }
-    }
-    CloseIfOpen(fds[0]);
-    CloseIfOpen(fds[1]);
-
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
-    {
-    }
-    if (WIFEXITED(status))
-    {
-        run.exited = true;
-        run.exitCode = WEXITSTATUS(status);
-    }
-    else if (WIFSIGNALED(status))
-    {
-        run.signal = WTERMSIG(status);
-    }
+    static_cast<ChildResult&>(run) = result;
     return run;
 }
-} // namespace
 
 PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment)
 {
@@ -211,7 +73,7 @@ PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::map<st
         run.err = "this build has no zorva-player program";
         return run;
     }
-    return RunProgram(program, arguments, environment);
+    return PlayerRunOf(RunChildProcess(program, arguments, environment, kPlayerRunTimeLimitMilliseconds));
 }
 
 std::string PlayerFixturePath(const std::string& name)
@@ -256,7 +118,7 @@ std::string BuildGameBundle(const std::vector<std::string>& descriptions, const 
     std::vector<std::string> arguments = { "--out", bundleDir, "--managed", ZORVA_MANAGED_BUILD_DIR };
     for (const std::string& name : descriptions)
         arguments.push_back(name[0] == '/' ? name : PlayerFixturePath(name));
-    const PlayerRun built = RunProgram(program, arguments, {});
+    const PlayerRun built = PlayerRunOf(RunChildProcess(program, arguments, {}, kPlayerRunTimeLimitMilliseconds));
     if (!built.exited || built.exitCode != 0)
         return "the bundle was not built: " + built.Describe();
     return std::string();

@@ -2,6 +2,8 @@
 // The player program run as a child process, as a user runs it, on bundles
 // built for the test from the descriptions in Tests/Fixtures/Player with
 // the test scripts' Game.dll beside the engine's assemblies.
+#include "Tests/Support/ChildProcess.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -22,18 +24,8 @@ private:
 };
 
 // How one run of the player ended and what it printed.
-struct PlayerRun
+struct PlayerRun : ChildResult
 {
-    bool started = false;
-    bool timedOut = false;
-    // Set when the program ended by itself.
-    bool exited = false;
-    int exitCode = -1;
-    // The signal that ended it, or 0.
-    int signal = 0;
-    std::string out;
-    std::string err;
-
     std::vector<std::string> OutLines() const;
     // How it ended and both streams, for failure messages.
     std::string Describe() const;
@@ -42,8 +34,16 @@ struct PlayerRun
 // The path of the player program; empty when the build has none.
 std::string PlayerProgramPath();
 
+// Only a hang guard, far beyond any run however loaded the machine (or slow
+// the sanitizer build): it ends a player that would outlive the test runner's
+// own limit, so the test reports it with the player's output.
+const int kPlayerRunTimeLimitMilliseconds = 240000;
+
+// A player process's end as a player run.
+PlayerRun PlayerRunOf(const ChildResult& result);
+
 // Runs the player with the arguments, with the extra environment values set
-// for it alone, and waits for it (at most 60 s, then it is killed).
+// for it alone, and waits for it (within the time limit, then it is killed).
 PlayerRun RunPlayer(const std::vector<std::string>& arguments,
                     const std::map<std::string, std::string>& environment = {});
 

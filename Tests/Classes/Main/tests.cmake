@@ -36,3 +36,8 @@ if(TARGET zorva_default_bundle)
 endif()
 # The light equations are evaluated for every sampled pixel of every frame.
 zorva_optimised_test_sources(${CMAKE_CURRENT_SOURCE_DIR}/Classes/Main/PlayerLitSceneSupport.cpp)
+# The window tests talk to their display server as a desktop does.
+find_package(X11 REQUIRED)
+target_link_libraries(${TEST_TARGET} PRIVATE X11::X11)
+# A whole window's pixels are converted from the server's.
+zorva_optimised_test_sources(${CMAKE_CURRENT_SOURCE_DIR}/Classes/Main/DesktopTestSupport.cpp)

@@ -497,6 +497,14 @@ TEST(GLContext, KeptScreenAndSinkBothGetTheFrameAndPixelsGivenBackAreUsedAgain)
     EXPECT_EQ(sunk[0].number, screen.number);
     EXPECT_EQ(sunk[0].pixels, screen.pixels);
     EXPECT_TRUE(AllPixelsNear(screen, {0, 255, 0, 255}));
+    // A look at the kept screen where it lies sees the same frame.
+    int views = 0;
+    EXPECT_TRUE(ViewLastPresentedFrame([&](const GLPresentedFrame& viewed) {
+        ++views;
+        EXPECT_EQ(viewed.number, screen.number);
+        EXPECT_EQ(viewed.pixels, screen.pixels);
+    }));
+    EXPECT_EQ(1, views);
 
     // Without the kept screen, the sink's frame is read into the memory it gave back.
     SetPresentedFramesKept(false);
@@ -511,6 +519,8 @@ TEST(GLContext, KeptScreenAndSinkBothGetTheFrameAndPixelsGivenBackAreUsedAgain)
     EXPECT_EQ(sunk[0].pixels.data(), given);
     EXPECT_TRUE(AllPixelsNear(sunk[0], {0, 0, 255, 255}));
     EXPECT_FALSE(GetLastPresentedFrame(screen)) << "the last present was not kept";
+    EXPECT_FALSE(ViewLastPresentedFrame([&](const GLPresentedFrame&) { ++views; }));
+    EXPECT_EQ(1, views);
 }
 
 TEST(GLContext, CurrentContextFollowsSetCurrent)
