@@ -222,3 +222,59 @@ TEST_F(OneObjectPerIDTest, BothThreadsAskingForEachObjectAtOnceGetOneObject)
         EXPECT_EQ(1u, object->postLoadModes.size());
     }
 }
+
+TEST_F(OneObjectPerIDTest, IntegrationKeepsAnObjectTheMapGotMeanwhileOnEveryRoad)
+{
+    // The loading thread has read the object; before it is integrated, the
+    // map gets an object of that ID by another road. Each way of
+    // integrating keeps the map's object and destroys the copy read.
+    struct Road
+    {
+        const char* name;
+        Object* (*integrate)(PersistentManager& pm, int id);
+    };
+    const Road roads[] = {
+        { "everything at once",
+          [](PersistentManager& pm, int) -> Object* {
+              pm.IntegrateAllThreadedObjects();
+              return nullptr;
+          } },
+        { "slices while the loading thread waits",
+          [](PersistentManager& pm, int) -> Object* {
+              std::thread waiter([&] { pm.WaitUntilIntegrated(); });
+              while (!pm.IsIntegrationAllowed())
+                  Thread::Sleep(0.001);
+              while (pm.HasPendingIntegration())
+                  pm.IntegrateThreadedObjects(1.0f);
+              waiter.join();
+              return nullptr;
+          } },
+        { "the main thread's load", [](PersistentManager& pm, int id) { return pm.LoadAndIntegrate(id); } },
+    };
+    WriteAssets(static_cast<int>(sizeof(roads) / sizeof(roads[0])));
+    PersistentManager& pm = GetPersistentManager();
+    int local = 1;
+    for (const Road& road : roads)
+    {
+        SCOPED_TRACE(road.name);
+        const int id = pm.PathAndLocalIDToInstanceID(kAssetsPath, local++);
+        std::thread loader([&] { pm.ReadObject(id); });
+        loader.join();
+        ASSERT_TRUE(pm.HasPendingIntegration());
+        Object* inMap = Object::ProduceObject(kLoadingTestAssetClassID, id, nullptr, kCreateObjectDefault);
+        ASSERT_EQ(inMap, Object::FindInstanceInMemory(id));
+        EXPECT_EQ(2, LoadingTestAsset::live.load());
+
+        Object* answered = road.integrate(pm, id);
+        if (answered != nullptr)
+        {
+            EXPECT_EQ(inMap, answered);
+        }
+        EXPECT_FALSE(pm.HasPendingIntegration());
+        EXPECT_EQ(inMap, Object::FindInstanceInMemory(id));
+        EXPECT_EQ(1, LoadingTestAsset::live.load());
+        // The map's object was not read: the integration does not wake it.
+        EXPECT_TRUE(static_cast<LoadingTestAsset*>(inMap)->postLoadModes.empty());
+        DestroySingleObject(inMap);
+    }
+}
