@@ -24,6 +24,33 @@ namespace
 {
 const char* const kMainData = "mainData";
 
+// The first file that "mainData" refers to and the bundle lacks, by its
+// name in the data folder ("sharedassets0.assets"); "" when none is missing.
+// Read without it, the first level would start with every reference into
+// it gone (its scripts, say) and nothing would say why.
+std::string MissingFileOfMainData(const std::string& dataPath)
+{
+    PersistentManager& manager = GetPersistentManager();
+    Mutex::AutoLock lock(manager.GetMutex());
+    const SerializedFile* file = manager.OpenStreamForPath(kMainData);
+    // An unreadable main data file has failed the settings already.
+    if (file == nullptr)
+        return std::string();
+    const std::string dataFolder = dataPath + "/";
+    for (const ExternalFileReference& reference : file->GetExternalReferences())
+    {
+        if (reference.pathName.empty())
+            continue;
+        const std::string real = manager.ResolvePathRemap(reference.pathName);
+        if (FileExists(real))
+            continue;
+        if (real.compare(0, dataFolder.size(), dataFolder) == 0)
+            return real.substr(dataFolder.size());
+        return reference.pathName;
+    }
+    return std::string();
+}
+
 void CallQuitOfManager(int slot)
 {
     if (GameManager* manager = dynamic_cast<GameManager*>(GetManagerPtrFromContext(slot)))
@@ -55,6 +82,13 @@ bool PlayerInitEngineNoGraphics(const std::string& dataPath, const std::string& 
     if (!error.empty())
     {
         ConsolePrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    // The first level is read from mainData with what it refers to.
+    const std::string missing = MissingFileOfMainData(dataPath);
+    if (!missing.empty())
+    {
+        ConsolePrintf("No %s file was found, quitting player!\n", missing.c_str());
         return false;
     }
     return true;

@@ -95,6 +95,54 @@ TEST(PlayerInitEngineNoGraphics, SettingsManagerThatCannotBePreloadedIsNamed)
     }
 }
 
+struct ReferredFile
+{
+    const char* what;
+    // The file of the script asset the main data's script manager lists;
+    // none: the manager lists no script.
+    const char* scriptsFile;
+    // Taken out of the bundle after it is built; none: the bundle is whole.
+    const char* removed;
+    // The line before the result, or "".
+    const char* line;
+};
+
+// The first level is read from mainData with every file it refers to: a
+// missing one is named, whatever the file; a file nothing refers to may be
+// absent.
+const ReferredFile kReferredFiles[] = {
+    { "the shared assets gone", "sharedassets0.assets", "sharedassets0.assets",
+      "No sharedassets0.assets file was found, quitting player!\n" },
+    { "the built-in resources gone", "zorva default resources", "zorva default resources",
+      "No zorva default resources file was found, quitting player!\n" },
+    { "both there", "sharedassets0.assets", nullptr, "" },
+    { "no shared assets, none referred to", nullptr, nullptr, "" },
+};
+
+TEST(PlayerInitEngineNoGraphics, AFileTheMainDataRefersToThatIsMissingIsNamed)
+{
+    for (const ReferredFile& row : kReferredFiles)
+    {
+        SCOPED_TRACE(row.what);
+        TestBundle bundle;
+        std::string description = GlobalManagersDescription(true);
+        if (row.scriptsFile != nullptr)
+            description += std::string("object MonoManager\n  m_Scripts = [@Script.Board]\n\nfile \"") + row.scriptsFile +
+                           "\"\n\nobject MonoScript name=Script.Board\n  m_Name = \"Board\"\n  m_ClassName = \"Board\"\n";
+        ASSERT_EQ("", bundle.Build(description));
+        if (row.removed != nullptr)
+        {
+            ASSERT_TRUE(DeleteFileOrDirectory(AppendPathName(bundle.DataPath(), row.removed)));
+        }
+        ChildOutcome outcome = RunCapturingOutput([&] {
+            const bool ok = PlayerInitEngineNoGraphics(bundle.DataPath(), bundle.Path());
+            printf("result=%d\n", ok);
+        });
+        ASSERT_TRUE(outcome.exited) << outcome.output;
+        EXPECT_EQ(std::string(row.line) + (row.line[0] != '\0' ? "result=0\n" : "result=1\n"), outcome.output);
+    }
+}
+
 TEST(PlayerInitEngineGraphics, GlobalManagerOfTheWrongClassIsNamed)
 {
     TestBundle bundle;
