@@ -4,10 +4,13 @@
 // control-ID lists, skins and copy buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
 
 #include "External/vorlex/Library/ShaderLibrary.h"
 
@@ -570,6 +573,56 @@ TEST_F(GUIBindingScriptTest, ACollectedStylesRecordIsFreedOnTheMainThreadNotTheF
         RunQueuedFinalizerReleases();
     }
     EXPECT_EQ(records, GetScriptStyleRecordCount());
+}
+
+namespace
+{
+// The bytes the native heap has handed out and not had back, in every arena.
+size_t NativeHeapInUse()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+} // namespace
+
+TEST_F(GUIBindingScriptTest, CollectedEventsFreeTheirCommandNamesOnTheMainThreadSoTheHeapStaysFlat)
+{
+    struct Case
+    {
+        const char* what;
+        const char* method;
+    };
+    const Case cases[] = {
+        { "names set by scripts", "DropNamedEvents" },
+        { "copies of a named event", "DropEventCopies" },
+    };
+    const double batch = 10000, nameLength = 256;
+    // 10^5 names of 256 bytes and their terminators: 26 MB if none is freed.
+    const double namesOfABatch = batch * (nameLength + 1);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // One batch first: the methods compiled, the release queue grown.
+        Ask(c.method, { batch, nameLength });
+        CollectGarbageAndRunReleases();
+        const size_t before = NativeHeapInUse();
+        size_t highest = before;
+        for (int round = 0; round < 10; ++round)
+        {
+            Ask(c.method, { batch, nameLength });
+            const size_t made = NativeHeapInUse();
+            CollectGarbageAndRunFinalizers();
+            const size_t finalized = NativeHeapInUse();
+            // The finalizers only queued the releases (the collection itself
+            // gives back a few hundred KB of the runtime's own).
+            EXPECT_GT(double(finalized), double(made) - namesOfABatch / 4) << "round " << round;
+            RunQueuedFinalizerReleases();
+            highest = std::max(highest, NativeHeapInUse());
+        }
+        // Flat: not even one event in a hundred keeps its name.
+        EXPECT_LT(double(highest) - double(before), namesOfABatch / 40)
+            << "after 10^5 events the heap holds " << (double(NativeHeapInUse()) - double(before)) << " bytes more";
+    }
 }
 
 // ---------------------------------------------------------------- the GUI, lists, skins and the copy buffer
