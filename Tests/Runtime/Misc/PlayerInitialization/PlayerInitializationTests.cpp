@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Platform/Foundation/UserDefaults.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
@@ -101,25 +103,27 @@ struct ReferredFile
     // The file of the script asset the main data's script manager lists;
     // none: the manager lists no script.
     const char* scriptsFile;
-    // Taken out of the bundle after it is built; none: the bundle is whole.
-    const char* removed;
+    // What happens to the scripts' file after the build.
+    enum Damage { kWhole, kRemoved, kCutShort } damage;
     // The line before the result, or "".
     const char* line;
 };
 
-// The first level is read from mainData with every file it refers to: a
-// missing one is named, whatever the file; a file nothing refers to may be
-// absent.
+// The first level is read from mainData with every file it refers to: one
+// that is missing or does not open is named, whatever the file; a file
+// nothing refers to may be absent.
 const ReferredFile kReferredFiles[] = {
-    { "the shared assets gone", "sharedassets0.assets", "sharedassets0.assets",
+    { "the shared assets gone", "sharedassets0.assets", ReferredFile::kRemoved,
       "No sharedassets0.assets file was found, quitting player!\n" },
-    { "the built-in resources gone", "zorva default resources", "zorva default resources",
+    { "the built-in resources gone", "zorva default resources", ReferredFile::kRemoved,
       "No zorva default resources file was found, quitting player!\n" },
-    { "both there", "sharedassets0.assets", nullptr, "" },
-    { "no shared assets, none referred to", nullptr, nullptr, "" },
+    { "the shared assets cut short", "sharedassets0.assets", ReferredFile::kCutShort,
+      "The sharedassets0.assets file could not be read, quitting player!\n" },
+    { "both there", "sharedassets0.assets", ReferredFile::kWhole, "" },
+    { "no shared assets, none referred to", nullptr, ReferredFile::kWhole, "" },
 };
 
-TEST(PlayerInitEngineNoGraphics, AFileTheMainDataRefersToThatIsMissingIsNamed)
+TEST(PlayerInitEngineNoGraphics, AFileTheMainDataRefersToThatIsMissingOrUnreadableIsNamed)
 {
     for (const ReferredFile& row : kReferredFiles)
     {
@@ -130,9 +134,15 @@ TEST(PlayerInitEngineNoGraphics, AFileTheMainDataRefersToThatIsMissingIsNamed)
             description += std::string("object MonoManager\n  m_Scripts = [@Script.Board]\n\nfile \"") + row.scriptsFile +
                            "\"\n\nobject MonoScript name=Script.Board\n  m_Name = \"Board\"\n  m_ClassName = \"Board\"\n";
         ASSERT_EQ("", bundle.Build(description));
-        if (row.removed != nullptr)
+        if (row.damage == ReferredFile::kRemoved)
         {
-            ASSERT_TRUE(DeleteFileOrDirectory(AppendPathName(bundle.DataPath(), row.removed)));
+            ASSERT_TRUE(DeleteFileOrDirectory(AppendPathName(bundle.DataPath(), row.scriptsFile)));
+        }
+        if (row.damage == ReferredFile::kCutShort)
+        {
+            // Its header alone.
+            const std::string path = AppendPathName(bundle.DataPath(), row.scriptsFile);
+            ASSERT_EQ(0, truncate(path.c_str(), 20));
         }
         ChildOutcome outcome = RunCapturingOutput([&] {
             const bool ok = PlayerInitEngineNoGraphics(bundle.DataPath(), bundle.Path());
