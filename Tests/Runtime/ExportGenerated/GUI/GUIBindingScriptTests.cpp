@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Shaders/Material.h"
@@ -587,34 +589,43 @@ size_t NativeHeapInUse()
 
 TEST_F(GUIBindingScriptTest, CollectedEventsFreeTheirCommandNamesOnTheMainThreadSoTheHeapStaysFlat)
 {
+    const int batch = 10000, nameLength = 256;
+    // 10^5 names of 256 bytes and their terminators: 26 MB if none is freed.
+    const double namesOfABatch = double(batch) * (nameLength + 1);
+    InputEvent named;
+    named.SetCommandName(std::string(nameLength, 'e').c_str());
     struct Case
     {
         const char* what;
-        const char* method;
+        // Makes a batch of named events that nothing holds.
+        std::function<void()> makeBatch;
     };
     const Case cases[] = {
-        { "names set by scripts", "DropNamedEvents" },
-        { "copies of a named event", "DropEventCopies" },
+        { "names set by scripts", [&] { Ask("DropNamedEvents", { double(batch), double(nameLength) }); } },
+        { "copies of a named event", [&] { Ask("DropEventCopies", { double(batch), double(nameLength) }); } },
+        // The copy each GUI pass hands its scripts.
+        { "the engine's copies of a named record",
+          [&] {
+              for (int i = 0; i < batch; ++i)
+                  ASSERT_NE(nullptr, CreateScriptingEventCopy(named));
+          } },
     };
-    const double batch = 10000, nameLength = 256;
-    // 10^5 names of 256 bytes and their terminators: 26 MB if none is freed.
-    const double namesOfABatch = batch * (nameLength + 1);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         // One batch first: the methods compiled, the release queue grown.
-        Ask(c.method, { batch, nameLength });
+        c.makeBatch();
         CollectGarbageAndRunReleases();
         const size_t before = NativeHeapInUse();
         size_t highest = before;
         for (int round = 0; round < 10; ++round)
         {
-            Ask(c.method, { batch, nameLength });
+            c.makeBatch();
             const size_t made = NativeHeapInUse();
             CollectGarbageAndRunFinalizers();
             const size_t finalized = NativeHeapInUse();
             // The finalizers only queued the releases (the collection itself
-            // gives back a few hundred KB of the runtime's own).
+            // gives back a little of the runtime's own memory).
             EXPECT_GT(double(finalized), double(made) - namesOfABatch / 4) << "round " << round;
             RunQueuedFinalizerReleases();
             highest = std::max(highest, NativeHeapInUse());
