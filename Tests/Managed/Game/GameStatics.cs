@@ -31,12 +31,12 @@ public static class GameStatics
         typeof(GameController).GetField("instance", Statics).SetValue(null, controller);
     }
 
-    // The settings object on a new object of its name, as the first of a
-    // run (it loads the progress of that moment on waking).
-    public static PersistentSettings NewKeeper(Checks c)
+    // The settings object on the object, as the first of a run (it loads
+    // the progress of that moment on waking).
+    public static PersistentSettings NewKeeper(GameObject owner)
     {
         PersistentSettings.instanceExists = false;
-        return c.Make(SavedProgress.KeeperObjectName).AddComponent<PersistentSettings>();
+        return owner.AddComponent<PersistentSettings>();
     }
 
     // What the settings object does on waking as the first of a run.

@@ -66,7 +66,7 @@ public static class LevelRecordTests
     public static string AMedalsCopyIsAValueAndTheRecordIsShared()
     {
         Checks c = new Checks();
-        PersistentSettings keeper = GameStatics.NewKeeper(c);
+        PersistentSettings keeper = GameStatics.NewKeeper(c.Make(SavedProgress.KeeperObjectName));
         keeper.medals.SetForLevel(3, 2);
         MedalsHolder copy = keeper.medals;
         copy.SetForLevel(9, 2);

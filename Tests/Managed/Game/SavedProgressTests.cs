@@ -16,7 +16,7 @@ public static class SavedProgressTests
         public Scene(Checks c)
         {
             GameStatics.ResetProgress();
-            keeper = GameStatics.NewKeeper(c);
+            keeper = GameStatics.NewKeeper(c.Make(SavedProgress.KeeperObjectName));
             controller = c.Make(SavedProgress.ControllerObjectName).AddComponent<GameController>();
             GameStatics.SetRunningController(controller);
             progress = c.Make("Progress").AddComponent<SavedProgress>();
@@ -364,7 +364,7 @@ public static class SavedProgressTests
     {
         GameStatics.ResetProgress();
         StoreSave();
-        keeper = GameStatics.NewKeeper(c);
+        keeper = GameStatics.NewKeeper(c.Make(SavedProgress.KeeperObjectName));
         GameStatics.NewProgressPlaceholder();
         SavedProgress progress = c.Make("Progress").AddComponent<SavedProgress>();
         c.Same(progress, SavedProgress.Instance, "the component became the instance");
