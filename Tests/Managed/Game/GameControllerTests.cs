@@ -542,6 +542,55 @@ public static class GameControllerTests
         return report;
     }
 
+    // Stores a player could not have saved, loaded and then restored as a
+    // resumed level: each still sets up a level that can end.
+    public static string BadStoresStillSetUpALevelThatCanEnd()
+    {
+        Checks c = new Checks();
+        string wall = "";
+        for (int row = 0; row < 15; ++row)
+        {
+            Vector3 p = Cell(5, row);
+            wall += (row > 0 ? "|" : "") + p.x.ToString("R") + "|" + p.y.ToString("R") + "|2.6";
+        }
+        // Key suffixes and values: ints, or texts for the kinds' positions.
+        object[][] stores = {
+            new object[] { "lives", 0 }, new object[] { "lives", -5 }, new object[] { "lives", int.MaxValue },
+            new object[] { "funds", -1 }, new object[] { "funds", int.MinValue }, new object[] { "wavesDone", int.MaxValue },
+            new object[] { "wavesDone", -3 }, new object[] { "count0", 230, 0, "0|0|0" },
+            new object[] { "count0", 2, 0, "100|100|0|-100|-100|0" }, new object[] { "count4", 15, 4, wall },
+            new object[] { "count17", 3, 17, "1|1|1|1|1|1|1|1|1" }, new object[] { "count2", 1, 2, "NaN|0|0" },
+        };
+        foreach (object[] store in stores)
+        {
+            c.Row(store[0] + " " + store[1] + (store.Length > 2 ? " " + store[3] : ""));
+            GameStatics.NewProgressPlaceholder();
+            PlayerPrefs.DeleteAll();
+            PlayerPrefs.SetInt("progress.lives", 5);
+            PlayerPrefs.SetInt("progress.funds", 300);
+            PlayerPrefs.SetInt("progress.wavesDone", 2);
+            PlayerPrefs.SetInt("progress." + store[0], (int)store[1]);
+            if (store.Length > 2)
+                PlayerPrefs.SetString(GameConstants.unitKindNames[(int)store[2]], (string)store[3]);
+            SavedProgress.Instance.Load();
+            c.Equal("", LevelRestoreProbe.RestoreLoaded(""), "the level");
+        }
+        c.Row("a wall of saved units");
+        GameStatics.NewProgressPlaceholder();
+        PlayerPrefs.DeleteAll();
+        PlayerPrefs.SetInt("progress.lives", 5);
+        PlayerPrefs.SetInt("progress.count4", 15);
+        PlayerPrefs.SetString(GameConstants.unitKindNames[4], wall);
+        SavedProgress.Instance.Load();
+        c.Equal("", LevelRestoreProbe.RestoreLoaded(""), "the level");
+        int units = 0;
+        foreach (ZorvaEngine.Object o in ZorvaEngine.Object.FindObjectsOfType(typeof(PlacedUnit)))
+            if (((PlacedUnit)o).gameObject.name.IndexOf("(Clone)", StringComparison.Ordinal) >= 0)
+                ++units;
+        c.Equal(14, units, "all but the one that would close the route");
+        return c.Report();
+    }
+
     public static string AFreshStartResetsTheBoard()
     {
         Checks c = new Checks();

@@ -79,6 +79,11 @@ TEST(GameControllerTest, DamagedSavedRecordsStartFreshOrAreClampedAndBadPosition
     EXPECT_EQ("", ControllerTest("DamagedSavedRecordsStillGiveALevelThatCanEnd"));
 }
 
+TEST(GameControllerTest, StoresAPlayerCouldNotHaveSavedStillSetUpALevelThatCanEnd)
+{
+    EXPECT_EQ("", ControllerTest("BadStoresStillSetUpALevelThatCanEnd"));
+}
+
 TEST(GameControllerTest, AFreshStartResetsTheBoardAndTheCounters)
 {
     EXPECT_EQ("", ControllerTest("AFreshStartResetsTheBoard"));
