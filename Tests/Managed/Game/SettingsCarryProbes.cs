@@ -1,0 +1,76 @@
+using ZorvaEngine;
+
+// The settings scenes' probes in the player. Each logs "GameSettings: "
+// lines, which the native test reads back.
+
+// The first level: what the settings object loaded, the unlocking of the
+// highest level and of one below it, the values it is given, then the
+// second level. A first run (three levels open) also announces a record
+// and medals for level 3; a second run (four open) edits the store's
+// unlocked count to 40 after its save, as a damaged store would hold it.
+public class SettingsCarryFirstProbe : MonoBehaviour, GameEventListener
+{
+    public static int keptID;
+
+    void Start()
+    {
+        PersistentSettings keeper = GameObject.Find(SavedProgress.KeeperObjectName).GetComponent<PersistentSettings>();
+        keptID = keeper.GetInstanceID();
+        int loaded = keeper.unlockedLevels;
+        Debug.Log("GameSettings: loaded " + loaded + " shared " + ReferenceEquals(keeper.stats, SavedProgress.Instance.levelRecord)
+                  + " record3 " + keeper.stats.GetForLevel(3) + " medals3 " + keeper.medals.GetForLevel(3));
+        keeper.hub.AddListener(this);
+        keeper.chosenLevel = 1;
+        keeper.UnlockNextLevel();
+        keeper.chosenLevel = keeper.unlockedLevels;
+        keeper.UnlockNextLevel();
+        Debug.Log("GameSettings: unlocked " + keeper.unlockedLevels);
+        if (loaded == 3)
+        {
+            GameStatics.Announce(keeper.hub, GameEvent.LevelRecordChanged, 3, 700);
+            GameStatics.Announce(keeper.hub, GameEvent.LevelMedalsChanged, 3, 2);
+        }
+        keeper.hub.RemoveListener(this);
+        SavedProgress.Instance.Save();
+        if (loaded == 4)
+        {
+            PlayerPrefs.SetInt("progress.unlockedLevels", 40);
+            PlayerPrefs.Save();
+        }
+        keeper.chosenLevel = 6;
+        keeper.difficulty = 3;
+        keeper.sceneMode = GameConstants.resumeMode;
+        keeper.returnScene = GameConstants.SceneName2;
+        Application.LoadLevel("Second");
+    }
+
+    public void OnGameEvent(GameEvent e)
+    {
+        if (e.type == GameEvent.LevelUnlocked)
+            Debug.Log("GameSettings: event unlocked " + e.level);
+    }
+}
+
+// The second level, one frame after its start: the settings objects there
+// are and what the one kept holds; then the player quits.
+public class SettingsCarrySecondProbe : MonoBehaviour
+{
+    int frames;
+
+    void Update()
+    {
+        if (++frames < 2)
+            return;
+        Object[] kept = FindObjectsOfType(typeof(PersistentSettings));
+        Debug.Log("GameSettings: objects " + kept.Length);
+        foreach (Object o in kept)
+        {
+            PersistentSettings keeper = (PersistentSettings)o;
+            Debug.Log("GameSettings: kept " + (keeper.GetInstanceID() == SettingsCarryFirstProbe.keptID) + " level " + keeper.chosenLevel
+                      + " difficulty " + keeper.difficulty + " mode " + (keeper.sceneMode == GameConstants.resumeMode)
+                      + " return " + (keeper.returnScene == GameConstants.SceneName2) + " in " + Application.loadedLevelName);
+        }
+        Application.Quit();
+        enabled = false;
+    }
+}
