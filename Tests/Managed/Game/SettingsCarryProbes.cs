@@ -12,8 +12,11 @@ public class SettingsCarryFirstProbe : MonoBehaviour, GameEventListener
 {
     public static int keptID;
 
-    void Start()
+    // In the first frame's update, once the scene's start-ups have run.
+    void Update()
     {
+        enabled = false;
+        Debug.Log("GameSettings: title " + GameObject.Find("Title").GetComponent<TextMesh>().text + " in " + Application.loadedLevelName);
         PersistentSettings keeper = GameObject.Find(SavedProgress.KeeperObjectName).GetComponent<PersistentSettings>();
         keptID = keeper.GetInstanceID();
         int loaded = keeper.unlockedLevels;
@@ -41,7 +44,7 @@ public class SettingsCarryFirstProbe : MonoBehaviour, GameEventListener
         keeper.difficulty = 3;
         keeper.sceneMode = GameConstants.resumeMode;
         keeper.returnScene = GameConstants.SceneName2;
-        Application.LoadLevel("Second");
+        Application.LoadLevel(GameConstants.SceneName9);
     }
 
     public void OnGameEvent(GameEvent e)
@@ -61,6 +64,7 @@ public class SettingsCarrySecondProbe : MonoBehaviour
     {
         if (++frames < 2)
             return;
+        Debug.Log("GameSettings: title " + GameObject.Find("Title").GetComponent<TextMesh>().text + " in " + Application.loadedLevelName);
         Object[] kept = FindObjectsOfType(typeof(PersistentSettings));
         Debug.Log("GameSettings: objects " + kept.Length);
         foreach (Object o in kept)
@@ -68,7 +72,7 @@ public class SettingsCarrySecondProbe : MonoBehaviour
             PersistentSettings keeper = (PersistentSettings)o;
             Debug.Log("GameSettings: kept " + (keeper.GetInstanceID() == SettingsCarryFirstProbe.keptID) + " level " + keeper.chosenLevel
                       + " difficulty " + keeper.difficulty + " mode " + (keeper.sceneMode == GameConstants.resumeMode)
-                      + " return " + (keeper.returnScene == GameConstants.SceneName2) + " in " + Application.loadedLevelName);
+                      + " return " + (keeper.returnScene == GameConstants.SceneName2));
         }
         Application.Quit();
         enabled = false;
