@@ -444,7 +444,12 @@ public static class GameControllerTests
         p.positions[2][0] = Cell(10, 2);
         p.JournalPlaced(GameConstants.unitKindNames[0], Cell(7, 7));
         PauseToggle.paused = true;
+        GameState.livesLostThisWave = 2;
+        GameState.moneyThisWave = 90;
+        GameState.pointsThisWave = 55;
         l.controller.RestoreSavedBoard();
+        c.True(GameState.livesLostThisWave == 0 && GameState.moneyThisWave == 0, "the wave's lives and money cleared");
+        c.Equal(0, GameState.pointsThisWave, "no unbanked points carried into the resumed level");
         c.Equal("9:0,0,0,0,0,0,640,0 11:0,0,0,0,0,0,1200,0 8:0,0,0,0,0,9,0,0 7:0,0,0,0,4,0,0,0", l.recorder.Take(),
                 "money, score, lives, wave in that order");
         c.Equal(0, GameStatics.JournalLength(p), "the journal cleared first");
