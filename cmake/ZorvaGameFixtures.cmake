@@ -10,8 +10,9 @@
 #   zorva_game_test_scripts       the target that fills it
 #   ZORVA_GAME_FIXTURE_BUNDLES_DIR one bundle per scene of
 #                                 Tests/Fixtures/Game: ProgressWrite,
-#                                 ProgressShow and the two levels of
-#                                 SettingsCarry, built on that folder
+#                                 ProgressShow, the two levels of
+#                                 SettingsCarry and RisingText, built on
+#                                 that folder
 #   zorva_game_fixture_bundles    the target that writes them
 include(${CMAKE_SOURCE_DIR}/managed/ZorvaManaged.cmake)
 if(NOT TARGET zorva_game_test_scripts)
@@ -55,14 +56,14 @@ if(NOT TARGET zorva_game_test_scripts)
     set(databuilder_program ${CMAKE_SOURCE_DIR}/scripts/sanitize/run.sh $<TARGET_FILE:zorva-databuilder>)
   endif()
   set(bundles "")
-  foreach(scene ProgressWrite ProgressShow SettingsCarry)
+  foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText)
     set(bundle ${ZORVA_GAME_FIXTURE_BUNDLES_DIR}/${scene})
     set(descriptions ${common_descriptions} ${fixtures}/Game/${scene}Scene.bundle.txt)
     # The settings scenes are two levels.
     if(scene STREQUAL "SettingsCarry")
       list(TRANSFORM descriptions REPLACE ".*/Player/SettingsManagers\\.bundle\\.txt$" "${fixtures}/Game/TwoLevelManagers.bundle.txt")
     endif()
-    if(scene STREQUAL "ProgressShow")
+    if(scene STREQUAL "ProgressShow" OR scene STREQUAL "RisingText")
       list(APPEND descriptions ${CMAKE_SOURCE_DIR}/Content/DefaultResources.bundle.txt)
     endif()
     add_custom_command(OUTPUT ${bundle}/Data/mainData

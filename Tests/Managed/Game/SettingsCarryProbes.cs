@@ -78,3 +78,28 @@ public class SettingsCarrySecondProbe : MonoBehaviour
         enabled = false;
     }
 }
+
+// The rising text's scene: after every update, "GameRising: <update> <y> <age>"
+// while the text exists, "GameRising: <update> gone" once it is not.
+public class RisingTextProbe : MonoBehaviour
+{
+    int updates;
+    GameObject rising;
+
+    void Start()
+    {
+        rising = GameObject.Find("Rising");
+    }
+
+    void LateUpdate()
+    {
+        ++updates;
+        if (rising == null)
+        {
+            Debug.Log("GameRising: " + updates + " gone");
+            return;
+        }
+        Debug.Log("GameRising: " + updates + " " + rising.transform.position.y.ToString("R", System.Globalization.CultureInfo.InvariantCulture) + " "
+                  + rising.GetComponent<RisingText>().age.ToString("R", System.Globalization.CultureInfo.InvariantCulture));
+    }
+}
