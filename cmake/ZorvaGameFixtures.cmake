@@ -11,8 +11,8 @@
 #   ZORVA_GAME_FIXTURE_BUNDLES_DIR one bundle per scene of
 #                                 Tests/Fixtures/Game: ProgressWrite,
 #                                 ProgressShow, the two levels of
-#                                 SettingsCarry and RisingText, built on
-#                                 that folder
+#                                 SettingsCarry, RisingText and
+#                                 PointerBoard, built on that folder
 #   zorva_game_fixture_bundles    the target that writes them
 include(${CMAKE_SOURCE_DIR}/managed/ZorvaManaged.cmake)
 if(NOT TARGET zorva_game_test_scripts)
@@ -56,7 +56,7 @@ if(NOT TARGET zorva_game_test_scripts)
     set(databuilder_program ${CMAKE_SOURCE_DIR}/scripts/sanitize/run.sh $<TARGET_FILE:zorva-databuilder>)
   endif()
   set(bundles "")
-  foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText)
+  foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText PointerBoard)
     set(bundle ${ZORVA_GAME_FIXTURE_BUNDLES_DIR}/${scene})
     set(descriptions ${common_descriptions} ${fixtures}/Game/${scene}Scene.bundle.txt)
     # The settings scenes are two levels.

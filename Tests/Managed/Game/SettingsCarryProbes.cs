@@ -103,3 +103,20 @@ public class RisingTextProbe : MonoBehaviour
                   + rising.GetComponent<RisingText>().age.ToString("R", System.Globalization.CultureInfo.InvariantCulture));
     }
 }
+
+// The pointer test's scene: in every frame a finger is down,
+// "GamePointer: <pointer x> <pointer y> <world x> <world y> <on board>".
+public class PointerBoardProbe : MonoBehaviour
+{
+    void Update()
+    {
+        if (!Input.GetMouseButton(0))
+            return;
+        GameController controller = GameObject.Find(SavedProgress.ControllerObjectName).GetComponent<GameController>();
+        Vector3 pointer = Input.mousePosition;
+        Vector3 p = Camera.main.ScreenToWorldPoint(new Vector3(pointer.x, pointer.y, 10f));
+        System.Globalization.CultureInfo invariant = System.Globalization.CultureInfo.InvariantCulture;
+        Debug.Log("GamePointer: " + pointer.x.ToString("R", invariant) + " " + pointer.y.ToString("R", invariant) + " "
+                  + p.x.ToString("R", invariant) + " " + p.y.ToString("R", invariant) + " " + controller.IsPointerOnBoard());
+    }
+}
