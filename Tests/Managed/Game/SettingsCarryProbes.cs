@@ -120,3 +120,84 @@ public class PointerBoardProbe : MonoBehaviour
                   + p.x.ToString("R", invariant) + " " + p.y.ToString("R", invariant) + " " + controller.IsPointerOnBoard());
     }
 }
+
+// The resumed level's scene: the level begins, its set-up steps run in
+// their order (by the level start routine when one is loaded, else here in
+// its place), and in the third frame "GameLevel: " lines give the HUD's
+// texts, the counters and every restored unit; the player quits after the
+// fourth.
+public class LevelPlayProbe : MonoBehaviour
+{
+    int frames;
+    GameController controller;
+
+    void Start()
+    {
+        controller = GameObject.Find(SavedProgress.ControllerObjectName).GetComponent<GameController>();
+        controller.BeginLevel();
+        if (controller.levelRunning)
+            return;
+        controller.AnnounceLevelStart();
+        controller.LinkWaveSpawner();
+        controller.readyForNextWave = true;
+        controller.ReadLevelChoice();
+        controller.PublishLevelChoice();
+        controller.ApplyLevelLook();
+        controller.ApplyWaveCount();
+        DifficultyRules.ApplyDifficulty(controller.level, controller.difficulty);
+        controller.SetUpEntryAndExit();
+        controller.BuildLevelMap();
+        controller.RestoreSavedBoard();
+        controller.FetchOwnComponents();
+        controller.ComputeSpawnPath();
+        controller.levelRunning = true;
+    }
+
+    void LateUpdate()
+    {
+        ++frames;
+        if (frames == 3)
+            Report();
+        if (frames == 4)
+            Application.Quit();
+    }
+
+    void Report()
+    {
+        Debug.Log("GameLevel: hud " + controller.livesText.guiText.text + " " + controller.waveText.guiText.text + " "
+                  + controller.moneyText.guiText.text);
+        Debug.Log("GameLevel: state lives " + GameState.GetLivesLeft() + " money " + GameState.money + " score " + GameState.score
+                  + " wave " + GameState.waveIndex + " paused " + PauseToggle.paused);
+        System.Collections.Generic.List<string> units = new System.Collections.Generic.List<string>();
+        foreach (Object o in FindObjectsOfType(typeof(PlacedUnit)))
+        {
+            PlacedUnit unit = (PlacedUnit)o;
+            Vector3 p = unit.transform.position;
+            Vector3 nose = unit.transform.Find("Nose").position;
+            int shown = 0;
+            foreach (string marker in new string[] { "RangeArea", "Highlight", "PriceTag", "BeamGlow" })
+            {
+                Transform t = unit.transform.Find(marker);
+                if (t != null && t.gameObject.renderer.enabled)
+                    ++shown;
+            }
+            Vector2 cell = MapGrid.WorldToCell(new Vector2(p.x, p.y));
+            bool blocked = BoardLinkProbe.CellBlocked(controller, new Vector2(p.x, p.y));
+            units.Add("unit " + unit.GetType() + " cell " + cell.x + "," + cell.y + " nose " + (nose.x < p.x ? "-x" : "+x")
+                      + " markers shown " + shown + " blocked " + blocked);
+        }
+        units.Sort(System.StringComparer.Ordinal);
+        foreach (string line in units)
+            Debug.Log("GameLevel: " + line);
+    }
+}
+
+// Whether the controller's grid holds a cell as taken.
+public static class BoardLinkProbe
+{
+    public static bool CellBlocked(GameController controller, Vector2 position)
+    {
+        object answer = controller.grid.GetType().GetMethod("IsCellBlockedAt").Invoke(controller.grid, new object[] { position });
+        return answer is bool && (bool)answer;
+    }
+}
