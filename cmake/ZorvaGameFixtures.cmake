@@ -8,9 +8,11 @@
 #                                 (the C# of Tests/Managed/Game built
 #                                 against them)
 #   zorva_game_test_scripts       the target that fills it
-#   ZORVA_GAME_FIXTURE_BUNDLES_DIR one bundle per progress scene of
-#                                 Tests/Fixtures/Game: ProgressWrite and
-#                                 ProgressShow, built on that folder
+#   ZORVA_GAME_FIXTURE_BUNDLES_DIR one bundle per scene of
+#                                 Tests/Fixtures/Game: ProgressWrite,
+#                                 ProgressShow, the two levels of
+#                                 SettingsCarry, RisingText, PointerBoard
+#                                 and LevelPlay, built on that folder
 #   zorva_game_fixture_bundles    the target that writes them
 include(${CMAKE_SOURCE_DIR}/managed/ZorvaManaged.cmake)
 if(NOT TARGET zorva_game_test_scripts)
@@ -54,10 +56,14 @@ if(NOT TARGET zorva_game_test_scripts)
     set(databuilder_program ${CMAKE_SOURCE_DIR}/scripts/sanitize/run.sh $<TARGET_FILE:zorva-databuilder>)
   endif()
   set(bundles "")
-  foreach(scene ProgressWrite ProgressShow)
+  foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText PointerBoard LevelPlay)
     set(bundle ${ZORVA_GAME_FIXTURE_BUNDLES_DIR}/${scene})
     set(descriptions ${common_descriptions} ${fixtures}/Game/${scene}Scene.bundle.txt)
-    if(scene STREQUAL "ProgressShow")
+    # The settings scenes are two levels.
+    if(scene STREQUAL "SettingsCarry")
+      list(TRANSFORM descriptions REPLACE ".*/Player/SettingsManagers\\.bundle\\.txt$" "${fixtures}/Game/TwoLevelManagers.bundle.txt")
+    endif()
+    if(scene MATCHES "^(ProgressShow|RisingText|LevelPlay)$")
       list(APPEND descriptions ${CMAKE_SOURCE_DIR}/Content/DefaultResources.bundle.txt)
     endif()
     add_custom_command(OUTPUT ${bundle}/Data/mainData
