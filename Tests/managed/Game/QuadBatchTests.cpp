@@ -682,3 +682,13 @@ TEST_F(QuadBatchTest, TheFramePassStepsEachAnimatingQuadAndAnEndDelaysTheNextEnt
     ExpectMesh("after two frames");
 }
 } // namespace
+
+// ---------------------------------------------------------------- scroll list and spawner
+
+namespace
+{
+TEST(AnimatedQuadSpawnerTest, TheSpawnerGivesACopyAtThePositionAQuadPlayingTheSheetForEver)
+{
+    EXPECT_EQ("", CallGameScript("ScrollListSpawnerTests", "TheSpawnerGivesACopyAtTheOriginAnEndlessSheetQuad"));
+}
+} // namespace
