@@ -87,6 +87,21 @@ public static class ExplosionTests
         return "(" + v.x.ToString("R") + "," + v.y.ToString("R") + "," + v.z.ToString("R") + ")";
     }
 
+    // For the native tests: every create flag of the controller on the
+    // object with that instance ID off.
+    public static double[] SwitchOffAllKinds(double[] a)
+    {
+        foreach (Object o in Object.FindObjectsOfTypeAll(typeof(Explosion)))
+        {
+            Explosion e = (Explosion)o;
+            if (e.gameObject.GetInstanceID() != (int)a[0])
+                continue;
+            e.createFireball = e.createSparks = e.createShockRing = e.createSmokeCloud = false;
+            e.createGlowFlash = e.createLightFlash = e.createBlastForce = e.createHeatHaze = false;
+        }
+        return new double[0];
+    }
+
     // The kinds available here are added in the controller's order, each
     // with its preset (image effects decide the haze: "effects" or "none").
     public static string AwakeAddsTheSwitchedOnKindsInOrderWithTheirPresets(string effects)

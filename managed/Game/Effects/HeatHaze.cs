@@ -38,7 +38,10 @@ public class HeatHaze : ExplosionPart, IExplosionPreset
         elapsed = 0;
         quadMaterial = new Material(Shader.Find(Explosion.ShimmerShader));
         quad = GameObject.CreatePrimitive((PrimitiveType)4);
-        DestroyImmediate(quad.collider);
+        // A player without physics makes the plane without its collider.
+        Collider planeCollider = quad.collider;
+        if (planeCollider != null)
+            DestroyImmediate(planeCollider);
         if (hazeSource == null)
         {
             Explosion explosion = FindExplosion();
