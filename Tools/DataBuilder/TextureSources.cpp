@@ -55,14 +55,49 @@ uint8_t Mix(uint8_t a, uint8_t b, int step, int steps)
 
 const char kGeneratedSourceForms[] =
     "a generated source is (\"checker\", width, height, cell, colour, colour), (\"gradient\", width, "
-    "height, colour, colour[, \"vertical\"]), (\"falloff\", width, height) or (\"frame\", width, height, rim, "
-    "fill colour, rim colour), sizes 1 to 10000, a rim below half the smaller side and colours (r, g, b, a) of 0 "
-    "to 255";
+    "height, colour, colour[, \"vertical\"]), (\"falloff\", width, height), (\"frame\", width, height, rim, "
+    "fill colour, rim colour) or (\"cells\", width, height, columns, rows, one colour per cell), sizes 1 to 10000, "
+    "a rim below half the smaller side, at most 256 cells that divide the picture evenly and colours (r, g, b, a) of "
+    "0 to 255";
+
+// A sprite sheet of flat cells: columns x rows colours, the first at the
+// top left, left to right and then down; every cell the same size.
+bool GenerateCells(const DescribedValue& source, std::unique_ptr<Image>& picture)
+{
+    int width = 0, height = 0, columns = 0, rows = 0;
+    if (source.items.size() < 5 || !ReadInteger(source.items[1], 1, kMaxLoadedImageSide, width) ||
+        !ReadInteger(source.items[2], 1, kMaxLoadedImageSide, height) || !ReadInteger(source.items[3], 1, 256, columns) ||
+        !ReadInteger(source.items[4], 1, 256, rows) || columns * rows > 256 || width % columns != 0 || height % rows != 0 ||
+        source.items.size() != size_t(5 + columns * rows))
+        return false;
+    std::vector<ColorRGBA32> colours(size_t(columns * rows));
+    for (size_t i = 0; i < colours.size(); ++i)
+        if (!ReadColour(source.items[5 + i], colours[i]))
+            return false;
+    picture.reset(new Image(width, height, kTexFormatRGBA32));
+    const int cellWidth = width / columns, cellHeight = height / rows;
+    for (int y = 0; y < height; ++y)
+    {
+        // Rows are stored bottom first; the sheet's first row is the top one.
+        const int row = (height - 1 - y) / cellHeight;
+        ColorRGBA32* line = reinterpret_cast<ColorRGBA32*>(picture->GetRowPtr(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = colours[size_t(row * columns + x / cellWidth)];
+    }
+    return true;
+}
 
 // A generated picture as RGBA32, bottom row first.
 bool Generate(const DescribedValue& source, std::unique_ptr<Image>& picture, std::string& reason)
 {
     const std::string kind = source.items.empty() ? std::string() : source.items[0].text;
+    if (kind == "cells" && source.items[0].kind == DescribedValue::kString)
+    {
+        if (GenerateCells(source, picture))
+            return true;
+        reason = kGeneratedSourceForms;
+        return false;
+    }
     const bool checker = kind == "checker";
     const bool gradient = kind == "gradient";
     // The default spot cookie's radial falloff, in every channel.
