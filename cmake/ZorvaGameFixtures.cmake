@@ -8,9 +8,10 @@
 #                                 (the C# of Tests/Managed/Game built
 #                                 against them)
 #   zorva_game_test_scripts       the target that fills it
-#   ZORVA_GAME_FIXTURE_BUNDLES_DIR one bundle per progress scene of
-#                                 Tests/Fixtures/Game: ProgressWrite and
-#                                 ProgressShow, built on that folder
+#   ZORVA_GAME_FIXTURE_BUNDLES_DIR one bundle per scene of
+#                                 Tests/Fixtures/Game: ProgressWrite,
+#                                 ProgressShow and QuadSheet, built on that
+#                                 folder
 #   zorva_game_fixture_bundles    the target that writes them
 include(${CMAKE_SOURCE_DIR}/managed/ZorvaManaged.cmake)
 if(NOT TARGET zorva_game_test_scripts)
@@ -64,6 +65,20 @@ if(NOT TARGET zorva_game_test_scripts)
       COMMAND ${CMAKE_COMMAND} -E rm -rf ${bundle}
       COMMAND ${databuilder_program} --out ${bundle} --managed ${ZORVA_GAME_TEST_MANAGED_DIR} ${descriptions}
       DEPENDS zorva-databuilder ${descriptions} ${ZORVA_GAME_TEST_MANAGED_DIR}/GameTestScripts.dll ${copied}
+      COMMENT "Building the game fixture bundle ${scene}"
+      VERBATIM)
+    list(APPEND bundles ${bundle}/Data/mainData)
+  endforeach()
+  # The scenes of the game's pictures carry their own script manager: the
+  # player settings and managers, then the scene.
+  foreach(scene QuadSheet)
+    set(bundle ${ZORVA_GAME_FIXTURE_BUNDLES_DIR}/${scene})
+    set(descriptions ${fixtures}/Player/PortraitPlayer.bundle.txt ${fixtures}/Player/SettingsManagers.bundle.txt
+      ${fixtures}/Player/Managers.bundle.txt ${fixtures}/Game/${scene}Scene.bundle.txt)
+    add_custom_command(OUTPUT ${bundle}/Data/mainData
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${bundle}
+      COMMAND ${databuilder_program} --out ${bundle} --managed ${ZORVA_GAME_TEST_MANAGED_DIR} ${descriptions}
+      DEPENDS zorva-databuilder ${descriptions} ${fixtures}/Game/Sprite.shader ${ZORVA_GAME_TEST_MANAGED_DIR}/GameTestScripts.dll ${copied}
       COMMENT "Building the game fixture bundle ${scene}"
       VERBATIM)
     list(APPEND bundles ${bundle}/Data/mainData)
