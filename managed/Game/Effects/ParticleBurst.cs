@@ -10,6 +10,8 @@ public class ParticleBurst : ExplosionPart, IExplosionPreset
 {
     public const string CreatedLine = "ParticleBurst: ready";
     public static readonly float GrowthStep = 0.01f;
+    // The alphas of the colour animation over a particle's life, times the colour's own.
+    static readonly float[] AlphaProfile = { 0.7f, 1, 0.5f, 0.3f, 0 };
 
     public ParticleEmitter emitter;
     public ParticleRenderer particleRenderer;
@@ -116,9 +118,8 @@ public class ParticleBurst : ExplosionPart, IExplosionPreset
         }
         else
         {
-            float[] alphas = { 0.7f, 1, 0.5f, 0.3f, 0 };
             for (int i = 0; i < 5; ++i)
-                animation[i] = new Color(colour.r, colour.g, colour.b, (float)((double)colour.a * alphas[i]));
+                animation[i] = new Color(colour.r, colour.g, colour.b, (float)((double)colour.a * AlphaProfile[i]));
         }
         animator.colorAnimation = animation;
 
