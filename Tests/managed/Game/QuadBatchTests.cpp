@@ -350,6 +350,24 @@ TEST_F(QuadBatchTest, ARemovedHiddenQuadComesBackLikeAFreshOne)
     ExpectMesh("removed");
 }
 
+// A plain quad turned to the camera takes the flag with the list, so that
+// hiding and removing it take it off the list it is on.
+TEST_F(QuadBatchTest, AQuadTurnedToTheCameraLeavesTheCameraListWhenHiddenOrRemoved)
+{
+    MakeBatch(2);
+    const int client = NewClient(Vector3f(1, 1, 1));
+    const int q = AddQuad(client, 1, 1, Vector2f(0, 0), Vector2f(1, 1));
+    Call("SetCameraFacing", { (double)q });
+    EXPECT_EQ(std::vector<double>({ 1, 0, 1, 0, 1, 0, 0, 1, 0 }), Call("State", { (double)q })) << "flagged and listed";
+    Call("SetHidden", { (double)q, 1 });
+    EXPECT_EQ(std::vector<double>({ 1, 1, 1, 0, 0, 0, 0, 1, 0 }), Call("State", { (double)q })) << "hidden: on no list";
+    Call("SetHidden", { (double)q, 0 });
+    EXPECT_EQ(std::vector<double>({ 1, 0, 1, 0, 1, 0, 0, 1, 0 }), Call("State", { (double)q })) << "back on the camera list";
+    Call("Remove", { (double)q });
+    EXPECT_EQ(std::vector<double>({ 1, 0, 0, 0, 0, 1, 0, 0, 0 }), Call("State", { (double)q }));
+    EXPECT_EQ(std::vector<double>({ 2, 2, 0, 0, 0 }), Call("Counts")) << "no client-less quad left on a list";
+}
+
 TEST_F(QuadBatchTest, ShowingAQuadWithoutAClientChangesNothing)
 {
     MakeBatch(2);
