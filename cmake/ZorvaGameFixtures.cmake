@@ -11,8 +11,9 @@
 #   ZORVA_GAME_FIXTURE_BUNDLES_DIR one bundle per scene of
 #                                 Tests/Fixtures/Game: ProgressWrite,
 #                                 ProgressShow, the two levels of
-#                                 SettingsCarry, RisingText, PointerBoard
-#                                 and LevelPlay, built on that folder
+#                                 SettingsCarry, RisingText, PointerBoard,
+#                                 LevelPlay, QuadSheet and Explosion, built
+#                                 on that folder
 #   zorva_game_fixture_bundles    the target that writes them
 include(${CMAKE_SOURCE_DIR}/managed/ZorvaManaged.cmake)
 if(NOT TARGET zorva_game_test_scripts)
@@ -70,6 +71,29 @@ if(NOT TARGET zorva_game_test_scripts)
       COMMAND ${CMAKE_COMMAND} -E rm -rf ${bundle}
       COMMAND ${databuilder_program} --out ${bundle} --managed ${ZORVA_GAME_TEST_MANAGED_DIR} ${descriptions}
       DEPENDS zorva-databuilder ${descriptions} ${ZORVA_GAME_TEST_MANAGED_DIR}/GameTestScripts.dll ${copied}
+      COMMENT "Building the game fixture bundle ${scene}"
+      VERBATIM)
+    list(APPEND bundles ${bundle}/Data/mainData)
+  endforeach()
+  # The scenes of the game's pictures carry their own script manager: the
+  # player settings and managers, then the scene.
+  # The explosion scene has its own settings and managers, with the game's
+  # effect shaders and pictures and the built-in resources.
+  foreach(scene QuadSheet Explosion)
+    set(bundle ${ZORVA_GAME_FIXTURE_BUNDLES_DIR}/${scene})
+    if(scene STREQUAL "Explosion")
+      set(descriptions ${fixtures}/Player/SettingsManagers.bundle.txt ${CMAKE_SOURCE_DIR}/Content/DefaultResources.bundle.txt
+        ${CMAKE_SOURCE_DIR}/Content/Effects.bundle.txt ${fixtures}/Game/${scene}Scene.bundle.txt)
+    else()
+      set(descriptions ${fixtures}/Player/PortraitPlayer.bundle.txt ${fixtures}/Player/SettingsManagers.bundle.txt
+        ${fixtures}/Player/Managers.bundle.txt ${fixtures}/Game/${scene}Scene.bundle.txt)
+    endif()
+    add_custom_command(OUTPUT ${bundle}/Data/mainData
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${bundle}
+      COMMAND ${databuilder_program} --out ${bundle} --managed ${ZORVA_GAME_TEST_MANAGED_DIR} ${descriptions}
+      DEPENDS zorva-databuilder ${descriptions} ${fixtures}/Game/Sprite.shader ${CMAKE_SOURCE_DIR}/Content/Shaders/EffectGlow.shader
+        ${CMAKE_SOURCE_DIR}/Content/Shaders/EffectSmoke.shader ${CMAKE_SOURCE_DIR}/Content/Shaders/EffectShimmer.shader
+        ${ZORVA_GAME_TEST_MANAGED_DIR}/GameTestScripts.dll ${copied}
       COMMENT "Building the game fixture bundle ${scene}"
       VERBATIM)
     list(APPEND bundles ${bundle}/Data/mainData)
