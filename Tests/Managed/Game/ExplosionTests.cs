@@ -259,6 +259,13 @@ public static class ExplosionTests
         c.Equal(Time.time, e.startTime, "the time of the firing");
         c.True(e.fired, "fired");
         c.Equal(2f, ((RecordingPart)e.parts[1]).scaleAtTrigger, "scaled before its trigger");
+        e.scale = 45;
+        e.tint = Color.white;
+        e.life = 9;
+        e.RestoreDefaults();
+        c.Equal(10f, e.scale, "the default scale");
+        c.Equal(Show(new Color(1, 0.423f, 0, 0.5f)), Show(e.tint), "the default tint");
+        c.Equal(3f, e.life, "the reference life");
         return c.Report();
     }
 

@@ -397,6 +397,11 @@ TEST_F(ExplosionTest, EveryHazeTriggerStartsAFreshPlaneAndDropsThePreviousOneWit
     RunFrame();
     EXPECT_EQ(nullptr, Object::FindInstanceInMemory((int)second[0]));
     EXPECT_EQ(nullptr, Object::FindInstanceInMemory((int)second[1]));
+    // Without image effects a trigger makes nothing.
+    RunFrames(12);
+    ImageEffects(false);
+    CallScriptProbe(*probe, "Trigger", {});
+    EXPECT_EQ(0, CallScriptProbe(*probe, "Haze", {})[0]) << "no plane without image effects";
     DestroyTestGameObject(haze);
     DestroyTestGameObject(camera);
     SetManagerInContext(ManagerContext::kRenderManager, nullptr);
