@@ -206,6 +206,11 @@ TEST_F(ExplosionTest, ThresholdsAndTheArmedFlagHoldTheCompositesBack)
     EXPECT_EQ("", CallGameScript("ExplosionTests", "ThresholdsAndTheArmedFlagHoldTheCompositesBack"));
 }
 
+TEST_F(ExplosionTest, TheFireballPicksItsSmokeAtRandomOnlyWhenForcedOrEmpty)
+{
+    EXPECT_EQ("", CallGameScript("ExplosionTests", "TheFireballPicksItsSmokeAtRandomOnlyWhenForcedOrEmpty"));
+}
+
 TEST_F(ExplosionTest, TheGrowthCurveEasesFromItsStartToOne)
 {
     EXPECT_EQ("", CallGameScript("ExplosionTests", "TheGrowthCurveEasesFromItsStartToOne"));
