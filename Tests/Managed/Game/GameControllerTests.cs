@@ -409,14 +409,16 @@ public static class GameControllerTests
         return new Vector3(w.x, w.y, 2.6f);
     }
 
-    // A level at entry row 6 and exit row 8 (level 1), with the saved record.
+    // Level 9 (entry and exit in row 8, walls round the board only) set up
+    // to its layout, with the saved record.
     static Level ResumedLevel(Checks c, int funds, int score, int lives, int wave)
     {
         Level l = new Level(c);
         GameStatics.LoadKeeper(l.keeper);
         l.keeper.sceneMode = GameConstants.resumeMode;
-        l.controller.level = 1;
+        l.controller.level = 9;
         l.controller.SetUpEntryAndExit();
+        l.controller.BuildLevelMap();
         SavedProgress p = SavedProgress.Instance;
         p.funds = funds;
         p.score = score;
@@ -435,12 +437,13 @@ public static class GameControllerTests
         GameObject withFourth = UnitPrefab(c, "FourMarkerUnit", true);
         Prefabs(c, plain, withFourth);
         Level l = ResumedLevel(c, 640, 1200, 9, 4);
+        int walls = BoardCells.Blocked(l.controller);
         SavedProgress p = SavedProgress.Instance;
         p.positionCounts[0] = 2;
-        p.positions[0][0] = Cell(3, 3);
+        p.positions[0][0] = Cell(12, 5);
         p.positions[0][1] = Cell(4, 10);
         p.positionCounts[2] = 1;
-        p.positions[2][0] = Cell(10, 2);
+        p.positions[2][0] = Cell(14, 11);
         p.JournalPlaced(GameConstants.unitKindNames[0], Cell(7, 7));
         PauseToggle.paused = true;
         GameState.livesLostThisWave = 2;
@@ -473,8 +476,8 @@ public static class GameControllerTests
             c.True(l.grid.IsCellBlockedAt(new Vector2(at.x, at.y)), "its cell taken");
         }
         restored.Sort(StringComparer.Ordinal);
-        c.Equal("11@3,3 11@4,10 13@10,2", string.Join(" ", restored.ToArray()), "the units at their cells");
-        c.Equal(3, BoardCells.Blocked(l.controller), "no other cell taken");
+        c.Equal("11@12,5 11@4,10 13@14,11", string.Join(" ", restored.ToArray()), "the units at their cells");
+        c.Equal(walls + 3, BoardCells.Blocked(l.controller), "no other cell taken");
         return c.Report();
     }
 
@@ -514,14 +517,14 @@ public static class GameControllerTests
         c.Row("damaged positions");
         Level m = ResumedLevel(c, 500, 0, 5, 0);
         SavedProgress p = SavedProgress.Instance;
-        // The entry is row 6, the exit row 8: a wall in column 10 with one
-        // gap at row 4; a unit there would close the route.
+        // The entry and exit are in row 8: a wall in column 10 with one gap
+        // at row 4; a unit there would close the route.
         for (int row = 0; row < 15; ++row)
             if (row != 4)
                 m.grid.BlockCell(new Vector2(10, row));
         Vector3[] saved = {
             new Vector3(float.NaN, 0f, 0f), new Vector3(0f, float.PositiveInfinity, 0f), new Vector3(40f, 0f, 0f),
-            new Vector3(-13.4f, 0f, 0f), new Vector3(0f, 13.0f, 0f), Cell(10, 3), Cell(10, 4), Cell(2, 2), Cell(2, 2),
+            new Vector3(-13.4f, 0f, 0f), new Vector3(0f, 13.0f, 0f), Cell(10, 3), Cell(10, 4), Cell(5, 5), Cell(5, 5),
         };
         for (int i = 0; i < saved.Length; ++i)
             p.positions[0][i] = saved[i];
@@ -539,8 +542,9 @@ public static class GameControllerTests
         }
         restored.Sort(StringComparer.Ordinal);
         // The slots past the saved ones hold (0, 0, 0), in the wall's cell (10, 7).
-        c.Equal("2,2", string.Join(" ", restored.ToArray()), "only the one good position, once");
-        c.True(m.grid.FindSpawnPath(true) != null, "a route from entry to exit");
+        c.Equal("5,5", string.Join(" ", restored.ToArray()), "only the one good position, once");
+        m.controller.ComputeSpawnPath();
+        c.True(m.grid.CurrentPath != null, "a route from entry to exit");
         string report = c.Report();
         kept.Report();
         return report;

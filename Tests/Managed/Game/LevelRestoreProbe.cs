@@ -99,8 +99,10 @@ public static class LevelRestoreProbe
             wrong.Add("wave index " + GameState.waveIndex + " of " + WaveTables.WaveCount);
         if (restored.Count > stored)
             wrong.Add(restored.Count + " units of " + stored + " stored");
+        // The set-up's next steps store the route from the entry.
+        controller.ComputeSpawnPath();
         MapGrid grid = (MapGrid)controller.grid;
-        if (grid.FindSpawnPath(true) == null)
+        if (grid.CurrentPath == null)
             wrong.Add("the route is closed");
         foreach (GameObject unit in restored)
         {
