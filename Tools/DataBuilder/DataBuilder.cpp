@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
@@ -874,6 +875,8 @@ private:
 
 void InitializeDataBuilderEngine()
 {
+    // Building writes physics objects and makes no kit objects.
+    PhysicsManager::SetKitEnabledAtRegistration(false);
     if (Object::IsClassDerivedFrom(ClassID(GameObject), ClassID(Object)))
         return;
     InitializeEngine();
