@@ -19,6 +19,8 @@ class PhysicMaterial;
 class Rigidbody;
 class Transform;
 
+NxPhysicsSDK* GetPhysicsSDKIfKit();
+
 inline NxVec3 ToNx(const Vector3f& v)
 {
     return NxVec3(v.x, v.y, v.z);
@@ -186,7 +188,6 @@ private:
 
 PhysicsManager& GetPhysicsManager();
 PhysicsManager* GetPhysicsManagerPtr();
-NxPhysicsSDK* GetPhysicsSDKIfKit();
 NxScene* GetPhysicsScene();
 NxScene* GetInactivePhysicsScene();
 
@@ -202,7 +203,9 @@ template<class TransferFunction>
 void PhysicsManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    if (!transfer.IsReading())
+    // Without a kit (the data builder) the values read are written back as
+    // they came, not the getters' answers.
+    if (!transfer.IsReading() && GetPhysicsSDKIfKit() != nullptr)
     {
         m_TransferBounceThreshold = GetBounceThreshold();
         m_TransferSleepVelocity = GetSleepVelocity();
