@@ -48,6 +48,18 @@ TEST_F(PhysicsWorldTest, SettingsAreKeptAsTheKitParametersTheyStandFor)
     }
 }
 
+TEST_F(PhysicsWorldTest, KitErrorsAreLoggedWithTheKitsOwnFileAndLine)
+{
+    LogCapture log;
+    manager().SetGravity(Vector3f(std::numeric_limits<float>::quiet_NaN(), 0, 0));
+    const std::vector<CapturedLogEntry> entries = log.Entries();
+    ASSERT_EQ(1u, entries.size());
+    EXPECT_EQ("NxScene::setGravity: gravity is not finite", entries[0].message);
+    EXPECT_EQ("Platform/Physics/BulletKit.cpp", entries[0].file);
+    EXPECT_GT(entries[0].line, 0);
+    EXPECT_EQ(Vector3f(0, -9.81f, 0), manager().GetGravity());
+}
+
 TEST_F(PhysicsWorldTest, TheSolverIterationCountIsClampedAndGivenToNewBodies)
 {
     const std::pair<int, int> cases[] = { { 0, 1 }, { 500, 100 }, { 1000000000, 100 }, { -3, 1 }, { 12, 12 } };
