@@ -1838,7 +1838,8 @@ void KitScene::GatherContacts()
                 Combine(d0.restitution, d1.restitution, d0.restitutionCombineMode, d1.restitutionCombineMode);
             point.m_combinedRollingFriction = 0.0f;
             point.m_combinedSpinningFriction = 0.0f;
-            if (point.getDistance() > skin)
+            // Only pairs whose actor groups ask for reports are followed.
+            if (point.getDistance() > skin || getActorGroupPairFlags(first->m_Group, second->m_Group) == 0)
                 continue;
             const ShapeKey actorKey{ first->m_Sequence, second->m_Sequence };
             ActorPairState& state = m_Touching[actorKey];
