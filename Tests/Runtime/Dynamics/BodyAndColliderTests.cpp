@@ -6,6 +6,9 @@
 #include <limits>
 
 #include "Runtime/Dynamics/ConstantForce.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
@@ -338,6 +341,61 @@ TEST_F(PhysicsWorldTest, CollidersFitThemselvesToTheirBoundsWhenResetAndFallBack
     AABB bounds;
     EXPECT_FALSE(GetColliderFitBounds(go, bounds));
     EXPECT_EQ(Vector3f(0, 0, 0), bounds.GetExtent());
+}
+
+TEST_F(PhysicsWorldTest, CollidersFitThemselvesToAMeshAndToAnEnabledRenderersBounds)
+{
+    Mesh* mesh = Object::Produce<Mesh>();
+    mesh->Reset();
+    mesh->PostLoad(4);
+    const Vector3f corners[] = { Vector3f(-1, 0, -0.5f), Vector3f(3, 4, 0.5f), Vector3f(1, 2, 0) };
+    mesh->SetVertices(corners, 3);
+    mesh->RecalculateBounds();
+    struct Case
+    {
+        const char* name;
+        bool renderer;
+    };
+    for (const Case c : { Case{ "mesh filter", false }, Case{ "renderer", true } })
+    {
+        SCOPED_TRACE(c.name);
+        GameObject& go = Make("Fitted", Vector3f(0, 1, 0), { "MeshFilter" });
+        Get<MeshFilter>(go).SetSharedMesh(mesh);
+        if (c.renderer)
+        {
+            std::string error;
+            ASSERT_NE(nullptr, AddComponentByName(go, "MeshRenderer", &error)) << error;
+        }
+        AABB bounds;
+        ASSERT_TRUE(GetColliderFitBounds(go, bounds));
+        std::string error;
+        for (const char* kind : { "BoxCollider", "SphereCollider", "CapsuleCollider" })
+            ASSERT_NE(nullptr, AddComponentByName(go, kind, &error)) << error;
+        EXPECT_EQ(Vector3f(4, 4, 1), Get<BoxCollider>(go).GetSize());
+        EXPECT_EQ(Vector3f(1, 2, 0), Get<BoxCollider>(go).GetCenter());
+        EXPECT_EQ(2.0f, Get<SphereCollider>(go).GetRadius());
+        EXPECT_EQ(2.0f, Get<CapsuleCollider>(go).GetRadius());
+        EXPECT_EQ(4.0f, Get<CapsuleCollider>(go).GetHeight());
+        Destroy(go);
+    }
+    DestroySingleObject(mesh);
+}
+
+TEST_F(PhysicsWorldTest, ASleepingBodyFollowsItsTransformEvenDuringTheWriteBack)
+{
+    GameObject& go = Make("Body", Vector3f(0, 5, 0), { "Rigidbody", "BoxCollider" });
+    Rigidbody& body = Get<Rigidbody>(go);
+    body.Sleep();
+    manager().SetColliderTransformNotifications(false);
+    Get<Transform>(go).SetPosition(Vector3f(2, 5, 0));
+    manager().SetColliderTransformNotifications(true);
+    EXPECT_EQ(2.0f, body.GetPosition().x);
+    // An awake one takes a change during the write-back as its own echo.
+    body.WakeUp();
+    manager().SetColliderTransformNotifications(false);
+    Get<Transform>(go).SetPosition(Vector3f(4, 5, 0));
+    manager().SetColliderTransformNotifications(true);
+    EXPECT_EQ(2.0f, body.GetPosition().x);
 }
 
 TEST_F(PhysicsWorldTest, TheThreeSkeletonsAreClosedMeshesOfTheirPointSets)
