@@ -30,6 +30,7 @@
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticlePlayerHooks.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceFactory.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
@@ -163,6 +164,46 @@ const TimeManagerClock kDeviceTimeClock = { &DeviceMonotonicSeconds, &DeviceSlee
 // processor count are the device's.
 const PlatformInfo kDevicePlatformInfo = { &GetDeviceMonotonicSeconds, &GetDeviceProcessorCount };
 
+// The physics manager's loop hooks; each answers for the manager being there.
+void PhysicsUpdateWhileTimeStopped()
+{
+    if (PhysicsManager* physics = GetPhysicsManagerPtr())
+        physics->UpdateWhileTimeStopped();
+}
+
+void PhysicsBeginFixedSteps()
+{
+    if (PhysicsManager* physics = GetPhysicsManagerPtr())
+        physics->BeginFixedSteps();
+}
+
+void PhysicsFixedStep()
+{
+    if (PhysicsManager* physics = GetPhysicsManagerPtr())
+        physics->FixedStep();
+}
+
+void PhysicsEndFixedSteps()
+{
+    if (PhysicsManager* physics = GetPhysicsManagerPtr())
+        physics->EndFixedSteps();
+}
+
+void PhysicsFrameUpdate()
+{
+    if (PhysicsManager* physics = GetPhysicsManagerPtr())
+        physics->FrameUpdate();
+}
+
+// Content from "2.7a1" on runs with continuous collision detection; the
+// versions compare as numbers.
+bool ContentUsesContinuousCollision()
+{
+    static const int kFirstVersion = ParseNumericVersion("2.7a1");
+    const BuildSettings* build = GetBuildSettingsPtr();
+    return build != nullptr && build->GetNumericVersion() >= kFirstVersion;
+}
+
 void PreloadUpdateForFrame()
 {
     GetPreloadManager().UpdateForFrame();
@@ -236,7 +277,13 @@ void InstallEngineHooks()
     neighbours.updateQueuedRenderers = &Renderer::UpdateQueuedRenderers;
     neighbours.sceneEndOfFrame = &SceneClearIntermediateRenderers;
     neighbours.updateSkinnedMeshes = &SkinnedMeshRenderer::UpdateSkinnedMeshesForFrame;
+    neighbours.physicsUpdateWhileTimeStopped = &PhysicsUpdateWhileTimeStopped;
+    neighbours.physicsBeginFixedSteps = &PhysicsBeginFixedSteps;
+    neighbours.physicsFixedStep = &PhysicsFixedStep;
+    neighbours.physicsEndFixedSteps = &PhysicsEndFixedSteps;
+    neighbours.physicsFrameUpdate = &PhysicsFrameUpdate;
     SetPlayerLoopNeighbours(neighbours);
+    SetPhysicsPlayerHooks(PhysicsPlayerHooks{ &ContentUsesContinuousCollision });
     // A loaded level's particle systems take one step before its first frame.
     GetEngineLoadingHooks().updateParticlesAndQueuedRenderers = &UpdateParticlesAndQueuedRenderers;
     ParticlePlayerHooks particles = {};

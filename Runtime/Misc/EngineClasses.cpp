@@ -18,7 +18,9 @@
     X(GUIElement) X(GUILayer) X(GUIText) X(GUITexture) \
     X(Camera) X(Light) X(RenderSettings) X(Scene) X(Shader) X(CGProgram) X(Material) X(ScriptMapper) \
     X(SubstanceArchive) X(ProceduralMaterial) X(ProceduralTexture) \
-    X(Skybox) X(Projector) X(Flare) X(LensFlare) X(FlareLayer) X(Halo) X(HaloLayer) X(HaloManager) X(OcclusionArea) X(Pipeline)
+    X(Skybox) X(Projector) X(Flare) X(LensFlare) X(FlareLayer) X(Halo) X(HaloLayer) X(HaloManager) X(OcclusionArea) X(Pipeline) \
+    X(PhysicsManager) X(Rigidbody) X(Collider) X(BoxCollider) X(SphereCollider) X(CapsuleCollider) X(PhysicMaterial) \
+    X(ConstantForce)
 
 // Named directly rather than through the classes' headers: the reference
 // alone is what pulls each class's object file out of its library.

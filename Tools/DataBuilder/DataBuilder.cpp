@@ -11,6 +11,7 @@
 #include <mono/metadata/blob.h>
 #include <mono/metadata/tokentype.h>
 
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
@@ -1036,6 +1037,8 @@ bool AddScriptsOfEveryBehaviour(BundleDescription& bundle, std::string* error)
 
 void InitializeDataBuilderEngine()
 {
+    // Building writes physics objects and makes no kit objects.
+    PhysicsManager::SetKitEnabledAtRegistration(false);
     if (Object::IsClassDerivedFrom(ClassID(GameObject), ClassID(Object)))
         return;
     InitializeEngine();
