@@ -15,6 +15,7 @@
 #include <complex>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -1051,6 +1052,18 @@ FMOD_RESULT System::setStreamBufferSize(unsigned int filebuffersize, FMOD_TIMEUN
     return FMOD_OK;
 }
 
+namespace
+{
+// The kit renders through the loopback device only: OpenAL's playback
+// backends are never opened, so no sound server is reached and nothing is
+// written outside the device's folders.
+void UseNoPlaybackBackend()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { setenv("ALSOFT_DRIVERS", "null", 1); });
+}
+} // namespace
+
 FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS flags, void* extradriverdata)
 {
     KIT_ENTER("System::init", [&] {
@@ -1097,6 +1110,7 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS flags, void* extradrive
     default:
         break;
     }
+    UseNoPlaybackBackend();
     s.device = alcLoopbackOpenDeviceSOFT(nullptr);
     if (s.device == nullptr)
         return FMOD_ERR_OUTPUT_INIT;

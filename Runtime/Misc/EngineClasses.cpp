@@ -18,7 +18,9 @@
     X(GUIElement) X(GUILayer) X(GUIText) X(GUITexture) \
     X(Camera) X(Light) X(RenderSettings) X(Scene) X(Shader) X(CGProgram) X(Material) X(ScriptMapper) \
     X(SubstanceArchive) X(ProceduralMaterial) X(ProceduralTexture) \
-    X(Skybox) X(Projector) X(Flare) X(LensFlare) X(FlareLayer) X(Halo) X(HaloLayer) X(HaloManager) X(OcclusionArea) X(Pipeline)
+    X(Skybox) X(Projector) X(Flare) X(LensFlare) X(FlareLayer) X(Halo) X(HaloLayer) X(HaloManager) X(OcclusionArea) X(Pipeline) \
+    X(AudioManager) X(AudioClip) X(AudioBehaviour) X(AudioListener) X(AudioSource) X(AudioFilter) X(AudioLowPassFilter) \
+    X(AudioHighPassFilter) X(AudioEchoFilter) X(AudioDistortionFilter) X(AudioChorusFilter) X(AudioReverbFilter) X(AudioReverbZone)
 
 // Named directly rather than through the classes' headers: the reference
 // alone is what pulls each class's object file out of its library.

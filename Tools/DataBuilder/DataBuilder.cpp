@@ -41,6 +41,8 @@
 #include "Tools/DataBuilder/TextureSources.h"
 #include "Tools/DataBuilder/MeshSources.h"
 #include "Tools/DataBuilder/ClipSources.h"
+#include "Tools/DataBuilder/AudioClipSources.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Tools/DataBuilder/ShaderSources.h"
 #include "Tools/DataBuilder/LightmapSources.h"
 
@@ -613,6 +615,13 @@ private:
             else if (!FillTextureFromSource(static_cast<Texture2D&>(*object), description, reason, line))
                 Fail(description.sourceName, line, reason);
         }
+        if (placed.classID == ClassID(AudioClip))
+        {
+            std::string reason;
+            int line = description.line;
+            if (!FillAudioClipFromSource(static_cast<AudioClip&>(*object), description, reason, line))
+                Fail(description.sourceName, line, reason);
+        }
         if (!description.fontFace.empty())
             FillFontFromAtlas(static_cast<Font&>(*object), AtlasOf(description));
         if (!description.meshSource.empty())
@@ -681,6 +690,8 @@ private:
             return IsTextureSourceField(field);
         if (object.GetClassID() == ClassID(Shader))
             return IsShaderSourceField(field);
+        if (object.GetClassID() == ClassID(AudioClip))
+            return IsAudioClipSourceField(field);
         return false;
     }
 
