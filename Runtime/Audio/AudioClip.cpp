@@ -307,8 +307,10 @@ bool AudioClip::IsReady()
 
 void AudioClip::ReloadAfterKitRestart()
 {
-    if (m_AudioData.empty() && m_StreamSource.path.empty())
-        GetPersistentManager().ReloadFromDisk(this);
+    // A clip made at run time has no file to be read from again.
+    if (m_AudioData.empty() && m_StreamSource.path.empty() && IsPersistent())
+        if (PersistentManager* persistent = GetPersistentManagerPtr())
+            persistent->ReloadFromDisk(this);
     LoadSound();
 }
 
