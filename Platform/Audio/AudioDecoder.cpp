@@ -17,6 +17,11 @@ struct Decoder::Io
     FILE* file = nullptr;
     void* userHandle = nullptr;
     bool userOpen = false;
+    // The first bytes read through user callbacks are kept, so that going
+    // back over a stream's header needs no seek the source may refuse.
+    std::vector<uint8_t> head;
+    uint64_t userPosition = 0;
+    static const size_t kHeadBytes = 65536;
 
     ~Io()
     {
@@ -81,12 +86,6 @@ struct Decoder::Io
             target += static_cast<int64_t>(io->size);
         if (target < 0)
             return -1;
-        if (io->source.kind == ByteSource::kUser && static_cast<uint64_t>(target) != io->position)
-        {
-            if (io->source.seek == nullptr ||
-                io->source.seek(io->userHandle, static_cast<unsigned int>(target), io->source.userData) != FMOD_OK)
-                return -1;
-        }
         io->position = static_cast<uint64_t>(target);
         return target;
     }
@@ -120,18 +119,49 @@ struct Decoder::Io
             return static_cast<sf_count_t>(got);
         }
         case ByteSource::kUser:
-        {
-            unsigned int got = 0;
-            const unsigned int ask = static_cast<unsigned int>(std::min<uint64_t>(wanted, 0x7fffffffu));
-            const FMOD_RESULT result = io->source.read(io->userHandle, out, ask, &got, io->source.userData);
-            if (result != FMOD_OK && result != FMOD_ERR_FILE_EOF)
-                return 0;
-            got = std::min(got, ask);
-            io->position += got;
-            return static_cast<sf_count_t>(got);
-        }
+            return io->ReadUser(static_cast<uint8_t*>(out), wanted);
         }
         return 0;
+    }
+
+    // From the kept head where it covers the position, else from the source
+    // (the head grows while reads run on from its end).
+    sf_count_t ReadUser(uint8_t* out, uint64_t wanted)
+    {
+        uint64_t done = 0;
+        if (position < head.size())
+        {
+            done = std::min<uint64_t>(wanted, head.size() - position);
+            std::memcpy(out, head.data() + position, done);
+            position += done;
+        }
+        while (done < wanted)
+        {
+            if (userPosition != position)
+            {
+                if (source.seek == nullptr ||
+                    source.seek(userHandle, static_cast<unsigned int>(position), source.userData) != FMOD_OK)
+                    break;
+                userPosition = position;
+            }
+            unsigned int got = 0;
+            const unsigned int ask = static_cast<unsigned int>(std::min<uint64_t>(wanted - done, 0x7fffffffu));
+            const FMOD_RESULT result = source.read(userHandle, out + done, ask, &got, source.userData);
+            if (result != FMOD_OK && result != FMOD_ERR_FILE_EOF)
+                break;
+            got = std::min(got, ask);
+            if (position == head.size() && head.size() < kHeadBytes)
+            {
+                const size_t keep = std::min<size_t>(got, kHeadBytes - head.size());
+                head.insert(head.end(), out + done, out + done + keep);
+            }
+            position += got;
+            userPosition += got;
+            done += got;
+            if (got == 0 || result == FMOD_ERR_FILE_EOF)
+                break;
+        }
+        return static_cast<sf_count_t>(done);
     }
 
     static sf_count_t WriteBytes(const void*, sf_count_t, void*)

@@ -4,6 +4,9 @@
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/WWWDownload.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/Word.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -70,13 +73,41 @@ AudioClip::AudioClip(BaseAllocator* allocator, int mode)
     , m_BitsPerSample(0)
     , m_Sound(nullptr)
     , m_ReadyState(3)
+    , m_WebRequest(nullptr)
+    , m_WebBacked(false)
+    , m_Streaming(false)
 {
 }
 
 AudioClip::~AudioClip()
 {
     ReleaseSounds();
+    if (m_WebRequest != nullptr)
+    {
+        m_WebRequest->SetAudioClip(nullptr);
+        m_WebRequest->Release();
+        m_WebRequest = nullptr;
+    }
     m_AudioData.Free();
+}
+
+bool AudioClip::InitWWW(WWW& request, bool streaming)
+{
+    m_WebRequest = &request;
+    std::string extension = ToLowerString(GetPathNameExtension(request.GetUrl()));
+    m_Type = SoundTypeFromExtension(extension);
+    if (m_Type == 0)
+    {
+        ErrorStringAtLine(FormatString("Streaming of '%s' on this platform is not supported", extension.c_str()), 84);
+        m_WebRequest = nullptr;
+        return false;
+    }
+    request.SetAudioClip(this);
+    request.Retain();
+    m_Streaming = streaming;
+    m_WebBacked = true;
+    LoadSound();
+    return true;
 }
 
 void AudioClip::Reset()
@@ -140,7 +171,7 @@ int AudioClip::GetRuntimeMemorySize() const
 FMOD_MODE AudioClip::GetMode() const
 {
     FMOD_MODE mode = kBaseMode | (m_3D ? FMOD_3D : FMOD_2D);
-    if (!m_StreamSource.path.empty())
+    if (m_WebBacked || !m_StreamSource.path.empty())
         mode |= FMOD_CREATESTREAM;
     else if (m_Stream != 1)
         mode |= FMOD_OPENMEMORY;
@@ -175,6 +206,12 @@ FMOD::Sound* AudioClip::CreateSound()
     AudioManager* manager = Manager();
     if (manager == nullptr)
         return nullptr;
+    if (m_WebBacked && m_WebRequest != nullptr)
+    {
+        if (!m_Streaming && m_WebRequest->GetProgress() != 1.0f)
+            return nullptr;
+        return manager->CreateFMODStreamFromWWW(*m_WebRequest, m_3D, m_Type, m_Format, m_Frequency, m_Channels);
+    }
     if (!m_StreamSource.path.empty())
         return manager->CreateFMODSound(m_StreamSource.path.c_str(), FillCreateInfo(), GetMode(), m_UseHardware);
     if (m_AudioData.empty())
@@ -247,6 +284,17 @@ FMOD::Channel* AudioClip::CreateChannel()
     FMOD::Channel* channel = nullptr;
     if ((GetMode() & FMOD_CREATESTREAM) == 0)
         channel = manager->PlaySound(m_Sound, true);
+    else if (m_WebBacked && m_Streaming)
+    {
+        // The download is opened again from its first byte.
+        if (m_Sound != nullptr)
+        {
+            m_StreamInstances.clear();
+            m_Sound->release();
+        }
+        m_Sound = CreateSound();
+        channel = manager->PlaySound(m_Sound, true);
+    }
     else
         channel = CreateStreamChannel();
     if (channel != nullptr)
@@ -302,6 +350,15 @@ FMOD::Channel* AudioClip::GetFreeStreamChannel()
 
 bool AudioClip::IsReady()
 {
+    if (!m_WebBacked || m_WebRequest == nullptr || m_ReadyState == 0)
+        return true;
+    LoadSound();
+    if (m_Sound == nullptr && m_StreamInstances.empty())
+    {
+        m_ReadyState = 3;
+        return false;
+    }
+    m_ReadyState = 0;
     return true;
 }
 
@@ -317,7 +374,7 @@ void AudioClip::ReloadAfterKitRestart()
 bool AudioClip::InitFromMemory(const uint8_t* bytes, uint32_t length, bool is3D, bool useHardware, int stream,
                                bool webBacked, int type, int format)
 {
-    (void)webBacked;
+    m_WebBacked = webBacked;
     m_3D = is3D;
     m_UseHardware = useHardware;
     m_Stream = stream;
@@ -345,4 +402,94 @@ unsigned int AudioClip::GetSampleCount() const
     unsigned int samples = 0;
     sound->getLength(&samples, FMOD_TIMEUNIT_PCM);
     return samples;
+}
+
+// --- The kit's reads of a download
+
+namespace
+{
+struct WWWStreamState
+{
+    WWW* request;
+    unsigned int position;
+    unsigned int estimatedSize;
+};
+
+// Received bytes over progress; without an expected size (progress 0) the
+// estimate is the largest size, held there explicitly rather than left to
+// an out-of-range conversion.
+unsigned int EstimatedSize(double progress, size_t received)
+{
+    const double estimate = (1.0 / progress) * static_cast<double>(received);
+    if (!(estimate < 4294967295.0))
+        return 4294967295u;
+    return static_cast<unsigned int>(estimate);
+}
+} // namespace
+
+FMOD_RESULT WWWStreamOpen(const char* name, int, unsigned int* filesize, void** handle, void** userdata)
+{
+    if (name == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    WWW* request = reinterpret_cast<WWW*>(const_cast<char*>(name));
+    request->LockPartialData();
+    const size_t received = request->GetPartialSize();
+    const float progress = request->GetProgress();
+    request->UnlockPartialData();
+    if (received == 0)
+        return FMOD_ERR_NOTREADY;
+    WWWStreamState* state = new WWWStreamState{ request, 0, EstimatedSize(progress, received) };
+    if (filesize != nullptr)
+        *filesize = state->estimatedSize;
+    if (handle != nullptr)
+        *handle = request;
+    if (userdata != nullptr)
+        *userdata = state;
+    return FMOD_OK;
+}
+
+FMOD_RESULT WWWStreamClose(void* handle, void* userdata)
+{
+    if (handle == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    delete static_cast<WWWStreamState*>(userdata);
+    return FMOD_OK;
+}
+
+FMOD_RESULT WWWStreamRead(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread, void* userdata)
+{
+    if (handle == nullptr || userdata == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    WWWStreamState* state = static_cast<WWWStreamState*>(userdata);
+    WWW* request = static_cast<WWW*>(handle);
+    request->LockPartialData();
+    const uint8_t* data = request->GetPartialData();
+    const size_t count = request->GetPartialSize();
+    if (count < state->position)
+    {
+        request->UnlockPartialData();
+        if (bytesread != nullptr)
+            *bytesread = 0;
+        return FMOD_ERR_NOTREADY;
+    }
+    const size_t copied = std::min<size_t>(count - state->position, sizebytes);
+    if (copied > 0)
+        std::memcpy(buffer, data + state->position, copied);
+    request->UnlockPartialData();
+    state->position += static_cast<unsigned int>(copied);
+    if (bytesread != nullptr)
+        *bytesread = static_cast<unsigned int>(copied);
+    return copied < sizebytes ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+
+FMOD_RESULT WWWStreamSeek(void* handle, unsigned int pos, void* userdata)
+{
+    if (handle == nullptr || userdata == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    WWWStreamState* state = static_cast<WWWStreamState*>(userdata);
+    AudioClip* clip = state->request->GetAudioClip();
+    if ((clip != nullptr && clip->IsWebStreaming()) || pos > state->estimatedSize)
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    state->position = pos;
+    return FMOD_OK;
 }

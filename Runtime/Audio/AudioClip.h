@@ -12,6 +12,8 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryStreamReader.h"
 
+class WWW;
+
 class AudioClip : public NamedObject
 {
     DECLARE_OBJECT_CLASS(AudioClip, NamedObject)
@@ -38,6 +40,11 @@ public:
     FMOD::Channel* CreateChannel();
     bool IsReady();
     void ReloadAfterKitRestart();
+    // A clip of a web download (its type from the URL's extension); false
+    // with an error logged for an extension without a decoder.
+    bool InitWWW(WWW& request, bool streaming);
+    bool IsWebStreaming() const { return m_Streaming; }
+    WWW* GetWebRequest() const { return m_WebRequest; }
     bool InitFromMemory(const uint8_t* bytes, uint32_t length, bool is3D, bool useHardware, int stream, bool webBacked,
                         int type, int format);
 
@@ -84,6 +91,9 @@ private:
     StreamSource m_StreamSource;
     FMOD::Sound* m_Sound;
     int m_ReadyState;
+    WWW* m_WebRequest;
+    bool m_WebBacked;
+    bool m_Streaming;
     struct StreamInstance
     {
         FMOD::Sound* sound;

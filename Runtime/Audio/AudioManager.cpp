@@ -1,11 +1,13 @@
 #include "Runtime/Audio/AudioManager.h"
 
+#include <cstring>
 #include <vector>
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/WWWDownload.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -524,6 +526,45 @@ FMOD::Sound* AudioManager::CreateFMODSound(const void* nameOrData, FMOD_CREATESO
         exinfo.suggestedsoundtype = FMOD_SOUND_TYPE_MPEG;
         result = m_FMODSystem->createSound(static_cast<const char*>(nameOrData), mode, &exinfo, &sound);
     }
+    if (result != FMOD_OK || sound == nullptr)
+    {
+        SetLastError(result);
+        return nullptr;
+    }
+    sound->setMode(FMOD_LOOP_OFF);
+    return sound;
+}
+
+FMOD::Sound* AudioManager::CreateFMODStreamFromWWW(WWW& request, bool is3D, int type, int format, int frequency,
+                                                   int channels)
+{
+    if (m_FMODSystem == nullptr)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO info;
+    std::memset(&info, 0, sizeof info);
+    info.cbsize = FMOD_CREATESOUNDEXINFO_SIZE;
+    info.numchannels = channels;
+    info.defaultfrequency = frequency;
+    info.format = format;
+    info.decodebuffersize = 16384;
+    info.userdata = &request;
+    info.suggestedsoundtype = type;
+    info.useropen = &WWWStreamOpen;
+    info.userclose = &WWWStreamClose;
+    info.userread = &WWWStreamRead;
+    info.userseek = &WWWStreamSeek;
+    FMOD_MODE mode = FMOD_CREATESTREAM | FMOD_SOFTWARE | (is3D ? FMOD_3D : FMOD_2D);
+    if (type == FMOD_SOUND_TYPE_MPEG)
+        mode |= FMOD_MPEGSEARCH | FMOD_3D_CUSTOMROLLOFF | FMOD_LOOP_NORMAL;
+    else
+    {
+        mode |= FMOD_IGNORETAGS | FMOD_3D_CUSTOMROLLOFF | FMOD_LOOP_NORMAL;
+        if (type == FMOD_SOUND_TYPE_RAW)
+            mode |= FMOD_OPENRAW;
+    }
+    FMOD::Sound* sound = nullptr;
+    const FMOD_RESULT result =
+        m_FMODSystem->createSound(reinterpret_cast<const char*>(&request), mode, &info, &sound);
     if (result != FMOD_OK || sound == nullptr)
     {
         SetLastError(result);

@@ -15,6 +15,7 @@ class AudioSource;
 class AudioListener;
 class AudioReverbZone;
 class GameObject;
+class WWW;
 
 // What the audio code needs of areas above it: the player setting that
 // silences other applications' audio, and the velocity of a physics body.
@@ -90,6 +91,7 @@ public:
                                  const Vector3f& forward);
     // A channel of the sound (created paused unless asked), or null with the error kept.
     FMOD::Channel* PlaySound(FMOD::Sound* sound, bool paused);
+    FMOD::Sound* CreateFMODStreamFromWWW(WWW& request, bool is3D, int type, int format, int frequency, int channels);
     FMOD::Sound* CreateFMODSound(const void* nameOrData, FMOD_CREATESOUNDEXINFO exinfo, FMOD_MODE mode,
                                  bool useHardware);
 
