@@ -2,6 +2,7 @@
 // resource image, and the ranges and sizes that run past what is there.
 #include "Tests/Runtime/Audio/AudioTestSupport.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -144,5 +145,55 @@ TEST_F(AudioClipReadingTest, RangesAndSizesPastTheirBytesLeaveNoSound)
         EXPECT_TRUE(usedUp);
         EXPECT_NE(nullptr, clip.GetMainSound());
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(AudioClipReadingTest, DamagedBytesOfEveryTypeAndFormMakeNoSoundOrOneThatPlays)
+{
+    std::vector<std::vector<uint8_t>> inputs;
+    for (size_t cut : { size_t(0), size_t(1), size_t(12), size_t(43), size_t(44), size_t(45), wav.size() / 2 })
+        inputs.emplace_back(wav.begin(), wav.begin() + static_cast<long>(cut));
+    std::vector<uint8_t> lying = wav;
+    lying[40] = 0xff;
+    lying[41] = 0xff;
+    lying[42] = 0xff;
+    lying[43] = 0x7f;
+    inputs.push_back(lying);
+    std::vector<uint8_t> noise(3000);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+    inputs.push_back(noise);
+    const int types[] = { 0, FMOD_SOUND_TYPE_WAV, FMOD_SOUND_TYPE_AIFF, FMOD_SOUND_TYPE_OGGVORBIS, FMOD_SOUND_TYPE_MPEG,
+                          FMOD_SOUND_TYPE_RAW };
+    const FMOD_MODE forms[] = { FMOD_OPENMEMORY, FMOD_OPENMEMORY | FMOD_CREATECOMPRESSEDSAMPLE,
+                                FMOD_OPENMEMORY | FMOD_CREATESTREAM };
+    FMOD::System* system = manager->GetFMODSystem();
+    for (const std::vector<uint8_t>& bytes : inputs)
+        for (int type : types)
+            for (FMOD_MODE mode : forms)
+            {
+                FMOD_CREATESOUNDEXINFO info = {};
+                info.cbsize = FMOD_CREATESOUNDEXINFO_SIZE;
+                info.length = static_cast<unsigned int>(bytes.size());
+                info.suggestedsoundtype = type;
+                info.format = FMOD_SOUND_FORMAT_PCM16;
+                info.numchannels = 1;
+                info.defaultfrequency = 8000;
+                FMOD::Sound* sound = nullptr;
+                const FMOD_RESULT result = system->createSound(reinterpret_cast<const char*>(bytes.data()), mode, &info, &sound);
+                if (result != FMOD_OK)
+                {
+                    EXPECT_EQ(nullptr, sound);
+                    continue;
+                }
+                FMOD::Channel* channel = nullptr;
+                ASSERT_EQ(FMOD_OK, system->playSound(-1, sound, false, &channel));
+                system->update();
+                for (float sample : Render(2400))
+                    ASSERT_TRUE(std::isfinite(sample));
+                sound->release();
+            }
 }
 } // namespace
