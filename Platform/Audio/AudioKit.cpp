@@ -42,6 +42,10 @@ struct Seams
     std::vector<std::string> calls;
     bool capture = false;
     std::vector<float> captured;
+    // Under the wall clock the kit reports the default device (one driver)
+    // when it opens, none otherwise.
+    bool realtime = false;
+    int realtimeDrivers = -1;
 };
 Seams& GetSeams()
 {
@@ -1004,7 +1008,14 @@ FMOD_RESULT System::getNumDrivers(int* numdrivers)
         return FMOD_ERR_INVALID_PARAM;
     Seams& seams = GetSeams();
     std::lock_guard<std::mutex> guard(seams.lock);
-    *numdrivers = m_State->output == FMOD_OUTPUTTYPE_NOSOUND ? 1 : seams.drivers;
+    int drivers = seams.drivers;
+    if (seams.realtime)
+    {
+        if (seams.realtimeDrivers < 0)
+            seams.realtimeDrivers = AudioOutputDefaultDeviceOpens() ? 1 : 0;
+        drivers = seams.realtimeDrivers;
+    }
+    *numdrivers = m_State->output == FMOD_OUTPUTTYPE_NOSOUND ? 1 : drivers;
     return FMOD_OK;
 }
 
@@ -1096,7 +1107,11 @@ namespace
 void UseNoPlaybackBackend()
 {
     static std::once_flag once;
-    std::call_once(once, [] { setenv("ALSOFT_DRIVERS", "null", 1); });
+    std::call_once(once, [] {
+        // Under the wall clock the default device may play the mix.
+        if (!GetSeams().realtime)
+            setenv("ALSOFT_DRIVERS", "null", 1);
+    });
 }
 } // namespace
 
@@ -2801,6 +2816,14 @@ void AudioKitResetSeams()
     seams.capture = false;
     seams.captured.clear();
     gRecording.store(false);
+}
+
+void AudioKitSetRealtime(bool realtime)
+{
+    Seams& seams = GetSeams();
+    std::lock_guard<std::mutex> guard(seams.lock);
+    seams.realtime = realtime;
+    seams.realtimeDrivers = -1;
 }
 
 void AudioKitRecordCalls(bool record)
