@@ -403,4 +403,19 @@ TEST_F(PlayerAudioTest, OnTheWallClockAMixerThreadRendersAheadIntoTheFile)
     EXPECT_LE(wav.Frames(), static_cast<size_t>(kRate * 2));
     EXPECT_NEAR(DominantFrequency(Steady(wav), kRate, 300, 600), 440.0, 0.5);
 }
+
+TEST_F(PlayerAudioTest, AClipStreamedFromItsFilesResourceImagePlays)
+{
+    SceneObject tone{ "Tone" };
+    tone.components.push_back({ 82, Source("Clip.Streamed") });
+    const std::string clip = "object AudioClip name=Clip.Streamed\n  m_Name = \"Streamed\"\n  m_3D = false\n"
+                             "  m_Stream = 2\n  source = " + Tone(440) + "\n\n";
+    Wav wav;
+    Play(Describe({ tone }, clip), &wav, 30, "", "Streamed");
+    // The bytes went into the shared assets' streamed resource image.
+    std::string image;
+    ASSERT_TRUE(ReadWholeFile(m_Folder.Sub("Streamed/Data/sharedassets0.assets.streamingResourceImage"), image));
+    EXPECT_EQ(0u, image.find("RIFF"));
+    EXPECT_NEAR(DominantFrequency(Steady(wav), kRate, 300, 600), 440.0, 0.5);
+}
 } // namespace
