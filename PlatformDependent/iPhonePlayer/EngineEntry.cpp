@@ -14,6 +14,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Culler.h"
@@ -249,6 +250,12 @@ void UpdateDeviceInput()
     UpdatePlatformInput();
 }
 
+bool OverrideIPodMusic()
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr && settings->GetOverrideIPodMusic();
+}
+
 int GetPreferenceInt(const std::string& key, int defaultValue)
 {
     return PlayerPrefs::GetInt(key, defaultValue);
@@ -282,8 +289,15 @@ void InstallEngineHooks()
     neighbours.physicsFixedStep = &PhysicsFixedStep;
     neighbours.physicsEndFixedSteps = &PhysicsEndFixedSteps;
     neighbours.physicsFrameUpdate = &PhysicsFrameUpdate;
+    neighbours.audioFixedUpdate = &AudioManagerFixedUpdate;
+    neighbours.audioUpdate = &AudioManagerUpdate;
+    neighbours.setAudioPause = &AudioManagerSetPause;
     SetPlayerLoopNeighbours(neighbours);
     SetPhysicsPlayerHooks(PhysicsPlayerHooks{ &ContentUsesContinuousCollision });
+    // The audio start-up reads the player setting that silences other applications' audio.
+    AudioManagerHooks audio = GetAudioManagerHooks();
+    audio.getOverrideIPodMusic = &OverrideIPodMusic;
+    SetAudioManagerHooks(audio);
     // A loaded level's particle systems take one step before its first frame.
     GetEngineLoadingHooks().updateParticlesAndQueuedRenderers = &UpdateParticlesAndQueuedRenderers;
     ParticlePlayerHooks particles = {};

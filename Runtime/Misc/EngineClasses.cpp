@@ -20,7 +20,9 @@
     X(SubstanceArchive) X(ProceduralMaterial) X(ProceduralTexture) \
     X(Skybox) X(Projector) X(Flare) X(LensFlare) X(FlareLayer) X(Halo) X(HaloLayer) X(HaloManager) X(OcclusionArea) X(Pipeline) \
     X(PhysicsManager) X(Rigidbody) X(Collider) X(BoxCollider) X(SphereCollider) X(CapsuleCollider) X(PhysicMaterial) \
-    X(ConstantForce)
+    X(ConstantForce) \
+    X(AudioManager) X(AudioClip) X(AudioBehaviour) X(AudioListener) X(AudioSource) X(AudioFilter) X(AudioLowPassFilter) \
+    X(AudioHighPassFilter) X(AudioEchoFilter) X(AudioDistortionFilter) X(AudioChorusFilter) X(AudioReverbFilter) X(AudioReverbZone)
 
 // Named directly rather than through the classes' headers: the reference
 // alone is what pulls each class's object file out of its library.
