@@ -14,6 +14,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Culler.h"
@@ -236,6 +237,10 @@ void InstallEngineHooks()
     neighbours.updateQueuedRenderers = &Renderer::UpdateQueuedRenderers;
     neighbours.sceneEndOfFrame = &SceneClearIntermediateRenderers;
     neighbours.updateSkinnedMeshes = &SkinnedMeshRenderer::UpdateSkinnedMeshesForFrame;
+    // One entry for both phases: the manager picks its list by the time
+    // manager's fixed-step flag.
+    neighbours.animationFixedUpdate = &AnimationManager::UpdateAll;
+    neighbours.animationUpdate = &AnimationManager::UpdateAll;
     SetPlayerLoopNeighbours(neighbours);
     // A loaded level's particle systems take one step before its first frame.
     GetEngineLoadingHooks().updateParticlesAndQueuedRenderers = &UpdateParticlesAndQueuedRenderers;
