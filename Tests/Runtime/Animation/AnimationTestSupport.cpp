@@ -103,11 +103,12 @@ AnimationWorld::AnimationWorld() : manager(*Object::Produce<AnimationManager>())
 
 AnimationWorld::~AnimationWorld()
 {
-    for (GameObject* go : m_Roots)
-        if (Object::FindInstanceInMemory(go->GetInstanceID()) == go)
+    // A test may have destroyed what it made: they are found by instance ID.
+    for (int id : m_Roots)
+        if (Object* go = Object::FindInstanceInMemory(id))
             DestroyObjectImmediateChecked(go);
-    for (AnimationClip* clip : m_Clips)
-        if (Object::FindInstanceInMemory(clip->GetInstanceID()) == clip)
+    for (int id : m_Clips)
+        if (Object* clip = Object::FindInstanceInMemory(id))
             DestroySingleObject(clip);
     SetManagerInContext(ManagerContext::kAnimationManager, nullptr);
     DestroySingleObject(&manager);
@@ -122,7 +123,7 @@ GameObject& AnimationWorld::NewObject(const std::string& name, Transform* parent
     if (parent != nullptr)
         TransformOf(go).SetParent(parent, false);
     else
-        m_Roots.push_back(&go);
+        m_Roots.push_back(go.GetInstanceID());
     return go;
 }
 
@@ -137,7 +138,7 @@ ClipBuilder AnimationWorld::NewClip(const std::string& name)
     AnimationClip* clip = Object::Produce<AnimationClip>();
     clip->Reset();
     clip->SetName(name.c_str());
-    m_Clips.push_back(clip);
+    m_Clips.push_back(clip->GetInstanceID());
     return ClipBuilder(*clip);
 }
 

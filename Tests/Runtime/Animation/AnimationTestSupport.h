@@ -95,8 +95,8 @@ public:
     double Now() const;
 
 private:
-    std::vector<GameObject*> m_Roots;
-    std::vector<AnimationClip*> m_Clips;
+    std::vector<int> m_Roots;
+    std::vector<int> m_Clips;
 };
 
 Transform& TransformOf(GameObject& go);
