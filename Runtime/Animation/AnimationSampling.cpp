@@ -393,10 +393,19 @@ bool Animation::BuildActiveStateList()
 bool Animation::BlendActiveStates(const ObjectSurvivalCheck& alive)
 {
     float weights[kMaxActiveStates];
+    // Each active state's curve table and time, read once.
+    void** tables[kMaxActiveStates];
+    float times[kMaxActiveStates];
+    for (int j = 0; j < m_ActiveStateCount; ++j)
+    {
+        tables[j] = m_ActiveStates[j]->GetCurves();
+        times[j] = m_ActiveStates[j]->GetWrappedTime();
+    }
     uint32_t weightsMask = 0;
     PostLoadNotifier notifier;
     const uint32_t version = m_BindingsVersion;
-    for (size_t b = 0; b < m_BoundCurves.size(); ++b)
+    const size_t count = m_BoundCurves.size();
+    for (size_t b = 0; b < count; ++b)
     {
         const BoundCurve& binding = m_BoundCurves[b];
         const uint32_t mask = binding.stateMask;
@@ -407,13 +416,36 @@ bool Animation::BlendActiveStates(const ObjectSurvivalCheck& alive)
             CalculateLayerWeightsForMask(m_ActiveStates, m_ActiveStateCount, mask, weights);
             weightsMask = mask;
         }
-        BlendAccumulator blend(BindingKindOf(binding.kindWord));
-        for (int j = 0; j < m_ActiveStateCount; ++j)
+        const int kind = BindingKindOf(binding.kindWord);
+        // The transform kinds, most of any rig, are blended and written here.
+        if (kind == kBindTransformRotation)
         {
-            if ((mask & (1u << j)) == 0)
-                continue;
-            const AnimationState& state = *m_ActiveStates[j];
-            blend.Add(state.GetCurve(int(b)), state.GetWrappedTime(), weights[j]);
+            Quaternionf r(0, 0, 0, 0);
+            for (uint32_t bits = mask; bits != 0; bits &= bits - 1)
+            {
+                const int j = __builtin_ctz(bits);
+                const Quaternionf q = static_cast<AnimationCurveQuat*>(tables[j][b])->EvaluateClamp(times[j]);
+                r = r + q * ((Dot(r, q) < 0.0f ? -1.0f : 1.0f) * weights[j]);
+            }
+            *static_cast<Quaternionf*>(binding.target) = QuaternionNormalizeSafe(r);
+            continue;
+        }
+        if (kind == kBindTransformPosition)
+        {
+            Vector3f v(0, 0, 0);
+            for (uint32_t bits = mask; bits != 0; bits &= bits - 1)
+            {
+                const int j = __builtin_ctz(bits);
+                v = v + static_cast<AnimationCurveVec3*>(tables[j][b])->EvaluateClamp(times[j]) * weights[j];
+            }
+            *static_cast<Vector3f*>(binding.target) = v;
+            continue;
+        }
+        BlendAccumulator blend(kind);
+        for (uint32_t bits = mask; bits != 0; bits &= bits - 1)
+        {
+            const int j = __builtin_ctz(bits);
+            blend.Add(tables[j][b], times[j], weights[j]);
         }
         if (!WriteBlend(binding, blend, m_AnimatedMaterials, notifier) && !BindingsStillValid(alive, version))
             return false;

@@ -36,9 +36,11 @@ public class PlayerAnimationEvents : MonoBehaviour
 // Reports its own local x after the frame's animation step.
 public class PlayerAnimationReporter : MonoBehaviour
 {
+    public string label = "";
+
     void LateUpdate()
     {
-        PlayerAnimationClock.Log("culled " + PlayerAnimationClock.updates + " " +
+        PlayerAnimationClock.Log("culled " + label + " " + PlayerAnimationClock.updates + " " +
                                  PlayerAnimationClock.Number(transform.localPosition.x));
     }
 }

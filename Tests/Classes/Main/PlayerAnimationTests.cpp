@@ -146,7 +146,8 @@ struct AnimationRun : IMGUISceneRun
     // Game time of each numbered Update.
     std::map<int, double> times;
     std::vector<std::string> events;
-    std::map<int, double> culledX;
+    // By culling type: local x of each numbered Update.
+    std::map<std::string, std::map<int, double> > culledX;
     std::vector<std::string> sampled;
 };
 
@@ -178,10 +179,11 @@ void RunAnimationScene(const PlayerTestFolder& folder, const std::string& api, A
             out.events.push_back(line.substr(6));
         else if (kind == "culled")
         {
+            std::string label;
             int n = 0;
             double x = 0;
-            words >> n >> x;
-            out.culledX[n] = x;
+            words >> label >> n >> x;
+            out.culledX[label][n] = x;
         }
         else if (kind == "sampled")
             out.sampled.push_back(line.substr(8));
@@ -265,36 +267,41 @@ TEST_P(PlayerAnimationTest, EventsArriveInTheFramesTheirTimesFallIn)
     EXPECT_EQ(expected, run->events) << run->run.Describe();
 }
 
-TEST_P(PlayerAnimationTest, TheCulledObjectHoldsItsPoseWhileUnseenAndCatchesUpWhenSeenAgain)
+TEST_P(PlayerAnimationTest, CulledObjectsHoldTheirPoseWhileUnseenAndCatchUpWhenSeenAgain)
 {
     const AnimationRun* run = Run();
     ASSERT_NE(nullptr, run);
-    int frozen = 0, caughtUp = 0;
-    double heldX = -1.0;
-    for (const auto& entry : run->culledX)
+    ASSERT_EQ(3u, run->culledX.size()) << run->run.Describe();
+    for (const auto& culled : run->culledX)
     {
-        const double t = run->times.at(entry.first);
-        const double carrier = Repeat(t, 4.0);
-        const double expected = Hermite(Repeat(t, 4.0), 0, 0, 0.5, 4, 2, 0.5);
-        // Away from the moments the carrier leaves and comes back (a frame
-        // of culling either side of them).
-        if (carrier > 1.2 && carrier < 2.45)
+        SCOPED_TRACE(culled.first);
+        int frozen = 0, caughtUp = 0;
+        double heldX = -1.0;
+        for (const auto& entry : culled.second)
         {
-            if (heldX < 0)
-                heldX = entry.second;
-            EXPECT_EQ(heldX, entry.second) << "update " << entry.first << " t " << t;
-            ++frozen;
+            const double t = run->times.at(entry.first);
+            const double carrier = Repeat(t, 4.0);
+            const double expected = Hermite(Repeat(t, 4.0), 0, 0, 0.5, 4, 2, 0.5);
+            // Away from the moments the carrier leaves and comes back (a
+            // frame of culling either side of them).
+            if (carrier > 1.2 && carrier < 2.45)
+            {
+                if (heldX < 0)
+                    heldX = entry.second;
+                EXPECT_EQ(heldX, entry.second) << "update " << entry.first << " t " << t;
+                ++frozen;
+            }
+            // From its first sight (it is stepped from the frame culling first sees it).
+            else if ((carrier < 1.0 && t > 0.2) || carrier > 2.6)
+            {
+                heldX = -1.0;
+                EXPECT_NEAR(expected, entry.second, 1e-4) << "update " << entry.first << " t " << t;
+                ++caughtUp;
+            }
         }
-        // From its first sight (it is stepped from the frame culling first sees it).
-        else if ((carrier < 1.0 && t > 0.2) || carrier > 2.6)
-        {
-            heldX = -1.0;
-            EXPECT_NEAR(expected, entry.second, 1e-4) << "update " << entry.first << " t " << t;
-            ++caughtUp;
-        }
+        EXPECT_GT(frozen, 30);
+        EXPECT_GT(caughtUp, 60);
     }
-    EXPECT_GT(frozen, 30);
-    EXPECT_GT(caughtUp, 60);
 
     // In the frames: seen at its place before it leaves and after it is back.
     for (int frame : { 25, 85, 115 })
