@@ -245,6 +245,46 @@ TEST_P(PlayerAnimationTest, EachAnimatedObjectIsWhereItsClipPutsItAtItsFramesTim
     }
 }
 
+// The striped cube's front face: a quarter of its width in from either side
+// the texture coordinate is 0.25 or 0.75 (which one depends on how the cube
+// lays out its face); the offset moves both by the same amount. The side
+// the first frame agrees with must hold in every frame.
+TEST_P(PlayerAnimationTest, TheTextureOffsetSlidesTheStripesByItsCurve)
+{
+    const AnimationRun* run = Run();
+    ASSERT_NE(nullptr, run);
+    const RGB kBlack = { 0, 0, 0 }, kWhite = { 255, 255, 255 };
+    int agreeing[2] = { 0, 0 }, considered[2] = { 0, 0 }, checked = 0;
+    for (int frame = kEvery; frame <= kFrames; frame += kEvery)
+    {
+        const double t = run->times.at(frame);
+        const double offset = Repeat(Hermite(Repeat(t, 2.0), 0, 0, 0.5, 2, 1, 0.5), 1.0);
+        PNGTestImage image;
+        ASSERT_TRUE(ReadPNGForTest(FramePath(run->frames, frame), image));
+        double sx, sy;
+        Project(1.75, 2.5, -0.5, sx, sy);
+        const RGB left = At(image, int(sx), int(sy));
+        ASSERT_TRUE(Near(left, kBlack) || Near(left, kWhite)) << Describe(left) << " frame " << frame;
+        for (int layout = 0; layout < 2; ++layout)
+        {
+            const double u = Repeat((layout == 0 ? 0.25 : 0.75) + offset, 1.0);
+            // Too near a stripe's edge to tell.
+            if (std::fabs(u - 0.5) < 0.03 || u < 0.03 || u > 0.97)
+                continue;
+            agreeing[layout] += Near(left, u < 0.5 ? kBlack : kWhite) ? 1 : 0;
+            ++considered[layout];
+        }
+        ++checked;
+    }
+    ASSERT_EQ(kFrames / kEvery, checked);
+    // One layout explains every frame (those near an edge aside), the other
+    // is wrong in about half of them.
+    const int layout = agreeing[0] - considered[0] >= agreeing[1] - considered[1] ? 0 : 1;
+    EXPECT_EQ(considered[layout], agreeing[layout]) << agreeing[0] << "/" << considered[0] << " " << agreeing[1] << "/" << considered[1];
+    EXPECT_GT(considered[layout], 15);
+    EXPECT_LE(agreeing[1 - layout], considered[1 - layout] - 6);
+}
+
 TEST_P(PlayerAnimationTest, EventsArriveInTheFramesTheirTimesFallIn)
 {
     const AnimationRun* run = Run();

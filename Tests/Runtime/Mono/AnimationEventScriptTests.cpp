@@ -386,6 +386,28 @@ TEST_F(AnimationEventTest, HandlersMayDestroyOrStripTheirComponentDuringItsStep)
     }
 }
 
+// A state shown to scripts keeps one managed object through its first word;
+// when the state goes, that object no longer points at it and the handle
+// is freed, so a script that kept it sees a dead state.
+TEST_F(AnimationEventTest, ADestroyedStateLetsGoOfItsManagedObject)
+{
+    MonoClass* klass = GetMonoManager().GetCommonClasses().animationCurve;
+    ASSERT_NE(nullptr, klass);
+    const int handles = GetScriptingGCHandleCount();
+    AnimationState* state = new AnimationState();
+    MonoObject* shown = GetOrCreateTrackedScriptingObject(state, klass);
+    ASSERT_NE(nullptr, shown);
+    EXPECT_EQ(static_cast<void*>(state), ScriptingObjectFirstField(shown));
+    EXPECT_EQ(shown, GetOrCreateTrackedScriptingObject(state, klass));
+    EXPECT_EQ(handles + 1, GetScriptingGCHandleCount());
+    const uint32_t keep = NewScriptingGCHandle(shown, true);
+    delete state;
+    EXPECT_EQ(nullptr, ScriptingObjectFirstField(shown));
+    EXPECT_EQ(handles + 1, GetScriptingGCHandleCount());
+    FreeScriptingGCHandle(keep);
+    EXPECT_EQ(handles, GetScriptingGCHandleCount());
+}
+
 // The binding writes the behaviour's field through its address in the
 // managed instance, which the collector never moves.
 TEST_F(AnimationEventTest, ACSharpFloatFieldFollowsItsCurveAcrossCollections)
