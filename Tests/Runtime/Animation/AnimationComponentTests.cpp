@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,24 @@ TEST_F(AnimationTest, ASyncedLayerMovesItsStatesToTheWeightedNormalisedTime)
     EXPECT_NEAR(0.625f, a.GetSyncedSpeed(), 1e-6);
     EXPECT_NEAR(1.25f, b.GetSyncedSpeed(), 1e-6);
     EXPECT_EQ(1.0f, b.GetSpeed());
+
+    // A clip of one instant on a synced layer counts for nothing: no NaN.
+    AnimationClip& instant = world.NewClip("Instant")
+                                 .Position("", { VectorKey(0.0f, Vector3f(0, 0, 0)), VectorKey(0.0f, Vector3f(1, 0, 0)) })
+                                 .Wrap(2)
+                                 .Done();
+    animation.AddClip(instant);
+    AnimationState& c = *animation.GetState("Instant");
+    c.SetEnabled(true);
+    c.SetWeight(1.0f);
+    animation.UpdateAnimation(world.Now());
+    for (AnimationState* s : { &a, &b, &c })
+    {
+        EXPECT_FALSE(std::isnan(s->GetTime()));
+        EXPECT_FALSE(std::isnan(s->GetSyncedSpeed()));
+        EXPECT_FALSE(std::isnan(s->GetWrappedTime()));
+    }
+    EXPECT_EQ(0.0f, c.GetSyncedSpeed());
 }
 
 TEST_F(AnimationTest, ManagerMembershipFollowsEnabledActiveStatesAndAnimatePhysics)
@@ -318,6 +337,17 @@ TEST_F(AnimationTest, ManagerMembershipFollowsEnabledActiveStatesAndAnimatePhysi
     // Culled by its renderers, none visible.
     animation.SetCullingType(Animation::kCulling_BasedOnRenderers);
     EXPECT_FALSE(animation.IsInManagerList());
+
+    // Outside play an active component is stepped whatever else holds.
+    Animation& idle = world.NewAnimated("Idle");
+    idle.SetCullingType(Animation::kCulling_BasedOnUserBounds);
+    SetWorldPlaying(false);
+    idle.AddToManager();
+    const bool listedOutsidePlay = InList(world.manager.GetFrameList(), idle);
+    SetWorldPlaying(true);
+    EXPECT_TRUE(listedOutsidePlay);
+    idle.AddToManager();
+    EXPECT_FALSE(idle.IsInManagerList());
 }
 
 // The probe's post-load runs while its animation samples: a stand-in for a

@@ -412,9 +412,12 @@ TEST_F(AnimationEventTest, ADestroyedStateLetsGoOfItsManagedObject)
 // managed instance, which the collector never moves.
 TEST_F(AnimationEventTest, ACSharpFloatFieldFollowsItsCurveAcrossCollections)
 {
+    const size_t cachedTrees = GetAnimationBinder().GetCachedTypeTreeCount();
     AnimationState& state = Play(MakeClip("Driven", 4.0f, 2, {}));
     ASSERT_NE(nullptr, &state);
     Step(1.5);
+    // A script's fields depend on its script: its tree is never kept.
+    EXPECT_EQ(cachedTrees, GetAnimationBinder().GetCachedTypeTreeCount());
     CallScript(*m_Receiver, "ReportDriven");
     EXPECT_EQ("driven:1.5", TakeTrace());
     for (int i = 0; i < 3; ++i)
