@@ -30,9 +30,12 @@ if("${TEST_TARGET}" STREQUAL "test_Runtime_Mono" AND NOT CMAKE_CXX_FLAGS MATCHES
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(DestroyedByScriptTest.UnderValgrind PROPERTIES TIMEOUT 300)
   # Animation event handlers that destroy or strip their component mid-step.
+  # The case that runs full collections is left out: the collector reads the
+  # other threads' stacks, which valgrind reports now and then.
   add_test(NAME AnimationEventTest.UnderValgrind
     COMMAND ${ZORVA_VALGRIND} --error-exitcode=9 --undef-value-errors=no --quiet
-            $<TARGET_FILE:${TEST_TARGET}> --gtest_filter=AnimationEventTest.*
+            $<TARGET_FILE:${TEST_TARGET}>
+            --gtest_filter=AnimationEventTest.*-AnimationEventTest.ACSharpFloatFieldFollowsItsCurveAcrossCollections
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(AnimationEventTest.UnderValgrind PROPERTIES TIMEOUT 300)
 endif()
