@@ -14,6 +14,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
@@ -292,6 +293,10 @@ void InstallEngineHooks()
     neighbours.audioFixedUpdate = &AudioManagerFixedUpdate;
     neighbours.audioUpdate = &AudioManagerUpdate;
     neighbours.setAudioPause = &AudioManagerSetPause;
+    // One entry for both phases: the manager picks its list by the time
+    // manager's fixed-step flag.
+    neighbours.animationFixedUpdate = &AnimationManager::UpdateAll;
+    neighbours.animationUpdate = &AnimationManager::UpdateAll;
     SetPlayerLoopNeighbours(neighbours);
     SetPhysicsPlayerHooks(PhysicsPlayerHooks{ &ContentUsesContinuousCollision });
     // The audio start-up reads the player setting that silences other applications' audio.

@@ -11,7 +11,7 @@
     X(LevelGameManager) X(TagManager) X(NotificationManager) X(Behaviour) X(DelayedCallManager) X(Transform) \
     X(InputManager) X(TimeManager) X(RenderManager) X(TextAsset) X(MonoScript) X(MonoBehaviour) X(MonoManager) \
     X(ResourceManager) X(PlayerSettings) X(PreloadData) X(BuildSettings) X(QualitySettings) X(AssetBundle) \
-    X(Texture) X(Texture2D) X(Cubemap) X(Texture3D) X(Mesh) X(AnimationClip) X(Font) X(TextMesh) X(RenderTexture) X(LightmapSettings) \
+    X(Texture) X(Texture2D) X(Cubemap) X(Texture3D) X(Mesh) X(AnimationClip) X(Animation) X(AnimationManager) X(Font) X(TextMesh) X(RenderTexture) X(LightmapSettings) \
     X(Renderer) X(MeshRenderer) X(MeshFilter) X(ParticleEmitter) X(EllipsoidParticleEmitter) X(MeshParticleEmitter) X(ParticleAnimator) X(WorldParticleCollider) \
     X(SkinnedMeshRenderer) X(ParticleRenderer) \
     X(LineRenderer) X(TrailRenderer) \
