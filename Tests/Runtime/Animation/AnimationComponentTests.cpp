@@ -143,13 +143,23 @@ TEST_F(AnimationTest, PlayModesStopTheirLayerOrAllAndCrossFadesKeepTheTime)
     EXPECT_FALSE(animation.GetState("C")->GetEnabled());
     EXPECT_TRUE(animation.IsPlaying("B"));
 
+    // Rewinding puts the time back without stopping: one state, then all.
+    world.FrameAt(t0 + 0.6);
+    animation.Rewind("B");
+    EXPECT_EQ(0.0, animation.GetState("B")->GetTime());
+    EXPECT_TRUE(animation.GetState("B")->GetEnabled());
+    animation.GetState("C")->SetTime(0.4f);
+    animation.Rewind();
+    EXPECT_EQ(0.0, animation.GetState("C")->GetTime());
+    EXPECT_EQ(AnimationState::kEventIndexFindAgain, animation.GetState("C")->GetEventCursor());
+
     // A cross-fade with length fades the others out and stops them at the end.
     animation.CrossFade("A", 0.5f, 0);
     AnimationState& stateB = *animation.GetState("B");
     EXPECT_TRUE(stateB.IsFading());
-    world.FrameAt(t0 + 0.75);
+    world.FrameAt(t0 + 0.85);
     EXPECT_NEAR(0.5f, stateB.GetWeight(), 1e-4);
-    world.FrameAt(t0 + 1.1);
+    world.FrameAt(t0 + 1.2);
     EXPECT_FALSE(stateB.GetEnabled());
     EXPECT_EQ(1.0f, animation.GetState("A")->GetWeight());
 }
