@@ -59,6 +59,35 @@ struct ReportCase
     const char* text;
 };
 
+TEST_F(AnimationTest, TheComponentsFieldsAreStoredInTheirOrderAndReadBack)
+{
+    AnimationClip& walk = Clip("Walk", 1.0f);
+    Animation& animation = Animated({ &walk });
+    std::vector<std::string> fields;
+    for (const SerializedField& field : SerializedFields(animation))
+        fields.push_back(field.name + " " + field.type + " " + std::to_string(field.metaFlags & ~0x2000u) +
+                         (field.alignedAfter ? " aligned" : ""));
+    EXPECT_EQ((std::vector<std::string>{ "m_GameObject PPtr<GameObject> 65633", "m_Enabled bool 257 aligned",
+                                         "m_Animation PPtr<AnimationClip> 2048", "m_Animations vector 2048",
+                                         "m_WrapMode int 0", "m_PlayAutomatically bool 2048",
+                                         "m_AnimatePhysics bool 0 aligned", "m_CullingType int 0", "m_UserAABB AABB 1" }),
+              fields);
+
+    animation.SetClip(&walk);
+    animation.SetWrapMode(4);
+    animation.SetPlayAutomatically(false);
+    animation.SetUserBounds(AABB(Vector3f(1, 2, 3), Vector3f(4, 5, 6)));
+    Animation& copy = world.NewAnimated("Copy");
+    ASSERT_TRUE(ReadObject(copy, WriteObject(animation)));
+    EXPECT_EQ(&walk, copy.GetClip());
+    EXPECT_EQ(1, copy.GetClipCount());
+    EXPECT_EQ(4, copy.GetWrapMode());
+    EXPECT_FALSE(copy.GetPlayAutomatically());
+    EXPECT_EQ(Vector3f(4, 5, 6), copy.GetUserBounds().GetExtent());
+    // The manager stores nothing of its own.
+    EXPECT_TRUE(SerializedFields(world.manager).empty());
+}
+
 TEST_F(AnimationTest, MissingAndForeignStatesAreReportedWithTheirLines)
 {
     AnimationClip& walk = Clip("Walk", 1.0f);
