@@ -10,6 +10,7 @@
 
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
@@ -387,6 +388,57 @@ TEST_F(AnimationTest, ManagerMembershipFollowsEnabledActiveStatesAndAnimatePhysi
     EXPECT_TRUE(listedOutsidePlay);
     idle.AddToManager();
     EXPECT_FALSE(idle.IsInManagerList());
+}
+
+// Inside a fixed step the manager steps the fixed-step list, otherwise the
+// frame list, each with the time manager's time of the step.
+TEST_F(AnimationTest, TheManagerStepsEachListInItsPhase)
+{
+    AnimationClip& walk = Clip("Walk", 10.0f, 2);
+    Animation& frameStepped = Animated({ &walk });
+    Animation& physics = world.NewAnimated("Physics");
+    physics.AddClip(walk);
+    physics.SetAnimatePhysics(true);
+    frameStepped.Play("Walk", 0);
+    physics.Play("Walk", 0);
+    const double t0 = world.Now();
+    AdvanceGameTimeTo(t0 + 0.1);
+    TimeManager& time = GetTimeManager();
+    int fixedSteps = 0;
+    while (time.StepFixedTime())
+    {
+        ++fixedSteps;
+        world.manager.Update();
+        EXPECT_NEAR(time.GetFixedTime() - t0, physics.GetState("Walk")->GetTime(), 1e-5);
+    }
+    EXPECT_GT(fixedSteps, 0);
+    EXPECT_EQ(0.0, frameStepped.GetState("Walk")->GetTime());
+    const double fixedTime = physics.GetState("Walk")->GetTime();
+    world.manager.Update();
+    EXPECT_NEAR(0.1, frameStepped.GetState("Walk")->GetTime(), 1e-5);
+    EXPECT_EQ(fixedTime, physics.GetState("Walk")->GetTime());
+}
+
+TEST_F(AnimationTest, ADestroyedClipLeavesItsStatePlayingNothing)
+{
+    AnimationClip& walk = Clip("Walk", 1.0f, 2);
+    const Quaternionf q = Quaternionf::identity;
+    AnimationClip& idle = world.NewClip("Idle").Rotation("", { RotationKey(0, q), RotationKey(1, q) }).Wrap(2).Done();
+    Animation& animation = Animated({ &walk, &idle });
+    animation.Play("Walk", 0);
+    animation.Blend("Idle", 1.0f, 0.0f);
+    animation.Sample();
+    ASSERT_EQ(2u, animation.GetBindings().size());
+    AnimationState& state = *animation.GetState("Walk");
+    DestroySingleObject(&walk);
+    EXPECT_EQ(nullptr, state.GetClip());
+    const double t0 = world.Now();
+    world.FrameAt(t0 + 0.5);
+    // The next sampling binds what the remaining clip animates.
+    ASSERT_EQ(1u, animation.GetBindings().size());
+    EXPECT_EQ(kBindTransformRotation, BindingKindOf(animation.GetBindings()[0].kindWord));
+    EXPECT_EQ(nullptr, state.GetCurve(0));
+    EXPECT_EQ(2, animation.GetStateCount());
 }
 
 // The probe's post-load runs while its animation samples: a stand-in for a
