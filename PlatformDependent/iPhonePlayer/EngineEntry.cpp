@@ -33,6 +33,7 @@
 #include "Runtime/Filters/Particles/ParticlePlayerHooks.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceFactory.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
@@ -302,6 +303,7 @@ void InstallEngineHooks()
     // The audio start-up reads the player setting that silences other applications' audio.
     AudioManagerHooks audio = GetAudioManagerHooks();
     audio.getOverrideIPodMusic = &OverrideIPodMusic;
+    audio.getRigidbodyVelocity = &GetGameObjectRigidbodyVelocity;
     SetAudioManagerHooks(audio);
     // A loaded level's particle systems take one step before its first frame.
     GetEngineLoadingHooks().updateParticlesAndQueuedRenderers = &UpdateParticlesAndQueuedRenderers;
