@@ -3,6 +3,7 @@
 // project's physics settings and layer collision matrix, the fixed step
 // with its pose write-back and interpolation, and the queues of the kit's
 // reports, dispatched as trigger, collision and joint-break messages.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -233,6 +234,10 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
         SetMaxAngularVelocity(m_TransferMaxAngularVelocity);
         SetMinPenetrationForPenalty(m_TransferMinPenetration);
         SetSolverIterationCount(solverIterations);
+        // Without a kit (the data builder) the count read is kept, clamped,
+        // so that building does not reset it.
+        if (GetPhysicsSDKIfKit() == nullptr)
+            m_SolverIterationCount = std::max(1, std::min(solverIterations, 100));
         // A file's matrix of another size is brought to 32 entries: missing
         // layers collide with every layer, extra entries are dropped.
         m_LayerCollisionMatrix.resize(32, 0xFFFFFFFFu);
