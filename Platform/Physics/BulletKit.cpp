@@ -539,12 +539,13 @@ public:
 
     NxConvexMesh* createConvexMesh(const NxStream&) override
     {
-        Error(NXE_INVALID_OPERATION, "convex meshes are not made by this kit yet", __LINE__);
+        // A warning: meshes' cooked data arrives before mesh colliders can use it.
+        Error(NXE_DB_WARNING, "convex meshes are not made by this kit yet", __LINE__);
         return nullptr;
     }
     NxTriangleMesh* createTriangleMesh(const NxStream&) override
     {
-        Error(NXE_INVALID_OPERATION, "triangle meshes are not made by this kit yet", __LINE__);
+        Error(NXE_DB_WARNING, "triangle meshes are not made by this kit yet", __LINE__);
         return nullptr;
     }
     void releaseConvexMesh(NxConvexMesh&) override {}

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Platform/Physics/MemoryStream.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
@@ -58,6 +59,14 @@ TEST_F(PhysicsWorldTest, KitErrorsAreLoggedWithTheKitsOwnFileAndLine)
     EXPECT_EQ("Platform/Physics/BulletKit.cpp", entries[0].file);
     EXPECT_GT(entries[0].line, 0);
     EXPECT_EQ(Vector3f(0, -9.81f, 0), manager().GetGravity());
+}
+
+TEST_F(PhysicsWorldTest, KitWarningsAreNotLogged)
+{
+    LogCapture log;
+    MemoryStream stream;
+    EXPECT_EQ(nullptr, GetPhysicsSDKIfKit()->createTriangleMesh(stream));
+    EXPECT_EQ(0u, log.Count());
 }
 
 TEST_F(PhysicsWorldTest, TheSolverIterationCountIsClampedAndGivenToNewBodies)
