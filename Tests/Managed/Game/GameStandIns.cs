@@ -43,7 +43,7 @@ public class PersistentSettings : MonoBehaviour
 }
 
 // The level controller: its hub, reachable as the running controller.
-public class GameController : MonoBehaviour
+public partial class GameController : MonoBehaviour
 {
     public static GameController instance;
 
@@ -57,7 +57,7 @@ public class GameController : MonoBehaviour
 
 // The game state's new-game reset: the start values of the level, each
 // announced on the running controller's hub (funds, score, waves, lives).
-public static class GameState
+public static partial class GameState
 {
     public const int StartFunds = 800;
     public const int StartLives = 20;

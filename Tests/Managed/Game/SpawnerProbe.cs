@@ -1,0 +1,192 @@
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using ZorvaEngine;
+
+// Drives the wave spawner for the native timeline tests: a controller
+// stand-in, the spawner with a prefab per unit kind, waves of the test's
+// own making, and commands between frames. Spawns and ends of waves are
+// traced with their times since the build.
+public static class SpawnerProbe
+{
+    static readonly List<GameObject> made = new List<GameObject>();
+    public static GameController controller;
+    public static WaveSpawner spawner;
+    public static float start;
+
+    // Seconds since the build, in whole frames of 1/32 s.
+    public static string Since()
+    {
+        double frames = Math.Round(((double)Time.time - (double)start) * 32.0);
+        return (frames / 32.0).ToString("R", CultureInfo.InvariantCulture);
+    }
+
+    static GameObject Make(string name, params Type[] components)
+    {
+        GameObject go = new GameObject(name, components);
+        made.Add(go);
+        return go;
+    }
+
+    // "A B" waves, each "kind x count @ interval" entries joined by ",", or
+    // "tables" for the real wave tables. Both tables get a fresh list per
+    // wave index; A's and B's are the same waves unless "A|B" is given.
+    // Options after ";": "missing K" (no prefab for kind K), "bare K" (its
+    // prefab has no walking unit).
+    public static string Build(string spec)
+    {
+        Clear();
+        string[] parts = spec.Split(';');
+        controller = Make("Controller", typeof(GameController)).GetComponent<GameController>();
+        spawner = Make("WaveSpawner", typeof(WaveSpawner)).GetComponent<WaveSpawner>();
+        spawner.controller = controller;
+        controller.waveSpawner = spawner;
+        GameState.waveIndex = 0;
+        WaveTables.WaveCount = 80;
+        WaveSpawner.DelayFactor = 1.0f;
+        PauseToggle.paused = false;
+        WaveUnitStats.Distinct();
+        GameConstants.spawnPosition = new Vector3(-13.2f, 1.25f, 0f);
+        List<int> missing = new List<int>(), bare = new List<int>();
+        for (int i = 1; i < parts.Length; ++i)
+        {
+            string[] words = parts[i].Trim().Split(' ');
+            (words[0] == "missing" ? missing : bare).Add(int.Parse(words[1]));
+        }
+        for (int kind = 1; kind <= 15; ++kind)
+        {
+            if (missing.Contains(kind))
+                continue;
+            GameObject prefab = bare.Contains(kind) ? Make("Prefab" + kind) : Make("Prefab" + kind, typeof(WaveUnit));
+            prefab.active = false;
+            typeof(WaveSpawner).GetField("kindPrefab" + kind).SetValue(spawner, prefab);
+        }
+        string waves = parts[0].Trim();
+        if (waves == "tables")
+        {
+            spawner.LoadWaveTables(3);
+        }
+        else
+        {
+            string[] ab = waves.Split('|');
+            spawner.tableA = Table(ab[0]);
+            spawner.tableB = Table(ab[ab.Length - 1]);
+        }
+        start = Time.time;
+        GameTrace.Take();
+        return "";
+    }
+
+    static WaveEntryList[] Table(string wave)
+    {
+        WaveEntryList[] table = new WaveEntryList[80];
+        string[] entries = wave.Split(',');
+        for (int w = 0; w < 80; ++w)
+        {
+            table[w] = new WaveEntryList(entries.Length);
+            foreach (string entry in entries)
+            {
+                string[] kc = entry.Split('x', '@');
+                table[w].Add(int.Parse(kc[0]), int.Parse(kc[1]), float.Parse(kc[2], CultureInfo.InvariantCulture));
+            }
+        }
+        return table;
+    }
+
+    // "start N", "rest" (a later wave), "fast on|off", "pause on|off",
+    // "done N" (N unit reports), "stats" (change the statistics).
+    public static string Do(string command)
+    {
+        string[] words = command.Split(' ');
+        switch (words[0])
+        {
+            case "start":
+                spawner.StartWaveRoutine(int.Parse(words[1]));
+                break;
+            case "rest":
+                spawner.firstWave = false;
+                break;
+            case "fast":
+                WaveSpawner.DelayFactor = words[1] == "on" ? 0.5f : 1.0f;
+                break;
+            case "pause":
+                PauseToggle.paused = words[1] == "on";
+                break;
+            case "done":
+                for (int i = int.Parse(words[1]); i > 0; --i)
+                    spawner.CountUnitDone();
+                GameTrace.Add("units done " + spawner.unitsDone.ToString("R") + " of " + spawner.unitsInWave);
+                break;
+            case "stats":
+                for (int row = 0; row < 15; ++row)
+                    WaveUnitStats.health[row] += 1000;
+                break;
+            default:
+                return "no command " + command;
+        }
+        return "";
+    }
+
+    // The units on the board: each one's kind, position, written fields in
+    // order, statistics and whether the controller's hub reaches it.
+    public static string Units()
+    {
+        GameEvent probe = new GameEvent();
+        probe.type = GameEvent.BoardChanged;
+        controller.hub.Broadcast(probe);
+        List<string> lines = new List<string>();
+        foreach (WaveUnit unit in HubUnits())
+        {
+            Vector3 p = unit.transform.position;
+            lines.Add(unit.unitType + " (" + p.x.ToString("R") + ", " + p.y.ToString("R") + ", " + p.z.ToString("R") + ") " +
+                      string.Join(",", unit.written.ToArray()) + " health " + unit.health + " speed " + unit.speed.ToString("R") +
+                      (unit.spawner == spawner ? " spawner" : " other spawner") + (unit.grid == controller.grid ? " grid" : " other grid") +
+                      " heard " + unit.eventsHeard);
+        }
+        return string.Join("\n", lines.ToArray());
+    }
+
+    static List<WaveUnit> HubUnits()
+    {
+        List<WaveUnit> units = new List<WaveUnit>();
+        foreach (EventHubEntry entry in EventHubEntry.Of(controller.hub))
+            units.Add(entry.unit);
+        return units;
+    }
+
+    public static string State()
+    {
+        return "units " + spawner.unitsInWave + " done " + spawner.unitsDone.ToString("R") + " finished " + controller.wavesFinished +
+               " done at finish " + controller.unitsDoneAtFinish.ToString("R");
+    }
+
+    public static string Clear()
+    {
+        foreach (GameObject go in made)
+            if (go != null)
+                ZorvaEngine.Object.DestroyImmediate(go);
+        made.Clear();
+        PauseToggle.paused = false;
+        WaveSpawner.DelayFactor = 1.0f;
+        return "";
+    }
+}
+
+// The walking units a hub holds, in order.
+public class EventHubEntry
+{
+    public WaveUnit unit;
+
+    public static List<EventHubEntry> Of(EventHub hub)
+    {
+        List<object> listeners = (List<object>)GameStatics.Private(hub, "listeners");
+        List<EventHubEntry> entries = new List<EventHubEntry>();
+        foreach (object listener in listeners)
+        {
+            WaveUnit unit = listener as WaveUnit;
+            if (unit != null)
+                entries.Add(new EventHubEntry { unit = unit });
+        }
+        return entries;
+    }
+}

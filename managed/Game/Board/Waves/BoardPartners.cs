@@ -1,0 +1,140 @@
+using System;
+using System.Collections.Generic;
+using System.Reflection;
+using ZorvaEngine;
+
+// The game scripts that the spawner and the level start talk to but this
+// assembly does not hold yet (the level controller's members, the game
+// state's wave index, the wave units' statistics, the shared spawn points,
+// the pause flag and the walking unit's fields), reached by class and
+// member name at run time: whichever loaded script assembly brings a class
+// of that name serves. A class or member no loaded assembly has is said
+// once in the log and reads as none; an error raised inside a member
+// passes to the caller as it was raised.
+internal static class BoardPartners
+{
+    private const BindingFlags AnyMember = BindingFlags.Instance | BindingFlags.Static | BindingFlags.Public | BindingFlags.NonPublic;
+
+    private static readonly Dictionary<string, Type> types = new Dictionary<string, Type>();
+    private static readonly Dictionary<string, bool> reported = new Dictionary<string, bool>();
+
+    public static Type Find(string className)
+    {
+        Type found;
+        if (types.TryGetValue(className, out found))
+            return found;
+        foreach (Assembly assembly in AppDomain.CurrentDomain.GetAssemblies())
+        {
+            found = assembly.GetType(className, false);
+            if (found != null)
+                break;
+        }
+        if (found == null)
+        {
+            Report("no class " + className + " is loaded");
+            return null;
+        }
+        types[className] = found;
+        return found;
+    }
+
+    // A field, else a property, of the object, or of the class when the
+    // target is a class name.
+    public static object Get(object target, string name)
+    {
+        object owner;
+        Type type = TypeOf(target, out owner);
+        if (type == null)
+            return null;
+        FieldInfo field = type.GetField(name, AnyMember);
+        if (field != null)
+            return field.GetValue(owner);
+        PropertyInfo property = type.GetProperty(name, AnyMember);
+        if (property != null && property.CanRead)
+            return property.GetValue(owner, null);
+        Report(type.Name + " has no member " + name);
+        return null;
+    }
+
+    public static void Set(object target, string name, object value)
+    {
+        object owner;
+        Type type = TypeOf(target, out owner);
+        if (type == null)
+            return;
+        FieldInfo field = type.GetField(name, AnyMember);
+        PropertyInfo property = field == null ? type.GetProperty(name, AnyMember) : null;
+        try
+        {
+            if (field != null)
+                field.SetValue(owner, value);
+            else if (property != null && property.CanWrite)
+                property.SetValue(owner, value, null);
+            else
+                Report(type.Name + " has no member " + name + " to set");
+        }
+        catch (TargetInvocationException e)
+        {
+            throw e.InnerException;
+        }
+    }
+
+    public static object Call(object target, string name, params object[] args)
+    {
+        object owner;
+        Type type = TypeOf(target, out owner);
+        if (type == null)
+            return null;
+        for (Type t = type; t != null; t = t.BaseType)
+        {
+            foreach (MethodInfo method in t.GetMethods(AnyMember | BindingFlags.DeclaredOnly))
+            {
+                if (method.Name != name || method.GetParameters().Length != args.Length)
+                    continue;
+                try
+                {
+                    return method.Invoke(owner, args);
+                }
+                catch (TargetInvocationException e)
+                {
+                    throw e.InnerException;
+                }
+            }
+        }
+        Report(type.Name + " has no operation " + name + " of " + args.Length + " arguments");
+        return null;
+    }
+
+    public static bool Flag(object target, string name)
+    {
+        object value = Get(target, name);
+        return value is bool && (bool)value;
+    }
+
+    public static int Int(object target, string name, int otherwise)
+    {
+        object value = Get(target, name);
+        return value is int ? (int)value : otherwise;
+    }
+
+    // A target given as a text names a class and its static members.
+    private static Type TypeOf(object target, out object owner)
+    {
+        owner = null;
+        string className = target as string;
+        if (className != null)
+            return Find(className);
+        if (target == null)
+            throw new NullReferenceException("no object to reach");
+        owner = target;
+        return target.GetType();
+    }
+
+    private static void Report(string what)
+    {
+        if (reported.ContainsKey(what))
+            return;
+        reported[what] = true;
+        Debug.LogError("Board scripts: " + what);
+    }
+}
