@@ -117,13 +117,71 @@ public class SoundSource : MonoBehaviour
     {
         ++plays;
         playing = true;
-        GameTrace.Add("play " + clip + " at " + Time.time.ToString("R"));
+        GameTrace.Add("play " + clip + " at " + SpawnerProbe.Since());
     }
 
     public void Stop()
     {
         ++stops;
         playing = false;
-        GameTrace.Add("stop at " + Time.time.ToString("R"));
+        GameTrace.Add("stop at " + SpawnerProbe.Since());
+    }
+}
+
+// The controller's set-up operations, each noted in the trace, and the
+// members the level start and the goal alarm read.
+public partial class GameController
+{
+    [NonSerialized] public bool readyForNextWave;
+    [NonSerialized] public bool setUpStarted;
+    [NonSerialized] public bool levelRunning;
+    [NonSerialized] public int level;
+    [NonSerialized] public int difficulty;
+    [NonSerialized] public int chosenLevel = 8;
+    [NonSerialized] public int chosenDifficulty = 2;
+    [NonSerialized] public GameObject countdownText;
+    [NonSerialized] public object countdownClip = "tick";
+    [NonSerialized] public object goalAlarmClip = "alarm";
+    [NonSerialized] public Component ownComponentB;
+
+    public static GameController Instance { get { return instance; } }
+
+    void Note(string step)
+    {
+        GameTrace.Add(step);
+    }
+
+    public void AnnounceLevelStart() { Note("AnnounceLevelStart started " + setUpStarted); }
+    public void LinkWaveSpawner()
+    {
+        waveSpawner = GameObject.Find("WaveSpawner").GetComponent<WaveSpawner>();
+        waveSpawner.controller = this;
+        Note("LinkWaveSpawner ready " + readyForNextWave + " started " + setUpStarted);
+    }
+    public void ReadLevelChoice()
+    {
+        level = chosenLevel;
+        difficulty = chosenDifficulty;
+        Note("ReadLevelChoice ready " + readyForNextWave + " started " + setUpStarted);
+    }
+    public void PublishLevelChoice() { Note("PublishLevelChoice"); }
+    public void ApplyLevelLook() { Note("ApplyLevelLook"); }
+    public void ApplyWaveCount() { Note("ApplyWaveCount"); }
+    public void SetUpEntryAndExit() { Note("SetUpEntryAndExit"); }
+    public void BuildLevelMap() { Note("BuildLevelMap"); }
+    public void RestoreSavedBoard() { Note("RestoreSavedBoard"); }
+    public void FetchOwnComponents()
+    {
+        ownComponentB = GetComponent<SoundSource>();
+        Note("FetchOwnComponents");
+    }
+    public void ComputeSpawnPath() { Note("ComputeSpawnPath running " + levelRunning); }
+}
+
+public static class DifficultyRules
+{
+    public static void ApplyDifficulty(int level, int difficulty)
+    {
+        GameTrace.Add("ApplyDifficulty " + level + " " + difficulty);
     }
 }

@@ -9,7 +9,8 @@ using ZorvaEngine;
 // traced with their times since the build.
 public static class SpawnerProbe
 {
-    static readonly List<GameObject> made = new List<GameObject>();
+    // The objects of a build, destroyed by the next build or a clear.
+    static readonly Checks made = new Checks();
     public static GameController controller;
     public static WaveSpawner spawner;
     public static float start;
@@ -23,9 +24,7 @@ public static class SpawnerProbe
 
     static GameObject Make(string name, params Type[] components)
     {
-        GameObject go = new GameObject(name, components);
-        made.Add(go);
-        return go;
+        return made.Make(name, components);
     }
 
     // "A B" waves, each "kind x count @ interval" entries joined by ",", or
@@ -162,10 +161,7 @@ public static class SpawnerProbe
 
     public static string Clear()
     {
-        foreach (GameObject go in made)
-            if (go != null)
-                ZorvaEngine.Object.DestroyImmediate(go);
-        made.Clear();
+        made.DestroyMade();
         PauseToggle.paused = false;
         WaveSpawner.DelayFactor = 1.0f;
         return "";
