@@ -10,6 +10,8 @@ public class PathFinder
     public static readonly int GridHeight;
 
     private PathNode[,] nodes;
+    // The same nodes in one row, for the passes over all of them.
+    private PathNode[] allNodes;
     private Vector2 storedStart;
     private Vector2 storedGoal;
 
@@ -31,6 +33,10 @@ public class PathFinder
     public void RebuildNodes()
     {
         nodes = BuildNodes();
+        allNodes = new PathNode[nodes.Length];
+        int next = 0;
+        foreach (PathNode node in nodes)
+            allNodes[next++] = node;
         LinkNeighbours(nodes);
         nodes[(int)storedGoal.x, (int)storedGoal.y].IsTarget = true;
     }
@@ -125,18 +131,21 @@ public class PathFinder
         return BuildPath(goalNode);
     }
 
+    // The chain of parents up from the node, start first.
     public PathNode[] BuildPath(PathNode end)
     {
-        List<PathNode> chain = new List<PathNode>();
+        int length = 0;
         for (PathNode n = end; n != null; n = n.Parent)
-            chain.Add(n);
-        chain.Reverse();
-        return chain.ToArray();
+            ++length;
+        PathNode[] route = new PathNode[length];
+        for (PathNode n = end; n != null; n = n.Parent)
+            route[--length] = n;
+        return route;
     }
 
     public void ResetParents()
     {
-        foreach (PathNode node in nodes)
-            node.Parent = null;
+        for (int i = 0; i < allNodes.Length; ++i)
+            allNodes[i].Parent = null;
     }
 }

@@ -22,13 +22,25 @@ public class PathNode : IComparable
     internal int openMark;
     internal int closedMark;
     internal int heapIndex = -1;
+    // The cell's column and row as set, for the search's inner loop.
+    internal float column;
+    internal float row;
 
     public PathNode()
     {
         neighbours = new List<PathNode>();
     }
 
-    public Vector2 Cell { get { return cell; } set { cell = value; } }
+    public Vector2 Cell
+    {
+        get { return cell; }
+        set
+        {
+            cell = value;
+            column = value.x;
+            row = value.y;
+        }
+    }
     public List<PathNode> Neighbours { get { return neighbours; } }
     public PathNode Parent { get { return parent; } set { parent = value; } }
     public int FCost { get { return fCost; } set { fCost = value; } }

@@ -11,8 +11,10 @@ public class PathSearch
     public const int DiagonalStepCost = 14;
 
     // The open nodes as a binary heap on the total cost, so that the next
-    // node is one of least cost without sorting the whole list.
-    private readonly List<PathNode> openList;
+    // node is one of least cost without sorting the whole list; it grows as
+    // a list does.
+    private PathNode[] openList;
+    private int openCount;
     // The expanded nodes, in expansion order.
     private readonly List<PathNode> closedList;
     private PathNode startNode;
@@ -27,7 +29,7 @@ public class PathSearch
 
     public PathSearch()
     {
-        openList = new List<PathNode>();
+        openList = new PathNode[64];
         closedList = new List<PathNode>();
     }
 
@@ -46,11 +48,11 @@ public class PathSearch
         startNode = start;
         goalNode = goal;
         int mark = ++lastMark;
-        openList.Clear();
+        openCount = 0;
         closedList.Clear();
         // The start node is listed whatever its walkable flag says.
         Push(start, mark);
-        while (!found && openList.Count > 0)
+        while (!found && openCount > 0)
         {
             PathNode current = PopLeast();
             current.closedMark = mark;
@@ -62,15 +64,20 @@ public class PathSearch
                 break;
             }
             List<PathNode> links = current.Neighbours;
+            float cx = current.column, cy = current.row;
+            // The start node's own costs are not the search's.
+            int costHere = current == startNode ? 0 : current.GCost;
             for (int i = 0; i < links.Count; ++i)
             {
                 PathNode n = links[i];
-                if (!n.Walkable || n.closedMark == mark || CutsCorner(current, n))
+                if (!n.Walkable || n.closedMark == mark)
+                    continue;
+                bool straight = n.column == cx || n.row == cy;
+                if (!straight && CutsCorner(current, n))
                     continue;
                 // Closed nodes are never re-parented, so the parent's cost
-                // plus the step is what walking the chain would give (the
-                // start node's own costs are not the search's).
-                int cost = (current == startNode ? 0 : current.GCost) + StepCost(current, n);
+                // plus the step is what walking the chain would give.
+                int cost = costHere + (straight ? SideStepCost : DiagonalStepCost);
                 if (n.openMark != mark)
                 {
                     n.Parent = current;
@@ -90,9 +97,12 @@ public class PathSearch
             }
         }
         // Nodes left open belong to no heap once the run is over.
-        for (int i = 0; i < openList.Count; ++i)
+        for (int i = 0; i < openCount; ++i)
+        {
             openList[i].heapIndex = -1;
-        openList.Clear();
+            openList[i] = null;
+        }
+        openCount = 0;
     }
 
     // The cost along the node's parent chain, walked in full.
@@ -107,7 +117,7 @@ public class PathSearch
     // Ten per column to the goal's column, with its sign; rows do not count.
     public int Estimate(PathNode node)
     {
-        return (int)(SideStepCost * ((double)goalNode.Cell.x - (double)node.Cell.x));
+        return (int)(SideStepCost * ((double)goalNode.column - (double)node.column));
     }
 
     // A diagonal step past a blocked cell that touches both ends.
@@ -139,17 +149,19 @@ public class PathSearch
     private void Push(PathNode node, int mark)
     {
         node.openMark = mark;
-        node.heapIndex = openList.Count;
-        openList.Add(node);
+        if (openCount == openList.Length)
+            System.Array.Resize(ref openList, openList.Length * 2);
+        node.heapIndex = openCount;
+        openList[openCount++] = node;
         SiftUp(node.heapIndex);
     }
 
     private PathNode PopLeast()
     {
         PathNode least = openList[0];
-        int last = openList.Count - 1;
+        int last = --openCount;
         PathNode moved = openList[last];
-        openList.RemoveAt(last);
+        openList[last] = null;
         least.heapIndex = -1;
         if (last > 0)
         {
@@ -180,7 +192,7 @@ public class PathSearch
     private void SiftDown(int index)
     {
         PathNode node = openList[index];
-        int count = openList.Count;
+        int count = openCount;
         while (true)
         {
             int child = 2 * index + 1;
