@@ -137,6 +137,11 @@ public static class WaveSpawnerTests
         routine.Dispose();
         c.True(!routine.MoveNext(), "a disposed coroutine ends");
         c.Equal(0, SpawnerProbe.spawner.unitsInWave, "and counted no wave");
+        // Starting a wave collects the heap fully first.
+        int collections = GC.CollectionCount(GC.MaxGeneration);
+        SpawnerProbe.spawner.StartWaveRoutine(5);
+        c.True(GC.CollectionCount(GC.MaxGeneration) > collections, "a full collection when a wave starts");
+        SpawnerProbe.spawner.firstWave = true;
         SpawnWaveCoroutine live = SpawnerProbe.spawner.SpawnWave(3);
         c.True(live.MoveNext() && live.Current is WaitForSeconds, "the first step spawns and waits the interval");
         c.Equal(1, SpawnerProbe.spawner.unitsInWave, "the wave counted");
