@@ -144,6 +144,8 @@ public static class WaveSpawnerTests
         SpawnerProbe.spawner.firstWave = true;
         SpawnWaveCoroutine live = SpawnerProbe.spawner.SpawnWave(3);
         c.True(live.MoveNext() && live.Current is WaitForSeconds, "the first step spawns and waits the interval");
+        c.True(live.LastUnit is WaveUnit && live.LastClone == live.LastUnit.gameObject && live.LastClone.name == "Prefab6(Clone)",
+               "the last clone and its unit");
         c.Equal(1, SpawnerProbe.spawner.unitsInWave, "the wave counted");
         c.True(!SpawnerProbe.spawner.firstWave, "the first wave taken");
         SpawnerProbe.Clear();

@@ -16,6 +16,8 @@ internal static class BoardPartners
     private const BindingFlags AnyMember = BindingFlags.Instance | BindingFlags.Static | BindingFlags.Public | BindingFlags.NonPublic;
 
     private static readonly Dictionary<string, Type> types = new Dictionary<string, Type>();
+    // Each class's member of a name, found once (none when it has none).
+    private static readonly Dictionary<string, MemberInfo> members = new Dictionary<string, MemberInfo>();
     private static readonly Dictionary<string, bool> reported = new Dictionary<string, bool>();
 
     public static Type Find(string className)
@@ -46,10 +48,11 @@ internal static class BoardPartners
         Type type = TypeOf(target, out owner);
         if (type == null)
             return null;
-        FieldInfo field = type.GetField(name, AnyMember);
+        MemberInfo member = Member(type, name);
+        FieldInfo field = member as FieldInfo;
         if (field != null)
             return field.GetValue(owner);
-        PropertyInfo property = type.GetProperty(name, AnyMember);
+        PropertyInfo property = member as PropertyInfo;
         if (property != null && property.CanRead)
             return property.GetValue(owner, null);
         Report(type.Name + " has no member " + name);
@@ -62,8 +65,9 @@ internal static class BoardPartners
         Type type = TypeOf(target, out owner);
         if (type == null)
             return;
-        FieldInfo field = type.GetField(name, AnyMember);
-        PropertyInfo property = field == null ? type.GetProperty(name, AnyMember) : null;
+        MemberInfo member = Member(type, name);
+        FieldInfo field = member as FieldInfo;
+        PropertyInfo property = member as PropertyInfo;
         try
         {
             if (field != null)
@@ -77,6 +81,20 @@ internal static class BoardPartners
         {
             throw e.InnerException;
         }
+    }
+
+    // A field, else a property, of the name.
+    private static MemberInfo Member(Type type, string name)
+    {
+        string key = type.AssemblyQualifiedName + "::" + name;
+        MemberInfo member;
+        if (members.TryGetValue(key, out member))
+            return member;
+        member = type.GetField(name, AnyMember);
+        if (member == null)
+            member = type.GetProperty(name, AnyMember);
+        members[key] = member;
+        return member;
     }
 
     public static object Call(object target, string name, params object[] args)

@@ -38,6 +38,9 @@ public class SpawnWaveCoroutine : IEnumerator<object>, IEnumerator, IDisposable
 
     public object Current { get { return current; } }
     object IEnumerator.Current { get { return current; } }
+    // The last unit spawned and its object (none when it could not be made).
+    public GameObject LastClone { get { return clone; } }
+    public Component LastUnit { get { return unit; } }
 
     public bool MoveNext()
     {
@@ -108,35 +111,12 @@ public class SpawnWaveCoroutine : IEnumerator<object>, IEnumerator, IDisposable
         return Wait(entry.interval * WaveSpawner.DelayFactor, AfterInterval);
     }
 
-    // A unit that cannot be made (no prefab for its kind, no walking unit
-    // on the clone) is said in the log and counted as done at once, so that
-    // the wave can still end.
     private void SpawnUnit()
     {
-        int kind = entry.kind;
-        spawner.spawnPosition = spawner.SpawnPointForKind(kind);
-        GameObject prefab = spawner.PrefabForKind(kind);
-        if (prefab == null)
-        {
-            Debug.LogError("Wave spawner: no prefab for unit kind " + kind + "; the unit counts as done");
-            spawner.CountUnitDone();
-            return;
-        }
-        clone = (GameObject)ZorvaEngine.Object.Instantiate(prefab, spawner.spawnPosition, Quaternion.FromEulerDegrees(0f, 0f, 0f));
-        unit = clone.GetComponent(WaveSpawner.UnitClass);
-        if (unit == null)
-        {
-            Debug.LogError("Wave spawner: the clone of unit kind " + kind + " has no " + WaveSpawner.UnitClass + "; the unit counts as done");
-            ZorvaEngine.Object.Destroy(clone);
-            spawner.CountUnitDone();
-            return;
-        }
-        BoardPartners.Set(unit, "spawner", spawner);
-        BoardPartners.Set(unit, "health", spawner.HitPointsForKind(kind));
-        BoardPartners.Set(unit, "speed", spawner.SpeedForKind(kind));
-        BoardPartners.Set(unit, "unitType", kind);
-        BoardPartners.Set(unit, "grid", spawner.ControllerGrid());
-        spawner.ControllerHub().AddListener(unit);
+        clone = null;
+        unit = spawner.SpawnUnit(entry.kind);
+        if (unit != null)
+            clone = unit.gameObject;
     }
 
     private bool Wait(float seconds, int resumeAt)

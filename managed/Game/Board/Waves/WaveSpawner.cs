@@ -99,6 +99,41 @@ public partial class WaveSpawner : MonoBehaviour
         counting = true;
     }
 
+    // One unit of the kind at its spawn point: the clone of the kind's
+    // prefab with its walking unit given, in order, this spawner, its hit
+    // points and speed of this moment, its kind and the controller's grid,
+    // and registered on the controller's hub. A unit that cannot be made (no
+    // prefab for its kind, no walking unit on the clone) is said in the log
+    // and counted as done at once, so that the wave can still end; the
+    // answer is then none.
+    public Component SpawnUnit(int kind)
+    {
+        spawnPosition = SpawnPointForKind(kind);
+        GameObject prefab = PrefabForKind(kind);
+        if (prefab == null)
+        {
+            Debug.LogError("Wave spawner: no prefab for unit kind " + kind + "; the unit counts as done");
+            CountUnitDone();
+            return null;
+        }
+        GameObject clone = (GameObject)Instantiate(prefab, spawnPosition, Quaternion.FromEulerDegrees(0f, 0f, 0f));
+        Component unit = clone.GetComponent(UnitClass);
+        if (unit == null)
+        {
+            Debug.LogError("Wave spawner: the clone of unit kind " + kind + " has no " + UnitClass + "; the unit counts as done");
+            Destroy(clone);
+            CountUnitDone();
+            return null;
+        }
+        BoardPartners.Set(unit, "spawner", this);
+        BoardPartners.Set(unit, "health", HitPointsForKind(kind));
+        BoardPartners.Set(unit, "speed", SpeedForKind(kind));
+        BoardPartners.Set(unit, "unitType", kind);
+        BoardPartners.Set(unit, "grid", ControllerGrid());
+        ControllerHub().AddListener(unit);
+        return unit;
+    }
+
     // An even draw from 1 to 10 takes table A's wave, an odd one table B's.
     public WaveEntryList PickWave(int waveIndex)
     {
