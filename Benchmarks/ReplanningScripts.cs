@@ -11,8 +11,8 @@ public class ReplanningBench : MonoBehaviour
     {
         MapGrid grid = new MapGrid();
         grid.PathFinder.RebuildNodes();
-        grid.StartPosition = new Vector2(-13.2f, grid.CellToWorld(new Vector2(0, entryRow)).y);
-        grid.GoalPosition = new Vector2(12.5f, grid.CellToWorld(new Vector2(19, exitRow)).y);
+        grid.StartPosition = new Vector2(-13.2f, MapGrid.CellToWorld(new Vector2(0, entryRow)).y);
+        grid.GoalPosition = new Vector2(12.5f, MapGrid.CellToWorld(new Vector2(19, exitRow)).y);
         LevelMaps maps = new LevelMaps();
         maps.SetGrid(grid);
         if (level == 8)
@@ -64,7 +64,7 @@ public class ReplanningBench : MonoBehaviour
 
     static int Queries(MapGrid grid, int x, int y, int n)
     {
-        Vector2 c = grid.CellToWorld(new Vector2(x, y));
+        Vector2 c = MapGrid.CellToWorld(new Vector2(x, y));
         Vector3 p = new Vector3(c.x, c.y, 0f);
         int refused = 0;
         for (int i = 0; i < n; ++i)
@@ -78,7 +78,7 @@ public class ReplanningBench : MonoBehaviour
     public int Placement8(int n)
     {
         MapGrid grid = Level8();
-        Vector2 c = grid.CellToWorld(new Vector2(1, 4));
+        Vector2 c = MapGrid.CellToWorld(new Vector2(1, 4));
         Vector3 p = new Vector3(c.x, c.y, 0f);
         int found = 0;
         for (int i = 0; i < n; ++i)

@@ -158,6 +158,15 @@ public static class BoardSupport
         return blocked;
     }
 
+    public static int BlockedCount(MapGrid grid)
+    {
+        int count = 0;
+        foreach (bool blocked in BlockedCells(grid))
+            if (blocked)
+                ++count;
+        return count;
+    }
+
     // The error and log lines the action wrote, each with its type.
     public static List<string> LogLines(Action action)
     {

@@ -9,7 +9,7 @@ public static class LevelStartProbe
 {
     // The objects of a build, destroyed by the next build or a clear.
     static readonly Checks made = new Checks();
-    public static GameController controller;
+    public static TestController controller;
     static string shown = "";
 
     static GameObject Make(string name, params Type[] components)
@@ -22,7 +22,13 @@ public static class LevelStartProbe
     {
         Clear();
         string[] words = source.Split(' ');
-        controller = Make("Controller", typeof(GameController), typeof(SoundSource)).GetComponent<GameController>();
+        controller = Make("Controller", typeof(TestController), typeof(SoundSource)).GetComponent<TestController>();
+        // Objects that stand for the two clips, told apart by name.
+        controller.countdownClip = Make("tick");
+        controller.goalAlarmClip = Make("alarm");
+        GameStatics.SetRunningController(controller);
+        WaveUnitStats.challengeFactor = 0f;
+        controller.readyForNextWave = false;
         SoundSource sound = controller.GetComponent<SoundSource>();
         sound.playOnAwake = words[0] == "true";
         sound.volume = float.Parse(words[1], System.Globalization.CultureInfo.InvariantCulture);
@@ -44,7 +50,7 @@ public static class LevelStartProbe
         switch (words[0])
         {
             case "begin":
-                controller.StartCoroutine(new LevelStartRoutine(int.Parse(words[1]), controller));
+                controller.StartSetUp(int.Parse(words[1]));
                 break;
             case "pause":
                 PauseToggle.paused = words[1] == "on";
@@ -55,7 +61,7 @@ public static class LevelStartProbe
                 controller.ownComponentB = sound;
                 WaveUnit unit = Make("Unit", typeof(WaveUnit)).GetComponent<WaveUnit>();
                 unit.StartCoroutine(new GoalAlarmRoutine());
-                GameTrace.Add("clip " + sound.clip);
+                GameTrace.Add("clip " + SoundSource.NameOf(sound.clip));
                 if (words.Length > 1)
                     ZorvaEngine.Object.Destroy(unit.gameObject);
                 break;
@@ -94,7 +100,7 @@ public static class LevelStartProbe
     public static string State()
     {
         SoundSource sound = controller.GetComponent<SoundSource>();
-        return "playOnAwake " + sound.playOnAwake + " volume " + sound.volume.ToString("R") + " clip " + sound.clip + " plays " + sound.plays +
+        return "playOnAwake " + sound.playOnAwake + " volume " + sound.volume.ToString("R") +  " clip " + SoundSource.NameOf(sound.clip) + " plays " + sound.plays +
                " stops " + sound.stops + " ready " + controller.readyForNextWave + " started " + controller.setUpStarted + " running " +
                controller.levelRunning + " level " + controller.level;
     }

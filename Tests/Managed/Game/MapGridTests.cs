@@ -209,7 +209,6 @@ public static class MapGridTests
     public static string CellArithmeticRoundsAsTheDoubleThenFloatFormula()
     {
         Checks c = new Checks();
-        MapGrid grid = new MapGrid();
         // With cell edges where a sum and quotient in float alone give the
         // neighbouring cell.
         float[] xs = { -20f, -13.37f, -13.36f, -13.2f, -12.6925f, -12.025f, -5.349999904632568f, -2.679999828338623f,
@@ -222,7 +221,7 @@ public static class MapGridTests
         {
             foreach (float y in ys)
             {
-                Vector2 expected = BoardSupport.Cell(x, y), got = grid.WorldToCell(new Vector2(x, y));
+                Vector2 expected = BoardSupport.Cell(x, y), got = MapGrid.WorldToCell(new Vector2(x, y));
                 float sx = x + 13.36f, sy = y + 12.95f;
                 float fx = sx / 1.335f, fy = sy / 1.727f;
                 if (Math.Floor(fx) != expected.x || Math.Floor(fy) != expected.y)
@@ -237,18 +236,18 @@ public static class MapGridTests
         {
             for (int cy = -2; cy <= 16; ++cy)
             {
-                Vector2 expected = BoardSupport.Centre(cx, cy), got = grid.CellToWorld(new Vector2(cx, cy));
+                Vector2 expected = BoardSupport.Centre(cx, cy), got = MapGrid.CellToWorld(new Vector2(cx, cy));
                 if (!BoardSupport.SameBits(expected, got))
                     c.Fail("centre of (" + cx + ", " + cy + "): " + BoardSupport.Show(got) + ", expected " + BoardSupport.Show(expected));
-                if (cx >= 0 && cx < 20 && cy >= 0 && cy < 15 && !BoardSupport.SameBits(new Vector2(cx, cy), grid.WorldToCell(got)))
-                    c.Fail("the centre of (" + cx + ", " + cy + ") lies in " + BoardSupport.Show(grid.WorldToCell(got)));
+                if (cx >= 0 && cx < 20 && cy >= 0 && cy < 15 && !BoardSupport.SameBits(new Vector2(cx, cy), MapGrid.WorldToCell(got)))
+                    c.Fail("the centre of (" + cx + ", " + cy + ") lies in " + BoardSupport.Show(MapGrid.WorldToCell(got)));
             }
         }
         // The board's columns by position, and the centres of its corners.
         float[,] columns = { { -13.2f, 0 }, { 12.5f, 19 }, { 13.36f, 20 }, { -13.37f, -1 } };
         for (int i = 0; i < columns.GetLength(0); ++i)
-            c.Equal(columns[i, 1], grid.WorldToCell(new Vector2(columns[i, 0], 0)).x, "column of x " + columns[i, 0]);
-        Vector2 left = grid.CellToWorld(new Vector2(0, 7)), corner = grid.CellToWorld(new Vector2(19, 14));
+            c.Equal(columns[i, 1], MapGrid.WorldToCell(new Vector2(columns[i, 0], 0)).x, "column of x " + columns[i, 0]);
+        Vector2 left = MapGrid.CellToWorld(new Vector2(0, 7)), corner = MapGrid.CellToWorld(new Vector2(19, 14));
         c.True(Math.Abs(left.x + 12.6925) < 1e-5 && Math.Abs(left.y - 0.0025) < 1e-5, "centre of (0, 7): " + BoardSupport.Show(left));
         c.True(Math.Abs(corner.x - 12.6725) < 1e-5 && Math.Abs(corner.y - 12.0915) < 1e-5, "centre of (19, 14): " + BoardSupport.Show(corner));
         return c.Report();

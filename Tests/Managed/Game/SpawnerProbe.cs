@@ -11,7 +11,7 @@ public static class SpawnerProbe
 {
     // The objects of a build, destroyed by the next build or a clear.
     static readonly Checks made = new Checks();
-    public static GameController controller;
+    public static TestController controller;
     public static WaveSpawner spawner;
     public static float start;
 
@@ -36,7 +36,7 @@ public static class SpawnerProbe
     {
         Clear();
         string[] parts = spec.Split(';');
-        controller = Make("Controller", typeof(GameController)).GetComponent<GameController>();
+        controller = Make("Controller", typeof(TestController)).GetComponent<TestController>();
         spawner = Make("WaveSpawner", typeof(WaveSpawner)).GetComponent<WaveSpawner>();
         spawner.controller = controller;
         controller.waveSpawner = spawner;
@@ -44,7 +44,7 @@ public static class SpawnerProbe
         WaveTables.WaveCount = 80;
         WaveSpawner.DelayFactor = 1.0f;
         PauseToggle.paused = false;
-        WaveUnitStats.Distinct();
+        DistinctStatistics();
         GameConstants.spawnPosition = new Vector3(-13.2f, 1.25f, 0f);
         List<int> missing = new List<int>(), bare = new List<int>();
         for (int i = 1; i < parts.Length; ++i)
@@ -56,8 +56,8 @@ public static class SpawnerProbe
         {
             if (missing.Contains(kind))
                 continue;
-            GameObject prefab = bare.Contains(kind) ? Make("Prefab" + kind) : Make("Prefab" + kind, typeof(WaveUnit));
-            prefab.active = false;
+            // Awake, so that the note of each clone's waking is its spawn.
+            GameObject prefab = bare.Contains(kind) ? Make("Prefab" + kind) : Make("Prefab" + kind, typeof(WaveUnit), typeof(SpawnNote));
             typeof(WaveSpawner).GetField("kindPrefab" + kind).SetValue(spawner, prefab);
         }
         string waves = parts[0].Trim();
@@ -74,6 +74,16 @@ public static class SpawnerProbe
         start = Time.time;
         GameTrace.Take();
         return "";
+    }
+
+    // Rows told apart: health 100 + 10 x row, speed 1 + row / 4.
+    public static void DistinctStatistics()
+    {
+        for (int row = 0; row < 15; ++row)
+        {
+            WaveUnitStats.health[row] = 100 + 10 * row;
+            WaveUnitStats.speed[row] = 1f + row / 4f;
+        }
     }
 
     static WaveEntryList[] Table(string wave)
@@ -126,31 +136,25 @@ public static class SpawnerProbe
         return "";
     }
 
-    // The units on the board: each one's kind, position, written fields in
-    // order, statistics and whether the controller's hub reaches it.
+    // The units on the board: each one's kind, position, statistics, links
+    // and whether a board change on the controller's hub reached it.
     public static string Units()
     {
-        GameEvent probe = new GameEvent();
-        probe.type = GameEvent.BoardChanged;
-        controller.hub.Broadcast(probe);
+        GameEvent change = new GameEvent();
+        change.type = GameEvent.BoardChanged;
+        controller.hub.Broadcast(change);
         List<string> lines = new List<string>();
-        foreach (WaveUnit unit in HubUnits())
+        foreach (object listener in (List<object>)GameStatics.Private(controller.hub, "listeners"))
         {
+            WaveUnit unit = listener as WaveUnit;
+            if (unit == null)
+                continue;
             Vector3 p = unit.transform.position;
-            lines.Add(unit.unitType + " (" + p.x.ToString("R") + ", " + p.y.ToString("R") + ", " + p.z.ToString("R") + ") " +
-                      string.Join(",", unit.written.ToArray()) + " health " + unit.health + " speed " + unit.speed.ToString("R") +
-                      (unit.spawner == spawner ? " spawner" : " other spawner") + (unit.grid == controller.grid ? " grid" : " other grid") +
-                      " heard " + unit.eventsHeard);
+            lines.Add(unit.unitType + " (" + p.x.ToString("R") + ", " + p.y.ToString("R") + ", " + p.z.ToString("R") + ") health " +
+                      unit.health + " speed " + unit.speed.ToString("R") + (unit.spawner == spawner ? " spawner" : " other spawner") +
+                      (unit.grid == controller.grid ? " grid" : " other grid") + (unit.repathRequested ? " repath" : ""));
         }
         return string.Join("\n", lines.ToArray());
-    }
-
-    static List<WaveUnit> HubUnits()
-    {
-        List<WaveUnit> units = new List<WaveUnit>();
-        foreach (EventHubEntry entry in EventHubEntry.Of(controller.hub))
-            units.Add(entry.unit);
-        return units;
     }
 
     public static string State()
@@ -165,24 +169,5 @@ public static class SpawnerProbe
         PauseToggle.paused = false;
         WaveSpawner.DelayFactor = 1.0f;
         return "";
-    }
-}
-
-// The walking units a hub holds, in order.
-public class EventHubEntry
-{
-    public WaveUnit unit;
-
-    public static List<EventHubEntry> Of(EventHub hub)
-    {
-        List<object> listeners = (List<object>)GameStatics.Private(hub, "listeners");
-        List<EventHubEntry> entries = new List<EventHubEntry>();
-        foreach (object listener in listeners)
-        {
-            WaveUnit unit = listener as WaveUnit;
-            if (unit != null)
-                entries.Add(new EventHubEntry { unit = unit });
-        }
-        return entries;
     }
 }

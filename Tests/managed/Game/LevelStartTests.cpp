@@ -17,7 +17,7 @@ const bool gEnvironment = AddGameScriptTestEnvironment();
 
 const char* const kSetUp = "AnnounceLevelStart started False|LinkWaveSpawner ready False started False|"
                            "ReadLevelChoice ready True started True|PublishLevelChoice|ApplyLevelLook|ApplyWaveCount|"
-                           "ApplyDifficulty 8 2|SetUpEntryAndExit|BuildLevelMap|RestoreSavedBoard|FetchOwnComponents|"
+                           "SetUpEntryAndExit factor 0.3|BuildLevelMap|RestoreSavedBoard|FetchOwnComponents|"
                            "ComputeSpawnPath running False";
 
 class LevelStartTest : public ::testing::Test

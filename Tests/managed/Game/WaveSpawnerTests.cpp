@@ -144,17 +144,17 @@ TEST_F(WaveSpawnerTest, AUnitThatCannotBeSpawnedIsLoggedAndCountedSoTheWaveStill
 
 namespace
 {
-TEST_F(WaveSpawnerTest, EachUnitGetsItsFiveFieldsInOrderItsStatisticsAtItsSpawnAndTheControllersHub)
+TEST_F(WaveSpawnerTest, EachUnitGetsItsSpawnerStatisticsAtItsSpawnTypeAndGridAndHearsTheControllersHub)
 {
     Timeline timeline{ "ground and air", "6x2@0.5,1x1@0.5,9x1@0.5", { { 0, "start 0" }, { 0.25, "stats" } }, 9, "" };
     EXPECT_EQ("spawn 6 at 0|spawn 6 at 0.5|spawn 1 at 1|spawn 9 at 8.5", Run(timeline));
     // Rows: kind 6 row 0, kind 1 row 1, kind 9 row 4; health 100 + 10 x row,
-    // 1000 more after the change; speed 1 + row / 4.
-    const char* fields = "spawner,health,speed,unitType,grid";
-    EXPECT_EQ(std::string("6 (-13.2, 1.25, 0) ") + fields + " health 100 speed 1 spawner grid heard 1\n" +
-                  "6 (-13.2, 1.25, 0) " + fields + " health 1100 speed 1 spawner grid heard 1\n" +
-                  "1 (-13.2, 1.25, 0) " + fields + " health 1110 speed 1.25 spawner grid heard 1\n" +
-                  "9 (-13.2, 1.727, 2.8) " + fields + " health 1140 speed 2 spawner grid heard 1",
+    // 1000 more after the change; speed 1 + row / 4. Each unit hears a board
+    // change on the controller's hub.
+    EXPECT_EQ(std::string("6 (-13.2, 1.25, 0) health 100 speed 1 spawner grid repath\n") +
+                  "6 (-13.2, 1.25, 0) health 1100 speed 1 spawner grid repath\n" +
+                  "1 (-13.2, 1.25, 0) health 1110 speed 1.25 spawner grid repath\n" +
+                  "9 (-13.2, 1.727, 2.8) health 1140 speed 2 spawner grid repath",
               CallGameScript("SpawnerProbe", "Units"));
 }
 

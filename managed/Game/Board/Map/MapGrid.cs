@@ -19,7 +19,7 @@ public class MapGrid : GameEventListener
 
     private Vector2[] currentPath;
     private readonly PathFinder pathFinder;
-    private MonoBehaviour owner;
+    private GameController owner;
     private PathNode[] currentNodes;
     private Vector2 startPosition;
     private Vector2 goalPosition;
@@ -47,20 +47,20 @@ public class MapGrid : GameEventListener
     public Vector2[] CurrentPath { get { return currentPath; } }
     public PathNode[] CurrentNodes { get { return currentNodes; } }
     public PathFinder PathFinder { get { return pathFinder; } }
-    public MonoBehaviour Owner { get { return owner; } }
+    public GameController Owner { get { return owner; } }
 
     // Every cell free again, and the grid on the controller's hub.
-    public void AttachToController(MonoBehaviour controller)
+    public void AttachToController(GameController controller)
     {
         owner = controller;
         pathFinder.RebuildNodes();
-        GamePartners.HubOf(controller.gameObject, GamePartners.ControllerClass).AddListener(this);
+        controller.hub.AddListener(this);
     }
 
     // Sums and quotients in double from the float constants, the quotient
     // rounded to float before its floor: a float-only sum lands on other
     // cells at the edges.
-    public Vector2 WorldToCell(Vector2 position)
+    public static Vector2 WorldToCell(Vector2 position)
     {
         float qx = (float)(((double)position.x + (double)OffsetX) / (double)CellWidth);
         float qy = (float)(((double)position.y + (double)OffsetY) / (double)CellHeight);
@@ -68,7 +68,7 @@ public class MapGrid : GameEventListener
     }
 
     // The centre of the cell.
-    public Vector2 CellToWorld(Vector2 cell)
+    public static Vector2 CellToWorld(Vector2 cell)
     {
         float x = (float)(((double)cell.x + 0.5) * (double)CellWidth - (double)OffsetX);
         float y = (float)(((double)cell.y + 0.5) * (double)CellHeight - (double)OffsetY);
