@@ -39,9 +39,6 @@ public class TestController : GameController
 {
     [NonSerialized] public int chosenLevel = 8;
     [NonSerialized] public int chosenDifficulty = 2;
-    [NonSerialized] public int wavesFinished;
-    // The spawner's count of finished units when it reported the wave's end.
-    [NonSerialized] public float unitsDoneAtFinish = -1f;
 
     void Note(string step)
     {
@@ -53,39 +50,31 @@ public class TestController : GameController
     {
     }
 
-    public new void AnnounceLevelStart() { Note("AnnounceLevelStart started " + setUpStarted); }
-    public new void LinkWaveSpawner()
+    public override void AnnounceLevelStart() { Note("AnnounceLevelStart started " + setUpStarted); }
+    public override void LinkWaveSpawner()
     {
         waveSpawner = GameObject.Find(SpawnerObjectName).GetComponent<WaveSpawner>();
         waveSpawner.controller = this;
         Note("LinkWaveSpawner ready " + readyForNextWave + " started " + setUpStarted);
     }
-    public new void ReadLevelChoice()
+    public override void ReadLevelChoice()
     {
         level = chosenLevel;
         difficulty = chosenDifficulty;
         Note("ReadLevelChoice ready " + readyForNextWave + " started " + setUpStarted);
     }
-    public new void PublishLevelChoice() { Note("PublishLevelChoice"); }
-    public new void ApplyLevelLook() { Note("ApplyLevelLook"); }
-    public new void ApplyWaveCount() { Note("ApplyWaveCount"); }
-    public new void SetUpEntryAndExit() { Note("SetUpEntryAndExit factor " + WaveUnitStats.challengeFactor.ToString("R")); }
-    public new void BuildLevelMap() { Note("BuildLevelMap"); }
-    public new void RestoreSavedBoard() { Note("RestoreSavedBoard"); }
-    public new void FetchOwnComponents()
+    public override void PublishLevelChoice() { Note("PublishLevelChoice"); }
+    public override void ApplyLevelLook() { Note("ApplyLevelLook"); }
+    public override void ApplyWaveCount() { Note("ApplyWaveCount"); }
+    public override void SetUpEntryAndExit() { Note("SetUpEntryAndExit factor " + WaveUnitStats.challengeFactor.ToString("R")); }
+    public override void BuildLevelMap() { Note("BuildLevelMap"); }
+    public override void RestoreSavedBoard() { Note("RestoreSavedBoard"); }
+    public override void FetchOwnComponents()
     {
         ownComponentB = GetComponent<SoundSource>();
         Note("FetchOwnComponents");
     }
-    public new void ComputeSpawnPath() { Note("ComputeSpawnPath running " + levelRunning); }
-
-    public new void OnWaveFinished()
-    {
-        ++wavesFinished;
-        if (waveSpawner != null)
-            unitsDoneAtFinish = waveSpawner.unitsDone;
-        GameTrace.Add("finished " + wavesFinished + " at " + SpawnerProbe.Since());
-    }
+    public override void ComputeSpawnPath() { Note("ComputeSpawnPath running " + levelRunning); }
 }
 
 // The sound source's members the countdown and the alarm use.
@@ -130,5 +119,23 @@ public class SpawnNote : MonoBehaviour
         string name = gameObject.name;
         if (name.EndsWith("(Clone)"))
             GameTrace.Add("spawn " + name.Substring(6, name.Length - 6 - 7) + " at " + SpawnerProbe.Since());
+    }
+}
+
+// Notes the end of each wave as the controller announces it (the next wave
+// number on its hub), with the spawner's count of finished units then.
+public class WaveEndNote : GameEventListener
+{
+    public WaveSpawner spawner;
+    public int wavesFinished;
+    public float unitsDoneAtFinish = -1f;
+
+    public void OnGameEvent(GameEvent e)
+    {
+        if (e.type != GameEvent.WavesChanged)
+            return;
+        ++wavesFinished;
+        unitsDoneAtFinish = spawner.unitsDone;
+        GameTrace.Add("finished " + wavesFinished + " at " + SpawnerProbe.Since());
     }
 }

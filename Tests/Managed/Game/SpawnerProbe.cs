@@ -13,6 +13,7 @@ public static class SpawnerProbe
     static readonly Checks made = new Checks();
     public static TestController controller;
     public static WaveSpawner spawner;
+    static WaveEndNote ends;
     public static float start;
 
     // Seconds since the build, in whole frames of 1/32 s.
@@ -40,6 +41,16 @@ public static class SpawnerProbe
         spawner = Make("WaveSpawner", typeof(WaveSpawner)).GetComponent<WaveSpawner>();
         spawner.controller = controller;
         controller.waveSpawner = spawner;
+        // A level with lives left and waves to come, whose controller banks
+        // each finished wave and announces the next.
+        GameStatics.ResetProgress();
+        GameStatics.SetRunningController(controller);
+        GameState.startingLives = 20;
+        GameState.livesLost = 0;
+        GameState.livesLostThisWave = 0;
+        ends = new WaveEndNote();
+        ends.spawner = spawner;
+        controller.hub.AddListener(ends);
         GameState.waveIndex = 0;
         WaveTables.WaveCount = 80;
         WaveSpawner.DelayFactor = 1.0f;
@@ -159,8 +170,8 @@ public static class SpawnerProbe
 
     public static string State()
     {
-        return "units " + spawner.unitsInWave + " done " + spawner.unitsDone.ToString("R") + " finished " + controller.wavesFinished +
-               " done at finish " + controller.unitsDoneAtFinish.ToString("R");
+        return "units " + spawner.unitsInWave + " done " + spawner.unitsDone.ToString("R") + " finished " + ends.wavesFinished +
+               " done at finish " + ends.unitsDoneAtFinish.ToString("R");
     }
 
     public static string Clear()

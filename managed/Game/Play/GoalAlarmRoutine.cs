@@ -12,7 +12,6 @@ public class GoalAlarmRoutine : IEnumerator<object>, IEnumerator, IDisposable
     private const int Begin = 0;
     private const int AfterAlarm = 1;
     private const float AlarmLength = 2.0f;
-    private const string ControllerClass = "GameController";
 
     private object current;
     private int state;
@@ -31,19 +30,19 @@ public class GoalAlarmRoutine : IEnumerator<object>, IEnumerator, IDisposable
         {
             case Begin:
             {
-                object controller = BoardPartners.Get(ControllerClass, "Instance");
-                Component source = (Component)BoardPartners.Get(controller, "ownComponentB");
-                BoardPartners.Set(source, "clip", BoardPartners.Get(controller, "goalAlarmClip"));
-                if (!BoardPartners.Flag(source, "isPlaying"))
-                    BoardPartners.Call(source, "Play");
+                GameController controller = GameController.Instance;
+                // Its members by name: the scripts' audio source has none yet.
+                Component source = controller.ownComponentB;
+                SoundPartners.Set(source, "clip", controller.goalAlarmClip);
+                if (!SoundPartners.Flag(source, "isPlaying"))
+                    SoundPartners.Call(source, "Play");
                 current = new WaitForSeconds(AlarmLength);
                 state = AfterAlarm;
                 return true;
             }
             case AfterAlarm:
             {
-                object controller = BoardPartners.Get(ControllerClass, "Instance");
-                BoardPartners.Call(BoardPartners.Get(controller, "ownComponentB"), "Stop");
+                SoundPartners.Call(GameController.Instance.ownComponentB, "Stop");
                 state = Finished;
                 return false;
             }

@@ -15,11 +15,9 @@ public class LevelStartRoutine : IEnumerator<object>, IEnumerator, IDisposable
     private const int AfterTick = 2;
     private const float PauseWait = 0.1f;
     private const float TickWait = 1.0f;
-    private const string PauseClass = "PauseToggle";
-    private const string RulesClass = "DifficultyRules";
 
     private object current;
-    private readonly MonoBehaviour owner;
+    private readonly GameController owner;
     private bool savedPlayOnAwake;
     private float savedVolume;
     private readonly int count;
@@ -27,7 +25,7 @@ public class LevelStartRoutine : IEnumerator<object>, IEnumerator, IDisposable
     private int state;
     private readonly int resetCount;
 
-    public LevelStartRoutine(int count, MonoBehaviour owner)
+    public LevelStartRoutine(int count, GameController owner)
     {
         this.count = count;
         resetCount = count;
@@ -48,12 +46,12 @@ public class LevelStartRoutine : IEnumerator<object>, IEnumerator, IDisposable
                 SetUp();
                 ShowCountdown(true);
                 Component source = Source();
-                savedPlayOnAwake = BoardPartners.Flag(source, "playOnAwake");
-                object volume = BoardPartners.Get(source, "volume");
+                savedPlayOnAwake = SoundPartners.Flag(source, "playOnAwake");
+                object volume = SoundPartners.Get(source, "volume");
                 savedVolume = volume is float ? (float)volume : 1.0f;
-                BoardPartners.Set(source, "playOnAwake", false);
-                BoardPartners.Set(source, "volume", 1.0f);
-                BoardPartners.Set(source, "clip", TickClip());
+                SoundPartners.Set(source, "playOnAwake", false);
+                SoundPartners.Set(source, "volume", 1.0f);
+                SoundPartners.Set(source, "clip", TickClip());
                 remaining = count;
                 return Count();
             case AfterPauseWait:
@@ -69,21 +67,21 @@ public class LevelStartRoutine : IEnumerator<object>, IEnumerator, IDisposable
     // Steps 1 to 14 of the set-up, in one frame.
     private void SetUp()
     {
-        BoardPartners.Call(owner, "AnnounceLevelStart");
-        BoardPartners.Call(owner, "LinkWaveSpawner");
-        BoardPartners.Set(owner, "readyForNextWave", true);
-        BoardPartners.Set(owner, "setUpStarted", true);
-        BoardPartners.Call(owner, "ReadLevelChoice");
-        BoardPartners.Call(owner, "PublishLevelChoice");
-        BoardPartners.Call(owner, "ApplyLevelLook");
-        BoardPartners.Call(owner, "ApplyWaveCount");
-        BoardPartners.Call(RulesClass, "ApplyDifficulty", Level(), BoardPartners.Int(owner, "difficulty", 0));
-        BoardPartners.Call(owner, "SetUpEntryAndExit");
-        BoardPartners.Call(owner, "BuildLevelMap");
-        BoardPartners.Call(owner, "RestoreSavedBoard");
-        BoardPartners.Call(owner, "FetchOwnComponents");
-        BoardPartners.Call(owner, "ComputeSpawnPath");
-        BoardPartners.Set(owner, "levelRunning", true);
+        owner.AnnounceLevelStart();
+        owner.LinkWaveSpawner();
+        owner.readyForNextWave = true;
+        owner.setUpStarted = true;
+        owner.ReadLevelChoice();
+        owner.PublishLevelChoice();
+        owner.ApplyLevelLook();
+        owner.ApplyWaveCount();
+        DifficultyRules.ApplyDifficulty(owner.level, owner.difficulty);
+        owner.SetUpEntryAndExit();
+        owner.BuildLevelMap();
+        owner.RestoreSavedBoard();
+        owner.FetchOwnComponents();
+        owner.ComputeSpawnPath();
+        owner.levelRunning = true;
     }
 
     // The next number, or the wait of a paused game, or the end.
@@ -91,46 +89,41 @@ public class LevelStartRoutine : IEnumerator<object>, IEnumerator, IDisposable
     {
         if (remaining > 0)
         {
-            if (BoardPartners.Flag(PauseClass, "paused"))
+            if (PauseToggle.paused)
                 return Wait(PauseWait, AfterPauseWait);
             ShowCountdown(true);
             GUIText text = CountdownText();
             if (text != null)
                 text.text = remaining.ToString(CultureInfo.InvariantCulture);
             Component source = Source();
-            BoardPartners.Set(source, "clip", TickClip());
-            BoardPartners.Call(source, "Play");
+            SoundPartners.Set(source, "clip", TickClip());
+            SoundPartners.Call(source, "Play");
             return Wait(TickWait, AfterTick);
         }
         Component sound = Source();
-        BoardPartners.Set(sound, "playOnAwake", savedPlayOnAwake);
-        BoardPartners.Set(sound, "volume", savedVolume);
+        SoundPartners.Set(sound, "playOnAwake", savedPlayOnAwake);
+        SoundPartners.Set(sound, "volume", savedVolume);
         ShowCountdown(false);
-        WaveSpawner spawner = BoardPartners.Get(owner, "waveSpawner") as WaveSpawner;
-        spawner.LoadWaveTables(Level());
+        owner.waveSpawner.LoadWaveTables(owner.level);
         state = Finished;
         return false;
     }
 
-    private int Level()
-    {
-        return BoardPartners.Int(owner, "level", 0);
-    }
-
+    // The controller's own sound source: its members are reached by name,
+    // since the scripts' audio source has none of its own yet.
     private Component Source()
     {
-        return (Component)BoardPartners.Get(owner, "ownComponentB");
+        return owner.ownComponentB;
     }
 
     private object TickClip()
     {
-        return BoardPartners.Get(owner, "countdownClip");
+        return owner.countdownClip;
     }
 
     private GUIText CountdownText()
     {
-        GameObject text = BoardPartners.Get(owner, "countdownText") as GameObject;
-        return text == null ? null : text.GetComponent<GUIText>();
+        return owner.countdownText == null ? null : owner.countdownText.GetComponent<GUIText>();
     }
 
     private void ShowCountdown(bool shown)

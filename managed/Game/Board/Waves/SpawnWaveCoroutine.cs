@@ -25,7 +25,7 @@ public class SpawnWaveCoroutine : IEnumerator<object>, IEnumerator, IDisposable
     private int unitIndex;
     private float airPause;
     private GameObject clone;
-    private Component unit;
+    private WaveUnit unit;
     private object current;
     private int state;
 
@@ -40,7 +40,7 @@ public class SpawnWaveCoroutine : IEnumerator<object>, IEnumerator, IDisposable
     object IEnumerator.Current { get { return current; } }
     // The last unit spawned and its object (none when it could not be made).
     public GameObject LastClone { get { return clone; } }
-    public Component LastUnit { get { return unit; } }
+    public WaveUnit LastUnit { get { return unit; } }
 
     public bool MoveNext()
     {

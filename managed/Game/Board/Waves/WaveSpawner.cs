@@ -7,12 +7,6 @@ using ZorvaEngine;
 // time, and tells the level controller when every unit of the wave is done.
 public partial class WaveSpawner : MonoBehaviour
 {
-    public const string ControllerClass = "GameController";
-    public const string UnitClass = "WaveUnit";
-    private const string StatsClass = "WaveUnitStats";
-    private const string ConstantsClass = "GameConstants";
-    private const string CountersClass = "GameState";
-    private const string PauseClass = "PauseToggle";
 
     public GameObject kindPrefab1;
     public GameObject kindPrefab2;
@@ -31,7 +25,7 @@ public partial class WaveSpawner : MonoBehaviour
     public GameObject kindPrefab15;
     // The level's controller, which stores itself here when it finds the
     // spawner.
-    [NonSerialized] public MonoBehaviour controller;
+    [NonSerialized] public GameController controller;
     [NonSerialized] public WaveTables tables = new WaveTables();
     [NonSerialized] public WaveEntryList[] tableA;
     [NonSerialized] public WaveEntryList[] tableB;
@@ -53,7 +47,7 @@ public partial class WaveSpawner : MonoBehaviour
 
     public bool CanStartWave()
     {
-        return tableA != null && tableB != null && BoardPartners.Int(CountersClass, "waveIndex", int.MaxValue) < WaveTables.WaveCount;
+        return tableA != null && tableB != null && GameState.waveIndex < WaveTables.WaveCount;
     }
 
     // A full collection first, then the wave's coroutine, whose first step
@@ -88,7 +82,7 @@ public partial class WaveSpawner : MonoBehaviour
     public void FinishWave()
     {
         counting = false;
-        BoardPartners.Call(controller, "OnWaveFinished");
+        controller.OnWaveFinished();
         unitsDone = 0.0f;
     }
 
@@ -106,7 +100,7 @@ public partial class WaveSpawner : MonoBehaviour
     // prefab for its kind, no walking unit on the clone) is said in the log
     // and counted as done at once, so that the wave can still end; the
     // answer is then none.
-    public Component SpawnUnit(int kind)
+    public WaveUnit SpawnUnit(int kind)
     {
         spawnPosition = SpawnPointForKind(kind);
         GameObject prefab = PrefabForKind(kind);
@@ -117,20 +111,20 @@ public partial class WaveSpawner : MonoBehaviour
             return null;
         }
         GameObject clone = (GameObject)Instantiate(prefab, spawnPosition, Quaternion.FromEulerDegrees(0f, 0f, 0f));
-        Component unit = clone.GetComponent(UnitClass);
+        WaveUnit unit = clone.GetComponent<WaveUnit>();
         if (unit == null)
         {
-            Debug.LogError("Wave spawner: the clone of unit kind " + kind + " has no " + UnitClass + "; the unit counts as done");
+            Debug.LogError("Wave spawner: the clone of unit kind " + kind + " has no walking unit; the unit counts as done");
             Destroy(clone);
             CountUnitDone();
             return null;
         }
-        BoardPartners.Set(unit, "spawner", this);
-        BoardPartners.Set(unit, "health", HitPointsForKind(kind));
-        BoardPartners.Set(unit, "speed", SpeedForKind(kind));
-        BoardPartners.Set(unit, "unitType", kind);
-        BoardPartners.Set(unit, "grid", ControllerGrid());
-        ControllerHub().AddListener(unit);
+        unit.spawner = this;
+        unit.health = HitPointsForKind(kind);
+        unit.speed = SpeedForKind(kind);
+        unit.unitType = kind;
+        unit.grid = controller.grid as MapGrid;
+        controller.hub.AddListener(unit);
         return unit;
     }
 
@@ -201,49 +195,28 @@ public partial class WaveSpawner : MonoBehaviour
     // statistics at this moment; -1 for a kind they have no row for.
     public int HitPointsForKind(int kind)
     {
-        int slot = SlotOfKind(kind);
-        int[] health = BoardPartners.Get(StatsClass, "health") as int[];
-        return slot < 0 || health == null ? -1 : health[slot];
+        int slot = WaveUnitStats.SlotOfType(kind);
+        return slot < 0 ? -1 : WaveUnitStats.health[slot];
     }
 
     public float SpeedForKind(int kind)
     {
-        int slot = SlotOfKind(kind);
-        float[] speed = BoardPartners.Get(StatsClass, "speed") as float[];
-        return slot < 0 || speed == null ? -1.0f : speed[slot];
-    }
-
-    private static int SlotOfKind(int kind)
-    {
-        object slot = BoardPartners.Call(StatsClass, "SlotOfType", kind);
-        return slot is int ? (int)slot : -1;
-    }
-
-    // The controller's map grid and event hub.
-    internal MapGrid ControllerGrid()
-    {
-        return BoardPartners.Get(controller, "grid") as MapGrid;
-    }
-
-    internal EventHub ControllerHub()
-    {
-        return BoardPartners.Get(controller, "hub") as EventHub;
+        int slot = WaveUnitStats.SlotOfType(kind);
+        return slot < 0 ? -1.0f : WaveUnitStats.speed[slot];
     }
 
     internal static bool GamePaused()
     {
-        return BoardPartners.Flag(PauseClass, "paused");
+        return PauseToggle.paused;
     }
 
     private static Vector3 GroundSpawnPoint()
     {
-        object point = BoardPartners.Get(ConstantsClass, "spawnPosition");
-        return point is Vector3 ? (Vector3)point : new Vector3(-13.2f, 0f, 0f);
+        return GameConstants.spawnPosition;
     }
 
     private static Vector3 AirSpawnPoint()
     {
-        object point = BoardPartners.Get(ConstantsClass, "secondSpawnPosition");
-        return point is Vector3 ? (Vector3)point : new Vector3(-13.2f, MapGrid.CellHeight, MapGrid.SpawnDepth);
+        return GameConstants.secondSpawnPosition;
     }
 }

@@ -3,15 +3,15 @@ using System.Collections.Generic;
 using System.Reflection;
 using ZorvaEngine;
 
-// The game scripts that the spawner and the level start talk to but this
-// assembly does not hold yet (the level controller's members, the game
-// state's wave index, the wave units' statistics, the shared spawn points,
-// the pause flag and the walking unit's fields), reached by class and
-// member name at run time: whichever loaded script assembly brings a class
-// of that name serves. A class or member no loaded assembly has is said
-// once in the log and reads as none; an error raised inside a member
-// passes to the caller as it was raised.
-internal static class BoardPartners
+// Members of engine objects that the scripts' side of the engine does not
+// declare yet (the sound source's play-on-awake flag, volume, clip, playing
+// state, play and stop, which the countdown and the goal alarm use), reached
+// by class and member name at run time on whatever object is given: a class
+// that has them serves. A member the object's class lacks is said once in
+// the log and reads as none; no object (a controller without a sound
+// source) reads as none too. An error raised inside a member passes to the
+// caller as it was raised.
+internal static class SoundPartners
 {
     private const BindingFlags AnyMember = BindingFlags.Instance | BindingFlags.Static | BindingFlags.Public | BindingFlags.NonPublic;
 
@@ -143,7 +143,7 @@ internal static class BoardPartners
         if (className != null)
             return Find(className);
         if (target == null)
-            throw new NullReferenceException("no object to reach");
+            return null;
         owner = target;
         return target.GetType();
     }
@@ -153,6 +153,6 @@ internal static class BoardPartners
         if (reported.ContainsKey(what))
             return;
         reported[what] = true;
-        Debug.LogError("Board scripts: " + what);
+        Debug.LogError("Sound source: " + what);
     }
 }
