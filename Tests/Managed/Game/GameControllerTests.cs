@@ -40,7 +40,7 @@ public static class GameControllerTests
         }
     }
 
-    static GameObject WithRenderer(GameObject go)
+    public static GameObject WithRenderer(GameObject go)
     {
         go.AddComponent("MeshRenderer");
         return go;
@@ -380,7 +380,7 @@ public static class GameControllerTests
 
     // A unit prefab: the unit's script and its three markers, with or
     // without the optional fourth.
-    static GameObject UnitPrefab(Checks c, string name, bool fourth)
+    public static GameObject UnitPrefab(Checks c, string name, bool fourth)
     {
         GameObject prefab = c.Make(name);
         prefab.AddComponent<PlacedUnit>();
@@ -395,7 +395,7 @@ public static class GameControllerTests
         return prefab;
     }
 
-    static BoardPrefabs Prefabs(Checks c, GameObject plain, GameObject withFourth)
+    public static BoardPrefabs Prefabs(Checks c, GameObject plain, GameObject withFourth)
     {
         GameStatics.ResetBoardPrefabs();
         BoardPrefabs prefabs = c.Make("Prefabs").AddComponent<BoardPrefabs>();
@@ -405,7 +405,7 @@ public static class GameControllerTests
         return prefabs;
     }
 
-    static Vector3 Cell(int x, int y)
+    public static Vector3 Cell(int x, int y)
     {
         Vector2 w = MapGrid.CellToWorld(new Vector2(x, y));
         return new Vector3(w.x, w.y, 2.6f);

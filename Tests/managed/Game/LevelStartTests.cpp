@@ -112,3 +112,11 @@ TEST_F(LevelStartTest, TheGoalAlarmSetsItsClipPlaysOnlyASilentSourceAndStopsItTw
     EXPECT_EQ("play alarm at 0|clip alarm", Run("false 1", { { 0, "alarm and go" } }, 3));
 }
 }
+
+namespace
+{
+TEST(LevelStartSceneTest, AResumedBoardThatWouldCloseTheRouteLeavesThatUnitOutAndTheLevelStartsWithAStoredRoute)
+{
+    EXPECT_EQ("", CallGameScript("LevelStartSceneTests", "AResumedBoardThatWouldCloseTheRouteStillStartsWithAStoredRoute"));
+}
+}
