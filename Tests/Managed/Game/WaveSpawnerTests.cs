@@ -137,10 +137,14 @@ public static class WaveSpawnerTests
         routine.Dispose();
         c.True(!routine.MoveNext(), "a disposed coroutine ends");
         c.Equal(0, SpawnerProbe.spawner.unitsInWave, "and counted no wave");
-        // Starting a wave collects the heap fully first.
+        // Starting a wave collects the heap fully first, and says so in the
+        // log once the wave is drawn.
         int collections = GC.CollectionCount(GC.MaxGeneration);
-        SpawnerProbe.spawner.StartWaveRoutine(5);
+        List<string> lines = BoardSupport.LogLines(delegate { SpawnerProbe.spawner.StartWaveRoutine(5); });
         c.True(GC.CollectionCount(GC.MaxGeneration) > collections, "a full collection when a wave starts");
+        string line = string.Join(" | ", lines.ToArray());
+        c.True(line == "Log: Wave spawner: wave 5 starts with 1 units from table A" ||
+               line == "Log: Wave spawner: wave 5 starts with 1 units from table B", "the wave's start: " + line);
         SpawnerProbe.spawner.firstWave = true;
         SpawnWaveCoroutine live = SpawnerProbe.spawner.SpawnWave(3);
         c.True(live.MoveNext() && live.Current is WaitForSeconds, "the first step spawns and waits the interval");

@@ -69,6 +69,8 @@ public class SpawnWaveCoroutine : IEnumerator<object>, IEnumerator, IDisposable
     {
         wave = spawner.PickWave(waveIndex);
         spawner.BeginCounting(wave);
+        Debug.Log("Wave spawner: wave " + waveIndex + " starts with " + spawner.unitsInWave + " units from table " +
+                  (ReferenceEquals(wave, spawner.tableA[waveIndex]) ? "A" : "B"));
         entryIndex = 0;
         return EnterEntry();
     }
