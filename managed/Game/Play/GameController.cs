@@ -226,9 +226,9 @@ public partial class GameController : MonoBehaviour
         GameState.SetScore(progress.score);
         GameState.SetLives(progress.lives);
         GameState.SetWave(ClampWaveIndex(progress.wavesDone));
-        // A first stored route marks the exit, which the saved units'
-        // placement tests search towards.
-        BoardLink.Call(grid, "FindSpawnPath", false);
+        // The grid tests a cell against the route only once it has stored a
+        // route to its goal.
+        ComputeSpawnPath();
         BoardPrefabs prefabs = BoardPrefabs.Instance;
         for (int k = 0; k < SavedProgress.KindCount; ++k)
         {
