@@ -16,6 +16,7 @@
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Shaders/Material.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -497,6 +498,57 @@ TEST_F(BindingTest, MixingTransformsLimitWhatAStateAnimates)
               log.Entries()[0].message);
     EXPECT_EQ("Runtime/Animation/AnimationState", log.Entries()[0].file);
     EXPECT_EQ(737, log.Entries()[0].line);
+}
+
+// The material kinds write the renderer's own instance of its material:
+// floats, colour components and texture placement; a curve of a material
+// index the renderer does not have writes nothing.
+TEST_F(BindingTest, MaterialCurvesWriteTheRenderersOwnMaterial)
+{
+    GameObject& go = world.NewObject("Painted", nullptr, { "Animation", "MeshRenderer" });
+    Renderer& renderer = *go.QueryComponent<Renderer>();
+    Zorva::Material* shared = Zorva::Material::CreateFromShaderText(
+        "Shader \"Tests/Animated\" { Properties { _Color (\"Color\", Color) = (1, 1, 1, 1) "
+        "_Glow (\"Glow\", Float) = 0 _MainTex (\"Base\", 2D) = \"white\" { } } SubShader { Pass { } } }",
+        0);
+    ASSERT_NE(nullptr, shared);
+    shared->SetColor(GetShaderPropertyID("_Color"), ColorRGBAf(1, 1, 1, 1));
+    shared->SetTextureScale(GetShaderPropertyID("_MainTex"), Vector2f(1, 1));
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterialAt(PPtr<Zorva::Material>(shared), 0);
+    const Keyframe k0(0, 0, 1, 1), k1(1, 1, 1, 1);
+    Animation& animation = *go.QueryComponent<Animation>();
+    animation.AddClip(world.NewClip("Paint")
+                          .Float("", ClassID(Material), "_Glow", { k0, k1 })
+                          .Float("", ClassID(Material), "_Color.a", { k0, k1 })
+                          .Float("", ClassID(Material), "_MainTex.scale.y", { k0, k1 })
+                          .Float("", ClassID(Material), "_MainTex.offset.x", { k0, k1 })
+                          .Float("", ClassID(Material), "[1]._Glow", { k0, k1 })
+                          .Done());
+    AnimationState& state = *animation.GetState("Paint");
+    state.SetEnabled(true);
+    state.SetWeight(1.0f);
+    state.SetTime(0.25f);
+    animation.Sample();
+    ASSERT_EQ(2u, animation.GetAnimatedMaterials().size());
+    ASSERT_EQ(1, renderer.GetMaterialCount());
+    Zorva::Material* own = renderer.GetMaterial(0).Dereference();
+    ASSERT_NE(nullptr, own);
+    EXPECT_NE(shared, own);
+    EXPECT_NEAR(0.25f, own->GetFloat(GetShaderPropertyID("_Glow")), 1e-5);
+    EXPECT_NEAR(0.25f, own->GetColor(GetShaderPropertyID("_Color")).a, 1e-5);
+    EXPECT_NEAR(1.0f, own->GetColor(GetShaderPropertyID("_Color")).r, 1e-5);
+    EXPECT_NEAR(0.25f, own->GetTextureScale(GetShaderPropertyID("_MainTex")).y, 1e-5);
+    EXPECT_NEAR(1.0f, own->GetTextureScale(GetShaderPropertyID("_MainTex")).x, 1e-5);
+    EXPECT_NEAR(0.25f, own->GetTextureOffset(GetShaderPropertyID("_MainTex")).x, 1e-5);
+    EXPECT_EQ(0.0f, shared->GetFloat(GetShaderPropertyID("_Glow")));
+    // The next sampling writes the same instance.
+    state.SetTime(0.75f);
+    animation.Sample();
+    EXPECT_EQ(own, renderer.GetMaterial(0).Dereference());
+    EXPECT_NEAR(0.75f, own->GetFloat(GetShaderPropertyID("_Glow")), 1e-5);
+    EXPECT_EQ(1, renderer.GetMaterialCount());
+    DestroySingleObject(shared);
 }
 
 // ---------------------------------------------------------------- culling

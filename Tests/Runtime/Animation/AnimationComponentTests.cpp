@@ -10,6 +10,7 @@
 
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/Animation/AnimationTestSupport.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
@@ -58,6 +59,35 @@ struct ReportCase
     int line;
     const char* text;
 };
+
+TEST_F(AnimationTest, TheComponentsFieldsAreStoredInTheirOrderAndReadBack)
+{
+    AnimationClip& walk = Clip("Walk", 1.0f);
+    Animation& animation = Animated({ &walk });
+    std::vector<std::string> fields;
+    for (const SerializedField& field : SerializedFields(animation))
+        fields.push_back(field.name + " " + field.type + " " + std::to_string(field.metaFlags & ~0x2000u) +
+                         (field.alignedAfter ? " aligned" : ""));
+    EXPECT_EQ((std::vector<std::string>{ "m_GameObject PPtr<GameObject> 65633", "m_Enabled bool 257 aligned",
+                                         "m_Animation PPtr<AnimationClip> 2048", "m_Animations vector 2048",
+                                         "m_WrapMode int 0", "m_PlayAutomatically bool 2048",
+                                         "m_AnimatePhysics bool 0 aligned", "m_CullingType int 0", "m_UserAABB AABB 1" }),
+              fields);
+
+    animation.SetClip(&walk);
+    animation.SetWrapMode(4);
+    animation.SetPlayAutomatically(false);
+    animation.SetUserBounds(AABB(Vector3f(1, 2, 3), Vector3f(4, 5, 6)));
+    Animation& copy = world.NewAnimated("Copy");
+    ASSERT_TRUE(ReadObject(copy, WriteObject(animation)));
+    EXPECT_EQ(&walk, copy.GetClip());
+    EXPECT_EQ(1, copy.GetClipCount());
+    EXPECT_EQ(4, copy.GetWrapMode());
+    EXPECT_FALSE(copy.GetPlayAutomatically());
+    EXPECT_EQ(Vector3f(4, 5, 6), copy.GetUserBounds().GetExtent());
+    // The manager stores nothing of its own.
+    EXPECT_TRUE(SerializedFields(world.manager).empty());
+}
 
 TEST_F(AnimationTest, MissingAndForeignStatesAreReportedWithTheirLines)
 {
@@ -143,13 +173,23 @@ TEST_F(AnimationTest, PlayModesStopTheirLayerOrAllAndCrossFadesKeepTheTime)
     EXPECT_FALSE(animation.GetState("C")->GetEnabled());
     EXPECT_TRUE(animation.IsPlaying("B"));
 
+    // Rewinding puts the time back without stopping: one state, then all.
+    world.FrameAt(t0 + 0.6);
+    animation.Rewind("B");
+    EXPECT_EQ(0.0, animation.GetState("B")->GetTime());
+    EXPECT_TRUE(animation.GetState("B")->GetEnabled());
+    animation.GetState("C")->SetTime(0.4f);
+    animation.Rewind();
+    EXPECT_EQ(0.0, animation.GetState("C")->GetTime());
+    EXPECT_EQ(AnimationState::kEventIndexFindAgain, animation.GetState("C")->GetEventCursor());
+
     // A cross-fade with length fades the others out and stops them at the end.
     animation.CrossFade("A", 0.5f, 0);
     AnimationState& stateB = *animation.GetState("B");
     EXPECT_TRUE(stateB.IsFading());
-    world.FrameAt(t0 + 0.75);
+    world.FrameAt(t0 + 0.85);
     EXPECT_NEAR(0.5f, stateB.GetWeight(), 1e-4);
-    world.FrameAt(t0 + 1.1);
+    world.FrameAt(t0 + 1.2);
     EXPECT_FALSE(stateB.GetEnabled());
     EXPECT_EQ(1.0f, animation.GetState("A")->GetWeight());
 }
@@ -348,6 +388,57 @@ TEST_F(AnimationTest, ManagerMembershipFollowsEnabledActiveStatesAndAnimatePhysi
     EXPECT_TRUE(listedOutsidePlay);
     idle.AddToManager();
     EXPECT_FALSE(idle.IsInManagerList());
+}
+
+// Inside a fixed step the manager steps the fixed-step list, otherwise the
+// frame list, each with the time manager's time of the step.
+TEST_F(AnimationTest, TheManagerStepsEachListInItsPhase)
+{
+    AnimationClip& walk = Clip("Walk", 10.0f, 2);
+    Animation& frameStepped = Animated({ &walk });
+    Animation& physics = world.NewAnimated("Physics");
+    physics.AddClip(walk);
+    physics.SetAnimatePhysics(true);
+    frameStepped.Play("Walk", 0);
+    physics.Play("Walk", 0);
+    const double t0 = world.Now();
+    AdvanceGameTimeTo(t0 + 0.1);
+    TimeManager& time = GetTimeManager();
+    int fixedSteps = 0;
+    while (time.StepFixedTime())
+    {
+        ++fixedSteps;
+        world.manager.Update();
+        EXPECT_NEAR(time.GetFixedTime() - t0, physics.GetState("Walk")->GetTime(), 1e-5);
+    }
+    EXPECT_GT(fixedSteps, 0);
+    EXPECT_EQ(0.0, frameStepped.GetState("Walk")->GetTime());
+    const double fixedTime = physics.GetState("Walk")->GetTime();
+    world.manager.Update();
+    EXPECT_NEAR(0.1, frameStepped.GetState("Walk")->GetTime(), 1e-5);
+    EXPECT_EQ(fixedTime, physics.GetState("Walk")->GetTime());
+}
+
+TEST_F(AnimationTest, ADestroyedClipLeavesItsStatePlayingNothing)
+{
+    AnimationClip& walk = Clip("Walk", 1.0f, 2);
+    const Quaternionf q = Quaternionf::identity;
+    AnimationClip& idle = world.NewClip("Idle").Rotation("", { RotationKey(0, q), RotationKey(1, q) }).Wrap(2).Done();
+    Animation& animation = Animated({ &walk, &idle });
+    animation.Play("Walk", 0);
+    animation.Blend("Idle", 1.0f, 0.0f);
+    animation.Sample();
+    ASSERT_EQ(2u, animation.GetBindings().size());
+    AnimationState& state = *animation.GetState("Walk");
+    DestroySingleObject(&walk);
+    EXPECT_EQ(nullptr, state.GetClip());
+    const double t0 = world.Now();
+    world.FrameAt(t0 + 0.5);
+    // The next sampling binds what the remaining clip animates.
+    ASSERT_EQ(1u, animation.GetBindings().size());
+    EXPECT_EQ(kBindTransformRotation, BindingKindOf(animation.GetBindings()[0].kindWord));
+    EXPECT_EQ(nullptr, state.GetCurve(0));
+    EXPECT_EQ(2, animation.GetStateCount());
 }
 
 // The probe's post-load runs while its animation samples: a stand-in for a
