@@ -33,6 +33,16 @@ public static class AudioProbe
         return b ? 1 : 0;
     }
 
+    // The test's clean-up: what the probes made, and the objects that
+    // PlayClipAtPosition left.
+    public static double[] CleanUp(double[] unused)
+    {
+        foreach (Object found in Object.FindObjectsOfType(typeof(AudioSource)))
+            if (found != null && ((AudioSource)found).gameObject.name == "One shot audio")
+                Object.DestroyImmediate(((AudioSource)found).gameObject);
+        return ProbeObjects.DestroyAll();
+    }
+
     // ---------------------------------------------------------------- sources
 
     // Writes setting `which` of the source "Speaker" with the value, then
@@ -63,6 +73,13 @@ public static class AudioProbe
             case 15: s.bypassEffects = flag; return new double[] { B(s.bypassEffects) };
         }
         return new double[0];
+    }
+
+    // The curve-backed settings of the source "Speaker", read only.
+    public static double[] CurveReads(double[] unused)
+    {
+        AudioSource s = SourceOf("Speaker");
+        return new double[] { s.panLevel, s.spread };
     }
 
     // The source "Speaker": isPlaying, time, timeSamples.
@@ -368,11 +385,13 @@ public static class AudioProbe
     }
 
     // A new component of the filter class (by its index in the table) on a
-    // new game object "Effect<index>": its fields in order.
+    // new game object: its fields in order.
     public static double[] NewFilter(double[] a)
     {
         string name = new List<string>(kFilterFields.Keys)[(int)a[0]];
-        GameObject go = ProbeObjects.Keep(new GameObject("Effect" + (int)a[0]));
+        GameObject go = ProbeObjects.Keep(new GameObject("Fresh" + (int)a[0]));
+        // A filter needs a source or a listener beside it.
+        go.AddComponent(typeof(AudioSource));
         Component c = go.AddComponent(EngineType(name));
         return ReadAll(c, kFilterFields[name]).ToArray();
     }

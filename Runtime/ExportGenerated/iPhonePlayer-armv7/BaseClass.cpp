@@ -165,10 +165,11 @@ void LogRetiredProperty(const char* name)
 }
 } // namespace
 
+// The speaker mode the output driver reported when the system started.
 extern "C" int ZorvaEngine_AudioSettings_get_driverCaps()
 {
     AudioManager* manager = GetAudioManagerPtr();
-    return manager != nullptr ? static_cast<int>(manager->GetDriverCaps()) : 0;
+    return manager != nullptr ? manager->GetControlPanelSpeakerMode() : 0;
 }
 
 extern "C" int ZorvaEngine_AudioSettings_get_speakerMode()
@@ -424,9 +425,10 @@ extern "C" float ZorvaEngine_AudioSource_get_dopplerLevel(MonoObject* self)
     return SourceReceiver(self).GetDopplerLevel();
 }
 
+// As the pan: the range holds with a channel too.
 extern "C" void ZorvaEngine_AudioSource_set_dopplerLevel(MonoObject* self, float value)
 {
-    SourceReceiver(self).SetDopplerLevel(value);
+    SourceReceiver(self).SetDopplerLevel(ClampAudioField(value, 1.0f, 0.0f, 5.0f));
 }
 
 extern "C" float ZorvaEngine_AudioSource_get_spread(MonoObject* self)
@@ -444,9 +446,10 @@ extern "C" int ZorvaEngine_AudioSource_get_priority(MonoObject* self)
     return SourceReceiver(self).GetPriority();
 }
 
+// The kit's channels take 0..256; the source keeps 0..255 either way.
 extern "C" void ZorvaEngine_AudioSource_set_priority(MonoObject* self, int value)
 {
-    SourceReceiver(self).SetPriority(value);
+    SourceReceiver(self).SetPriority(std::max(0, std::min(255, value)));
 }
 
 extern "C" MonoBoolean ZorvaEngine_AudioSource_get_mute(MonoObject* self)
@@ -484,9 +487,11 @@ extern "C" float ZorvaEngine_AudioSource_get_pan(MonoObject* self)
     return SourceReceiver(self).GetPan();
 }
 
+// The kit refuses a pan outside -1..1 on a channel and keeps the old one;
+// the source keeps the range with or without a channel.
 extern "C" void ZorvaEngine_AudioSource_set_pan(MonoObject* self, float value)
 {
-    SourceReceiver(self).SetPan(value);
+    SourceReceiver(self).SetPan(ClampAudioField(value, 0.0f, -1.0f, 1.0f));
 }
 
 extern "C" int ZorvaEngine_AudioSource_get_rolloffMode(MonoObject* self)
