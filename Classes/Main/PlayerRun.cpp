@@ -256,6 +256,9 @@ int RunPlayerProgram(int argc, char* argv[])
         (void)finishedAtExit;
     }
     const int audioObserver = RunLoop::Main().AddRefreshObserver([](double time) { AudioOutputRenderTo(time); });
+    // On the wall clock the mix is rendered ahead by the output's own thread.
+    if (options.realtime)
+        AudioOutputStartRealtime();
 
     // The end of the run is the system terminating the application: the
     // delegate shuts the player down, and the run loop stops instead of the

@@ -293,7 +293,6 @@ FMOD_RESULT Decoder::Open(const ByteSource& source, int suggestedType, const Raw
     made->m_Frames = info.frames > 0 ? static_cast<uint64_t>(info.frames) : 0;
     made->m_Type = found;
     made->m_Bits = BitsOfFormat(info.format);
-    sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
     *decoder = std::move(made);
     return FMOD_OK;
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <array>
 #include <complex>
 #include <cstdarg>
 #include <cstdio>
@@ -41,6 +42,10 @@ struct Seams
     std::vector<std::string> calls;
     bool capture = false;
     std::vector<float> captured;
+    // Under the wall clock the kit reports the default device (one driver)
+    // when it opens, none otherwise.
+    bool realtime = false;
+    int realtimeDrivers = -1;
 };
 Seams& GetSeams()
 {
@@ -248,6 +253,15 @@ struct ChannelRecord
     std::deque<std::vector<float>> queuedPcm;
     std::vector<ALuint> spareBuffers;
     bool alStarted = false;
+    // What the source was last given: unchanged values are not sent again.
+    struct Sent
+    {
+        float gain = -1.0f, pitch = -1.0f, radius = -1.0f;
+        FMOD_VECTOR direction{ 2.0f, 2.0f, 2.0f };
+        int looping = -1;
+        float direct[3] = { -1.0f, -1.0f, -1.0f };
+        std::vector<std::array<float, 5>> sends;
+    } sent;
 };
 
 struct SoundImpl : Sound
@@ -341,6 +355,9 @@ struct SystemState
     std::vector<DSPImpl*> dsps;
     std::vector<ReverbImpl*> reverbs;
     std::vector<float> history; // the last kHistoryFrames frames of output
+    // Scratch of Apply, kept so an update allocates nothing.
+    std::vector<const DSPImpl*> m_Units;
+    std::vector<std::array<float, 5>> m_Sends;
     std::vector<uint8_t> extraDriverData;
 
     void Bind()
@@ -647,21 +664,32 @@ struct SystemState
                 pitch *= numerator / denominator;
             }
         }
-        alSourcef(record.source, AL_GAIN, gain);
-        if (pitch > 0.0f && std::isfinite(pitch))
-            alSourcef(record.source, AL_PITCH, std::min(pitch, 255.0f));
-        alSourcei(record.source, AL_SOURCE_RELATIVE, AL_TRUE);
+        ChannelRecord::Sent& sent = record.sent;
+        if (gain != sent.gain)
+            alSourcef(record.source, AL_GAIN, sent.gain = gain);
+        if (pitch > 0.0f && std::isfinite(pitch) && std::min(pitch, 255.0f) != sent.pitch)
+            alSourcef(record.source, AL_PITCH, sent.pitch = std::min(pitch, 255.0f));
         // OpenAL looks down its negative z.
-        alSource3f(record.source, AL_POSITION, direction.x, direction.y, -direction.z);
-        alSourcef(record.source, AL_SOURCE_RADIUS, std::max(0.0f, std::min(1.0f, record.spread / 360.0f)));
-        alSourcei(record.source, AL_LOOPING, record.decoder == nullptr && Loops(record) ? AL_TRUE : AL_FALSE);
+        if (direction.x != sent.direction.x || direction.y != sent.direction.y || direction.z != sent.direction.z)
+        {
+            sent.direction = direction;
+            alSource3f(record.source, AL_POSITION, direction.x, direction.y, -direction.z);
+        }
+        const float radius = std::max(0.0f, std::min(1.0f, record.spread / 360.0f));
+        if (radius != sent.radius)
+            alSourcef(record.source, AL_SOURCE_RADIUS, sent.radius = radius);
+        const int looping = record.decoder == nullptr && Loops(record) ? AL_TRUE : AL_FALSE;
+        if (looping != sent.looping)
+            alSourcei(record.source, AL_LOOPING, sent.looping = looping);
         if (!efx)
             return;
 
-        std::vector<const DSPImpl*> units;
+        std::vector<const DSPImpl*>& units = m_Units;
         PathUnits(record.group, &units);
         float low = 1.0f, high = 1.0f, dry = 1.0f;
-        int send = 0;
+        // (slot, wet, low, high) of each send in order.
+        std::vector<std::array<float, 5>>& sends = m_Sends;
+        sends.clear();
         for (const DSPImpl* dsp : units)
         {
             if (IsFilter(dsp->type))
@@ -672,19 +700,14 @@ struct SystemState
             if (dsp->slot == 0)
                 continue;
             dry *= DryLevel(dsp);
-            if (send < maxSends)
-            {
-                SetBandPass(record.sendFilters[send], WetLevel(dsp), low, high);
-                alSource3i(record.source, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(dsp->slot), send,
-                           static_cast<ALint>(record.sendFilters[send]));
-                ++send;
-            }
+            if (static_cast<int>(sends.size()) < maxSends)
+                sends.push_back({ static_cast<float>(dsp->slot), WetLevel(dsp), low, high, 0.0f });
         }
         if (is3D)
         {
             for (const ReverbImpl* reverb : reverbs)
             {
-                if (!reverb->active || reverb->slot == 0 || send >= maxSends)
+                if (!reverb->active || reverb->slot == 0 || static_cast<int>(sends.size()) >= maxSends)
                     continue;
                 const float distance = Length(Sub(listenerPosition, reverb->position));
                 float weight = 0.0f;
@@ -692,20 +715,37 @@ struct SystemState
                     weight = 1.0f;
                 else if (distance < reverb->maxDistance)
                     weight = (reverb->maxDistance - distance) / (reverb->maxDistance - reverb->minDistance);
-                SetBandPass(record.sendFilters[send], weight, 1.0f, 1.0f);
-                alSource3i(record.source, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(reverb->slot), send,
-                           static_cast<ALint>(record.sendFilters[send]));
-                ++send;
+                sends.push_back({ static_cast<float>(reverb->slot), weight, 1.0f, 1.0f, 0.0f });
             }
         }
-        for (; send < maxSends; ++send)
-            alSource3i(record.source, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, send, AL_FILTER_NULL);
-        if (low == 1.0f && high == 1.0f && dry == 1.0f)
-            alSourcei(record.source, AL_DIRECT_FILTER, AL_FILTER_NULL);
-        else
+        if (sends != sent.sends)
         {
-            SetBandPass(record.directFilter, dry, low, high);
-            alSourcei(record.source, AL_DIRECT_FILTER, static_cast<ALint>(record.directFilter));
+            for (int send = 0; send < maxSends; ++send)
+            {
+                if (send < static_cast<int>(sends.size()))
+                {
+                    const std::array<float, 5>& s = sends[static_cast<size_t>(send)];
+                    SetBandPass(record.sendFilters[static_cast<size_t>(send)], s[1], s[2], s[3]);
+                    alSource3i(record.source, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(s[0]), send,
+                               static_cast<ALint>(record.sendFilters[static_cast<size_t>(send)]));
+                }
+                else
+                    alSource3i(record.source, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, send, AL_FILTER_NULL);
+            }
+            sent.sends = sends;
+        }
+        if (dry != sent.direct[0] || low != sent.direct[1] || high != sent.direct[2])
+        {
+            sent.direct[0] = dry;
+            sent.direct[1] = low;
+            sent.direct[2] = high;
+            if (low == 1.0f && high == 1.0f && dry == 1.0f)
+                alSourcei(record.source, AL_DIRECT_FILTER, AL_FILTER_NULL);
+            else
+            {
+                SetBandPass(record.directFilter, dry, low, high);
+                alSourcei(record.source, AL_DIRECT_FILTER, static_cast<ALint>(record.directFilter));
+            }
         }
     }
 
@@ -968,7 +1008,14 @@ FMOD_RESULT System::getNumDrivers(int* numdrivers)
         return FMOD_ERR_INVALID_PARAM;
     Seams& seams = GetSeams();
     std::lock_guard<std::mutex> guard(seams.lock);
-    *numdrivers = m_State->output == FMOD_OUTPUTTYPE_NOSOUND ? 1 : seams.drivers;
+    int drivers = seams.drivers;
+    if (seams.realtime)
+    {
+        if (seams.realtimeDrivers < 0)
+            seams.realtimeDrivers = AudioOutputDefaultDeviceOpens() ? 1 : 0;
+        drivers = seams.realtimeDrivers;
+    }
+    *numdrivers = m_State->output == FMOD_OUTPUTTYPE_NOSOUND ? 1 : drivers;
     return FMOD_OK;
 }
 
@@ -1060,7 +1107,11 @@ namespace
 void UseNoPlaybackBackend()
 {
     static std::once_flag once;
-    std::call_once(once, [] { setenv("ALSOFT_DRIVERS", "null", 1); });
+    std::call_once(once, [] {
+        // Under the wall clock the default device may play the mix.
+        if (!GetSeams().realtime)
+            setenv("ALSOFT_DRIVERS", "null", 1);
+    });
 }
 } // namespace
 
@@ -1170,6 +1221,7 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS flags, void* extradrive
         if (alIsExtensionPresent("AL_SOFT_source_resampler"))
             alSourcei(record.source, AL_SOURCE_RESAMPLER_SOFT, 1);
         alSourcef(record.source, AL_MAX_GAIN, 1000.0f);
+        alSourcei(record.source, AL_SOURCE_RELATIVE, AL_TRUE);
     }
     if (alGetError() != AL_NO_ERROR)
     {
@@ -1470,16 +1522,21 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
         made->streamDecoder = std::move(decoder);
     else if (!made->decodes)
     {
-        std::vector<float> pcm;
-        std::vector<float> block(4096 * static_cast<size_t>(made->channels));
+        // Straight into the sample, in as few reads as the length allows.
+        const size_t channels = static_cast<size_t>(made->channels);
+        std::vector<float> pcm((static_cast<size_t>(decoder->Frames()) + 4096) * channels);
+        size_t frames = 0;
         for (;;)
         {
-            const uint64_t got = decoder->Read(block.data(), 4096);
+            if ((pcm.size() / channels) - frames < 4096)
+                pcm.resize(pcm.size() * 2);
+            const uint64_t got = decoder->Read(pcm.data() + frames * channels, pcm.size() / channels - frames);
             if (got == 0)
                 break;
-            pcm.insert(pcm.end(), block.begin(), block.begin() + static_cast<long>(got * made->channels));
+            frames += static_cast<size_t>(got);
         }
-        made->frames = pcm.size() / static_cast<size_t>(made->channels);
+        pcm.resize(frames * channels);
+        made->frames = frames;
         made->pcm = std::move(pcm);
         made->source.bytes.reset();
     }
@@ -1556,6 +1613,7 @@ FMOD_RESULT System::playSound(int channelid, Sound* soundBase, bool paused, Chan
     record.decoder = nullptr;
     alSourceRewind(record.source);
     alSourcei(record.source, AL_BUFFER, 0);
+    record.sent = ChannelRecord::Sent();
     alSourcei(record.source, AL_SAMPLE_OFFSET, 0);
     if (sound->stream)
     {
@@ -2504,8 +2562,11 @@ FMOD_RESULT DSP::release()
         // No channel may send to a slot that goes.
         for (ChannelRecord& record : s.channels)
             if (record.inUse)
+            {
                 for (int send = 0; send < s.maxSends; ++send)
                     alSource3i(record.source, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, send, AL_FILTER_NULL);
+                record.sent.sends.clear();
+            }
         s.FreeSlot(&dsp->effect, &dsp->slot);
         for (ChannelRecord& record : s.channels)
             s.Apply(record);
@@ -2600,8 +2661,11 @@ FMOD_RESULT Reverb::release()
         s.Bind();
         for (ChannelRecord& record : s.channels)
             if (record.inUse)
+            {
                 for (int send = 0; send < s.maxSends; ++send)
                     alSource3i(record.source, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, send, AL_FILTER_NULL);
+                record.sent.sends.clear();
+            }
         s.FreeSlot(&reverb->effect, &reverb->slot);
     }
     s.reverbs.erase(std::remove(s.reverbs.begin(), s.reverbs.end(), reverb), s.reverbs.end());
@@ -2752,6 +2816,14 @@ void AudioKitResetSeams()
     seams.capture = false;
     seams.captured.clear();
     gRecording.store(false);
+}
+
+void AudioKitSetRealtime(bool realtime)
+{
+    Seams& seams = GetSeams();
+    std::lock_guard<std::mutex> guard(seams.lock);
+    seams.realtime = realtime;
+    seams.realtimeDrivers = -1;
 }
 
 void AudioKitRecordCalls(bool record)

@@ -24,3 +24,11 @@ void AudioOutputRenderTo(double seconds);
 void AudioOutputFinish();
 // Forgets the count rendered (a new run starting at time 0).
 void AudioOutputReset();
+
+// Realtime: a mixer thread renders ahead of the wall clock from now on (the
+// refreshes then render nothing) and plays the mix through the default
+// device when one opens; the WAV file gets what it renders. Stopped by
+// AudioOutputFinish.
+void AudioOutputStartRealtime();
+// Whether the default output device opens (probed, then closed).
+bool AudioOutputDefaultDeviceOpens();

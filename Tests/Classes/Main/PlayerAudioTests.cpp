@@ -73,7 +73,7 @@ protected:
     // Builds the bundle of the scene and runs it for `frames` frames; the
     // written WAV is read into `wav`.
     void Play(const std::string& scene, Wav* wav, long frames = 40, const std::string& events = "",
-              const std::string& bundleName = "Bundle")
+              const std::string& bundleName = "Bundle", const std::vector<std::string>& extra = {})
     {
         const std::string description = m_Folder.Sub(bundleName + ".bundle.txt");
         {
@@ -84,7 +84,13 @@ protected:
         ASSERT_EQ("", BuildPlayerBundle(StartingBundle(description), bundle));
         const std::string out = m_Folder.Sub(bundleName + ".wav");
         std::vector<std::string> arguments = {"--bundle", bundle, "--home", m_Folder.Sub(bundleName + "-home"),
-                                              "--frames", std::to_string(frames), "--audio-out", out};
+                                              "--audio-out", out};
+        if (extra.empty())
+        {
+            arguments.push_back("--frames");
+            arguments.push_back(std::to_string(frames));
+        }
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
         if (!events.empty())
         {
             const std::string script = m_Folder.Sub(bundleName + "-events.txt");
@@ -383,5 +389,33 @@ TEST_F(PlayerAudioTest, AReverbZoneLeavesATailInsideAndNothingBeyondItsMaximumDi
         else
             EXPECT_EQ(Rms(tail), 0.0);
     }
+}
+
+TEST_F(PlayerAudioTest, OnTheWallClockAMixerThreadRendersAheadIntoTheFile)
+{
+    SceneObject tone{ "Tone" };
+    tone.components.push_back({ 82, Source("Clip.Tone", "  Loop = true\n") });
+    Wav wav;
+    Play(Describe({ tone }, ToneClip("Clip.Tone", Tone(440), false)), &wav, 0, "", "Realtime",
+         { "--realtime", "--seconds", "1" });
+    // A second of the wall clock, and the little the mixer renders ahead.
+    EXPECT_GE(wav.Frames(), static_cast<size_t>(kRate * 0.9));
+    EXPECT_LE(wav.Frames(), static_cast<size_t>(kRate * 2));
+    EXPECT_NEAR(DominantFrequency(Steady(wav), kRate, 300, 600), 440.0, 0.5);
+}
+
+TEST_F(PlayerAudioTest, AClipStreamedFromItsFilesResourceImagePlays)
+{
+    SceneObject tone{ "Tone" };
+    tone.components.push_back({ 82, Source("Clip.Streamed") });
+    const std::string clip = "object AudioClip name=Clip.Streamed\n  m_Name = \"Streamed\"\n  m_3D = false\n"
+                             "  m_Stream = 2\n  source = " + Tone(440) + "\n\n";
+    Wav wav;
+    Play(Describe({ tone }, clip), &wav, 30, "", "Streamed");
+    // The bytes went into the shared assets' streamed resource image.
+    std::string image;
+    ASSERT_TRUE(ReadWholeFile(m_Folder.Sub("Streamed/Data/sharedassets0.assets.streamingResourceImage"), image));
+    EXPECT_EQ(0u, image.find("RIFF"));
+    EXPECT_NEAR(DominantFrequency(Steady(wav), kRate, 300, 600), 440.0, 0.5);
 }
 } // namespace

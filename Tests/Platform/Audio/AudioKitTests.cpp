@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace audiotest;
@@ -362,9 +363,31 @@ TEST_F(AudioKit, NonFiniteParametersAreRefusedAndTheOldValueKept)
 }
 
 float gFactor = 1.0f;
+int gCalls = 0;
+std::thread::id gCaller;
 float FixedFactor(FMOD::Channel*, float)
 {
+    ++gCalls;
+    gCaller = std::this_thread::get_id();
     return gFactor;
+}
+
+TEST_F(AudioKit, TheRolloffCallbackRunsInUpdateOnItsCallersThreadNeverInTheRender)
+{
+    Init();
+    system->set3DRolloffCallback(&FixedFactor);
+    FMOD::Sound* sound = MakeSound(Sine(440.0, 1.0, 1, kRate), 1, FMOD_3D | FMOD_OPENMEMORY);
+    FMOD::Channel* a = Start(sound);
+    FMOD::Channel* b = Start(sound);
+    (void)a;
+    (void)b;
+    gCalls = 0;
+    std::thread renderer([this] { Render(4800); });
+    renderer.join();
+    EXPECT_EQ(0, gCalls);
+    system->update();
+    EXPECT_EQ(2, gCalls);
+    EXPECT_EQ(std::this_thread::get_id(), gCaller);
 }
 
 TEST_F(AudioKit, RolloffCallbackAndDirections)

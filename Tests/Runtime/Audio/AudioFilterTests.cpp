@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
+#include "Tests/Support/AudioAnalysis.h"
 
 namespace
 {
@@ -271,5 +272,32 @@ TEST_F(AudioReverbZoneTest, PresetAndUserPresetCases)
     bool active = true;
     zone.GetReverb()->getActive(&active);
     EXPECT_FALSE(active);
+}
+
+TEST_F(AudioFilterTest, AFilterAddedWhileASourcePlaysActsFromTheNextTickAndGoesWithItsComponent)
+{
+    AudioClip& clip = MakeClip(audiotest::Sine(8000.0, 2.0, 1, 48000, 0.5f), 0, false);
+    AudioSource& source = MakeSource(*go, &clip);
+    source.Play(0);
+    Frame();
+    const double dry = audiotest::Rms(audiotest::Channel(Frame(), 2, 0));
+    ASSERT_GT(dry, 0.1);
+    AudioLowPassFilter& lowPass = Add<AudioLowPassFilter>(*go);
+    lowPass.m_CutoffFrequency = 500.0f;
+    lowPass.ApplyParameters();
+    int units = 0;
+    source.GetWetGroup()->getNumDSPs(&units);
+    EXPECT_EQ(1, units);
+    // The tick after the next frame: OpenAL moves to the new filter over one block.
+    Frame();
+    EXPECT_LE(audiotest::Decibels(audiotest::Rms(audiotest::Channel(Frame(), 2, 0)) / dry), -12.0);
+    // The filter's unit goes with it: the sound is dry again.
+    go->RemoveComponentAtIndex(go->GetComponentCount() - 1);
+    m_Components.pop_back();
+    DestroySingleObject(&lowPass);
+    source.GetWetGroup()->getNumDSPs(&units);
+    EXPECT_EQ(0, units);
+    Frame();
+    EXPECT_NEAR(audiotest::Decibels(audiotest::Rms(audiotest::Channel(Frame(), 2, 0)) / dry), 0.0, 0.1);
 }
 } // namespace

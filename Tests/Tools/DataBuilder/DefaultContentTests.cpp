@@ -13,6 +13,8 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Tests/Tools/DataBuilder/DataBuilderTestSupport.h"
 
 namespace
@@ -26,7 +28,7 @@ protected:
         BundleDescription bundle;
         std::string error;
         // As the build does: the game's materials name the built-in shaders.
-        for (const char* name : { "/DefaultResources.bundle.txt", "/Game.bundle.txt" })
+        for (const char* name : { "/DefaultResources.bundle.txt", "/Game.bundle.txt", "/Effects.bundle.txt" })
             ASSERT_TRUE(ParseBundleDescriptionFile(std::string(ZORVA_CONTENT_DIR) + name, bundle, &error)) << error;
         ASSERT_TRUE(BuildBundle(bundle, m_Folder.Path(), &error)) << error;
         m_Loaded.reset(new LoadedBundle(m_Folder.Path() + "/Data", { "mainData", "sharedassets0.assets", DefaultResources::kPath }));
@@ -152,6 +154,31 @@ TEST_F(DefaultContent, TheSharedAssetsCarryALoopingTurnAndABob)
     // The range once loading's post-load has run.
     bob->PostLoad(3);
     EXPECT_EQ(std::make_pair(0.0f, 1.0f), bob->GetRange());
+}
+
+// The explosions' shaders by the names their materials ask for, and their
+// pictures where the resources' loads look for them.
+TEST_F(DefaultContent, TheExplosionsShadersAndPicturesAreFoundByNameAndPath)
+{
+    ScriptMapper* registry = m_Loaded->Get<ScriptMapper>("mainData", ManagerContext::kScriptMapper + 1);
+    ASSERT_NE(nullptr, registry);
+    for (const char* name : { "Zorva/Effects/Glow", "Zorva/Effects/Smoke", "Zorva/Effects/Shimmer" })
+        EXPECT_NE(nullptr, registry->FindShader(name)) << name;
+    ResourceManager* resources = m_Loaded->Get<ResourceManager>("mainData", ManagerContext::kResourceManager + 1);
+    ASSERT_NE(nullptr, resources);
+    const struct
+    {
+        const char* path;
+        int width, height;
+    } pictures[] = { { "Effects/flame-strip", 128, 64 }, { "Effects/smoke-strip", 128, 64 }, { "Effects/spark", 16, 16 },
+                     { "Effects/ring", 64, 64 },         { "Effects/glow", 64, 64 },         { "Effects/shimmer", 64, 64 } };
+    for (const auto& p : pictures)
+    {
+        Texture2D* texture = dynamic_cast<Texture2D*>(resources->Load(p.path, ClassID(Texture2D)));
+        ASSERT_NE(nullptr, texture) << p.path;
+        EXPECT_EQ(p.width, texture->GetDataWidth()) << p.path;
+        EXPECT_EQ(p.height, texture->GetDataHeight()) << p.path;
+    }
 }
 
 TEST_F(DefaultContent, TheShaderRegistryListsTheBuiltinShadersCamerasFindByName)
