@@ -1,13 +1,15 @@
-// Sound made by a script in the player, heard in the --audio-out WAV: the
+// Sound made by scripts in the player, heard in the --audio-out WAV: the
 // level of Tests/Fixtures/Player/AudioScriptScene.bundle.txt, whose script
-// logs the frame of each step; every sound must start at the sample those
-// frames and the output rate give.
+// logs the frame of each step (every sound must start at the sample those
+// frames and the output rate give), and the demo's clicks.
 #include "Tests/Classes/Main/PlayerTestSupport.h"
 #include "Tests/Support/AudioAnalysis.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -110,5 +112,53 @@ TEST(PlayerAudioScript, EachSoundAScriptPlaysStartsAtTheSampleItsFrameGivesAndTh
     EXPECT_EQ(0.0, Rms(Span(left, pausedFrom, pausedTo)));
     EXPECT_EQ(0.0, Rms(Span(right, pausedFrom, pausedTo)));
     EXPECT_GT(Rms(Span(right, pausedTo, pausedTo + kToneSamples)), 0.01);
+}
+
+// The demo's run with its events: a click on each touch that comes down,
+// heard within the frame that reads it, and nowhere else.
+TEST(PlayerAudioScript, TheDemoClicksAtEachTouchOfItsEvents)
+{
+    std::vector<double> downs;
+    std::ifstream events(std::string(ZORVA_CONTENT_DIR) + "/demo-events.txt");
+    for (std::string line; std::getline(events, line);)
+    {
+        std::istringstream fields(line);
+        double at = 0;
+        std::string what, phase;
+        if (fields >> at >> what >> phase && what == "touch" && phase == "began" &&
+            (downs.empty() || downs.back() != at))
+            downs.push_back(at);
+    }
+    ASSERT_EQ(2u, downs.size());
+    PlayerTestFolder folder;
+    const std::string out = folder.Sub("demo.wav");
+    const PlayerRun run = RunPlayer({ "--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub("Home"), "--events",
+                                      std::string(ZORVA_CONTENT_DIR) + "/demo-events.txt", "--audio-out", out });
+    ASSERT_TRUE(run.exited) << run.Describe();
+    ASSERT_EQ(0, run.exitCode) << run.Describe();
+    Wav wav;
+    std::string error;
+    ASSERT_TRUE(ReadWav(out, &wav, &error)) << error;
+    // A click's pulses jump by far more between samples than the level's
+    // low hum ever does; each onset is where such jumps begin after a quiet
+    // stretch.
+    const std::vector<float> left = Channel(wav.samples, 2, 0);
+    std::vector<long> onsets;
+    long lastJump = -kRate;
+    for (size_t i = 1; i < left.size(); ++i)
+        if (std::fabs(left[i] - left[i - 1]) > 0.2f)
+        {
+            if (static_cast<long>(i) - lastJump > kRate / 10)
+                onsets.push_back(static_cast<long>(i));
+            lastJump = static_cast<long>(i);
+        }
+    ASSERT_EQ(downs.size(), onsets.size()) << run.Describe();
+    for (size_t k = 0; k < downs.size(); ++k)
+    {
+        SCOPED_TRACE(downs[k]);
+        const long touch = std::lround(downs[k] * kRate);
+        EXPECT_GE(onsets[k], touch);
+        EXPECT_LE(onsets[k], touch + 2 * kFrameSamples);
+    }
 }
 } // namespace
