@@ -14,6 +14,8 @@
 #include <cmath>
 #include <array>
 #include <complex>
+#include <condition_variable>
+#include <thread>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -213,6 +215,19 @@ struct DSPImpl;
 struct SoundImpl;
 struct ReverbImpl;
 
+// A channel that decodes as it plays gets its blocks from the kit's stream
+// thread, which decodes ahead of the render; the render takes them in
+// order, waiting for one it needs, so a run renders the same samples
+// however the threads are timed. Guarded by the system's stream lock.
+struct StreamFeed
+{
+    Decoder* decoder = nullptr;
+    bool loops = false;
+    bool end = false;
+    bool active = true;
+    std::deque<std::vector<float>> ready;
+};
+
 struct ChannelRecord
 {
     bool inUse = false;
@@ -247,6 +262,7 @@ struct ChannelRecord
     // Channels that decode as they play (compressed samples and streams).
     std::unique_ptr<Decoder> ownDecoder;
     Decoder* decoder = nullptr;
+    std::shared_ptr<StreamFeed> feed;
     uint64_t positionBase = 0;
     bool decodeEnd = false;
     std::deque<ALuint> queued;
@@ -355,6 +371,13 @@ struct SystemState
     std::vector<DSPImpl*> dsps;
     std::vector<ReverbImpl*> reverbs;
     std::vector<float> history; // the last kHistoryFrames frames of output
+    // The stream thread and the feeds it decodes for.
+    std::mutex streamLock;
+    std::condition_variable streamWork;
+    std::condition_variable streamReady;
+    std::thread streamThread;
+    bool streamStop = false;
+    std::vector<std::shared_ptr<StreamFeed>> feeds;
     // Scratch of Apply, kept so an update allocates nothing.
     std::vector<const DSPImpl*> m_Units;
     std::vector<std::array<float, 5>> m_Sends;
@@ -403,6 +426,7 @@ struct SystemState
         ReleaseBuffers(record);
         if (record.sound != nullptr && record.sound->streamSlot == static_cast<int>(&record - channels.data()))
             record.sound->streamSlot = -1;
+        DropFeed(record);
         record.ownDecoder.reset();
         record.decoder = nullptr;
         record.inUse = false;
@@ -433,23 +457,25 @@ struct SystemState
             record.spareBuffers.push_back(buffer);
         }
         const int decoderChannels = record.decoder->Channels();
+        if (record.feed == nullptr)
+            return;
+        StreamFeed& feed = *record.feed;
+        std::unique_lock<std::mutex> streamGuard(streamLock);
         while (record.queued.size() < static_cast<size_t>(kStreamBlocksQueued) && !record.decodeEnd)
         {
-            std::vector<float> pcm(static_cast<size_t>(kStreamBlockFrames) * decoderChannels);
-            uint64_t got = record.decoder->Read(pcm.data(), kStreamBlockFrames);
-            while (got < static_cast<uint64_t>(kStreamBlockFrames) && Loops(record) && record.decoder->Seek(0))
+            if (feed.ready.empty())
             {
-                const uint64_t more =
-                    record.decoder->Read(pcm.data() + got * decoderChannels, kStreamBlockFrames - got);
-                if (more == 0)
+                if (feed.end)
+                {
+                    record.decodeEnd = true;
                     break;
-                got += more;
+                }
+                streamWork.notify_one();
+                streamReady.wait(streamGuard, [&feed] { return !feed.ready.empty() || feed.end; });
+                continue;
             }
-            if (got < static_cast<uint64_t>(kStreamBlockFrames))
-                record.decodeEnd = true;
-            if (got == 0)
-                break;
-            pcm.resize(got * decoderChannels);
+            std::vector<float> pcm = std::move(feed.ready.front());
+            feed.ready.pop_front();
             ALuint buffer = 0;
             if (!record.spareBuffers.empty())
             {
@@ -464,6 +490,115 @@ struct SystemState
             record.queued.push_back(buffer);
             record.queuedPcm.push_back(std::move(pcm));
         }
+        // What was taken is decoded again ahead.
+        streamWork.notify_one();
+    }
+
+    // --- The stream thread
+    void AddFeed(ChannelRecord& record)
+    {
+        std::shared_ptr<StreamFeed> feed = std::make_shared<StreamFeed>();
+        feed->decoder = record.decoder;
+        feed->loops = Loops(record);
+        {
+            std::lock_guard<std::mutex> streamGuard(streamLock);
+            feeds.push_back(feed);
+        }
+        record.feed = feed;
+        streamWork.notify_one();
+    }
+
+    // The thread lets go of the feed's decoder before it may go.
+    void DropFeed(ChannelRecord& record)
+    {
+        if (record.feed == nullptr)
+            return;
+        std::lock_guard<std::mutex> streamGuard(streamLock);
+        record.feed->active = false;
+        record.feed->decoder = nullptr;
+        record.feed.reset();
+    }
+
+    void SeekFeed(ChannelRecord& record, uint64_t frame)
+    {
+        std::lock_guard<std::mutex> streamGuard(streamLock);
+        record.decoder->Seek(frame);
+        if (record.feed != nullptr)
+        {
+            record.feed->ready.clear();
+            record.feed->end = false;
+        }
+        streamWork.notify_one();
+    }
+
+    void SetFeedLooping(ChannelRecord& record)
+    {
+        if (record.feed == nullptr)
+            return;
+        std::lock_guard<std::mutex> streamGuard(streamLock);
+        record.feed->loops = Loops(record);
+    }
+
+    // One block of a feed: its decoder's next frames, from the start again when it loops.
+    static void DecodeBlock(StreamFeed& feed)
+    {
+        const int decoderChannels = feed.decoder->Channels();
+        std::vector<float> pcm(static_cast<size_t>(kStreamBlockFrames) * static_cast<size_t>(decoderChannels));
+        uint64_t got = feed.decoder->Read(pcm.data(), kStreamBlockFrames);
+        while (got < static_cast<uint64_t>(kStreamBlockFrames) && feed.loops && feed.decoder->Seek(0))
+        {
+            const uint64_t more = feed.decoder->Read(pcm.data() + got * static_cast<uint64_t>(decoderChannels),
+                                                     kStreamBlockFrames - got);
+            if (more == 0)
+                break;
+            got += more;
+        }
+        if (got < static_cast<uint64_t>(kStreamBlockFrames))
+            feed.end = true;
+        if (got == 0)
+            return;
+        pcm.resize(static_cast<size_t>(got) * static_cast<size_t>(decoderChannels));
+        feed.ready.push_back(std::move(pcm));
+    }
+
+    void StreamThread()
+    {
+        std::unique_lock<std::mutex> streamGuard(streamLock);
+        while (!streamStop)
+        {
+            bool decoded = false;
+            feeds.erase(std::remove_if(feeds.begin(), feeds.end(),
+                                       [](const std::shared_ptr<StreamFeed>& feed) { return !feed->active; }),
+                        feeds.end());
+            for (const std::shared_ptr<StreamFeed>& feed : feeds)
+                if (feed->active && !feed->end && feed->ready.size() < static_cast<size_t>(kStreamBlocksQueued))
+                {
+                    DecodeBlock(*feed);
+                    decoded = true;
+                }
+            if (decoded)
+                streamReady.notify_all();
+            else
+                streamWork.wait(streamGuard);
+        }
+    }
+
+    void StartStreamThread()
+    {
+        streamStop = false;
+        streamThread = std::thread([this] { StreamThread(); });
+    }
+
+    void StopStreamThread()
+    {
+        if (!streamThread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> streamGuard(streamLock);
+            streamStop = true;
+        }
+        streamWork.notify_all();
+        streamThread.join();
     }
 
     bool WantsToSound(const ChannelRecord& record) const
@@ -537,7 +672,7 @@ struct SystemState
             return;
         }
         ReleaseBuffers(record);
-        record.decoder->Seek(frame);
+        SeekFeed(record, frame);
         record.positionBase = frame;
         record.decodeEnd = false;
         record.alStarted = false;
@@ -913,6 +1048,9 @@ struct SystemState
         {
             Bind();
             for (ChannelRecord& record : channels)
+                DropFeed(record);
+            StopStreamThread();
+            for (ChannelRecord& record : channels)
             {
                 FreeChannel(record);
                 if (record.source != 0)
@@ -1240,6 +1378,7 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS flags, void* extradrive
             s.ApplyEffect(dsp);
         }
     }
+    s.StartStreamThread();
     s.initialised = true;
     s.clock = 0;
     s.history.clear();
@@ -1618,7 +1757,10 @@ FMOD_RESULT System::playSound(int channelid, Sound* soundBase, bool paused, Chan
     if (sound->stream)
     {
         record.decoder = sound->streamDecoder.get();
-        record.decoder->Seek(0);
+        {
+            std::lock_guard<std::mutex> streamGuard(s.streamLock);
+            record.decoder->Seek(0);
+        }
         sound->streamSlot = slot;
     }
     else if (sound->decodes)
@@ -1641,6 +1783,8 @@ FMOD_RESULT System::playSound(int channelid, Sound* soundBase, bool paused, Chan
         }
         alSourcei(record.source, AL_BUFFER, static_cast<ALint>(sound->buffer));
     }
+    if (record.decoder != nullptr)
+        s.AddFeed(record);
     record.handle = s.NewHandle(slot);
     s.Apply(record);
     s.Sync(record);
@@ -1979,6 +2123,8 @@ FMOD_RESULT Channel::setMode(FMOD_MODE mode)
         record->mode = (record->mode & ~(FMOD_2D | FMOD_3D)) | (mode & (FMOD_2D | FMOD_3D));
     if (record->decoder == nullptr)
         alSourcei(record->source, AL_LOOPING, m_System->Loops(*record) ? AL_TRUE : AL_FALSE);
+    else
+        m_System->SetFeedLooping(*record);
     return FMOD_OK;
 }
 

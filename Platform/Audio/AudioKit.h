@@ -17,6 +17,9 @@
 //   generation: a channel that was stopped, ended or taken by a later
 //   playSound answers FMOD_ERR_INVALID_HANDLE from then on. Each playSound
 //   keeps a 16-byte handle record until the system is released.
+// - Streams and compressed samples decode on the kit's stream thread ahead
+//   of the render; the render takes their blocks in order and waits for one
+//   it needs, so a run renders the same samples however the threads run.
 // - A frequency of 0 or below holds the channel silent at its position:
 //   the kit plays no sound backwards.
 // - 3D, computed in update: each 3D channel's distance to listener 0 goes

@@ -333,6 +333,35 @@ TEST_F(AudioKit, DelayedStartLandsOnItsSample)
     EXPECT_EQ(held, p1);
 }
 
+TEST_F(AudioKit, StreamsDecodeAheadOnTheStreamThreadAndRenderTheSameEveryTime)
+{
+    Init();
+    // A stream and a sample of the same bytes: the same samples, block for block.
+    const std::vector<float> tone = Sine(440.0, 0.5, 1, kRate, 0.5f);
+    FMOD::Sound* sample = MakeSound(tone, 1, FMOD_2D | FMOD_OPENMEMORY);
+    FMOD::Sound* stream = MakeSound(tone, 1, FMOD_2D | FMOD_OPENMEMORY | FMOD_CREATESTREAM);
+    FMOD::Channel* channel = Start(sample);
+    const std::vector<float> fromSample = Render(24000);
+    channel->stop();
+    channel = Start(stream);
+    const std::vector<float> fromStream = Render(24000);
+    EXPECT_EQ(fromSample, fromStream);
+    // Played to its end, the stream's channel is gone; looping, it goes on.
+    Render(4800);
+    bool playing = true;
+    EXPECT_EQ(FMOD_ERR_INVALID_HANDLE, channel->isPlaying(&playing));
+    channel = Start(stream);
+    channel->setMode(FMOD_LOOP_NORMAL);
+    Render(48000);
+    EXPECT_EQ(FMOD_OK, channel->isPlaying(&playing));
+    EXPECT_GT(Rms(Render(4800)), 0.1);
+    // A new position is where the stream goes on from.
+    channel->setPosition(12000, FMOD_TIMEUNIT_PCM);
+    unsigned int position = 0;
+    channel->getPosition(&position, FMOD_TIMEUNIT_PCM);
+    EXPECT_EQ(12000u, position);
+}
+
 TEST_F(AudioKit, NonFiniteParametersAreRefusedAndTheOldValueKept)
 {
     Init();
