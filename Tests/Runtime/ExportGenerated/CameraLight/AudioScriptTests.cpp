@@ -334,9 +334,18 @@ TEST_F(AudioScriptTest, PlaysDelayIsRescaledToTheOutputRateAndSeenAsTheStartSamp
         manager->Update();
         const std::vector<float> out = Render(static_cast<unsigned>(rate * 1.25));
         EXPECT_EQ(rate, audiotest::FirstAbove(audiotest::Channel(out, 2, 0), 0.01f));
-        // Without a delay the sound starts with the next update.
+        // Without a delay the sound starts with the next update, and the
+        // output rate is not asked for.
         Ask("SourceDo", { 3 });
+        AudioKitRecordCalls(true);
+        AudioKitTakeCalls();
         Ask("SourceDo", { 0 });
+        const std::vector<std::string> calls = AudioKitTakeCalls();
+        AudioKitRecordCalls(false);
+        EXPECT_EQ(0, std::count_if(calls.begin(), calls.end(), [](const std::string& c) {
+                      return c.rfind("System::getSoftwareFormat", 0) == 0;
+                  }));
+        EXPECT_FALSE(calls.empty());
         manager->Update();
         EXPECT_EQ(0, audiotest::FirstAbove(audiotest::Channel(Render(256), 2, 0), 0.01f));
         TearDown();
