@@ -294,14 +294,19 @@ public static class AudioProbe
         return new double[] { AudioListener.volume, B(AudioListener.pause) };
     }
 
-    // The velocity update mode of the listener on the object named, set to
-    // a[0] when given, then read.
-    public static double[] ListenerVelocityMode(double[] a)
+    // The velocity update modes of the listener and the source on "Ear",
+    // both set to a[0] when given, then read.
+    public static double[] VelocityModes(double[] a)
     {
-        AudioListener l = (AudioListener)GameObject.Find("Ear").GetComponent(typeof(AudioListener));
+        GameObject ear = GameObject.Find("Ear");
+        AudioListener l = (AudioListener)ear.GetComponent(typeof(AudioListener));
+        AudioSource s = ear.audio;
         if (a.Length > 0)
+        {
             l.velocityUpdateMode = (AudioVelocityUpdateMode)(int)a[0];
-        return new double[] { (int)l.velocityUpdateMode };
+            s.velocityUpdateMode = (AudioVelocityUpdateMode)(int)a[0];
+        }
+        return new double[] { (int)l.velocityUpdateMode, (int)s.velocityUpdateMode };
     }
 
     // The settings: driverCaps, speakerMode and outputSampleRate, after

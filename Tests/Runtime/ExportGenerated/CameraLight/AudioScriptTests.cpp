@@ -643,9 +643,10 @@ TEST_F(AudioScriptTest, ThePauseHoldsTwoPlayingSourcesAndLeavesAStoppedOneStoppe
     EXPECT_NEAR(both, audiotest::Rms(audiotest::Channel(Render(2400), 2, 0, 100)), both * 0.02);
 }
 
-TEST_F(AudioScriptTest, TheListenersAutomaticVelocityModeIsResolvedAfterTheFirstAudioUpdate)
+TEST_F(AudioScriptTest, AutomaticVelocityModesAreResolvedAfterTheFirstAudioUpdate)
 {
     StartManager();
+    NewClip(0, Steady(1.0));
     for (bool underBody : { false, true })
     {
         SCOPED_TRACE(underBody ? "under a rigidbody" : "alone");
@@ -655,16 +656,19 @@ TEST_F(AudioScriptTest, TheListenersAutomaticVelocityModeIsResolvedAfterTheFirst
         GameObject& ear = NewObject("Ear");
         ear.QueryComponent<Transform>()->SetParent(parent.QueryComponent<Transform>());
         Add<AudioListener>(ear);
-        EXPECT_EQ(std::vector<double>{ 0 }, Ask("ListenerVelocityMode", { 0 }));
+        AddSource(ear, m_Clips[0]).Play(0);
+        EXPECT_EQ((std::vector<double>{ 0, 0 }), Ask("VelocityModes", { 0 }));
         manager->Update();
         manager->FixedUpdate();
-        EXPECT_EQ(std::vector<double>{ underBody ? 1.0 : 2.0 }, Ask("ListenerVelocityMode"));
+        const double resolved = underBody ? 1.0 : 2.0;
+        EXPECT_EQ((std::vector<double>{ resolved, resolved }), Ask("VelocityModes"));
         // Resolved once: a body added later changes nothing.
         if (!underBody)
         {
             Add<StandInRigidbody>(parent);
             manager->Update();
-            EXPECT_EQ(std::vector<double>{ 2 }, Ask("ListenerVelocityMode"));
+            manager->FixedUpdate();
+            EXPECT_EQ((std::vector<double>{ 2, 2 }), Ask("VelocityModes"));
         }
         DestroyTestGameObject(m_Objects.back());
         m_Objects.pop_back();
