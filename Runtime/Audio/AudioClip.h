@@ -3,6 +3,7 @@
 // resource image file. It makes its kit sound when it is loaded and hands
 // paused kit channels to the sources that play it; streams keep one kit
 // sound per simultaneous playback.
+#include "Runtime/Audio/AudioTransfer.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -110,8 +111,8 @@ void AudioClip::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     transfer.SetVersion(3);
-    transfer.Transfer(m_Format, "m_Format", 16);
-    transfer.Transfer(m_Type, "m_Type", 16);
+    TransferAsType(transfer, m_Format, "m_Format", "SInt32", 16);
+    TransferAsType(transfer, m_Type, "m_Type", "SInt32", 16);
     transfer.Transfer(m_3D, "m_3D", 16);
     transfer.Transfer(m_UseHardware, "m_UseHardware", 16);
     transfer.Align();
@@ -124,6 +125,19 @@ void AudioClip::Transfer(TransferFunction& transfer)
             return;
         }
     }
-    transfer.Transfer(m_AudioData, "m_AudioData");
+    if constexpr (TransferFunction::IsBuildingTypeTree())
+    {
+        // The bytes as a "vector" holding an "Array" of "data" bytes.
+        transfer.BeginNode("m_AudioData", "vector", &m_AudioData, 0);
+        transfer.BeginArray("Array", "Array", 0);
+        uint8_t element = 0;
+        transfer.BeginNode("data", "UInt8", nullptr, 0);
+        transfer.TransferBasicData(element);
+        transfer.EndNode();
+        transfer.EndVariableSizeNode();
+        transfer.EndVariableSizeNode();
+    }
+    else
+        transfer.Transfer(m_AudioData, "m_AudioData");
     transfer.Align();
 }

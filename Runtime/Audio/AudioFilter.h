@@ -4,6 +4,7 @@
 // unit's parameters. The source on the same game object connects the units
 // into its wet group in component order; a listener's act on the whole mix.
 // A disabled filter keeps its unit connected and bypassed.
+#include "Runtime/Audio/AudioTransfer.h"
 #include "Platform/Audio/AudioKit.h"
 #include "Runtime/Animation/AnimationCurve.h"
 #include "Runtime/GameCode/Behaviour.h"
@@ -81,7 +82,7 @@ class AudioEchoFilter : public AudioFilter
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
-        transfer.Transfer(m_Delay, "m_Delay");
+        TransferAsType(transfer, m_Delay, "m_Delay", "unsigned int");
         transfer.Transfer(m_DecayRatio, "m_DecayRatio");
         transfer.Transfer(m_WetMix, "m_WetMix");
         transfer.Transfer(m_DryMix, "m_DryMix");

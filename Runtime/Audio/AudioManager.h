@@ -3,6 +3,7 @@
 // the two channel groups every sound plays under, keeps the project's audio
 // settings, the registration lists of the audio components, and offers the
 // kit calls through which clips make their sounds and channels.
+#include "Runtime/Audio/AudioTransfer.h"
 #include <cstdint>
 #include <string>
 
@@ -108,7 +109,7 @@ public:
         transfer.Transfer(m_Volume, "m_Volume", 2048);
         transfer.Transfer(m_SpeedOfSound, "m_SpeedOfSound");
         transfer.Transfer(m_DopplerFactor, "Doppler Factor");
-        transfer.Transfer(m_DefaultSpeakerMode, "Default Speaker Mode");
+        TransferAsType(transfer, m_DefaultSpeakerMode, "Default Speaker Mode", "SInt32");
         transfer.Transfer(m_RolloffScale, "Rolloff Scale");
         transfer.Transfer(m_DSPBufferSize, "m_DSPBufferSize");
     }

@@ -4,6 +4,7 @@
 // source's "Dry Group" and "Wet Group". Its settings are pushed to every
 // channel it owns whenever they change; every frame (or fixed step) it hands
 // the kit its channels' 3D state and drives its distance curves.
+#include "Runtime/Audio/AudioTransfer.h"
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -130,7 +131,7 @@ public:
         transfer.Transfer(m_MinDistance, "MinDistance");
         transfer.Transfer(m_MaxDistance, "MaxDistance");
         transfer.Transfer(m_Pan2D, "Pan2D");
-        transfer.Transfer(m_RolloffMode, "rolloffMode");
+        TransferAsType(transfer, m_RolloffMode, "rolloffMode", "SInt32");
         transfer.Transfer(m_BypassEffects, "BypassEffects");
         transfer.Align();
         transfer.Transfer(m_RolloffCustomCurve, "rolloffCustomCurve");

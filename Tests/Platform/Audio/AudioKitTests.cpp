@@ -139,6 +139,21 @@ TEST_F(AudioKit, StartupStateAndSeams)
     const std::vector<std::string> calls = AudioKitTakeCalls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), "System::init 100 0 extra 02 00 00 00 00 01 00 00");
+    // Captured blocks are the rendered ones, in order.
+    AudioKitCaptureBlocks(true);
+    const std::vector<float> first = Render(100), second = Render(50);
+    std::vector<float> rendered = first;
+    rendered.insert(rendered.end(), second.begin(), second.end());
+    EXPECT_EQ(rendered, AudioKitTakeCapturedSamples());
+    // The output rate of systems started from now on.
+    AudioKitSetOutputRate(44100);
+    FMOD::System* slower = nullptr;
+    ASSERT_EQ(FMOD_System_Create(&slower), FMOD_OK);
+    ASSERT_EQ(slower->init(4, 0, nullptr), FMOD_OK);
+    int rate = 0;
+    slower->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(44100, rate);
+    slower->release();
 }
 
 TEST_F(AudioKit, SoundsOfEachSourceAndTheirFormats)

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioReverbZone.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Support/AudioAnalysis.h"
 
@@ -65,10 +67,38 @@ TEST_F(AudioFilterTest, TheEchoIsSerializedInAnotherOrderThanItsParameters)
     AudioEchoFilter& echo = Add<AudioEchoFilter>(*go);
     std::vector<std::string> names;
     for (const SerializedField& field : SerializedFields(echo))
-        names.push_back(field.name);
-    const std::vector<std::string> expected = { "m_GameObject", "m_Enabled", "m_Delay", "m_DecayRatio", "m_WetMix",
-                                                "m_DryMix" };
+        names.push_back(field.name + ":" + field.type);
+    const std::vector<std::string> expected = { "m_GameObject:PPtr<GameObject>", "m_Enabled:bool", "m_Delay:unsigned int",
+                                                "m_DecayRatio:float", "m_WetMix:float", "m_DryMix:float" };
     EXPECT_EQ(expected, names);
+}
+
+TEST_F(AudioFilterTest, TheSerializedFieldsOfTheManagerClipAndSourceInStreamOrder)
+{
+    auto fields = [](Object& object) {
+        std::vector<std::string> out;
+        for (const SerializedField& field : SerializedFields(object))
+            out.push_back(field.name + ":" + field.type);
+        return out;
+    };
+    AudioManager& settings = *Object::Produce<AudioManager>();
+    EXPECT_EQ((std::vector<std::string>{ "m_Volume:float", "m_SpeedOfSound:float", "Doppler Factor:float",
+                                         "Default Speaker Mode:SInt32", "Rolloff Scale:float", "m_DSPBufferSize:int" }),
+              fields(settings));
+    DestroySingleObject(&settings);
+    AudioClip& clip = *Object::Produce<AudioClip>();
+    EXPECT_EQ((std::vector<std::string>{ "m_Name:string", "m_Format:SInt32", "m_Type:SInt32", "m_3D:bool",
+                                         "m_UseHardware:bool", "m_Stream:int", "m_AudioData:vector" }),
+              fields(clip));
+    DestroySingleObject(&clip);
+    AudioSource& source = Add<AudioSource>(*go);
+    EXPECT_EQ((std::vector<std::string>{ "m_GameObject:PPtr<GameObject>", "m_Enabled:bool", "m_audioClip:PPtr<AudioClip>",
+                                         "m_PlayOnAwake:bool", "m_Volume:float", "m_Pitch:float", "Loop:bool", "Mute:bool",
+                                         "Priority:int", "DopplerLevel:float", "MinDistance:float", "MaxDistance:float",
+                                         "Pan2D:float", "rolloffMode:SInt32", "BypassEffects:bool",
+                                         "rolloffCustomCurve:AnimationCurve", "panLevelCustomCurve:AnimationCurve",
+                                         "spreadCustomCurve:AnimationCurve" }),
+              fields(source));
 }
 
 TEST_F(AudioFilterTest, ConsistencyChecksHoldTheRangesAndMendDamagedValues)
