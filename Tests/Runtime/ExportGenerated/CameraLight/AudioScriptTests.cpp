@@ -166,6 +166,7 @@ protected:
     }
 
     AudioManager* manager = nullptr;
+    AudioSource* m_Source = nullptr;
     std::vector<GameObject*> m_Objects;
     std::vector<AudioClip*> m_Clips;
     std::vector<WWW*> m_Downloads;
@@ -328,9 +329,10 @@ TEST_F(AudioScriptTest, PlaysDelayIsRescaledToTheOutputRateAndSeenAsTheStartSamp
         SCOPED_TRACE(rate);
         StartManager(rate);
         NewClip(0, Steady(0.5, rate), rate);
-        Speaker(m_Clips.back());
+        m_Source = &Speaker(m_Clips.back());
         EXPECT_EQ(rate, Ask("Settings")[2]);
         EXPECT_EQ(std::vector<double>{ 1 }, Ask("SourceDo", { 1, 44100 }));
+        EXPECT_EQ(uint64_t(rate), m_Source->m_ScheduledNode.delay);
         manager->Update();
         const std::vector<float> out = Render(static_cast<unsigned>(rate * 1.25));
         EXPECT_EQ(rate, audiotest::FirstAbove(audiotest::Channel(out, 2, 0), 0.01f));
@@ -359,6 +361,7 @@ TEST_F(AudioScriptTest, TheLargestDelayAtAHigherRateSaturatesInsteadOfWrapping)
     NewClip(0, Steady(0.5));
     AudioSource& source = Speaker(m_Clips[0]);
     EXPECT_EQ((std::vector<double>{ kNone, 1 }), Ask("PlayWithLargestDelay"));
+    EXPECT_EQ(std::numeric_limits<uint64_t>::max(), source.m_ScheduledNode.delay);
     manager->Update();
     // A wrapped count would start it within the first second.
     EXPECT_EQ(-1, audiotest::FirstAbove(audiotest::Channel(Render(48000), 2, 0), 0.01f));
