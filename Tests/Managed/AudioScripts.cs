@@ -130,6 +130,16 @@ public static class AudioProbe
         };
     }
 
+    // One-shots on the destroyed source of "Gone": a null clip returns
+    // before the source is looked at; the clip n reaches it.
+    public static double[] OneShotsOnADestroyedSource(double[] a)
+    {
+        AudioSource s = SourceOf("Gone");
+        AudioClip clip = ClipOf((int)a[0]);
+        Object.DestroyImmediate(s);
+        return new double[] { Code(() => s.PlayOneShot(null)), Code(() => s.PlayOneShot(clip)) };
+    }
+
     // The retired accessors: each read and each write once.
     public static double[] RetiredAccessors(double[] unused)
     {

@@ -458,6 +458,8 @@ TEST_F(AudioScriptTest, OneShotsSoundBesideTheMainClipAndNullOrDestroyedClipsAre
     EXPECT_EQ((std::vector<double>{ kNone, kNone, kNone, 0 }), Ask("OneShotsOfNullAndDestroyedClips", { 1 }));
     EXPECT_EQ(1u, source.GetOneShotCount());
     m_Clips.erase(m_Clips.begin() + 1);
+    AddSource(NewObject("Gone"), nullptr);
+    EXPECT_EQ((std::vector<double>{ kNone, kNullReference }), Ask("OneShotsOnADestroyedSource", { 0 }));
 }
 
 TEST_F(AudioScriptTest, AClipPlayedAtAPositionLivesExactlyTheClipsLengthOnTheGameClock)
