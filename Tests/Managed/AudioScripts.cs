@@ -280,6 +280,24 @@ public static class AudioProbe
         return o.ToArray();
     }
 
+    // The bytes the collector handed out over 100 rounds of the four array
+    // forms into kept arrays (after one round to set them up).
+    public static double[] ArrayFormsAllocation(double[] unused)
+    {
+        AudioSource s = SourceOf("Speaker");
+        long before = 0;
+        for (int round = 0; round <= 100; ++round)
+        {
+            if (round == 1)
+                before = GC.GetTotalMemory(false);
+            s.GetOutputData(gWave, 0);
+            s.GetSpectrumData(gSpectrum, 0, FFTWindow.Blackman);
+            AudioListener.GetOutputData(gWave, 0);
+            AudioListener.GetSpectrumData(gSpectrum, 0, FFTWindow.Blackman);
+        }
+        return new double[] { GC.GetTotalMemory(false) - before };
+    }
+
     // The four array forms with a null array: one code each.
     public static double[] NullArrays(double[] unused)
     {

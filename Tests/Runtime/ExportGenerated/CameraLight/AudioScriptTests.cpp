@@ -585,6 +585,7 @@ TEST_F(AudioScriptTest, ArrayFormsFillInPlaceAndAChannelPastTheMixWritesNothing)
         const std::vector<double> untouched = Ask("OutputInPlace", { from == 0 ? 2.0 : 1.0, double(from) });
         EXPECT_EQ(std::vector<double>(1024, 7), untouched);
     }
+    EXPECT_EQ(std::vector<double>{ 0 }, Ask("ArrayFormsAllocation"));
     // The helpers answer the kit's refusal.
     MonoArray* samples = CreateScriptingArray(mono_get_single_class(), 64);
     EXPECT_EQ(FMOD_ERR_INVALID_PARAM, ZorvaEngine_AudioListener_GetOutputDataHelper(samples, 2));
