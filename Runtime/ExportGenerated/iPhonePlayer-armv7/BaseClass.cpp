@@ -301,9 +301,17 @@ extern "C" float ZorvaEngine_AudioSource_get_time(MonoObject* self)
     return SourceReceiver(self).GetTime();
 }
 
+// The source turns seconds into unsigned milliseconds or samples, which a
+// negative, NaN or huge time would make undefined: such times are held to
+// 0 and to the longest time whose milliseconds and samples both fit the
+// scripts' signed positions.
 extern "C" void ZorvaEngine_AudioSource_set_time(MonoObject* self, float value)
 {
-    SourceReceiver(self).SetTime(value);
+    AudioSource& source = SourceReceiver(self);
+    AudioClip* clip = source.GetClip();
+    const double perSecond = std::max(1000, clip != nullptr ? clip->GetFrequency() : 0);
+    const float longest = static_cast<float>(std::numeric_limits<int32_t>::max() / perSecond) * 0.999f;
+    source.SetTime(value > 0.0f ? std::min(value, longest) : 0.0f);
 }
 
 extern "C" int ZorvaEngine_AudioSource_get_timeSamples(MonoObject* self)

@@ -379,6 +379,21 @@ TEST_F(AudioScriptTest, TimeAndTimeSamplesWithAndWithoutAChannelFollowTheClipsFr
     Ask("SourceDo", { 7, 0 });
     Ask("SourceDo", { 5, 1.5 });
     EXPECT_EQ((std::vector<double>{ 0, 1.5, 33075 }), Ask("SourceState"));
+    // Times the unsigned positions cannot hold: 0, or the longest they can.
+    const struct
+    {
+        double seconds, samples;
+    } outside[] = { { -1.5, 0 }, { std::nan(""), 0 }, { -1e30, 0 } };
+    for (const auto& c : outside)
+    {
+        SCOPED_TRACE(c.seconds);
+        Ask("SourceDo", { 5, c.seconds });
+        EXPECT_EQ(c.samples, Ask("SourceState")[2]);
+    }
+    Ask("SourceDo", { 5, 1e30 });
+    const double longest = Ask("SourceState")[2];
+    EXPECT_GT(longest, 2.1e9);
+    EXPECT_LE(longest, 2147483647.0);
     Ask("SourceDo", { 6, 11025 });
     EXPECT_EQ((std::vector<double>{ 0, 0.5, 11025 }), Ask("SourceState"));
     // Playing starts at the stored position and reads the channel.
