@@ -319,9 +319,10 @@ extern "C" int ZorvaEngine_AudioSource_get_timeSamples(MonoObject* self)
     return static_cast<int>(SourceReceiver(self).GetTimeSamples());
 }
 
+// A negative position would wrap round to one past the end of any clip.
 extern "C" void ZorvaEngine_AudioSource_set_timeSamples(MonoObject* self, int value)
 {
-    SourceReceiver(self).SetTimeSamples(static_cast<unsigned int>(value));
+    SourceReceiver(self).SetTimeSamples(static_cast<unsigned int>(std::max(0, value)));
 }
 
 extern "C" MonoObject* ZorvaEngine_AudioSource_get_clip(MonoObject* self)

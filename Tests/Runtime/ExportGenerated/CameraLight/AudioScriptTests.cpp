@@ -394,6 +394,8 @@ TEST_F(AudioScriptTest, TimeAndTimeSamplesWithAndWithoutAChannelFollowTheClipsFr
     const double longest = Ask("SourceState")[2];
     EXPECT_GT(longest, 2.1e9);
     EXPECT_LE(longest, 2147483647.0);
+    Ask("SourceDo", { 6, -5 });
+    EXPECT_EQ(0, Ask("SourceState")[2]);
     Ask("SourceDo", { 6, 11025 });
     EXPECT_EQ((std::vector<double>{ 0, 0.5, 11025 }), Ask("SourceState"));
     // Playing starts at the stored position and reads the channel.
