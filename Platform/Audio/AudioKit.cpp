@@ -264,6 +264,9 @@ struct ChannelRecord
     Decoder* decoder = nullptr;
     std::shared_ptr<StreamFeed> feed;
     uint64_t positionBase = 0;
+    // Where a sample's channel starts: OpenAL keeps an offset given before
+    // the first play without reporting it.
+    uint64_t startOffset = 0;
     bool decodeEnd = false;
     std::deque<ALuint> queued;
     std::deque<std::vector<float>> queuedPcm;
@@ -653,6 +656,8 @@ struct SystemState
 
     uint64_t PositionFrames(ChannelRecord& record)
     {
+        if (record.decoder == nullptr && !record.alStarted)
+            return record.startOffset;
         ALint offset = 0;
         alGetSourcei(record.source, AL_SAMPLE_OFFSET, &offset);
         uint64_t position = static_cast<uint64_t>(std::max(0, offset));
@@ -668,6 +673,7 @@ struct SystemState
     {
         if (record.decoder == nullptr)
         {
+            record.startOffset = frame;
             alSourcei(record.source, AL_SAMPLE_OFFSET, static_cast<ALint>(frame));
             return;
         }
@@ -1746,6 +1752,7 @@ FMOD_RESULT System::playSound(int channelid, Sound* soundBase, bool paused, Chan
     record.userData = nullptr;
     record.playOrder = ++s.plays;
     record.positionBase = 0;
+    record.startOffset = 0;
     record.decodeEnd = false;
     record.alStarted = false;
     record.ownDecoder.reset();

@@ -415,4 +415,36 @@ TEST_F(AudioSourceTest, RolloffCallbackByMode)
     }
     EXPECT_EQ(0.0f, AudioSource::DistanceRolloffCallback(nullptr, 1.0f));
 }
+
+TEST_F(AudioSourceTest, PlayPositionsAndChangingTheClip)
+{
+    // Set while stopped: where the next play starts (and kept by the play).
+    source->SetTimeSamples(12000);
+    EXPECT_EQ(12000u, source->GetTimeSamples());
+    EXPECT_FLOAT_EQ(0.25f, source->GetTime());
+    source->Play(0);
+    EXPECT_EQ(12000u, source->GetTimeSamples());
+    manager->Update();
+    Render(800);
+    EXPECT_EQ(12800u, source->GetTimeSamples()) << "it started there";
+    // Set while playing: the channel moves, the pending position stays.
+    source->SetTime(0.5f);
+    EXPECT_EQ(24000u, source->GetTimeSamples());
+    source->Stop();
+    EXPECT_EQ(12000u, source->GetTimeSamples());
+    source->SetTime(0.125f);
+    EXPECT_EQ(6000u, source->GetTimeSamples());
+    // The same clip again keeps playing; another one stops it.
+    source->Play(0);
+    source->SetClip(clip);
+    EXPECT_TRUE(source->IsPlaying());
+    AudioClip& other = MakeClip(Sine(220.0, 1.0, 1, 48000), 0, true);
+    source->SetClip(&other);
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_EQ(&other, source->GetClip());
+    source->SetClip(nullptr);
+    source->Play(0);
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_EQ(0.0f, source->GetTime());
+}
 } // namespace
