@@ -809,6 +809,15 @@ TEST_F(AudioScriptTest, AZonesOwnRoomIsHeardOnlyWithTheUserPreset)
     EXPECT_EQ(-1500, Ask("Zone", { 3, -1500 })[3]);
     zone.GetReverb()->getProperties(&heard);
     EXPECT_EQ(-1500, heard.Room);
+    // Numbers past the table act as the user preset too.
+    for (int preset : { 40, -1 })
+    {
+        SCOPED_TRACE(preset);
+        EXPECT_EQ(preset, Ask("Zone", { 2, double(preset) })[2]);
+        EXPECT_EQ(-1200 + preset, Ask("Zone", { 3, double(-1200 + preset) })[3]);
+        zone.GetReverb()->getProperties(&heard);
+        EXPECT_EQ(-1200 + preset, heard.Room);
+    }
 }
 
 // ---------------------------------------------------------------- filters
