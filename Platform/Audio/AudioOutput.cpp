@@ -30,6 +30,7 @@ struct Output
     uint64_t rendered = 0;
     FILE* wav = nullptr;
     int wavChannels = 0;
+    int wavRate = 48000;
     uint64_t wavFrames = 0;
     std::vector<float> block;
     std::vector<int16_t> pcm;
@@ -61,7 +62,7 @@ void Put16(uint8_t* at, uint16_t value)
 
 void WriteHeader(Output& output)
 {
-    const int rate = 48000;
+    const int rate = output.wavRate;
     uint8_t header[44] = { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ' };
     const uint64_t dataBytes = output.wavFrames * static_cast<uint64_t>(output.wavChannels) * 2;
     const uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(dataBytes, 0xffffffffu - 36));
@@ -127,7 +128,7 @@ namespace
 void RenderUpTo(Output& output, double seconds);
 
 // Queues the stereo block on the playback device's source, reusing played buffers.
-void Play(Output& output, const std::vector<float>& block, int channels, uint64_t frames)
+void Play(Output& output, const std::vector<float>& block, int channels, uint64_t frames, int rate)
 {
     if (output.playbackContext == nullptr || frames == 0)
         return;
@@ -156,7 +157,7 @@ void Play(Output& output, const std::vector<float>& block, int channels, uint64_
     else
         alGenBuffers(1, &buffer);
     alBufferData(buffer, AL_FORMAT_STEREO_FLOAT32, stereo.data(), static_cast<ALsizei>(stereo.size() * sizeof(float)),
-                 48000);
+                 rate);
     alSourceQueueBuffers(output.playbackSource, 1, &buffer);
     ALint state = AL_INITIAL;
     alGetSourcei(output.playbackSource, AL_SOURCE_STATE, &state);
@@ -256,7 +257,11 @@ namespace
 {
 void RenderUpTo(Output& output, double seconds)
 {
-    const uint64_t target = static_cast<uint64_t>(std::floor(std::max(0.0, seconds) * 48000.0));
+    // The system's output rate (48,000 Hz unless a test asks for another).
+    int rate = 48000;
+    if (output.system != nullptr && AudioKitOutputChannels(output.system) > 0)
+        output.system->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    const uint64_t target = static_cast<uint64_t>(std::floor(std::max(0.0, seconds) * rate));
     if (target <= output.rendered)
         return;
     const uint64_t frames = target - output.rendered;
@@ -266,12 +271,13 @@ void RenderUpTo(Output& output, double seconds)
     if (systemChannels > 0)
         AudioKitRender(output.system, output.block.data(), static_cast<unsigned int>(frames));
     output.rendered = target;
-    Play(output, output.block, channels, frames);
+    Play(output, output.block, channels, frames, rate);
     if (output.wav == nullptr)
         return;
     if (output.wavChannels == 0)
     {
         output.wavChannels = channels;
+        output.wavRate = rate;
         WriteHeader(output);
     }
     // A restart in another speaker mode keeps the file's layout: the first

@@ -18,7 +18,8 @@ FMOD::System* AudioOutputGetSystem();
 // Starts writing the output to a WAV file (channel count fixed by the first
 // samples written); false when the file cannot be created.
 bool AudioOutputOpenWav(const std::string& path, std::string* error);
-// Renders up to floor(seconds x 48000) samples in total.
+// Renders up to floor(seconds x the output rate) samples in total (48,000 Hz
+// unless the kit's test seam asks for another).
 void AudioOutputRenderTo(double seconds);
 // Completes the WAV header and closes the file; safe to call twice.
 void AudioOutputFinish();

@@ -2,6 +2,7 @@
 // underneath, and the tests hear the rendered blocks.
 #include "Platform/Audio/AudioKit.h"
 #include "Platform/Audio/AudioKitSeams.h"
+#include "Platform/Audio/AudioOutput.h"
 #include "Tests/Support/AudioAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,35 @@ TEST_F(AudioKit, StartupStateAndSeams)
     slower->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(44100, rate);
     slower->release();
+}
+
+TEST_F(AudioKit, TheDeviceOutputRendersUpToTheClockAndWritesItsFile)
+{
+    AudioKitSetOutputRate(44100);
+    Init();
+    FMOD::Sound* sound = MakeSound(Sine(441.0, 2.0, 1, 44100, 0.5f), 1, FMOD_2D | FMOD_OPENMEMORY, 44100);
+    Start(sound);
+    const std::string path = ::testing::TempDir() + "kit-output.wav";
+    std::string error;
+    AudioOutputReset();
+    ASSERT_TRUE(AudioOutputOpenWav(path, &error)) << error;
+    // The total is floor(clock x rate); an earlier time renders nothing more.
+    AudioOutputRenderTo(0.25);
+    AudioOutputRenderTo(0.5);
+    AudioOutputRenderTo(0.3);
+    unsigned int hi = 0, lo = 0;
+    system->getDSPClock(&hi, &lo);
+    EXPECT_EQ(22050u, lo);
+    AudioOutputFinish();
+    AudioOutputFinish();
+    Wav wav;
+    ASSERT_TRUE(ReadWav(path, &wav, &error)) << error;
+    EXPECT_EQ(44100, wav.rate);
+    EXPECT_EQ(2, wav.channels);
+    EXPECT_EQ(22050u, wav.Frames());
+    EXPECT_NEAR(DominantFrequency(Channel(wav.samples, 2, 0, 1000), 44100, 300, 600), 441.0, 0.5);
+    std::remove(path.c_str());
+    AudioOutputReset();
 }
 
 TEST_F(AudioKit, SoundsOfEachSourceAndTheirFormats)
