@@ -8,7 +8,8 @@ belong to an area, and each of its `#include "..."` lines must name a file of
 its own area or of a lower layer. The folders of "Private folders" (the
 graphics device backends) are included only by their own files, and the
 headers of "Headers for source files only" (the script runtime's API) by no
-header. Includes
+header, and the libraries of "Libraries of one area" only by the source
+files (not the headers) of their area. Includes
 that have to point up for a while are listed in scripts/layer-exceptions.txt,
 one line each with its reason.
 
@@ -27,6 +28,7 @@ SOURCE_SUFFIXES = (".h", ".hpp", ".inl", ".c", ".cc", ".cpp", ".mm")
 
 LAYER_LINE = re.compile(r"^\d+\.\s+\*\*(?P<name>[^*]+)\*\*:\s*(?P<areas>[^—]*)")
 INCLUDE_LINE = re.compile(r'^\s*#\s*include\s*"(?P<path>[^"]+)"')
+SYSTEM_INCLUDE_LINE = re.compile(r'^\s*#\s*include\s*<(?P<path>[^>]+)>')
 EXCEPTION_LINE = re.compile(r"^(?P<source>\S+)\s*->\s*(?P<target>\S+)\s*:\s*(?P<reason>\S.*)$")
 
 
@@ -114,6 +116,21 @@ def read_exceptions(exceptions_file):
     return exceptions
 
 
+def read_libraries(layers_file):
+    """(area folder, [header prefixes]) per item of "## Libraries of one area"."""
+    libraries = []
+    in_list = False
+    with open(layers_file, encoding="utf-8") as text:
+        for line in text:
+            if line.startswith("## "):
+                in_list = line.strip() == "## Libraries of one area"
+            elif in_list and line.startswith("- "):
+                names = re.findall(r"`([^`]+)`", line.split("—")[0])
+                if len(names) >= 2:
+                    libraries.append((names[0].rstrip("/"), names[1:]))
+    return libraries
+
+
 def source_files(root):
     for top in CHECKED_TOPS:
         for folder, subfolders, files in os.walk(os.path.join(root, top)):
@@ -137,6 +154,7 @@ def check(root, layers_file, exceptions_file):
     private_folders = read_list(layers_file, "Private folders")
     source_only_headers = read_list(layers_file, "Headers for source files only")
     exceptions = read_exceptions(exceptions_file)
+    libraries = read_libraries(layers_file)
     used = set()
     problems = []
     for source in source_files(root):
@@ -146,6 +164,16 @@ def check(root, layers_file, exceptions_file):
             continue
         with open(os.path.join(root, source), encoding="utf-8", errors="replace") as text:
             for number, line in enumerate(text, 1):
+                system = SYSTEM_INCLUDE_LINE.match(line)
+                if system:
+                    header = system.group("path")
+                    for folder, prefixes in libraries:
+                        if any(header.startswith(prefix) for prefix in prefixes):
+                            inside = source.startswith(folder + "/") and not source.endswith((".h", ".hpp", ".inl"))
+                            if not inside:
+                                problems.append("%s:%d: includes <%s>: only the source files of %s include that library"
+                                                % (source, number, header, folder))
+                    continue
                 match = INCLUDE_LINE.match(line)
                 target = resolve_include(root, source, match.group("path")) if match else None
                 if target is None:

@@ -1,11 +1,14 @@
 #pragma once
-// The physics kit as the engine calls it: the SDK object that makes and
-// releases the kit's meshes, the cooking interface that turns triangle data
-// into the kit's mesh streams, and the stream the two exchange. The kit
-// behind these interfaces is chosen with the physics integration; until
-// one is installed there is none, and callers make no kit objects.
+// The physics kit as the engine calls it: the SDK object with its scenes,
+// actors, shapes and materials (Platform/Physics/PhysicsScene.h), the
+// meshes it makes and releases, the cooking interface that turns triangle
+// data into the kit's mesh streams, and the stream the two exchange. The
+// physics integration creates the kit (NxCreatePhysicsSDK) and installs
+// it; until then there is none, and callers make no kit objects.
 #include <cstddef>
 #include <cstdint>
+
+#include "Platform/Physics/PhysicsScene.h"
 
 // A sequential byte stream the kit writes cooked data into and reads it from.
 class NxStream
@@ -87,7 +90,59 @@ public:
     virtual NxTriangleMesh* createTriangleMesh(const NxStream& stream) = 0;
     virtual void releaseConvexMesh(NxConvexMesh& mesh) = 0;
     virtual void releaseTriangleMesh(NxTriangleMesh& mesh) = 0;
+
+    // Scenes, parameters and skeletons. A kit that only makes meshes (a
+    // test's recording kit) makes no scene and keeps no parameters.
+    virtual NxScene* createScene(const NxSceneDesc& description)
+    {
+        (void)description;
+        return nullptr;
+    }
+    virtual void releaseScene(NxScene& scene) { (void)scene; }
+    // Parameters by number (NxParameter); false and an error report for an
+    // unknown number or a value that is not finite.
+    virtual bool setParameter(NxParameter parameter, float value)
+    {
+        (void)parameter;
+        (void)value;
+        return false;
+    }
+    virtual float getParameter(NxParameter parameter) const
+    {
+        (void)parameter;
+        return 0.0f;
+    }
+    // A closed triangle mesh the body's continuous collision sweeps; null
+    // for a description without points or triangles.
+    virtual NxCCDSkeleton* createCCDSkeleton(const NxSimpleTriangleMesh& mesh)
+    {
+        (void)mesh;
+        return nullptr;
+    }
+    virtual void releaseCCDSkeleton(NxCCDSkeleton& skeleton) { (void)skeleton; }
+    virtual NxUserOutputStream* getOutputStream() const { return nullptr; }
+    // Ends the kit made by NxCreatePhysicsSDK (every scene must be released first).
+    virtual void release() {}
 };
+
+// The kit's SDK description: seven words the engine passes as they are.
+struct NxPhysicsSDKDesc
+{
+    uint32_t hwPageSize = 65536;
+    uint32_t hwPageMax = 256;
+    uint32_t hwConvexMax = 2048;
+    uint32_t cookerThreadMask = 0;
+    uint32_t flags = 0x80000000u;
+    uint32_t reserved0 = 128;
+    uint32_t reserved1 = 0xFFFFFFFFu;
+};
+
+const uint32_t NX_PHYSICS_SDK_VERSION = 0x02080300u;
+
+// The Bullet kit: null (and an error report) for another version. The
+// allocator takes the kit's allocations; the output stream hears its errors.
+NxPhysicsSDK* NxCreatePhysicsSDK(uint32_t sdkVersion, NxUserAllocator* allocator, NxUserOutputStream* outputStream,
+                                 const NxPhysicsSDKDesc& description, uint32_t* errorCode);
 
 // The kit the physics integration made, or null while physics is not
 // loaded. The cooking interface may be asked from the loading thread.

@@ -14,6 +14,8 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/Animation/AnimationManager.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Culler.h"
@@ -30,6 +32,7 @@
 #include "Runtime/Filters/Particles/ParticleEmitter.h"
 #include "Runtime/Filters/Particles/ParticlePlayerHooks.h"
 #include "Runtime/Camera/Scene.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceFactory.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
@@ -163,6 +166,46 @@ const TimeManagerClock kDeviceTimeClock = { &DeviceMonotonicSeconds, &DeviceSlee
 // processor count are the device's.
 const PlatformInfo kDevicePlatformInfo = { &GetDeviceMonotonicSeconds, &GetDeviceProcessorCount };
 
+// The physics manager's loop hooks; each answers for the manager being there.
+void PhysicsUpdateWhileTimeStopped()
+{
+    if (PhysicsManager* physics = GetPhysicsManagerPtr())
+        physics->UpdateWhileTimeStopped();
+}
+
+void PhysicsBeginFixedSteps()
+{
+    if (PhysicsManager* physics = GetPhysicsManagerPtr())
+        physics->BeginFixedSteps();
+}
+
+void PhysicsFixedStep()
+{
+    if (PhysicsManager* physics = GetPhysicsManagerPtr())
+        physics->FixedStep();
+}
+
+void PhysicsEndFixedSteps()
+{
+    if (PhysicsManager* physics = GetPhysicsManagerPtr())
+        physics->EndFixedSteps();
+}
+
+void PhysicsFrameUpdate()
+{
+    if (PhysicsManager* physics = GetPhysicsManagerPtr())
+        physics->FrameUpdate();
+}
+
+// Content from "2.7a1" on runs with continuous collision detection; the
+// versions compare as numbers.
+bool ContentUsesContinuousCollision()
+{
+    static const int kFirstVersion = ParseNumericVersion("2.7a1");
+    const BuildSettings* build = GetBuildSettingsPtr();
+    return build != nullptr && build->GetNumericVersion() >= kFirstVersion;
+}
+
 void PreloadUpdateForFrame()
 {
     GetPreloadManager().UpdateForFrame();
@@ -208,6 +251,12 @@ void UpdateDeviceInput()
     UpdatePlatformInput();
 }
 
+bool OverrideIPodMusic()
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr && settings->GetOverrideIPodMusic();
+}
+
 int GetPreferenceInt(const std::string& key, int defaultValue)
 {
     return PlayerPrefs::GetInt(key, defaultValue);
@@ -236,7 +285,24 @@ void InstallEngineHooks()
     neighbours.updateQueuedRenderers = &Renderer::UpdateQueuedRenderers;
     neighbours.sceneEndOfFrame = &SceneClearIntermediateRenderers;
     neighbours.updateSkinnedMeshes = &SkinnedMeshRenderer::UpdateSkinnedMeshesForFrame;
+    neighbours.physicsUpdateWhileTimeStopped = &PhysicsUpdateWhileTimeStopped;
+    neighbours.physicsBeginFixedSteps = &PhysicsBeginFixedSteps;
+    neighbours.physicsFixedStep = &PhysicsFixedStep;
+    neighbours.physicsEndFixedSteps = &PhysicsEndFixedSteps;
+    neighbours.physicsFrameUpdate = &PhysicsFrameUpdate;
+    neighbours.audioFixedUpdate = &AudioManagerFixedUpdate;
+    neighbours.audioUpdate = &AudioManagerUpdate;
+    neighbours.setAudioPause = &AudioManagerSetPause;
+    // One entry for both phases: the manager picks its list by the time
+    // manager's fixed-step flag.
+    neighbours.animationFixedUpdate = &AnimationManager::UpdateAll;
+    neighbours.animationUpdate = &AnimationManager::UpdateAll;
     SetPlayerLoopNeighbours(neighbours);
+    SetPhysicsPlayerHooks(PhysicsPlayerHooks{ &ContentUsesContinuousCollision });
+    // The audio start-up reads the player setting that silences other applications' audio.
+    AudioManagerHooks audio = GetAudioManagerHooks();
+    audio.getOverrideIPodMusic = &OverrideIPodMusic;
+    SetAudioManagerHooks(audio);
     // A loaded level's particle systems take one step before its first frame.
     GetEngineLoadingHooks().updateParticlesAndQueuedRenderers = &UpdateParticlesAndQueuedRenderers;
     ParticlePlayerHooks particles = {};

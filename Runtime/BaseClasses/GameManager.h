@@ -1,5 +1,6 @@
 #pragma once
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Math/Ray.h"
 
 // An engine-wide service with serialized settings, found through the manager
 // context. The player loop drives the physics and network managers through
@@ -21,8 +22,16 @@ public:
     virtual void BeforeRender() {}
     virtual void FixedStep() {}
     virtual void EndFixedSteps() {}
-    virtual void PhysicsOperationA() {}
-    virtual bool PhysicsOperationB() { return false; }
+    // After a level load has destroyed the old level's objects.
+    virtual void WorldCleared() {}
+    // Whether the ray hits anything within the distance on the layers of the mask.
+    virtual bool RaycastAny(const Ray& ray, float distance, int layerMask)
+    {
+        (void)ray;
+        (void)distance;
+        (void)layerMask;
+        return false;
+    }
     virtual void UpdateWhileTimeStopped() {}
     virtual void OnQuit() {}
     virtual void NetworkUpdate() {}

@@ -153,6 +153,14 @@ bool MessageHandler::WillHandleMessage(Object* receiver, int classID, int messag
     return forwarder.canHandle != nullptr && forwarder.canHandle(receiver, messageIndex, empty);
 }
 
+void MessageHandler::SetClassReceivesMessage(int classID, int messageIndex, bool receives)
+{
+    if ((unsigned)classID >= (unsigned)m_ClassCount || (unsigned)messageIndex >= (unsigned)m_MessageCount)
+        return;
+    const bool registered = m_Forwarders[classID].GetHandler(messageIndex) != nullptr;
+    m_HandledMatrix.set((uint32_t)classID + (uint32_t)messageIndex * (uint32_t)m_ClassCount, receives && registered);
+}
+
 int MessageHandler::MessageNameToIndex(const std::string& name) const
 {
     std::map<std::string, int>::const_iterator it = m_NameToIndex.find(name);

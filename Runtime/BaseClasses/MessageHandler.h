@@ -57,6 +57,10 @@ public:
     // caller has checked HasMessageCallback.
     void HandleMessage(Object* receiver, int classID, int messageIndex, MessageData& data) const;
     bool WillHandleMessage(Object* receiver, int classID, int messageIndex) const;
+    // Mutes (false) or restores a class's own handler of the message without
+    // touching the tables it came from: a class whose messages would only
+    // echo what its caller is doing is muted while the caller works.
+    void SetClassReceivesMessage(int classID, int messageIndex, bool receives);
 
     int GetClassCount() const { return m_ClassCount; }
     int GetMessageCount() const { return m_MessageCount; }

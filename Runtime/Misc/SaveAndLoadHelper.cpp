@@ -305,6 +305,13 @@ std::string CheckManagerContext()
 
 // ------------------------------------------------------------ level loads
 
+// Physics applies its settings again once a level has loaded.
+void PhysicsLevelLoaded()
+{
+    if (GameManager* physics = GetGameManagerInSlot(ManagerContext::kPhysicsManager))
+        physics->PostLoad(0);
+}
+
 void DestroySceneObjects()
 {
     // The culler forgets the scene's renderers.
@@ -319,7 +326,7 @@ void DestroySceneObjects()
     DestroyLevelManagers();
     // Physics drops what the scene left behind.
     if (GameManager* physics = GetGameManagerInSlot(ManagerContext::kPhysicsManager))
-        physics->PhysicsOperationA();
+        physics->WorldCleared();
 }
 
 void FinishLevelLoad(const std::string& levelPath, const std::vector<int>& managers)
@@ -332,6 +339,7 @@ void FinishLevelLoad(const std::string& levelPath, const std::vector<int>& manag
     GarbageCollectSharedAssets(true);
     ResetAfterLevelLoad();
     ReapplyQualityLevel();
+    PhysicsLevelLoaded();
 }
 
 void FinishFirstLevelLoad(const std::vector<int>& managers)
@@ -348,6 +356,7 @@ void FinishFirstLevelLoad(const std::vector<int>& managers)
     RunLevelLoadedCalls();
     // The quality level is applied again to the new settings.
     ReapplyQualityLevel();
+    PhysicsLevelLoaded();
 }
 
 void FinishAdditiveLevelLoad(const std::string& levelPath, const std::vector<int>& levelObjects)

@@ -28,6 +28,10 @@ ORDER = """# Layers
 
 - `Runtime/Misc/Backend` — one backend.
 
+## Libraries of one area
+
+- `Runtime/Camera` `lib/` `libcore.h` — a library only the camera's sources see.
+
 ## Headers for source files only
 
 - `Runtime/Utilities/System.h` — a whole system API.
@@ -88,6 +92,15 @@ CASES = [
     ("source-only header included by a header",
      {"Runtime/Utilities/System.h": "#pragma once\n", "Runtime/Camera/Camera.h": '#pragma once\n#include "Runtime/Utilities/System.h"\n'},
      None, 1, ["Runtime/Camera/Camera.h:2: includes Runtime/Utilities/System.h: only source files include it, headers name its types"]),
+    ("library included by its area's source file",
+     {"Runtime/Camera/Camera.cpp": '#include <lib/world.h>\n#include <libcore.h>\n'},
+     None, 0, []),
+    ("library included by its area's header and by another area",
+     {"Runtime/Camera/Camera.h": '#pragma once\n#include <lib/world.h>\n',
+      "Runtime/Misc/Player.cpp": '#include <libcore.h>\n#include <library.h>\n'},
+     None, 1,
+     ["Runtime/Camera/Camera.h:2: includes <lib/world.h>: only the source files of Runtime/Camera include that library",
+      "Runtime/Misc/Player.cpp:1: includes <libcore.h>: only the source files of Runtime/Camera include that library"]),
     ("source outside every area",
      {"Runtime/Audio/Audio.cpp": '#include "Runtime/Utilities/Log.h"\n'},
      None, 1, ["Runtime/Audio/Audio.cpp: belongs to no area of Layers.md"]),
@@ -173,13 +186,20 @@ class LayerCheckTests(unittest.TestCase):
              "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h", r"Runtime/GfxDevice/GLES20 is private to its own files$"),
             ("script runtime's API in a header", "Runtime/Misc/Planted.h", "Runtime/Mono/MonoIncludes.h",
              r"only source files include it, headers name its types$"),
+            ("physics library outside the kit", "Runtime/Dynamics/Planted.cpp", "<btBulletDynamicsCommon.h>",
+             r"only the source files of Platform/Physics include that library$"),
+            ("physics library in the kit's header", "Platform/Physics/Planted.h", "<LinearMath/btVector3.h>",
+             r"only the source files of Platform/Physics include that library$"),
         ]:
             with self.subTest(name):
                 shutil.rmtree(self.root)
                 os.makedirs(self.root)
                 shutil.copy(os.path.join(ROOT, "Layers.md"), os.path.join(self.root, "Layers.md"))
-                self.write(included, "#pragma once\n")
-                self.write(planted, '#include "%s"\n' % included)
+                if included.startswith("<"):
+                    self.write(planted, "#include %s\n" % included)
+                else:
+                    self.write(included, "#pragma once\n")
+                    self.write(planted, '#include "%s"\n' % included)
                 code, lines, _ = self.run_check()
                 self.assertEqual(code, 1)
                 self.assertEqual(len(lines), 1, lines)

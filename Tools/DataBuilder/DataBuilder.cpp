@@ -11,6 +11,7 @@
 #include <mono/metadata/blob.h>
 #include <mono/metadata/tokentype.h>
 
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
@@ -45,6 +46,8 @@
 #include "Tools/DataBuilder/TextureSources.h"
 #include "Tools/DataBuilder/MeshSources.h"
 #include "Tools/DataBuilder/ClipSources.h"
+#include "Tools/DataBuilder/AudioClipSources.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Tools/DataBuilder/ShaderSources.h"
 #include "Tools/DataBuilder/LightmapSources.h"
 
@@ -427,6 +430,7 @@ private:
         built.path = m_Bundle.files[fileIndex].path;
         SerializedFileWriter writer;
         FileReferences references(*this, fileIndex, writer);
+        m_StreamedImage = &built.streamedImage;
         for (const PlacedObject& object : m_Placed)
         {
             if (object.fileIndex != fileIndex)
@@ -434,6 +438,7 @@ private:
             writer.AddObjectData(object.localID, object.classID, BuildObject(object, references));
             built.objects.push_back({ object.description->name, object.localID, object.classID });
         }
+        m_StreamedImage = nullptr;
         if (!writer.WriteToVector(built.bytes))
             Fail(m_Bundle.files[fileIndex].sourceName, m_Bundle.files[fileIndex].line,
                  "'" + built.path + "' would be larger than a serialized file can be");
@@ -617,6 +622,13 @@ private:
             else if (!FillTextureFromSource(static_cast<Texture2D&>(*object), description, reason, line))
                 Fail(description.sourceName, line, reason);
         }
+        if (placed.classID == ClassID(AudioClip))
+        {
+            std::string reason;
+            int line = description.line;
+            if (!FillAudioClipFromSource(static_cast<AudioClip&>(*object), description, reason, line))
+                Fail(description.sourceName, line, reason);
+        }
         if (!description.fontFace.empty())
             FillFontFromAtlas(static_cast<Font&>(*object), AtlasOf(description));
         if (!description.meshSource.empty())
@@ -675,7 +687,30 @@ private:
             if (!IsSourceField(*object, field) && (!sameShape || !SameFieldValue(checkValues, reread, field)))
                 Fail(description.sourceName, field.line,
                      "the engine reads '" + field.pathText + "' back as another value");
+        if (placed.classID == ClassID(AudioClip))
+            MoveIntoStreamedImage(static_cast<AudioClip&>(*object), bytes);
         return bytes;
+    }
+
+    // A clip streamed from the resource image (m_Stream 2) keeps the range
+    // of its bytes there: its record ends with "ri_size" and "ri_offset"
+    // instead of the size, the bytes and their padding.
+    void MoveIntoStreamedImage(const AudioClip& clip, std::vector<uint8_t>& bytes)
+    {
+        const uint32_t size = clip.GetAudioData().size();
+        if (clip.GetStream() != 2 || size == 0 || m_StreamedImage == nullptr)
+            return;
+        const size_t tail = 4 + size + (4 - size % 4) % 4;
+        if (bytes.size() < tail)
+            return;
+        const size_t start = bytes.size() - tail;
+        const uint32_t offset = static_cast<uint32_t>(m_StreamedImage->size());
+        m_StreamedImage->insert(m_StreamedImage->end(), bytes.begin() + static_cast<long>(start) + 4,
+                                bytes.begin() + static_cast<long>(start) + 4 + size);
+        bytes.resize(start);
+        for (uint32_t value : { size, offset })
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
     }
 
     // A texture's source picture and a shader's source text are none of their fields.
@@ -685,6 +720,8 @@ private:
             return IsTextureSourceField(field);
         if (object.GetClassID() == ClassID(Shader))
             return IsShaderSourceField(field);
+        if (object.GetClassID() == ClassID(AudioClip))
+            return IsAudioClipSourceField(field);
         return false;
     }
 
@@ -844,6 +881,8 @@ private:
     bool m_MakingStandIns = true;
     std::map<const ObjectDescription*, FontAtlas> m_Atlases;
     std::map<const ObjectDescription*, ShaderSource> m_ShaderSources;
+    // The streamed resource image of the file being built.
+    std::vector<uint8_t>* m_StreamedImage = nullptr;
     // Declared last: installed while everything above exists.
     StandInLoader m_StandInLoader;
 };
@@ -1036,6 +1075,8 @@ bool AddScriptsOfEveryBehaviour(BundleDescription& bundle, std::string* error)
 
 void InitializeDataBuilderEngine()
 {
+    // Building writes physics objects and makes no kit objects.
+    PhysicsManager::SetKitEnabledAtRegistration(false);
     if (Object::IsClassDerivedFrom(ClassID(GameObject), ClassID(Object)))
         return;
     InitializeEngine();
@@ -1146,12 +1187,16 @@ bool BuildBundle(const BundleDescription& bundle, const std::string& outDir, std
         return false;
     }
     for (const BuiltFile& file : files)
-        if (!WriteWholeFile(data / file.path, file.bytes))
+    {
+        const std::filesystem::path image = data / (file.path + ".streamingResourceImage");
+        if (!WriteWholeFile(data / file.path, file.bytes) ||
+            (!file.streamedImage.empty() && !WriteWholeFile(image, file.streamedImage)))
         {
             if (error)
                 *error = (data / file.path).string() + ": cannot be written";
             return false;
         }
+    }
     return true;
 }
 

@@ -28,6 +28,9 @@ struct BuiltFile
 {
     std::string path;
     std::vector<uint8_t> bytes;
+    // The file's streamed resource image (the bytes of clips streamed from
+    // it), written beside it as "<path>.streamingResourceImage"; empty for none.
+    std::vector<uint8_t> streamedImage;
     // In the order the description lists them.
     std::vector<BuiltObject> objects;
 };

@@ -18,7 +18,7 @@ public class MapGrid : GameEventListener
 
     public Vector2 startPosition;
     public Vector2 goalPosition;
-    public GameController owner;
+    public MonoBehaviour owner;
     public readonly bool[,] blocked = new bool[Columns, Rows];
     public readonly List<string> calls = new List<string>();
     public Vector2[] currentPath;
@@ -40,24 +40,39 @@ public class MapGrid : GameEventListener
         set { goalPosition = value; calls.Add("GoalPosition"); }
     }
 
-    public void AttachToController(GameController controller)
+    public Vector2[] CurrentPath
+    {
+        get { return currentPath; }
+    }
+
+    public MonoBehaviour Owner
+    {
+        get { return owner; }
+    }
+
+    public bool IsCellBlocked(int column, int row)
+    {
+        return Inside(column, row) && blocked[column, row];
+    }
+
+    public void AttachToController(MonoBehaviour controller)
     {
         owner = controller;
         calls.Add("AttachToController");
-        controller.hub.AddListener(this);
+        ((GameController)controller).hub.AddListener(this);
     }
 
     public void OnGameEvent(GameEvent e)
     {
     }
 
-    public static Vector2 CellToWorld(Vector2 cell)
+    public Vector2 CellToWorld(Vector2 cell)
     {
         return new Vector2((float)(((double)cell.x + 0.5) * (double)1.335f - (double)13.36f),
                            (float)(((double)cell.y + 0.5) * (double)1.727f - (double)12.95f));
     }
 
-    public static Vector2 WorldToCell(Vector2 position)
+    public Vector2 WorldToCell(Vector2 position)
     {
         return new Vector2((float)Math.Floor(((double)position.x + (double)13.36f) / (double)1.335f),
                            (float)Math.Floor(((double)position.y + (double)12.95f) / (double)1.727f));
@@ -138,35 +153,26 @@ public class MapGrid : GameEventListener
         }
         return false;
     }
-
-    public int BlockedCount()
-    {
-        int count = 0;
-        foreach (bool b in blocked)
-            if (b)
-                ++count;
-        return count;
-    }
 }
 
-// Layout n blocks the cells of column n - 1, rows 0 to n - 1, so the
-// blocked cells tell which layout ran.
+// Layout n blocks as many cells as level n's walls are, row by row from the
+// bottom row, so the count tells which layout ran while the entry rows of
+// the levels the tests resume (8 and up) stay open.
 public class LevelMaps
 {
+    static readonly int[] wallCells = { 142, 153, 162, 163, 176, 148, 199, 192, 64 };
+
     public MapGrid grid;
-    public readonly List<string> calls = new List<string>();
 
     public void SetGrid(MapGrid mapGrid)
     {
         grid = mapGrid;
-        calls.Add("SetGrid");
     }
 
     void Build(int n)
     {
-        calls.Add("BuildLevel" + n);
-        for (int row = 0; row < n; ++row)
-            grid.BlockCell(new Vector2(n - 1, row));
+        for (int i = 0; i < wallCells[n - 1]; ++i)
+            grid.BlockCell(new Vector2(i % MapGrid.Columns, i / MapGrid.Columns));
     }
 
     public void BuildLevel1() { Build(1); }

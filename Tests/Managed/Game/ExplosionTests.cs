@@ -2,6 +2,7 @@ using System;
 using System.Collections.Generic;
 using ZorvaEngine;
 using Object = ZorvaEngine.Object;
+using Random = ZorvaEngine.Random;
 
 // A part that records what the controller asks of it.
 public class RecordingPart : ExplosionPart
@@ -259,6 +260,13 @@ public static class ExplosionTests
         c.Equal(Time.time, e.startTime, "the time of the firing");
         c.True(e.fired, "fired");
         c.Equal(2f, ((RecordingPart)e.parts[1]).scaleAtTrigger, "scaled before its trigger");
+        e.scale = 45;
+        e.tint = Color.white;
+        e.life = 9;
+        e.RestoreDefaults();
+        c.Equal(10f, e.scale, "the default scale");
+        c.Equal(Show(new Color(1, 0.423f, 0, 0.5f)), Show(e.tint), "the default tint");
+        c.Equal(3f, e.life, "the reference life");
         return c.Report();
     }
 
@@ -424,6 +432,34 @@ public static class ExplosionTests
             c.True(!emitted, "disarmed");
             c.DestroyMade();
         }
+        return c.Report();
+    }
+
+    // The fireball's smoke takes a half of the smoke strip at random, only
+    // when forced (its preset) or when it has none.
+    public static string TheFireballPicksItsSmokeAtRandomOnlyWhenForcedOrEmpty()
+    {
+        Checks c = new Checks();
+        Explosion e = NewExplosion(c, Only());
+        GameObject go = e.gameObject;
+        Fireball f = go.AddComponent<Fireball>();
+        Material own = new Material(e.glow);
+        f.smokeMaterial = own;
+        f.FetchMaterials(false);
+        c.Same(own, f.smokeMaterial, "kept when not forced");
+        // Seeds whose first draw lies above and below one half.
+        foreach (int seed in new int[] { 1, 2, 3, 4, 5, 6 })
+        {
+            Random.seed = seed;
+            float draw = Random.value;
+            Random.seed = seed;
+            f.FetchMaterials(true);
+            c.Same(draw > 0.5f ? e.smokeLeft : e.smokeRight, f.smokeMaterial, "seed " + seed);
+        }
+        f.smokeMaterial = null;
+        f.FetchMaterials(false);
+        c.True(f.smokeMaterial == e.smokeLeft || f.smokeMaterial == e.smokeRight, "picked when empty");
+        Object.DestroyImmediate(own);
         return c.Report();
     }
 

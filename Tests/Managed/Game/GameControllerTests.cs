@@ -78,19 +78,18 @@ public static class GameControllerTests
             bool known = level >= 1 && level <= 9;
             float entryY = known ? RowY(entryRows[level - 1]) : 0f;
             float exitY = known ? RowY(exitRows[level - 1]) : 0f;
-            c.Equal(-13.2f, l.grid.startPosition.x, "start x");
-            c.Equal(entryY, l.grid.startPosition.y, "start y");
-            c.Equal(12.5f, l.grid.goalPosition.x, "goal x");
-            c.Equal(exitY, l.grid.goalPosition.y, "goal y");
+            c.Equal(-13.2f, l.grid.StartPosition.x, "start x");
+            c.Equal(entryY, l.grid.StartPosition.y, "start y");
+            c.Equal(12.5f, l.grid.GoalPosition.x, "goal x");
+            c.Equal(exitY, l.grid.GoalPosition.y, "goal y");
             Vector3 spawn = GameConstants.spawnPosition;
             c.True(spawn.x == -13.2f && spawn.y == entryY && spawn.z == 0f, "the shared spawn position");
-            c.Same(l.controller, l.grid.owner, "the grid is attached");
-            c.Equal("StartPosition GoalPosition AttachToController", string.Join(" ", l.grid.calls.ToArray()), "in that order");
+            c.Same(l.controller, l.grid.Owner, "the grid is attached");
             l.controller.BuildLevelMap();
-            LevelMaps maps = (LevelMaps)l.controller.levelMaps;
-            c.Same(l.grid, maps.grid, "the layouts are given the grid");
-            c.Equal(known ? "SetGrid BuildLevel" + level : "SetGrid", string.Join(" ", maps.calls.ToArray()), "one layout");
-            c.Equal(known ? level : 0, l.grid.BlockedCount(), "exactly the layout's cells");
+            c.True(l.controller.levelMaps is LevelMaps, "the layouts over the grid");
+            // The walls of the level's layout.
+            int[] walls = { 142, 153, 162, 163, 176, 148, 199, 192, 64 };
+            c.Equal(known ? walls[level - 1] : 0, BoardCells.Blocked(l.controller), "exactly the layout's cells");
             c.Report();
         }
         return c.Report();
@@ -406,18 +405,20 @@ public static class GameControllerTests
 
     static Vector3 Cell(int x, int y)
     {
-        Vector2 w = MapGrid.CellToWorld(new Vector2(x, y));
+        Vector2 w = BoardCells.CellToWorld(x, y);
         return new Vector3(w.x, w.y, 2.6f);
     }
 
-    // A level at entry row 6 and exit row 8 (level 1), with the saved record.
+    // Level 9 (entry and exit in row 8, walls round the board only) set up
+    // to its layout, with the saved record.
     static Level ResumedLevel(Checks c, int funds, int score, int lives, int wave)
     {
         Level l = new Level(c);
         GameStatics.LoadKeeper(l.keeper);
         l.keeper.sceneMode = GameConstants.resumeMode;
-        l.controller.level = 1;
+        l.controller.level = 9;
         l.controller.SetUpEntryAndExit();
+        l.controller.BuildLevelMap();
         SavedProgress p = SavedProgress.Instance;
         p.funds = funds;
         p.score = score;
@@ -436,12 +437,13 @@ public static class GameControllerTests
         GameObject withFourth = UnitPrefab(c, "FourMarkerUnit", true);
         Prefabs(c, plain, withFourth);
         Level l = ResumedLevel(c, 640, 1200, 9, 4);
+        int walls = BoardCells.Blocked(l.controller);
         SavedProgress p = SavedProgress.Instance;
         p.positionCounts[0] = 2;
-        p.positions[0][0] = Cell(3, 3);
+        p.positions[0][0] = Cell(12, 5);
         p.positions[0][1] = Cell(4, 10);
         p.positionCounts[2] = 1;
-        p.positions[2][0] = Cell(10, 2);
+        p.positions[2][0] = Cell(14, 11);
         p.JournalPlaced(GameConstants.unitKindNames[0], Cell(7, 7));
         PauseToggle.paused = true;
         GameState.livesLostThisWave = 2;
@@ -465,7 +467,7 @@ public static class GameControllerTests
             Vector3 at = unit.transform.position;
             Quaternion q = unit.transform.rotation, half = Quaternion.FromEulerDegrees(0f, 0f, 180f);
             double dot = (double)q.x * half.x + (double)q.y * half.y + (double)q.z * half.z + (double)q.w * half.w;
-            Vector2 cell = MapGrid.WorldToCell(new Vector2(at.x, at.y));
+            Vector2 cell = BoardCells.WorldToCell(new Vector2(at.x, at.y));
             restored.Add(unit.GetType() + "@" + cell.x + "," + cell.y);
             c.True(Math.Abs(dot) > 0.99999, "turned (0, 0, 180): " + q);
             foreach (Transform child in unit.transform)
@@ -474,8 +476,8 @@ public static class GameControllerTests
             c.True(l.grid.IsCellBlockedAt(new Vector2(at.x, at.y)), "its cell taken");
         }
         restored.Sort(StringComparer.Ordinal);
-        c.Equal("11@3,3 11@4,10 13@10,2", string.Join(" ", restored.ToArray()), "the units at their cells");
-        c.Equal(3, l.grid.BlockedCount(), "no other cell taken");
+        c.Equal("11@12,5 11@4,10 13@14,11", string.Join(" ", restored.ToArray()), "the units at their cells");
+        c.Equal(walls + 3, BoardCells.Blocked(l.controller), "no other cell taken");
         return c.Report();
     }
 
@@ -515,14 +517,14 @@ public static class GameControllerTests
         c.Row("damaged positions");
         Level m = ResumedLevel(c, 500, 0, 5, 0);
         SavedProgress p = SavedProgress.Instance;
-        // The entry is row 6, the exit row 8: a wall in column 10 with one
-        // gap at row 4; a unit there would close the route.
+        // The entry and exit are in row 8: a wall in column 10 with one gap
+        // at row 4; a unit there would close the route.
         for (int row = 0; row < 15; ++row)
             if (row != 4)
                 m.grid.BlockCell(new Vector2(10, row));
         Vector3[] saved = {
             new Vector3(float.NaN, 0f, 0f), new Vector3(0f, float.PositiveInfinity, 0f), new Vector3(40f, 0f, 0f),
-            new Vector3(-13.4f, 0f, 0f), new Vector3(0f, 13.0f, 0f), Cell(10, 3), Cell(10, 4), Cell(2, 2), Cell(2, 2),
+            new Vector3(-13.4f, 0f, 0f), new Vector3(0f, 13.0f, 0f), Cell(10, 3), Cell(10, 4), Cell(5, 5), Cell(5, 5),
         };
         for (int i = 0; i < saved.Length; ++i)
             p.positions[0][i] = saved[i];
@@ -535,13 +537,14 @@ public static class GameControllerTests
             PlacedUnit unit = (PlacedUnit)o;
             if (unit.gameObject.name.IndexOf("(Clone)", StringComparison.Ordinal) < 0)
                 continue;
-            Vector2 cell = MapGrid.WorldToCell(new Vector2(unit.transform.position.x, unit.transform.position.y));
+            Vector2 cell = BoardCells.WorldToCell(new Vector2(unit.transform.position.x, unit.transform.position.y));
             restored.Add(cell.x + "," + cell.y);
         }
         restored.Sort(StringComparer.Ordinal);
         // The slots past the saved ones hold (0, 0, 0), in the wall's cell (10, 7).
-        c.Equal("2,2", string.Join(" ", restored.ToArray()), "only the one good position, once");
-        c.True(m.grid.FindSpawnPath(true) != null, "a route from entry to exit");
+        c.Equal("5,5", string.Join(" ", restored.ToArray()), "only the one good position, once");
+        m.controller.ComputeSpawnPath();
+        c.True(m.grid.CurrentPath != null, "a route from entry to exit");
         string report = c.Report();
         kept.Report();
         return report;
@@ -581,6 +584,7 @@ public static class GameControllerTests
             c.Equal("", LevelRestoreProbe.RestoreLoaded(""), "the level");
         }
         c.Row("a wall of saved units");
+        int freeInColumn = LevelRestoreProbe.FreeCellsOfColumn(5);
         GameStatics.NewProgressPlaceholder();
         PlayerPrefs.DeleteAll();
         PlayerPrefs.SetInt("progress.lives", 5);
@@ -592,7 +596,7 @@ public static class GameControllerTests
         foreach (ZorvaEngine.Object o in ZorvaEngine.Object.FindObjectsOfType(typeof(PlacedUnit)))
             if (((PlacedUnit)o).gameObject.name.IndexOf("(Clone)", StringComparison.Ordinal) >= 0)
                 ++units;
-        c.Equal(14, units, "all but the one that would close the route");
+        c.Equal(freeInColumn - 1, units, "every free cell of the column but the one that would close the route");
         return c.Report();
     }
 
@@ -644,8 +648,11 @@ public static class GameControllerTests
         AudioSource source = l.controller.gameObject.AddComponent<AudioSource>();
         l.controller.FetchOwnComponents();
         c.Same(source, l.controller.ownComponentB, "the audio source");
+        l.controller.level = 9;
+        l.controller.SetUpEntryAndExit();
+        c.True(l.grid.CurrentPath == null, "no route stored before");
         l.controller.ComputeSpawnPath();
-        c.Equal("FindSpawnPath False", l.grid.calls[l.grid.calls.Count - 1], "the spawn path stored");
+        c.True(l.grid.CurrentPath != null, "the spawn path stored");
         return c.Report();
     }
 

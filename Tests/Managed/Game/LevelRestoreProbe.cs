@@ -3,8 +3,8 @@ using System.Collections.Generic;
 using ZorvaEngine;
 
 // Sets a level up on whatever the store held, for the fuzz target of the
-// stored progress: the progress as loaded, a resumed level 1 on the grid's
-// stand-in, and the restore of its board. Answers what is wrong with the
+// stored progress: the progress as loaded, a resumed level 9 with its
+// layout, and the restore of its board. Answers what is wrong with the
 // result (empty when nothing is): an error out of the restore, a level that
 // cannot end, a restored unit off the board or on the route's last way
 // through, more units than were stored.
@@ -45,6 +45,21 @@ public static class LevelRestoreProbe
         prefabs.prefab27 = prefab; prefabs.prefab28 = prefab;
     }
 
+    // The cells of a column that the level's layout leaves free.
+    public static int FreeCellsOfColumn(int column)
+    {
+        SetUpOnce();
+        controller.grid = new MapGrid();
+        controller.level = 9;
+        controller.SetUpEntryAndExit();
+        controller.BuildLevelMap();
+        int free = 0;
+        for (int row = 0; row < BoardCells.Rows; ++row)
+            if (!BoardCells.IsBlockedAt(controller, BoardCells.CellToWorld(column, row)))
+                ++free;
+        return free;
+    }
+
     public static string RestoreLoaded(string unused)
     {
         SetUpOnce();
@@ -54,7 +69,7 @@ public static class LevelRestoreProbe
         controller.grid = new MapGrid();
         WaveTables.WaveCount = 30;
         keeper.sceneMode = GameConstants.resumeMode;
-        controller.level = 1;
+        controller.level = 9;
         controller.SetUpEntryAndExit();
         controller.BuildLevelMap();
         DifficultyRules.currentDifficulty = GameConstants.difficultyEasy;
@@ -84,14 +99,15 @@ public static class LevelRestoreProbe
             wrong.Add("wave index " + GameState.waveIndex + " of " + WaveTables.WaveCount);
         if (restored.Count > stored)
             wrong.Add(restored.Count + " units of " + stored + " stored");
+        // The set-up's next steps store the route from the entry.
+        controller.ComputeSpawnPath();
         MapGrid grid = (MapGrid)controller.grid;
-        if (grid.FindSpawnPath(true) == null)
+        if (grid.CurrentPath == null)
             wrong.Add("the route is closed");
         foreach (GameObject unit in restored)
         {
             Vector3 p = unit.transform.position;
-            Vector2 cell = MapGrid.WorldToCell(new Vector2(p.x, p.y));
-            if (!(cell.x >= 0 && cell.x < MapGrid.Columns && cell.y >= 0 && cell.y < MapGrid.Rows))
+            if (!BoardCells.OnBoard(BoardCells.WorldToCell(new Vector2(p.x, p.y))))
                 wrong.Add("a unit off the board at " + p);
         }
         return string.Join("; ", wrong.ToArray());

@@ -181,23 +181,13 @@ public class LevelPlayProbe : MonoBehaviour
                 if (t != null && t.gameObject.renderer.enabled)
                     ++shown;
             }
-            Vector2 cell = MapGrid.WorldToCell(new Vector2(p.x, p.y));
-            bool blocked = BoardLinkProbe.CellBlocked(controller, new Vector2(p.x, p.y));
+            Vector2 cell = BoardCells.WorldToCell(new Vector2(p.x, p.y));
+            bool blocked = BoardCells.IsBlockedAt(controller, new Vector2(p.x, p.y));
             units.Add("unit " + unit.GetType() + " cell " + cell.x + "," + cell.y + " nose " + (nose.x < p.x ? "-x" : "+x")
                       + " markers shown " + shown + " blocked " + blocked);
         }
         units.Sort(System.StringComparer.Ordinal);
         foreach (string line in units)
             Debug.Log("GameLevel: " + line);
-    }
-}
-
-// Whether the controller's grid holds a cell as taken.
-public static class BoardLinkProbe
-{
-    public static bool CellBlocked(GameController controller, Vector2 position)
-    {
-        object answer = controller.grid.GetType().GetMethod("IsCellBlockedAt").Invoke(controller.grid, new object[] { position });
-        return answer is bool && (bool)answer;
     }
 }

@@ -43,7 +43,7 @@ TEST(ManagerContext, ManagersAreNamedAfterTheirClassAndDoNothingByDefault)
 {
     TestManager* manager = Object::Produce<TestManager>();
     EXPECT_STREQ("TestManager", manager->GetName());
-    EXPECT_FALSE(manager->PhysicsOperationB());
+    EXPECT_FALSE(manager->RaycastAny(Ray(Vector3f(0, 0, 0), Vector3f(0, 0, 1)), 10.0f, -1));
     manager->FrameUpdate();
     manager->OnQuit();
     DestroySingleObject(manager);

@@ -51,6 +51,9 @@ const RefusalCase kBuildErrors[] = {
     { "file \"a\"\nobject QualitySettings\n  m_EditorQuality = 1\n",
       "test.txt:3: the engine reads 'm_EditorQuality' back as another value" },
     { "file \"a\"\nobject GameObject\n  m_IsActive = 7\n", "test.txt:3: the engine reads 'm_IsActive' back as another value" },
+    // A layer matrix is read as 32 entries whatever its count.
+    { "file \"a\"\nobject PhysicsManager\n  m_LayerCollisionMatrix = [1, 2]\n",
+      "test.txt:3: the engine reads 'm_LayerCollisionMatrix' back as another value" },
     { "file \"a\"\nobject InputManager\n  m_Axes[0].positiveButton = \"no such key\"\n",
       "test.txt:3: the engine reads 'm_Axes[0].positiveButton' back as another value" },
     { "file \"a\"\nobject MonoScript name=S\nobject MonoManager\n  m_Scripts = [@S, @S]\n",

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <utility>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
@@ -82,7 +84,8 @@ TEST_F(DefaultContent, TheFirstLevelHasATaggedCameraAndTheDemoObjects)
                 camera = go;
         }
     EXPECT_EQ((std::vector<std::string>{ "Main Camera", "Corner Camera", "Demo", "Frame Counter", "Touch Marker", "Ground", "Block A", "Block B", "Sun", "Lamp",
-                                         "Bar", "Bar Tip", "Sky Camera", "Fountain", "Line", "Comet", "Lightmapped Panel", "Block C", "Bar Motion" }), names);
+                                         "Bar", "Bar Tip", "Sky Camera", "Fountain", "Line", "Comet", "Lightmapped Panel", "Block C", "Spinner",
+                                         "Spinner Arm", "Bobber", "Bar Motion" }), names);
     ASSERT_NE(nullptr, camera);
     EXPECT_STREQ("Main Camera", camera->GetName());
 }
@@ -179,6 +182,27 @@ TEST_F(DefaultContent, TheExplosionsShadersAndPicturesAreFoundByNameAndPath)
         EXPECT_EQ(p.width, texture->GetDataWidth()) << p.path;
         EXPECT_EQ(p.height, texture->GetDataHeight()) << p.path;
     }
+}
+
+TEST_F(DefaultContent, TheSpinnerTurnsAndItsCubeBobsByTheSharedClips)
+{
+    EXPECT_NE(nullptr, m_Loaded->Get<AnimationManager>("mainData", ManagerContext::kAnimationManager + 1));
+    std::vector<std::pair<std::string, std::string> > played;
+    for (const SerializedObjectInfo& entry : m_Loaded->File("mainData").GetObjectTable())
+    {
+        Animation* animation = m_Loaded->Get<Animation>("mainData", entry.fileID);
+        if (animation == nullptr)
+            continue;
+        EXPECT_TRUE(animation->GetPlayAutomatically());
+        EXPECT_TRUE(animation->GetEnabled());
+        EXPECT_EQ(Animation::kCulling_AlwaysAnimate, animation->GetCullingType());
+        ASSERT_EQ(1, animation->GetClipCount());
+        EXPECT_EQ(animation->GetClips()[0].GetInstanceID(), PPtr<AnimationClip>(animation->GetClip()).GetInstanceID());
+        AnimationClip* clip = animation->GetClip();
+        ASSERT_NE(nullptr, clip);
+        played.push_back(std::make_pair(std::string(animation->GetGameObject().GetName()), std::string(clip->GetName())));
+    }
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string> >{ { "Spinner", "Turn" }, { "Bobber", "Bob" } }), played);
 }
 
 TEST_F(DefaultContent, TheShaderRegistryListsTheBuiltinShadersCamerasFindByName)

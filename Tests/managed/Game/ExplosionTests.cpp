@@ -206,6 +206,11 @@ TEST_F(ExplosionTest, ThresholdsAndTheArmedFlagHoldTheCompositesBack)
     EXPECT_EQ("", CallGameScript("ExplosionTests", "ThresholdsAndTheArmedFlagHoldTheCompositesBack"));
 }
 
+TEST_F(ExplosionTest, TheFireballPicksItsSmokeAtRandomOnlyWhenForcedOrEmpty)
+{
+    EXPECT_EQ("", CallGameScript("ExplosionTests", "TheFireballPicksItsSmokeAtRandomOnlyWhenForcedOrEmpty"));
+}
+
 TEST_F(ExplosionTest, TheGrowthCurveEasesFromItsStartToOne)
 {
     EXPECT_EQ("", CallGameScript("ExplosionTests", "TheGrowthCurveEasesFromItsStartToOne"));
@@ -397,6 +402,11 @@ TEST_F(ExplosionTest, EveryHazeTriggerStartsAFreshPlaneAndDropsThePreviousOneWit
     RunFrame();
     EXPECT_EQ(nullptr, Object::FindInstanceInMemory((int)second[0]));
     EXPECT_EQ(nullptr, Object::FindInstanceInMemory((int)second[1]));
+    // Without image effects a trigger makes nothing.
+    RunFrames(12);
+    ImageEffects(false);
+    CallScriptProbe(*probe, "Trigger", {});
+    EXPECT_EQ(0, CallScriptProbe(*probe, "Haze", {})[0]) << "no plane without image effects";
     DestroyTestGameObject(haze);
     DestroyTestGameObject(camera);
     SetManagerInContext(ManagerContext::kRenderManager, nullptr);

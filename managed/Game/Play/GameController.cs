@@ -226,6 +226,9 @@ public partial class GameController : MonoBehaviour
         GameState.SetScore(progress.score);
         GameState.SetLives(progress.lives);
         GameState.SetWave(ClampWaveIndex(progress.wavesDone));
+        // The grid tests a cell against the route only once it has stored a
+        // route to its goal.
+        ComputeSpawnPath();
         BoardPrefabs prefabs = BoardPrefabs.Instance;
         for (int k = 0; k < SavedProgress.KindCount; ++k)
         {

@@ -438,7 +438,9 @@ TEST_F(MeshScriptTest, PrimitivesTheirMeshesAndMaterial)
         EXPECT_EQ(c.collider != nullptr ? 1 : 0, made) << c.type;
         if (c.collider != nullptr)
         {
-            EXPECT_EQ(1u, log.CountContaining(std::string("without its ") + c.collider)) << c.type;
+            // Only the mesh collider is not built yet: the others are added.
+            const bool built = std::string(c.collider) != "MeshCollider";
+            EXPECT_EQ(built ? 0u : 1u, log.CountContaining(std::string("without its ") + c.collider)) << c.type;
             EXPECT_EQ(0u, log.CountContaining("Can't add component")) << c.type;
         }
         if (c.type == 4)

@@ -1,0 +1,2151 @@
+// The kit over Bullet: one dynamics world per scene, stepped once per
+// simulate call on the calling thread. Every actor is a rigid body whose
+// collision shape is a compound of the actor's shapes, so that an actor's
+// own frame and its mass frame (where the library keeps a body) stay apart.
+#include "Platform/Physics/PhysicsKit.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace
+{
+const char kKitFile[] = "Platform/Physics/BulletKit.cpp";
+// A new wake counter, and the time slow bodies take to fall asleep.
+const float kDefaultWakeCounter = 0.4f;
+
+NxUserAllocator* gAllocator = nullptr;
+
+void* KitAlloc(size_t size)
+{
+    return gAllocator != nullptr ? gAllocator->malloc(size) : std::malloc(size);
+}
+
+void KitFree(void* memory)
+{
+    if (gAllocator != nullptr)
+        gAllocator->free(memory);
+    else
+        std::free(memory);
+}
+
+bool Finite(float v)
+{
+    return std::isfinite(v);
+}
+
+bool Finite(const NxVec3& v)
+{
+    return Finite(v.x) && Finite(v.y) && Finite(v.z);
+}
+
+bool Finite(const NxQuat& q)
+{
+    return Finite(q.x) && Finite(q.y) && Finite(q.z) && Finite(q.w) && (q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w) > 0;
+}
+
+bool Finite(const NxMat33& m)
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (!Finite(m.m[r][c]))
+                return false;
+    return true;
+}
+
+bool Finite(const NxMat34& m)
+{
+    return Finite(m.M) && Finite(m.t);
+}
+
+btVector3 ToBt(const NxVec3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+
+NxVec3 ToNx(const btVector3& v)
+{
+    return NxVec3(v.x(), v.y(), v.z());
+}
+
+btMatrix3x3 ToBt(const NxMat33& m)
+{
+    return btMatrix3x3(m.m[0][0], m.m[0][1], m.m[0][2], m.m[1][0], m.m[1][1], m.m[1][2], m.m[2][0], m.m[2][1],
+                       m.m[2][2]);
+}
+
+NxMat33 ToNx(const btMatrix3x3& b)
+{
+    NxMat33 m;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m.m[r][c] = b[r][c];
+    return m;
+}
+
+btQuaternion ToBt(const NxQuat& q)
+{
+    btQuaternion b(q.x, q.y, q.z, q.w);
+    return b.normalized();
+}
+
+NxQuat ToNx(const btQuaternion& q)
+{
+    return NxQuat(q.x(), q.y(), q.z(), q.w());
+}
+
+btTransform ToBt(const NxMat34& m)
+{
+    // Orthonormalised through a quaternion, so that a rotation with rounding
+    // noise stays a rotation.
+    btQuaternion q;
+    ToBt(m.M).getRotation(q);
+    return btTransform(q.normalized(), ToBt(m.t));
+}
+
+NxMat34 ToNx(const btTransform& t)
+{
+    NxMat34 m;
+    m.M = ToNx(t.getBasis());
+    m.t = ToNx(t.getOrigin());
+    return m;
+}
+
+class KitSDK;
+class KitScene;
+class KitActor;
+
+// ------------------------------------------------------------ materials
+
+class KitMaterial final : public NxMaterial
+{
+public:
+    KitMaterial(NxMaterialIndex index, const NxMaterialDesc& desc) : m_Index(index), m_Desc(desc) {}
+    NxMaterialIndex getMaterialIndex() override { return m_Index; }
+    void loadFromDesc(const NxMaterialDesc& desc) override { m_Desc = desc; }
+    void saveToDesc(NxMaterialDesc& desc) const override { desc = m_Desc; }
+    void setDynamicFriction(float v) override { m_Desc.dynamicFriction = v; }
+    float getDynamicFriction() const override { return m_Desc.dynamicFriction; }
+    void setStaticFriction(float v) override { m_Desc.staticFriction = v; }
+    float getStaticFriction() const override { return m_Desc.staticFriction; }
+    void setRestitution(float v) override { m_Desc.restitution = v; }
+    float getRestitution() const override { return m_Desc.restitution; }
+    void setDynamicFrictionV(float v) override { m_Desc.dynamicFrictionV = v; }
+    float getDynamicFrictionV() const override { return m_Desc.dynamicFrictionV; }
+    void setStaticFrictionV(float v) override { m_Desc.staticFrictionV = v; }
+    float getStaticFrictionV() const override { return m_Desc.staticFrictionV; }
+    void setDirOfAnisotropy(const NxVec3& d) override { m_Desc.dirOfAnisotropy = d; }
+    NxVec3 getDirOfAnisotropy() const override { return m_Desc.dirOfAnisotropy; }
+    void setFlags(uint32_t flags) override { m_Desc.flags = flags; }
+    uint32_t getFlags() const override { return m_Desc.flags; }
+    void setFrictionCombineMode(NxCombineMode mode) override { m_Desc.frictionCombineMode = mode; }
+    NxCombineMode getFrictionCombineMode() const override
+    {
+        return static_cast<NxCombineMode>(m_Desc.frictionCombineMode);
+    }
+    void setRestitutionCombineMode(NxCombineMode mode) override { m_Desc.restitutionCombineMode = mode; }
+    NxCombineMode getRestitutionCombineMode() const override
+    {
+        return static_cast<NxCombineMode>(m_Desc.restitutionCombineMode);
+    }
+    const NxMaterialDesc& Desc() const { return m_Desc; }
+
+private:
+    NxMaterialIndex m_Index;
+    NxMaterialDesc m_Desc;
+};
+
+float Combine(float a, float b, uint32_t modeA, uint32_t modeB)
+{
+    switch (std::max(modeA, modeB))
+    {
+    case NX_CM_AVERAGE:
+        return (a + b) * 0.5f;
+    case NX_CM_MIN:
+        return std::min(a, b);
+    case NX_CM_MULTIPLY:
+        return a * b;
+    default:
+        return std::max(a, b);
+    }
+}
+
+// ------------------------------------------------------------ skeletons
+
+class KitSkeleton final : public NxCCDSkeleton
+{
+public:
+    explicit KitSkeleton(float radius) : m_Radius(radius) {}
+    // The sweep's sphere: the smallest half extent of the skeleton's points.
+    float m_Radius;
+};
+
+// ------------------------------------------------------------ shapes
+
+class KitShape final : public NxShape
+{
+public:
+    KitShape(KitActor& actor, const NxShapeDesc& desc, uint64_t sequence);
+    ~KitShape() override = default;
+
+    NxActor& getActor() const override;
+    NxShapeType getType() const override { return m_Type; }
+    void setLocalPose(const NxMat34& pose) override;
+    NxMat34 getLocalPose() const override { return ToNx(m_LocalPose); }
+    void setGlobalPose(const NxMat34& pose) override;
+    NxMat34 getGlobalPose() const override;
+    void setGroup(NxCollisionGroup group) override;
+    NxCollisionGroup getGroup() const override { return m_Group; }
+    void setMaterial(NxMaterialIndex index) override { m_Material = index; }
+    NxMaterialIndex getMaterial() const override { return m_Material; }
+    void setFlag(NxShapeFlag flag, bool value) override;
+    bool getFlag(NxShapeFlag flag) const override { return (m_Flags & flag) == static_cast<uint32_t>(flag); }
+    uint32_t getFlags() const override { return m_Flags; }
+    void getWorldBounds(NxBounds3& bounds) const override;
+    NxCCDSkeleton* getCCDSkeleton() const override { return m_Skeleton; }
+    void setCCDSkeleton(NxCCDSkeleton* skeleton) override { m_Skeleton = skeleton; }
+    void setDimensions(const NxVec3& halfExtents) override;
+    NxVec3 getDimensions() const override { return m_Type == NX_SHAPE_BOX ? m_Size : NxVec3(); }
+    void setRadius(float radius) override;
+    float getRadius() const override { return m_Type != NX_SHAPE_BOX ? m_Size.x : 0.0f; }
+    void setHeight(float height) override;
+    float getHeight() const override { return m_Type == NX_SHAPE_CAPSULE ? m_Size.y : 0.0f; }
+
+    bool IsTrigger() const { return (m_Flags & NX_TRIGGER_ENABLE) != 0; }
+    // Box: half extents; sphere: x the radius; capsule: x radius, y height.
+    void MakeCollisionShape();
+    // Volume and principal inertia per unit mass.
+    float Volume() const;
+    btVector3 UnitInertia() const;
+
+    KitActor& m_Actor;
+    NxShapeType m_Type;
+    NxVec3 m_Size;
+    btTransform m_LocalPose;
+    uint32_t m_Flags;
+    NxCollisionGroup m_Group;
+    NxMaterialIndex m_Material;
+    NxCCDSkeleton* m_Skeleton;
+    uint64_t m_Sequence;
+    std::unique_ptr<btConvexShape> m_Shape;
+};
+
+// ------------------------------------------------------------ actors
+
+class KitActor final : public NxActor
+{
+public:
+    KitActor(KitScene& scene, const NxActorDesc& desc, uint64_t sequence);
+    ~KitActor() override;
+
+    NxScene& getScene() const override;
+    uint32_t getNbShapes() const override { return static_cast<uint32_t>(m_ShapeList.size()); }
+    NxShape* const* getShapes() const override { return m_ShapeList.empty() ? nullptr : m_ShapeList.data(); }
+    NxShape* createShape(const NxShapeDesc& desc) override;
+    void releaseShape(NxShape& shape) override;
+
+    bool isDynamic() const override { return m_Dynamic; }
+    void setGroup(NxActorGroup group) override { m_Group = group; }
+    NxActorGroup getGroup() const override { return m_Group; }
+    void raiseActorFlag(NxActorFlag flag) override { SetActorFlags(m_ActorFlags | flag); }
+    void clearActorFlag(NxActorFlag flag) override { SetActorFlags(m_ActorFlags & ~static_cast<uint32_t>(flag)); }
+    bool readActorFlag(NxActorFlag flag) const override { return (m_ActorFlags & flag) != 0; }
+
+    void setGlobalPose(const NxMat34& pose) override;
+    void setGlobalPosition(const NxVec3& position) override;
+    void setGlobalOrientation(const NxMat33& orientation) override;
+    void setGlobalOrientationQuat(const NxQuat& orientation) override;
+    NxMat34 getGlobalPose() const override { return ToNx(ActorPose()); }
+    NxVec3 getGlobalPosition() const override { return ToNx(ActorPose().getOrigin()); }
+    NxMat33 getGlobalOrientation() const override { return ToNx(ActorPose().getBasis()); }
+    NxQuat getGlobalOrientationQuat() const override { return ToNx(ActorPose().getRotation()); }
+    void moveGlobalPose(const NxMat34& pose) override;
+    void moveGlobalPosition(const NxVec3& position) override;
+    void moveGlobalOrientation(const NxMat33& orientation) override;
+    void moveGlobalOrientationQuat(const NxQuat& orientation) override;
+
+    void raiseBodyFlag(NxBodyFlag flag) override;
+    void clearBodyFlag(NxBodyFlag flag) override;
+    bool readBodyFlag(NxBodyFlag flag) const override { return m_Dynamic && (m_BodyFlags & flag) != 0; }
+    bool saveBodyToDesc(NxBodyDesc& desc) const override;
+    void setMass(float mass) override;
+    float getMass() const override { return m_Dynamic ? m_Mass : 0.0f; }
+    void setMassSpaceInertiaTensor(const NxVec3& inertia) override;
+    NxVec3 getMassSpaceInertiaTensor() const override { return m_Dynamic ? m_Inertia : NxVec3(); }
+    void setCMassOffsetLocalPosition(const NxVec3& position) override;
+    void setCMassOffsetLocalOrientation(const NxMat33& orientation) override;
+    NxVec3 getCMassLocalPosition() const override { return ToNx(m_MassLocal.getOrigin()); }
+    NxMat33 getCMassLocalOrientation() const override { return ToNx(m_MassLocal.getBasis()); }
+    NxVec3 getCMassGlobalPosition() const override { return ToNx(m_Body->getWorldTransform().getOrigin()); }
+    bool updateMassFromShapes(float density, float totalMass) override;
+    void setLinearVelocity(const NxVec3& v) override;
+    NxVec3 getLinearVelocity() const override { return m_Dynamic ? ToNx(m_Body->getLinearVelocity()) : NxVec3(); }
+    void setAngularVelocity(const NxVec3& v) override;
+    NxVec3 getAngularVelocity() const override
+    {
+        return m_Dynamic ? ToNx(m_Body->getAngularVelocity()) : NxVec3();
+    }
+    void setLinearDamping(float d) override;
+    float getLinearDamping() const override { return m_LinearDamping; }
+    void setAngularDamping(float d) override;
+    float getAngularDamping() const override { return m_AngularDamping; }
+    void setMaxAngularVelocity(float v) override;
+    float getMaxAngularVelocity() const override { return m_MaxAngularVelocity; }
+    void setSolverIterationCount(uint32_t count) override;
+    uint32_t getSolverIterationCount() const override { return m_SolverIterations; }
+    void setSleepLinearVelocity(float v) override;
+    float getSleepLinearVelocity() const override { return m_SleepLinear; }
+    void setSleepAngularVelocity(float v) override;
+    float getSleepAngularVelocity() const override { return m_SleepAngular; }
+    NxVec3 getPointVelocity(const NxVec3& worldPoint) const override;
+    NxVec3 getLocalPointVelocity(const NxVec3& localPoint) const override;
+    bool isSleeping() const override
+    {
+        return m_Dynamic && !IsKinematic() && m_Body->getActivationState() == ISLAND_SLEEPING;
+    }
+    void putToSleep() override;
+    void wakeUp(float wakeCounter) override;
+
+    void addForce(const NxVec3& f, NxForceMode mode, bool wake) override;
+    void addLocalForce(const NxVec3& f, NxForceMode mode, bool wake) override;
+    void addTorque(const NxVec3& t, NxForceMode mode, bool wake) override;
+    void addLocalTorque(const NxVec3& t, NxForceMode mode, bool wake) override;
+    void addForceAtPos(const NxVec3& f, const NxVec3& p, NxForceMode mode, bool wake) override;
+    void addForceAtLocalPos(const NxVec3& f, const NxVec3& p, NxForceMode mode, bool wake) override;
+    void addLocalForceAtPos(const NxVec3& f, const NxVec3& p, NxForceMode mode, bool wake) override;
+    void addLocalForceAtLocalPos(const NxVec3& f, const NxVec3& p, NxForceMode mode, bool wake) override;
+
+    // --- the kit's own
+    bool IsKinematic() const { return m_Dynamic && (m_BodyFlags & NX_BF_KINEMATIC) != 0; }
+    bool IsSimulated() const { return m_Dynamic && !IsKinematic(); }
+    btTransform ActorPose() const { return m_Body->getWorldTransform() * m_MassLocal.inverse(); }
+    void RebuildCompound();
+    void ApplyMassToBody();
+    void ApplyBodyFlags();
+    void SetActorFlags(uint32_t flags);
+    void AddToWorld();
+    void RemoveFromWorld();
+    void Teleport(const btTransform& actorPose);
+    void MoveTo(const btTransform& actorPose);
+    void ApplyForce(const btVector3& force, NxForceMode mode, bool wake);
+    void ApplyTorque(const btVector3& torque, NxForceMode mode, bool wake);
+    void ApplyForceAt(const btVector3& force, const btVector3& worldPoint, NxForceMode mode, bool wake);
+    bool Check(bool condition, const char* what) const;
+    // Before and after each step of dt.
+    void BeforeStep(float dt, bool continuous);
+    void AfterStep();
+    btMatrix3x3 WorldInverseInertia() const;
+
+    KitScene& m_Scene;
+    uint64_t m_Sequence;
+    bool m_Dynamic;
+    uint32_t m_BodyFlags = 0;
+    uint32_t m_ActorFlags = 0;
+    NxActorGroup m_Group = 0;
+    float m_Mass = 0.0f;
+    NxVec3 m_Inertia;
+    btTransform m_MassLocal = btTransform::getIdentity();
+    float m_LinearDamping = 0.0f;
+    float m_AngularDamping = 0.05f;
+    float m_MaxAngularVelocity = 7.0f;
+    uint32_t m_SolverIterations = 4;
+    float m_SleepLinear = 0.15f;
+    float m_SleepAngular = 0.14f;
+    btVector3 m_SmoothForce = btVector3(0, 0, 0);
+    btVector3 m_SmoothTorque = btVector3(0, 0, 0);
+    std::vector<NxShape*> m_ShapeList;
+    std::vector<std::unique_ptr<KitShape>> m_Shapes;
+    std::unique_ptr<btCompoundShape> m_Compound;
+    std::unique_ptr<btRigidBody> m_Body;
+    bool m_InWorld = false;
+};
+
+// ------------------------------------------------------------ scenes
+
+class KitScene;
+
+class KitWorld final : public btDiscreteDynamicsWorld
+{
+public:
+    KitWorld(KitScene& scene, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+             btConstraintSolver* solver, btCollisionConfiguration* configuration)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), m_Scene(scene)
+    {
+    }
+    // One step of dt: kinematic velocities from their targets, gravity,
+    // the library's single step, forces cleared.
+    void Step(float dt)
+    {
+        saveKinematicState(dt);
+        applyGravity();
+        internalSingleStepSimulation(dt);
+        clearForces();
+    }
+
+protected:
+    void calculateSimulationIslands() override;
+    void integrateTransforms(btScalar timeStep) override;
+
+private:
+    KitScene& m_Scene;
+};
+
+class PairFilter final : public btOverlapFilterCallback
+{
+public:
+    bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
+};
+
+struct ShapeKey
+{
+    uint64_t a, b;
+    bool operator<(const ShapeKey& o) const { return a != o.a ? a < o.a : b < o.b; }
+};
+
+struct TouchingShapes
+{
+    KitShape* shapes[2];
+    uint64_t sequences[2];
+    NxContactPatch patch;
+};
+
+struct ActorPairState
+{
+    KitActor* actors[2];
+    std::vector<TouchingShapes> shapes;
+};
+
+class KitScene final : public NxScene
+{
+public:
+    KitScene(KitSDK& sdk, const NxSceneDesc& desc);
+    ~KitScene() override;
+
+    NxActor* createActor(const NxActorDesc& desc) override;
+    void releaseActor(NxActor& actor) override;
+    uint32_t getNbActors() const override { return static_cast<uint32_t>(m_Actors.size()); }
+    uint32_t getNbStaticShapes() const override;
+    uint32_t getNbDynamicShapes() const override;
+    uint32_t getNbJoints() const override { return 0; }
+
+    NxMaterial* createMaterial(const NxMaterialDesc& desc) override;
+    void releaseMaterial(NxMaterial& material) override;
+    NxMaterial* getMaterialFromIndex(NxMaterialIndex index) override
+    {
+        return index < m_Materials.size() ? m_Materials[index].get() : nullptr;
+    }
+    uint32_t getNbMaterials() const override;
+
+    void setGravity(const NxVec3& gravity) override;
+    void getGravity(NxVec3& gravity) const override { gravity = ToNx(m_World->getGravity()); }
+    void setTiming(float maxTimestep, uint32_t maxIter, NxTimeStepMethod method) override;
+
+    void setActorGroupPairFlags(NxActorGroup g1, NxActorGroup g2, uint32_t flags) override;
+    uint32_t getActorGroupPairFlags(NxActorGroup g1, NxActorGroup g2) const override;
+    void setGroupCollisionFlag(NxCollisionGroup g1, NxCollisionGroup g2, bool enable) override;
+    bool getGroupCollisionFlag(NxCollisionGroup g1, NxCollisionGroup g2) const override;
+    void setShapePairFlags(NxShape& s1, NxShape& s2, uint32_t flags) override;
+    uint32_t getShapePairFlags(NxShape& s1, NxShape& s2) const override;
+
+    void setUserTriggerReport(NxUserTriggerReport* r) override { m_TriggerReport = r; }
+    NxUserTriggerReport* getUserTriggerReport() const override { return m_TriggerReport; }
+    void setUserContactReport(NxUserContactReport* r) override { m_ContactReport = r; }
+    NxUserContactReport* getUserContactReport() const override { return m_ContactReport; }
+    void setUserNotify(NxUserNotify* n) override { m_Notify = n; }
+    NxUserNotify* getUserNotify() const override { return m_Notify; }
+
+    void simulate(float elapsedTime) override;
+    bool flushStream() override { return true; }
+    bool fetchResults(NxSimulationStatus status, bool block) override;
+    void flushCaches() override {}
+
+    // --- the kit's own
+    bool ShapesCollide(const KitShape& a, const KitShape& b) const;
+    // Strips the contact points the scene's rules leave out, sets the
+    // combined material of the others and notes the step's touching and
+    // overlapping shape pairs.
+    void GatherContacts();
+    void DiffReports();
+    void ForgetShape(KitShape& shape);
+    void ForgetActor(KitActor& actor);
+    const KitMaterial& MaterialOf(const KitShape& shape) const;
+    bool Check(bool condition, const char* what) const;
+
+    KitSDK& m_SDK;
+    std::unique_ptr<btDefaultCollisionConfiguration> m_Configuration;
+    std::unique_ptr<btCollisionDispatcher> m_Dispatcher;
+    std::unique_ptr<btDbvtBroadphase> m_Broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> m_Solver;
+    std::unique_ptr<KitWorld> m_World;
+    PairFilter m_Filter;
+    std::vector<KitActor*> m_Actors;
+    std::vector<std::unique_ptr<KitMaterial>> m_Materials;
+    uint32_t m_GroupCollision[32];
+    std::map<std::pair<NxActorGroup, NxActorGroup>, uint32_t> m_ActorGroupPairFlags;
+    std::map<ShapeKey, uint32_t> m_ShapePairFlags;
+    NxUserTriggerReport* m_TriggerReport = nullptr;
+    NxUserContactReport* m_ContactReport = nullptr;
+    NxUserNotify* m_Notify = nullptr;
+    uint64_t m_NextSequence = 1;
+
+    // This step's findings and the previous step's, by creation sequences.
+    std::map<ShapeKey, ActorPairState> m_Touching;
+    std::map<ShapeKey, ActorPairState> m_PreviousTouching;
+    std::map<ShapeKey, std::pair<KitShape*, KitShape*>> m_Overlapping;
+    std::map<ShapeKey, std::pair<KitShape*, KitShape*>> m_PreviousOverlapping;
+    bool m_Gathered = false;
+
+    struct PendingTrigger
+    {
+        KitShape* trigger;
+        KitShape* other;
+        NxTriggerFlag status;
+    };
+    struct PendingContact
+    {
+        KitActor* actors[2];
+        std::vector<NxContactShapePair> stream;
+        uint32_t events;
+    };
+    std::vector<PendingTrigger> m_PendingTriggers;
+    std::vector<PendingContact> m_PendingContacts;
+};
+
+// ------------------------------------------------------------ the SDK
+
+class KitSDK final : public NxPhysicsSDK
+{
+public:
+    KitSDK(NxUserOutputStream* output) : m_Output(output)
+    {
+        std::fill(std::begin(m_Parameters), std::end(m_Parameters), 0.0f);
+        m_Parameters[NX_SKIN_WIDTH] = 0.025f;
+        m_Parameters[NX_DEFAULT_SLEEP_LIN_VEL_SQUARED] = 0.15f * 0.15f;
+        m_Parameters[NX_DEFAULT_SLEEP_ANG_VEL_SQUARED] = 0.14f * 0.14f;
+        m_Parameters[NX_BOUNCE_THRESHOLD] = -2.0f;
+        m_Parameters[NX_DYN_FRICT_SCALING] = 1.0f;
+        m_Parameters[NX_STA_FRICT_SCALING] = 1.0f;
+        m_Parameters[NX_MAX_ANGULAR_VELOCITY] = 7.0f;
+        m_Parameters[NX_CCD_EPSILON] = 0.01f;
+    }
+    ~KitSDK() override = default;
+
+    NxConvexMesh* createConvexMesh(const NxStream&) override
+    {
+        Error(NXE_INVALID_OPERATION, "convex meshes are not made by this kit yet", __LINE__);
+        return nullptr;
+    }
+    NxTriangleMesh* createTriangleMesh(const NxStream&) override
+    {
+        Error(NXE_INVALID_OPERATION, "triangle meshes are not made by this kit yet", __LINE__);
+        return nullptr;
+    }
+    void releaseConvexMesh(NxConvexMesh&) override {}
+    void releaseTriangleMesh(NxTriangleMesh&) override {}
+
+    NxScene* createScene(const NxSceneDesc& desc) override
+    {
+        if (!Finite(desc.gravity))
+        {
+            Error(NXE_INVALID_PARAMETER, "createScene: gravity is not finite", __LINE__);
+            return nullptr;
+        }
+        m_Scenes.push_back(std::make_unique<KitScene>(*this, desc));
+        return m_Scenes.back().get();
+    }
+    void releaseScene(NxScene& scene) override
+    {
+        m_Scenes.erase(std::remove_if(m_Scenes.begin(), m_Scenes.end(),
+                                      [&](const std::unique_ptr<KitScene>& s) { return s.get() == &scene; }),
+                       m_Scenes.end());
+    }
+    bool setParameter(NxParameter parameter, float value) override
+    {
+        if (parameter >= NX_PARAMS_NUM_VALUES)
+        {
+            Error(NXE_INVALID_PARAMETER, "setParameter: no such parameter", __LINE__);
+            return false;
+        }
+        if (!Finite(value))
+        {
+            Error(NXE_INVALID_PARAMETER, "setParameter: value is not finite", __LINE__);
+            return false;
+        }
+        m_Parameters[parameter] = value;
+        return true;
+    }
+    float getParameter(NxParameter parameter) const override
+    {
+        return parameter < NX_PARAMS_NUM_VALUES ? m_Parameters[parameter] : 0.0f;
+    }
+    NxCCDSkeleton* createCCDSkeleton(const NxSimpleTriangleMesh& mesh) override
+    {
+        if (mesh.numVertices == 0 || mesh.numTriangles == 0 || mesh.points == nullptr || mesh.triangles == nullptr)
+        {
+            Error(NXE_INVALID_PARAMETER, "createCCDSkeleton: no points or no triangles", __LINE__);
+            return nullptr;
+        }
+        const size_t stride = mesh.pointStrideBytes != 0 ? mesh.pointStrideBytes : 12;
+        btVector3 low(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+        btVector3 high(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+        for (uint32_t i = 0; i < mesh.numVertices; ++i)
+        {
+            const float* p = reinterpret_cast<const float*>(static_cast<const uint8_t*>(mesh.points) + i * stride);
+            const btVector3 v(p[0], p[1], p[2]);
+            low.setMin(v);
+            high.setMax(v);
+        }
+        const btVector3 half = (high - low) * 0.5f;
+        const float radius = std::max(1e-4f, std::min(half.x(), std::min(half.y(), half.z())));
+        m_Skeletons.push_back(std::make_unique<KitSkeleton>(radius));
+        return m_Skeletons.back().get();
+    }
+    void releaseCCDSkeleton(NxCCDSkeleton& skeleton) override
+    {
+        m_Skeletons.erase(std::remove_if(m_Skeletons.begin(), m_Skeletons.end(),
+                                         [&](const std::unique_ptr<KitSkeleton>& s) { return s.get() == &skeleton; }),
+                          m_Skeletons.end());
+    }
+    NxUserOutputStream* getOutputStream() const override { return m_Output; }
+    void release() override;
+
+    void Error(NxErrorCode code, const char* message, int line) const
+    {
+        if (m_Output != nullptr)
+            m_Output->reportError(code, message, kKitFile, line);
+    }
+
+    float m_Parameters[NX_PARAMS_NUM_VALUES];
+
+private:
+    NxUserOutputStream* m_Output;
+    std::vector<std::unique_ptr<KitScene>> m_Scenes;
+    std::vector<std::unique_ptr<KitSkeleton>> m_Skeletons;
+};
+
+KitSDK* gSDK = nullptr;
+
+void KitSDK::release()
+{
+    m_Scenes.clear();
+    m_Skeletons.clear();
+    if (gSDK == this)
+        gSDK = nullptr;
+    delete this;
+}
+
+// ------------------------------------------------------------ shapes
+
+KitShape::KitShape(KitActor& actor, const NxShapeDesc& desc, uint64_t sequence)
+    : m_Actor(actor)
+    , m_Type(desc.type)
+    , m_LocalPose(ToBt(desc.localPose))
+    , m_Flags(desc.shapeFlags)
+    , m_Group(desc.group)
+    , m_Material(desc.materialIndex)
+    , m_Skeleton(desc.ccdSkeleton)
+    , m_Sequence(sequence)
+{
+    userData = desc.userData;
+    switch (desc.type)
+    {
+    case NX_SHAPE_BOX:
+        m_Size = static_cast<const NxBoxShapeDesc&>(desc).dimensions;
+        break;
+    case NX_SHAPE_SPHERE:
+        m_Size = NxVec3(static_cast<const NxSphereShapeDesc&>(desc).radius, 0, 0);
+        break;
+    case NX_SHAPE_CAPSULE:
+        m_Size = NxVec3(static_cast<const NxCapsuleShapeDesc&>(desc).radius,
+                        static_cast<const NxCapsuleShapeDesc&>(desc).height, 0);
+        break;
+    }
+    MakeCollisionShape();
+}
+
+void KitShape::MakeCollisionShape()
+{
+    switch (m_Type)
+    {
+    case NX_SHAPE_BOX:
+        m_Shape = std::make_unique<btBoxShape>(ToBt(m_Size));
+        // A thin margin keeps small boxes their size.
+        m_Shape->setMargin(std::min(0.04f, 0.2f * std::min(m_Size.x, std::min(m_Size.y, m_Size.z))));
+        break;
+    case NX_SHAPE_SPHERE:
+        m_Shape = std::make_unique<btSphereShape>(m_Size.x);
+        break;
+    case NX_SHAPE_CAPSULE:
+        m_Shape = std::make_unique<btCapsuleShape>(m_Size.x, m_Size.y);
+        break;
+    }
+}
+
+float KitShape::Volume() const
+{
+    const float pi = 3.14159265358979f;
+    switch (m_Type)
+    {
+    case NX_SHAPE_BOX:
+        return 8.0f * m_Size.x * m_Size.y * m_Size.z;
+    case NX_SHAPE_SPHERE:
+        return 4.0f / 3.0f * pi * m_Size.x * m_Size.x * m_Size.x;
+    case NX_SHAPE_CAPSULE:
+        return pi * m_Size.x * m_Size.x * m_Size.y + 4.0f / 3.0f * pi * m_Size.x * m_Size.x * m_Size.x;
+    }
+    return 0.0f;
+}
+
+btVector3 KitShape::UnitInertia() const
+{
+    switch (m_Type)
+    {
+    case NX_SHAPE_BOX:
+    {
+        const float x2 = m_Size.x * m_Size.x, y2 = m_Size.y * m_Size.y, z2 = m_Size.z * m_Size.z;
+        return btVector3(y2 + z2, x2 + z2, x2 + y2) / 3.0f;
+    }
+    case NX_SHAPE_SPHERE:
+    {
+        const float i = 0.4f * m_Size.x * m_Size.x;
+        return btVector3(i, i, i);
+    }
+    case NX_SHAPE_CAPSULE:
+    {
+        // A cylinder and two half balls, in shares of the volume.
+        const float pi = 3.14159265358979f;
+        const float r = m_Size.x, h = m_Size.y;
+        const float cylinder = pi * r * r * h, balls = 4.0f / 3.0f * pi * r * r * r;
+        const float total = cylinder + balls;
+        const float mc = cylinder / total, ms = balls / total;
+        const float iy = mc * r * r * 0.5f + ms * 0.4f * r * r;
+        const float ix = mc * (r * r / 4.0f + h * h / 12.0f) + ms * (0.4f * r * r + h * h / 4.0f + 0.375f * h * r);
+        return btVector3(ix, iy, ix);
+    }
+    }
+    return btVector3(1, 1, 1);
+}
+
+NxActor& KitShape::getActor() const
+{
+    return m_Actor;
+}
+
+void KitShape::setLocalPose(const NxMat34& pose)
+{
+    if (!m_Actor.Check(Finite(pose), "NxShape::setLocalPose: pose is not finite"))
+        return;
+    m_LocalPose = ToBt(pose);
+    m_Actor.RebuildCompound();
+}
+
+void KitShape::setGlobalPose(const NxMat34& pose)
+{
+    if (!m_Actor.Check(Finite(pose), "NxShape::setGlobalPose: pose is not finite"))
+        return;
+    m_LocalPose = m_Actor.ActorPose().inverse() * ToBt(pose);
+    m_Actor.RebuildCompound();
+}
+
+NxMat34 KitShape::getGlobalPose() const
+{
+    return ToNx(m_Actor.ActorPose() * m_LocalPose);
+}
+
+void KitShape::setGroup(NxCollisionGroup group)
+{
+    if (!m_Actor.Check(group < 32, "NxShape::setGroup: groups are 0 to 31"))
+        return;
+    m_Group = group;
+}
+
+void KitShape::setFlag(NxShapeFlag flag, bool value)
+{
+    if (value)
+        m_Flags |= flag;
+    else
+        m_Flags &= ~static_cast<uint32_t>(flag);
+    // Trigger shapes carry no mass and no contact response.
+    if (flag & NX_TRIGGER_ENABLE)
+        m_Actor.RebuildCompound();
+}
+
+void KitShape::getWorldBounds(NxBounds3& bounds) const
+{
+    btVector3 low, high;
+    m_Shape->getAabb(m_Actor.ActorPose() * m_LocalPose, low, high);
+    bounds.min = ToNx(low);
+    bounds.max = ToNx(high);
+}
+
+void KitShape::setDimensions(const NxVec3& halfExtents)
+{
+    const bool ok = m_Type == NX_SHAPE_BOX && Finite(halfExtents) && halfExtents.x > 0 && halfExtents.y > 0 &&
+                    halfExtents.z > 0;
+    if (!m_Actor.Check(ok, "NxBoxShape::setDimensions: sizes must be positive and finite"))
+        return;
+    m_Size = halfExtents;
+    MakeCollisionShape();
+    m_Actor.RebuildCompound();
+}
+
+void KitShape::setRadius(float radius)
+{
+    const bool ok = m_Type != NX_SHAPE_BOX && Finite(radius) && radius > 0;
+    if (!m_Actor.Check(ok, "setRadius: the radius must be positive and finite"))
+        return;
+    m_Size.x = radius;
+    MakeCollisionShape();
+    m_Actor.RebuildCompound();
+}
+
+void KitShape::setHeight(float height)
+{
+    const bool ok = m_Type == NX_SHAPE_CAPSULE && Finite(height) && height > 0;
+    if (!m_Actor.Check(ok, "NxCapsuleShape::setHeight: the height must be positive and finite"))
+        return;
+    m_Size.y = height;
+    MakeCollisionShape();
+    m_Actor.RebuildCompound();
+}
+
+// ------------------------------------------------------------ actors
+
+KitActor::KitActor(KitScene& scene, const NxActorDesc& desc, uint64_t sequence)
+    : m_Scene(scene), m_Sequence(sequence), m_Dynamic(desc.body != nullptr)
+{
+    userData = desc.userData;
+    m_ActorFlags = desc.flags;
+    m_Group = desc.group;
+    const KitSDK& sdk = scene.m_SDK;
+    if (desc.body != nullptr)
+    {
+        const NxBodyDesc& body = *desc.body;
+        m_BodyFlags = body.flags;
+        m_Mass = body.mass;
+        m_Inertia = body.massSpaceInertia;
+        m_MassLocal = ToBt(body.massLocalPose);
+        m_LinearDamping = body.linearDamping;
+        m_AngularDamping = body.angularDamping;
+        m_MaxAngularVelocity =
+            body.maxAngularVelocity >= 0 ? body.maxAngularVelocity : sdk.m_Parameters[NX_MAX_ANGULAR_VELOCITY];
+        m_SleepLinear = body.sleepLinearVelocity >= 0
+                            ? body.sleepLinearVelocity
+                            : std::sqrt(std::max(0.0f, sdk.m_Parameters[NX_DEFAULT_SLEEP_LIN_VEL_SQUARED]));
+        m_SleepAngular = body.sleepAngularVelocity >= 0
+                             ? body.sleepAngularVelocity
+                             : std::sqrt(std::max(0.0f, sdk.m_Parameters[NX_DEFAULT_SLEEP_ANG_VEL_SQUARED]));
+        m_SolverIterations = body.solverIterationCount;
+    }
+    m_Compound = std::make_unique<btCompoundShape>();
+    btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, m_Compound.get());
+    info.m_friction = 0.0f;
+    info.m_restitution = 0.0f;
+    m_Body = std::make_unique<btRigidBody>(info);
+    m_Body->setUserPointer(this);
+    m_Body->setDamping(0, 0);
+    const btTransform pose = ToBt(desc.globalPose);
+    for (const NxShapeDesc* shape : desc.shapes)
+    {
+        m_Shapes.push_back(std::make_unique<KitShape>(*this, *shape, scene.m_NextSequence++));
+        m_ShapeList.push_back(m_Shapes.back().get());
+    }
+    if (m_Dynamic && m_Mass == 0)
+        updateMassFromShapes(desc.density, 0.0f);
+    m_Body->setWorldTransform(pose * m_MassLocal);
+    m_Body->setInterpolationWorldTransform(m_Body->getWorldTransform());
+    RebuildCompound();
+    ApplyMassToBody();
+    if (desc.body != nullptr)
+    {
+        m_Body->setLinearVelocity(ToBt(desc.body->linearVelocity));
+        m_Body->setAngularVelocity(ToBt(desc.body->angularVelocity));
+    }
+    AddToWorld();
+    if (m_Dynamic && !IsKinematic())
+    {
+        if (desc.body->wakeUpCounter > 0)
+            wakeUp(desc.body->wakeUpCounter);
+        else
+            putToSleep();
+    }
+}
+
+KitActor::~KitActor()
+{
+    RemoveFromWorld();
+}
+
+NxScene& KitActor::getScene() const
+{
+    return m_Scene;
+}
+
+bool KitActor::Check(bool condition, const char* what) const
+{
+    if (!condition)
+        m_Scene.m_SDK.Error(NXE_INVALID_PARAMETER, what, __LINE__);
+    return condition;
+}
+
+void KitActor::AddToWorld()
+{
+    if (m_InWorld)
+        return;
+    m_Scene.m_World->addRigidBody(m_Body.get());
+    m_InWorld = true;
+    ApplyBodyFlags();
+}
+
+void KitActor::RemoveFromWorld()
+{
+    if (!m_InWorld)
+        return;
+    m_Scene.m_World->removeRigidBody(m_Body.get());
+    m_InWorld = false;
+}
+
+void KitActor::RebuildCompound()
+{
+    // The library's shape is rebuilt whole: children in the actor's shape
+    // order (contacts name a shape by its child index), placed in the mass frame.
+    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(m_Shapes.size()));
+    const btTransform toMass = m_MassLocal.inverse();
+    for (const auto& shape : m_Shapes)
+        compound->addChildShape(toMass * shape->m_LocalPose, shape->m_Shape.get());
+    m_Body->setCollisionShape(compound.get());
+    if (m_InWorld)
+    {
+        btBroadphaseProxy* proxy = m_Body->getBroadphaseHandle();
+        if (proxy != nullptr)
+            m_Scene.m_World->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
+                proxy, m_Scene.m_Dispatcher.get());
+        m_Scene.m_World->updateSingleAabb(m_Body.get());
+    }
+    m_Compound = std::move(compound);
+}
+
+void KitActor::ApplyMassToBody()
+{
+    if (IsSimulated())
+    {
+        m_Body->setMassProps(m_Mass, ToBt(m_Inertia));
+        m_Body->setCollisionFlags(m_Body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+    }
+    else
+    {
+        m_Body->setMassProps(0.0f, btVector3(0, 0, 0));
+        if (IsKinematic())
+        {
+            m_Body->setCollisionFlags((m_Body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT) &
+                                      ~btCollisionObject::CF_STATIC_OBJECT);
+            m_Body->setActivationState(DISABLE_DEACTIVATION);
+        }
+    }
+    m_Body->updateInertiaTensor();
+}
+
+void KitActor::ApplyBodyFlags()
+{
+    if (!m_Dynamic)
+        return;
+    const uint32_t f = m_BodyFlags;
+    m_Body->setLinearFactor(btVector3(f & NX_BF_FROZEN_POS_X ? 0 : 1, f & NX_BF_FROZEN_POS_Y ? 0 : 1,
+                                      f & NX_BF_FROZEN_POS_Z ? 0 : 1));
+    m_Body->setAngularFactor(btVector3(f & NX_BF_FROZEN_ROT_X ? 0 : 1, f & NX_BF_FROZEN_ROT_Y ? 0 : 1,
+                                       f & NX_BF_FROZEN_ROT_Z ? 0 : 1));
+    if (f & NX_BF_DISABLE_GRAVITY)
+    {
+        m_Body->setFlags(m_Body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        m_Body->setGravity(btVector3(0, 0, 0));
+    }
+    else
+    {
+        m_Body->setFlags(m_Body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        m_Body->setGravity(m_Scene.m_World->getGravity());
+    }
+}
+
+void KitActor::SetActorFlags(uint32_t flags)
+{
+    const bool collisionChanged = ((flags ^ m_ActorFlags) & NX_AF_DISABLE_COLLISION) != 0;
+    m_ActorFlags = flags;
+    if (collisionChanged && m_InWorld)
+    {
+        // The broadphase asks again about this actor's pairs.
+        m_Scene.m_World->removeRigidBody(m_Body.get());
+        m_Scene.m_World->addRigidBody(m_Body.get());
+        ApplyBodyFlags();
+    }
+}
+
+void KitActor::raiseBodyFlag(NxBodyFlag flag)
+{
+    if (!m_Dynamic)
+        return;
+    const bool wasKinematic = IsKinematic();
+    m_BodyFlags |= flag;
+    if (!wasKinematic && IsKinematic())
+    {
+        m_Scene.m_World->removeRigidBody(m_Body.get());
+        m_InWorld = false;
+        m_Body->setLinearVelocity(btVector3(0, 0, 0));
+        m_Body->setAngularVelocity(btVector3(0, 0, 0));
+        ApplyMassToBody();
+        AddToWorld();
+        return;
+    }
+    ApplyBodyFlags();
+}
+
+void KitActor::clearBodyFlag(NxBodyFlag flag)
+{
+    if (!m_Dynamic)
+        return;
+    const bool wasKinematic = IsKinematic();
+    m_BodyFlags &= ~static_cast<uint32_t>(flag);
+    if (wasKinematic && !IsKinematic())
+    {
+        m_Scene.m_World->removeRigidBody(m_Body.get());
+        m_InWorld = false;
+        m_Body->setInterpolationWorldTransform(m_Body->getWorldTransform());
+        m_Body->forceActivationState(ACTIVE_TAG);
+        ApplyMassToBody();
+        AddToWorld();
+        wakeUp(kDefaultWakeCounter);
+        return;
+    }
+    ApplyBodyFlags();
+}
+
+bool KitActor::saveBodyToDesc(NxBodyDesc& desc) const
+{
+    if (!m_Dynamic)
+        return false;
+    desc.massLocalPose = ToNx(m_MassLocal);
+    desc.massSpaceInertia = m_Inertia;
+    desc.mass = m_Mass;
+    desc.linearVelocity = getLinearVelocity();
+    desc.angularVelocity = getAngularVelocity();
+    desc.wakeUpCounter = isSleeping() ? 0.0f : kDefaultWakeCounter;
+    desc.linearDamping = m_LinearDamping;
+    desc.angularDamping = m_AngularDamping;
+    desc.maxAngularVelocity = m_MaxAngularVelocity;
+    desc.sleepLinearVelocity = m_SleepLinear;
+    desc.sleepAngularVelocity = m_SleepAngular;
+    desc.solverIterationCount = m_SolverIterations;
+    desc.flags = m_BodyFlags;
+    return true;
+}
+
+void KitActor::setMass(float mass)
+{
+    if (!m_Dynamic || !Check(Finite(mass) && mass > 0, "NxActor::setMass: the mass must be positive and finite"))
+        return;
+    m_Mass = mass;
+    ApplyMassToBody();
+}
+
+void KitActor::setMassSpaceInertiaTensor(const NxVec3& inertia)
+{
+    const bool ok = Finite(inertia) && inertia.x > 0 && inertia.y > 0 && inertia.z > 0;
+    if (!m_Dynamic || !Check(ok, "NxActor::setMassSpaceInertiaTensor: the inertia must be positive and finite"))
+        return;
+    m_Inertia = inertia;
+    ApplyMassToBody();
+}
+
+void KitActor::setCMassOffsetLocalPosition(const NxVec3& position)
+{
+    if (!m_Dynamic || !Check(Finite(position), "NxActor::setCMassOffsetLocalPosition: not finite"))
+        return;
+    const btTransform actor = ActorPose();
+    m_MassLocal.setOrigin(ToBt(position));
+    m_Body->setWorldTransform(actor * m_MassLocal);
+    m_Body->setInterpolationWorldTransform(m_Body->getWorldTransform());
+    RebuildCompound();
+}
+
+void KitActor::setCMassOffsetLocalOrientation(const NxMat33& orientation)
+{
+    if (!m_Dynamic || !Check(Finite(orientation), "NxActor::setCMassOffsetLocalOrientation: not finite"))
+        return;
+    const btTransform actor = ActorPose();
+    btQuaternion q;
+    ToBt(orientation).getRotation(q);
+    m_MassLocal.setRotation(q.normalized());
+    m_Body->setWorldTransform(actor * m_MassLocal);
+    m_Body->setInterpolationWorldTransform(m_Body->getWorldTransform());
+    RebuildCompound();
+}
+
+bool KitActor::updateMassFromShapes(float density, float totalMass)
+{
+    if (!m_Dynamic)
+        return false;
+    if (!Check(Finite(density) && Finite(totalMass) && density >= 0 && totalMass >= 0 && (density > 0 || totalMass > 0),
+               "NxActor::updateMassFromShapes: a positive density or total mass is needed"))
+        return false;
+    float volume = 0.0f;
+    for (const auto& shape : m_Shapes)
+        if (!shape->IsTrigger())
+            volume += shape->Volume();
+    if (!Check(volume > 0, "NxActor::updateMassFromShapes: the actor has no solid shape"))
+        return false;
+    const float rho = totalMass > 0 ? totalMass / volume : density;
+    float mass = 0.0f;
+    btVector3 centre(0, 0, 0);
+    for (const auto& shape : m_Shapes)
+        if (!shape->IsTrigger())
+        {
+            const float m = rho * shape->Volume();
+            mass += m;
+            centre += m * shape->m_LocalPose.getOrigin();
+        }
+    centre /= mass;
+    btMatrix3x3 tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    for (const auto& shape : m_Shapes)
+    {
+        if (shape->IsTrigger())
+            continue;
+        const float m = rho * shape->Volume();
+        const btVector3 i = shape->UnitInertia() * m;
+        const btMatrix3x3& r = shape->m_LocalPose.getBasis();
+        btMatrix3x3 local(i.x(), 0, 0, 0, i.y(), 0, 0, 0, i.z());
+        btMatrix3x3 rotated = r * local * r.transpose();
+        const btVector3 d = shape->m_LocalPose.getOrigin() - centre;
+        const float d2 = d.length2();
+        btMatrix3x3 shift(d2 - d.x() * d.x(), -d.x() * d.y(), -d.x() * d.z(), -d.y() * d.x(), d2 - d.y() * d.y(),
+                          -d.y() * d.z(), -d.z() * d.x(), -d.z() * d.y(), d2 - d.z() * d.z());
+        for (int row = 0; row < 3; ++row)
+            tensor[row] += rotated[row] + shift[row] * m;
+    }
+    btMatrix3x3 axes = btMatrix3x3::getIdentity();
+    tensor.diagonalize(axes, 1e-6f, 32);
+    const btTransform actor = ActorPose();
+    m_Mass = mass;
+    m_Inertia = NxVec3(std::max(tensor[0][0], 1e-9f), std::max(tensor[1][1], 1e-9f), std::max(tensor[2][2], 1e-9f));
+    btQuaternion q;
+    axes.getRotation(q);
+    m_MassLocal = btTransform(q.normalized(), centre);
+    m_Body->setWorldTransform(actor * m_MassLocal);
+    m_Body->setInterpolationWorldTransform(m_Body->getWorldTransform());
+    ApplyMassToBody();
+    RebuildCompound();
+    return true;
+}
+
+void KitActor::setLinearVelocity(const NxVec3& v)
+{
+    if (!m_Dynamic || !Check(Finite(v), "NxActor::setLinearVelocity: not finite"))
+        return;
+    m_Body->setLinearVelocity(ToBt(v));
+    if (IsSimulated())
+        m_Body->activate(true);
+}
+
+void KitActor::setAngularVelocity(const NxVec3& v)
+{
+    if (!m_Dynamic || !Check(Finite(v), "NxActor::setAngularVelocity: not finite"))
+        return;
+    m_Body->setAngularVelocity(ToBt(v));
+    if (IsSimulated())
+        m_Body->activate(true);
+}
+
+void KitActor::setLinearDamping(float d)
+{
+    if (Check(Finite(d) && d >= 0, "NxActor::setLinearDamping: must be finite and at least 0"))
+        m_LinearDamping = d;
+}
+
+void KitActor::setAngularDamping(float d)
+{
+    if (Check(Finite(d) && d >= 0, "NxActor::setAngularDamping: must be finite and at least 0"))
+        m_AngularDamping = d;
+}
+
+void KitActor::setMaxAngularVelocity(float v)
+{
+    if (Check(Finite(v) && v > 0, "NxActor::setMaxAngularVelocity: must be positive and finite"))
+        m_MaxAngularVelocity = v;
+}
+
+void KitActor::setSolverIterationCount(uint32_t count)
+{
+    if (Check(count >= 1 && count <= 255, "NxActor::setSolverIterationCount: must be 1 to 255"))
+        m_SolverIterations = count;
+}
+
+void KitActor::setSleepLinearVelocity(float v)
+{
+    if (!Check(Finite(v), "NxActor::setSleepLinearVelocity: not finite"))
+        return;
+    m_SleepLinear = v >= 0 ? v : std::sqrt(std::max(0.0f, m_Scene.m_SDK.m_Parameters[NX_DEFAULT_SLEEP_LIN_VEL_SQUARED]));
+}
+
+void KitActor::setSleepAngularVelocity(float v)
+{
+    if (!Check(Finite(v), "NxActor::setSleepAngularVelocity: not finite"))
+        return;
+    m_SleepAngular =
+        v >= 0 ? v : std::sqrt(std::max(0.0f, m_Scene.m_SDK.m_Parameters[NX_DEFAULT_SLEEP_ANG_VEL_SQUARED]));
+}
+
+NxVec3 KitActor::getPointVelocity(const NxVec3& worldPoint) const
+{
+    if (!m_Dynamic)
+        return NxVec3();
+    const btVector3 rel = ToBt(worldPoint) - m_Body->getWorldTransform().getOrigin();
+    return ToNx(m_Body->getVelocityInLocalPoint(rel));
+}
+
+NxVec3 KitActor::getLocalPointVelocity(const NxVec3& localPoint) const
+{
+    return getPointVelocity(ToNx(ActorPose() * ToBt(localPoint)));
+}
+
+void KitActor::putToSleep()
+{
+    if (!IsSimulated())
+        return;
+    m_Body->setLinearVelocity(btVector3(0, 0, 0));
+    m_Body->setAngularVelocity(btVector3(0, 0, 0));
+    m_Body->setActivationState(ISLAND_SLEEPING);
+}
+
+void KitActor::wakeUp(float wakeCounter)
+{
+    if (!IsSimulated())
+        return;
+    m_Body->forceActivationState(ACTIVE_TAG);
+    // Slow bodies sleep once their deactivation time passes the kit's
+    // default wake counter: starting it short of that leaves wakeCounter.
+    m_Body->setDeactivationTime(kDefaultWakeCounter - std::max(0.0f, wakeCounter));
+}
+
+void KitActor::Teleport(const btTransform& actorPose)
+{
+    const btTransform body = actorPose * m_MassLocal;
+    m_Body->setWorldTransform(body);
+    m_Body->setInterpolationWorldTransform(body);
+    if (m_InWorld)
+        m_Scene.m_World->updateSingleAabb(m_Body.get());
+    if (IsSimulated())
+        wakeUp(kDefaultWakeCounter);
+}
+
+void KitActor::MoveTo(const btTransform& actorPose)
+{
+    if (!IsKinematic())
+    {
+        Check(false, "NxActor::moveGlobal*: only kinematic actors move to targets");
+        return;
+    }
+    // The step derives the velocity from where the body was to here.
+    m_Body->setWorldTransform(actorPose * m_MassLocal);
+}
+
+void KitActor::setGlobalPose(const NxMat34& pose)
+{
+    if (Check(Finite(pose), "NxActor::setGlobalPose: pose is not finite"))
+        Teleport(ToBt(pose));
+}
+
+void KitActor::setGlobalPosition(const NxVec3& position)
+{
+    if (!Check(Finite(position), "NxActor::setGlobalPosition: not finite"))
+        return;
+    btTransform pose = ActorPose();
+    pose.setOrigin(ToBt(position));
+    Teleport(pose);
+}
+
+void KitActor::setGlobalOrientation(const NxMat33& orientation)
+{
+    if (!Check(Finite(orientation), "NxActor::setGlobalOrientation: not finite"))
+        return;
+    setGlobalOrientationQuat(NxQuatFromMat33(orientation));
+}
+
+void KitActor::setGlobalOrientationQuat(const NxQuat& orientation)
+{
+    if (!Check(Finite(orientation), "NxActor::setGlobalOrientationQuat: not finite"))
+        return;
+    btTransform pose = ActorPose();
+    pose.setRotation(ToBt(orientation));
+    Teleport(pose);
+}
+
+void KitActor::moveGlobalPose(const NxMat34& pose)
+{
+    if (Check(Finite(pose), "NxActor::moveGlobalPose: pose is not finite"))
+        MoveTo(ToBt(pose));
+}
+
+void KitActor::moveGlobalPosition(const NxVec3& position)
+{
+    if (!Check(Finite(position), "NxActor::moveGlobalPosition: not finite"))
+        return;
+    btTransform pose = ActorPose();
+    pose.setOrigin(ToBt(position));
+    MoveTo(pose);
+}
+
+void KitActor::moveGlobalOrientation(const NxMat33& orientation)
+{
+    if (!Check(Finite(orientation), "NxActor::moveGlobalOrientation: not finite"))
+        return;
+    moveGlobalOrientationQuat(NxQuatFromMat33(orientation));
+}
+
+void KitActor::moveGlobalOrientationQuat(const NxQuat& orientation)
+{
+    if (!Check(Finite(orientation), "NxActor::moveGlobalOrientationQuat: not finite"))
+        return;
+    btTransform pose = ActorPose();
+    pose.setRotation(ToBt(orientation));
+    MoveTo(pose);
+}
+
+btMatrix3x3 KitActor::WorldInverseInertia() const
+{
+    return m_Body->getInvInertiaTensorWorld();
+}
+
+void KitActor::ApplyForce(const btVector3& f, NxForceMode mode, bool wake)
+{
+    const float dtHint = 1.0f;
+    (void)dtHint;
+    switch (mode)
+    {
+    case NX_FORCE:
+        m_Body->applyCentralForce(f);
+        break;
+    case NX_IMPULSE:
+        m_Body->applyCentralImpulse(f);
+        break;
+    case NX_VELOCITY_CHANGE:
+        m_Body->setLinearVelocity(m_Body->getLinearVelocity() + f * m_Body->getLinearFactor());
+        break;
+    case NX_SMOOTH_IMPULSE:
+        m_SmoothForce += f;
+        break;
+    case NX_SMOOTH_VELOCITY_CHANGE:
+        m_SmoothForce += f * m_Mass;
+        break;
+    case NX_ACCELERATION:
+        m_Body->applyCentralForce(f * m_Mass);
+        break;
+    }
+    if (wake)
+        wakeUp(kDefaultWakeCounter);
+}
+
+void KitActor::ApplyTorque(const btVector3& t, NxForceMode mode, bool wake)
+{
+    // Velocity changes and accelerations go through the world inertia.
+    const btMatrix3x3 inverse = WorldInverseInertia();
+    btMatrix3x3 inertia = btMatrix3x3::getIdentity();
+    if (inverse.determinant() != 0)
+        inertia = inverse.inverse();
+    switch (mode)
+    {
+    case NX_FORCE:
+        m_Body->applyTorque(t);
+        break;
+    case NX_IMPULSE:
+        m_Body->applyTorqueImpulse(t);
+        break;
+    case NX_VELOCITY_CHANGE:
+        m_Body->setAngularVelocity(m_Body->getAngularVelocity() + t * m_Body->getAngularFactor());
+        break;
+    case NX_SMOOTH_IMPULSE:
+        m_SmoothTorque += t;
+        break;
+    case NX_SMOOTH_VELOCITY_CHANGE:
+        m_SmoothTorque += inertia * t;
+        break;
+    case NX_ACCELERATION:
+        m_Body->applyTorque(inertia * t);
+        break;
+    }
+    if (wake)
+        wakeUp(kDefaultWakeCounter);
+}
+
+void KitActor::ApplyForceAt(const btVector3& f, const btVector3& worldPoint, NxForceMode mode, bool wake)
+{
+    const btVector3 rel = worldPoint - m_Body->getWorldTransform().getOrigin();
+    switch (mode)
+    {
+    case NX_FORCE:
+        m_Body->applyForce(f, rel);
+        break;
+    case NX_IMPULSE:
+        m_Body->applyImpulse(f, rel);
+        break;
+    case NX_VELOCITY_CHANGE:
+        m_Body->applyImpulse(f * m_Mass, rel);
+        break;
+    case NX_SMOOTH_IMPULSE:
+        m_SmoothForce += f;
+        m_SmoothTorque += rel.cross(f);
+        break;
+    case NX_SMOOTH_VELOCITY_CHANGE:
+        m_SmoothForce += f * m_Mass;
+        m_SmoothTorque += rel.cross(f * m_Mass);
+        break;
+    case NX_ACCELERATION:
+        m_Body->applyForce(f * m_Mass, rel);
+        break;
+    }
+    if (wake)
+        wakeUp(kDefaultWakeCounter);
+}
+
+void KitActor::addForce(const NxVec3& f, NxForceMode mode, bool wake)
+{
+    if (IsSimulated() && Check(Finite(f) && mode <= NX_ACCELERATION, "NxActor::addForce: not finite or no such mode"))
+        ApplyForce(ToBt(f), mode, wake);
+}
+
+void KitActor::addLocalForce(const NxVec3& f, NxForceMode mode, bool wake)
+{
+    if (IsSimulated() && Check(Finite(f) && mode <= NX_ACCELERATION, "NxActor::addLocalForce: not finite or no such mode"))
+        ApplyForce(ActorPose().getBasis() * ToBt(f), mode, wake);
+}
+
+void KitActor::addTorque(const NxVec3& t, NxForceMode mode, bool wake)
+{
+    if (IsSimulated() && Check(Finite(t) && mode <= NX_ACCELERATION, "NxActor::addTorque: not finite or no such mode"))
+        ApplyTorque(ToBt(t), mode, wake);
+}
+
+void KitActor::addLocalTorque(const NxVec3& t, NxForceMode mode, bool wake)
+{
+    if (IsSimulated() && Check(Finite(t) && mode <= NX_ACCELERATION, "NxActor::addLocalTorque: not finite or no such mode"))
+        ApplyTorque(ActorPose().getBasis() * ToBt(t), mode, wake);
+}
+
+void KitActor::addForceAtPos(const NxVec3& f, const NxVec3& p, NxForceMode mode, bool wake)
+{
+    if (IsSimulated() &&
+        Check(Finite(f) && Finite(p) && mode <= NX_ACCELERATION, "NxActor::addForceAtPos: not finite or no such mode"))
+        ApplyForceAt(ToBt(f), ToBt(p), mode, wake);
+}
+
+void KitActor::addForceAtLocalPos(const NxVec3& f, const NxVec3& p, NxForceMode mode, bool wake)
+{
+    if (IsSimulated() && Check(Finite(f) && Finite(p) && mode <= NX_ACCELERATION,
+                               "NxActor::addForceAtLocalPos: not finite or no such mode"))
+        ApplyForceAt(ToBt(f), ActorPose() * ToBt(p), mode, wake);
+}
+
+void KitActor::addLocalForceAtPos(const NxVec3& f, const NxVec3& p, NxForceMode mode, bool wake)
+{
+    if (IsSimulated() && Check(Finite(f) && Finite(p) && mode <= NX_ACCELERATION,
+                               "NxActor::addLocalForceAtPos: not finite or no such mode"))
+        ApplyForceAt(ActorPose().getBasis() * ToBt(f), ToBt(p), mode, wake);
+}
+
+void KitActor::addLocalForceAtLocalPos(const NxVec3& f, const NxVec3& p, NxForceMode mode, bool wake)
+{
+    if (IsSimulated() && Check(Finite(f) && Finite(p) && mode <= NX_ACCELERATION,
+                               "NxActor::addLocalForceAtLocalPos: not finite or no such mode"))
+        ApplyForceAt(ActorPose().getBasis() * ToBt(f), ActorPose() * ToBt(p), mode, wake);
+}
+
+NxShape* KitActor::createShape(const NxShapeDesc& desc)
+{
+    if (!Check(desc.isValid(), "NxActor::createShape: the shape description is not valid"))
+        return nullptr;
+    m_Shapes.push_back(std::make_unique<KitShape>(*this, desc, m_Scene.m_NextSequence++));
+    m_ShapeList.push_back(m_Shapes.back().get());
+    RebuildCompound();
+    return m_Shapes.back().get();
+}
+
+void KitActor::releaseShape(NxShape& shape)
+{
+    auto it = std::find_if(m_Shapes.begin(), m_Shapes.end(),
+                           [&](const std::unique_ptr<KitShape>& s) { return s.get() == &shape; });
+    if (it == m_Shapes.end())
+        return;
+    m_Scene.ForgetShape(**it);
+    std::unique_ptr<KitShape> released = std::move(*it);
+    m_Shapes.erase(it);
+    m_ShapeList.erase(std::find(m_ShapeList.begin(), m_ShapeList.end(), &shape));
+    RebuildCompound();
+}
+
+void KitActor::BeforeStep(float dt, bool continuous)
+{
+    if (!IsSimulated() || m_Body->getActivationState() == ISLAND_SLEEPING)
+    {
+        m_SmoothForce.setZero();
+        m_SmoothTorque.setZero();
+        return;
+    }
+    if (dt > 0)
+    {
+        m_Body->applyCentralForce(m_SmoothForce / dt);
+        m_Body->applyTorque(m_SmoothTorque / dt);
+        const float linear = std::max(0.0f, 1.0f - m_LinearDamping * dt);
+        const float angular = std::max(0.0f, 1.0f - m_AngularDamping * dt);
+        m_Body->setLinearVelocity(m_Body->getLinearVelocity() * linear);
+        m_Body->setAngularVelocity(m_Body->getAngularVelocity() * angular);
+    }
+    m_SmoothForce.setZero();
+    m_SmoothTorque.setZero();
+    m_Body->setSleepingThresholds(m_SleepLinear, m_SleepAngular);
+    float radius = 0.0f;
+    if (continuous)
+        for (const auto& shape : m_Shapes)
+            if (shape->m_Skeleton != nullptr && !shape->IsTrigger())
+            {
+                const float r = static_cast<KitSkeleton*>(shape->m_Skeleton)->m_Radius;
+                radius = radius == 0.0f ? r : std::min(radius, r);
+            }
+    m_Body->setCcdMotionThreshold(radius);
+    m_Body->setCcdSweptSphereRadius(radius);
+}
+
+void KitActor::AfterStep()
+{
+    if (!IsSimulated())
+        return;
+    const btVector3 w = m_Body->getAngularVelocity();
+    const float speed = w.length();
+    if (speed > m_MaxAngularVelocity && speed > 0)
+        m_Body->setAngularVelocity(w * (m_MaxAngularVelocity / speed));
+}
+
+// ------------------------------------------------------------ scenes
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const
+{
+    const auto* a = static_cast<const KitActor*>(static_cast<btCollisionObject*>(proxy0->m_clientObject)->getUserPointer());
+    const auto* b = static_cast<const KitActor*>(static_cast<btCollisionObject*>(proxy1->m_clientObject)->getUserPointer());
+    if (a == nullptr || b == nullptr)
+        return false;
+    if (!a->m_Dynamic && !b->m_Dynamic)
+        return false;
+    if (a->readActorFlag(NX_AF_DISABLE_COLLISION) || b->readActorFlag(NX_AF_DISABLE_COLLISION))
+        return false;
+    return true;
+}
+
+KitScene::KitScene(KitSDK& sdk, const NxSceneDesc& desc) : m_SDK(sdk)
+{
+    m_Configuration = std::make_unique<btDefaultCollisionConfiguration>();
+    m_Dispatcher = std::make_unique<btCollisionDispatcher>(m_Configuration.get());
+    m_Broadphase = std::make_unique<btDbvtBroadphase>();
+    m_Solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    m_World = std::make_unique<KitWorld>(*this, m_Dispatcher.get(), m_Broadphase.get(), m_Solver.get(),
+                                         m_Configuration.get());
+    m_World->getPairCache()->setOverlapFilterCallback(&m_Filter);
+    m_World->getDispatchInfo().m_deterministicOverlappingPairs = true;
+    m_World->getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+    m_World->setGravity(ToBt(desc.gravity));
+    std::fill(std::begin(m_GroupCollision), std::end(m_GroupCollision), 0xFFFFFFFFu);
+    m_Materials.push_back(std::make_unique<KitMaterial>(0, NxMaterialDesc()));
+}
+
+KitScene::~KitScene()
+{
+    // Actors leave the world before it goes.
+    while (!m_Actors.empty())
+    {
+        KitActor* actor = m_Actors.back();
+        m_Actors.pop_back();
+        delete actor;
+    }
+}
+
+bool KitScene::Check(bool condition, const char* what) const
+{
+    if (!condition)
+        m_SDK.Error(NXE_INVALID_PARAMETER, what, __LINE__);
+    return condition;
+}
+
+NxActor* KitScene::createActor(const NxActorDesc& desc)
+{
+    if (!Check(desc.isValid(), "NxScene::createActor: the actor description is not valid"))
+        return nullptr;
+    KitActor* actor = new KitActor(*this, desc, m_NextSequence++);
+    m_Actors.push_back(actor);
+    return actor;
+}
+
+void KitScene::releaseActor(NxActor& actor)
+{
+    auto it = std::find(m_Actors.begin(), m_Actors.end(), &actor);
+    if (it == m_Actors.end())
+        return;
+    KitActor* kit = *it;
+    m_Actors.erase(it);
+    ForgetActor(*kit);
+    delete kit;
+}
+
+uint32_t KitScene::getNbStaticShapes() const
+{
+    uint32_t count = 0;
+    for (const KitActor* actor : m_Actors)
+        if (!actor->m_Dynamic)
+            count += actor->getNbShapes();
+    return count;
+}
+
+uint32_t KitScene::getNbDynamicShapes() const
+{
+    uint32_t count = 0;
+    for (const KitActor* actor : m_Actors)
+        if (actor->m_Dynamic)
+            count += actor->getNbShapes();
+    return count;
+}
+
+NxMaterial* KitScene::createMaterial(const NxMaterialDesc& desc)
+{
+    if (!Check(desc.isValid(), "NxScene::createMaterial: the material description is not valid"))
+        return nullptr;
+    // The lowest free index is taken again.
+    for (size_t i = 1; i < m_Materials.size(); ++i)
+        if (m_Materials[i] == nullptr)
+        {
+            m_Materials[i] = std::make_unique<KitMaterial>(static_cast<NxMaterialIndex>(i), desc);
+            return m_Materials[i].get();
+        }
+    if (!Check(m_Materials.size() < 0xFFFF, "NxScene::createMaterial: no material index left"))
+        return nullptr;
+    m_Materials.push_back(std::make_unique<KitMaterial>(static_cast<NxMaterialIndex>(m_Materials.size()), desc));
+    return m_Materials.back().get();
+}
+
+void KitScene::releaseMaterial(NxMaterial& material)
+{
+    const NxMaterialIndex index = material.getMaterialIndex();
+    // The default material stays.
+    if (index == 0 || index >= m_Materials.size() || m_Materials[index].get() != &material)
+        return;
+    m_Materials[index].reset();
+    while (m_Materials.size() > 1 && m_Materials.back() == nullptr)
+        m_Materials.pop_back();
+}
+
+uint32_t KitScene::getNbMaterials() const
+{
+    return static_cast<uint32_t>(std::count_if(m_Materials.begin(), m_Materials.end(),
+                                               [](const std::unique_ptr<KitMaterial>& m) { return m != nullptr; }));
+}
+
+const KitMaterial& KitScene::MaterialOf(const KitShape& shape) const
+{
+    const NxMaterialIndex index = shape.m_Material;
+    if (index < m_Materials.size() && m_Materials[index] != nullptr)
+        return *m_Materials[index];
+    return *m_Materials[0];
+}
+
+void KitScene::setGravity(const NxVec3& gravity)
+{
+    if (!Check(Finite(gravity), "NxScene::setGravity: gravity is not finite"))
+        return;
+    m_World->setGravity(ToBt(gravity));
+}
+
+void KitScene::setTiming(float maxTimestep, uint32_t maxIter, NxTimeStepMethod method)
+{
+    // Every simulate call is one step of the time it is given.
+    (void)maxTimestep;
+    (void)maxIter;
+    (void)method;
+}
+
+void KitScene::setActorGroupPairFlags(NxActorGroup g1, NxActorGroup g2, uint32_t flags)
+{
+    m_ActorGroupPairFlags[{ std::min(g1, g2), std::max(g1, g2) }] = flags;
+}
+
+uint32_t KitScene::getActorGroupPairFlags(NxActorGroup g1, NxActorGroup g2) const
+{
+    auto it = m_ActorGroupPairFlags.find({ std::min(g1, g2), std::max(g1, g2) });
+    return it != m_ActorGroupPairFlags.end() ? it->second : 0;
+}
+
+void KitScene::setGroupCollisionFlag(NxCollisionGroup g1, NxCollisionGroup g2, bool enable)
+{
+    if (!Check(g1 < 32 && g2 < 32, "NxScene::setGroupCollisionFlag: groups are 0 to 31"))
+        return;
+    if (enable)
+    {
+        m_GroupCollision[g1] |= 1u << g2;
+        m_GroupCollision[g2] |= 1u << g1;
+    }
+    else
+    {
+        m_GroupCollision[g1] &= ~(1u << g2);
+        m_GroupCollision[g2] &= ~(1u << g1);
+    }
+}
+
+bool KitScene::getGroupCollisionFlag(NxCollisionGroup g1, NxCollisionGroup g2) const
+{
+    if (g1 >= 32 || g2 >= 32)
+        return false;
+    return (m_GroupCollision[g1] & (1u << g2)) != 0;
+}
+
+ShapeKey KeyOf(const KitShape& a, const KitShape& b)
+{
+    return { std::min(a.m_Sequence, b.m_Sequence), std::max(a.m_Sequence, b.m_Sequence) };
+}
+
+void KitScene::setShapePairFlags(NxShape& s1, NxShape& s2, uint32_t flags)
+{
+    const ShapeKey key = KeyOf(static_cast<KitShape&>(s1), static_cast<KitShape&>(s2));
+    if (flags == 0)
+        m_ShapePairFlags.erase(key);
+    else
+        m_ShapePairFlags[key] = flags;
+}
+
+uint32_t KitScene::getShapePairFlags(NxShape& s1, NxShape& s2) const
+{
+    auto it = m_ShapePairFlags.find(KeyOf(static_cast<KitShape&>(s1), static_cast<KitShape&>(s2)));
+    return it != m_ShapePairFlags.end() ? it->second : 0;
+}
+
+bool KitScene::ShapesCollide(const KitShape& a, const KitShape& b) const
+{
+    if (!getGroupCollisionFlag(a.m_Group, b.m_Group))
+        return false;
+    auto it = m_ShapePairFlags.find(KeyOf(a, b));
+    return it == m_ShapePairFlags.end() || (it->second & NX_IGNORE_PAIR) == 0;
+}
+
+void KitScene::ForgetShape(KitShape& shape)
+{
+    for (auto it = m_ShapePairFlags.begin(); it != m_ShapePairFlags.end();)
+        it = (it->first.a == shape.m_Sequence || it->first.b == shape.m_Sequence) ? m_ShapePairFlags.erase(it)
+                                                                                  : std::next(it);
+    // Pairs it touched in the last step end with it marked as released.
+    for (auto* touching : { &m_PreviousTouching, &m_Touching })
+        for (auto& entry : *touching)
+            for (TouchingShapes& pair : entry.second.shapes)
+                for (int side = 0; side < 2; ++side)
+                    if (pair.shapes[side] == &shape)
+                        pair.shapes[side] = nullptr;
+    for (auto* overlapping : { &m_PreviousOverlapping, &m_Overlapping })
+        for (auto it = overlapping->begin(); it != overlapping->end();)
+            it = (it->second.first == &shape || it->second.second == &shape) ? overlapping->erase(it) : std::next(it);
+    m_PendingTriggers.erase(std::remove_if(m_PendingTriggers.begin(), m_PendingTriggers.end(),
+                                           [&](const PendingTrigger& t) { return t.trigger == &shape || t.other == &shape; }),
+                            m_PendingTriggers.end());
+    for (PendingContact& contact : m_PendingContacts)
+        for (NxContactShapePair& pair : contact.stream)
+            for (int side = 0; side < 2; ++side)
+                if (pair.shapes[side] == &shape)
+                {
+                    pair.shapes[side] = nullptr;
+                    pair.shapeFlags |= side == 0 ? NX_SF_IS_INVALID_FIRST : NX_SF_IS_INVALID_SECOND;
+                }
+}
+
+void KitScene::ForgetActor(KitActor& actor)
+{
+    for (const auto& shape : actor.m_Shapes)
+        ForgetShape(*shape);
+    for (auto* touching : { &m_PreviousTouching, &m_Touching })
+        for (auto it = touching->begin(); it != touching->end();)
+            it = (it->second.actors[0] == &actor || it->second.actors[1] == &actor) ? touching->erase(it) : std::next(it);
+    m_PendingContacts.erase(std::remove_if(m_PendingContacts.begin(), m_PendingContacts.end(),
+                                           [&](const PendingContact& c) { return c.actors[0] == &actor || c.actors[1] == &actor; }),
+                            m_PendingContacts.end());
+}
+
+void KitScene::GatherContacts()
+{
+    m_Touching.clear();
+    m_Overlapping.clear();
+    const float skin = std::max(0.0f, m_SDK.m_Parameters[NX_SKIN_WIDTH]);
+    btDispatcher* dispatcher = m_World->getDispatcher();
+    const int manifolds = dispatcher->getNumManifolds();
+    for (int m = 0; m < manifolds; ++m)
+    {
+        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
+        auto* a0 = static_cast<KitActor*>(manifold->getBody0()->getUserPointer());
+        auto* a1 = static_cast<KitActor*>(manifold->getBody1()->getUserPointer());
+        if (a0 == nullptr || a1 == nullptr)
+            continue;
+        // Pairs are kept with the older actor first.
+        const bool swap = a1->m_Sequence < a0->m_Sequence;
+        KitActor* first = swap ? a1 : a0;
+        KitActor* second = swap ? a0 : a1;
+        const bool solidPair = first->IsSimulated() || second->IsSimulated();
+        for (int p = manifold->getNumContacts() - 1; p >= 0; --p)
+        {
+            btManifoldPoint& point = manifold->getContactPoint(p);
+            const int i0 = point.m_index0 >= 0 ? point.m_index0 : 0;
+            const int i1 = point.m_index1 >= 0 ? point.m_index1 : 0;
+            if (i0 >= static_cast<int>(a0->m_Shapes.size()) || i1 >= static_cast<int>(a1->m_Shapes.size()))
+            {
+                manifold->removeContactPoint(p);
+                continue;
+            }
+            KitShape* s0 = a0->m_Shapes[i0].get();
+            KitShape* s1 = a1->m_Shapes[i1].get();
+            if (!ShapesCollide(*s0, *s1))
+            {
+                manifold->removeContactPoint(p);
+                continue;
+            }
+            if (s0->IsTrigger() || s1->IsTrigger())
+            {
+                if (s0->IsTrigger() != s1->IsTrigger() && point.getDistance() <= 0.0f)
+                {
+                    KitShape* trigger = s0->IsTrigger() ? s0 : s1;
+                    KitShape* other = s0->IsTrigger() ? s1 : s0;
+                    m_Overlapping[{ trigger->m_Sequence, other->m_Sequence }] = { trigger, other };
+                }
+                manifold->removeContactPoint(p);
+                continue;
+            }
+            if (!solidPair)
+            {
+                manifold->removeContactPoint(p);
+                continue;
+            }
+            const KitMaterial& m0 = MaterialOf(*s0);
+            const KitMaterial& m1 = MaterialOf(*s1);
+            const NxMaterialDesc& d0 = m0.Desc();
+            const NxMaterialDesc& d1 = m1.Desc();
+            const bool frictionless = ((d0.flags | d1.flags) & NX_MF_DISABLE_FRICTION) != 0;
+            point.m_combinedFriction = frictionless ? 0.0f
+                                                    : Combine(d0.dynamicFriction, d1.dynamicFriction,
+                                                              d0.frictionCombineMode, d1.frictionCombineMode);
+            point.m_combinedRestitution =
+                Combine(d0.restitution, d1.restitution, d0.restitutionCombineMode, d1.restitutionCombineMode);
+            point.m_combinedRollingFriction = 0.0f;
+            point.m_combinedSpinningFriction = 0.0f;
+            // Only pairs whose actor groups ask for reports are followed.
+            if (point.getDistance() > skin || getActorGroupPairFlags(first->m_Group, second->m_Group) == 0)
+                continue;
+            const ShapeKey actorKey{ first->m_Sequence, second->m_Sequence };
+            ActorPairState& state = m_Touching[actorKey];
+            state.actors[0] = first;
+            state.actors[1] = second;
+            KitShape* f = swap ? s1 : s0;
+            KitShape* s = swap ? s0 : s1;
+            auto found = std::find_if(state.shapes.begin(), state.shapes.end(),
+                                      [&](const TouchingShapes& t) { return t.shapes[0] == f && t.shapes[1] == s; });
+            if (found == state.shapes.end())
+            {
+                TouchingShapes touching;
+                touching.shapes[0] = f;
+                touching.shapes[1] = s;
+                touching.sequences[0] = f->m_Sequence;
+                touching.sequences[1] = s->m_Sequence;
+                // The normal on body 1 points towards body 0.
+                const btVector3 normal = swap ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
+                touching.patch.normal = ToNx(normal);
+                state.shapes.push_back(touching);
+                found = state.shapes.end() - 1;
+            }
+            const btVector3 middle = (point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f;
+            found->patch.points.push_back(ToNx(middle));
+            found->patch.separations.push_back(point.getDistance());
+        }
+    }
+    for (auto& entry : m_Touching)
+    {
+        std::sort(entry.second.shapes.begin(), entry.second.shapes.end(), [](const TouchingShapes& x, const TouchingShapes& y) {
+            return x.sequences[0] != y.sequences[0] ? x.sequences[0] < y.sequences[0] : x.sequences[1] < y.sequences[1];
+        });
+    }
+    m_Gathered = true;
+}
+
+void KitScene::DiffReports()
+{
+    if (!m_Gathered)
+        return;
+    m_Gathered = false;
+    // Triggers: enter, stay and leave per (trigger shape, other shape).
+    for (const auto& entry : m_Overlapping)
+    {
+        const bool before = m_PreviousOverlapping.count(entry.first) != 0;
+        const KitShape* trigger = entry.second.first;
+        const NxTriggerFlag wanted = trigger->m_Flags & NX_TRIGGER_ENABLE;
+        const NxTriggerFlag status = before ? NX_TRIGGER_ON_STAY : NX_TRIGGER_ON_ENTER;
+        if (wanted & status)
+            m_PendingTriggers.push_back({ entry.second.first, entry.second.second, status });
+    }
+    for (const auto& entry : m_PreviousOverlapping)
+        if (m_Overlapping.count(entry.first) == 0 && (entry.second.first->m_Flags & NX_TRIGGER_ON_LEAVE))
+            m_PendingTriggers.push_back({ entry.second.first, entry.second.second, NX_TRIGGER_ON_LEAVE });
+    std::stable_sort(m_PendingTriggers.begin(), m_PendingTriggers.end(), [](const PendingTrigger& x, const PendingTrigger& y) {
+        return x.trigger->m_Sequence != y.trigger->m_Sequence ? x.trigger->m_Sequence < y.trigger->m_Sequence
+                                                              : x.other->m_Sequence < y.other->m_Sequence;
+    });
+
+    // Contacts per actor pair: start, touch while touching, end.
+    std::map<ShapeKey, PendingContact> contacts;
+    auto flagsOf = [&](const KitActor& a, const KitActor& b) { return getActorGroupPairFlags(a.m_Group, b.m_Group); };
+    for (const auto& entry : m_Touching)
+    {
+        const ActorPairState& state = entry.second;
+        uint32_t events = NX_NOTIFY_ON_TOUCH;
+        if (m_PreviousTouching.count(entry.first) == 0)
+            events |= NX_NOTIFY_ON_START_TOUCH;
+        // Sleeping pairs keep touching without telling.
+        const bool awake = (state.actors[0]->IsSimulated() && !state.actors[0]->isSleeping()) ||
+                           (state.actors[1]->IsSimulated() && !state.actors[1]->isSleeping());
+        if (!awake)
+            events &= ~static_cast<uint32_t>(NX_NOTIFY_ON_TOUCH);
+        events &= flagsOf(*state.actors[0], *state.actors[1]);
+        if (events == 0)
+            continue;
+        PendingContact& contact = contacts[entry.first];
+        contact.actors[0] = state.actors[0];
+        contact.actors[1] = state.actors[1];
+        contact.events = events;
+        for (const TouchingShapes& touching : state.shapes)
+        {
+            NxContactShapePair pair;
+            pair.shapes[0] = touching.shapes[0];
+            pair.shapes[1] = touching.shapes[1];
+            pair.patches.push_back(touching.patch);
+            contact.stream.push_back(std::move(pair));
+        }
+    }
+    for (const auto& entry : m_PreviousTouching)
+    {
+        if (m_Touching.count(entry.first) != 0)
+            continue;
+        const ActorPairState& state = entry.second;
+        const uint32_t events = NX_NOTIFY_ON_END_TOUCH & flagsOf(*state.actors[0], *state.actors[1]);
+        if (events == 0)
+            continue;
+        PendingContact& contact = contacts[entry.first];
+        contact.actors[0] = state.actors[0];
+        contact.actors[1] = state.actors[1];
+        contact.events = events;
+        for (const TouchingShapes& touching : state.shapes)
+        {
+            NxContactShapePair pair;
+            pair.shapes[0] = touching.shapes[0];
+            pair.shapes[1] = touching.shapes[1];
+            pair.shapeFlags = (touching.shapes[0] == nullptr ? NX_SF_IS_INVALID_FIRST : 0) |
+                              (touching.shapes[1] == nullptr ? NX_SF_IS_INVALID_SECOND : 0);
+            contact.stream.push_back(std::move(pair));
+        }
+    }
+    for (auto& entry : contacts)
+        m_PendingContacts.push_back(std::move(entry.second));
+
+    m_PreviousTouching.swap(m_Touching);
+    m_PreviousOverlapping.swap(m_Overlapping);
+    m_Touching.clear();
+    m_Overlapping.clear();
+}
+
+void KitScene::simulate(float elapsedTime)
+{
+    if (!Check(Finite(elapsedTime) && elapsedTime >= 0, "NxScene::simulate: the time must be finite and at least 0"))
+        return;
+    const bool continuous = m_SDK.m_Parameters[NX_CONTINUOUS_CD] != 0.0f;
+    uint32_t iterations = 1;
+    for (KitActor* actor : m_Actors)
+    {
+        actor->BeforeStep(elapsedTime, continuous);
+        if (actor->IsSimulated() && !actor->isSleeping())
+            iterations = std::max(iterations, actor->m_SolverIterations);
+    }
+    btContactSolverInfo& solver = m_World->getSolverInfo();
+    solver.m_numIterations = static_cast<int>(iterations);
+    solver.m_restitutionVelocityThreshold = std::max(0.0f, -m_SDK.m_Parameters[NX_BOUNCE_THRESHOLD]);
+    m_World->getDispatchInfo().m_useContinuous = continuous;
+    if (elapsedTime > 0)
+    {
+        m_World->Step(elapsedTime);
+        for (KitActor* actor : m_Actors)
+            actor->AfterStep();
+    }
+    else
+    {
+        // Time stands still: only what touches is found.
+        m_World->performDiscreteCollisionDetection();
+        GatherContacts();
+    }
+    DiffReports();
+}
+
+bool KitScene::fetchResults(NxSimulationStatus status, bool block)
+{
+    (void)status;
+    (void)block;
+    // Reports may release shapes and actors: each is taken off the queue first.
+    std::vector<PendingTrigger> triggers;
+    triggers.swap(m_PendingTriggers);
+    for (size_t i = 0; i < triggers.size(); ++i)
+    {
+        const PendingTrigger t = triggers[i];
+        if (m_TriggerReport != nullptr && t.trigger != nullptr && t.other != nullptr)
+            m_TriggerReport->onTrigger(*t.trigger, *t.other, t.status);
+    }
+    std::vector<PendingContact> contacts;
+    contacts.swap(m_PendingContacts);
+    for (PendingContact& c : contacts)
+    {
+        if (m_ContactReport == nullptr)
+            break;
+        NxContactPair pair;
+        pair.actors[0] = c.actors[0];
+        pair.actors[1] = c.actors[1];
+        pair.stream = &c.stream;
+        m_ContactReport->onContactNotify(pair, c.events);
+    }
+    return true;
+}
+
+void KitWorld::calculateSimulationIslands()
+{
+    m_Scene.GatherContacts();
+    btDiscreteDynamicsWorld::calculateSimulationIslands();
+}
+
+// Continuous collision: a fast body's sphere is swept from where it is to
+// where it would go, and the step stops at the first solid hit.
+struct SweepResult final : btCollisionWorld::ClosestConvexResultCallback
+{
+    SweepResult(const KitScene& scene, KitActor& self, const btVector3& from, const btVector3& to)
+        : ClosestConvexResultCallback(from, to), m_KitScene(scene), m_Self(self)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        const auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        const auto* other = static_cast<const KitActor*>(object->getUserPointer());
+        return other != nullptr && other != &m_Self && !other->readActorFlag(NX_AF_DISABLE_COLLISION);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
+    {
+        const auto* other = static_cast<const KitActor*>(result.m_hitCollisionObject->getUserPointer());
+        const int child = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : 0;
+        if (other == nullptr || child < 0 || child >= static_cast<int>(other->m_Shapes.size()))
+            return 1.0f;
+        const KitShape& shape = *other->m_Shapes[child];
+        if (shape.IsTrigger())
+            return 1.0f;
+        bool solid = false;
+        for (const auto& own : m_Self.m_Shapes)
+            solid = solid || (!own->IsTrigger() && m_KitScene.ShapesCollide(*own, shape));
+        if (!solid)
+            return 1.0f;
+        return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
+    }
+    const KitScene& m_KitScene;
+    KitActor& m_Self;
+};
+
+void KitWorld::integrateTransforms(btScalar timeStep)
+{
+    btTransform predicted;
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        body->setHitFraction(1.0f);
+        if (!body->isActive() || body->isStaticOrKinematicObject())
+            continue;
+        body->predictIntegratedTransform(timeStep, predicted);
+        const btScalar motion2 = (predicted.getOrigin() - body->getWorldTransform().getOrigin()).length2();
+        const btScalar threshold2 = body->getCcdSquareMotionThreshold();
+        if (getDispatchInfo().m_useContinuous && threshold2 != 0 && threshold2 < motion2)
+        {
+            auto* actor = static_cast<KitActor*>(body->getUserPointer());
+            btSphereShape sphere(body->getCcdSweptSphereRadius());
+            SweepResult sweep(m_Scene, *actor, body->getWorldTransform().getOrigin(), predicted.getOrigin());
+            btTransform to = body->getWorldTransform();
+            to.setOrigin(predicted.getOrigin());
+            convexSweepTest(&sphere, body->getWorldTransform(), to, sweep);
+            if (sweep.hasHit() && sweep.m_closestHitFraction > 0.0f)
+            {
+                body->setHitFraction(sweep.m_closestHitFraction);
+                body->predictIntegratedTransform(timeStep * sweep.m_closestHitFraction, predicted);
+            }
+        }
+        body->proceedToTransform(predicted);
+    }
+}
+
+void* BulletAlloc(size_t size)
+{
+    return KitAlloc(size);
+}
+
+void BulletFree(void* memory)
+{
+    KitFree(memory);
+}
+
+void* BulletAlignedAlloc(size_t size, int alignment)
+{
+    // Over-allocated and aligned by hand, the offset kept before the block.
+    const size_t extra = static_cast<size_t>(alignment) + sizeof(void*);
+    uint8_t* raw = static_cast<uint8_t*>(KitAlloc(size + extra));
+    if (raw == nullptr)
+        return nullptr;
+    uintptr_t aligned = (reinterpret_cast<uintptr_t>(raw) + extra) & ~(static_cast<uintptr_t>(alignment) - 1);
+    reinterpret_cast<void**>(aligned)[-1] = raw;
+    return reinterpret_cast<void*>(aligned);
+}
+
+void BulletAlignedFree(void* memory)
+{
+    if (memory != nullptr)
+        KitFree(reinterpret_cast<void**>(memory)[-1]);
+}
+} // namespace
+
+NxPhysicsSDK* NxCreatePhysicsSDK(uint32_t sdkVersion, NxUserAllocator* allocator, NxUserOutputStream* outputStream,
+                                 const NxPhysicsSDKDesc& description, uint32_t* errorCode)
+{
+    (void)description;
+    if (sdkVersion != NX_PHYSICS_SDK_VERSION)
+    {
+        if (outputStream != nullptr)
+            outputStream->reportError(NXE_INVALID_PARAMETER, "NxCreatePhysicsSDK: wrong kit version", kKitFile, __LINE__);
+        if (errorCode != nullptr)
+            *errorCode = 1;
+        return nullptr;
+    }
+    if (gSDK != nullptr)
+    {
+        if (outputStream != nullptr)
+            outputStream->reportError(NXE_INVALID_OPERATION, "NxCreatePhysicsSDK: a kit exists already", kKitFile,
+                                      __LINE__);
+        if (errorCode != nullptr)
+            *errorCode = 2;
+        return nullptr;
+    }
+    // The library's allocations go to the allocator while a kit lives.
+    gAllocator = allocator;
+    btAlignedAllocSetCustom(&BulletAlloc, &BulletFree);
+    btAlignedAllocSetCustomAligned(&BulletAlignedAlloc, &BulletAlignedFree);
+    gDeactivationTime = kDefaultWakeCounter;
+    gSDK = new KitSDK(outputStream);
+    if (errorCode != nullptr)
+        *errorCode = 0;
+    return gSDK;
+}

@@ -1,0 +1,240 @@
+#pragma once
+// The engine's connection to the physics kit: the kit and its scenes, the
+// project's physics settings and layer collision matrix, the fixed step
+// with its pose write-back and interpolation, and the queues of the kit's
+// reports, dispatched as trigger, collision and joint-break messages.
+#include <cstdint>
+#include <vector>
+
+#include "Platform/Physics/PhysicsKit.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Ray.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/IntrusiveList.h"
+
+class Collider;
+class PhysicMaterial;
+class Rigidbody;
+class Transform;
+
+NxPhysicsSDK* GetPhysicsSDKIfKit();
+
+inline NxVec3 ToNx(const Vector3f& v)
+{
+    return NxVec3(v.x, v.y, v.z);
+}
+inline Vector3f FromNx(const NxVec3& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
+inline NxQuat ToNx(const Quaternionf& q)
+{
+    return NxQuat(q.x, q.y, q.z, q.w);
+}
+inline Quaternionf FromNx(const NxQuat& q)
+{
+    return Quaternionf(q.x, q.y, q.z, q.w);
+}
+
+// One touching point of a collision, as the kit's contact stream gives it.
+struct ContactPoint
+{
+    Collider* colliderA;
+    Collider* colliderB;
+    Vector3f point;
+    Vector3f normal;
+};
+
+// One kit contact pair: side A and side B, and which side is being told.
+struct Collision
+{
+    uint32_t events = 0;
+    uint8_t receivingSide = 0;
+    Rigidbody* rigidbodyA = nullptr;
+    Rigidbody* rigidbodyB = nullptr;
+    Collider* colliderA = nullptr;
+    Collider* colliderB = nullptr;
+    Vector3f relativeVelocity = Vector3f(0, 0, 0);
+    std::vector<ContactPoint> contacts;
+
+    // What the queue keeps until dispatch: the objects by instance ID, so
+    // that one destroyed in between is skipped instead of reached.
+    int rigidbodyIDs[2] = { 0, 0 };
+    int colliderIDs[2] = { 0, 0 };
+    std::vector<int> contactColliderIDs;
+};
+
+// An interpolated body's pose before the last fixed step.
+struct InterpolationNode : ListNode<Rigidbody>
+{
+    Vector3f previousPosition = Vector3f(0, 0, 0);
+    Quaternionf previousRotation = Quaternionf(0, 0, 0, 1);
+    bool skipInterpolation = true;
+    explicit InterpolationNode(Rigidbody* body) : ListNode<Rigidbody>(body) {}
+};
+
+class PhysicsManager : public GlobalGameManager
+{
+    DECLARE_OBJECT_CLASS(PhysicsManager, GlobalGameManager)
+    DECLARE_OBJECT_SERIALIZE()
+public:
+    PhysicsManager(BaseAllocator* allocator, int mode);
+    ~PhysicsManager() override;
+
+    static void InitializeClass();
+    static void CleanupClass();
+    // Programs that make content (the data builder) register the classes
+    // with the kit off: physics is then inert.
+    static void SetKitEnabledAtRegistration(bool enabled);
+
+    void PostLoad(int mode) override;
+    void Reset() override;
+
+    // The loop's entry points.
+    void FrameUpdate() override;
+    void BeginFixedSteps() override;
+    void FixedStep() override;
+    void EndFixedSteps() override;
+    void WorldCleared() override;
+    void UpdateWhileTimeStopped() override;
+
+    // --- Settings (the setters do nothing without a kit)
+    const Vector3f& GetGravity() const { return m_Gravity; }
+    void SetGravity(const Vector3f& gravity);
+    float GetBounceThreshold() const;
+    void SetBounceThreshold(float value);
+    float GetSleepVelocity() const;
+    void SetSleepVelocity(float value);
+    float GetSleepAngularVelocity() const;
+    void SetSleepAngularVelocity(float value);
+    float GetMaxAngularVelocity() const;
+    void SetMaxAngularVelocity(float value);
+    float GetMinPenetrationForPenalty() const;
+    void SetMinPenetrationForPenalty(float value);
+    int GetSolverIterationCount() const { return m_SolverIterationCount; }
+    void SetSolverIterationCount(int count);
+    bool GetRaycastsHitTriggers() const { return m_RaycastsHitTriggers; }
+    void SetRaycastsHitTriggers(bool value) { m_RaycastsHitTriggers = value; }
+    void IgnoreLayerCollision(int layer1, int layer2, bool ignore);
+    bool GetIgnoreLayerCollision(int layer1, int layer2) const;
+    void IgnoreCollision(Collider& a, Collider& b, bool ignore);
+    const std::vector<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
+    PhysicMaterial* GetDefaultMaterial() const { return m_CachedDefaultMaterial; }
+    void SetDefaultMaterial(PhysicMaterial* material);
+    void ApplyDefaultMaterial();
+
+    // --- Services of the bodies and colliders
+    bool GetColliderNotificationsEnabled() const { return m_ColliderNotificationsEnabled; }
+    void SetColliderTransformNotifications(bool enabled);
+    void InsertRigidbodyByDepth(int depth, IntrusiveListNode& node);
+    IntrusiveList& GetInterpolationList() { return m_InterpolationList; }
+
+    // --- The queues the kit's reports fill (read by tests)
+    struct TriggerEntry
+    {
+        uint32_t status;
+        int triggerID;
+        int otherID;
+    };
+    struct BrokenJointEntry
+    {
+        float impulse;
+        int jointID;
+    };
+    std::vector<TriggerEntry>& GetTriggerQueue() { return m_TriggerQueue; }
+    std::vector<Collision>& GetContactQueue() { return m_ContactQueue; }
+    std::vector<BrokenJointEntry>& GetBrokenJointQueue() { return m_BrokenJointQueue; }
+    // How many collision records were made since start-up.
+    static uint64_t GetCollisionRecordCount();
+
+    template<class TransferFunction> void Transfer(TransferFunction& transfer);
+
+private:
+    static void CreateScene();
+    void InstallReports();
+    void ReleaseReports();
+    void ApplyLayerCollisionMatrix();
+    void SaveAndReleaseMaterials(std::vector<std::pair<PhysicMaterial*, NxMaterialDesc>>* saved);
+    void DispatchTriggers();
+    void DispatchContacts();
+    void DispatchBrokenJoints();
+
+    Vector3f m_Gravity;
+    bool m_RaycastsHitTriggers;
+    bool m_ColliderNotificationsEnabled;
+    PPtr<PhysicMaterial> m_DefaultMaterial;
+    PhysicMaterial* m_CachedDefaultMaterial;
+    std::vector<TriggerEntry> m_TriggerQueue;
+    std::vector<Collision> m_ContactQueue;
+    std::vector<BrokenJointEntry> m_BrokenJointQueue;
+    int m_SolverIterationCount;
+    std::vector<int> m_ColliderClasses;
+    IntrusiveList m_InterpolationList;
+    IntrusiveList m_OrderingLists[64];
+    std::vector<uint32_t> m_LayerCollisionMatrix;
+    // Read from the stream, applied through the setters.
+    float m_TransferBounceThreshold = 2.0f;
+    float m_TransferSleepVelocity = 0.15f;
+    float m_TransferSleepAngularVelocity = 0.14f;
+    float m_TransferMaxAngularVelocity = 7.0f;
+    float m_TransferMinPenetration = 0.01f;
+
+    NxUserTriggerReport* m_TriggerReport;
+    NxUserContactReport* m_ContactReport;
+    NxUserNotify* m_Notify;
+};
+
+PhysicsManager& GetPhysicsManager();
+PhysicsManager* GetPhysicsManagerPtr();
+NxScene* GetPhysicsScene();
+NxScene* GetInactivePhysicsScene();
+
+// What physics asks of the player: whether the content's build version
+// runs with continuous collision detection (from "2.7a1" on). Null: no.
+struct PhysicsPlayerHooks
+{
+    bool (*contentUsesContinuousCollision)();
+};
+void SetPhysicsPlayerHooks(const PhysicsPlayerHooks& hooks);
+
+template<class TransferFunction>
+void PhysicsManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    // Without a kit (the data builder) the values read are written back as
+    // they came, not the getters' answers.
+    if (!transfer.IsReading() && GetPhysicsSDKIfKit() != nullptr)
+    {
+        m_TransferBounceThreshold = GetBounceThreshold();
+        m_TransferSleepVelocity = GetSleepVelocity();
+        m_TransferSleepAngularVelocity = GetSleepAngularVelocity();
+        m_TransferMaxAngularVelocity = GetMaxAngularVelocity();
+        m_TransferMinPenetration = GetMinPenetrationForPenalty();
+    }
+    transfer.Transfer(m_Gravity, "m_Gravity");
+    transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial");
+    transfer.Transfer(m_TransferBounceThreshold, "m_BounceThreshold");
+    transfer.Transfer(m_TransferSleepVelocity, "m_SleepVelocity");
+    transfer.Transfer(m_TransferSleepAngularVelocity, "m_SleepAngularVelocity");
+    transfer.Transfer(m_TransferMaxAngularVelocity, "m_MaxAngularVelocity");
+    transfer.Transfer(m_TransferMinPenetration, "m_MinPenetrationForPenalty");
+    int solverIterations = m_SolverIterationCount;
+    transfer.Transfer(solverIterations, "m_SolverIterationCount");
+    transfer.Transfer(m_RaycastsHitTriggers, "m_RaycastsHitTriggers");
+    transfer.Align();
+    transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix");
+    if (transfer.IsReading())
+    {
+        SetBounceThreshold(m_TransferBounceThreshold);
+        SetSleepVelocity(m_TransferSleepVelocity);
+        SetSleepAngularVelocity(m_TransferSleepAngularVelocity);
+        SetMaxAngularVelocity(m_TransferMaxAngularVelocity);
+        SetMinPenetrationForPenalty(m_TransferMinPenetration);
+        SetSolverIterationCount(solverIterations);
+        // A file's matrix of another size is brought to 32 entries: missing
+        // layers collide with every layer, extra entries are dropped.
+        m_LayerCollisionMatrix.resize(32, 0xFFFFFFFFu);
+    }
+}

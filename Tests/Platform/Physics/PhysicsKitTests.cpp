@@ -1,0 +1,1110 @@
+// The physics kit on its own: scenes, actors, shapes, materials, reports.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Physics/PhysicsKit.h"
+
+namespace
+{
+const float kStep = 0.02f;
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+struct RecordingOutput : NxUserOutputStream
+{
+    std::vector<std::string> errors;
+    void reportError(NxErrorCode, const char* message, const char* file, int line) override
+    {
+        EXPECT_STREQ("Platform/Physics/BulletKit.cpp", file);
+        EXPECT_GT(line, 0);
+        errors.push_back(message);
+    }
+    NxAssertResponse reportAssertViolation(const char* message, const char*, int) override
+    {
+        errors.push_back(message);
+        return NX_AR_CONTINUE;
+    }
+    void print(const char*) override {}
+};
+
+struct CountingAllocator : NxUserAllocator
+{
+    long live = 0;
+    long calls = 0;
+    void* mallocDEBUG(size_t size, const char*, int) override { return malloc(size); }
+    void* mallocDEBUG(size_t size, const char*, int, const char*, int) override { return malloc(size); }
+    void* malloc(size_t size) override
+    {
+        ++calls;
+        ++live;
+        return std::malloc(size);
+    }
+    void* malloc(size_t size, int) override { return malloc(size); }
+    void* realloc(void* memory, size_t size) override { return std::realloc(memory, size); }
+    void free(void* memory) override
+    {
+        if (memory != nullptr)
+            --live;
+        std::free(memory);
+    }
+};
+
+struct TriggerEvent
+{
+    NxShape* trigger;
+    NxShape* other;
+    NxTriggerFlag status;
+};
+
+struct ContactEvent
+{
+    int step;
+    NxActor* actors[2];
+    uint32_t events;
+    std::vector<NxShape*> shapes;
+    std::vector<uint32_t> shapeFlags;
+    std::vector<NxVec3> normals;
+    int points;
+};
+
+struct Reports : NxUserTriggerReport, NxUserContactReport
+{
+    int step = 0;
+    std::vector<TriggerEvent> triggers;
+    std::vector<int> triggerSteps;
+    std::vector<ContactEvent> contacts;
+    void onTrigger(NxShape& trigger, NxShape& other, NxTriggerFlag status) override
+    {
+        triggers.push_back({ &trigger, &other, status });
+        triggerSteps.push_back(step);
+    }
+    void onContactNotify(NxContactPair& pair, uint32_t events) override
+    {
+        ContactEvent e{ step, { pair.actors[0], pair.actors[1] }, events, {}, {}, {}, 0 };
+        NxContactStreamIterator it(pair.stream);
+        while (it.goNextPair())
+        {
+            e.shapes.push_back(it.getShape(0));
+            e.shapes.push_back(it.getShape(1));
+            e.shapeFlags.push_back(it.getShapeFlags());
+            while (it.goNextPatch())
+            {
+                e.normals.push_back(it.getPatchNormal());
+                while (it.goNextPoint())
+                    ++e.points;
+            }
+        }
+        contacts.push_back(e);
+    }
+};
+
+NxMat34 At(float x, float y, float z)
+{
+    NxMat34 pose;
+    pose.t = NxVec3(x, y, z);
+    return pose;
+}
+
+class PhysicsKitTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sdk = NxCreatePhysicsSDK(NX_PHYSICS_SDK_VERSION, &allocator, &output, NxPhysicsSDKDesc(), nullptr);
+        ASSERT_NE(nullptr, sdk);
+        NxSceneDesc desc;
+        desc.gravity = NxVec3(0, -9.81f, 0);
+        scene = sdk->createScene(desc);
+        ASSERT_NE(nullptr, scene);
+        scene->setUserTriggerReport(&reports);
+        scene->setUserContactReport(&reports);
+        // Group 1 actors report start, end and touch with everyone.
+        for (NxActorGroup g = 0; g < 2; ++g)
+            scene->setActorGroupPairFlags(1, g, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_END_TOUCH | NX_NOTIFY_ON_TOUCH);
+    }
+    void TearDown() override
+    {
+        if (sdk != nullptr)
+        {
+            sdk->releaseScene(*scene);
+            sdk->release();
+        }
+        EXPECT_EQ(0, allocator.live);
+    }
+
+    NxActor* Floor(NxCollisionGroup group = 0)
+    {
+        NxBoxShapeDesc box;
+        box.dimensions = NxVec3(10, 0.5f, 10);
+        box.group = group;
+        NxActorDesc actor;
+        actor.shapes.push_back(&box);
+        actor.globalPose = At(0, -0.5f, 0);
+        return scene->createActor(actor);
+    }
+
+    NxActor* Box(float x, float y, float z, float mass = 1.0f, uint32_t bodyFlags = 0, NxCollisionGroup group = 0)
+    {
+        NxBoxShapeDesc box;
+        box.dimensions = NxVec3(0.5f, 0.5f, 0.5f);
+        box.group = group;
+        NxBodyDesc body;
+        body.mass = mass;
+        body.massSpaceInertia = NxVec3(mass / 6, mass / 6, mass / 6);
+        body.flags = bodyFlags;
+        NxActorDesc actor;
+        actor.shapes.push_back(&box);
+        actor.body = &body;
+        actor.globalPose = At(x, y, z);
+        return scene->createActor(actor);
+    }
+
+    NxActor* Sphere(float y, NxMaterialIndex material)
+    {
+        NxSphereShapeDesc sphere;
+        sphere.radius = 0.5f;
+        sphere.materialIndex = material;
+        NxBodyDesc body;
+        NxActorDesc actor;
+        actor.shapes.push_back(&sphere);
+        actor.body = &body;
+        actor.density = 1.0f;
+        actor.globalPose = At(0, y, 0);
+        return scene->createActor(actor);
+    }
+
+    void Step(int count = 1, float dt = kStep)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            ++reports.step;
+            scene->simulate(dt);
+            scene->flushStream();
+            scene->fetchResults(NX_RIGID_BODY_FINISHED, true);
+        }
+    }
+
+    CountingAllocator allocator;
+    RecordingOutput output;
+    Reports reports;
+    NxPhysicsSDK* sdk = nullptr;
+    NxScene* scene = nullptr;
+};
+
+TEST_F(PhysicsKitTest, TheKitTakesItsAllocationsFromTheAllocatorAndReturnsThemAll)
+{
+    Floor();
+    Box(0, 2, 0);
+    Step(5);
+    EXPECT_GT(allocator.calls, 0);
+    EXPECT_GT(allocator.live, 0);
+}
+
+TEST_F(PhysicsKitTest, OnlyOneKitAndOnlyItsOwnVersion)
+{
+    RecordingOutput other;
+    EXPECT_EQ(nullptr, NxCreatePhysicsSDK(NX_PHYSICS_SDK_VERSION, nullptr, &other, NxPhysicsSDKDesc(), nullptr));
+    uint32_t code = 0;
+    EXPECT_EQ(nullptr, NxCreatePhysicsSDK(0x02070000, nullptr, &other, NxPhysicsSDKDesc(), &code));
+    EXPECT_NE(0u, code);
+    EXPECT_EQ(2u, other.errors.size());
+}
+
+// ------------------------------------------------------------ bodies and their flags
+
+TEST_F(PhysicsKitTest, GravityPullsAndItsFlagTurnsItOff)
+{
+    NxActor* falling = Box(0, 5, 0);
+    NxActor* floating = Box(3, 5, 0, 1.0f, NX_BF_DISABLE_GRAVITY);
+    Step(10);
+    EXPECT_NEAR(-9.81f * kStep * 10, falling->getLinearVelocity().y, 1e-4f);
+    EXPECT_EQ(5.0f, floating->getGlobalPosition().y);
+    floating->clearBodyFlag(NX_BF_DISABLE_GRAVITY);
+    Step(1);
+    EXPECT_LT(floating->getLinearVelocity().y, 0.0f);
+    EXPECT_FALSE(floating->readBodyFlag(NX_BF_DISABLE_GRAVITY));
+}
+
+TEST_F(PhysicsKitTest, EachFreezeFlagHoldsItsOwnAxisOnly)
+{
+    struct Case
+    {
+        NxBodyFlag flag;
+        int linearAxis;  // -1: none
+        int angularAxis; // -1: none
+    };
+    const Case cases[] = {
+        { NX_BF_FROZEN_POS_X, 0, -1 }, { NX_BF_FROZEN_POS_Y, 1, -1 }, { NX_BF_FROZEN_POS_Z, 2, -1 },
+        { NX_BF_FROZEN_ROT_X, -1, 0 }, { NX_BF_FROZEN_ROT_Y, -1, 1 }, { NX_BF_FROZEN_ROT_Z, -1, 2 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.flag);
+        NxActor* box = Box(0, 50, 0, 1.0f, NX_BF_DISABLE_GRAVITY | c.flag);
+        EXPECT_TRUE(box->readBodyFlag(c.flag));
+        box->setAngularDamping(0);
+        box->addForce(NxVec3(1, 1, 1), NX_VELOCITY_CHANGE, true);
+        box->addTorque(NxVec3(1, 1, 1), NX_VELOCITY_CHANGE, true);
+        Step(1);
+        const NxVec3 v = box->getLinearVelocity();
+        const NxVec3 w = box->getAngularVelocity();
+        const float lin[3] = { v.x, v.y, v.z };
+        const float ang[3] = { w.x, w.y, w.z };
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_FLOAT_EQ(axis == c.linearAxis ? 0.0f : 1.0f, lin[axis]) << "linear " << axis;
+            EXPECT_NEAR(axis == c.angularAxis ? 0.0f : 1.0f, ang[axis], 1e-5f) << "angular " << axis;
+        }
+        scene->releaseActor(*box);
+    }
+}
+
+TEST_F(PhysicsKitTest, KinematicTargetsAreReachedInTheNextStepAndPushDynamicBodies)
+{
+    Floor();
+    NxActor* pusher = Box(-2, 0.5f, 0, 1.0f, NX_BF_KINEMATIC);
+    NxActor* pushed = Box(-0.9f, 0.5f, 0);
+    Step(10);
+    const float start = pushed->getGlobalPosition().x;
+    for (int i = 1; i <= 25; ++i)
+    {
+        pusher->moveGlobalPosition(NxVec3(-2 + i * 0.04f, 0.5f, 0));
+        Step(1);
+        EXPECT_NEAR(-2 + i * 0.04f, pusher->getGlobalPosition().x, 1e-5f);
+    }
+    // Kinematic bodies are not pulled down nor pushed back.
+    EXPECT_NEAR(0.5f, pusher->getGlobalPosition().y, 1e-5f);
+    EXPECT_GT(pushed->getGlobalPosition().x, start + 0.5f);
+    EXPECT_TRUE(pusher->readBodyFlag(NX_BF_KINEMATIC));
+    EXPECT_FALSE(pusher->isSleeping());
+}
+
+TEST_F(PhysicsKitTest, TeleportsMoveAtOnceWithoutPushing)
+{
+    Floor();
+    NxActor* kinematic = Box(-2, 0.5f, 0, 1.0f, NX_BF_KINEMATIC);
+    NxActor* dynamic = Box(2, 3, 0);
+    dynamic->setLinearVelocity(NxVec3(0, 1, 0));
+    kinematic->setGlobalPosition(NxVec3(5, 0.5f, 0));
+    dynamic->setGlobalPose(At(-4, 6, 1));
+    EXPECT_EQ(5.0f, kinematic->getGlobalPosition().x);
+    EXPECT_EQ(-4.0f, dynamic->getGlobalPosition().x);
+    EXPECT_EQ(6.0f, dynamic->getGlobalPosition().y);
+    // A teleported dynamic body keeps its velocity.
+    EXPECT_EQ(1.0f, dynamic->getLinearVelocity().y);
+    Step(1);
+    EXPECT_EQ(5.0f, kinematic->getGlobalPosition().x);
+}
+
+TEST_F(PhysicsKitTest, EachForceModeChangesTheVelocityOfATwoKilogramBodyByItsFormula)
+{
+    struct Case
+    {
+        NxForceMode mode;
+        float expected; // velocity change of a 4-unit push over one step
+    };
+    const float m = 2.0f, push = 4.0f;
+    const Case cases[] = {
+        { NX_FORCE, push / m * kStep },
+        { NX_IMPULSE, push / m },
+        { NX_VELOCITY_CHANGE, push },
+        { NX_SMOOTH_IMPULSE, push / m },
+        { NX_SMOOTH_VELOCITY_CHANGE, push },
+        { NX_ACCELERATION, push * kStep },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        NxActor* world = Box(0, 20, 0, m, NX_BF_DISABLE_GRAVITY);
+        NxActor* local = Box(5, 20, 0, m, NX_BF_DISABLE_GRAVITY);
+        // Turned a quarter about y: its local x is the world's -z.
+        local->setGlobalOrientationQuat(NxQuat(0, std::sqrt(0.5f), 0, std::sqrt(0.5f)));
+        world->addForce(NxVec3(push, 0, 0), c.mode, true);
+        local->addLocalForce(NxVec3(push, 0, 0), c.mode, true);
+        Step(1);
+        EXPECT_NEAR(c.expected, world->getLinearVelocity().x, 1e-4f);
+        EXPECT_NEAR(-c.expected, local->getLinearVelocity().z, 1e-4f);
+        EXPECT_NEAR(0.0f, local->getLinearVelocity().x, 1e-4f);
+        // Nothing is left over for the next step.
+        Step(1);
+        EXPECT_NEAR(c.expected, world->getLinearVelocity().x, 1e-4f);
+        scene->releaseActor(*world);
+        scene->releaseActor(*local);
+    }
+}
+
+TEST_F(PhysicsKitTest, AForceOffTheCentreAlsoTurnsTheBody)
+{
+    NxActor* box = Box(0, 20, 0, 2.0f, NX_BF_DISABLE_GRAVITY);
+    box->setAngularDamping(0);
+    box->addForceAtPos(NxVec3(0, 0, 1), NxVec3(1, 20, 0), NX_IMPULSE, true);
+    Step(1);
+    EXPECT_NEAR(0.5f, box->getLinearVelocity().z, 1e-5f);
+    // r x F = (1,0,0) x (0,0,1) = (0,-1,0); inertia 2/6.
+    EXPECT_NEAR(-3.0f, box->getAngularVelocity().y, 1e-4f);
+    EXPECT_NEAR(0.0f, box->getAngularVelocity().x, 1e-5f);
+}
+
+TEST_F(PhysicsKitTest, ForcesOnKinematicAndStaticActorsDoNothing)
+{
+    NxActor* kinematic = Box(0, 5, 0, 1.0f, NX_BF_KINEMATIC);
+    NxActor* floor = Floor();
+    kinematic->addForce(NxVec3(0, 100, 0), NX_VELOCITY_CHANGE, true);
+    floor->addForce(NxVec3(0, 100, 0), NX_VELOCITY_CHANGE, true);
+    Step(1);
+    EXPECT_EQ(5.0f, kinematic->getGlobalPosition().y);
+    EXPECT_FALSE(floor->isDynamic());
+    EXPECT_EQ(0.0f, floor->getLinearVelocity().y);
+}
+
+TEST_F(PhysicsKitTest, TheAngularVelocityIsClampedAfterEachStep)
+{
+    NxActor* box = Box(0, 20, 0, 1.0f, NX_BF_DISABLE_GRAVITY);
+    box->setMaxAngularVelocity(3.0f);
+    box->setAngularVelocity(NxVec3(0, 30, 0));
+    Step(1);
+    EXPECT_NEAR(3.0f, box->getAngularVelocity().y, 1e-4f);
+}
+
+TEST_F(PhysicsKitTest, ABodyBelowItsSleepThresholdsSleepsAfterItsWakeCounter)
+{
+    Floor();
+    NxActor* box = Box(0, 0.5f, 0);
+    box->wakeUp(0.4f);
+    int steps = 0;
+    while (!box->isSleeping() && steps < 200)
+    {
+        Step(1);
+        ++steps;
+    }
+    EXPECT_TRUE(box->isSleeping());
+    EXPECT_GE(steps, 20);
+    EXPECT_LE(steps, 40);
+    box->wakeUp(0.4f);
+    EXPECT_FALSE(box->isSleeping());
+    // Thresholds above its speed leave it asleep after the counter, below keep it awake.
+    NxActor* spinner = Box(4, 10, 0, 1.0f, NX_BF_DISABLE_GRAVITY);
+    spinner->setAngularVelocity(NxVec3(0, 1, 0));
+    spinner->setAngularDamping(0);
+    Step(50);
+    EXPECT_FALSE(spinner->isSleeping());
+    spinner->setSleepAngularVelocity(2.0f);
+    Step(50);
+    EXPECT_TRUE(spinner->isSleeping());
+    EXPECT_EQ(2.0f, spinner->getSleepAngularVelocity());
+}
+
+TEST_F(PhysicsKitTest, SolverIterationsAndDampingAreKeptPerBody)
+{
+    NxActor* box = Box(0, 20, 0, 1.0f, NX_BF_DISABLE_GRAVITY);
+    box->setSolverIterationCount(12);
+    EXPECT_EQ(12u, box->getSolverIterationCount());
+    box->setLinearDamping(10.0f);
+    box->setLinearVelocity(NxVec3(1, 0, 0));
+    Step(1);
+    EXPECT_NEAR(0.8f, box->getLinearVelocity().x, 1e-5f);
+    EXPECT_EQ(10.0f, box->getLinearDamping());
+}
+
+// ------------------------------------------------------------ shapes and mass
+
+TEST_F(PhysicsKitTest, ShapeDescriptionsAreValidOnlyWithFiniteSizesAndPoses)
+{
+    struct Case
+    {
+        const char* name;
+        float size;
+        float poseX;
+        bool valid;
+    };
+    const Case cases[] = {
+        { "positive", 0.5f, 0, true }, { "large", 1e30f, 0, true },   { "zero", 0.0f, 0, false },
+        { "negative", -1.0f, 0, false }, { "nan", kNaN, 0, false },  { "infinite", INFINITY, 0, false },
+        { "pose nan", 0.5f, kNaN, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NxBoxShapeDesc box;
+        box.dimensions = NxVec3(1, c.size, 1);
+        box.localPose.t.x = c.poseX;
+        NxSphereShapeDesc sphere;
+        sphere.radius = c.size;
+        sphere.localPose.t.x = c.poseX;
+        NxCapsuleShapeDesc capsuleRadius, capsuleHeight;
+        capsuleRadius.radius = c.size;
+        capsuleRadius.localPose.t.x = c.poseX;
+        capsuleHeight.height = c.size;
+        EXPECT_EQ(c.valid, box.isValid());
+        EXPECT_EQ(c.valid, sphere.isValid());
+        EXPECT_EQ(c.valid, capsuleRadius.isValid());
+        EXPECT_EQ(c.valid || c.poseX != 0, capsuleHeight.isValid() || c.poseX != 0);
+        NxActorDesc actor;
+        actor.shapes.push_back(&box);
+        const size_t errors = output.errors.size();
+        NxActor* made = scene->createActor(actor);
+        EXPECT_EQ(c.valid, made != nullptr);
+        EXPECT_EQ(c.valid ? errors : errors + 1, output.errors.size());
+        if (made != nullptr)
+            scene->releaseActor(*made);
+    }
+    NxBoxShapeDesc badGroup;
+    badGroup.dimensions = NxVec3(1, 1, 1);
+    badGroup.group = 32;
+    EXPECT_FALSE(badGroup.isValid());
+    NxActorDesc noShapes;
+    EXPECT_FALSE(noShapes.isValid());
+}
+
+TEST_F(PhysicsKitTest, CompoundMassAndCentreComeFromTheSolidShapes)
+{
+    NxBoxShapeDesc big, small, trigger;
+    big.dimensions = NxVec3(1, 1, 1);     // volume 8 at the origin
+    small.dimensions = NxVec3(0.5f, 0.5f, 0.5f); // volume 1 at x = 3
+    small.localPose.t = NxVec3(3, 0, 0);
+    trigger.dimensions = NxVec3(5, 5, 5);
+    trigger.localPose.t = NxVec3(0, 10, 0);
+    trigger.shapeFlags = NX_TRIGGER_ENABLE;
+    NxBodyDesc body;
+    body.flags = NX_BF_DISABLE_GRAVITY;
+    NxActorDesc desc;
+    desc.shapes = { &big, &small, &trigger };
+    desc.body = &body;
+    desc.density = 2.0f;
+    desc.globalPose = At(1, 2, 3);
+    NxActor* actor = scene->createActor(desc);
+    ASSERT_NE(nullptr, actor);
+    EXPECT_NEAR(18.0f, actor->getMass(), 1e-4f);
+    EXPECT_NEAR(1.0f / 3.0f, actor->getCMassLocalPosition().x, 1e-5f);
+    EXPECT_NEAR(0.0f, actor->getCMassLocalPosition().y, 1e-5f);
+    EXPECT_NEAR(1.0f + 1.0f / 3.0f, actor->getCMassGlobalPosition().x, 1e-5f);
+    // The actor's own frame does not move with its mass frame.
+    EXPECT_NEAR(1.0f, actor->getGlobalPosition().x, 1e-5f);
+    EXPECT_NEAR(2.0f, actor->getGlobalPosition().y, 1e-5f);
+    // About x: each box's own 8/3 and 1/6 per unit mass (x density); no offset along y, z.
+    const float ix = 16.0f * (2.0f / 3.0f) + 2.0f * (0.5f / 3.0f);
+    const NxVec3 inertia = actor->getMassSpaceInertiaTensor();
+    const float sorted[3] = { inertia.x, inertia.y, inertia.z };
+    EXPECT_NEAR(ix, *std::min_element(sorted, sorted + 3), 1e-3f);
+
+    // A total mass is shared by volume; a single body keeps its pose.
+    ASSERT_TRUE(actor->updateMassFromShapes(0, 9.0f));
+    EXPECT_NEAR(9.0f, actor->getMass(), 1e-4f);
+    EXPECT_NEAR(1.0f / 3.0f, actor->getCMassLocalPosition().x, 1e-5f);
+    EXPECT_NEAR(2.0f, actor->getGlobalPosition().y, 1e-5f);
+    // Spinning about the centre of mass: the actor's origin circles it.
+    actor->setAngularVelocity(NxVec3(0, 0, 1));
+    Step(1);
+    EXPECT_NEAR(1.0f + 1.0f / 3.0f, actor->getCMassGlobalPosition().x, 1e-4f);
+    EXPECT_GT(std::fabs(actor->getGlobalPosition().y - 2.0f), 1e-4f);
+}
+
+TEST_F(PhysicsKitTest, ATriggerOnlyActorHasNoMassFromItsShapes)
+{
+    NxBoxShapeDesc trigger;
+    trigger.dimensions = NxVec3(1, 1, 1);
+    trigger.shapeFlags = NX_TRIGGER_ENABLE;
+    NxBodyDesc body;
+    body.mass = 3;
+    body.massSpaceInertia = NxVec3(1, 1, 1);
+    NxActorDesc desc;
+    desc.shapes = { &trigger };
+    desc.body = &body;
+    NxActor* actor = scene->createActor(desc);
+    ASSERT_NE(nullptr, actor);
+    const size_t errors = output.errors.size();
+    EXPECT_FALSE(actor->updateMassFromShapes(0, 5));
+    EXPECT_EQ(errors + 1, output.errors.size());
+    EXPECT_EQ(3.0f, actor->getMass());
+}
+
+TEST_F(PhysicsKitTest, ShapesResizeAndReportTheirWorldBounds)
+{
+    NxActor* box = Box(1, 2, 3, 1.0f, NX_BF_DISABLE_GRAVITY);
+    NxShape* shape = box->getShapes()[0];
+    NxBounds3 bounds;
+    shape->getWorldBounds(bounds);
+    EXPECT_NEAR(0.5f, bounds.min.x, 0.05f);
+    EXPECT_NEAR(3.5f, bounds.max.z, 0.05f);
+    shape->setDimensions(NxVec3(2, 1, 1));
+    shape->getWorldBounds(bounds);
+    EXPECT_NEAR(-1.0f, bounds.min.x, 0.05f);
+    EXPECT_EQ(2.0f, shape->getDimensions().x);
+    const size_t errors = output.errors.size();
+    shape->setDimensions(NxVec3(0, 1, 1));
+    EXPECT_EQ(errors + 1, output.errors.size());
+    EXPECT_EQ(2.0f, shape->getDimensions().x);
+    EXPECT_EQ(NX_SHAPE_BOX, shape->getType());
+    EXPECT_EQ(box, &shape->getActor());
+}
+
+// ------------------------------------------------------------ materials
+
+TEST_F(PhysicsKitTest, ContactsCombineRestitutionByTheLargerModeOfTheTwoMaterials)
+{
+    struct Case
+    {
+        NxCombineMode sphereMode;
+        uint32_t floorMode;
+        float restitution;
+    };
+    // Sphere 0.8, floor 0.5.
+    const Case cases[] = {
+        { NX_CM_AVERAGE, NX_CM_AVERAGE, 0.65f }, { NX_CM_MIN, NX_CM_AVERAGE, 0.5f },
+        { NX_CM_MIN, NX_CM_MULTIPLY, 0.4f },     { NX_CM_MAX, NX_CM_MIN, 0.8f },
+        { NX_CM_AVERAGE, 99, 0.8f },
+    };
+    scene->getMaterialFromIndex(0)->setRestitution(0.0f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.floorMode * 10 + c.sphereMode);
+        NxMaterialDesc bouncy, floorDesc;
+        bouncy.restitution = 0.8f;
+        bouncy.restitutionCombineMode = c.sphereMode;
+        floorDesc.restitution = 0.5f;
+        floorDesc.restitutionCombineMode = c.floorMode;
+        NxMaterial* sphereMaterial = scene->createMaterial(bouncy);
+        NxMaterial* floorMaterial = scene->createMaterial(floorDesc);
+        ASSERT_NE(nullptr, sphereMaterial);
+        ASSERT_NE(nullptr, floorMaterial);
+        NxActor* floor = Floor();
+        floor->getShapes()[0]->setMaterial(floorMaterial->getMaterialIndex());
+        NxActor* sphere = Sphere(2.5f, sphereMaterial->getMaterialIndex());
+        // Falls 2 to the floor, then rises to e^2 x 2.
+        float peak = 0.0f;
+        bool bounced = false;
+        for (int i = 0; i < 200; ++i)
+        {
+            Step(1);
+            const float v = sphere->getLinearVelocity().y;
+            if (v > 0.5f)
+                bounced = true;
+            if (bounced)
+                peak = std::max(peak, sphere->getGlobalPosition().y - 0.5f);
+            if (bounced && v < 0)
+                break;
+        }
+        const float expected = c.restitution * c.restitution * 2.0f;
+        EXPECT_NEAR(expected, peak, 0.15f * expected);
+        scene->releaseActor(*sphere);
+        scene->releaseActor(*floor);
+        scene->releaseMaterial(*sphereMaterial);
+        scene->releaseMaterial(*floorMaterial);
+    }
+}
+
+TEST_F(PhysicsKitTest, MaterialsKeepTheirIndicesAndAReleasedOneFallsBackToTheDefault)
+{
+    NxMaterialDesc desc;
+    desc.restitution = 1.0f;
+    NxMaterial* first = scene->createMaterial(desc);
+    NxMaterial* second = scene->createMaterial(desc);
+    EXPECT_EQ(1, first->getMaterialIndex());
+    EXPECT_EQ(2, second->getMaterialIndex());
+    EXPECT_EQ(3u, scene->getNbMaterials());
+    // The default material stays whatever is asked.
+    scene->releaseMaterial(*scene->getMaterialFromIndex(0));
+    EXPECT_NE(nullptr, scene->getMaterialFromIndex(0));
+
+    NxActor* floor = Floor();
+    NxActor* sphere = Sphere(1.5f, 1);
+    floor->getShapes()[0]->setMaterial(1);
+    scene->releaseMaterial(*first);
+    EXPECT_EQ(nullptr, scene->getMaterialFromIndex(1));
+    // Default material: no bounce.
+    float highest = 0.0f;
+    bool landed = false;
+    for (int i = 0; i < 100; ++i)
+    {
+        Step(1);
+        landed = landed || sphere->getGlobalPosition().y < 0.6f;
+        if (landed)
+            highest = std::max(highest, sphere->getGlobalPosition().y);
+    }
+    EXPECT_LT(highest, 0.6f);
+    NxMaterial* again = scene->createMaterial(desc);
+    EXPECT_EQ(1, again->getMaterialIndex());
+    NxMaterialDesc invalid;
+    invalid.restitution = 1.5f;
+    EXPECT_EQ(nullptr, scene->createMaterial(invalid));
+}
+
+TEST_F(PhysicsKitTest, MaterialDescriptionsRoundTrip)
+{
+    NxMaterialDesc desc;
+    desc.dynamicFriction = 0.3f;
+    desc.staticFriction = 0.7f;
+    desc.restitution = 0.25f;
+    desc.dynamicFrictionV = 0.1f;
+    desc.staticFrictionV = 0.2f;
+    desc.dirOfAnisotropy = NxVec3(0, 0, 1);
+    desc.flags = NX_MF_ANISOTROPIC;
+    desc.frictionCombineMode = NX_CM_MAX;
+    desc.restitutionCombineMode = NX_CM_MULTIPLY;
+    ASSERT_TRUE(desc.isValid());
+    NxMaterial* material = scene->createMaterial(desc);
+    NxMaterialDesc saved;
+    material->saveToDesc(saved);
+    EXPECT_EQ(0, std::memcmp(&desc, &saved, sizeof desc));
+    NxMaterial* copy = scene->getMaterialFromIndex(0);
+    copy->loadFromDesc(saved);
+    EXPECT_EQ(0.7f, copy->getStaticFriction());
+    EXPECT_EQ(NX_CM_MULTIPLY, copy->getRestitutionCombineMode());
+    EXPECT_EQ(0.2f, copy->getStaticFrictionV());
+}
+
+// ------------------------------------------------------------ filtering
+
+TEST_F(PhysicsKitTest, TheGroupTableAndTheIgnoreFlagLetBodiesFallThrough)
+{
+    struct Case
+    {
+        const char* name;
+        bool groupsCollide;
+        bool ignorePair;
+        bool fallsThrough;
+    };
+    const Case cases[] = {
+        { "both collide", true, false, false },
+        { "groups off", false, false, true },
+        { "pair ignored", true, true, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NxActor* floor = Floor(5);
+        NxActor* box = Box(0, 1, 0, 1.0f, 0, 3);
+        scene->setGroupCollisionFlag(3, 5, c.groupsCollide);
+        EXPECT_EQ(c.groupsCollide, scene->getGroupCollisionFlag(5, 3));
+        if (c.ignorePair)
+            scene->setShapePairFlags(*floor->getShapes()[0], *box->getShapes()[0], NX_IGNORE_PAIR);
+        Step(50);
+        EXPECT_EQ(c.fallsThrough, box->getGlobalPosition().y < -1.0f) << box->getGlobalPosition().y;
+        scene->releaseActor(*box);
+        scene->releaseActor(*floor);
+        scene->setGroupCollisionFlag(3, 5, true);
+    }
+}
+
+TEST_F(PhysicsKitTest, FlagsChangedWhileTouchingApplyToThePairAtOnce)
+{
+    NxActor* floor = Floor();
+    NxActor* box = Box(0, 0.5f, 0);
+    Step(10);
+    EXPECT_NEAR(0.5f, box->getGlobalPosition().y, 0.05f);
+    scene->setShapePairFlags(*floor->getShapes()[0], *box->getShapes()[0], NX_IGNORE_PAIR);
+    EXPECT_EQ(uint32_t(NX_IGNORE_PAIR), scene->getShapePairFlags(*box->getShapes()[0], *floor->getShapes()[0]));
+    Step(20);
+    EXPECT_LT(box->getGlobalPosition().y, 0.0f);
+}
+
+TEST_F(PhysicsKitTest, DisabledCollisionLetsAnActorPassThrough)
+{
+    Floor();
+    NxActor* box = Box(0, 1, 0);
+    box->raiseActorFlag(NX_AF_DISABLE_COLLISION);
+    EXPECT_TRUE(box->readActorFlag(NX_AF_DISABLE_COLLISION));
+    Step(50);
+    EXPECT_LT(box->getGlobalPosition().y, -1.0f);
+    box->raiseActorFlag(NX_AF_FORCE_CONE_FRICTION);
+    EXPECT_TRUE(box->readActorFlag(NX_AF_FORCE_CONE_FRICTION));
+}
+
+// ------------------------------------------------------------ reports
+
+TEST_F(PhysicsKitTest, ABoxLandingRestingAndLiftedOffReportsStartTouchAndEndInTheirSteps)
+{
+    NxActor* floor = Floor();
+    NxActor* box = Box(0, 0.6f, 0);
+    box->setGroup(1);
+    int landing = 0;
+    for (int i = 0; i < 40 && landing == 0; ++i)
+    {
+        Step(1);
+        if (!reports.contacts.empty())
+            landing = reports.step;
+    }
+    ASSERT_NE(0, landing);
+    ASSERT_EQ(1u, reports.contacts.size());
+    const ContactEvent& start = reports.contacts[0];
+    EXPECT_EQ(uint32_t(NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_TOUCH), start.events);
+    // The older actor comes first; its normal points away from the box.
+    EXPECT_EQ(floor, start.actors[0]);
+    EXPECT_EQ(box, start.actors[1]);
+    ASSERT_EQ(2u, start.shapes.size());
+    EXPECT_EQ(floor->getShapes()[0], start.shapes[0]);
+    EXPECT_EQ(box->getShapes()[0], start.shapes[1]);
+    ASSERT_FALSE(start.normals.empty());
+    EXPECT_NEAR(-1.0f, start.normals[0].y, 1e-3f);
+    EXPECT_GE(start.points, 1);
+
+    reports.contacts.clear();
+    Step(5);
+    ASSERT_EQ(5u, reports.contacts.size());
+    for (const ContactEvent& e : reports.contacts)
+        EXPECT_EQ(uint32_t(NX_NOTIFY_ON_TOUCH), e.events);
+
+    reports.contacts.clear();
+    box->setGlobalPosition(NxVec3(0, 3, 0));
+    Step(1);
+    ASSERT_EQ(1u, reports.contacts.size());
+    EXPECT_EQ(uint32_t(NX_NOTIFY_ON_END_TOUCH), reports.contacts[0].events);
+    EXPECT_EQ(0, reports.contacts[0].points);
+    reports.contacts.clear();
+    Step(3);
+    EXPECT_TRUE(reports.contacts.empty());
+}
+
+TEST_F(PhysicsKitTest, PairsReportOnlyTheEventsTheirActorGroupsAskFor)
+{
+    struct Case
+    {
+        const char* name;
+        NxActorGroup group;
+        uint32_t flags;
+        size_t reportsInTenSteps;
+    };
+    const Case cases[] = {
+        { "group 0 pairs", 0, 0, 0 },
+        { "start and end", 2, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_END_TOUCH, 1 },
+        { "also touch", 1, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_END_TOUCH | NX_NOTIFY_ON_TOUCH, 10 },
+    };
+    scene->setActorGroupPairFlags(2, 0, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_END_TOUCH);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.flags, scene->getActorGroupPairFlags(0, c.group));
+        NxActor* floor = Floor();
+        NxActor* box = Box(0, 0.5f, 0);
+        box->setGroup(c.group);
+        Step(10);
+        EXPECT_EQ(c.reportsInTenSteps, reports.contacts.size());
+        reports.contacts.clear();
+        scene->releaseActor(*box);
+        scene->releaseActor(*floor);
+    }
+}
+
+TEST_F(PhysicsKitTest, TwoStaticActorsNeverCollideNorReport)
+{
+    NxActor* a = Floor();
+    NxActor* b = Floor();
+    a->setGroup(1);
+    b->setGroup(1);
+    Step(5);
+    EXPECT_TRUE(reports.contacts.empty());
+    EXPECT_EQ(2u, scene->getNbStaticShapes());
+    EXPECT_EQ(0u, scene->getNbDynamicShapes());
+}
+
+TEST_F(PhysicsKitTest, AReleasedShapeEndsItsPairMarkedAsReleased)
+{
+    Floor();
+    NxBoxShapeDesc first, second;
+    first.dimensions = second.dimensions = NxVec3(0.5f, 0.5f, 0.5f);
+    second.localPose.t = NxVec3(1, 0, 0);
+    NxBodyDesc body;
+    NxActorDesc desc;
+    desc.shapes = { &first, &second };
+    desc.body = &body;
+    desc.density = 1;
+    desc.globalPose = At(0, 0.5f, 0);
+    desc.group = 1;
+    NxActor* actor = scene->createActor(desc);
+    Step(3);
+    ASSERT_FALSE(reports.contacts.empty());
+    EXPECT_EQ(4u, reports.contacts.back().shapes.size());
+    reports.contacts.clear();
+    actor->releaseShape(*actor->getShapes()[0]);
+    actor->releaseShape(*actor->getShapes()[0]);
+    EXPECT_EQ(0u, actor->getNbShapes());
+    Step(1);
+    ASSERT_EQ(1u, reports.contacts.size());
+    EXPECT_EQ(uint32_t(NX_NOTIFY_ON_END_TOUCH), reports.contacts[0].events);
+    ASSERT_EQ(2u, reports.contacts[0].shapeFlags.size());
+    EXPECT_EQ(uint32_t(NX_SF_IS_INVALID_SECOND), reports.contacts[0].shapeFlags[0]);
+    EXPECT_EQ(nullptr, reports.contacts[0].shapes[1]);
+}
+
+TEST_F(PhysicsKitTest, TriggersReportEnterStayAndLeaveAndPushNothing)
+{
+    NxBoxShapeDesc volume;
+    volume.dimensions = NxVec3(2, 0.5f, 2);
+    volume.shapeFlags = NX_TRIGGER_ENABLE;
+    NxActorDesc desc;
+    desc.shapes = { &volume };
+    desc.globalPose = At(0, 5, 0);
+    NxActor* trigger = scene->createActor(desc);
+    NxActor* box = Box(0, 7, 0);
+    Step(80);
+    // It fell straight through.
+    EXPECT_LT(box->getGlobalPosition().y, 3.0f);
+    ASSERT_GE(reports.triggers.size(), 3u);
+    EXPECT_EQ(uint32_t(NX_TRIGGER_ON_ENTER), reports.triggers.front().status);
+    EXPECT_EQ(uint32_t(NX_TRIGGER_ON_LEAVE), reports.triggers.back().status);
+    for (size_t i = 1; i + 1 < reports.triggers.size(); ++i)
+        EXPECT_EQ(uint32_t(NX_TRIGGER_ON_STAY), reports.triggers[i].status);
+    // One report per step, in consecutive steps.
+    for (size_t i = 1; i < reports.triggerSteps.size(); ++i)
+        EXPECT_EQ(reports.triggerSteps[i - 1] + 1, reports.triggerSteps[i]);
+    EXPECT_EQ(trigger->getShapes()[0], reports.triggers.front().trigger);
+    EXPECT_EQ(box->getShapes()[0], reports.triggers.front().other);
+    EXPECT_TRUE(reports.contacts.empty());
+}
+
+TEST_F(PhysicsKitTest, TriggerShapesAskOnlyForTheirOwnEvents)
+{
+    NxBoxShapeDesc volume;
+    volume.dimensions = NxVec3(2, 0.5f, 2);
+    volume.shapeFlags = NX_TRIGGER_ON_ENTER | NX_TRIGGER_ON_LEAVE;
+    NxActorDesc desc;
+    desc.shapes = { &volume };
+    desc.globalPose = At(0, 5, 0);
+    scene->createActor(desc);
+    Box(0, 7, 0);
+    Step(80);
+    ASSERT_EQ(2u, reports.triggers.size());
+    EXPECT_EQ(uint32_t(NX_TRIGGER_ON_ENTER), reports.triggers[0].status);
+    EXPECT_EQ(uint32_t(NX_TRIGGER_ON_LEAVE), reports.triggers[1].status);
+}
+
+TEST_F(PhysicsKitTest, AZeroLengthStepFindsAStartAndQueuesItWithoutMoving)
+{
+    Floor();
+    NxActor* box = Box(0, 0.49f, 0);
+    box->setGroup(1);
+    scene->simulate(0);
+    scene->flushStream();
+    EXPECT_TRUE(reports.contacts.empty());
+    scene->fetchResults(NX_RIGID_BODY_FINISHED, true);
+    ASSERT_EQ(1u, reports.contacts.size());
+    EXPECT_TRUE(reports.contacts[0].events & NX_NOTIFY_ON_START_TOUCH);
+    EXPECT_EQ(0.49f, box->getGlobalPosition().y);
+    // The next real step goes on touching: no second start.
+    Step(1);
+    ASSERT_EQ(2u, reports.contacts.size());
+    EXPECT_EQ(uint32_t(NX_NOTIFY_ON_TOUCH), reports.contacts[1].events);
+}
+
+// ------------------------------------------------------------ descriptors and parameters
+
+TEST_F(PhysicsKitTest, ABodySavedToItsDescriptionAndLoadedBackHasTheSameState)
+{
+    NxActor* box = Box(1, 4, 2, 3.0f, NX_BF_FROZEN_ROT_X);
+    box->setLinearVelocity(NxVec3(1, 2, 3));
+    box->setAngularVelocity(NxVec3(0, 0.5f, 0));
+    box->setLinearDamping(0.3f);
+    box->setAngularDamping(0.7f);
+    box->setSolverIterationCount(9);
+    box->setSleepLinearVelocity(0.2f);
+    box->setCMassOffsetLocalPosition(NxVec3(0.1f, 0, 0));
+    NxBodyDesc body;
+    ASSERT_TRUE(box->saveBodyToDesc(body));
+    ASSERT_TRUE(body.isValid());
+    NxBoxShapeDesc shape;
+    shape.dimensions = NxVec3(0.5f, 0.5f, 0.5f);
+    NxActorDesc desc;
+    desc.shapes = { &shape };
+    desc.body = &body;
+    desc.globalPose = box->getGlobalPose();
+    NxActor* copy = scene->createActor(desc);
+    ASSERT_NE(nullptr, copy);
+    NxBodyDesc again;
+    copy->saveBodyToDesc(again);
+    EXPECT_EQ(0, std::memcmp(&body, &again, sizeof body));
+    EXPECT_EQ(3.0f, copy->getMass());
+    EXPECT_EQ(2.0f, copy->getLinearVelocity().y);
+    EXPECT_EQ(0.1f, copy->getCMassLocalPosition().x);
+    EXPECT_TRUE(copy->readBodyFlag(NX_BF_FROZEN_ROT_X));
+    NxActor* floor = Floor();
+    NxBodyDesc none;
+    EXPECT_FALSE(floor->saveBodyToDesc(none));
+}
+
+TEST_F(PhysicsKitTest, ParametersAreKeptByNumberAndRefusedWhenUnknownOrNotFinite)
+{
+    const NxParameter numbers[] = { NX_SKIN_WIDTH, NX_DEFAULT_SLEEP_LIN_VEL_SQUARED, NX_DEFAULT_SLEEP_ANG_VEL_SQUARED,
+                                    NX_BOUNCE_THRESHOLD, NX_MAX_ANGULAR_VELOCITY, NX_CONTINUOUS_CD, NX_CCD_EPSILON,
+                                    98, 127 };
+    for (NxParameter p : numbers)
+    {
+        EXPECT_TRUE(sdk->setParameter(p, 0.125f + p));
+        EXPECT_EQ(0.125f + p, sdk->getParameter(p)) << p;
+    }
+    const size_t errors = output.errors.size();
+    EXPECT_FALSE(sdk->setParameter(NX_PARAMS_NUM_VALUES, 1.0f));
+    EXPECT_FALSE(sdk->setParameter(NX_SKIN_WIDTH, kNaN));
+    EXPECT_EQ(1.125f, sdk->getParameter(NX_SKIN_WIDTH));
+    EXPECT_EQ(errors + 2, output.errors.size());
+}
+
+TEST_F(PhysicsKitTest, NewBodiesTakeTheSleepDefaultsFromTheSquaredParameters)
+{
+    sdk->setParameter(NX_DEFAULT_SLEEP_LIN_VEL_SQUARED, 0.09f);
+    sdk->setParameter(NX_DEFAULT_SLEEP_ANG_VEL_SQUARED, 0.25f);
+    NxActor* box = Box(0, 3, 0);
+    EXPECT_NEAR(0.3f, box->getSleepLinearVelocity(), 1e-6f);
+    EXPECT_NEAR(0.5f, box->getSleepAngularVelocity(), 1e-6f);
+}
+
+TEST_F(PhysicsKitTest, InvalidValuesAreRefusedWithAnErrorAndTheOldValueKept)
+{
+    NxActor* box = Box(0, 3, 0, 2.0f);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> set;
+        std::function<bool()> unchanged;
+    };
+    const NxVec3 nan3(kNaN, 0, 0);
+    const std::vector<Case> cases = {
+        { "gravity", [&] { scene->setGravity(nan3); },
+          [&] {
+              NxVec3 g;
+              scene->getGravity(g);
+              return g.y == -9.81f && g.x == 0;
+          } },
+        { "velocity", [&] { box->setLinearVelocity(nan3); }, [&] { return box->getLinearVelocity().x == 0; } },
+        { "angular velocity", [&] { box->setAngularVelocity(nan3); }, [&] { return box->getAngularVelocity().x == 0; } },
+        { "force", [&] { box->addForce(nan3, NX_IMPULSE, true); }, [&] { return box->getLinearVelocity().x == 0; } },
+        { "torque", [&] { box->addTorque(nan3, NX_IMPULSE, true); }, [&] { return box->getAngularVelocity().x == 0; } },
+        { "mass zero", [&] { box->setMass(0); }, [&] { return box->getMass() == 2.0f; } },
+        { "mass negative", [&] { box->setMass(-1); }, [&] { return box->getMass() == 2.0f; } },
+        { "mass nan", [&] { box->setMass(kNaN); }, [&] { return box->getMass() == 2.0f; } },
+        { "inertia", [&] { box->setMassSpaceInertiaTensor(NxVec3(0, 1, 1)); },
+          [&] { return box->getMassSpaceInertiaTensor().x > 0; } },
+        { "damping", [&] { box->setLinearDamping(kNaN); }, [&] { return box->getLinearDamping() == 0; } },
+        { "pose", [&] { box->setGlobalPosition(nan3); }, [&] { return box->getGlobalPosition().y == 3.0f; } },
+        { "rotation", [&] { box->setGlobalOrientationQuat(NxQuat(0, 0, 0, 0)); },
+          [&] { return box->getGlobalOrientationQuat().w == 1.0f; } },
+        { "size", [&] { box->getShapes()[0]->setDimensions(NxVec3(kNaN, 1, 1)); },
+          [&] { return box->getShapes()[0]->getDimensions().x == 0.5f; } },
+        { "move of a dynamic body", [&] { box->moveGlobalPosition(NxVec3(9, 9, 9)); },
+          [&] { return box->getGlobalPosition().x == 0; } },
+        { "step", [&] { scene->simulate(kNaN); }, [&] { return box->getGlobalPosition().y == 3.0f; } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const size_t errors = output.errors.size();
+        c.set();
+        EXPECT_EQ(errors + 1, output.errors.size());
+        EXPECT_TRUE(c.unchanged());
+    }
+    NxBodyDesc body;
+    body.mass = kNaN;
+    EXPECT_FALSE(body.isValid());
+    NxBoxShapeDesc shape;
+    shape.dimensions = NxVec3(1, 1, 1);
+    NxActorDesc desc;
+    desc.shapes = { &shape };
+    desc.body = &body;
+    EXPECT_EQ(nullptr, scene->createActor(desc));
+}
+
+TEST_F(PhysicsKitTest, ContinuousCollisionStopsAFastSmallBodyAtAThinWall)
+{
+    struct Case
+    {
+        bool continuous;
+        bool passes;
+    };
+    for (const Case c : { Case{ false, true }, Case{ true, false } })
+    {
+        SCOPED_TRACE(c.continuous);
+        sdk->setParameter(NX_CONTINUOUS_CD, c.continuous ? 1.0f : 0.0f);
+        NxBoxShapeDesc wallShape;
+        wallShape.dimensions = NxVec3(0.05f, 5, 5);
+        NxActorDesc wallDesc;
+        wallDesc.shapes = { &wallShape };
+        NxActor* wall = scene->createActor(wallDesc);
+        const float points[] = { -0.1f, 0, 0, 0.1f, 0, 0, 0, -0.1f, 0, 0, 0.1f, 0, 0, 0, -0.1f, 0, 0, 0.1f };
+        const uint32_t triangles[] = { 0, 2, 4, 2, 1, 4, 1, 3, 4, 3, 0, 4, 2, 0, 5, 1, 2, 5, 3, 1, 5, 0, 3, 5 };
+        NxSimpleTriangleMesh mesh;
+        mesh.numVertices = 6;
+        mesh.numTriangles = 8;
+        mesh.pointStrideBytes = 12;
+        mesh.triangleStrideBytes = 12;
+        mesh.points = points;
+        mesh.triangles = triangles;
+        NxCCDSkeleton* skeleton = sdk->createCCDSkeleton(mesh);
+        ASSERT_NE(nullptr, skeleton);
+        NxSphereShapeDesc ball;
+        ball.radius = 0.1f;
+        ball.ccdSkeleton = skeleton;
+        NxBodyDesc body;
+        body.flags = NX_BF_DISABLE_GRAVITY;
+        body.linearVelocity = NxVec3(200, 0, 0);
+        NxActorDesc desc;
+        desc.shapes = { &ball };
+        desc.body = &body;
+        desc.density = 1;
+        desc.globalPose = At(-1, 0, 0);
+        NxActor* bullet = scene->createActor(desc);
+        Step(3);
+        EXPECT_EQ(c.passes, bullet->getGlobalPosition().x > 0.5f) << bullet->getGlobalPosition().x;
+        scene->releaseActor(*bullet);
+        scene->releaseActor(*wall);
+        sdk->releaseCCDSkeleton(*skeleton);
+    }
+}
+
+TEST_F(PhysicsKitTest, TheSameCreationsAndStepsGiveBitIdenticalPosesAndReports)
+{
+    auto run = [&](std::vector<float>& poses, std::vector<uint32_t>& events) {
+        NxSceneDesc desc;
+        desc.gravity = NxVec3(0, -9.81f, 0);
+        NxScene* own = sdk->createScene(desc);
+        Reports local;
+        own->setUserContactReport(&local);
+        own->setActorGroupPairFlags(1, 0, NX_NOTIFY_ON_START_TOUCH | NX_NOTIFY_ON_END_TOUCH | NX_NOTIFY_ON_TOUCH);
+        NxBoxShapeDesc floorShape;
+        floorShape.dimensions = NxVec3(10, 0.5f, 10);
+        NxActorDesc floorDesc;
+        floorDesc.shapes = { &floorShape };
+        floorDesc.globalPose = At(0, -0.5f, 0);
+        own->createActor(floorDesc);
+        std::vector<NxActor*> boxes;
+        for (int i = 0; i < 12; ++i)
+        {
+            NxBoxShapeDesc box;
+            box.dimensions = NxVec3(0.5f, 0.5f, 0.5f);
+            NxBodyDesc body;
+            NxActorDesc actor;
+            actor.shapes = { &box };
+            actor.body = &body;
+            actor.density = 1;
+            actor.group = 1;
+            actor.globalPose = At(0.3f * (i % 3), 0.6f + 1.05f * i, 0.2f * (i % 2));
+            boxes.push_back(own->createActor(actor));
+        }
+        for (int s = 0; s < 100; ++s)
+        {
+            own->simulate(kStep);
+            own->fetchResults(NX_RIGID_BODY_FINISHED, true);
+        }
+        for (NxActor* box : boxes)
+        {
+            const NxVec3 p = box->getGlobalPosition();
+            const NxQuat q = box->getGlobalOrientationQuat();
+            poses.insert(poses.end(), { p.x, p.y, p.z, q.x, q.y, q.z, q.w });
+        }
+        for (const ContactEvent& e : local.contacts)
+            events.push_back(e.events);
+        sdk->releaseScene(*own);
+    };
+    std::vector<float> firstPoses, secondPoses;
+    std::vector<uint32_t> firstEvents, secondEvents;
+    run(firstPoses, firstEvents);
+    run(secondPoses, secondEvents);
+    ASSERT_EQ(firstPoses.size(), secondPoses.size());
+    EXPECT_EQ(0, std::memcmp(firstPoses.data(), secondPoses.data(), firstPoses.size() * sizeof(float)));
+    EXPECT_EQ(firstEvents, secondEvents);
+    EXPECT_FALSE(firstEvents.empty());
+}
+} // namespace

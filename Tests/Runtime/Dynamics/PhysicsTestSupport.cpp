@@ -1,0 +1,127 @@
+#include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
+
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifiers.h"
+#include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
+
+std::vector<HeardMessage>& HeardMessages()
+{
+    static std::vector<HeardMessage> heard;
+    return heard;
+}
+
+namespace
+{
+int gStep = 0;
+
+void ProbeHandler(Object* receiver, int messageIndex, MessageData& data)
+{
+    PhysicsMessageProbe& probe = *static_cast<PhysicsMessageProbe*>(receiver);
+    const std::string message = GetMessageHandler().GetMessage(messageIndex).messageName;
+    HeardMessage heard{ gStep, probe.GetGameObject().GetName(), message, nullptr, Collision() };
+    if (data.type == MessageIdentifier::kCollisionParameter)
+        heard.record = *static_cast<Collision*>(data.GetPointer());
+    else
+        heard.other = data.GetObject<Collider>();
+    HeardMessages().push_back(heard);
+    if (probe.action)
+        probe.action(message);
+}
+
+void InitializeProbe()
+{
+    for (MessageIdentifier* message : { &kOnTriggerEnter, &kOnTriggerStay, &kOnTriggerExit })
+        RegisterMessageCallback(PhysicsMessageProbe::kClassID, *message, &ProbeHandler, ClassID(Collider));
+    for (MessageIdentifier* message : { &kOnCollisionEnter, &kOnCollisionStay, &kOnCollisionExit })
+        RegisterMessageCallback(PhysicsMessageProbe::kClassID, *message, &ProbeHandler,
+                                MessageIdentifier::kCollisionParameter);
+}
+
+void RegisterPhysicsTestClasses()
+{
+    Object::RegisterClassCallbacks(PhysicsMessageProbe::kClassID, &PhysicsMessageProbe::RegisterClass,
+                                   &InitializeProbe, nullptr);
+}
+
+const bool gEnvironmentAdded = AddSceneTestEnvironment(&RegisterPhysicsTestClasses);
+} // namespace
+
+void PhysicsMessageProbe::RegisterClass()
+{
+    Object::RegisterClass(kClassID, ClassID(Component), "PhysicsMessageProbe", sizeof(PhysicsMessageProbe),
+                          &ProduceClassInstance<PhysicsMessageProbe>, false);
+}
+
+void PhysicsWorldTest::SetUp()
+{
+    ASSERT_NE(nullptr, GetPhysicsSDKIfKit());
+    ResetVirtualTime();
+    if (GetPhysicsManagerPtr() == nullptr)
+    {
+        PhysicsManager* physics = Object::Produce<PhysicsManager>();
+        physics->Reset();
+        SetManagerInContext(ManagerContext::kPhysicsManager, physics);
+        physics->PostLoad(0);
+    }
+    manager().Reset();
+    manager().PostLoad(0);
+    HeardMessages().clear();
+    gStep = 0;
+}
+
+void PhysicsWorldTest::TearDown()
+{
+    for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
+        if (GameObject* go = dynamic_cast<GameObject*>(Object::FindInstanceInMemory(*it)))
+            DestroyGameObjectAndComponents(go);
+    m_Made.clear();
+    // Each test starts from an empty scene.
+    manager().WorldCleared();
+    EXPECT_EQ(0u, GetPhysicsScene()->getNbActors());
+}
+
+PhysicsManager& PhysicsWorldTest::manager()
+{
+    return GetPhysicsManager();
+}
+
+GameObject& PhysicsWorldTest::Make(const char* name, const Vector3f& position,
+                                   std::initializer_list<const char*> components)
+{
+    GameObject& go = CreateGameObject(name, "Transform", nullptr);
+    m_Made.push_back(go.GetInstanceID());
+    go.QueryComponent<Transform>()->SetPosition(position);
+    for (const char* component : components)
+    {
+        std::string error;
+        EXPECT_NE(nullptr, AddComponentByName(go, component, &error)) << error;
+    }
+    return go;
+}
+
+PhysicsMessageProbe& PhysicsWorldTest::Probe(GameObject& go, int interest)
+{
+    std::string error;
+    auto* probe = static_cast<PhysicsMessageProbe*>(ProduceAndAddComponent(go, PhysicsMessageProbe::kClassID, nullptr, &error));
+    probe->interest = interest;
+    go.UpdateMessageMask();
+    return *probe;
+}
+
+void PhysicsWorldTest::Step(int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        gStep = ++step;
+        GetFixedBehaviourManager()->Update();
+        manager().FixedStep();
+    }
+}
+
+void PhysicsWorldTest::Destroy(GameObject& go)
+{
+    DestroyGameObjectAndComponents(&go);
+}
