@@ -37,7 +37,7 @@ public class SavedProgressBench : MonoBehaviour
         intKeys = new string[47];
         for (int i = 0; i < intKeys.Length; ++i)
             intKeys[i] = "bench.int" + i;
-        kindNames = PlacedUnit.unitKindNames;
+        kindNames = GameConstants.unitKindNames;
         return 0;
     }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/RecordingDeviceStart.h"
 #include "Platform/Physics/MemoryStream.h"
 #include "Platform/Physics/PhysicsKit.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
@@ -72,11 +73,7 @@ void CheckConsistent(const Mesh& mesh)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Damaged meshes log; the console is not what is being tested.
-    SetLogConsoleStreamForTests(std::fopen("/dev/null", "w"));
-    StartClassRegistryForTests();
-    gDevice = new RecordingGfxDevice();
-    SetGfxDevice(gDevice);
+    gDevice = StartClassesOnRecordingDevice();
     SetPhysicsKit(&gKit, &gKit);
     return 0;
 }

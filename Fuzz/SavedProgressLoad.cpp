@@ -7,7 +7,10 @@
 // double or a text), then the value's bytes (a text: one length byte, then
 // the text). Whatever the store holds, no error leaves the load, every
 // count lies within 0 to 230 and within the numbers stored under its kind,
-// and every position is finite.
+// and every position is finite. Then a resumed level sets up on what was
+// loaded (the game test scripts' level restore, on their grid stand-in):
+// no error leaves the restore, and the level can still end, its route open
+// and every restored unit on the board.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +49,7 @@ struct Progress
     MonoClassField* positions = nullptr;
     std::vector<std::string> keys;
     std::vector<std::string> kindNames;
+    MonoMethod* restore = nullptr;
 };
 Progress gProgress;
 
@@ -159,6 +163,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     gProgress.keys = StringArray(StaticArray(progress, "keys"));
     gProgress.kindNames = KindNames(kinds);
     FuzzCheck(gProgress.keys.size() == 48 && gProgress.kindNames.size() == kKinds);
+    MonoClass* restore = GetMonoManager().FindClassInAssemblies("", "LevelRestoreProbe");
+    FuzzCheck(restore != nullptr);
+    gProgress.restore = mono_class_get_method_from_name(restore, "RestoreLoaded", 1);
+    FuzzCheck(gProgress.restore != nullptr);
 
     // The scripts' preferences are this store: a position given here loads.
     UserDefaults& defaults = UserDefaults::Standard();
@@ -235,5 +243,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         for (int i = 0; i < 3 * kCapacity; ++i)
             FuzzCheck(std::isfinite(xyz[i]));
     }
+
+    void* args[] = { mono_string_new(mono_domain_get(), "") };
+    MonoObject* wrong = mono_runtime_invoke(gProgress.restore, nullptr, args, &exception);
+    FuzzCheck(exception == nullptr && wrong != nullptr);
+    const std::string problems = ScriptingStringToStdString(reinterpret_cast<MonoString*>(wrong));
+    if (!problems.empty())
+        std::fprintf(stderr, "level restore: %s\n", problems.c_str());
+    FuzzCheck(problems.empty());
     return 0;
 }

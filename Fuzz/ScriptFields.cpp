@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as the script fields of a behaviour of the
-// script-field test classes (Tests/Managed/ScriptFieldScripts.cs), behind the
-// behaviour's own fields. The first byte picks the class (low seven bits)
+// script-field test classes (Tests/Managed/ScriptFieldScripts.cs) or of the
+// engine's GUI skin, behind the behaviour's own fields. The first byte picks the class (low seven bits)
 // and the path: straight into the bound instance, as on the main thread, or
 // (high bit) as on the loading thread, copied along the class's type tree
 // and put into the instance when it binds. Whatever the bytes:
@@ -23,10 +23,20 @@
 
 namespace
 {
-// Every field kind, the selection and depth rules, styles, lists and arrays of objects.
-const char* const kClasses[] = {
-    "FieldEverything", "FieldSelection", "FieldPrivateAgain", "FieldShortEnum", "FieldDepth",   "FieldSelfNesting",
-    "FieldStyle",      "FieldOwnClass",  "ArrayDepth",        "ArrayShortEnum", "ListBehaviour", "ListNamedValue",
+// Every field kind, the selection and depth rules, styles, lists and arrays
+// of objects; and the engine's GUI skin, whose stored form a skin asset is
+// (its font, the built-in controls' styles, the custom styles and the
+// text-editing settings): the seeds GUISkin* pick it.
+struct ScriptClass
+{
+    const char* nameSpace;
+    const char* name;
+};
+const ScriptClass kClasses[] = {
+    { "", "FieldEverything" }, { "", "FieldSelection" },   { "", "FieldPrivateAgain" }, { "", "FieldShortEnum" },
+    { "", "FieldDepth" },      { "", "FieldSelfNesting" }, { "", "FieldStyle" },        { "", "FieldOwnClass" },
+    { "", "ArrayDepth" },      { "", "ArrayShortEnum" },   { "", "ListBehaviour" },     { "", "ListNamedValue" },
+    { "ZorvaEngine", "GUISkin" },
 };
 const size_t kClassCount = sizeof(kClasses) / sizeof(kClasses[0]);
 const std::uint8_t kLoadingThreadPath = 0x80;
@@ -73,7 +83,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     SetLogConsoleStreamForTests(std::fopen("/dev/null", "w"));
     for (size_t i = 0; i < kClassCount; ++i)
     {
-        MonoBehaviour* behaviour = host.NewBehaviour(kClasses[i]);
+        MonoBehaviour* behaviour = host.NewBehaviour(kClasses[i].name, kClasses[i].nameSpace);
         std::vector<std::uint8_t> whole;
         WriteObjectToVector(*behaviour, whole);
         const size_t fields = WriteScriptFields(*behaviour).size();
@@ -91,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     const size_t klass = (data[0] & ~kLoadingThreadPath) % kClassCount;
     const bool loadingThread = (data[0] & kLoadingThreadPath) != 0;
 
-    MonoBehaviour* behaviour = gHost->NewBehaviour(kClasses[klass]);
+    MonoBehaviour* behaviour = gHost->NewBehaviour(kClasses[klass].name, kClasses[klass].nameSpace);
     std::vector<std::uint8_t> bytes = WithPrefix(klass, data + 1, size - 1);
     ReadObjectFromVector(*behaviour, bytes, loadingThread ? kThreadedSerialization : 0);
     if (loadingThread)
@@ -99,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     FuzzCheck(behaviour->GetInstance() != nullptr);
 
     const std::vector<std::uint8_t> written = WriteScriptFields(*behaviour);
-    MonoBehaviour* again = gHost->NewBehaviour(kClasses[klass]);
+    MonoBehaviour* again = gHost->NewBehaviour(kClasses[klass].name, kClasses[klass].nameSpace);
     std::vector<std::uint8_t> rewritten = WithPrefix(klass, written.data(), written.size());
     ReadObjectFromVector(*again, rewritten);
     FuzzCheck(WriteScriptFields(*again) == written);

@@ -23,6 +23,7 @@
 #include "External/vorlex/Library/intshader.h"
 #include "External/vorlex/Library/pass.h"
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/RecordingDeviceStart.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -142,11 +143,7 @@ void CheckAndApply(Vorlex::IntShader& shader)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // Broken texts print their messages; the console is not what is tested.
-    SetLogConsoleStreamForTests(std::fopen("/dev/null", "w"));
-    StartClassRegistryForTests();
-    gDevice = new RecordingGfxDevice();
-    SetGfxDevice(gDevice);
+    gDevice = StartClassesOnRecordingDevice();
     gGraphicsCaps.hasFixedFunction = true;
     gGraphicsCaps.hasBlendColorFactors = true;
     gGraphicsCaps.hasSeparateAlphaBlend = true;

@@ -8,9 +8,12 @@
 #                                 (the C# of Tests/Managed/Game built
 #                                 against them)
 #   zorva_game_test_scripts       the target that fills it
-#   ZORVA_GAME_FIXTURE_BUNDLES_DIR one bundle per progress scene of
-#                                 Tests/Fixtures/Game: ProgressWrite and
-#                                 ProgressShow, built on that folder
+#   ZORVA_GAME_FIXTURE_BUNDLES_DIR one bundle per scene of
+#                                 Tests/Fixtures/Game: ProgressWrite,
+#                                 ProgressShow, the two levels of
+#                                 SettingsCarry, RisingText, PointerBoard,
+#                                 LevelPlay, QuadSheet and Explosion, built
+#                                 on that folder
 #   zorva_game_fixture_bundles    the target that writes them
 include(${CMAKE_SOURCE_DIR}/managed/ZorvaManaged.cmake)
 if(NOT TARGET zorva_game_test_scripts)
@@ -54,16 +57,43 @@ if(NOT TARGET zorva_game_test_scripts)
     set(databuilder_program ${CMAKE_SOURCE_DIR}/scripts/sanitize/run.sh $<TARGET_FILE:zorva-databuilder>)
   endif()
   set(bundles "")
-  foreach(scene ProgressWrite ProgressShow)
+  foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText PointerBoard LevelPlay)
     set(bundle ${ZORVA_GAME_FIXTURE_BUNDLES_DIR}/${scene})
     set(descriptions ${common_descriptions} ${fixtures}/Game/${scene}Scene.bundle.txt)
-    if(scene STREQUAL "ProgressShow")
+    # The settings scenes are two levels.
+    if(scene STREQUAL "SettingsCarry")
+      list(TRANSFORM descriptions REPLACE ".*/Player/SettingsManagers\\.bundle\\.txt$" "${fixtures}/Game/TwoLevelManagers.bundle.txt")
+    endif()
+    if(scene MATCHES "^(ProgressShow|RisingText|LevelPlay)$")
       list(APPEND descriptions ${CMAKE_SOURCE_DIR}/Content/DefaultResources.bundle.txt)
     endif()
     add_custom_command(OUTPUT ${bundle}/Data/mainData
       COMMAND ${CMAKE_COMMAND} -E rm -rf ${bundle}
       COMMAND ${databuilder_program} --out ${bundle} --managed ${ZORVA_GAME_TEST_MANAGED_DIR} ${descriptions}
       DEPENDS zorva-databuilder ${descriptions} ${ZORVA_GAME_TEST_MANAGED_DIR}/GameTestScripts.dll ${copied}
+      COMMENT "Building the game fixture bundle ${scene}"
+      VERBATIM)
+    list(APPEND bundles ${bundle}/Data/mainData)
+  endforeach()
+  # The scenes of the game's pictures carry their own script manager: the
+  # player settings and managers, then the scene.
+  # The explosion scene has its own settings and managers, with the game's
+  # effect shaders and pictures and the built-in resources.
+  foreach(scene QuadSheet Explosion)
+    set(bundle ${ZORVA_GAME_FIXTURE_BUNDLES_DIR}/${scene})
+    if(scene STREQUAL "Explosion")
+      set(descriptions ${fixtures}/Player/SettingsManagers.bundle.txt ${CMAKE_SOURCE_DIR}/Content/DefaultResources.bundle.txt
+        ${CMAKE_SOURCE_DIR}/Content/Effects.bundle.txt ${fixtures}/Game/${scene}Scene.bundle.txt)
+    else()
+      set(descriptions ${fixtures}/Player/PortraitPlayer.bundle.txt ${fixtures}/Player/SettingsManagers.bundle.txt
+        ${fixtures}/Player/Managers.bundle.txt ${fixtures}/Game/${scene}Scene.bundle.txt)
+    endif()
+    add_custom_command(OUTPUT ${bundle}/Data/mainData
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${bundle}
+      COMMAND ${databuilder_program} --out ${bundle} --managed ${ZORVA_GAME_TEST_MANAGED_DIR} ${descriptions}
+      DEPENDS zorva-databuilder ${descriptions} ${fixtures}/Game/Sprite.shader ${CMAKE_SOURCE_DIR}/Content/Shaders/EffectGlow.shader
+        ${CMAKE_SOURCE_DIR}/Content/Shaders/EffectSmoke.shader ${CMAKE_SOURCE_DIR}/Content/Shaders/EffectShimmer.shader
+        ${ZORVA_GAME_TEST_MANAGED_DIR}/GameTestScripts.dll ${copied}
       COMMENT "Building the game fixture bundle ${scene}"
       VERBATIM)
     list(APPEND bundles ${bundle}/Data/mainData)

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the whole suite with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer in its own build folder and runs it. Any report
-# ends the program that made it. Only the script runtime's own leaks and
-# reports are suppressed (scripts/sanitize/); the engine's never are.
+# ends the program that made it. Only libraries' own leaks and reports (the
+# script runtime's, the message bus's) are suppressed (scripts/sanitize/); the
+# engine's never are.
 set -e
 cd "$(dirname "$0")/.."
 root=$(pwd)

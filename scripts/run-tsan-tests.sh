@@ -4,12 +4,14 @@
 # loading thread and the main thread's integration share the persistent
 # manager's and the instance-ID map's locks; the job scheduler's queue and
 # groups are shared by its workers and the waiter, and skinning jobs run on
-# them side by side: that is what this run checks.
+# them side by side; the loading thread makes audio sounds while the main
+# thread plays, and a download grows while the audio kit streams from it:
+# that is what this run checks.
 set -e
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_TSAN:-build-tsan}
 JOBS=${JOBS:-$(nproc)}
-TARGETS="test_Runtime_Serialize_Loading test_Runtime_Threads_JobScheduler test_Runtime_Filters_Deformation_Threaded"
+TARGETS="test_Runtime_Serialize_Loading test_Runtime_Threads_JobScheduler test_Runtime_Filters_Deformation_Threaded test_Runtime_Audio_Threaded"
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \

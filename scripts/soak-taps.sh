@@ -2,39 +2,49 @@
 # Soak: the default game under 100,000 taps. Builds a device script of
 # TAPS taps (one every two frames, spread over the landscape screen), plays
 # it on the default game with its own end switched off, and prints the
-# player's resident memory every EVERY presented frames. After the first
-# thousand taps the resident memory must stay flat: the script fails when it
-# grows by more than ALLOWED_KB from the first sample after them to the last.
+# player's resident memory every EVERY presented frames. The memory rises
+# while the level settles; from frame SETTLED on it must stay flat: the
+# script fails when it grows by more than ALLOWED_KB from the first sample
+# at or after SETTLED to the last.
 #
-#   scripts/soak-taps.sh            (BUILD=build TAPS=100000 EVERY=10000 ALLOWED_KB=2048)
+#   scripts/soak-taps.sh   (BUILD=build TAPS=100000 EVERY=10000 SETTLED=20000 ALLOWED_KB=2048 JOBS=3)
 #
-# Not part of make test: it takes about a minute.
+# Not part of make test: 100,000 taps take about 7 minutes (README.md).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
 TAPS=${TAPS:-100000}
 EVERY=${EVERY:-10000}
+SETTLED=${SETTLED:-20000}
 ALLOWED_KB=${ALLOWED_KB:-2048}
-JOBS=${JOBS:-4}
+JOBS=${JOBS:-3}
 
 cmake --build "$BUILD" -j "$JOBS" --target zorva-player zorva-databuilder zorva_default_bundle >/dev/null
 
 work=$(mktemp -d /tmp/zorva-soak-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# The default game without its quitter, which would end the run at frame 150.
+# The default game as make run builds it (every description of Content/,
+# which name the shaders, meshes and clips beside them and one another's
+# objects), without its quitter, which would end the run at frame 150.
+cp -r Content "$work/Content"
 awk '
     /^object MonoBehaviour name=Demo.Quit$/ { skipping = 1; next }
     skipping && /^$/ { skipping = 0; next }
     skipping { next }
     { sub(/, \(114, @Demo.Quit\)/, ""); print }
-' Content/Game.bundle.txt > "$work/Soak.bundle.txt"
-if grep -q "Demo.Quit" "$work/Soak.bundle.txt"; then
+' Content/Game.bundle.txt > "$work/Content/Game.bundle.txt"
+if grep -q "Demo.Quit" "$work/Content/Game.bundle.txt"; then
     echo "soak-taps: could not take the quitter out of Content/Game.bundle.txt" >&2
     exit 1
 fi
-"$BUILD/Tools/DataBuilder/zorva-databuilder" --out "$work/Bundle" --managed "$BUILD/Data/Managed" "$work/Soak.bundle.txt" >/dev/null
+if ! "$BUILD/Tools/DataBuilder/zorva-databuilder" --out "$work/Bundle" --managed "$BUILD/Data/Managed" \
+        "$work"/Content/*.bundle.txt >"$work/builder.txt" 2>&1; then
+    echo "soak-taps: the data builder refused the soak bundle" >&2
+    tail -20 "$work/builder.txt" >&2
+    exit 1
+fi
 
 # One tap every two display-link frames (1/30 s each): down in one frame, up
 # in the next.
@@ -70,8 +80,8 @@ while kill -0 "$player" 2>/dev/null; do
         if [ -n "$kb" ]; then
             frame=$((marked * EVERY))
             printf "frame %7d  resident %7d KB\n" "$frame" "$kb"
-            # The first sample after the first thousand taps.
-            if [ -z "$first" ] && [ "$frame" -ge 2000 ]; then first=$kb; firstFrame=$frame; fi
+            # The first sample once the level has settled.
+            if [ -z "$first" ] && [ "$frame" -ge "$SETTLED" ]; then first=$kb; firstFrame=$frame; fi
             last=$kb
         fi
     fi
@@ -86,7 +96,7 @@ if [ "$status" -ne 0 ]; then
 fi
 echo "soak-taps: $(grep -c "touch" "$work/out.txt" || true) touch lines from the game"
 if [ -z "$first" ] || [ -z "$last" ]; then
-    echo "soak-taps: no samples" >&2
+    echo "soak-taps: no samples from frame $SETTLED on" >&2
     exit 1
 fi
 growth=$((last - first))

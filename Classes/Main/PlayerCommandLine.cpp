@@ -82,7 +82,8 @@ bool ParsePlayerCommandLine(int argc, const char* const argv[], PlayerOptions* o
 
         const bool takesValue = option == "--bundle" || option == "--home" || option == "--events" ||
             option == "--frames" || option == "--seconds" || option == "--screen" || option == "--frames-out" ||
-            option == "--every" || option == "--gl-api" || option == "--stats-out" || option == "--window-scale";
+            option == "--every" || option == "--gl-api" || option == "--stats-out" || option == "--window-scale" ||
+            option == "--audio-out";
         if (!takesValue)
         {
             *error = "unknown option " + option;
@@ -106,6 +107,8 @@ bool ParsePlayerCommandLine(int argc, const char* const argv[], PlayerOptions* o
             options->framesOut = value;
         else if (option == "--stats-out")
             options->statsOut = value;
+        else if (option == "--audio-out")
+            options->audioOut = value;
         else if (option == "--frames")
             valid = ParseWhole(value, 1, kMostFrames, &options->frames);
         else if (option == "--seconds")
@@ -151,7 +154,7 @@ std::string PlayerUsage(const char* program)
     return std::string("usage: ") + program +
         " --bundle DIR [--home DIR] [--events FILE] [--frames N | --seconds S]\n"
         "       [--screen WxH] [--frames-out DIR [--every K]] [--stats-out FILE] [--realtime]\n"
-        "       [--gl-api 1|2] [--window [--window-scale N]]\n"
+        "       [--gl-api 1|2] [--audio-out FILE.wav] [--window [--window-scale N]]\n"
         "  --bundle DIR      the application bundle (its Data folder holds the game)\n"
         "  --home DIR        the device's home: Documents, Caches, user defaults\n"
         "                    (default: DIR-home beside the bundle)\n"
@@ -165,6 +168,7 @@ std::string PlayerUsage(const char* program)
         "  --every K         only every K-th presented frame\n"
         "  --stats-out FILE  write each presented frame's draw statistics, a line a frame\n"
         "  --realtime        pace frames on the wall clock instead of virtual time\n"
+        "  --audio-out FILE  write the device's audio output as a 16-bit WAV file\n"
         "  --gl-api 1|2      offer only an OpenGL ES 1.1 (1) or 2.0 (2) context, as the\n"
         "                    handheld's older (1) and newer models did (default: both,\n"
         "                    and ES 2.0 is taken)\n"

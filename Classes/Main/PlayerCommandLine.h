@@ -3,7 +3,7 @@
 //
 //   zorva-player --bundle DIR [--home DIR] [--events FILE]
 //                [--frames N | --seconds S] [--screen WxH]
-//                [--frames-out DIR [--every K]] [--stats-out FILE] [--realtime]
+//                [--frames-out DIR [--every K]] [--stats-out FILE] [--realtime] [--audio-out FILE.wav]
 //                [--gl-api 1|2] [--window [--window-scale N]]
 //
 // The engine itself takes no options.
@@ -35,6 +35,8 @@ struct PlayerOptions
     // empty for none.
     std::string statsOut;
     bool realtime = false;
+    // WAV file for the device's audio output; empty for none.
+    std::string audioOut;
     // The only OpenGL ES API the device offers (1 or 2); 0: both.
     int glApi = 0;
     // Show the screen in a desktop window, on the wall clock.

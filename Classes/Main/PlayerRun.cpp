@@ -4,6 +4,7 @@
 #include "Classes/Main/PlayerCommandLine.h"
 #include "Classes/Main/PresentedFrameWriter.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
+#include "Platform/Audio/AudioOutput.h"
 #include "Platform/Foundation/Bundle.h"
 #include "Platform/Foundation/SimulatedDevice.h"
 #include "Platform/GL/GLContext.h"
@@ -241,6 +242,24 @@ int RunPlayerProgram(int argc, char* argv[])
     clock.SetMode(options.realtime ? kDeviceClockRealtime : kDeviceClockVirtual);
     clock.Reset();
 
+    // The audio output renders the mix up to each refresh's time, before the
+    // frame of that refresh runs, and writes it when asked to.
+    AudioOutputReset();
+    if (!options.audioOut.empty())
+    {
+        if (!AudioOutputOpenWav(options.audioOut, &error))
+        {
+            std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+            return 1;
+        }
+        static const bool finishedAtExit = std::atexit(&AudioOutputFinish) == 0;
+        (void)finishedAtExit;
+    }
+    const int audioObserver = RunLoop::Main().AddRefreshObserver([](double time) { AudioOutputRenderTo(time); });
+    // On the wall clock the mix is rendered ahead by the output's own thread.
+    if (options.realtime)
+        AudioOutputStartRealtime();
+
     // The end of the run is the system terminating the application: the
     // delegate shuts the player down, and the run loop stops instead of the
     // process ending, so the frames and files are complete when the run returns.
@@ -296,6 +315,8 @@ int RunPlayerProgram(int argc, char* argv[])
         application.SetDelegate(nullptr);
         application.SetTerminationHandler(nullptr);
     }
+    RunLoop::Main().RemoveRefreshObserver(audioObserver);
+    AudioOutputFinish();
     sink.Remove();
     if (frames.writer)
         frames.writer->Finish();

@@ -14,6 +14,8 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "Runtime/Animation/AnimationManager.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraServices.h"
 #include "Runtime/Camera/Culler.h"
@@ -249,6 +251,12 @@ void UpdateDeviceInput()
     UpdatePlatformInput();
 }
 
+bool OverrideIPodMusic()
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr && settings->GetOverrideIPodMusic();
+}
+
 int GetPreferenceInt(const std::string& key, int defaultValue)
 {
     return PlayerPrefs::GetInt(key, defaultValue);
@@ -282,8 +290,19 @@ void InstallEngineHooks()
     neighbours.physicsFixedStep = &PhysicsFixedStep;
     neighbours.physicsEndFixedSteps = &PhysicsEndFixedSteps;
     neighbours.physicsFrameUpdate = &PhysicsFrameUpdate;
+    neighbours.audioFixedUpdate = &AudioManagerFixedUpdate;
+    neighbours.audioUpdate = &AudioManagerUpdate;
+    neighbours.setAudioPause = &AudioManagerSetPause;
+    // One entry for both phases: the manager picks its list by the time
+    // manager's fixed-step flag.
+    neighbours.animationFixedUpdate = &AnimationManager::UpdateAll;
+    neighbours.animationUpdate = &AnimationManager::UpdateAll;
     SetPlayerLoopNeighbours(neighbours);
     SetPhysicsPlayerHooks(PhysicsPlayerHooks{ &ContentUsesContinuousCollision });
+    // The audio start-up reads the player setting that silences other applications' audio.
+    AudioManagerHooks audio = GetAudioManagerHooks();
+    audio.getOverrideIPodMusic = &OverrideIPodMusic;
+    SetAudioManagerHooks(audio);
     // A loaded level's particle systems take one step before its first frame.
     GetEngineLoadingHooks().updateParticlesAndQueuedRenderers = &UpdateParticlesAndQueuedRenderers;
     ParticlePlayerHooks particles = {};

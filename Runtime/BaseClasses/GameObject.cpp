@@ -1,5 +1,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 
+#include "Runtime/BaseClasses/ScriptingInterface.h"
+
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -208,6 +210,30 @@ Component* GameObject::QueryComponentByClassID(int classID)
     for (size_t i = 0; i < m_Component.size(); ++i)
         if (Object::IsClassDerivedFrom(m_Component[i].first, classID))
             return m_Component[i].second.Resolve();
+    return nullptr;
+}
+
+Component* GameObject::QueryComponentByClassIDOrScript(int classID, Object* script)
+{
+    if (classID != ClassID(MonoBehaviour))
+        return QueryComponentByClassID(classID);
+    if (script == nullptr)
+        return nullptr;
+    ComponentScriptingInterface& scripting = GetComponentScriptingInterface();
+    ScriptingClassPtr scriptClass = scripting.GetScriptClass(*script);
+    if (scriptClass == nullptr)
+        return nullptr;
+    for (size_t i = 0; i < m_Component.size(); ++i)
+    {
+        if (m_Component[i].first != ClassID(MonoBehaviour))
+            continue;
+        Component* component = m_Component[i].second.Resolve();
+        if (component == nullptr)
+            continue;
+        ScriptingClassPtr klass = scripting.GetBehaviourClass(*component);
+        if (klass != nullptr && scripting.IsSameOrSubclass(klass, scriptClass))
+            return component;
+    }
     return nullptr;
 }
 

@@ -57,6 +57,10 @@ public:
     // The first component whose class is the class ID or derives from it.
     Component* QueryComponentByClassID(int classID);
     template<class T> T* QueryComponent() { return static_cast<T*>(QueryComponentByClassID(T::kClassID)); }
+    // For a script behaviour class (114) with a script asset: the first
+    // script behaviour whose script class is the asset's or derives from
+    // it; null for 114 without one. Otherwise QueryComponentByClassID.
+    Component* QueryComponentByClassIDOrScript(int classID, Object* script);
     int CountDerivedComponents(int classID) const;
     // Sets each entry's class ID from its component. Message dispatch and
     // component queries trust the entries, so a list that came from serialized

@@ -56,6 +56,13 @@ public:
     const Vector3f& GetLocalScale() const { return m_LocalScale; }
     int GetScaleKind() const { return m_InternalTransformType; }
     Vector3f GetLocalEulerAngles() const;
+    // The local values themselves, which animation writes directly; the
+    // writer then recalculates the scale kind (after a scale) and sends the
+    // transform-changed message.
+    Quaternionf& GetLocalRotationForAnimation() { return m_LocalRotation; }
+    Vector3f& GetLocalPositionForAnimation() { return m_LocalPosition; }
+    Vector3f& GetLocalScaleForAnimation() { return m_LocalScale; }
+    void RecalculateScaleKind() { RecomputeTransformType(); }
     // TR when the own kind is unit, else TRS.
     Matrix4x4f GetLocalMatrix() const;
 

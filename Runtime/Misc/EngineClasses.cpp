@@ -11,7 +11,7 @@
     X(LevelGameManager) X(TagManager) X(NotificationManager) X(Behaviour) X(DelayedCallManager) X(Transform) \
     X(InputManager) X(TimeManager) X(RenderManager) X(TextAsset) X(MonoScript) X(MonoBehaviour) X(MonoManager) \
     X(ResourceManager) X(PlayerSettings) X(PreloadData) X(BuildSettings) X(QualitySettings) X(AssetBundle) \
-    X(Texture) X(Texture2D) X(Cubemap) X(Texture3D) X(Mesh) X(AnimationClip) X(Font) X(TextMesh) X(RenderTexture) X(LightmapSettings) \
+    X(Texture) X(Texture2D) X(Cubemap) X(Texture3D) X(Mesh) X(AnimationClip) X(Animation) X(AnimationManager) X(Font) X(TextMesh) X(RenderTexture) X(LightmapSettings) \
     X(Renderer) X(MeshRenderer) X(MeshFilter) X(ParticleEmitter) X(EllipsoidParticleEmitter) X(MeshParticleEmitter) X(ParticleAnimator) X(WorldParticleCollider) \
     X(SkinnedMeshRenderer) X(ParticleRenderer) \
     X(LineRenderer) X(TrailRenderer) \
@@ -20,7 +20,9 @@
     X(SubstanceArchive) X(ProceduralMaterial) X(ProceduralTexture) \
     X(Skybox) X(Projector) X(Flare) X(LensFlare) X(FlareLayer) X(Halo) X(HaloLayer) X(HaloManager) X(OcclusionArea) X(Pipeline) \
     X(PhysicsManager) X(Rigidbody) X(Collider) X(BoxCollider) X(SphereCollider) X(CapsuleCollider) X(PhysicMaterial) \
-    X(ConstantForce)
+    X(ConstantForce) \
+    X(AudioManager) X(AudioClip) X(AudioBehaviour) X(AudioListener) X(AudioSource) X(AudioFilter) X(AudioLowPassFilter) \
+    X(AudioHighPassFilter) X(AudioEchoFilter) X(AudioDistortionFilter) X(AudioChorusFilter) X(AudioReverbFilter) X(AudioReverbZone)
 
 // Named directly rather than through the classes' headers: the reference
 // alone is what pulls each class's object file out of its library.

@@ -20,9 +20,50 @@
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
+#include <string>
+#include <vector>
+
 namespace
 {
 const char* const kMainData = "mainData";
+
+// A file that "mainData" refers to and that the first level cannot be read
+// with: missing, or there but not a serialized file that opens. Read
+// without it, the level would start with every reference into it gone
+// (its scripts, say) and nothing would say why.
+struct ReferredFileFault
+{
+    // Its name in the data folder ("sharedassets0.assets"); "" for none.
+    std::string name;
+    bool missing = false;
+};
+
+ReferredFileFault FindReferredFileFault(const std::string& dataPath)
+{
+    PersistentManager& manager = GetPersistentManager();
+    Mutex::AutoLock lock(manager.GetMutex());
+    const SerializedFile* file = manager.OpenStreamForPath(kMainData);
+    // An unreadable main data file has failed the settings already.
+    if (file == nullptr)
+        return ReferredFileFault();
+    // Copied: opening the files adds to the manager's tables.
+    const std::vector<ExternalFileReference> externals = file->GetExternalReferences();
+    const std::string dataFolder = dataPath + "/";
+    for (const ExternalFileReference& reference : externals)
+    {
+        if (reference.pathName.empty())
+            continue;
+        ReferredFileFault fault;
+        const std::string real = manager.ResolvePathRemap(reference.pathName);
+        fault.missing = !FileExists(real);
+        if (!fault.missing && manager.OpenStreamForPath(reference.pathName) != nullptr)
+            continue;
+        fault.name = real.compare(0, dataFolder.size(), dataFolder) == 0 ? real.substr(dataFolder.size())
+                                                                         : reference.pathName;
+        return fault;
+    }
+    return ReferredFileFault();
+}
 
 void CallQuitOfManager(int slot)
 {
@@ -55,6 +96,16 @@ bool PlayerInitEngineNoGraphics(const std::string& dataPath, const std::string& 
     if (!error.empty())
     {
         ConsolePrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    // The first level is read from mainData with what it refers to.
+    const ReferredFileFault fault = FindReferredFileFault(dataPath);
+    if (!fault.name.empty())
+    {
+        if (fault.missing)
+            ConsolePrintf("No %s file was found, quitting player!\n", fault.name.c_str());
+        else
+            ConsolePrintf("The %s file could not be read, quitting player!\n", fault.name.c_str());
         return false;
     }
     return true;

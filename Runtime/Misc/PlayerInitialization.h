@@ -7,7 +7,9 @@
 
 // The persistent manager on the data folder, the engine's classes and
 // services, and the settings managers read from "mainData". contentsPath is
-// the bundle folder, which holds "Data/zorva default resources".
+// the bundle folder, which holds "Data/zorva default resources". Fails as
+// well, naming the file, when a file that "mainData" refers to (the first
+// level's shared assets, the built-in resources) is missing or unreadable.
 bool PlayerInitEngineNoGraphics(const std::string& dataPath, const std::string& contentsPath);
 // Graphics-dependent statics, then every other global manager of "mainData".
 bool PlayerInitEngineGraphics();

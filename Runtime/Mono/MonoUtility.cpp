@@ -831,6 +831,16 @@ MonoObject* GetOrCreateTrackedScriptingObject(TrackedScriptingRecord* record, Mo
     return object;
 }
 
+void ReleaseTrackedScriptingObject(TrackedScriptingRecord* record)
+{
+    if (record == nullptr || record->gcHandle == 0)
+        return;
+    if (MonoObject* live = mono_gchandle_get_target(record->gcHandle))
+        ScriptingObjectFirstField(live) = nullptr;
+    FreeScriptingGCHandle(record->gcHandle);
+    record->gcHandle = 0;
+}
+
 Object* ScriptingWrapperToObject(MonoObject* wrapper, int classID)
 {
     if (wrapper == nullptr)

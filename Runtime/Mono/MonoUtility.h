@@ -187,6 +187,9 @@ struct TrackedScriptingRecord
     uint32_t gcHandle;
 };
 MonoObject* GetOrCreateTrackedScriptingObject(TrackedScriptingRecord* record, MonoClass* klass);
+// When the record goes: its live managed object no longer points at it, and
+// the handle is freed.
+void ReleaseTrackedScriptingObject(TrackedScriptingRecord* record);
 
 // The engine object behind a wrapper: the cached pointer when set, else the
 // instance ID resolved (loading on demand) and tested for the class.

@@ -465,7 +465,7 @@ bool PersistentManager::IsPendingOrLoaded(int instanceID)
     return Object::FindInstanceInMemory(instanceID) != nullptr;
 }
 
-void PersistentManager::ReadThreadedEntry(SerializedFile& stream, int localID, int instanceID, bool persistent)
+Object* PersistentManager::ReadThreadedEntry(SerializedFile& stream, int localID, int instanceID, bool persistent)
 {
     {
         Mutex::AutoLock integrationLock(m_IntegrationMutex);
@@ -482,17 +482,26 @@ void PersistentManager::ReadThreadedEntry(SerializedFile& stream, int localID, i
 
     Mutex::AutoLock integrationLock(m_IntegrationMutex);
     IntegrationList::iterator entry = FindEntry(instanceID);
-    if (entry != m_IntegrationList.end())
+    Object::AutoLockInstanceIDMap mapLock;
+    Object* loaded = Object::FindInstanceInMemory(instanceID);
+    if (entry != m_IntegrationList.end() && (loaded == nullptr || loaded == object))
     {
         entry->object = object;
         entry->threadPostLoadDone = true;
-        return;
+        return entry->object;
     }
-    // The main thread integrated everything at once while this object was
-    // still being read; nobody has seen it, so it is dropped and will be
-    // read again from its file when asked for.
-    Object::AutoLockInstanceIDMap mapLock;
-    Object::DeleteWithAllocator(object);
+    // Either the main thread integrated everything at once while this object
+    // was still being read, or it read the object itself meanwhile (the
+    // object's own read asked for it on the main thread). Nobody has seen
+    // this copy: it is dropped, and the ID keeps the object the map holds.
+    if (entry != m_IntegrationList.end())
+    {
+        m_IntegrationIndex.erase(instanceID);
+        m_IntegrationList.erase(entry);
+    }
+    if (object != loaded)
+        Object::DeleteWithAllocator(object);
+    return loaded;
 }
 
 Object* PersistentManager::ReadObject(int instanceID)
@@ -504,18 +513,22 @@ Object* PersistentManager::ReadObject(int instanceID)
         if (entry != m_IntegrationList.end())
             return entry->object;
     }
+    // The main thread may have loaded the object since the caller looked in
+    // the map: that one is the object of the ID, and no second copy is read.
+    {
+        Object::AutoLockInstanceIDMap mapLock;
+        if (Object* loaded = Object::FindInstanceInMemory(instanceID))
+            return loaded;
+    }
     int fileIndex, localID;
     SerializedFile* stream = FindStreamOfInstanceID(instanceID, fileIndex, localID);
     if (stream == nullptr)
         return nullptr;
 
     PushActiveFile(fileIndex);
-    ReadThreadedEntry(*stream, localID, instanceID, !m_Remapper->IsPreallocatedID(instanceID));
+    Object* object = ReadThreadedEntry(*stream, localID, instanceID, !m_Remapper->IsPreallocatedID(instanceID));
     PopActiveFile();
-
-    Mutex::AutoLock integrationLock(m_IntegrationMutex);
-    IntegrationList::iterator entry = FindEntry(instanceID);
-    return entry != m_IntegrationList.end() ? entry->object : nullptr;
+    return object;
 }
 
 void PersistentManager::LoadInstanceIDsThreaded(const std::vector<int>& instanceIDs)
@@ -645,6 +658,14 @@ Object* PersistentManager::LoadAndIntegrate(int instanceID)
                            kInternalActivationErrorLine);
     }
     m_IntegrationMutex.Unlock();
+    // One object per instance ID: one already in the map is the answer. A
+    // copy still being read on the loading thread is dropped when its read
+    // ends and finds this one there.
+    {
+        Object::AutoLockInstanceIDMap mapLock;
+        if (Object* loaded = Object::FindInstanceInMemory(instanceID))
+            return loaded;
+    }
 
     int fileIndex, localID;
     SerializedFile* stream = FindStreamOfInstanceID(instanceID, fileIndex, localID);
@@ -691,15 +712,36 @@ bool PersistentManager::ReloadFromDisk(Object* object)
 
 // ---------------------------------------------------------------- integration
 
+// Puts an object read on the loading thread into the map, unless the map
+// already holds another object of its ID: then the threaded copy, which
+// nobody has seen, is destroyed and the one in the map stays the ID's
+// object. Under the map lock; true when the threaded copy went in.
+bool PersistentManager::RegisterThreadedObjectNoLock(Object*& object)
+{
+    Object* loaded = Object::FindInstanceInMemory(object->GetInstanceID());
+    if (loaded == nullptr || loaded == object)
+    {
+        Object::RegisterInstanceIDNoLock(object);
+        return loaded == nullptr;
+    }
+    Object::DeleteWithAllocator(object);
+    object = loaded;
+    return false;
+}
+
 Object* PersistentManager::IntegrateEntryAndUnlock(IntegrationList::iterator entry)
 {
     Object* object = entry->object;
     m_IntegrationIndex.erase(entry->instanceID);
     m_IntegrationList.erase(entry);
+    bool registered = false;
     if (object != nullptr)
-        Object::RegisterInstanceID(object);
+    {
+        Object::AutoLockInstanceIDMap mapLock;
+        registered = RegisterThreadedObjectNoLock(object);
+    }
     m_IntegrationMutex.Unlock();
-    if (object != nullptr)
+    if (registered)
     {
         object->CheckConsistency();
         object->PostLoad(3);
@@ -749,9 +791,8 @@ void PersistentManager::IntegrateAllThreadedObjects()
         Object::AutoLockInstanceIDMap mapLock;
         for (ThreadedLoadEntry& entry : m_IntegrationList)
         {
-            if (entry.object == nullptr)
+            if (entry.object == nullptr || !RegisterThreadedObjectNoLock(entry.object))
                 continue;
-            Object::RegisterInstanceIDNoLock(entry.object);
             queue.Add(*entry.object, 0, 0);
             integrated.push_back(entry.instanceID);
         }

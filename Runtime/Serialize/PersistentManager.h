@@ -135,8 +135,10 @@ private:
     // Maps the ID to its file and opens it; null when either fails.
     SerializedFile* FindStreamOfInstanceID(int instanceID, int& fileIndex, int& localID);
     // Reads one object on the loading thread into a new list entry (the
-    // active file is already pushed).
-    void ReadThreadedEntry(SerializedFile& stream, int localID, int instanceID, bool persistent);
+    // active file is already pushed). Returns the object of the ID: the copy
+    // read, or the one the main thread put into the map meanwhile.
+    Object* ReadThreadedEntry(SerializedFile& stream, int localID, int instanceID, bool persistent);
+    bool RegisterThreadedObjectNoLock(Object*& object);
     // Under the integration mutex.
     IntegrationList::iterator FindEntry(int instanceID);
     bool IsPendingOrLoaded(int instanceID);

@@ -63,6 +63,11 @@ void CollectReferences(Object& object, std::set<int>& ids);
 void GenerateTypeTree(Object& object, TypeTree& tree, int options = 0);
 // The node at a dotted path of field names below the root ("m_Center.x"); null when there is none.
 const TypeTree* FindTypeTreeByPath(const TypeTree& tree, const std::string& path);
+// The same walk for a field path given as text ("m_Color.r").
+inline const TypeTree* FindTypeTreeChildByPath(const TypeTree& tree, const char* path)
+{
+    return FindTypeTreeByPath(tree, path);
+}
 
 // The fewest bytes a value of the node's shape takes in a stream: an array
 // or string its count word, a reference its two words, a record the sum of

@@ -125,8 +125,6 @@ public:
         ASSERT_TRUE(InitializeMonoRuntime({ managed }, managed, &RegisterAllInternalCalls));
 
         GlobalGameManager::RegisterClass();
-        RegisterAbsentManager<ClassID(AudioManager)>();
-        RegisterAbsentManager<ClassID(AnimationManager)>();
         RegisterAbsentManager<ClassID(PhysicsManager)>();
         RegisterAbsentManager<ClassID(NetworkManager)>();
         RegisterAbsentManager<ClassID(MasterServerInterface)>();
@@ -362,13 +360,13 @@ TEST(DefaultBundle, TheBoardsRenderersDrawTheTilesWhereOnlyTheMainCameraSeesThem
     main->StandardCull();
     corner->StandardCull();
     // The board's three mesh renderers, the skinned bar and the level's line,
-    // the lightmapped panel and the third block; the fountain and the trail
-    // have nothing to draw before their first frame.
+    // the lightmapped panel, the third block and the animated cube; the
+    // fountain and the trail have nothing to draw before their first frame.
     std::multiset<int> types;
     for (SceneSlot* node : main->GetVisibleNodes())
         types.insert(node->handle->owner->GetRendererType());
     EXPECT_EQ((std::multiset<int>{ kRendererMesh, kRendererMesh, kRendererMesh, kRendererSkinnedMesh, kRendererLine,
-                                   kRendererMesh, kRendererMesh }),
+                                   kRendererMesh, kRendererMesh, kRendererMesh }),
               types);
     EXPECT_EQ(0u, corner->GetVisibleNodes().size());
 

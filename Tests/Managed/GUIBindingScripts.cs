@@ -541,6 +541,25 @@ public static class GUIBindingProbe
         return new double[0];
     }
 
+    // a: count, name length. Events given a command name, dropped at once.
+    public static double[] DropNamedEvents(double[] a)
+    {
+        string name = new string('n', (int)a[1]);
+        for (int i = 0; i < (int)a[0]; ++i)
+            new Event().commandName = name;
+        return new double[0];
+    }
+
+    // a: count, name length. Copies of one named event, dropped at once.
+    public static double[] DropEventCopies(double[] a)
+    {
+        Event named = new Event();
+        named.commandName = new string('c', (int)a[1]);
+        for (int i = 0; i < (int)a[0]; ++i)
+            new Event(named);
+        return new double[0];
+    }
+
     // ------------------------------------------------ the GUI, lists and skins
 
     // a: depth, enabled, colour r, background colour g, content colour b.

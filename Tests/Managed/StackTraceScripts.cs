@@ -132,8 +132,8 @@ public class StackTraceProbe : MonoBehaviour
     {
         string[] inputs =
         {
-            "  at Game.Board.Place () [0x00012] in C:\\work\\Board.cs:14 ",
-            "  at Game.Board.Place () [0x00012 in C:\\work\\Board.cs:14 ",
+            "  at Game.Board.Place () [0x00012] in C:\\src\\Game\\Board.cs:14 ",
+            "  at Game.Board.Place () [0x00012 in /src/Game/Board.cs:14 ",
             "  at <unknown> <0xffffffff>\n  at Game.Board.Tick () [0x00000] in <filename unknown>:0 \n",
             "[0x01]\nkept\n  at (wrapper delegate-invoke) <Module>.invoke_void()\nat ZorvaEditor.PlayModeHost.RunPlayerLoopInPreview ()\nafter",
             "\n\n \n",
@@ -151,15 +151,15 @@ public class StackTraceProbe : MonoBehaviour
         Invoke("SetProjectFolder", "");
         try
         {
-            Trace.Add("empty=" + Postprocess("  at Game.Board.Place () [0x00012] in /work/Board.cs:14 ").Replace("\n", "\\n"));
+            Trace.Add("empty=" + Postprocess("  at Game.Board.Place () [0x00012] in /src/Game/Board.cs:14 ").Replace("\n", "\\n"));
             Trace.Add("formatted=" + (StackTraceUtility.ExtractStackTrace().Length > 0));
         }
         catch (Exception e)
         {
             Trace.Add("raised " + e.GetType().Name);
         }
-        Invoke("SetProjectFolder", "/work/");
-        Trace.Add("set=" + Postprocess("  at Game.Board.Place () [0x00012] in /work/Game/Board.cs:14 ").Replace("\n", "\\n"));
+        Invoke("SetProjectFolder", "/src/");
+        Trace.Add("set=" + Postprocess("  at Game.Board.Place () [0x00012] in /src/Game/Board.cs:14 ").Replace("\n", "\\n"));
         Invoke("SetProjectFolder", previous);
     }
 

@@ -78,10 +78,11 @@ public:
 
     MonoManager& Manager() { return *m_Manager; }
 
-    // A new behaviour of a class of the program's assemblies, bound.
-    MonoBehaviour* NewBehaviour(const char* className)
+    // A new behaviour of a class of the program's assemblies (or, given its
+    // namespace, of the engine assembly), bound.
+    MonoBehaviour* NewBehaviour(const char* className, const char* nameSpace = "")
     {
-        MonoClass* klass = m_Manager->FindClassInAssemblies("", className);
+        MonoClass* klass = m_Manager->FindClassInAssemblies(nameSpace, className);
         MonoScript* script = klass ? FindMonoScriptByClass(klass) : nullptr;
         if (klass != nullptr && script == nullptr)
             script = CreateMonoScriptForClass(klass);

@@ -586,7 +586,8 @@ bool FillClipFromSource(const ClipSource& source, AnimationClip& clip, std::stri
         {
             if (curve.classID == ClassID(MonoBehaviour))
                 return fail(curve, "animates a script field, which needs its script asset; scripts set such curves");
-            if (!Object::IsClassDerivedFrom(curve.classID, ClassID(Component)))
+            // Material curves (class 21) drive the renderer's materials.
+            if (curve.classID != ClassID(Material) && !Object::IsClassDerivedFrom(curve.classID, ClassID(Component)))
                 return fail(curve, "names class " + std::to_string(curve.classID) + ", which is no component class");
         }
         if (curve.kind == ClipSourceCurve::kRotation && source.compressed)

@@ -15,7 +15,8 @@
 //       0   0 0 0 1                 time, x y z w [in-slope x y z w, out-slope x y z w]
 //     position ""                   time, x y z [in x y z, out x y z]
 //     scale "Arm/Hand"              time, x y z [in x y z, out x y z]
-//     float "Arm" 23 "material._Color.a"   path, class ID, attribute; time, value [in, out]
+//     float "Arm" 23 "m_Enabled"    path, class ID (a component class, or 21 for
+//                                   the renderer's materials), attribute; time, value [in, out]
 //     event 0.5 "OnStep" string="left" float=1 int=2 options=0
 //     turn "" 0 1 0 2               generated: a full turn of the path about the
 //                                   axis over the seconds

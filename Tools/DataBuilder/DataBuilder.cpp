@@ -1,11 +1,15 @@
 #include "Tools/DataBuilder/DataBuilder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <system_error>
+
+#include <mono/metadata/blob.h>
+#include <mono/metadata/tokentype.h>
 
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -42,6 +46,8 @@
 #include "Tools/DataBuilder/TextureSources.h"
 #include "Tools/DataBuilder/MeshSources.h"
 #include "Tools/DataBuilder/ClipSources.h"
+#include "Tools/DataBuilder/AudioClipSources.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Tools/DataBuilder/ShaderSources.h"
 #include "Tools/DataBuilder/LightmapSources.h"
 
@@ -424,6 +430,7 @@ private:
         built.path = m_Bundle.files[fileIndex].path;
         SerializedFileWriter writer;
         FileReferences references(*this, fileIndex, writer);
+        m_StreamedImage = &built.streamedImage;
         for (const PlacedObject& object : m_Placed)
         {
             if (object.fileIndex != fileIndex)
@@ -431,6 +438,7 @@ private:
             writer.AddObjectData(object.localID, object.classID, BuildObject(object, references));
             built.objects.push_back({ object.description->name, object.localID, object.classID });
         }
+        m_StreamedImage = nullptr;
         if (!writer.WriteToVector(built.bytes))
             Fail(m_Bundle.files[fileIndex].sourceName, m_Bundle.files[fileIndex].line,
                  "'" + built.path + "' would be larger than a serialized file can be");
@@ -614,6 +622,13 @@ private:
             else if (!FillTextureFromSource(static_cast<Texture2D&>(*object), description, reason, line))
                 Fail(description.sourceName, line, reason);
         }
+        if (placed.classID == ClassID(AudioClip))
+        {
+            std::string reason;
+            int line = description.line;
+            if (!FillAudioClipFromSource(static_cast<AudioClip&>(*object), description, reason, line))
+                Fail(description.sourceName, line, reason);
+        }
         if (!description.fontFace.empty())
             FillFontFromAtlas(static_cast<Font&>(*object), AtlasOf(description));
         if (!description.meshSource.empty())
@@ -672,7 +687,30 @@ private:
             if (!IsSourceField(*object, field) && (!sameShape || !SameFieldValue(checkValues, reread, field)))
                 Fail(description.sourceName, field.line,
                      "the engine reads '" + field.pathText + "' back as another value");
+        if (placed.classID == ClassID(AudioClip))
+            MoveIntoStreamedImage(static_cast<AudioClip&>(*object), bytes);
         return bytes;
+    }
+
+    // A clip streamed from the resource image (m_Stream 2) keeps the range
+    // of its bytes there: its record ends with "ri_size" and "ri_offset"
+    // instead of the size, the bytes and their padding.
+    void MoveIntoStreamedImage(const AudioClip& clip, std::vector<uint8_t>& bytes)
+    {
+        const uint32_t size = clip.GetAudioData().size();
+        if (clip.GetStream() != 2 || size == 0 || m_StreamedImage == nullptr)
+            return;
+        const size_t tail = 4 + size + (4 - size % 4) % 4;
+        if (bytes.size() < tail)
+            return;
+        const size_t start = bytes.size() - tail;
+        const uint32_t offset = static_cast<uint32_t>(m_StreamedImage->size());
+        m_StreamedImage->insert(m_StreamedImage->end(), bytes.begin() + static_cast<long>(start) + 4,
+                                bytes.begin() + static_cast<long>(start) + 4 + size);
+        bytes.resize(start);
+        for (uint32_t value : { size, offset })
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
     }
 
     // A texture's source picture and a shader's source text are none of their fields.
@@ -682,6 +720,8 @@ private:
             return IsTextureSourceField(field);
         if (object.GetClassID() == ClassID(Shader))
             return IsShaderSourceField(field);
+        if (object.GetClassID() == ClassID(AudioClip))
+            return IsAudioClipSourceField(field);
         return false;
     }
 
@@ -841,6 +881,8 @@ private:
     bool m_MakingStandIns = true;
     std::map<const ObjectDescription*, FontAtlas> m_Atlases;
     std::map<const ObjectDescription*, ShaderSource> m_ShaderSources;
+    // The streamed resource image of the file being built.
+    std::vector<uint8_t>* m_StreamedImage = nullptr;
     // Declared last: installed while everything above exists.
     StandInLoader m_StandInLoader;
 };
@@ -871,6 +913,164 @@ public:
 private:
     bool m_Playing;
 };
+
+// The MonoManager option that asks for a script asset of every behaviour
+// class of the assemblies it names.
+const char* const kEveryBehaviourOption = "m_EveryBehaviourOf";
+
+struct ImageSearch
+{
+    std::string fileName;
+    MonoImage* image = nullptr;
+};
+
+void MatchAssemblyImage(void* assembly, void* data)
+{
+    ImageSearch* search = static_cast<ImageSearch*>(data);
+    MonoImage* image = mono_assembly_get_image(static_cast<MonoAssembly*>(assembly));
+    const char* path = image != nullptr ? mono_image_get_filename(image) : nullptr;
+    if (path != nullptr && LastPathComponent(path) == search->fileName)
+        search->image = image;
+}
+
+// The loaded assembly of that file name ("Game.dll"), or null.
+MonoImage* FindLoadedImage(const std::string& fileName)
+{
+    ImageSearch search;
+    search.fileName = fileName;
+    mono_assembly_foreach(&MatchAssemblyImage, &search);
+    return search.image;
+}
+
+std::string DescribedText(const ObjectDescription& object, const char* field)
+{
+    const FieldAssignment* assignment = FindAssignment(object, field);
+    return assignment != nullptr && assignment->value.kind == DescribedValue::kString ? assignment->value.text : std::string();
+}
+
+DescribedValue DescribedString(const std::string& text, int line)
+{
+    DescribedValue value;
+    value.kind = DescribedValue::kString;
+    value.text = text;
+    value.line = line;
+    return value;
+}
+
+FieldAssignment DescribedField(const char* field, const DescribedValue& value)
+{
+    FieldAssignment assignment;
+    assignment.path.push_back(FieldPathStep{ field, {} });
+    assignment.pathText = field;
+    assignment.value = value;
+    assignment.line = value.line;
+    return assignment;
+}
+
+// The behaviour classes of the image: top-level, concrete, not generic,
+// derived from the engine's MonoBehaviour; in the image's order.
+std::vector<MonoClass*> BehaviourClasses(MonoImage* image, MonoClass* behaviour)
+{
+    std::vector<MonoClass*> classes;
+    const int rows = mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
+    // Row 1 is the module's own type.
+    for (int row = 2; row <= rows; ++row)
+    {
+        MonoClass* klass = mono_class_get(image, MONO_TOKEN_TYPE_DEF | row);
+        if (klass == nullptr || klass == behaviour || mono_class_get_nesting_type(klass) != nullptr)
+            continue;
+        // A generic definition's name carries its arity ("Pool`1").
+        if ((mono_class_get_flags(klass) & MONO_TYPE_ATTR_ABSTRACT) != 0 || std::strchr(mono_class_get_name(klass), '`') != nullptr)
+            continue;
+        if (mono_class_is_subclass_of(klass, behaviour, false))
+            classes.push_back(klass);
+    }
+    return classes;
+}
+}
+
+bool AddScriptsOfEveryBehaviour(BundleDescription& bundle, std::string* error)
+{
+    auto fail = [&](const std::string& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    for (FileDescription& file : bundle.files)
+    {
+        std::vector<ObjectDescription> added;
+        for (ObjectDescription& manager : file.objects)
+        {
+            if (manager.className != "MonoManager")
+                continue;
+            auto option = std::find_if(manager.fields.begin(), manager.fields.end(), [](const FieldAssignment& field) {
+                return field.path.size() == 1 && field.path[0].field == kEveryBehaviourOption;
+            });
+            if (option == manager.fields.end())
+                continue;
+            const FieldAssignment request = *option;
+            manager.fields.erase(option);
+            auto where = [&](const std::string& reason) {
+                return fail(DescriptionError(manager.sourceName, request.line, reason));
+            };
+            if (request.value.kind != DescribedValue::kArray)
+                return where(std::string("'") + kEveryBehaviourOption + "' takes an array of assembly names");
+            MonoManager* scripting = FindScriptingManager();
+            if (scripting == nullptr)
+                return where(std::string("'") + kEveryBehaviourOption + "' needs the script runtime (--managed)");
+            MonoClass* behaviour = mono_class_from_name(scripting->GetEngineImage(), "ZorvaEngine", "MonoBehaviour");
+            // The classes the bundle describes a script of already.
+            std::vector<std::string> described;
+            for (const FileDescription& other : bundle.files)
+                for (const ObjectDescription& object : other.objects)
+                    if (object.className == "MonoScript")
+                        described.push_back(DescribedText(object, "m_AssemblyName") + "/" + DescribedText(object, "m_Namespace") +
+                                            "." + DescribedText(object, "m_ClassName"));
+            FieldAssignment* list = nullptr;
+            for (FieldAssignment& field : manager.fields)
+                if (field.path.size() == 1 && field.path[0].field == "m_Scripts" && field.path[0].indices.empty())
+                    list = &field;
+            if (list == nullptr)
+            {
+                DescribedValue empty;
+                empty.kind = DescribedValue::kArray;
+                empty.line = request.line;
+                manager.fields.push_back(DescribedField("m_Scripts", empty));
+                list = &manager.fields.back();
+            }
+            for (const DescribedValue& name : request.value.items)
+            {
+                if (name.kind != DescribedValue::kString)
+                    return where(std::string("'") + kEveryBehaviourOption + "' takes an array of assembly names");
+                MonoImage* image = FindLoadedImage(name.text);
+                if (image == nullptr)
+                    return where(name.text + " is not among the assemblies the script runtime loaded");
+                for (MonoClass* klass : BehaviourClasses(image, behaviour))
+                {
+                    const std::string nameSpace = mono_class_get_namespace(klass), className = mono_class_get_name(klass);
+                    if (std::find(described.begin(), described.end(), name.text + "/" + nameSpace + "." + className) != described.end())
+                        continue;
+                    ObjectDescription script;
+                    script.className = "MonoScript";
+                    script.name = std::string(kEveryBehaviourOption) + "." + name.text + "." + nameSpace + "." + className;
+                    script.sourceName = manager.sourceName;
+                    script.line = request.line;
+                    script.fields.push_back(DescribedField("m_Name", DescribedString(className, request.line)));
+                    script.fields.push_back(DescribedField("m_ClassName", DescribedString(className, request.line)));
+                    script.fields.push_back(DescribedField("m_Namespace", DescribedString(nameSpace, request.line)));
+                    script.fields.push_back(DescribedField("m_AssemblyName", DescribedString(name.text, request.line)));
+                    DescribedValue reference;
+                    reference.kind = DescribedValue::kReference;
+                    reference.text = script.name;
+                    reference.line = request.line;
+                    list->value.items.push_back(reference);
+                    added.push_back(script);
+                }
+            }
+        }
+        file.objects.insert(file.objects.end(), added.begin(), added.end());
+    }
+    return true;
 }
 
 void InitializeDataBuilderEngine()
@@ -891,7 +1091,8 @@ bool DescribesScriptBehaviours(const BundleDescription& bundle)
 {
     for (const FileDescription& file : bundle.files)
         for (const ObjectDescription& object : file.objects)
-            if (object.className == "MonoBehaviour")
+            if (object.className == "MonoBehaviour" ||
+                (object.className == "MonoManager" && FindAssignment(object, kEveryBehaviourOption) != nullptr))
                 return true;
     return false;
 }
@@ -986,12 +1187,16 @@ bool BuildBundle(const BundleDescription& bundle, const std::string& outDir, std
         return false;
     }
     for (const BuiltFile& file : files)
-        if (!WriteWholeFile(data / file.path, file.bytes))
+    {
+        const std::filesystem::path image = data / (file.path + ".streamingResourceImage");
+        if (!WriteWholeFile(data / file.path, file.bytes) ||
+            (!file.streamedImage.empty() && !WriteWholeFile(image, file.streamedImage)))
         {
             if (error)
                 *error = (data / file.path).string() + ": cannot be written";
             return false;
         }
+    }
     return true;
 }
 

@@ -28,6 +28,9 @@ struct BuiltFile
 {
     std::string path;
     std::vector<uint8_t> bytes;
+    // The file's streamed resource image (the bytes of clips streamed from
+    // it), written beside it as "<path>.streamingResourceImage"; empty for none.
+    std::vector<uint8_t> streamedImage;
     // In the order the description lists them.
     std::vector<BuiltObject> objects;
 };
@@ -49,8 +52,19 @@ bool StartDataBuilderScripting(const std::string& managedDir, const BundleDescri
 // The script manager the builder types script fields with, or null.
 class MonoManager;
 MonoManager* FindDataBuilderScriptingManager();
-// Whether the bundle describes script behaviours.
+// Whether the bundle describes script behaviours, or asks for the scripts of
+// every behaviour class of some assemblies.
 bool DescribesScriptBehaviours(const BundleDescription& bundle);
+// The option of a MonoManager description
+//     m_EveryBehaviourOf = ["Game.dll"]
+// adds a MonoScript object (in the manager's file, and on its m_Scripts list)
+// for every behaviour class of the named assemblies that the bundle
+// describes no script of yet: top-level, concrete and not generic classes
+// derived from the engine's MonoBehaviour, in the assembly's order. It needs
+// the script runtime of StartDataBuilderScripting with those assemblies
+// loaded; the option itself is taken out of the description. On failure
+// *error is "<source>:<line>: <reason>".
+bool AddScriptsOfEveryBehaviour(BundleDescription& bundle, std::string* error);
 
 // The files of the bundle, in the order the description names them. On
 // failure *error is "<source>:<line>: <reason>" and files is empty.

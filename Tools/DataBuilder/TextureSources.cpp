@@ -1,6 +1,7 @@
 #include "Tools/DataBuilder/TextureSources.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -55,14 +56,77 @@ uint8_t Mix(uint8_t a, uint8_t b, int step, int steps)
 
 const char kGeneratedSourceForms[] =
     "a generated source is (\"checker\", width, height, cell, colour, colour), (\"gradient\", width, "
-    "height, colour, colour[, \"vertical\"]), (\"falloff\", width, height) or (\"frame\", width, height, rim, "
-    "fill colour, rim colour), sizes 1 to 10000, a rim below half the smaller side and colours (r, g, b, a) of 0 "
-    "to 255";
+    "height, colour, colour[, \"vertical\"]), (\"falloff\", width, height), (\"frame\", width, height, rim, "
+    "fill colour, rim colour), (\"cells\", width, height, columns, rows, one colour per cell) or (\"radial\", "
+    "width, height, frames, centre colour, edge colour), sizes 1 to 10000, a rim below half the smaller side, at "
+    "most 256 cells or frames that divide the picture evenly and colours (r, g, b, a) of 0 to 255";
+
+// A strip of `frames` equal blobs side by side: each runs from the centre
+// colour at its middle to the edge colour at the circle its frame holds,
+// and is the edge colour beyond it.
+bool GenerateRadial(const DescribedValue& source, std::unique_ptr<Image>& picture)
+{
+    int width = 0, height = 0, frames = 0;
+    ColorRGBA32 centre, edge;
+    if (source.items.size() != 6 || !ReadInteger(source.items[1], 1, kMaxLoadedImageSide, width) ||
+        !ReadInteger(source.items[2], 1, kMaxLoadedImageSide, height) || !ReadInteger(source.items[3], 1, 256, frames) ||
+        width % frames != 0 || !ReadColour(source.items[4], centre) || !ReadColour(source.items[5], edge))
+        return false;
+    picture.reset(new Image(width, height, kTexFormatRGBA32));
+    const int frameWidth = width / frames;
+    const double radius = std::min(frameWidth, height) / 2.0;
+    for (int y = 0; y < height; ++y)
+    {
+        ColorRGBA32* line = reinterpret_cast<ColorRGBA32*>(picture->GetRowPtr(y));
+        for (int x = 0; x < width; ++x)
+        {
+            const double dx = (x % frameWidth) + 0.5 - frameWidth / 2.0, dy = y + 0.5 - height / 2.0;
+            const double t = std::min(1.0, std::sqrt(dx * dx + dy * dy) / radius);
+            auto mix = [t](uint8_t a, uint8_t b) { return uint8_t(std::lround(a + (double(b) - a) * t)); };
+            line[x] = ColorRGBA32(mix(centre.r, edge.r), mix(centre.g, edge.g), mix(centre.b, edge.b), mix(centre.a, edge.a));
+        }
+    }
+    return true;
+}
+
+// A sprite sheet of flat cells: columns x rows colours, the first at the
+// top left, left to right and then down; every cell the same size.
+bool GenerateCells(const DescribedValue& source, std::unique_ptr<Image>& picture)
+{
+    int width = 0, height = 0, columns = 0, rows = 0;
+    if (source.items.size() < 5 || !ReadInteger(source.items[1], 1, kMaxLoadedImageSide, width) ||
+        !ReadInteger(source.items[2], 1, kMaxLoadedImageSide, height) || !ReadInteger(source.items[3], 1, 256, columns) ||
+        !ReadInteger(source.items[4], 1, 256, rows) || columns * rows > 256 || width % columns != 0 || height % rows != 0 ||
+        source.items.size() != size_t(5 + columns * rows))
+        return false;
+    std::vector<ColorRGBA32> colours(size_t(columns * rows));
+    for (size_t i = 0; i < colours.size(); ++i)
+        if (!ReadColour(source.items[5 + i], colours[i]))
+            return false;
+    picture.reset(new Image(width, height, kTexFormatRGBA32));
+    const int cellWidth = width / columns, cellHeight = height / rows;
+    for (int y = 0; y < height; ++y)
+    {
+        // Rows are stored bottom first; the sheet's first row is the top one.
+        const int row = (height - 1 - y) / cellHeight;
+        ColorRGBA32* line = reinterpret_cast<ColorRGBA32*>(picture->GetRowPtr(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = colours[size_t(row * columns + x / cellWidth)];
+    }
+    return true;
+}
 
 // A generated picture as RGBA32, bottom row first.
 bool Generate(const DescribedValue& source, std::unique_ptr<Image>& picture, std::string& reason)
 {
     const std::string kind = source.items.empty() ? std::string() : source.items[0].text;
+    if ((kind == "cells" || kind == "radial") && source.items[0].kind == DescribedValue::kString)
+    {
+        if (kind == "cells" ? GenerateCells(source, picture) : GenerateRadial(source, picture))
+            return true;
+        reason = kGeneratedSourceForms;
+        return false;
+    }
     const bool checker = kind == "checker";
     const bool gradient = kind == "gradient";
     // The default spot cookie's radial falloff, in every channel.

@@ -61,6 +61,8 @@ int main(int argc, char** argv)
     if (!managedDir.empty() && DescribesScriptBehaviours(bundle) &&
         !StartDataBuilderScripting(managedDir, bundle, &error))
         return Refuse(error);
+    if (!AddScriptsOfEveryBehaviour(bundle, &error))
+        return Refuse(error);
     if (!BuildBundle(bundle, outDir, &error))
         return Refuse(error);
     if (!managedDir.empty() && !CopyManagedAssemblies(managedDir, outDir, &error))

@@ -7,7 +7,8 @@ namespace ZorvaEngine
     // One GUI event as scripts see it. Its fields are exactly the engine's
     // event record, in its order and widths, so the engine fills an event by
     // copying the record into it and the clip stack rewrites its mouse values
-    // in place. The command name is an 8-bit text the event owns.
+    // in place. The command name is an 8-bit text the event owns, freed
+    // when the event is collected.
     [StructLayout(LayoutKind.Sequential)]
     public sealed partial class Event
     {
@@ -33,6 +34,12 @@ namespace ZorvaEngine
         public Event(Event other)
         {
             CopyInternal(other, this);
+        }
+
+        // The command-name text is native memory the event owns.
+        ~Event()
+        {
+            Cleanup();
         }
 
         // ------------------------------------------------ types

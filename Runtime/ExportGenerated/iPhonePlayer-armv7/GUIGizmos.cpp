@@ -63,6 +63,24 @@ extern "C" void ZorvaEngine_Gizmos_INTERNAL_set_matrix(Matrix4x4f*)
 
 // ---------------------------------------------------------------- Event
 
+namespace
+{
+void FreeCommandName(void* text)
+{
+    std::free(text);
+}
+} // namespace
+
+// Runs on the runtime's finalizer thread: the event's text is freed on the
+// main thread, as every release a finalizer triggers.
+extern "C" void ZorvaEngine_Event_Cleanup(MonoObject* self)
+{
+    InputEvent& record = ScriptingEventToInputEvent(self);
+    if (record.commandName != nullptr)
+        QueueReleaseFromFinalizer(&FreeCommandName, record.commandName);
+    record.commandName = nullptr;
+}
+
 extern "C" void ZorvaEngine_Event_CopyInternal(MonoObject* from, MonoObject* to)
 {
     InputEvent& source = ScriptingEventToInputEvent(from);

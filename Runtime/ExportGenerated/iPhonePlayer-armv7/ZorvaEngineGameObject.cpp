@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Export/GameObjectExport.h"
 #include "Runtime/Graphics/Transform.h"
@@ -229,13 +230,14 @@ extern "C" void ZorvaEngine_GameObject_Internal_CreateGameObject(MonoObject* mon
     BindScriptingWrapper(mono, CreateGameObjectForScript(name));
 }
 
-extern "C" void ZorvaEngine_GameObject_SampleAnimation(MonoObject* self, MonoObject* animation, float)
+extern "C" void ZorvaEngine_GameObject_SampleAnimation(MonoObject* self, MonoObject* animation, float time)
 {
-    Receiver(self);
-    // No clip can be made or loaded before the animation playback exists, so
-    // every clip handle is missing and raises here.
-    if (ScriptingWrapperToObject(animation, ClassID(AnimationClip)) == nullptr)
+    GameObject& go = Receiver(self);
+    AnimationClip* clip = static_cast<AnimationClip*>(ScriptingWrapperToObject(animation, ClassID(AnimationClip)));
+    if (clip == nullptr)
         RaiseNullReferenceException(animation);
+    // With the clip's own wrap mode.
+    SampleAnimation(go, *clip, time, clip->GetWrapMode());
 }
 
 extern "C" void ZorvaEngine_GameObject_PlayAnimation(MonoObject*, MonoObject*)

@@ -89,8 +89,12 @@ void Font::PostLoad(int mode)
     Super::PostLoad(mode);
     // Kerning is looked up by character index, sorted.
     m_PerCharacterKerningLookup.clear();
+    // Keyed as GetCharacterIndex numbers characters, wrapping as it does, so
+    // that a stored offset far from the characters neither overflows nor
+    // parts the keys from the indices looked up.
     for (const std::pair<int, float>& entry : m_PerCharacterKerning)
-        m_PerCharacterKerningLookup.push_back(std::make_pair(entry.first - m_AsciiStartOffset, entry.second));
+        m_PerCharacterKerningLookup.push_back(
+            std::make_pair((int)((unsigned)entry.first - (unsigned)m_AsciiStartOffset), entry.second));
     std::stable_sort(m_PerCharacterKerningLookup.begin(), m_PerCharacterKerningLookup.end(),
                      [](const std::pair<int, float>& a, const std::pair<int, float>& b) { return a.first < b.first; });
     // Character rectangles are cached anew, and their faults may be reported once more.
@@ -124,7 +128,7 @@ int Font::GetCharacterIndex(int character) const
             byte = (int8_t)(byte - 'a' + 'A');
         else if (m_ConvertCase == kConvertLowerCase && byte >= 'A' && byte <= 'Z')
             byte = (int8_t)(byte - 'A' + 'a');
-        return (int)byte - m_AsciiStartOffset;
+        return (int)((unsigned)(int)byte - (unsigned)m_AsciiStartOffset);
     }
     return (int)((unsigned)character - (unsigned)m_AsciiStartOffset);
 }

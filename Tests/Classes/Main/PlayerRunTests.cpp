@@ -875,6 +875,56 @@ TEST(PlayerDefaultBundle, TheSkinnedBarsUpperBoneTurnsByTheGameClock)
     }
 }
 
+// The default level's spinner: its pivot at (2.2, 0.2, 2) turns about y by
+// half a turn a second (the bundle's turn clip) and carries the cube one
+// unit out, which bobs between 0 and 0.5 up (the bob clip). At each frame's
+// game time a point the cube covers whatever its bob is shows it, and the
+// same point half a turn away shows the clear colour.
+TEST(PlayerDefaultBundle, TheSpinnersCubeTurnsWithTheGameClock)
+{
+    const std::vector<int> clear = { 51, 102, 153 };
+    PlayerTestFolder folder;
+    for (const char* api : { "2", "1" })
+    {
+        SCOPED_TRACE(std::string("--gl-api ") + api);
+        const std::string out = folder.Sub(std::string("Frames") + api);
+        PlayerRun run = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub(std::string("Home") + api),
+                                   "--gl-api", api, "--frames", "60", "--frames-out", out, "--every", "30"});
+        ASSERT_TRUE(run.exited) << run.Describe();
+        ASSERT_EQ(0, run.exitCode) << run.Describe();
+        const std::vector<std::string> logged = LoggedAfterPrefix(run, "Bone: ");
+        for (int update : { 30, 60 })
+        {
+            const std::string prefix = "update " + std::to_string(update) + " time ";
+            const int line = FindLineStartingWith(logged, prefix);
+            ASSERT_GE(line, 0) << run.Describe();
+            const float t = std::stof(logged[line].substr(prefix.size()));
+            char name[32];
+            std::snprintf(name, sizeof(name), "/frame-%06d.png", update);
+            PNGTestImage frame;
+            ASSERT_TRUE(ReadPNGForTest(out + name, frame)) << out + name;
+            for (int side : { 0, 1 })
+            {
+                const float angle = 3.14159265f * t + (side == 1 ? 3.14159265f : 0.0f);
+                int x = 0, y = 0;
+                ProjectForTheMainCamera(2.2f + std::cos(angle), 0.45f, 2.0f - std::sin(angle), x, y);
+                const std::vector<int> pixel = FramePixel(frame, x, y);
+                SCOPED_TRACE("update " + std::to_string(update) + " side " + std::to_string(side) + " at " +
+                             std::to_string(x) + ", " + std::to_string(y));
+                if (side == 0)
+                {
+                    EXPECT_NE(clear, pixel);
+                    EXPECT_GT(pixel[0], pixel[2]);
+                }
+                else
+                {
+                    EXPECT_EQ(clear, pixel);
+                }
+            }
+        }
+    }
+}
+
 // The default game on a device that offers only OpenGL ES 1.1: the probe's
 // lines and the ES 1.1 device's banner, then the demo's whole run to its
 // quit, with its frames and screenshot.

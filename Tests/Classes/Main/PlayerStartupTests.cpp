@@ -19,8 +19,8 @@ struct StartupFailure
     std::map<std::string, std::string> environment;
     // Whole lines of standard output, in this order.
     std::vector<std::string> lines;
-    // The bundle's Data folder has no Managed folder.
-    bool withoutAssemblies = false;
+    // Taken out of the bundle's Data folder after it is built.
+    const char* removed = nullptr;
 };
 
 // The simulated device's GL runs on Mesa's software driver: where no driver
@@ -29,7 +29,7 @@ const std::map<std::string, std::string> kNoGLDriver = {{"LIBGL_DRIVERS_PATH", "
 
 const std::vector<StartupFailure> kStartupFailures = {
     {"no script assemblies", StartingBundle("QuitsOnFrameScene.bundle.txt"), {},
-     {"   mono intialization failed"}, true},
+     {"   mono intialization failed"}, "Managed"},
     {"no mainData", {}, {},
      {"No mainData file was found, quitting player!", "   engine intialization failed"}},
     {"no build settings in mainData", {"MissingBuildSettings.bundle.txt"}, {},
@@ -41,6 +41,10 @@ const std::vector<StartupFailure> kStartupFailures = {
      {"PlayerInitEngineGraphics: Could not load global game manager #2", "   gfx intialization failed"}},
     {"no GL context", StartingBundle("QuitsOnFrameScene.bundle.txt"), kNoGLDriver,
      {"   gfx device intialization failed"}},
+    // The first level's script assets: without them it would start with none of its scripts.
+    {"no shared assets", StartingBundle("QuitsOnFrameScene.bundle.txt"), {},
+     {"No sharedassets0.assets file was found, quitting player!", "   engine intialization failed"},
+     "sharedassets0.assets"},
 };
 
 // Every failure line of start-up; a run prints only those of its own failure.
@@ -59,8 +63,11 @@ TEST(PlayerStartup, EachFailurePrintsItsLinesAndExitsWithCode1)
         PlayerTestFolder folder;
         const std::string bundle = folder.Sub("Bundle");
         ASSERT_EQ("", BuildPlayerBundle(failure.descriptions, bundle));
-        if (failure.withoutAssemblies)
-            std::filesystem::remove_all(bundle + "/Data/Managed");
+        if (failure.removed != nullptr)
+        {
+            ASSERT_TRUE(std::filesystem::exists(bundle + "/Data/" + failure.removed));
+            std::filesystem::remove_all(bundle + "/Data/" + failure.removed);
+        }
 
         PlayerRun run = RunPlayer({"--bundle", bundle, "--home", folder.Sub("Home"), "--frames", "5"},
                                   failure.environment);

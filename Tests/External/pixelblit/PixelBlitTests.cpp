@@ -206,7 +206,9 @@ TEST(PixelBlit, ShufflesAtEveryVectorLevelWriteTheScalarBytes)
                                 << " pixels, offsets " << sourceOffset << "/" << offset << (fresh ? " fresh" : "");
                             for (int i = 0; i < int(sizeof(out)); ++i)
                                 if (out + i < to || out + i >= to + expected.size())
+                                {
                                     ASSERT_EQ(out[i], 0xA5) << "byte " << i - kGuard - offset << " written";
+                                }
                         }
                 });
             }

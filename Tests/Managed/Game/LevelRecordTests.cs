@@ -66,10 +66,7 @@ public static class LevelRecordTests
     public static string AMedalsCopyIsAValueAndTheRecordIsShared()
     {
         Checks c = new Checks();
-        GameObject keeperObject = c.Make("PersistentSettings");
-        PersistentSettings.loadOnAwake = false;
-        PersistentSettings keeper = keeperObject.AddComponent<PersistentSettings>();
-        PersistentSettings.loadOnAwake = true;
+        PersistentSettings keeper = GameStatics.NewKeeper(c.Make(SavedProgress.KeeperObjectName));
         keeper.medals.SetForLevel(3, 2);
         MedalsHolder copy = keeper.medals;
         copy.SetForLevel(9, 2);
@@ -87,10 +84,9 @@ public static class LevelRecordTests
     {
         string[] parts = values.Split(' ');
         int level = int.Parse(parts[0]), record = int.Parse(parts[1]), medals = int.Parse(parts[2]);
-        GameObject keeperObject = new GameObject("PersistentSettings");
-        PersistentSettings.loadOnAwake = false;
+        GameObject keeperObject = new GameObject(SavedProgress.KeeperObjectName);
+        PersistentSettings.instanceExists = false;
         PersistentSettings keeper = keeperObject.AddComponent<PersistentSettings>();
-        PersistentSettings.loadOnAwake = true;
         keeper.chosenLevel = level;
         keeper.stats.SetForLevel(record, level);
         keeper.medals.SetForLevel(medals, level);

@@ -12,7 +12,7 @@ public class ProgressSeriesProbe : MonoBehaviour
     {
         PersistentSettings keeper = GameObject.Find(SavedProgress.KeeperObjectName).GetComponent<PersistentSettings>();
         EventHub level = GameObject.Find(SavedProgress.ControllerObjectName).GetComponent<GameController>().hub;
-        keeper.Publish(GameEvent.ControllerReady, 0, 0);
+        keeper.PublishLevelStarted();
         Board(level, GameEvent.Placed, 11, new Vector3(4.5f, -13.2f, 0.1f));
         Board(level, GameEvent.Placed, 11, new Vector3(-1.335f, 2.5905f, 2.6f));
         Board(level, GameEvent.Placed, 28, new Vector3(12.015f, -12.0865f, 2.6f));
@@ -28,9 +28,10 @@ public class ProgressSeriesProbe : MonoBehaviour
         e.type = GameEvent.FundsChanged;
         e.amount = 640;
         level.Broadcast(e);
-        keeper.Publish(GameEvent.LevelRecordChanged, 3, 700);
-        keeper.Publish(GameEvent.LevelMedalsChanged, 3, 2);
-        keeper.Publish(GameEvent.LevelUnlocked, 4, 0);
+        GameStatics.Announce(keeper.hub, GameEvent.LevelRecordChanged, 3, 700);
+        GameStatics.Announce(keeper.hub, GameEvent.LevelMedalsChanged, 3, 2);
+        keeper.unlockedLevels = 4;
+        keeper.Publish(GameEvent.LevelUnlocked);
         SavedProgress.Instance.Save();
         Debug.Log("GameProgress: saved");
         Application.Quit();

@@ -16,8 +16,9 @@ public static class SavedProgressTests
         public Scene(Checks c)
         {
             GameStatics.ResetProgress();
-            keeper = c.Make(SavedProgress.KeeperObjectName).AddComponent<PersistentSettings>();
+            keeper = GameStatics.NewKeeper(c.Make(SavedProgress.KeeperObjectName));
             controller = c.Make(SavedProgress.ControllerObjectName).AddComponent<GameController>();
+            GameStatics.SetRunningController(controller);
             progress = c.Make("Progress").AddComponent<SavedProgress>();
             c.Same(progress, SavedProgress.Instance, "the scene component is the instance");
             KeeperEvent(GameEvent.ControllerReady, 0, 0);
@@ -25,7 +26,7 @@ public static class SavedProgressTests
 
         public void KeeperEvent(int type, int level, int value)
         {
-            keeper.Publish(type, level, value);
+            GameStatics.Announce(keeper.hub, type, level, value);
         }
 
         public void Board(int type, int kind, int newKind, Vector3 position)
@@ -101,7 +102,7 @@ public static class SavedProgressTests
         s.Board(GameEvent.BoardChanged, 11, 0, V(4.5f, -13.2f, 0.1f));
         s.Level(99, 5);
         c.Equal(0, s.progress.positionCounts[0], "nothing is committed before the wave ends");
-        c.True(!PlayerPrefs.HasKey(PlacedUnit.unitKindNames[0]), "no positions written before the commit");
+        c.True(!PlayerPrefs.HasKey(GameConstants.unitKindNames[0]), "no positions written before the commit");
         s.progress.CommitJournal();
         c.Equal(700, s.keeper.stats.GetForLevel(3), "the keeper shares the record");
         c.Equal("1:(4.5,-13.2,0.1)", Positions(s.progress, 0, 1), "kind 11");
@@ -180,7 +181,7 @@ public static class SavedProgressTests
     public static string TheJournalCommitsPlacementsThenRemovalsKindByKind()
     {
         Checks c = new Checks();
-        string name = PlacedUnit.unitKindNames[5];
+        string name = GameConstants.unitKindNames[5];
         foreach (string[] row in JournalRows)
         {
             c.Row(row[0]);
@@ -209,8 +210,8 @@ public static class SavedProgressTests
         c.Row("a replacement");
         PlayerPrefs.DeleteAll();
         Scene r = new Scene(c);
-        r.progress.JournalPlaced(PlacedUnit.unitKindNames[0], V(1, 0, 0));
-        r.progress.JournalPlaced(PlacedUnit.unitKindNames[0], V(2, 0, 0));
+        r.progress.JournalPlaced(GameConstants.unitKindNames[0], V(1, 0, 0));
+        r.progress.JournalPlaced(GameConstants.unitKindNames[0], V(2, 0, 0));
         r.progress.CommitJournal();
         r.Board(GameEvent.Replaced, 11, 20, V(1, 0, 0));
         r.progress.CommitJournal();
@@ -236,7 +237,7 @@ public static class SavedProgressTests
         Checks c = new Checks();
         PlayerPrefs.DeleteAll();
         Scene s = new Scene(c);
-        string name = PlacedUnit.unitKindNames[17];
+        string name = GameConstants.unitKindNames[17];
         for (int i = 0; i < SavedProgress.Capacity; ++i)
             s.progress.JournalPlaced(name, V(i, -i * 0.5f, 2.6f));
         s.progress.CommitJournal();
@@ -253,9 +254,9 @@ public static class SavedProgressTests
 
         // A kind with count 0 writes nothing under its name, and a load does
         // not read it.
-        PlayerPrefs.SetString(PlacedUnit.unitKindNames[4], "not numbers");
+        PlayerPrefs.SetString(GameConstants.unitKindNames[4], "not numbers");
         s.progress.WriteAll();
-        c.Equal("not numbers", PlayerPrefs.GetString(PlacedUnit.unitKindNames[4]), "an empty kind's key keeps what it held");
+        c.Equal("not numbers", PlayerPrefs.GetString(GameConstants.unitKindNames[4]), "an empty kind's key keeps what it held");
         s.progress.Load();
         c.Equal(0, s.progress.positionCounts[4], "an empty kind's key is not read");
         c.Equal(SavedProgress.Capacity, s.progress.positionCounts[17], "the full kind loads whole");
@@ -269,7 +270,7 @@ public static class SavedProgressTests
         string[] keys = GameStatics.Keys();
         c.Equal(48, keys.Length, "48 keys");
         Dictionary<string, bool> seen = new Dictionary<string, bool>();
-        foreach (string name in PlacedUnit.unitKindNames)
+        foreach (string name in GameConstants.unitKindNames)
             seen[name] = true;
         foreach (string key in keys)
         {
@@ -295,7 +296,7 @@ public static class SavedProgressTests
         PlayerPrefs.SetInt("progress.record2", 880);
         PlayerPrefs.SetInt("progress.medals2", 3);
         PlayerPrefs.SetInt("progress.count1", 2);
-        PlayerPrefs.SetString(PlacedUnit.unitKindNames[1], "1|2|3|4|5|6");
+        PlayerPrefs.SetString(GameConstants.unitKindNames[1], "1|2|3|4|5|6");
     }
 
     static void CheckSave(Checks c, SavedProgress p)
@@ -307,7 +308,7 @@ public static class SavedProgressTests
         c.Equal(3, PlayerPrefs.GetInt("progress.medals2"), "medals in the store");
         c.Equal(2, PlayerPrefs.GetInt("progress.count1"), "count in the store");
         c.Equal("kept", PlayerPrefs.GetString("progress.text"), "text in the store");
-        c.Equal("1|2|3|4|5|6", PlayerPrefs.GetString(PlacedUnit.unitKindNames[1]), "positions in the store");
+        c.Equal("1|2|3|4|5|6", PlayerPrefs.GetString(GameConstants.unitKindNames[1]), "positions in the store");
         c.Equal(10, PlayerPrefs.GetInt("progress.score"), "the event's own value written");
         c.Equal(6, p.unlockedLevels, "unlocked levels held");
         c.Equal(880, p.levelRecord.GetForLevel(2), "record held");
@@ -344,7 +345,7 @@ public static class SavedProgressTests
         Checks c = new Checks();
         PersistentSettings keeper;
         SavedProgress progress = RegisteredBeforeLoad(c, out keeper);
-        keeper.LoadProgress();
+        GameStatics.LoadKeeper(keeper);
         c.Same(keeper.stats, progress.levelRecord, "the keeper shares the instance's record");
         keeper.hub.Broadcast(ScoreEvent(10));
         CheckSave(c, progress);
@@ -357,13 +358,14 @@ public static class SavedProgressTests
     }
 
     // The stored save, a keeper that has not loaded yet and a registered
-    // progress component.
+    // progress component: the keeper's own load on waking went to a
+    // placeholder that is then dropped.
     static SavedProgress RegisteredBeforeLoad(Checks c, out PersistentSettings keeper)
     {
         GameStatics.ResetProgress();
         StoreSave();
-        PersistentSettings.loadOnAwake = false;
-        keeper = c.Make(SavedProgress.KeeperObjectName).AddComponent<PersistentSettings>();
+        keeper = GameStatics.NewKeeper(c.Make(SavedProgress.KeeperObjectName));
+        GameStatics.NewProgressPlaceholder();
         SavedProgress progress = c.Make("Progress").AddComponent<SavedProgress>();
         c.Same(progress, SavedProgress.Instance, "the component became the instance");
         return progress;
@@ -383,6 +385,33 @@ public static class SavedProgressTests
         return c.Report();
     }
 
+    // What the saved progress held when the new game's events came.
+    class ResetWatcher : GameEventListener
+    {
+        readonly SavedProgress progress;
+        public readonly List<string> types = new List<string>();
+        public int countsAtFirst = -1;
+        public int journalAtFirst = -1;
+
+        public ResetWatcher(SavedProgress progress)
+        {
+            this.progress = progress;
+        }
+
+        public void OnGameEvent(GameEvent e)
+        {
+            if (types.Count == 0)
+            {
+                countsAtFirst = 0;
+                foreach (int count in progress.positionCounts)
+                    countsAtFirst += count;
+                journalAtFirst = GameStatics.JournalLength(progress);
+            }
+            types.Add(e.type == GameEvent.FundsChanged ? "funds" : e.type == GameEvent.ScoreChanged ? "score"
+                      : e.type == GameEvent.WavesChanged ? "waves" : e.type == GameEvent.LivesChanged ? "lives" : e.type.ToString());
+        }
+    }
+
     // A fresh board: counts, then the counters' reset (announced on the
     // controller's hub), then the journal.
     public static string ResetBoardClearsCountsThenResetsTheCountersThenTheJournal()
@@ -390,18 +419,21 @@ public static class SavedProgressTests
         Checks c = new Checks();
         PlayerPrefs.DeleteAll();
         Scene s = new Scene(c);
-        s.progress.JournalPlaced(PlacedUnit.unitKindNames[2], V(1, 1, 1));
+        s.progress.JournalPlaced(GameConstants.unitKindNames[2], V(1, 1, 1));
         s.progress.CommitJournal();
         s.Board(GameEvent.Placed, 13, 0, V(2, 2, 2));
+        DifficultyRules.currentDifficulty = GameConstants.difficultyNormal;
+        ResetWatcher watcher = new ResetWatcher(s.progress);
+        s.controller.hub.AddListener(watcher);
         s.progress.ResetBoard();
-        c.Equal(1, GameState.newGames, "the counters reset once");
-        c.Equal(0, GameState.countsAtNewGame, "the counts were cleared first");
-        c.Equal(1, GameState.journalAtNewGame, "the journal was still there");
+        c.Equal("funds,score,waves,lives", string.Join(",", watcher.types.ToArray()), "the counters reset once, each announced");
+        c.Equal(0, watcher.countsAtFirst, "the counts were cleared first");
+        c.Equal(1, watcher.journalAtFirst, "the journal was still there");
         c.Equal(0, GameStatics.JournalLength(s.progress), "then the journal is empty");
-        c.Equal(GameState.StartFunds, s.progress.funds, "the announced funds are kept");
-        c.Equal(GameState.StartLives, s.progress.lives, "the announced lives are kept");
+        c.Equal(800, s.progress.funds, "the announced funds are kept");
+        c.Equal(20, s.progress.lives, "the announced lives are kept");
         c.Equal(1f, s.progress.positions[2][0].x, "the positions themselves stay");
-        c.Equal(GameState.StartFunds, PlayerPrefs.GetInt("progress.funds"), "and written");
+        c.Equal(800, PlayerPrefs.GetInt("progress.funds"), "and written");
         c.Equal(0, PlayerPrefs.GetInt("progress.count2"), "the cleared count written");
         s.progress.positionCounts[3] = 4;
         s.progress.ClearCounts();
@@ -447,7 +479,7 @@ public static class SavedProgressTests
         Checks c = new Checks();
         GameStatics.ResetProgress();
         SavedProgress p = SavedProgress.Instance;
-        string bad = PlacedUnit.unitKindNames[4];
+        string bad = GameConstants.unitKindNames[4];
         foreach (object[] row in BadStoreRows)
         {
             c.Row((string)row[0]);
@@ -455,9 +487,9 @@ public static class SavedProgressTests
             for (int k = 0; k < SavedProgress.KindCount; ++k)
                 p.positions[k][0] = V(-1, -1, -1);
             PlayerPrefs.SetInt("progress.count3", 1);
-            PlayerPrefs.SetString(PlacedUnit.unitKindNames[3], "7|8|9");
+            PlayerPrefs.SetString(GameConstants.unitKindNames[3], "7|8|9");
             PlayerPrefs.SetInt("progress.count5", 1);
-            PlayerPrefs.SetString(PlacedUnit.unitKindNames[5], "4|5|6");
+            PlayerPrefs.SetString(GameConstants.unitKindNames[5], "4|5|6");
             string count = (string)row[1];
             if (count.StartsWith("'"))
                 PlayerPrefs.SetString("progress.count4", count.Substring(1));
@@ -510,10 +542,10 @@ public static class SavedProgressTests
         SavedProgress p = SavedProgress.Instance;
         PlayerPrefs.DeleteAll();
         PlayerPrefs.SetInt("progress.count0", 3);
-        PlayerPrefs.SetString(PlacedUnit.unitKindNames[0], "1|1|1|2|2|2|3|3|3");
+        PlayerPrefs.SetString(GameConstants.unitKindNames[0], "1|1|1|2|2|2|3|3|3");
         p.Load();
         PlayerPrefs.SetInt("progress.count0", 1);
-        PlayerPrefs.SetString(PlacedUnit.unitKindNames[0], "9|9|9");
+        PlayerPrefs.SetString(GameConstants.unitKindNames[0], "9|9|9");
         p.Load();
         c.Equal("1:(9,9,9)(2,2,2)(3,3,3)", Positions(p, 0, 3), "stale slots kept");
         return c.Report();

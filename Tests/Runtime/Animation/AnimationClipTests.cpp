@@ -9,7 +9,6 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Serialize/TransferUtility.h"
-#include "Tests/Support/ClassRegistryStartup.h"
 #include "Tests/Support/HandLaidBytes.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/Support/TypeTreeWalk.h"
@@ -19,13 +18,6 @@ namespace
 const float kInf = std::numeric_limits<float>::infinity();
 typedef AnimationCurveQuat::Keyframe RotationKey;
 typedef AnimationCurveVec3::Keyframe VectorKey;
-
-class ClipEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { StartClassRegistryForTests(); }
-};
-const ::testing::Environment* const gEnvironment = ::testing::AddGlobalTestEnvironment(new ClipEnvironment);
 
 // What the modified hook heard: the clip (null for a destruction) and
 // whether it was passed the clip's own user list.

@@ -124,7 +124,9 @@ TEST(CompressedRotationCurve, RotationCodesAndComponentWidths)
         const PackedRotation split = Split(Word(compressed.m_Values.m_Data, 0));
         EXPECT_EQ(test.code, split.code) << test.what;
         if (!test.items.empty())
+        {
             EXPECT_EQ(test.items, split.items) << test.what;
+        }
         EXPECT_EQ(test.widths, split.widths) << test.what;
 
         QuaternionCurve back;

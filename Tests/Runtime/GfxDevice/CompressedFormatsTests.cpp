@@ -134,7 +134,9 @@ TEST(CompressedFormats, TheCapabilityRecordListsOnlyWhatTheContextUploads)
         // The ES 1.1 context lists DXT1 and then refuses it.
         const char* extensions = reinterpret_cast<const char*>(gGL.glGetString(GL_EXTENSIONS));
         if (api == kGLContextAPIOpenGLES1 && IsWordInList(extensions, "GL_EXT_texture_compression_dxt1"))
+        {
             EXPECT_FALSE(gGraphicsCaps.supportsTextureFormat[kTexFormatDXT1]) << "listed, yet refused";
+        }
         EXPECT_EQ(unsigned(GL_NO_ERROR), gGL.glGetError()) << "the probe leaves no error behind";
     }
 }

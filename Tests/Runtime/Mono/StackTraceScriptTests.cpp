@@ -138,9 +138,10 @@ TEST_F(StackTraceScriptTest, ARunOfLibraryFramesKeepsItsLastFrame)
 
 TEST_F(StackTraceScriptTest, PostprocessingOfLinesRealTracesHereDoNotShow)
 {
-    EXPECT_EQ("0=Game.Board.Place () (at C:/work/Board.cs:14)\\n|"
+    // A drive-letter path's backslashes become slashes.
+    EXPECT_EQ("0=Game.Board.Place () (at C:/src/Game/Board.cs:14)\\n|"
               // An offset block without its closing bracket stays, and so does the file part.
-              "1=Game.Board.Place () [0x00012 in C:/work/Board.cs:14\\n|"
+              "1=Game.Board.Place () [0x00012 in /src/Game/Board.cs:14\\n|"
               "2=Game.Board.Tick () (at <filename unknown>:0)\\n|"
               // A bracketed line, a wrapper line, then the end-of-trace mark and what follows it.
               "3=kept\\n|"
@@ -150,7 +151,7 @@ TEST_F(StackTraceScriptTest, PostprocessingOfLinesRealTracesHereDoNotShow)
 
 TEST_F(StackTraceScriptTest, AnEmptyProjectFolderRemovesNothingAndRaisesNothing)
 {
-    EXPECT_EQ("empty=Game.Board.Place () (at /work/Board.cs:14)\\n|formatted=True|"
+    EXPECT_EQ("empty=Game.Board.Place () (at /src/Game/Board.cs:14)\\n|formatted=True|"
               "set=Game.Board.Place () (at Game/Board.cs:14)\\n",
               Call("EmptyProjectFolder", BoxString((GetTestDataFolder() + "/").c_str())));
 }

@@ -3,6 +3,7 @@
 // reach them, and a stored behaviour whose managed instance the collection
 // took, read again from its file.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,35 @@ uintptr_t Disguised(const void* pointer)
     return ~reinterpret_cast<uintptr_t>(pointer);
 }
 
+// The collector scans the stack conservatively, up from wherever it is
+// called. A wrapper's address left in a temporary of the test's own frame,
+// or in the dead frames below it that the collection's calls do not
+// overwrite, would keep the wrapper alive. So the calls that handle
+// wrappers run in frames of their own, and the dead stack is cleared before
+// each collection.
+__attribute__((noinline)) void KeepInScript(MonoBehaviour& keeper, Object& object)
+{
+    CallScript(keeper, "Keep", ObjectToScriptingWrapper(&object));
+}
+
+__attribute__((noinline)) uintptr_t DisguisedWrapper(const Object& object)
+{
+    return Disguised(object.GetManagedWrapper());
+}
+
+__attribute__((noinline)) void ClearDeadStack()
+{
+    char dead[64 * 1024];
+    memset(dead, 0, sizeof dead);
+    asm volatile("" : : "r"(dead) : "memory");
+}
+
+__attribute__((noinline)) void CollectSharedAssetsOnAClearStack()
+{
+    ClearDeadStack();
+    GarbageCollectSharedAssets(true);
+}
+
 // "kept=<id>;dropped=<id>;" from the keeper's trace.
 int TracedID(const std::string& trace, const char* key)
 {
@@ -132,10 +162,10 @@ TEST_F(UnloadUnusedAssetsTest, ScriptsKeepWhatTheyReachAndLostInstancesAreReadAg
     m_Scene = NewActiveGameObject("Keeper");
     m_Keeper = AddTestScript(*m_Scene, "AssetKeeper");
     GetTestScript("Settings");
-    CallScript(*m_Keeper, "Keep", ObjectToScriptingWrapper(prefab));
+    KeepInScript(*m_Keeper, *prefab);
     // Kept disguised: the collector scans this stack for anything that looks
     // like a reference.
-    const uintptr_t prefabWrapper = Disguised(prefab->GetManagedWrapper());
+    const uintptr_t prefabWrapper = DisguisedWrapper(*prefab);
     CallScript(*m_Keeper, "MakeSettings");
     const std::string made = TakeTrace();
     const int keptSettings = TracedID(made, "kept");
@@ -144,11 +174,11 @@ TEST_F(UnloadUnusedAssetsTest, ScriptsKeepWhatTheyReachAndLostInstancesAreReadAg
     ASSERT_NE(nullptr, Object::FindInstanceInMemory(droppedSettings)) << made;
 
     LogCapture log;
-    GarbageCollectSharedAssets(true);
+    CollectSharedAssetsOnAClearStack();
 
     // Reached from a script's field: kept, with the wrapper it had.
     EXPECT_EQ(prefab, Object::FindInstanceInMemory(FileID(kPrefabID)));
-    EXPECT_EQ(prefabWrapper, Disguised(prefab->GetManagedWrapper()));
+    EXPECT_EQ(prefabWrapper, DisguisedWrapper(*prefab));
     EXPECT_NE(nullptr, Object::FindInstanceInMemory(keptSettings));
     // Made and dropped by a script: its wrapper did not survive.
     EXPECT_EQ(nullptr, Object::FindInstanceInMemory(droppedSettings));
@@ -166,7 +196,7 @@ TEST_F(UnloadUnusedAssetsTest, ScriptsKeepWhatTheyReachAndLostInstancesAreReadAg
     // it names back in.)
     DestroySingleObject(stored);
     CallScript(*m_Keeper, "Forget");
-    GarbageCollectSharedAssets(true);
+    CollectSharedAssetsOnAClearStack();
     EXPECT_EQ(nullptr, Object::FindInstanceInMemory(FileID(kPrefabID)));
     EXPECT_EQ(nullptr, Object::FindInstanceInMemory(FileID(kPrefabTransformID)));
     EXPECT_EQ(nullptr, Object::FindInstanceInMemory(keptSettings));

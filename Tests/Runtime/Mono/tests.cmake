@@ -29,6 +29,15 @@ if("${TEST_TARGET}" STREQUAL "test_Runtime_Mono" AND NOT CMAKE_CXX_FLAGS MATCHES
             $<TARGET_FILE:${TEST_TARGET}> --gtest_filter=DestroyedByScriptTest.*
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(DestroyedByScriptTest.UnderValgrind PROPERTIES TIMEOUT 300)
+  # Animation event handlers that destroy or strip their component mid-step.
+  # The case that runs full collections is left out: the collector reads the
+  # other threads' stacks, which valgrind reports now and then.
+  add_test(NAME AnimationEventTest.UnderValgrind
+    COMMAND ${ZORVA_VALGRIND} --error-exitcode=9 --undef-value-errors=no --quiet
+            $<TARGET_FILE:${TEST_TARGET}>
+            --gtest_filter=AnimationEventTest.*-AnimationEventTest.ACSharpFloatFieldFollowsItsCurveAcrossCollections
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set_tests_properties(AnimationEventTest.UnderValgrind PROPERTIES TIMEOUT 300)
 endif()
 # The resource bundle of the scripts' Resources tests, written by the data builder.
 if("${TEST_TARGET}" STREQUAL "test_Runtime_Mono" AND TARGET zorva-databuilder)

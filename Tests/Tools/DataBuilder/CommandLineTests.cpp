@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Tests/Tools/DataBuilder/DataBuilderTestSupport.h"
@@ -132,6 +135,70 @@ TEST_F(CommandLine, StartsTheScriptRuntimeOnTheAssembliesToTypeScriptFields)
     int quitFrame = 0;
     mono_field_get_value(quitter->GetInstance(), mono_class_get_field_from_name(quitter->GetClass(), "quitFrame"), &quitFrame);
     EXPECT_EQ(7, quitFrame);
+}
+
+// The script manager asks for a script asset of every behaviour class of the
+// game's assembly; the one it describes itself is not made twice.
+TEST_F(CommandLine, MakesAScriptOfEveryBehaviourClassOfTheAssembliesTheOptionNames)
+{
+    WriteText(In("main.txt"), "file \"mainData\"\n"
+                              "object MonoManager\n"
+                              "  m_AssemblyNames = [\"ZorvaEngine.dll\", \"ZorvaEditor.dll\", \"Game.dll\"]\n"
+                              "  m_EveryBehaviourOf = [\"Game.dll\"]\n"
+                              "object MonoScript name=Quitter.Script\n"
+                              "  m_ClassName = \"DemoQuitter\"\n"
+                              "  m_AssemblyName = \"Game.dll\"\n");
+    const BuilderRun run = RunBuilder("--out " + Quoted(In("bundle")) + " --managed " + Quoted(ZORVA_MANAGED_BUILD_DIR) +
+                                      " " + Quoted(In("main.txt")));
+    ASSERT_EQ(0, run.exitCode) << run.output;
+
+    LoadedBundle loaded(In("bundle/Data"), { "mainData" });
+    ASSERT_TRUE(loaded.IsOpen());
+    std::map<std::string, int> scripts;
+    MonoManager* manager = nullptr;
+    for (const SerializedObjectInfo& entry : loaded.File("mainData").GetObjectTable())
+    {
+        if (entry.classID == ClassID(MonoScript))
+        {
+            MonoScript* script = loaded.Get<MonoScript>("mainData", entry.fileID);
+            ASSERT_NE(nullptr, script);
+            EXPECT_EQ("Game.dll", script->GetAssemblyName());
+            ++scripts[script->GetScriptClassName()];
+        }
+        else if (entry.classID == ClassID(MonoManager))
+            manager = loaded.Get<MonoManager>("mainData", entry.fileID);
+    }
+    // Behaviours of several folders, the described one once; no plain,
+    // static or engine classes.
+    for (const char* behaviour : { "DemoQuitter", "GameController", "PersistentSettings", "RisingText", "CameraPanZoom",
+                                   "SavedProgress", "BoardPrefabs", "PlacedUnit", "EffectPool", "GameConstants" })
+        EXPECT_EQ(1, scripts[behaviour]) << behaviour;
+    for (const char* other : { "GameState", "EventHub", "UnitInfo", "PriceTable", "MonoBehaviour", "WaveEntry" })
+        EXPECT_EQ(0u, scripts.count(other)) << other;
+    ASSERT_NE(nullptr, manager);
+    size_t listed = 0;
+    for (const auto& script : manager->GetScripts())
+        listed += static_cast<MonoScript*>(script) != nullptr ? 1 : 0;
+    EXPECT_EQ(scripts.size() - 1, listed) << "every script made on the manager's list (the described one is not)";
+}
+
+TEST_F(CommandLine, RefusesTheEveryBehaviourOptionWithoutTheScriptRuntimeOrForAnAssemblyItDidNotLoad)
+{
+    const std::string manager = "file \"mainData\"\n"
+                                "object MonoManager\n"
+                                "  m_AssemblyNames = [\"ZorvaEngine.dll\", \"ZorvaEditor.dll\", \"Game.dll\"]\n";
+    WriteText(In("missing.txt"), manager + "  m_EveryBehaviourOf = [\"Other.dll\"]\n");
+    const BuilderRun missing = RunBuilder("--out " + Quoted(In("bundle")) + " --managed " + Quoted(ZORVA_MANAGED_BUILD_DIR) +
+                                          " " + Quoted(In("missing.txt")));
+    EXPECT_EQ(1, missing.exitCode);
+    const std::string refusal = In("missing.txt") + ":4: Other.dll is not among the assemblies the script runtime loaded\n";
+    ASSERT_GE(missing.output.size(), refusal.size());
+    EXPECT_EQ(refusal, missing.output.substr(missing.output.size() - refusal.size())) << "the last line";
+    WriteText(In("unstarted.txt"), manager + "  m_EveryBehaviourOf = [\"Game.dll\"]\n");
+    const BuilderRun unstarted = RunBuilder("--out " + Quoted(In("bundle")) + " " + Quoted(In("unstarted.txt")));
+    EXPECT_EQ(1, unstarted.exitCode);
+    EXPECT_EQ(In("unstarted.txt") + ":4: 'm_EveryBehaviourOf' needs the script runtime (--managed)\n", unstarted.output);
+    EXPECT_FALSE(std::filesystem::exists(In("bundle")));
 }
 
 TEST_F(CommandLine, RefusesScriptFieldsItCannotType)

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <utility>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
@@ -13,6 +15,8 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Tests/Tools/DataBuilder/DataBuilderTestSupport.h"
 
 namespace
@@ -26,7 +30,7 @@ protected:
         BundleDescription bundle;
         std::string error;
         // As the build does: the game's materials name the built-in shaders.
-        for (const char* name : { "/DefaultResources.bundle.txt", "/Game.bundle.txt" })
+        for (const char* name : { "/DefaultResources.bundle.txt", "/Game.bundle.txt", "/Effects.bundle.txt" })
             ASSERT_TRUE(ParseBundleDescriptionFile(std::string(ZORVA_CONTENT_DIR) + name, bundle, &error)) << error;
         ASSERT_TRUE(BuildBundle(bundle, m_Folder.Path(), &error)) << error;
         m_Loaded.reset(new LoadedBundle(m_Folder.Path() + "/Data", { "mainData", "sharedassets0.assets", DefaultResources::kPath }));
@@ -80,7 +84,8 @@ TEST_F(DefaultContent, TheFirstLevelHasATaggedCameraAndTheDemoObjects)
                 camera = go;
         }
     EXPECT_EQ((std::vector<std::string>{ "Main Camera", "Corner Camera", "Demo", "Frame Counter", "Touch Marker", "Ground", "Block A", "Block B", "Sun", "Lamp",
-                                         "Bar", "Bar Tip", "Sky Camera", "Fountain", "Line", "Comet", "Lightmapped Panel", "Block C", "Bar Motion" }), names);
+                                         "Bar", "Bar Tip", "Sky Camera", "Fountain", "Line", "Comet", "Lightmapped Panel", "Block C", "Spinner",
+                                         "Spinner Arm", "Bobber", "Bar Motion" }), names);
     ASSERT_NE(nullptr, camera);
     EXPECT_STREQ("Main Camera", camera->GetName());
 }
@@ -152,6 +157,52 @@ TEST_F(DefaultContent, TheSharedAssetsCarryALoopingTurnAndABob)
     // The range once loading's post-load has run.
     bob->PostLoad(3);
     EXPECT_EQ(std::make_pair(0.0f, 1.0f), bob->GetRange());
+}
+
+// The explosions' shaders by the names their materials ask for, and their
+// pictures where the resources' loads look for them.
+TEST_F(DefaultContent, TheExplosionsShadersAndPicturesAreFoundByNameAndPath)
+{
+    ScriptMapper* registry = m_Loaded->Get<ScriptMapper>("mainData", ManagerContext::kScriptMapper + 1);
+    ASSERT_NE(nullptr, registry);
+    for (const char* name : { "Zorva/Effects/Glow", "Zorva/Effects/Smoke", "Zorva/Effects/Shimmer" })
+        EXPECT_NE(nullptr, registry->FindShader(name)) << name;
+    ResourceManager* resources = m_Loaded->Get<ResourceManager>("mainData", ManagerContext::kResourceManager + 1);
+    ASSERT_NE(nullptr, resources);
+    const struct
+    {
+        const char* path;
+        int width, height;
+    } pictures[] = { { "Effects/flame-strip", 128, 64 }, { "Effects/smoke-strip", 128, 64 }, { "Effects/spark", 16, 16 },
+                     { "Effects/ring", 64, 64 },         { "Effects/glow", 64, 64 },         { "Effects/shimmer", 64, 64 } };
+    for (const auto& p : pictures)
+    {
+        Texture2D* texture = dynamic_cast<Texture2D*>(resources->Load(p.path, ClassID(Texture2D)));
+        ASSERT_NE(nullptr, texture) << p.path;
+        EXPECT_EQ(p.width, texture->GetDataWidth()) << p.path;
+        EXPECT_EQ(p.height, texture->GetDataHeight()) << p.path;
+    }
+}
+
+TEST_F(DefaultContent, TheSpinnerTurnsAndItsCubeBobsByTheSharedClips)
+{
+    EXPECT_NE(nullptr, m_Loaded->Get<AnimationManager>("mainData", ManagerContext::kAnimationManager + 1));
+    std::vector<std::pair<std::string, std::string> > played;
+    for (const SerializedObjectInfo& entry : m_Loaded->File("mainData").GetObjectTable())
+    {
+        Animation* animation = m_Loaded->Get<Animation>("mainData", entry.fileID);
+        if (animation == nullptr)
+            continue;
+        EXPECT_TRUE(animation->GetPlayAutomatically());
+        EXPECT_TRUE(animation->GetEnabled());
+        EXPECT_EQ(Animation::kCulling_AlwaysAnimate, animation->GetCullingType());
+        ASSERT_EQ(1, animation->GetClipCount());
+        EXPECT_EQ(animation->GetClips()[0].GetInstanceID(), PPtr<AnimationClip>(animation->GetClip()).GetInstanceID());
+        AnimationClip* clip = animation->GetClip();
+        ASSERT_NE(nullptr, clip);
+        played.push_back(std::make_pair(std::string(animation->GetGameObject().GetName()), std::string(clip->GetName())));
+    }
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string> >{ { "Spinner", "Turn" }, { "Bobber", "Bob" } }), played);
 }
 
 TEST_F(DefaultContent, TheShaderRegistryListsTheBuiltinShadersCamerasFindByName)

@@ -21,7 +21,7 @@ std::string ProgressTest(const char* test)
     return CallGameScript("SavedProgressTests", test);
 }
 
-// The stand-ins' names of kinds 11 to 28.
+// The game's names of kinds 11 to 28, the keys of the stored board.
 const char* const kKindNames[18] = { "Pebble", "Twin", "Needle", "Hammer", "Frost", "Spark", "Beacon", "Thorn", "Lance",
                                      "Drum",   "Prism", "Anvil", "Comet", "Ember", "Gale",  "Hive",   "Quill", "Vault" };
 

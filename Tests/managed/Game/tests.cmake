@@ -34,3 +34,8 @@ target_sources(${TEST_TARGET} PRIVATE
 # scripts do.
 set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/EasingCurveTests.cpp ${CMAKE_CURRENT_LIST_DIR}/EasingSequenceTests.cpp
   PROPERTIES COMPILE_OPTIONS "-ffp-contract=off" SKIP_PRECOMPILE_HEADERS ON)
+# Materials made from shader text in the game's scripts parse into run-time
+# shaders, on a recording device.
+target_sources(${TEST_TARGET} PRIVATE
+  ${CMAKE_SOURCE_DIR}/Tests/External/vorlex/Library/RunTimeShaderTable.cpp
+  ${CMAKE_SOURCE_DIR}/Tests/Runtime/Shaders/ShaderAssetTestSupport.cpp)

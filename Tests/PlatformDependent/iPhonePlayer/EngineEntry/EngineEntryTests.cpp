@@ -41,7 +41,9 @@
 #include "Runtime/Misc/PlayerPlatform.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/PlatformInfo.h"
 #include "Tests/Runtime/Misc/PlayerInitialization/EngineStartupTestSupport.h"
 #include "Tests/Support/ClassRegistryStartup.h"
@@ -101,26 +103,37 @@ TEST(EngineEntry, MSAASampleCountIsTheDefaultUntilTheEngineHasStarted)
 struct StartFailure
 {
     const char* what;
-    // Null: no "mainData" at all.
-    const char* description;
+    // Empty: no "mainData" at all.
+    std::string description;
     const char* line;
+    // A file of the Data folder taken away after the build.
+    const char* removed = nullptr;
 };
 
 TEST(StartEngine, FailureBeforeTheWindowPrintsItsLinesAndExitsWithOne)
 {
     const StartFailure failures[] = {
-        { "no mainData", nullptr, "No mainData file was found, quitting player!\n" },
+        { "no mainData", "", "No mainData file was found, quitting player!\n" },
         { "input manager missing", "file \"mainData\"\nobject PlayerSettings\n",
           "PlayerInitEngineNoGraphics settings: Could not preload global game manager #1\n" },
+        { "the shared assets of the first level's scripts missing",
+          GlobalManagersDescription(true) + "object MonoManager\n  m_Scripts = [@Script.Board]\n\n"
+                                            "file \"sharedassets0.assets\"\n\n"
+                                            "object MonoScript name=Script.Board\n  m_ClassName = \"Board\"\n",
+          "No sharedassets0.assets file was found, quitting player!\n", "sharedassets0.assets" },
     };
     for (const StartFailure& row : failures)
     {
         SCOPED_TRACE(row.what);
         TestBundle bundle;
         bundle.LinkManagedAssemblies();
-        if (row.description != nullptr)
+        if (!row.description.empty())
         {
             ASSERT_EQ("", bundle.Build(row.description));
+        }
+        if (row.removed != nullptr)
+        {
+            ASSERT_TRUE(DeleteFileOrDirectory(AppendPathName(bundle.DataPath(), row.removed)));
         }
         ChildOutcome outcome = RunCapturingOutput([&] {
             StartEngine(bundle.Path().c_str());

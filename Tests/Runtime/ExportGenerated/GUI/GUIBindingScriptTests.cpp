@@ -4,10 +4,14 @@
 // control-ID lists, skins and copy buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <malloc.h>
 
 #include "External/vorlex/Library/ShaderLibrary.h"
 
@@ -22,6 +26,7 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Shaders/Material.h"
@@ -570,6 +575,65 @@ TEST_F(GUIBindingScriptTest, ACollectedStylesRecordIsFreedOnTheMainThreadNotTheF
         RunQueuedFinalizerReleases();
     }
     EXPECT_EQ(records, GetScriptStyleRecordCount());
+}
+
+namespace
+{
+// The bytes the native heap has handed out and not had back, in every arena.
+size_t NativeHeapInUse()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+}
+} // namespace
+
+TEST_F(GUIBindingScriptTest, CollectedEventsFreeTheirCommandNamesOnTheMainThreadSoTheHeapStaysFlat)
+{
+    const int batch = 10000, nameLength = 256;
+    // 10^5 names of 256 bytes and their terminators: 26 MB if none is freed.
+    const double namesOfABatch = double(batch) * (nameLength + 1);
+    InputEvent named;
+    named.SetCommandName(std::string(nameLength, 'e').c_str());
+    struct Case
+    {
+        const char* what;
+        // Makes a batch of named events that nothing holds.
+        std::function<void()> makeBatch;
+    };
+    const Case cases[] = {
+        { "names set by scripts", [&] { Ask("DropNamedEvents", { double(batch), double(nameLength) }); } },
+        { "copies of a named event", [&] { Ask("DropEventCopies", { double(batch), double(nameLength) }); } },
+        // The copy each GUI pass hands its scripts.
+        { "the engine's copies of a named record",
+          [&] {
+              for (int i = 0; i < batch; ++i)
+                  ASSERT_NE(nullptr, CreateScriptingEventCopy(named));
+          } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // One batch first: the methods compiled, the release queue grown.
+        c.makeBatch();
+        CollectGarbageAndRunReleases();
+        const size_t before = NativeHeapInUse();
+        size_t highest = before;
+        for (int round = 0; round < 10; ++round)
+        {
+            c.makeBatch();
+            const size_t made = NativeHeapInUse();
+            CollectGarbageAndRunFinalizers();
+            const size_t finalized = NativeHeapInUse();
+            // The finalizers only queued the releases (the collection itself
+            // gives back a little of the runtime's own memory).
+            EXPECT_GT(double(finalized), double(made) - namesOfABatch / 4) << "round " << round;
+            RunQueuedFinalizerReleases();
+            highest = std::max(highest, NativeHeapInUse());
+        }
+        // Flat: not even one event in a hundred keeps its name.
+        EXPECT_LT(double(highest) - double(before), namesOfABatch / 40)
+            << "after 10^5 events the heap holds " << (double(NativeHeapInUse()) - double(before)) << " bytes more";
+    }
 }
 
 // ---------------------------------------------------------------- the GUI, lists, skins and the copy buffer

@@ -2,6 +2,7 @@
 // font, and the dynamic fonts this platform cannot render.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -228,6 +229,10 @@ TEST_F(FontTest, CharacterIndexAndCaseConversion)
         { 2, 0, 0x141, 'a' },
         { -2, 0, 'a', 'a' },
         { 3, 0, 'a', 'a' },
+        // A stored offset far from the characters wraps, in both ways of numbering.
+        { 0, INT_MIN, 'a', INT_MIN + 'a' },
+        { 1, INT_MIN, 'a', INT_MIN + 'A' },
+        { 1, INT_MAX, -1, INT_MIN },
     };
     for (const auto& c : cases)
     {
@@ -436,6 +441,12 @@ TEST_F(FontTest, GridCells)
     EXPECT_EQ(grid->GetCharacterWidth('A'), 1.0f) << "keys are characters less the offset";
     EXPECT_EQ(grid->GetCharacterWidth('@'), 2.0f);
     EXPECT_EQ(grid->GetTabUnitWidth(), 2.0f) << "a grid font's tab unit is character 9";
+    // Keys made with an offset far from the characters still meet the
+    // characters' indices.
+    grid->SetAsciiStartOffset(INT_MIN);
+    grid->PostLoad(1);
+    EXPECT_EQ(grid->GetCharacterWidth('A'), 1.0f);
+    EXPECT_EQ(grid->GetCharacterWidth('B'), 2.0f);
 }
 
 TEST_F(FontTest, LineSpacing)

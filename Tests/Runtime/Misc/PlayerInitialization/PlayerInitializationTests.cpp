@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Platform/Foundation/UserDefaults.h"
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
@@ -92,6 +94,62 @@ TEST(PlayerInitEngineNoGraphics, SettingsManagerThatCannotBePreloadedIsNamed)
                                row.slot, AppendPathName(bundle.Path(), "Data/zorva default resources").c_str(),
                                bundle.DataPath().c_str()),
                   outcome.output);
+    }
+}
+
+struct ReferredFile
+{
+    const char* what;
+    // The file of the script asset the main data's script manager lists;
+    // none: the manager lists no script.
+    const char* scriptsFile;
+    // What happens to the scripts' file after the build.
+    enum Damage { kWhole, kRemoved, kCutShort } damage;
+    // The line before the result, or "".
+    const char* line;
+};
+
+// The first level is read from mainData with every file it refers to: one
+// that is missing or does not open is named, whatever the file; a file
+// nothing refers to may be absent.
+const ReferredFile kReferredFiles[] = {
+    { "the shared assets gone", "sharedassets0.assets", ReferredFile::kRemoved,
+      "No sharedassets0.assets file was found, quitting player!\n" },
+    { "the built-in resources gone", "zorva default resources", ReferredFile::kRemoved,
+      "No zorva default resources file was found, quitting player!\n" },
+    { "the shared assets cut short", "sharedassets0.assets", ReferredFile::kCutShort,
+      "The sharedassets0.assets file could not be read, quitting player!\n" },
+    { "both there", "sharedassets0.assets", ReferredFile::kWhole, "" },
+    { "no shared assets, none referred to", nullptr, ReferredFile::kWhole, "" },
+};
+
+TEST(PlayerInitEngineNoGraphics, AFileTheMainDataRefersToThatIsMissingOrUnreadableIsNamed)
+{
+    for (const ReferredFile& row : kReferredFiles)
+    {
+        SCOPED_TRACE(row.what);
+        TestBundle bundle;
+        std::string description = GlobalManagersDescription(true);
+        if (row.scriptsFile != nullptr)
+            description += std::string("object MonoManager\n  m_Scripts = [@Script.Board]\n\nfile \"") + row.scriptsFile +
+                           "\"\n\nobject MonoScript name=Script.Board\n  m_Name = \"Board\"\n  m_ClassName = \"Board\"\n";
+        ASSERT_EQ("", bundle.Build(description));
+        if (row.damage == ReferredFile::kRemoved)
+        {
+            ASSERT_TRUE(DeleteFileOrDirectory(AppendPathName(bundle.DataPath(), row.scriptsFile)));
+        }
+        if (row.damage == ReferredFile::kCutShort)
+        {
+            // Its header alone.
+            const std::string path = AppendPathName(bundle.DataPath(), row.scriptsFile);
+            ASSERT_EQ(0, truncate(path.c_str(), 20));
+        }
+        ChildOutcome outcome = RunCapturingOutput([&] {
+            const bool ok = PlayerInitEngineNoGraphics(bundle.DataPath(), bundle.Path());
+            printf("result=%d\n", ok);
+        });
+        ASSERT_TRUE(outcome.exited) << outcome.output;
+        EXPECT_EQ(std::string(row.line) + (row.line[0] != '\0' ? "result=0\n" : "result=1\n"), outcome.output);
     }
 }
 

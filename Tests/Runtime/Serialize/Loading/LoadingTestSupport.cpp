@@ -146,6 +146,7 @@ Semaphore& LoadingTestAsset::ReadGateRelease()
     return gReadGateRelease;
 }
 
+std::atomic<int> LoadingTestAsset::live(0);
 bool LoadingTestAsset::dereferenceWhileReading = false;
 std::vector<Object*> LoadingTestAsset::dereferenced;
 

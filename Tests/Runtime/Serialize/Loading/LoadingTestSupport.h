@@ -4,6 +4,7 @@
 // asset and component with references, fixture files written with the
 // serialized-file writer into a fresh folder, and a test fixture that gives
 // every test its own persistent manager and an empty object world.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,7 +40,8 @@ public:
     static void RegisterClass();
     DECLARE_OBJECT_SERIALIZE()
 public:
-    LoadingTestAsset(BaseAllocator* allocator, int mode) : NamedObject(allocator, mode) {}
+    LoadingTestAsset(BaseAllocator* allocator, int mode) : NamedObject(allocator, mode) { ++live; }
+    ~LoadingTestAsset() override { --live; }
 
     void PostLoad(int mode) override;
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -68,6 +70,10 @@ public:
 
     // While set, reading an asset dereferences its references, as a script
     // behaviour binds its script while it is read; what each gave is kept.
+    // Every test asset made and not yet deleted, in the map or not: a copy
+    // that nobody registers or frees shows here.
+    static std::atomic<int> live;
+
     static bool dereferenceWhileReading;
     static std::vector<Object*> dereferenced;
 

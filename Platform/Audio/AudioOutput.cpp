@@ -1,0 +1,313 @@
+#include "Platform/Audio/AudioOutput.h"
+#include "Platform/Audio/AudioKit.h"
+#include "Platform/Audio/AudioKitSeams.h"
+
+// The kit's own switch: under the wall clock it reports the default device.
+void AudioKitSetRealtime(bool realtime);
+
+#define AL_ALEXT_PROTOTYPES
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+struct Output
+{
+    std::recursive_mutex lock;
+    FMOD::System* system = nullptr;
+    uint64_t rendered = 0;
+    FILE* wav = nullptr;
+    int wavChannels = 0;
+    uint64_t wavFrames = 0;
+    std::vector<float> block;
+    std::vector<int16_t> pcm;
+
+    // The realtime mixer and the device it plays on (none when none opens).
+    std::thread mixer;
+    std::atomic<bool> mixing{ false };
+    ALCdevice* playback = nullptr;
+    ALCcontext* playbackContext = nullptr;
+    ALuint playbackSource = 0;
+    std::vector<ALuint> freeBuffers;
+};
+Output& GetOutput()
+{
+    static Output output;
+    return output;
+}
+
+void Put32(uint8_t* at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+void Put16(uint8_t* at, uint16_t value)
+{
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void WriteHeader(Output& output)
+{
+    const int rate = 48000;
+    uint8_t header[44] = { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ' };
+    const uint64_t dataBytes = output.wavFrames * static_cast<uint64_t>(output.wavChannels) * 2;
+    const uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(dataBytes, 0xffffffffu - 36));
+    Put32(header + 4, 36 + data);
+    Put32(header + 16, 16);
+    Put16(header + 20, 1);
+    Put16(header + 22, static_cast<uint16_t>(output.wavChannels));
+    Put32(header + 24, rate);
+    Put32(header + 28, static_cast<uint32_t>(rate * output.wavChannels * 2));
+    Put16(header + 32, static_cast<uint16_t>(output.wavChannels * 2));
+    Put16(header + 34, 16);
+    header[36] = 'd';
+    header[37] = 'a';
+    header[38] = 't';
+    header[39] = 'a';
+    Put32(header + 40, data);
+    std::fseek(output.wav, 0, SEEK_SET);
+    std::fwrite(header, 1, sizeof header, output.wav);
+    std::fseek(output.wav, 0, SEEK_END);
+}
+
+int16_t ToPcm16(float sample)
+{
+    // Rounded, clipped; no dither, so a run writes the same bytes each time.
+    const float scaled = std::round(std::max(-1.0f, std::min(1.0f, sample)) * 32767.0f);
+    return static_cast<int16_t>(scaled);
+}
+} // namespace
+
+void AudioOutputSetSystem(FMOD::System* system)
+{
+    Output& output = GetOutput();
+    std::lock_guard<std::recursive_mutex> guard(output.lock);
+    output.system = system;
+}
+
+FMOD::System* AudioOutputGetSystem()
+{
+    Output& output = GetOutput();
+    std::lock_guard<std::recursive_mutex> guard(output.lock);
+    return output.system;
+}
+
+bool AudioOutputOpenWav(const std::string& path, std::string* error)
+{
+    Output& output = GetOutput();
+    std::lock_guard<std::recursive_mutex> guard(output.lock);
+    AudioOutputFinish();
+    output.wav = std::fopen(path.c_str(), "wb");
+    if (output.wav == nullptr)
+    {
+        if (error != nullptr)
+            *error = "cannot write the audio file " + path;
+        return false;
+    }
+    output.wavChannels = 0;
+    output.wavFrames = 0;
+    return true;
+}
+
+namespace
+{
+void RenderUpTo(Output& output, double seconds);
+
+// Queues the stereo block on the playback device's source, reusing played buffers.
+void Play(Output& output, const std::vector<float>& block, int channels, uint64_t frames)
+{
+    if (output.playbackContext == nullptr || frames == 0)
+        return;
+    ALCcontext* previous = alcGetThreadContext();
+    alcSetThreadContext(output.playbackContext);
+    ALint processed = 0;
+    alGetSourcei(output.playbackSource, AL_BUFFERS_PROCESSED, &processed);
+    while (processed-- > 0)
+    {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(output.playbackSource, 1, &buffer);
+        output.freeBuffers.push_back(buffer);
+    }
+    std::vector<float> stereo(static_cast<size_t>(frames) * 2);
+    for (uint64_t i = 0; i < frames; ++i)
+    {
+        stereo[i * 2] = block[i * static_cast<size_t>(channels)];
+        stereo[i * 2 + 1] = block[i * static_cast<size_t>(channels) + (channels > 1 ? 1 : 0)];
+    }
+    ALuint buffer = 0;
+    if (!output.freeBuffers.empty())
+    {
+        buffer = output.freeBuffers.back();
+        output.freeBuffers.pop_back();
+    }
+    else
+        alGenBuffers(1, &buffer);
+    alBufferData(buffer, AL_FORMAT_STEREO_FLOAT32, stereo.data(), static_cast<ALsizei>(stereo.size() * sizeof(float)),
+                 48000);
+    alSourceQueueBuffers(output.playbackSource, 1, &buffer);
+    ALint state = AL_INITIAL;
+    alGetSourcei(output.playbackSource, AL_SOURCE_STATE, &state);
+    if (state != AL_PLAYING)
+        alSourcePlay(output.playbackSource);
+    alcSetThreadContext(previous);
+}
+
+void OpenPlayback(Output& output)
+{
+    output.playback = alcOpenDevice(nullptr);
+    if (output.playback == nullptr)
+        return;
+    output.playbackContext = alcCreateContext(output.playback, nullptr);
+    if (output.playbackContext == nullptr)
+    {
+        alcCloseDevice(output.playback);
+        output.playback = nullptr;
+        return;
+    }
+    ALCcontext* previous = alcGetThreadContext();
+    alcSetThreadContext(output.playbackContext);
+    alGenSources(1, &output.playbackSource);
+    alSourcei(output.playbackSource, AL_SOURCE_RELATIVE, AL_TRUE);
+    alcSetThreadContext(previous);
+}
+
+void ClosePlayback(Output& output)
+{
+    if (output.playbackContext != nullptr)
+    {
+        ALCcontext* previous = alcGetThreadContext();
+        alcSetThreadContext(output.playbackContext);
+        alSourceStop(output.playbackSource);
+        alSourcei(output.playbackSource, AL_BUFFER, 0);
+        alDeleteSources(1, &output.playbackSource);
+        if (!output.freeBuffers.empty())
+            alDeleteBuffers(static_cast<ALsizei>(output.freeBuffers.size()), output.freeBuffers.data());
+        output.freeBuffers.clear();
+        alcSetThreadContext(previous == output.playbackContext ? nullptr : previous);
+        alcDestroyContext(output.playbackContext);
+        output.playbackContext = nullptr;
+    }
+    if (output.playback != nullptr)
+        alcCloseDevice(output.playback);
+    output.playback = nullptr;
+}
+} // namespace
+
+bool AudioOutputDefaultDeviceOpens()
+{
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (device == nullptr)
+        return false;
+    alcCloseDevice(device);
+    return true;
+}
+
+void AudioOutputStartRealtime()
+{
+    Output& output = GetOutput();
+    std::lock_guard<std::recursive_mutex> guard(output.lock);
+    if (output.mixing.load())
+        return;
+    AudioKitSetRealtime(true);
+    // However the process ends, the mixer stops before the output goes.
+    static const bool finishedAtExit = std::atexit(&AudioOutputFinish) == 0;
+    (void)finishedAtExit;
+    OpenPlayback(output);
+    output.mixing.store(true);
+    output.mixer = std::thread([&output] {
+        // Rendered 60 ms ahead of the wall clock, in steps of about 10 ms.
+        const auto start = std::chrono::steady_clock::now();
+        while (output.mixing.load())
+        {
+            const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            {
+                std::lock_guard<std::recursive_mutex> guard(output.lock);
+                RenderUpTo(output, now + 0.06);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+}
+
+void AudioOutputRenderTo(double seconds)
+{
+    Output& output = GetOutput();
+    std::lock_guard<std::recursive_mutex> guard(output.lock);
+    // The mixer thread renders on its own clock.
+    if (output.mixing.load())
+        return;
+    RenderUpTo(output, seconds);
+}
+
+namespace
+{
+void RenderUpTo(Output& output, double seconds)
+{
+    const uint64_t target = static_cast<uint64_t>(std::floor(std::max(0.0, seconds) * 48000.0));
+    if (target <= output.rendered)
+        return;
+    const uint64_t frames = target - output.rendered;
+    const int systemChannels = AudioKitOutputChannels(output.system);
+    const int channels = systemChannels > 0 ? systemChannels : (output.wavChannels > 0 ? output.wavChannels : 2);
+    output.block.assign(static_cast<size_t>(frames) * static_cast<size_t>(channels), 0.0f);
+    if (systemChannels > 0)
+        AudioKitRender(output.system, output.block.data(), static_cast<unsigned int>(frames));
+    output.rendered = target;
+    Play(output, output.block, channels, frames);
+    if (output.wav == nullptr)
+        return;
+    if (output.wavChannels == 0)
+    {
+        output.wavChannels = channels;
+        WriteHeader(output);
+    }
+    // A restart in another speaker mode keeps the file's layout: the first
+    // channels are written, missing ones are silent.
+    output.pcm.assign(static_cast<size_t>(frames) * static_cast<size_t>(output.wavChannels), 0);
+    for (uint64_t frame = 0; frame < frames; ++frame)
+        for (int c = 0; c < output.wavChannels && c < channels; ++c)
+            output.pcm[frame * static_cast<size_t>(output.wavChannels) + static_cast<size_t>(c)] =
+                ToPcm16(output.block[frame * static_cast<size_t>(channels) + static_cast<size_t>(c)]);
+    std::fwrite(output.pcm.data(), sizeof(int16_t), output.pcm.size(), output.wav);
+    output.wavFrames += frames;
+}
+} // namespace
+
+void AudioOutputFinish()
+{
+    Output& output = GetOutput();
+    if (output.mixing.exchange(false))
+    {
+        output.mixer.join();
+        std::lock_guard<std::recursive_mutex> guard(output.lock);
+        ClosePlayback(output);
+    }
+    std::lock_guard<std::recursive_mutex> guard(output.lock);
+    if (output.wav == nullptr)
+        return;
+    if (output.wavChannels == 0)
+        output.wavChannels = 2;
+    WriteHeader(output);
+    std::fclose(output.wav);
+    output.wav = nullptr;
+}
+
+void AudioOutputReset()
+{
+    Output& output = GetOutput();
+    std::lock_guard<std::recursive_mutex> guard(output.lock);
+    output.rendered = 0;
+}

@@ -1,0 +1,103 @@
+// The audio code's two threads beside the main one: the loading thread
+// making clips' sounds while the main thread plays and renders, and a
+// download growing on its own thread while the kit streams from it.
+#include "Tests/Runtime/Audio/AudioTestSupport.h"
+
+#include <atomic>
+#include <thread>
+
+#include "Runtime/Audio/WWWDownload.h"
+#include "Tests/Support/AudioAnalysis.h"
+
+using namespace audiotest;
+
+namespace
+{
+class GrowingDownload : public WWW
+{
+public:
+    explicit GrowingDownload(size_t expected) : m_Expected(expected) {}
+    std::string GetUrl() const override { return "http://host/grows.wav"; }
+    float GetProgress() const override
+    {
+        return static_cast<float>(m_Received.load()) / static_cast<float>(m_Expected);
+    }
+    const uint8_t* GetPartialData() const override { return m_Bytes.data(); }
+    size_t GetPartialSize() const override { return m_Bytes.size(); }
+    void Append(const uint8_t* bytes, size_t count)
+    {
+        std::lock_guard<std::mutex> guard(m_PartialDataLock);
+        m_Bytes.insert(m_Bytes.end(), bytes, bytes + count);
+        m_Received.store(m_Bytes.size());
+    }
+
+private:
+    size_t m_Expected;
+    std::vector<uint8_t> m_Bytes;
+    std::atomic<size_t> m_Received{ 0 };
+};
+
+class AudioThreadsTest : public AudioTest
+{
+};
+
+TEST_F(AudioThreadsTest, TheLoadingThreadMakesSoundsWhileTheMainThreadPlays)
+{
+    MakeManager();
+    AudioClip& playing = MakeClip(Sine(440.0, 2.0, 1, 48000), 0);
+    GameObject& go = MakeObject("Player");
+    AudioSource& source = MakeSource(go, &playing);
+    source.SetLoop(true);
+    source.Play(0);
+    const std::vector<uint8_t> wav = MakeWav(Sine(220.0, 0.2, 1, 48000), 1, 48000);
+    std::vector<AudioClip*> loaded;
+    for (int i = 0; i < 8; ++i)
+    {
+        AudioClip* clip = Object::Produce<AudioClip>();
+        clip->Reset();
+        loaded.push_back(clip);
+    }
+    std::atomic<int> made{ 0 };
+    std::thread loading([&] {
+        for (AudioClip* clip : loaded)
+            if (clip->InitFromMemory(wav.data(), static_cast<uint32_t>(wav.size()), false, false, 0, false, 20, 0))
+                made.fetch_add(1);
+    });
+    double level = 0.0;
+    for (int frame = 0; frame < 20; ++frame)
+        level += Rms(Frame());
+    loading.join();
+    EXPECT_EQ(8, made.load());
+    EXPECT_GT(level, 0.0);
+    for (AudioClip* clip : loaded)
+    {
+        EXPECT_FLOAT_EQ(0.2f, clip->GetLength());
+        DestroySingleObject(clip);
+    }
+}
+
+TEST_F(AudioThreadsTest, TheKitStreamsFromADownloadThatGrowsOnItsOwnThread)
+{
+    MakeManager();
+    const std::vector<uint8_t> wav = MakeWav(Sine(440.0, 1.0, 1, 48000), 1, 48000);
+    GrowingDownload* download = new GrowingDownload(wav.size());
+    download->Retain();
+    download->Append(wav.data(), 8192);
+    AudioClip* clip = Object::Produce<AudioClip>();
+    clip->Reset();
+    ASSERT_TRUE(clip->InitWWW(*download, true));
+    GameObject& go = MakeObject("Web");
+    AudioSource& source = MakeSource(go, clip);
+    std::thread appender([&] {
+        for (size_t at = 8192; at < wav.size(); at += 1024)
+            download->Append(wav.data() + at, std::min<size_t>(1024, wav.size() - at));
+    });
+    source.Play(0);
+    for (int frame = 0; frame < 10; ++frame)
+        Frame();
+    appender.join();
+    source.Stop();
+    DestroySingleObject(clip);
+    download->Release();
+}
+} // namespace

@@ -1,0 +1,199 @@
+// An explosion over a lit floor in the player, on both graphics devices,
+// on the Explosion fixture scene (Tests/Fixtures/Game/ExplosionScene.bundle.txt):
+// the kinds its controller added, the burst inside the disc its particles'
+// spawn radii, sizes and speeds allow in the first frames, the floor under
+// its flash lit and fading linearly back to the unlit level, and the
+// object gone with its particles its lifetime after it fired.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Tests/Classes/Main/PlayerTestSupport.h"
+#include "Tests/Support/PNGTestReader.h"
+#include "Tests/managed/Game/GameScriptTestSupport.h"
+
+namespace
+{
+const int kFrames = 110;
+
+struct Grey
+{
+    int r, g, b;
+    int Max() const { return std::max(r, std::max(g, b)); }
+};
+
+// The camera 16 units above the floor looking down with 60 degrees of view
+// on a 480-pixel-high screen: pixels a unit at a depth.
+double PixelsPerUnit(double depth)
+{
+    return 240.0 / (depth * std::tan(30.0 * 3.14159265358979 / 180.0));
+}
+
+// The disc the particles may reach in the first two frames, in units
+// around the burst, from the parts' tables at 1/20 of their base sizes:
+// the smoke cloud's first child, 1.5 in front of the burst, spawning within
+// 10/20 and 28/20 across (the largest of them); its speeds of 3/20 x 1/20 a
+// second and its growth of 9.5 % a second add nothing visible in two frames.
+const double kParticleReach = 1.5 + 10.0 / 20 + 28.0 / 20 / 2;
+
+struct ExplosionRun
+{
+    PlayerRun run;
+    std::string parts;
+    int effects = -1;
+    int firedFrame = 0, goneFrame = 0;
+    double firedAt = 0, goneAt = 0;
+    std::map<int, double> times;
+    std::map<int, PNGTestImage> images;
+};
+
+Grey At(const PNGTestImage& image, int x, int y)
+{
+    const uint8_t* p = &image.pixels[(size_t(y) * image.width + size_t(x)) * image.channels];
+    return { p[0], p[1], p[2] };
+}
+
+const ExplosionRun& Scene(const std::string& api)
+{
+    static std::map<std::string, ExplosionRun> runs;
+    static PlayerTestFolder folder;
+    auto found = runs.find(api);
+    if (found != runs.end())
+        return found->second;
+    ExplosionRun& run = runs[api];
+    const std::string frames = folder.Sub("Frames" + api);
+    run.run = RunPlayer({ "--bundle", GameFixtureBundle("Explosion"), "--home", folder.Sub("Home" + api), "--gl-api", api,
+                          "--screen", "320x480", "--frames", std::to_string(kFrames), "--frames-out", frames });
+    EXPECT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
+    EXPECT_EQ(std::string::npos, run.run.out.find("Exception")) << run.run.Describe();
+    for (const std::string& line : LoggedAfterPrefix(run.run, "Explode: "))
+    {
+        std::istringstream in(line);
+        int frame = 0;
+        std::string what, at;
+        double time = 0;
+        if (!(in >> frame >> what >> at >> time))
+            continue;
+        if (what == "alive")
+            run.times[frame] = time;
+        else if (what == "fired")
+        {
+            run.firedFrame = frame;
+            run.firedAt = time;
+            std::string partsWord, effectsWord;
+            in >> partsWord >> run.parts >> effectsWord >> run.effects;
+        }
+        else if (what == "gone")
+        {
+            run.goneFrame = frame;
+            run.goneAt = time;
+        }
+    }
+    for (int frame = 1; frame <= kFrames; ++frame)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame-%06d.png", frame);
+        PNGTestImage image;
+        if (ReadPNGForTest(frames + name, image))
+            run.images[frame] = image;
+    }
+    return run;
+}
+
+class ExplosionPlayerTest : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(ExplosionPlayerTest, TheControllerAddsItsSwitchedOnKindsAndTheHazeOnlyWithImageEffects)
+{
+    const ExplosionRun& run = Scene(GetParam());
+    ASSERT_EQ(1, run.firedFrame) << run.run.Describe();
+    EXPECT_EQ(0, run.firedAt);
+    ASSERT_NE(-1, run.effects);
+    // The scene's own flash first, then the added kinds in the controller's order.
+    EXPECT_EQ(std::string("LightFlash,Fireball,SmokeCloud,ShockRing,GlowFlash") + (run.effects == 1 ? ",HeatHaze" : ""), run.parts);
+    if (std::string(GetParam()) == "2")
+        EXPECT_EQ(1, run.effects) << "the ES 2.0 device runs image effects";
+}
+
+TEST_P(ExplosionPlayerTest, TheBurstStaysInsideTheDiscItsParticlesCanReachInTheFirstFrames)
+{
+    const ExplosionRun& run = Scene(GetParam());
+    ASSERT_EQ((size_t)kFrames, run.images.size()) << run.run.Describe();
+    const int unlit = At(run.images.at(1), 10, 10).Max();
+    // The particles lie about 15 units from the camera, the closest 14.
+    const double reach = kParticleReach * PixelsPerUnit(14) + 4;
+    // The flash's lit circle, 6.5 units down the screen: range 3 from 1 unit
+    // up, and the floor is lit per vertex, so the cells around the last lit
+    // vertices shade out a cell's diagonal beyond it.
+    const double lightY = 240 + 6.5 * PixelsPerUnit(16), lit = (std::sqrt(3.0 * 3 - 1) + std::sqrt(2.0)) * PixelsPerUnit(16) + 4;
+    for (int frame : { 1, 2 })
+    {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const PNGTestImage& image = run.images.at(frame);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+            {
+                const bool bright = At(image, x, y).Max() > unlit + 3;
+                const double fromBurst = std::hypot(x + 0.5 - 160, y + 0.5 - 240);
+                const double fromLight = std::hypot(x + 0.5 - 160, y + 0.5 - lightY);
+                if (fromBurst <= reach)
+                    inside += bright ? 1 : 0;
+                else if (fromLight > lit)
+                    outside += bright ? 1 : 0;
+            }
+        EXPECT_GT(inside, 2000) << "the burst is seen";
+        EXPECT_EQ(0, outside) << "nothing brighter than the floor beyond " << reach << " pixels";
+    }
+}
+
+TEST_P(ExplosionPlayerTest, TheFloorUnderTheFlashIsLitThenFadesLinearlyToItsUnlitLevel)
+{
+    const ExplosionRun& run = Scene(GetParam());
+    ASSERT_EQ((size_t)kFrames, run.images.size()) << run.run.Describe();
+    const int lightY = (int)std::lround(240 + 6.5 * PixelsPerUnit(16));
+    const int unlit = At(run.images.at(1), 10, 10).Max();
+    ASSERT_TRUE(run.times.count(1));
+    const double firstExcess = At(run.images.at(1), 160, lightY).Max() - unlit;
+    ASSERT_GT(firstExcess, 30) << "lit at the flash";
+    // Fired at 0 with intensity 1 for 2 seconds: each frame takes off its
+    // share of the frame's time, from the second frame on.
+    double intensity = 1;
+    const double atFirst = 1 - run.times.at(1) / 2;
+    for (int frame = 2; frame <= kFrames && run.times.count(frame); ++frame)
+    {
+        const double t = run.times.at(frame);
+        intensity = t < 2 ? std::max(0.0, intensity - (t - run.times.at(frame - 1)) / 2) : 0;
+        const double excess = At(run.images.at(frame), 160, lightY).Max() - unlit;
+        if (t < 2)
+            EXPECT_NEAR(firstExcess * intensity / atFirst, excess, 3) << "frame " << frame << " at " << t;
+        else
+            EXPECT_LE(excess, 1) << "dark again, frame " << frame;
+    }
+}
+
+TEST_P(ExplosionPlayerTest, TheObjectGoesWithItsParticlesItsLifetimeAfterFiring)
+{
+    const ExplosionRun& run = Scene(GetParam());
+    ASSERT_EQ((size_t)kFrames, run.images.size()) << run.run.Describe();
+    ASSERT_GT(run.goneFrame, 0) << "destroyed";
+    EXPECT_GE(run.goneAt, run.firedAt + 3);
+    ASSERT_TRUE(run.times.count(run.goneFrame - 1));
+    // The destruction came in the first frame at its time: the frame before
+    // the probe saw it gone.
+    EXPECT_LT(run.times.at(run.goneFrame - 2), run.firedAt + 3);
+    const int unlit = At(run.images.at(1), 10, 10).Max();
+    for (int frame = run.goneFrame - 1; frame <= kFrames; ++frame)
+        for (int y = 140; y < 340; y += 4)
+            for (int x = 60; x < 260; x += 4)
+                ASSERT_LE(At(run.images.at(frame), x, y).Max(), unlit + 3) << "no particles after, frame " << frame << " at " << x << ", " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ExplosionPlayerTest, ::testing::Values("2", "1"));
+} // namespace
