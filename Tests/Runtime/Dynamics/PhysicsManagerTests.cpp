@@ -207,6 +207,39 @@ TEST_F(PhysicsWorldTest, TheWorldIsRebuiltOnlyWhenEmptyAndMaterialsSurviveIt)
     DestroySingleObject(material);
 }
 
+bool gContinuousContent = false;
+bool ContinuousContent()
+{
+    return gContinuousContent;
+}
+
+TEST_F(PhysicsWorldTest, ARebuiltWorldTurnsContinuousCollisionOnForNewEnoughContentOnly)
+{
+    SetPhysicsPlayerHooks(PhysicsPlayerHooks{ &ContinuousContent });
+    NxPhysicsSDK& sdk = *GetPhysicsSDKIfKit();
+    struct Case
+    {
+        bool newContent;
+        bool leftAnActor;
+        float continuous;
+    };
+    for (const Case c : { Case{ false, false, 0.0f }, Case{ true, true, 0.0f }, Case{ true, false, 1.0f } })
+    {
+        SCOPED_TRACE(c.newContent * 10 + c.leftAnActor);
+        sdk.setParameter(NX_CONTINUOUS_CD, 0.0f);
+        sdk.setParameter(NX_CCD_EPSILON, 0.5f);
+        gContinuousContent = c.newContent;
+        GameObject* left = c.leftAnActor ? &Make("Left", Vector3f(0, 0, 0), { "BoxCollider" }) : nullptr;
+        manager().WorldCleared();
+        EXPECT_EQ(c.continuous, sdk.getParameter(NX_CONTINUOUS_CD));
+        EXPECT_EQ(c.continuous != 0 ? 0.01f : 0.5f, sdk.getParameter(NX_CCD_EPSILON));
+        if (left != nullptr)
+            Destroy(*left);
+    }
+    SetPhysicsPlayerHooks(PhysicsPlayerHooks{});
+    sdk.setParameter(NX_CONTINUOUS_CD, 0.0f);
+}
+
 TEST_F(PhysicsWorldTest, ChildBodiesAreWrittenBackAfterTheirParents)
 {
     GameObject& parent = Make("Parent", Vector3f(0, 10, 0), { "Rigidbody", "BoxCollider" });
