@@ -928,3 +928,46 @@ bool PhysicsManager::CheckCapsule(const Vector3f& point1, const Vector3f& point2
     return gScene != nullptr && gScene->checkOverlapCapsule(NxCapsule(ToNx(point1), ToNx(point2), radius),
                                                             NX_ALL_SHAPES, static_cast<uint32_t>(layerMask));
 }
+
+// The body's and the collider's own queries live here with the record
+// filling they share with the manager's.
+bool Rigidbody::SweepTest(const Vector3f& direction, float distance, RaycastHit& hit)
+{
+    if (m_Actor == nullptr)
+        return false;
+    const float length = SweepReach(distance);
+    NxSweepQueryHit kitHit;
+    if (m_Actor->linearSweep(ToNx(direction * length), NX_SF_STATICS | NX_SF_DYNAMICS, nullptr, 1, &kitHit,
+                             nullptr) == 0)
+        return false;
+    FillRaycastHitFromSweep(hit, kitHit, length);
+    return true;
+}
+
+const std::vector<RaycastHit>& Rigidbody::SweepTestAll(const Vector3f& direction, float distance)
+{
+    static std::vector<RaycastHit> hits;
+    hits.clear();
+    if (m_Actor == nullptr)
+        return hits;
+    const float length = SweepReach(distance);
+    NxSweepQueryHit kitHits[kMaxSweepHits];
+    const uint32_t count = m_Actor->linearSweep(ToNx(direction * length),
+                                                NX_SF_STATICS | NX_SF_DYNAMICS | NX_SF_ALL_HITS, nullptr,
+                                                kMaxSweepHits, kitHits, nullptr);
+    hits.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        FillRaycastHitFromSweep(hits[i], kitHits[i], length);
+    return hits;
+}
+
+bool Collider::Raycast(const Ray& ray, float distance, RaycastHit& hit)
+{
+    if (m_Shape == nullptr)
+        return false;
+    NxRaycastHit kitHit;
+    if (!m_Shape->raycast(KitRay(ray), RayReach(distance), 0xFFFFFFFFu, kitHit, false))
+        return false;
+    FillRaycastHitFromRaycast(hit, kitHit);
+    return true;
+}

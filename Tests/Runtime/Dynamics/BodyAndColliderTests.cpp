@@ -622,3 +622,29 @@ TEST_F(PhysicsWorldTest, RaysSweepsAndOverlapsFindTheCollidersOnTheirLayers)
     EXPECT_EQ(std::vector<Collider*>{ farCollider }, physics.OverlapSphere(Vector3f(4.5f, 0, 0), 1.1f, 1 << 8));
     EXPECT_TRUE(physics.OverlapSphere(Vector3f(4.5f, 0, 0), 0.9f, -1).empty());
 }
+
+TEST_F(PhysicsWorldTest, ABodySweepsItsCollidersAndAColliderAnswersRaysAlone)
+{
+    GameObject& body = Make("Body", Vector3f(0, 10, 0), { "Rigidbody", "BoxCollider" });
+    GameObject& wall = Make("Wall", Vector3f(0, 4, 0), { "BoxCollider" });
+    wall.SetLayer(8);
+    GameObject& floor = Make("Floor", Vector3f(0, 1, 0), { "BoxCollider" });
+    Step();
+    const float inf = std::numeric_limits<float>::infinity();
+    Rigidbody& rigidbody = Get<Rigidbody>(body);
+    RaycastHit hit{};
+    ASSERT_TRUE(rigidbody.SweepTest(Vector3f(0, -1, 0), inf, hit));
+    EXPECT_EQ(static_cast<Component*>(wall.QueryComponent<Collider>()), hit.collider);
+    EXPECT_NEAR(5.0f, hit.distance, 2e-2f);
+    EXPECT_FALSE(rigidbody.SweepTest(Vector3f(0, -1, 0), 4, hit));
+    EXPECT_EQ(2u, rigidbody.SweepTestAll(Vector3f(0, -1, 0), inf).size());
+    EXPECT_TRUE(rigidbody.SweepTestAll(Vector3f(0, 1, 0), inf).empty());
+
+    // The collider's own test ignores the others and its layer.
+    Collider& wallCollider = Get<Collider>(wall);
+    const Ray down(Vector3f(0, 20, 0), Vector3f(0, -1, 0));
+    ASSERT_TRUE(wallCollider.Raycast(down, inf, hit));
+    EXPECT_EQ(static_cast<Component*>(&wallCollider), hit.collider);
+    EXPECT_NEAR(15.5f, hit.distance, 2e-3f);
+    EXPECT_FALSE(Get<Collider>(floor).Raycast(Ray(Vector3f(5, 20, 0), Vector3f(0, -1, 0)), inf, hit));
+}
