@@ -71,43 +71,10 @@ public class TestController : GameController
     public override void RestoreSavedBoard() { Note("RestoreSavedBoard"); }
     public override void FetchOwnComponents()
     {
-        ownComponentB = GetComponent<SoundSource>();
+        ownComponentB = GetComponent<AudioSource>();
         Note("FetchOwnComponents");
     }
     public override void ComputeSpawnPath() { Note("ComputeSpawnPath running " + levelRunning); }
-}
-
-// The sound source's members the countdown and the alarm use.
-public class SoundSource : MonoBehaviour
-{
-    [NonSerialized] public bool playOnAwake = true;
-    [NonSerialized] public float volume = 0.35f;
-    [NonSerialized] public object clip;
-    [NonSerialized] public bool playing;
-    [NonSerialized] public int plays;
-    [NonSerialized] public int stops;
-
-    public bool isPlaying { get { return playing; } }
-
-    public static string NameOf(object clip)
-    {
-        ZorvaEngine.Object named = clip as ZorvaEngine.Object;
-        return named != null ? named.name : "none";
-    }
-
-    public void Play()
-    {
-        ++plays;
-        playing = true;
-        GameTrace.Add("play " + NameOf(clip) + " at " + SpawnerProbe.Since());
-    }
-
-    public void Stop()
-    {
-        ++stops;
-        playing = false;
-        GameTrace.Add("stop at " + SpawnerProbe.Since());
-    }
 }
 
 // Notes in the trace each walking unit that wakes, by its prefab's kind

@@ -435,6 +435,66 @@ public static class ExplosionTests
         return c.Report();
     }
 
+    // The bang's list is chosen by the camera's distance (the far one at
+    // and past the far distance); an empty or missing list plays nothing
+    // and still ends the trigger; a delay holds it; the pitch follows the
+    // time scale.
+    public static string BlastSoundEndsItsTriggerOnEmptyListsAndWaitsOutItsDelay()
+    {
+        Checks c = new Checks();
+        // distance from the camera, near list, far list
+        object[][] rows =
+        {
+            new object[] { 49f, new AudioClip[0], null },
+            new object[] { 50f, new AudioClip[0], null },
+            new object[] { 51f, null, new AudioClip[0] },
+            new object[] { 10f, null, null },
+        };
+        foreach (object[] row in rows)
+        {
+            c.Row("distance " + row[0]);
+            MainCamera(c);
+            Vector3 eye = new Vector3(0, 10, -20);
+            BlastSound part = c.Make("Bang").AddComponent<BlastSound>();
+            part.transform.position = eye + new Vector3(0, 0, (float)row[0]);
+            part.Create();
+            c.True(part.audio != null && part.audio.gameObject == part.gameObject, "its own source");
+            part.nearClips = (AudioClip[])row[1];
+            part.farClips = (AudioClip[])row[2];
+            part.pending = true;
+            part.delayLeft = 0;
+            c.True(Checks.Raised(part.Trigger) == null, "no error");
+            c.Equal(false, part.pending, "pending cleared");
+            c.Equal(0f, part.delayLeft, "delay cleared");
+            c.Equal(false, part.audio.isPlaying, "silent");
+            c.DestroyMade();
+        }
+
+        c.Row("delay and threshold");
+        MainCamera(c);
+        BlastSound held = c.Make("Held").AddComponent<BlastSound>();
+        held.Create();
+        held.nearClips = new AudioClip[0];
+        held.minAmount = 2;
+        held.amount = 1;
+        held.Trigger();
+        c.Equal(false, held.pending, "below the threshold nothing waits");
+        held.minAmount = 0;
+        held.delayMin = held.delayMax = 0.5f;
+        held.Trigger();
+        c.Equal(true, held.pending, "waits");
+        c.Equal(0.5f, held.delayLeft, "its delay");
+
+        c.Row("pitch");
+        float scale = Time.timeScale;
+        Time.timeScale = 0.5f;
+        held.SendMessage("Update");
+        c.Equal(0.5f, held.audio.pitch, "the time scale");
+        Time.timeScale = scale;
+        c.DestroyMade();
+        return c.Report();
+    }
+
     // The fireball's smoke takes a half of the smoke strip at random, only
     // when forced (its preset) or when it has none.
     public static string TheFireballPicksItsSmokeAtRandomOnlyWhenForcedOrEmpty()

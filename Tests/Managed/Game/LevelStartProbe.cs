@@ -22,14 +22,11 @@ public static class LevelStartProbe
     {
         Clear();
         string[] words = source.Split(' ');
-        controller = Make("Controller", typeof(TestController), typeof(SoundSource)).GetComponent<TestController>();
-        // Objects that stand for the two clips, told apart by name.
-        controller.countdownClip = Make("tick");
-        controller.goalAlarmClip = Make("alarm");
+        controller = Make("Controller", typeof(TestController), typeof(AudioSource)).GetComponent<TestController>();
         GameStatics.SetRunningController(controller);
         WaveUnitStats.challengeFactor = 0f;
         controller.readyForNextWave = false;
-        SoundSource sound = controller.GetComponent<SoundSource>();
+        AudioSource sound = controller.audio;
         sound.playOnAwake = words[0] == "true";
         sound.volume = float.Parse(words[1], System.Globalization.CultureInfo.InvariantCulture);
         controller.countdownText = Make("Countdown", typeof(GUIText));
@@ -43,7 +40,8 @@ public static class LevelStartProbe
     }
 
     // "begin N", "pause on|off", "alarm" (on a new unit), "alarm and go"
-    // (the unit destroyed in the same step), "play" (the source busy).
+    // (the unit destroyed in the same step), "alarm silent" (the controller
+    // without a sound source).
     public static string Do(string command)
     {
         string[] words = command.Split(' ');
@@ -57,18 +55,15 @@ public static class LevelStartProbe
                 break;
             case "alarm":
             {
-                SoundSource sound = controller.GetComponent<SoundSource>();
-                controller.ownComponentB = sound;
+                bool silent = words.Length > 1 && words[1] == "silent";
+                controller.ownComponentB = silent ? null : controller.audio;
                 WaveUnit unit = Make("Unit", typeof(WaveUnit)).GetComponent<WaveUnit>();
-                unit.StartCoroutine(new GoalAlarmRoutine());
-                GameTrace.Add("clip " + SoundSource.NameOf(sound.clip));
-                if (words.Length > 1)
+                unit.StartCoroutine(Noted(new GoalAlarmRoutine()));
+                GameTrace.Add("alarm at " + SpawnerProbe.Since());
+                if (words.Length > 1 && words[1] == "and")
                     ZorvaEngine.Object.Destroy(unit.gameObject);
                 break;
             }
-            case "play":
-                controller.GetComponent<SoundSource>().playing = true;
-                break;
             case "state":
                 GameTrace.Add(State());
                 break;
@@ -97,11 +92,18 @@ public static class LevelStartProbe
 
     static bool loaded;
 
+    // The alarm as the unit runs it, with the time it ends noted.
+    static System.Collections.IEnumerator Noted(GoalAlarmRoutine alarm)
+    {
+        while (alarm.MoveNext())
+            yield return alarm.Current;
+        GameTrace.Add("alarm over at " + SpawnerProbe.Since());
+    }
+
     public static string State()
     {
-        SoundSource sound = controller.GetComponent<SoundSource>();
-        return "playOnAwake " + sound.playOnAwake + " volume " + sound.volume.ToString("R") +  " clip " + SoundSource.NameOf(sound.clip) + " plays " + sound.plays +
-               " stops " + sound.stops + " ready " + controller.readyForNextWave + " started " + controller.setUpStarted + " running " +
+        AudioSource sound = controller.audio;
+        return "playOnAwake " + sound.playOnAwake + " volume " + sound.volume.ToString("R") + " ready " + controller.readyForNextWave + " started " + controller.setUpStarted + " running " +
                controller.levelRunning + " level " + controller.level;
     }
 

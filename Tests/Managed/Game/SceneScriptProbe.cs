@@ -62,6 +62,35 @@ public static class SceneScriptProbe
         return title.GetComponent<TextMesh>().text + " " + R(title.transform.position.y);
     }
 
+    // The shared click: the last woken copy is the shared one; no copy, a
+    // copy without a sound source or one already destroyed stay silent
+    // without an error, through the settings object's click too.
+    public static string ClickSoundIsTheLastWokenCopyAndAMissingOneIsSilent(string unused)
+    {
+        Checks c = new Checks();
+        ClickSound.instance = null;
+        // A later copy: it removes itself at the end of the frame and loads
+        // nothing.
+        bool kept = PersistentSettings.instanceExists;
+        PersistentSettings.instanceExists = true;
+        PersistentSettings settings = c.Make("Settings").AddComponent<PersistentSettings>();
+        PersistentSettings.instanceExists = kept;
+        c.True(Checks.Raised(ClickSound.PlayShared) == null && Checks.Raised(ClickSound.StopShared) == null, "no copy");
+        ClickSound bare = c.Make("Bare").AddComponent<ClickSound>();
+        c.Same(bare, ClickSound.instance, "woken");
+        c.True(Checks.Raised(settings.PlayClick) == null && Checks.Raised(ClickSound.StopShared) == null, "no sound source");
+        ClickSound first = c.Make("First", typeof(AudioSource)).AddComponent<ClickSound>();
+        ClickSound second = c.Make("Second", typeof(AudioSource)).AddComponent<ClickSound>();
+        c.Same(second, ClickSound.instance, "the last woken");
+        c.True(Checks.Raised(settings.PlayClick) == null, "played");
+        c.True(first.audio.clip == null && second.audio.clip == second.clip, "on the shared copy's source only");
+        ZorvaEngine.Object.DestroyImmediate(second.gameObject);
+        c.True(Checks.Raised(ClickSound.PlayShared) == null && Checks.Raised(ClickSound.StopShared) == null, "destroyed");
+        c.DestroyMade();
+        ClickSound.instance = null;
+        return c.Report();
+    }
+
     public static string TearDown(string unused)
     {
         foreach (GameObject go in new GameObject[] { camera, panner, rising, title })

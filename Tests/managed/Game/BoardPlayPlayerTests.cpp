@@ -3,7 +3,8 @@
 // countdown shows 15 down to 1 one second (30 frames) apart and then hides,
 // the wave tables load and the first wave starts with its unit on the
 // level's hub; the frames change with each number and hold still between;
-// two runs of the same device give the same log and the same frames.
+// two runs of the same device give the same log and the same frames; each
+// number's tick starts in the --audio-out WAV at the sample of its frame.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "Tests/Classes/Main/PlayerTestSupport.h"
+#include "Tests/Support/AudioAnalysis.h"
 #include "Tests/managed/Game/GameScriptTestSupport.h"
 
 namespace
@@ -21,14 +23,32 @@ struct BoardRun
     std::vector<std::string> lines;
     // The presented frames written, every 15th, in order.
     std::vector<std::string> frames;
+    std::string wav;
 };
+
+const int kRate = 48000;
+// The player runs 30 script frames a second.
+const long kFrameSamples = kRate / 30;
+// The tick clip: a tenth of a second of sine.
+const long kTickSamples = kRate / 10;
+
+// The sample before the first one at or after `from` that is not silent
+// (a sine's first sample is 0), or -1.
+long SoundAfter(const std::vector<float>& side, long from)
+{
+    if (from >= static_cast<long>(side.size()))
+        return -1;
+    const long found = audiotest::FirstAbove(std::vector<float>(side.begin() + from, side.end()), 0.0f);
+    return found < 0 ? -1 : from + found - 1;
+}
 
 BoardRun RunLevel(PlayerTestFolder& folder, const char* name)
 {
     BoardRun result;
     const std::string frames = folder.Sub(std::string(name) + "Frames");
+    result.wav = folder.Sub(std::string(name) + ".wav");
     result.run = RunPlayer({ "--bundle", GameFixtureBundle("BoardPlay"), "--home", folder.Sub(std::string(name) + "Home"), "--seconds", "16",
-                             "--frames-out", frames, "--every", "15" });
+                             "--frames-out", frames, "--every", "15", "--audio-out", result.wav });
     for (const std::string& line : LoggedAfterPrefix(result.run, "BoardPlay: "))
         result.lines.push_back(line);
     for (const std::string& line : LoggedAfterPrefix(result.run, "Wave spawner: "))
@@ -67,6 +87,30 @@ TEST(BoardPlayPlayerTest, TheCountdownRunsFifteenToOneASecondApartThenTheFirstWa
     EXPECT_NE(first.frames[1], first.frames[2]) << "frame 45 shows 14";
     EXPECT_EQ(first.frames[2], first.frames[3]) << "frames 45 and 60, both 14";
     EXPECT_NE(first.frames[3], first.frames[4]) << "frame 75 shows 13";
+
+    // Fifteen ticks one second of sound apart, each a tick long and at the
+    // full volume the countdown gives the source (the scene's own is a
+    // quarter), silence between them and after the last.
+    audiotest::Wav wav;
+    std::string error;
+    ASSERT_TRUE(audiotest::ReadWav(first.wav, &wav, &error)) << error;
+    ASSERT_EQ(kRate, wav.rate);
+    ASSERT_EQ(2, wav.channels);
+    const std::vector<float> left = audiotest::Channel(wav.samples, 2, 0);
+    ASSERT_GT(left.size(), static_cast<size_t>(452 * kFrameSamples)) << first.run.Describe();
+    const long firstTick = SoundAfter(left, 0);
+    ASSERT_GE(firstTick, 0) << "no tick in the output";
+    long from = 0;
+    for (long i = 0; i < 15; ++i)
+    {
+        SCOPED_TRACE(testing::Message() << "tick of " << 15 - i);
+        const long expectedStart = firstTick + i * kRate;
+        EXPECT_EQ(expectedStart, SoundAfter(left, from));
+        const std::vector<float> tick(left.begin() + expectedStart, left.begin() + expectedStart + kTickSamples);
+        EXPECT_GT(audiotest::ToneLevel(tick, 660, kRate), 0.15) << "the tick's tone at full volume";
+        from = expectedStart + kTickSamples + 2;
+    }
+    EXPECT_EQ(-1, SoundAfter(left, from)) << "nothing after the last tick";
 
     BoardRun second = RunLevel(folder, "Second");
     ASSERT_TRUE(second.run.exited && second.run.exitCode == 0) << second.run.Describe();

@@ -6,6 +6,7 @@
 // object gone with its particles its lifetime after it fired.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "Tests/Classes/Main/PlayerTestSupport.h"
+#include "Tests/Support/AudioAnalysis.h"
 #include "Tests/Support/PNGTestReader.h"
 #include "Tests/managed/Game/GameScriptTestSupport.h"
 
@@ -50,6 +52,7 @@ struct ExplosionRun
     double firedAt = 0, goneAt = 0;
     std::map<int, double> times;
     std::map<int, PNGTestImage> images;
+    std::string wav;
 };
 
 Grey At(const PNGTestImage& image, int x, int y)
@@ -67,8 +70,9 @@ const ExplosionRun& Scene(const std::string& api)
         return found->second;
     ExplosionRun& run = runs[api];
     const std::string frames = folder.Sub("Frames" + api);
+    run.wav = folder.Sub("Sound" + api + ".wav");
     run.run = RunPlayer({ "--bundle", GameFixtureBundle("Explosion"), "--home", folder.Sub("Home" + api), "--gl-api", api,
-                          "--screen", "320x480", "--frames", std::to_string(kFrames), "--frames-out", frames });
+                          "--screen", "320x480", "--frames", std::to_string(kFrames), "--frames-out", frames, "--audio-out", run.wav });
     EXPECT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
     EXPECT_EQ(std::string::npos, run.run.out.find("Exception")) << run.run.Describe();
     for (const std::string& line : LoggedAfterPrefix(run.run, "Explode: "))
@@ -115,8 +119,8 @@ TEST_P(ExplosionPlayerTest, TheControllerAddsItsSwitchedOnKindsAndTheHazeOnlyWit
     ASSERT_EQ(1, run.firedFrame) << run.run.Describe();
     EXPECT_EQ(0, run.firedAt);
     ASSERT_NE(-1, run.effects);
-    // The scene's own flash first, then the added kinds in the controller's order.
-    EXPECT_EQ(std::string("LightFlash,Fireball,SmokeCloud,ShockRing,GlowFlash") + (run.effects == 1 ? ",HeatHaze" : ""), run.parts);
+    // The scene's own flash and bang first, then the added kinds in the controller's order.
+    EXPECT_EQ(std::string("LightFlash,BlastSound,Fireball,SmokeCloud,ShockRing,GlowFlash") + (run.effects == 1 ? ",HeatHaze" : ""), run.parts);
     if (std::string(GetParam()) == "2")
         EXPECT_EQ(1, run.effects) << "the ES 2.0 device runs image effects";
 }
@@ -193,6 +197,32 @@ TEST_P(ExplosionPlayerTest, TheObjectGoesWithItsParticlesItsLifetimeAfterFiring)
         for (int y = 140; y < 340; y += 4)
             for (int x = 60; x < 260; x += 4)
                 ASSERT_LE(At(run.images.at(frame), x, y).Max(), unlit + 3) << "no particles after, frame " << frame << " at " << x << ", " << y;
+}
+
+TEST_P(ExplosionPlayerTest, TheBangStartsInTheFrameOfTheBurstWithANearClip)
+{
+    const ExplosionRun& run = Scene(GetParam());
+    ASSERT_GT(run.firedFrame, 0) << run.run.Describe();
+    audiotest::Wav wav;
+    std::string error;
+    ASSERT_TRUE(audiotest::ReadWav(run.wav, &wav, &error)) << error;
+    ASSERT_EQ(2, wav.channels);
+    const long frameSamples = wav.rate / 30;
+    const std::vector<float> left = audiotest::Channel(wav.samples, 2, 0);
+    // Silent until the burst, then the clip from its first sample (a
+    // sine's first sample is 0).
+    const long onset = audiotest::FirstAbove(left, 0.0f) - 1;
+    ASSERT_GE(onset, 0) << "no sound at all";
+    EXPECT_GE(onset, (run.firedFrame - 2) * frameSamples) << "fired in frame " << run.firedFrame;
+    EXPECT_LE(onset, run.firedFrame * frameSamples) << "fired in frame " << run.firedFrame;
+    ASSERT_GT(left.size(), static_cast<size_t>(onset + wav.rate / 5));
+    const std::vector<float> bang(left.begin() + onset, left.begin() + onset + wav.rate / 5);
+    const double low = audiotest::ToneLevel(bang, 440, wav.rate);
+    const double high = audiotest::ToneLevel(bang, 550, wav.rate);
+    const double far = audiotest::ToneLevel(bang, 880, wav.rate);
+    EXPECT_GT(std::max(low, high), 0.1) << "a near clip";
+    EXPECT_LT(std::min(low, high), 0.02) << "only one of them";
+    EXPECT_LT(far, 0.02) << "not the far clip";
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ExplosionPlayerTest, ::testing::Values("2", "1"));

@@ -181,6 +181,11 @@ TEST_F(ExplosionTest, ABareControllerAddsTheSwitchedOnKindsInOrderWithTheirPrese
     }
 }
 
+TEST_F(ExplosionTest, TheBangEndsItsTriggerOnAnEmptyOrMissingListWaitsOutItsDelayAndFollowsTheTimeScale)
+{
+    EXPECT_EQ("", CallGameScript("ExplosionTests", "BlastSoundEndsItsTriggerOnEmptyListsAndWaitsOutItsDelay"));
+}
+
 TEST_F(ExplosionTest, TheSharedMaterialsAreBuiltOnceAndKept)
 {
     EXPECT_EQ("", CallGameScript("ExplosionTests", "TheMaterialGettersBuildOnceAndKeepTheirMaterials"));

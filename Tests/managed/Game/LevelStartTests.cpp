@@ -53,7 +53,7 @@ protected:
 
     static std::string Tick(int number, const std::string& at)
     {
-        return "|play tick at " + at + "|show " + std::to_string(number) + " at " + at;
+        return "|show " + std::to_string(number) + " at " + at;
     }
 };
 
@@ -64,19 +64,19 @@ TEST_F(LevelStartTest, TheSetUpRunsInOrderThenFifteenDownToOneASecondApartWithAT
         expected += Tick(n, std::to_string(15 - n));
     expected += "|hide at 15|tables at 15";
     EXPECT_EQ(expected, Run("true 0.35", { { 0, "begin 15" } }, 16));
-    EXPECT_EQ("playOnAwake True volume 0.35 clip tick plays 15 stops 0 ready True started True running True level 8",
+    EXPECT_EQ("playOnAwake True volume 0.35 ready True started True running True level 8",
               CallGameScript("LevelStartProbe", "State"));
 }
 
 TEST_F(LevelStartTest, DuringTheCountdownTheSourcePlaysAtFullVolumeWithoutPlayOnAwakeAndGetsItsOwnSettingsBack)
 {
     std::string trace = Run("false 0.8", { { 0, "begin 2" }, { 0.5, "state" } }, 3);
-    EXPECT_NE(std::string::npos, trace.find("playOnAwake False volume 1 clip tick plays 1 stops 0 ready True started True running True"))
+    EXPECT_NE(std::string::npos, trace.find("playOnAwake False volume 1 ready True started True running True"))
         << trace;
-    EXPECT_EQ("playOnAwake False volume 0.8 clip tick plays 2 stops 0 ready True started True running True level 8",
+    EXPECT_EQ("playOnAwake False volume 0.8 ready True started True running True level 8",
               CallGameScript("LevelStartProbe", "State"));
     Run("true 0", { { 0, "begin 1" } }, 2);
-    EXPECT_EQ("playOnAwake True volume 0 clip tick plays 1 stops 0 ready True started True running True level 8",
+    EXPECT_EQ("playOnAwake True volume 0 ready True started True running True level 8",
               CallGameScript("LevelStartProbe", "State"));
 }
 
@@ -98,18 +98,19 @@ TEST_F(LevelStartTest, ACountOfZeroOrLessRunsTheSetUpAndLoadsTheTablesAtOnce)
     {
         SCOPED_TRACE(begin);
         EXPECT_EQ(std::string(kSetUp) + "|tables at 0", Run("true 0.35", { { 0, begin } }, 1));
-        EXPECT_EQ("playOnAwake True volume 0.35 clip tick plays 0 stops 0 ready True started True running True level 8",
+        EXPECT_EQ("playOnAwake True volume 0.35 ready True started True running True level 8",
                   CallGameScript("LevelStartProbe", "State"));
     }
 }
 
-TEST_F(LevelStartTest, TheGoalAlarmSetsItsClipPlaysOnlyASilentSourceAndStopsItTwoSecondsLaterWhileStillResumed)
+TEST_F(LevelStartTest, TheGoalAlarmEndsTwoSecondsLaterWhileStillResumedWithOrWithoutASoundSource)
 {
-    EXPECT_EQ("play alarm at 0|clip alarm|stop at 2", Run("false 1", { { 0, "alarm" } }, 3));
-    EXPECT_EQ("clip alarm|stop at 2", Run("false 1", { { 0, "play" }, { 0, "alarm" } }, 3));
-    EXPECT_EQ("play alarm at 0|clip alarm|clip alarm|stop at 2|stop at 3", Run("false 1", { { 0, "alarm" }, { 1, "alarm" } }, 4));
+    EXPECT_EQ("alarm at 0|alarm over at 2", Run("false 1", { { 0, "alarm" } }, 3));
+    EXPECT_EQ("alarm at 0|alarm at 1|alarm over at 2|alarm over at 3", Run("false 1", { { 0, "alarm" }, { 1, "alarm" } }, 4));
     // The unit goes in the step that started the alarm: nothing resumes it.
-    EXPECT_EQ("play alarm at 0|clip alarm", Run("false 1", { { 0, "alarm and go" } }, 3));
+    EXPECT_EQ("alarm at 0", Run("false 1", { { 0, "alarm and go" } }, 3));
+    // A controller without a sound source: the alarm runs its time in silence.
+    EXPECT_EQ("alarm at 0|alarm over at 2", Run("false 1", { { 0, "alarm silent" } }, 3));
 }
 }
 

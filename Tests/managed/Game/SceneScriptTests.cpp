@@ -83,6 +83,11 @@ TEST(PersistentSettingsTest, UnlockingBelowAtAndPastTheHighestLevelAndTheLevelSt
     EXPECT_EQ("", Settings("UnlockingAndTheLevelStartAreAnnounced"));
 }
 
+TEST(ClickSoundTest, TheLastWokenCopyIsSharedAndAMissingOrSilentOneRaisesNothing)
+{
+    EXPECT_EQ("", CallGameScript("SceneScriptProbe", "ClickSoundIsTheLastWokenCopyAndAMissingOneIsSilent", ""));
+}
+
 TEST(CameraPanZoomTest, ZoomStepsInsideTheRangeAreTakenAndOthersRefusedWholeAndThePanFollowsTheObjectsAxes)
 {
     // The axes the script reads are the input manager's.

@@ -7,5 +7,5 @@ using ZorvaEngine;
 public partial class GameController
 {
     [NonSerialized] public bool setUpStarted = false;
-    public ZorvaEngine.Object goalAlarmClip;
+    public AudioClip goalAlarmClip;
 }

@@ -42,13 +42,13 @@ public partial class GameController : MonoBehaviour
     [NonSerialized] public EventHub hub = new EventHub();
     // The projectile pool and the audio source of the controller's object.
     [NonSerialized] public Component ownComponentA;
-    [NonSerialized] public Component ownComponentB;
+    [NonSerialized] public AudioSource ownComponentB;
     public GameObject livesText;
     public GameObject moneyText;
     public GameObject waveText;
     public GameObject countdownText;
     // The clip of every countdown step.
-    public ZorvaEngine.Object countdownClip;
+    public AudioClip countdownClip;
     [NonSerialized] public WaveSpawner waveSpawner;
     // The LevelMaps over the grid.
     [NonSerialized] public object levelMaps;
@@ -449,6 +449,7 @@ public partial class GameController : MonoBehaviour
     {
         Settings().sceneMode = mode;
         Application.LoadLevel(GameConstants.resultSceneName);
+        ClickSound.PlayShared();
     }
 
     // The pointer through the main camera, 10 units in, on the board square.

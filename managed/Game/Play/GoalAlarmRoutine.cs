@@ -31,18 +31,23 @@ public class GoalAlarmRoutine : IEnumerator<object>, IEnumerator, IDisposable
             case Begin:
             {
                 GameController controller = GameController.Instance;
-                // Its members by name: the scripts' audio source has none yet.
-                Component source = controller.ownComponentB;
-                SoundPartners.Set(source, "clip", controller.goalAlarmClip);
-                if (!SoundPartners.Flag(source, "isPlaying"))
-                    SoundPartners.Call(source, "Play");
+                AudioSource source = controller.ownComponentB;
+                // No sound source: the unit's escape goes on in silence.
+                if (source != null)
+                {
+                    source.clip = controller.goalAlarmClip;
+                    if (!source.isPlaying)
+                        source.Play();
+                }
                 current = new WaitForSeconds(AlarmLength);
                 state = AfterAlarm;
                 return true;
             }
             case AfterAlarm:
             {
-                SoundPartners.Call(GameController.Instance.ownComponentB, "Stop");
+                AudioSource source = GameController.Instance.ownComponentB;
+                if (source != null)
+                    source.Stop();
                 state = Finished;
                 return false;
             }

@@ -45,13 +45,15 @@ public class LevelStartRoutine : IEnumerator<object>, IEnumerator, IDisposable
             case Begin:
                 SetUp();
                 ShowCountdown(true);
-                Component source = Source();
-                savedPlayOnAwake = SoundPartners.Flag(source, "playOnAwake");
-                object volume = SoundPartners.Get(source, "volume");
-                savedVolume = volume is float ? (float)volume : 1.0f;
-                SoundPartners.Set(source, "playOnAwake", false);
-                SoundPartners.Set(source, "volume", 1.0f);
-                SoundPartners.Set(source, "clip", TickClip());
+                AudioSource source = Source();
+                if (source != null)
+                {
+                    savedPlayOnAwake = source.playOnAwake;
+                    savedVolume = source.volume;
+                    source.playOnAwake = false;
+                    source.volume = 1.0f;
+                    source.clip = TickClip();
+                }
                 remaining = count;
                 return Count();
             case AfterPauseWait:
@@ -95,28 +97,34 @@ public class LevelStartRoutine : IEnumerator<object>, IEnumerator, IDisposable
             GUIText text = CountdownText();
             if (text != null)
                 text.text = remaining.ToString(CultureInfo.InvariantCulture);
-            Component source = Source();
-            SoundPartners.Set(source, "clip", TickClip());
-            SoundPartners.Call(source, "Play");
+            AudioSource source = Source();
+            if (source != null)
+            {
+                source.clip = TickClip();
+                source.Play();
+            }
             return Wait(TickWait, AfterTick);
         }
-        Component sound = Source();
-        SoundPartners.Set(sound, "playOnAwake", savedPlayOnAwake);
-        SoundPartners.Set(sound, "volume", savedVolume);
+        AudioSource sound = Source();
+        if (sound != null)
+        {
+            sound.playOnAwake = savedPlayOnAwake;
+            sound.volume = savedVolume;
+        }
         ShowCountdown(false);
         owner.waveSpawner.LoadWaveTables(owner.level);
         state = Finished;
         return false;
     }
 
-    // The controller's own sound source: its members are reached by name,
-    // since the scripts' audio source has none of its own yet.
-    private Component Source()
+    // The controller's own sound source; a controller without one counts
+    // down in silence rather than never starting its level.
+    private AudioSource Source()
     {
         return owner.ownComponentB;
     }
 
-    private object TickClip()
+    private AudioClip TickClip()
     {
         return owner.countdownClip;
     }

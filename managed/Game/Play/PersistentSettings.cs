@@ -89,4 +89,9 @@ public class PersistentSettings : MonoBehaviour
     {
         return hub;
     }
+
+    public void PlayClick()
+    {
+        ClickSound.PlayShared();
+    }
 }
