@@ -61,6 +61,7 @@
 #include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Math/Random/Random.h"
 #include "Runtime/Utilities/PlatformInfo.h"
 
 #include "Runtime/Camera/LevelEffectHooks.h"
@@ -478,6 +479,9 @@ int RequestedOrientationForDefault(int defaultScreenOrientation)
 void StartEngine(const char* bundlePath)
 {
     InstallEngineHooks();
+    // The scripts' shared generator starts from the device's date, so that a
+    // virtual run draws the same numbers every time.
+    GetScriptingRandom().SetSeed(static_cast<uint32_t>(DeviceClock::Get().CalendarNow()));
 
     // The bundle's data and managed-code folders.
     gDataPath = AppendPathName(bundlePath, "Data");
