@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
 
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -183,4 +186,18 @@ bool ReadStoreFile(const std::string& path, std::map<std::string, StoredValue>& 
 std::string GameFixtureBundle(const char* scene)
 {
     return AppendPathName(ZORVA_GAME_FIXTURE_BUNDLES_DIR, scene);
+}
+
+std::vector<float> ProbeFloats(const std::string& text)
+{
+    std::vector<float> values;
+    std::istringstream in(text);
+    std::string word;
+    while (in >> word)
+    {
+        char* end = nullptr;
+        const float value = std::strtof(word.c_str(), &end);
+        values.push_back(end != word.c_str() ? value : NAN);
+    }
+    return values;
 }

@@ -37,5 +37,9 @@ struct StoredValue
 // bytes do not hold such a file.
 bool ReadStoreFile(const std::string& path, std::map<std::string, StoredValue>& values, std::string& error);
 
+// The numbers of a probe's answer, split at white space; a word that is no
+// number (a failure's text) reads as NaN.
+std::vector<float> ProbeFloats(const std::string& text);
+
 // The fixture bundles of the game's progress scenes.
 std::string GameFixtureBundle(const char* scene);
