@@ -695,7 +695,7 @@ struct SystemState
     }
 
     // The units on a channel's path in processing order: its group's chain,
-    // then each parent's, up to the master group.
+    // then each parent's, up to the group at the top of its tree.
     void PathUnits(const GroupImpl* group, std::vector<const DSPImpl*>* units) const
     {
         units->clear();
@@ -1569,8 +1569,8 @@ FMOD_RESULT System::createChannelGroup(const char* name, ChannelGroup** group)
     GroupImpl* made = new GroupImpl();
     made->system = m_State;
     made->name = name != nullptr ? name : "";
-    made->parent = m_State->masterGroup;
-    m_State->masterGroup->children.push_back(made);
+    // A new group mixes straight into the output beside the master group,
+    // so the master group's volume and units reach only what is added under it.
     m_State->groups.push_back(made);
     *group = made;
     return FMOD_OK;

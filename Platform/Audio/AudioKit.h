@@ -17,6 +17,11 @@
 //   generation: a channel that was stopped, ended or taken by a later
 //   playSound answers FMOD_ERR_INVALID_HANDLE from then on. Each playSound
 //   keeps a 16-byte handle record until the system is released.
+// - Channel groups: a channel plays under the master group until it is
+//   given another group. A group made by createChannelGroup mixes straight
+//   into the output beside the master group until addGroup hangs it under
+//   one; a group's volume and units reach only the channels and groups
+//   under it, so the master group's volume does not reach a group beside it.
 // - Streams and compressed samples decode on the kit's stream thread ahead
 //   of the render; the render takes their blocks in order and waits for one
 //   it needs, so a run renders the same samples however the threads run.
@@ -37,7 +42,7 @@
 // - Low-pass (DSP type 3) and high-pass (5) units act on a channel's direct
 //   path as one band-pass shelf: its high gain (at 5,000 Hz) and low gain
 //   (at 250 Hz) are the products over the filter units on the channel's
-//   path (its groups' chains, then the master group's) of a second-order
+//   path (its groups' chains, up to the group at the top of its tree) of a second-order
 //   response with the unit's cutoff and resonance, clamped to 0 ... 1.
 // - Echo (6), distortion (8), chorus (12) and SFX reverb (18) units run in
 //   auxiliary effect slots side by side, not one after another: each channel

@@ -70,3 +70,26 @@ public class PlayerAudioScriptDriver : MonoBehaviour
         }
     }
 }
+
+// Gives the listener the volume of its field and sets ignoreListenerVolume
+// on the source of the object named in `ignoring` (none when empty), then
+// plays the sources of "Low" and "High" in its first frame.
+public class PlayerListenerVolumeDriver : MonoBehaviour
+{
+    public float listenerVolume = 1.0f;
+    public string ignoring = "";
+
+    bool started;
+
+    void Update()
+    {
+        if (started)
+            return;
+        started = true;
+        AudioListener.volume = listenerVolume;
+        if (ignoring.Length > 0)
+            GameObject.Find(ignoring).audio.ignoreListenerVolume = true;
+        GameObject.Find("Low").audio.Play();
+        GameObject.Find("High").audio.Play();
+    }
+}

@@ -356,6 +356,62 @@ TEST_F(PlayerAudioTest, FiltersOnTheSourceAndOnTheListener)
     EXPECT_LE(Decibels(Rms(Steady(heard["ListenerLow8k"])) / dry8k), -12.0);
 }
 
+// The listener volume scales every source but one that ignores it. A
+// script sets the volume and the flag, then plays a low and a high tone
+// together; each tone's level is read apart from the other's.
+TEST_F(PlayerAudioTest, TheListenerVolumeScalesEverySourceButOneThatIgnoresIt)
+{
+    const double kLow = 440.0, kHigh = 1000.0;
+    const auto clip = [](const std::string& name, double frequency) {
+        return ToneClip(name, "(\"sine\", " + std::to_string(frequency) + ", 2, 48000, 1, 0.3, \"wav\")", false);
+    };
+    const auto scene = [&](const std::string& volume, const std::string& ignoring) {
+        SceneObject driver = Listener();
+        driver.components.push_back({ 114, "MonoBehaviour\n  m_Script = @ListenerVolumeDriverScript\n"
+                                           "  listenerVolume = " + volume + "\n  ignoring = \"" + ignoring + "\"\n" });
+        SceneObject low{ "Low" }, high{ "High" };
+        low.components.push_back({ 82, Source("Clip.Low", "  m_PlayOnAwake = false\n") });
+        high.components.push_back({ 82, Source("Clip.High", "  m_PlayOnAwake = false\n") });
+        return Describe({ driver, low, high }, clip("Clip.Low", kLow) + clip("Clip.High", kHigh));
+    };
+    // Each tone's level from a tenth of a second after the start, in dB
+    // against the run at the full listener volume.
+    const auto levels = [&](const Wav& wav) {
+        const std::vector<float> steady = Steady(wav);
+        return std::make_pair(ToneLevel(steady, kLow, kRate), ToneLevel(steady, kHigh, kRate));
+    };
+    Wav full;
+    Play(scene("1", ""), &full, 30, "", "Full");
+    const auto reference = levels(full);
+    ASSERT_GT(reference.first, 0.05) << last.Describe();
+    ASSERT_GT(reference.second, 0.05) << last.Describe();
+    const struct
+    {
+        const char* bundle;
+        const char* volume;
+        const char* ignoring;
+        double lowDecibels, highDecibels;
+    } cases[] = {
+        { "Quarter", "0.25", "", -12.04, -12.04 },
+        { "QuarterHighIgnores", "0.25", "High", -12.04, 0.0 },
+        { "QuarterLowIgnores", "0.25", "Low", 0.0, -12.04 },
+        { "SilentHighIgnores", "0", "High", -1000.0, 0.0 },
+        { "FullHighIgnores", "1", "High", 0.0, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bundle);
+        Wav heard;
+        Play(scene(c.volume, c.ignoring), &heard, 30, "", c.bundle);
+        const auto level = levels(heard);
+        if (c.lowDecibels < -100.0)
+            EXPECT_LT(level.first, 1e-4);
+        else
+            EXPECT_NEAR(c.lowDecibels, Decibels(level.first / reference.first), 0.05);
+        EXPECT_NEAR(c.highDecibels, Decibels(level.second / reference.second), 0.05);
+    }
+}
+
 TEST_F(PlayerAudioTest, AReverbZoneLeavesATailInsideAndNothingBeyondItsMaximumDistance)
 {
     const std::string clip = ToneClip("Clip.Short", "(\"sine\", 440, 0.3, 48000, 1, 0.5, \"wav\")", true);

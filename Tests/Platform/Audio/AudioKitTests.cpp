@@ -502,6 +502,109 @@ TEST_F(AudioKit, RolloffCallbackAndDirections)
     EXPECT_NEAR(Decibels(Rms(Channel(even, 2, 0)) / Rms(Channel(even, 2, 1))), 0.0, 0.01);
 }
 
+// The master group's volume and units reach what hangs under it and not a
+// group made beside it, whose own volume still counts.
+TEST_F(AudioKit, TheMasterGroupReachesOnlyWhatHangsUnderIt)
+{
+    Init();
+    FMOD::ChannelGroup* master = nullptr;
+    ASSERT_EQ(system->getMasterChannelGroup(&master), FMOD_OK);
+    const double dry = [&] {
+        FMOD::Channel* channel = Start(MakeSound(Sine(6000.0, 1.0, 1, kRate, 0.5f), 1));
+        UpdateAndSettle();
+        const double level = Rms(Channel(Render(4800), 2, 0));
+        channel->stop();
+        return level;
+    }();
+    ASSERT_GT(dry, 0.1);
+    enum Where
+    {
+        kOnTheMaster,
+        kInAGroupUnderTheMaster,
+        kInAGroupBesideTheMaster,
+        kInAGroupUnderOneBesideTheMaster,
+        kMovedBackUnderTheMaster,
+    };
+    const struct
+    {
+        const char* what;
+        Where where;
+        float groupVolume;
+        bool masterReaches;
+    } cases[] = {
+        { "on the master group", kOnTheMaster, 1.0f, true },
+        { "in a group under the master group", kInAGroupUnderTheMaster, 1.0f, true },
+        { "in a group beside the master group", kInAGroupBesideTheMaster, 1.0f, false },
+        { "beside the master group, its own volume a half", kInAGroupBesideTheMaster, 0.5f, false },
+        { "in a group under one beside the master group", kInAGroupUnderOneBesideTheMaster, 1.0f, false },
+        { "added under the master group again", kMovedBackUnderTheMaster, 1.0f, true },
+    };
+    FMOD::DSP* lowPass = nullptr;
+    ASSERT_EQ(system->createDSPByType(FMOD_DSP_TYPE_LOWPASS, &lowPass), FMOD_OK);
+    lowPass->setParameter(0, 200.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FMOD::ChannelGroup* top = nullptr;
+        FMOD::ChannelGroup* group = nullptr;
+        if (c.where != kOnTheMaster)
+        {
+            ASSERT_EQ(system->createChannelGroup("Top", &top), FMOD_OK);
+            group = top;
+            FMOD::ChannelGroup* parent = master;
+            top->getParentGroup(&parent);
+            EXPECT_EQ(nullptr, parent);
+        }
+        if (c.where == kInAGroupUnderTheMaster)
+            ASSERT_EQ(master->addGroup(top), FMOD_OK);
+        if (c.where == kInAGroupUnderOneBesideTheMaster)
+        {
+            ASSERT_EQ(system->createChannelGroup("Inner", &group), FMOD_OK);
+            ASSERT_EQ(top->addGroup(group), FMOD_OK);
+        }
+        if (c.where == kMovedBackUnderTheMaster)
+        {
+            // Under a group beside the master group first, then under the master.
+            FMOD::ChannelGroup* aside = nullptr;
+            ASSERT_EQ(system->createChannelGroup("Aside", &aside), FMOD_OK);
+            ASSERT_EQ(aside->addGroup(top), FMOD_OK);
+            ASSERT_EQ(master->addGroup(top), FMOD_OK);
+            aside->release();
+        }
+        if (group != nullptr)
+            group->setVolume(c.groupVolume);
+        FMOD::Channel* channel = nullptr;
+        ASSERT_EQ(system->playSound(-1, MakeSound(Sine(6000.0, 1.0, 1, kRate, 0.5f), 1), true, &channel), FMOD_OK);
+        if (group != nullptr)
+            ASSERT_EQ(channel->setChannelGroup(group), FMOD_OK);
+        channel->setPaused(false);
+        const auto level = [&] {
+            UpdateAndSettle();
+            return Rms(Channel(Render(4800), 2, 0));
+        };
+        const double own = c.groupVolume * dry;
+        EXPECT_NEAR(own, level(), dry * 0.02);
+        // A quarter volume on the master group.
+        master->setVolume(0.25f);
+        EXPECT_NEAR(c.masterReaches ? 0.25 * own : own, level(), dry * 0.02);
+        master->setVolume(1.0f);
+        // A low-pass far below the tone on the master group.
+        master->addDSP(lowPass, nullptr);
+        const double filtered = level();
+        lowPass->remove();
+        if (c.masterReaches)
+            EXPECT_LT(filtered, 0.1 * own);
+        else
+            EXPECT_NEAR(own, filtered, dry * 0.02);
+        channel->stop();
+        if (group != top && group != nullptr)
+            group->release();
+        if (top != nullptr)
+            top->release();
+    }
+    lowPass->release();
+}
+
 TEST_F(AudioKit, LowPassUnitsShapeTheDirectPath)
 {
     Init();

@@ -280,8 +280,13 @@ TEST_F(AudioScriptTest, IgnoringTheListenerVolumeAndBypassingEffectsReRouteAPlay
     Ask("SourceSetAndRead", { 14, 1 });
     EXPECT_EQ(manager->GetManagerGroup(), parentOfGroups());
     EXPECT_NEAR(bypassed, level(), bypassed * 0.02);
+    // Under a quarter listener volume the ignoring source keeps its level,
+    // and back under the master group it takes the quarter.
+    Ask("ListenerSwitches", { 0.25 });
+    EXPECT_NEAR(bypassed, level(), bypassed * 0.02);
     Ask("SourceSetAndRead", { 14, 0 });
     EXPECT_EQ(manager->GetMasterGroup(), parentOfGroups());
+    EXPECT_NEAR(0.25 * bypassed, level(), bypassed * 0.01);
     // The global volume reaches a source that does not ignore it.
     Ask("ListenerSwitches", { 0 });
     EXPECT_LT(level(), 1e-4);
