@@ -362,5 +362,28 @@ class MainTest(unittest.TestCase):
             self.assertIn("private static extern bool CompareBaseObjects(Object first, Object rhs);", f.read())
 
 
+ROOT = os.path.join(os.path.dirname(__file__), "..", "..", "..")
+
+
+class ProjectDescriptionsTest(unittest.TestCase):
+    """The project's own descriptions: generated files whose every call is bound."""
+
+    def bindings(self):
+        implementations = os.path.join(ROOT, generator.IMPLEMENTATION_FOLDER)
+        files = sorted(os.path.splitext(n)[0] for n in os.listdir(implementations) if n.endswith(".cpp"))
+        return generator.Bindings(os.path.join(ROOT, "Runtime", "ExportGenerated", "Descriptions"), files, implementations)
+
+    def test_the_animations_file_binds_all_its_calls(self):
+        bindings = self.bindings()
+        row = next(r for r in bindings.table.rows if r.file == "Animations")
+        self.assertEqual(105, row.calls)
+        bound = {d.full_name: len(d.entries) for d in bindings.descriptions}
+        for table_class in row.classes:
+            self.assertEqual(table_class.count, bound.get(table_class.full_name, 0), table_class.full_name)
+        summary = generator.summary(bindings.table, bindings.descriptions)
+        for name in ("Animation", "AnimationClip", "AnimationCurve", "AnimationEvent", "AnimationState"):
+            self.assertIn("ZorvaEngine.%s," % name, summary.split("(", 1)[1] + ",")
+
+
 if __name__ == "__main__":
     unittest.main()
