@@ -52,6 +52,20 @@ public:
         return std::chrono::duration<double>(end - start).count();
     }
 
+    // What one call of the script's method (int n) -> int answers.
+    int Call(const char* methodName, int n)
+    {
+        MonoMethod* method = mono_class_get_method_from_name(mono_object_get_class(m_Instance), methodName, 1);
+        if (method == nullptr)
+            Fail(methodName);
+        void* args[] = { &n };
+        MonoObject* exception = nullptr;
+        MonoObject* result = mono_runtime_invoke(method, m_Instance, args, &exception);
+        if (exception != nullptr)
+            Fail(methodName);
+        return *static_cast<int*>(mono_object_unbox(result));
+    }
+
 private:
     [[noreturn]] static void Fail(const char* what)
     {

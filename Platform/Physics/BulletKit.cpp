@@ -539,12 +539,13 @@ public:
 
     NxConvexMesh* createConvexMesh(const NxStream&) override
     {
-        Error(NXE_INVALID_OPERATION, "convex meshes are not made by this kit yet", __LINE__);
+        // A warning: meshes' cooked data arrives before mesh colliders can use it.
+        Error(NXE_DB_WARNING, "convex meshes are not made by this kit yet", __LINE__);
         return nullptr;
     }
     NxTriangleMesh* createTriangleMesh(const NxStream&) override
     {
-        Error(NXE_INVALID_OPERATION, "triangle meshes are not made by this kit yet", __LINE__);
+        Error(NXE_DB_WARNING, "triangle meshes are not made by this kit yet", __LINE__);
         return nullptr;
     }
     void releaseConvexMesh(NxConvexMesh&) override {}
@@ -792,6 +793,8 @@ void KitShape::setDimensions(const NxVec3& halfExtents)
     if (!m_Actor.Check(ok, "NxBoxShape::setDimensions: sizes must be positive and finite"))
         return;
     m_Size = halfExtents;
+    // The old library shape lives until the body no longer points at it.
+    const std::unique_ptr<btConvexShape> old = std::move(m_Shape);
     MakeCollisionShape();
     m_Actor.RebuildCompound();
 }
@@ -802,6 +805,8 @@ void KitShape::setRadius(float radius)
     if (!m_Actor.Check(ok, "setRadius: the radius must be positive and finite"))
         return;
     m_Size.x = radius;
+    // The old library shape lives until the body no longer points at it.
+    const std::unique_ptr<btConvexShape> old = std::move(m_Shape);
     MakeCollisionShape();
     m_Actor.RebuildCompound();
 }
@@ -812,6 +817,8 @@ void KitShape::setHeight(float height)
     if (!m_Actor.Check(ok, "NxCapsuleShape::setHeight: the height must be positive and finite"))
         return;
     m_Size.y = height;
+    // The old library shape lives until the body no longer points at it.
+    const std::unique_ptr<btConvexShape> old = std::move(m_Shape);
     MakeCollisionShape();
     m_Actor.RebuildCompound();
 }
@@ -920,7 +927,16 @@ void KitActor::RebuildCompound()
     const btTransform toMass = m_MassLocal.inverse();
     for (const auto& shape : m_Shapes)
         compound->addChildShape(toMass * shape->m_LocalPose, shape->m_Shape.get());
-    m_Body->setCollisionShape(compound.get());
+    // A single shape at the mass frame's origin is the body's shape itself:
+    // the library then takes its own pair algorithms, not the compound's.
+    bool direct = false;
+    if (m_Shapes.size() == 1)
+    {
+        const btTransform child = toMass * m_Shapes[0]->m_LocalPose;
+        const btQuaternion q = child.getRotation();
+        direct = child.getOrigin().length2() < 1e-12f && std::fabs(std::fabs(q.w()) - 1.0f) < 1e-7f;
+    }
+    m_Body->setCollisionShape(direct ? static_cast<btCollisionShape*>(m_Shapes[0]->m_Shape.get()) : compound.get());
     if (m_InWorld)
     {
         btBroadphaseProxy* proxy = m_Body->getBroadphaseHandle();

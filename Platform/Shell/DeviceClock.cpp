@@ -34,6 +34,15 @@ double DeviceClock::Now() const
     return WallSeconds() - m_WallOrigin.load();
 }
 
+double DeviceClock::CalendarNow() const
+{
+    if (m_Mode.load() == kDeviceClockVirtual)
+        return kVirtualStartDate + m_VirtualTime.load();
+    // The system clock counts from 1970; the reference date is 31 years on.
+    const double kReferenceDateSince1970 = 978307200.0;
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() - kReferenceDateSince1970;
+}
+
 void DeviceClock::AdvanceTo(double time)
 {
     if (m_Mode.load() == kDeviceClockVirtual)

@@ -31,6 +31,14 @@ public:
     // Seconds since the run began; never decreases. Safe from any thread.
     double Now() const;
 
+    // The calendar: seconds since 1 January 2001, 00:00 UTC (the handheld's
+    // reference date). Virtual: the run's fixed start date plus the clock,
+    // so a run's dates are the same every time; realtime: the wall clock's.
+    double CalendarNow() const;
+
+    // The start date of every virtual run: 1 January 2026, 00:00 UTC.
+    static constexpr double kVirtualStartDate = 788918400.0;
+
     // Virtual: the clock jumps to `time`. Realtime: sleeps until the wall
     // clock reaches it. A time in the past changes nothing.
     void AdvanceTo(double time);

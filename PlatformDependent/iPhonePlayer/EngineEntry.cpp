@@ -33,6 +33,7 @@
 #include "Runtime/Filters/Particles/ParticlePlayerHooks.h"
 #include "Runtime/Camera/Scene.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceFactory.h"
 #include "Runtime/GfxDevice/GfxDeviceHooks.h"
@@ -60,6 +61,7 @@
 #include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Math/Random/Random.h"
 #include "Runtime/Utilities/PlatformInfo.h"
 
 #include "Runtime/Camera/LevelEffectHooks.h"
@@ -302,6 +304,7 @@ void InstallEngineHooks()
     // The audio start-up reads the player setting that silences other applications' audio.
     AudioManagerHooks audio = GetAudioManagerHooks();
     audio.getOverrideIPodMusic = &OverrideIPodMusic;
+    audio.getRigidbodyVelocity = &GetGameObjectRigidbodyVelocity;
     SetAudioManagerHooks(audio);
     // A loaded level's particle systems take one step before its first frame.
     GetEngineLoadingHooks().updateParticlesAndQueuedRenderers = &UpdateParticlesAndQueuedRenderers;
@@ -476,6 +479,9 @@ int RequestedOrientationForDefault(int defaultScreenOrientation)
 void StartEngine(const char* bundlePath)
 {
     InstallEngineHooks();
+    // The scripts' shared generator starts from the device's date, so that a
+    // virtual run draws the same numbers every time.
+    GetScriptingRandom().SetSeed(static_cast<uint32_t>(DeviceClock::Get().CalendarNow()));
 
     // The bundle's data and managed-code folders.
     gDataPath = AppendPathName(bundlePath, "Data");

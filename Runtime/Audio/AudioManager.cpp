@@ -302,7 +302,9 @@ void AudioManager::SetSpeakerMode(int mode)
 
 void AudioManager::SetVolume(float volume)
 {
-    if (m_FMODSystem == nullptr)
+    // A system that failed to start or was closed keeps its object but has
+    // no master group: nothing runs to take the volume.
+    if (m_FMODSystem == nullptr || m_MasterGroup == nullptr)
         return;
     m_CurrentVolume = volume;
     if (m_MasterGroup != nullptr)

@@ -85,12 +85,11 @@ int InstanceIDOf(const Object* object)
 class ContactMessage : public NxUserContactReport
 {
 public:
-    explicit ContactMessage(std::vector<Collision>& queue) : m_Queue(queue) {}
+    explicit ContactMessage(CollisionQueue& queue) : m_Queue(queue) {}
     void onContactNotify(NxContactPair& pair, uint32_t events) override
     {
         ++gCollisionRecords;
-        m_Queue.emplace_back();
-        Collision& record = m_Queue.back();
+        Collision& record = m_Queue.Append();
         record.events = events;
         for (int side = 0; side < 2; ++side)
         {
@@ -138,7 +137,7 @@ public:
     }
 
 private:
-    std::vector<Collision>& m_Queue;
+    CollisionQueue& m_Queue;
 };
 
 class BrokenJointMessage : public NxUserNotify

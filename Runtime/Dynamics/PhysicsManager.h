@@ -3,6 +3,7 @@
 // project's physics settings and layer collision matrix, the fixed step
 // with its pose write-back and interpolation, and the queues of the kit's
 // reports, dispatched as trigger, collision and joint-break messages.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -64,6 +65,42 @@ struct Collision
     int rigidbodyIDs[2] = { 0, 0 };
     int colliderIDs[2] = { 0, 0 };
     std::vector<int> contactColliderIDs;
+
+    // Empty again, the lists keeping their room.
+    void Clear()
+    {
+        events = 0;
+        receivingSide = 0;
+        rigidbodyA = rigidbodyB = nullptr;
+        colliderA = colliderB = nullptr;
+        relativeVelocity = Vector3f(0, 0, 0);
+        contacts.clear();
+        rigidbodyIDs[0] = rigidbodyIDs[1] = colliderIDs[0] = colliderIDs[1] = 0;
+        contactColliderIDs.clear();
+    }
+};
+
+// The contact queue: records stay allocated between steps, so that a step
+// with as many contacts as before allocates nothing.
+class CollisionQueue
+{
+public:
+    Collision& Append()
+    {
+        if (m_Count == m_Records.size())
+            m_Records.emplace_back();
+        Collision& record = m_Records[m_Count++];
+        record.Clear();
+        return record;
+    }
+    size_t size() const { return m_Count; }
+    bool empty() const { return m_Count == 0; }
+    Collision& operator[](size_t index) { return m_Records[index]; }
+    void clear() { m_Count = 0; }
+
+private:
+    std::vector<Collision> m_Records;
+    size_t m_Count = 0;
 };
 
 // An interpolated body's pose before the last fixed step.
@@ -144,7 +181,7 @@ public:
         int jointID;
     };
     std::vector<TriggerEntry>& GetTriggerQueue() { return m_TriggerQueue; }
-    std::vector<Collision>& GetContactQueue() { return m_ContactQueue; }
+    CollisionQueue& GetContactQueue() { return m_ContactQueue; }
     std::vector<BrokenJointEntry>& GetBrokenJointQueue() { return m_BrokenJointQueue; }
     // How many collision records were made since start-up.
     static uint64_t GetCollisionRecordCount();
@@ -167,7 +204,7 @@ private:
     PPtr<PhysicMaterial> m_DefaultMaterial;
     PhysicMaterial* m_CachedDefaultMaterial;
     std::vector<TriggerEntry> m_TriggerQueue;
-    std::vector<Collision> m_ContactQueue;
+    CollisionQueue m_ContactQueue;
     std::vector<BrokenJointEntry> m_BrokenJointQueue;
     int m_SolverIterationCount;
     std::vector<int> m_ColliderClasses;
@@ -233,6 +270,10 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
         SetMaxAngularVelocity(m_TransferMaxAngularVelocity);
         SetMinPenetrationForPenalty(m_TransferMinPenetration);
         SetSolverIterationCount(solverIterations);
+        // Without a kit (the data builder) the count read is kept, clamped,
+        // so that building does not reset it.
+        if (GetPhysicsSDKIfKit() == nullptr)
+            m_SolverIterationCount = std::max(1, std::min(solverIterations, 100));
         // A file's matrix of another size is brought to 32 entries: missing
         // layers collide with every layer, extra entries are dropped.
         m_LayerCollisionMatrix.resize(32, 0xFFFFFFFFu);

@@ -310,6 +310,15 @@ Vector3f Rigidbody::GetVelocity() const
     return m_Actor != nullptr ? FromNx(m_Actor->getLinearVelocity()) : Vector3f(0, 0, 0);
 }
 
+bool GetGameObjectRigidbodyVelocity(GameObject& gameObject, Vector3f* velocity)
+{
+    Rigidbody* body = gameObject.QueryComponent<Rigidbody>();
+    if (body == nullptr)
+        return false;
+    *velocity = body->GetVelocity();
+    return true;
+}
+
 void Rigidbody::SetVelocity(const Vector3f& v)
 {
     if (m_Actor != nullptr)

@@ -146,3 +146,7 @@ private:
 
 // The actor group a game object's supported-message mask asks for.
 int ActorGroupForSupportedMessages(int mask);
+
+// The velocity of the game object's body, for the audio sources and
+// listeners on it (their Doppler shift); false when it has no body.
+bool GetGameObjectRigidbodyVelocity(GameObject& gameObject, Vector3f* velocity);

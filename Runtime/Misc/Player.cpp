@@ -271,6 +271,9 @@ bool PlayerLoop(bool batchMode, bool doRendering)
     // Per-frame scratch memory never outlives its frame.
     GetFrameArena().Release(false);
 
+    // The frame's plain log lines go out together.
+    FlushConsole();
+
     gPlayer.insideLoop = false;
     return true;
 }

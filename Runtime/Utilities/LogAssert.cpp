@@ -61,21 +61,40 @@ static FILE* ConsoleStream()
     return stream ? stream : stdout;
 }
 
-// One formatted write followed by a flush, so lines of different threads
-// stay whole.
-static void ConsolePrintV(const char* format, va_list args)
+// One formatted write (the stream's own lock keeps lines of different
+// threads whole), flushed at once when asked.
+static void ConsolePrintV(bool flush, const char* format, va_list args)
 {
     FILE* stream = ConsoleStream();
     vfprintf(stream, format, args);
-    fflush(stream);
+    if (flush)
+        fflush(stream);
 }
 
 void ConsolePrintf(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    ConsolePrintV(format, args);
+    ConsolePrintV(true, format, args);
     va_end(args);
+}
+
+// A plain log line waits in the stream's buffer for the next flush (the
+// player's end of frame, any other console line, the process's exit):
+// scripts may log a line per query many times a frame. Errors, warnings,
+// asserts and exceptions go out at once.
+static void ConsoleLogPrintf(LogType type, const char* format, ...) __attribute__((format(printf, 2, 3)));
+static void ConsoleLogPrintf(LogType type, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    ConsolePrintV(type != kLogTypeLog, format, args);
+    va_end(args);
+}
+
+void FlushConsole()
+{
+    fflush(ConsoleStream());
 }
 
 void LogMessage(const char* message, int errorNum, const char* file, int line, int mode, int instanceID, int identifier)
@@ -139,16 +158,16 @@ void LogMessageWithStackTrace(const char* message, const char* shortStackTrace, 
     if (errorNum == 0)
     {
         if (multiLine)
-            ConsolePrintf("%s \n(Filename: %s Line: %li)\n\n", consoleText.c_str(), file, (long)line);
+            ConsoleLogPrintf(type, "%s \n(Filename: %s Line: %li)\n\n", consoleText.c_str(), file, (long)line);
         else
-            ConsolePrintf("%s (Filename: %s Line: %li)\n", consoleText.c_str(), file, (long)line);
+            ConsoleLogPrintf(type, "%s (Filename: %s Line: %li)\n", consoleText.c_str(), file, (long)line);
     }
     else
     {
         if (multiLine)
-            ConsolePrintf("%s \n(Error: %li Filename: %s Line: %li)\n\n", consoleText.c_str(), (long)errorNum, file, (long)line);
+            ConsoleLogPrintf(type, "%s \n(Error: %li Filename: %s Line: %li)\n\n", consoleText.c_str(), (long)errorNum, file, (long)line);
         else
-            ConsolePrintf("%s (Error: %li Filename: %s Line: %li)\n", consoleText.c_str(), (long)errorNum, file, (long)line);
+            ConsoleLogPrintf(type, "%s (Error: %li Filename: %s Line: %li)\n", consoleText.c_str(), (long)errorNum, file, (long)line);
     }
 
     SetInsideLog(false);

@@ -82,6 +82,9 @@ const LogObserver* SetLogObserverForTests(const LogObserver* observer);
 FILE* SetLogConsoleStreamForTests(FILE* stream);
 
 void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes out what the console holds back (plain log lines wait for this,
+// for another console line or for the process's exit).
+void FlushConsole();
 std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatStringV(const char* format, va_list args);
 

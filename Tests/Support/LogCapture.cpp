@@ -76,8 +76,9 @@ std::string LogCapture::ConsoleText() const
         Mutex::AutoLock lock(m_Mutex);
         start = m_ConsoleStart;
     }
-    // Every console print is flushed, so the file holds it all; reading by
-    // offset leaves the stream's own position alone.
+    // Flushed first (plain log lines wait in the stream), then read by
+    // offset, which leaves the stream's own position alone.
+    fflush(m_Console);
     std::string text;
     char buffer[4096];
     int fd = fileno(m_Console);

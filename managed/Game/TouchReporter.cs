@@ -1,7 +1,8 @@
 using ZorvaEngine;
 
 // Reports every touch that comes down, moves, lifts or is taken away, in
-// pixels from the bottom left of the screen.
+// pixels from the bottom left of the screen, and clicks (a one-shot of its
+// object's sound) for each touch that comes down.
 public class TouchReporter : MonoBehaviour
 {
     void Update()
@@ -11,6 +12,9 @@ public class TouchReporter : MonoBehaviour
             Touch touch = Input.GetTouch(i);
             if (touch.phase == TouchStage.Hold)
                 continue;
+            AudioSource click = audio;
+            if (touch.phase == TouchStage.Start && click != null)
+                click.PlayOneShot(click.clip);
             Debug.Log("Demo: touch " + touch.touchId + " " + touch.phase + " at (" + (int)touch.position.x + ", " +
                       (int)touch.position.y + "), taps " + touch.tapCount);
         }

@@ -52,7 +52,8 @@ private:
 };
 
 // The process-wide generator behind the script-facing random functions,
-// seeded during static initialization with the calendar time in seconds.
+// seeded during static initialization with the calendar time in seconds;
+// the player seeds it again from the device's date at start-up.
 // Main thread only.
 XorshiftRandom& GetScriptingRandom();
 

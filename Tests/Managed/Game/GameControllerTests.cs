@@ -2,7 +2,7 @@ using System;
 using System.Collections.Generic;
 using ZorvaEngine;
 
-// The level controller in the host, with the board's stand-ins: the set-up
+// The level controller in the host, with the board's scripts: the set-up
 // steps level by level, the restore of a saved board with its checks of
 // damaged records, the per-frame step, the banking of a wave, the
 // challenge factor's rule against the test's own model, the end of a
@@ -40,7 +40,7 @@ public static class GameControllerTests
         }
     }
 
-    static GameObject WithRenderer(GameObject go)
+    public static GameObject WithRenderer(GameObject go)
     {
         go.AddComponent("MeshRenderer");
         return go;
@@ -378,7 +378,7 @@ public static class GameControllerTests
 
     // A unit prefab: the unit's script and its three markers, with or
     // without the optional fourth.
-    static GameObject UnitPrefab(Checks c, string name, bool fourth)
+    public static GameObject UnitPrefab(Checks c, string name, bool fourth)
     {
         GameObject prefab = c.Make(name);
         prefab.AddComponent<PlacedUnit>();
@@ -393,7 +393,7 @@ public static class GameControllerTests
         return prefab;
     }
 
-    static BoardPrefabs Prefabs(Checks c, GameObject plain, GameObject withFourth)
+    public static BoardPrefabs Prefabs(Checks c, GameObject plain, GameObject withFourth)
     {
         GameStatics.ResetBoardPrefabs();
         BoardPrefabs prefabs = c.Make("Prefabs").AddComponent<BoardPrefabs>();
@@ -403,7 +403,7 @@ public static class GameControllerTests
         return prefabs;
     }
 
-    static Vector3 Cell(int x, int y)
+    public static Vector3 Cell(int x, int y)
     {
         Vector2 w = BoardCells.CellToWorld(x, y);
         return new Vector3(w.x, w.y, 2.6f);

@@ -167,7 +167,8 @@ public class LevelPlayProbe : MonoBehaviour
         Debug.Log("GameLevel: hud " + controller.livesText.guiText.text + " " + controller.waveText.guiText.text + " "
                   + controller.moneyText.guiText.text);
         Debug.Log("GameLevel: state lives " + GameState.GetLivesLeft() + " money " + GameState.money + " score " + GameState.score
-                  + " wave " + GameState.waveIndex + " paused " + PauseToggle.paused);
+                  + " wave " + GameState.waveIndex + " paused " + PauseToggle.paused + " sound "
+                  + (controller.ownComponentB is AudioSource) + " effects " + (controller.GetCachedComponent() != null));
         System.Collections.Generic.List<string> units = new System.Collections.Generic.List<string>();
         foreach (Object o in FindObjectsOfType(typeof(PlacedUnit)))
         {

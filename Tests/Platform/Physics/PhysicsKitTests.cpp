@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Physics/MemoryStream.h"
 #include "Platform/Physics/PhysicsKit.h"
 
 namespace
@@ -203,6 +204,14 @@ TEST_F(PhysicsKitTest, TheKitTakesItsAllocationsFromTheAllocatorAndReturnsThemAl
     Step(5);
     EXPECT_GT(allocator.calls, 0);
     EXPECT_GT(allocator.live, 0);
+}
+
+TEST_F(PhysicsKitTest, MeshesAreNotMadeYetAndSaySoAsAWarning)
+{
+    MemoryStream stream;
+    EXPECT_EQ(nullptr, sdk->createTriangleMesh(stream));
+    EXPECT_EQ(nullptr, sdk->createConvexMesh(stream));
+    EXPECT_EQ(2u, output.errors.size());
 }
 
 TEST_F(PhysicsKitTest, OnlyOneKitAndOnlyItsOwnVersion)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -273,5 +274,20 @@ TEST(DeviceClock, VirtualTimeOnlyMovesForwardAndOnlyWhenMoved)
     const double start = clock.Now();
     clock.AdvanceTo(start + 0.01);
     EXPECT_GE(clock.Now(), start + 0.01);
+}
+
+TEST(DeviceClock, AVirtualRunsDateIsItsFixedStartPlusItsClockAndARealtimeRunsTheWallClocksDate)
+{
+    DeviceClock clock;
+    // 1 January 2026 is 9131 days after 1 January 2001.
+    EXPECT_EQ(9131 * 86400.0, clock.CalendarNow());
+    clock.AdvanceTo(90.5);
+    EXPECT_EQ(9131 * 86400.0 + 90.5, clock.CalendarNow());
+    clock.Reset();
+    EXPECT_EQ(9131 * 86400.0, clock.CalendarNow());
+
+    clock.SetMode(kDeviceClockRealtime);
+    const double wall = (double)std::time(nullptr) - 978307200.0;
+    EXPECT_NEAR(wall, clock.CalendarNow(), 2.0);
 }
 }

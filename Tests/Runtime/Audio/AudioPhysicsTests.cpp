@@ -1,7 +1,8 @@
 // Listeners and sources that move with physics: a component the test
-// program gives class 54 stands for the physics body (no body class is
-// built yet); its velocity reaches the audio code through the hook the
-// physics integration installs.
+// program gives class 54 stands for the physics body, so that these tests
+// need no physics world; its velocity reaches the audio code through the
+// hook the engine entry installs (the body's own look-up is tested with
+// the physics world).
 #include "Tests/Runtime/Audio/AudioTestSupport.h"
 
 #include "Runtime/BaseClasses/ObjectDefines.h"

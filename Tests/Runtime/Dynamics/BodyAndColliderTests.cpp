@@ -85,6 +85,24 @@ TEST_F(PhysicsWorldTest, DeactivationKeepsTheVelocityInTheInactiveScene)
     EXPECT_EQ(body.GetActor(), &Get<SphereCollider>(go).GetShape()->getActor());
 }
 
+// What the audio sources on a game object hear of its motion.
+TEST_F(PhysicsWorldTest, AGameObjectsBodyVelocityIsFoundAndAnObjectWithoutABodyHasNone)
+{
+    GameObject& moving = Make("Moving", Vector3f(0, 5, 0), { "Rigidbody", "SphereCollider" });
+    Get<Rigidbody>(moving).SetUseGravity(false);
+    Get<Rigidbody>(moving).SetVelocity(Vector3f(-2, 0, 4));
+    GameObject& still = Make("Still", Vector3f(4, 0, 0), { "BoxCollider" });
+    Vector3f velocity(9, 9, 9);
+    EXPECT_TRUE(GetGameObjectRigidbodyVelocity(moving, &velocity));
+    EXPECT_EQ(Vector3f(-2, 0, 4), velocity);
+    Step(2);
+    EXPECT_TRUE(GetGameObjectRigidbodyVelocity(moving, &velocity));
+    EXPECT_EQ(Vector3f(-2, 0, 4), velocity);
+    velocity = Vector3f(9, 9, 9);
+    EXPECT_FALSE(GetGameObjectRigidbodyVelocity(still, &velocity));
+    EXPECT_EQ(Vector3f(9, 9, 9), velocity);
+}
+
 TEST_F(PhysicsWorldTest, ABodyWithOnlyTriggersHasItsOwnMassAtItsOrigin)
 {
     GameObject& go = Make("Body", Vector3f(0, 5, 0), { "Rigidbody", "BoxCollider" });

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Platform/Physics/MemoryStream.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
@@ -58,6 +59,14 @@ TEST_F(PhysicsWorldTest, KitErrorsAreLoggedWithTheKitsOwnFileAndLine)
     EXPECT_EQ("Platform/Physics/BulletKit.cpp", entries[0].file);
     EXPECT_GT(entries[0].line, 0);
     EXPECT_EQ(Vector3f(0, -9.81f, 0), manager().GetGravity());
+}
+
+TEST_F(PhysicsWorldTest, KitWarningsAreNotLogged)
+{
+    LogCapture log;
+    MemoryStream stream;
+    EXPECT_EQ(nullptr, GetPhysicsSDKIfKit()->createTriangleMesh(stream));
+    EXPECT_EQ(0u, log.Count());
 }
 
 TEST_F(PhysicsWorldTest, TheSolverIterationCountIsClampedAndGivenToNewBodies)
@@ -196,6 +205,39 @@ TEST_F(PhysicsWorldTest, TheWorldIsRebuiltOnlyWhenEmptyAndMaterialsSurviveIt)
     EXPECT_EQ(material->GetKitMaterial(), GetPhysicsScene()->getMaterialFromIndex(material->GetMaterialIndex()));
     EXPECT_EQ(0.75f, material->GetKitMaterial()->getRestitution());
     DestroySingleObject(material);
+}
+
+bool gContinuousContent = false;
+bool ContinuousContent()
+{
+    return gContinuousContent;
+}
+
+TEST_F(PhysicsWorldTest, ARebuiltWorldTurnsContinuousCollisionOnForNewEnoughContentOnly)
+{
+    SetPhysicsPlayerHooks(PhysicsPlayerHooks{ &ContinuousContent });
+    NxPhysicsSDK& sdk = *GetPhysicsSDKIfKit();
+    struct Case
+    {
+        bool newContent;
+        bool leftAnActor;
+        float continuous;
+    };
+    for (const Case c : { Case{ false, false, 0.0f }, Case{ true, true, 0.0f }, Case{ true, false, 1.0f } })
+    {
+        SCOPED_TRACE(c.newContent * 10 + c.leftAnActor);
+        sdk.setParameter(NX_CONTINUOUS_CD, 0.0f);
+        sdk.setParameter(NX_CCD_EPSILON, 0.5f);
+        gContinuousContent = c.newContent;
+        GameObject* left = c.leftAnActor ? &Make("Left", Vector3f(0, 0, 0), { "BoxCollider" }) : nullptr;
+        manager().WorldCleared();
+        EXPECT_EQ(c.continuous, sdk.getParameter(NX_CONTINUOUS_CD));
+        EXPECT_EQ(c.continuous != 0 ? 0.01f : 0.5f, sdk.getParameter(NX_CCD_EPSILON));
+        if (left != nullptr)
+            Destroy(*left);
+    }
+    SetPhysicsPlayerHooks(PhysicsPlayerHooks{});
+    sdk.setParameter(NX_CONTINUOUS_CD, 0.0f);
 }
 
 TEST_F(PhysicsWorldTest, ChildBodiesAreWrittenBackAfterTheirParents)

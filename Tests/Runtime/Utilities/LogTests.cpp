@@ -3,6 +3,7 @@
 #include "Tests/Support/LogCapture.h"
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -173,6 +174,59 @@ TEST(Log, ConsoleIsStandardOutputFromTheFirstLine)
         text.append(buffer, got);
     fclose(capture);
     EXPECT_EQ("   early failure\nearly entry\n \n(Filename: F Line: 2)\n\n", text);
+}
+
+// What the console stream has written to its file so far, read beside the
+// stream's buffer.
+static std::string Written(FILE* stream)
+{
+    std::string text;
+    char buffer[256];
+    off_t offset = 0;
+    ssize_t got;
+    while ((got = pread(fileno(stream), buffer, sizeof(buffer), offset)) > 0)
+    {
+        text.append(buffer, (size_t)got);
+        offset += got;
+    }
+    return text;
+}
+
+TEST(Log, PlainLogLinesWaitForAFlushWhileErrorsWarningsAndConsoleLinesGoOutAtOnce)
+{
+    FILE* console = tmpfile();
+    ASSERT_NE(nullptr, console);
+    FILE* previous = SetLogConsoleStreamForTests(console);
+    LogMessageWithStackTrace("first", "", NULL, 0, "F", 1, kLogModeScriptLog, 0, 0);
+    LogMessageWithStackTrace("second", "", NULL, 0, "F", 2, kLogModeLog, 0, 0);
+    EXPECT_EQ("", Written(console)) << "plain log lines are held";
+    FlushConsole();
+    const std::string plain = "first (Filename: F Line: 1)\nsecond (Filename: F Line: 2)\n";
+    EXPECT_EQ(plain, Written(console));
+    struct Case
+    {
+        int mode;
+        const char* line;
+    };
+    const Case cases[] = {
+        { kLogModeError, "error (Filename: F Line: 3)\n" },
+        { kLogModeScriptWarning, "warning (Filename: F Line: 3)\n" },
+        { kLogModeAssert, "assert (Filename: F Line: 3)\n" },
+    };
+    std::string expected = plain;
+    for (const Case& c : cases)
+    {
+        LogMessageWithStackTrace("held", "", NULL, 0, "F", 9, kLogModeLog, 0, 0);
+        const std::string message(c.line, strchr(c.line, ' '));
+        LogMessageWithStackTrace(message.c_str(), "", NULL, 0, "F", 3, c.mode, 0, 0);
+        expected += std::string("held (Filename: F Line: 9)\n") + c.line;
+        EXPECT_EQ(expected, Written(console)) << "the " << message << " line takes the held one with it, in order";
+    }
+    LogMessageWithStackTrace("held", "", NULL, 0, "F", 9, kLogModeLog, 0, 0);
+    ConsolePrintf("a console line\n");
+    EXPECT_EQ(expected + "held (Filename: F Line: 9)\na console line\n", Written(console));
+    SetLogConsoleStreamForTests(previous == stdout ? nullptr : previous);
+    fclose(console);
 }
 
 TEST(Log, FormatStringCutsAt10239Characters)

@@ -362,27 +362,42 @@ class MainTest(unittest.TestCase):
             self.assertIn("private static extern bool CompareBaseObjects(Object first, Object rhs);", f.read())
 
 
-ROOT = os.path.join(os.path.dirname(__file__), "..", "..", "..")
-
-
 class ProjectDescriptionsTest(unittest.TestCase):
-    """The project's own descriptions: generated files whose every call is bound."""
+    """The project's own descriptions, as the build reads them."""
 
-    def bindings(self):
-        implementations = os.path.join(ROOT, generator.IMPLEMENTATION_FOLDER)
+    ROOT = os.path.join(os.path.dirname(__file__), "..", "..", "..")
+    AUDIO = {"AudioSettings": 4, "AudioClip": 5, "AudioListener": 8, "AudioSource": 51, "AudioReverbZone": 34,
+             "AudioLowPassFilter": 4, "AudioHighPassFilter": 4, "AudioDistortionFilter": 2, "AudioEchoFilter": 8,
+             "AudioChorusFilter": 16, "AudioReverbFilter": 32}
+
+    def test_the_audio_calls_are_all_bound_in_base_class_and_their_classes_complete(self):
+        descriptions = os.path.join(self.ROOT, "Runtime", "ExportGenerated", "Descriptions")
+        implementations = os.path.join(self.ROOT, "Runtime", "ExportGenerated", "iPhonePlayer-armv7")
         files = sorted(os.path.splitext(n)[0] for n in os.listdir(implementations) if n.endswith(".cpp"))
-        return generator.Bindings(os.path.join(ROOT, "Runtime", "ExportGenerated", "Descriptions"), files, implementations)
+        bindings = generator.Bindings(descriptions, files, implementations)
+        audio = {d.name: d for d in bindings.descriptions if d.name in self.AUDIO}
+        self.assertEqual(sorted(self.AUDIO), sorted(audio))
+        self.assertEqual(168, sum(len(d.entries) for d in audio.values()))
+        text = generator.summary(bindings.table, bindings.descriptions)
+        complete = text.split("(", 1)[1].rstrip(")").split(", ")
+        for name, count in self.AUDIO.items():
+            self.assertEqual(count, len(audio[name].entries), name)
+            self.assertEqual("BaseClass", audio[name].file, name)
+            self.assertIn("ZorvaEngine." + name, complete)
 
     def test_the_animations_file_binds_all_its_calls(self):
-        bindings = self.bindings()
+        descriptions = os.path.join(self.ROOT, "Runtime", "ExportGenerated", "Descriptions")
+        implementations = os.path.join(self.ROOT, "Runtime", "ExportGenerated", "iPhonePlayer-armv7")
+        files = sorted(os.path.splitext(n)[0] for n in os.listdir(implementations) if n.endswith(".cpp"))
+        bindings = generator.Bindings(descriptions, files, implementations)
         row = next(r for r in bindings.table.rows if r.file == "Animations")
         self.assertEqual(105, row.calls)
         bound = {d.full_name: len(d.entries) for d in bindings.descriptions}
         for table_class in row.classes:
             self.assertEqual(table_class.count, bound.get(table_class.full_name, 0), table_class.full_name)
-        summary = generator.summary(bindings.table, bindings.descriptions)
+        complete = generator.summary(bindings.table, bindings.descriptions).split("(", 1)[1].rstrip(")").split(", ")
         for name in ("Animation", "AnimationClip", "AnimationCurve", "AnimationEvent", "AnimationState"):
-            self.assertIn("ZorvaEngine.%s," % name, summary.split("(", 1)[1] + ",")
+            self.assertIn("ZorvaEngine." + name, complete)
 
 
 if __name__ == "__main__":

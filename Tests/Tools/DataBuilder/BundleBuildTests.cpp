@@ -79,6 +79,14 @@ TEST(BundleBuild, RefusesFaultyDescriptionsWithFileLineAndReason)
     }
 }
 
+TEST(BundleBuild, APhysicsManagerKeepsTheSettingsItIsGivenWithoutAKit)
+{
+    // The settings that live as kit parameters are written as given, not
+    // as the answers of a kit the builder does not make.
+    EXPECT_EQ("", BuildText("file \"mainData\"\nobject PhysicsManager\n  m_MinPenetrationForPenalty = 0.02\n"
+                            "  m_SleepVelocity = 0.3\n  m_BounceThreshold = 1.5\n  m_SolverIterationCount = 9\n"));
+}
+
 TEST(BundleBuild, RefusesAClassThatCannotBeProducedYet)
 {
     const int classID = FindUnbuiltClassID();

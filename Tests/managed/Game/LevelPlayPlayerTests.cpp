@@ -102,7 +102,7 @@ TEST(LevelPlayPlayerTest, TheSavedBoardStandsTurnedAtItsCellsWithItsMarkersHidde
     WriteSavedLevel(home);
     PlayerRun run = RunPlayer({ "--bundle", GameFixtureBundle("LevelPlay"), "--home", home, "--frames", "6", "--frames-out", frames });
     ASSERT_TRUE(run.exited && run.exitCode == 0) << run.Describe();
-    EXPECT_EQ(std::vector<std::string>({ "hud 12 4/50 $640", "state lives 12 money 640 score 900 wave 3 paused False",
+    EXPECT_EQ(std::vector<std::string>({ "hud 12 4/50 $640", "state lives 12 money 640 score 900 wave 3 paused False sound True effects True",
                                          "unit 11 cell 12,4 nose -x markers shown 0 blocked True",
                                          "unit 11 cell 5,10 nose -x markers shown 0 blocked True",
                                          "unit 13 cell 14,11 nose -x markers shown 0 blocked True" }),

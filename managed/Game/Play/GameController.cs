@@ -102,25 +102,25 @@ public partial class GameController : MonoBehaviour
         return BoardLink.NewStartRoutine(this, count);
     }
 
-    public void AnnounceLevelStart()
+    public virtual void AnnounceLevelStart()
     {
         Settings().PublishLevelStarted();
     }
 
-    public void LinkWaveSpawner()
+    public virtual void LinkWaveSpawner()
     {
         waveSpawner = GameObject.Find(SpawnerObjectName).GetComponent<WaveSpawner>();
         BoardLink.Set(waveSpawner, "controller", this);
     }
 
-    public void ReadLevelChoice()
+    public virtual void ReadLevelChoice()
     {
         PersistentSettings settings = Settings();
         level = settings.chosenLevel;
         difficulty = settings.difficulty;
     }
 
-    public void PublishLevelChoice()
+    public virtual void PublishLevelChoice()
     {
         GameEvent chosen = new GameEvent();
         chosen.type = GameEvent.LevelStarted;
@@ -134,7 +134,7 @@ public partial class GameController : MonoBehaviour
 
     // The third look object is always switched off; levels 1 to 8 have a
     // ground and an overlay material, level 9 a ground only.
-    public void ApplyLevelLook()
+    public virtual void ApplyLevelLook()
     {
         GameObject ground = GameObject.Find(GroundObjectName);
         GameObject overlay = GameObject.Find(OverlayObjectName);
@@ -154,7 +154,7 @@ public partial class GameController : MonoBehaviour
     }
 
     // Another code leaves the count as it is.
-    public void ApplyWaveCount()
+    public virtual void ApplyWaveCount()
     {
         if (difficulty == GameConstants.difficultyEasy)
             BoardLink.SetWaveCount(wavesByDifficulty[0]);
@@ -165,7 +165,7 @@ public partial class GameController : MonoBehaviour
     }
 
     // Only the rows' world y is used; a level outside 1 to 9 has 0 for both.
-    public void SetUpEntryAndExit()
+    public virtual void SetUpEntryAndExit()
     {
         float entryY = 0f;
         float exitY = 0f;
@@ -189,7 +189,7 @@ public partial class GameController : MonoBehaviour
     }
 
     // Level n has layout n; others have none.
-    public void BuildLevelMap()
+    public virtual void BuildLevelMap()
     {
         levelMaps = BoardLink.New(BoardLink.MapsClass);
         BoardLink.Call(levelMaps, "SetGrid", grid);
@@ -202,7 +202,7 @@ public partial class GameController : MonoBehaviour
     // make a playable level (no lives left, funds below zero) starts a
     // fresh level instead, the wave index is kept within the level's
     // waves, and each stored unit is checked before it stands on the board.
-    public void RestoreSavedBoard()
+    public virtual void RestoreSavedBoard()
     {
         PersistentSettings settings = Settings();
         SavedProgress progress = SavedProgress.Instance;
@@ -306,13 +306,13 @@ public partial class GameController : MonoBehaviour
         return Math.Max(index, 0);
     }
 
-    public void FetchOwnComponents()
+    public virtual void FetchOwnComponents()
     {
         ownComponentA = GetComponent("ProjectilePool");
         ownComponentB = GetComponent<AudioSource>();
     }
 
-    public void ComputeSpawnPath()
+    public virtual void ComputeSpawnPath()
     {
         BoardLink.Call(grid, "FindSpawnPath", false);
     }

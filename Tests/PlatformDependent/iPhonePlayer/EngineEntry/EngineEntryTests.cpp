@@ -23,6 +23,7 @@
 #include "Runtime/GUI/GUIManager.h"
 #include "Runtime/GUI/GUIState.h"
 #include "Runtime/GUI/TextMeshGenerator2.h"
+#include "Runtime/Math/Random/Random.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Filters/Deformation/SkinnedMeshFilter.h"
@@ -251,6 +252,8 @@ void PrintInstalledHooks()
            GetCameraRenderHooks().getRenderSettingsSkybox != nullptr);
     // "OnRenderImage" behaviours join their camera's image effects.
     printf("image effects add=%d remove=%d\n", lists.addImageFilter != nullptr, lists.removeImageFilter != nullptr);
+    // The scripts' generator from the virtual run's start date.
+    printf("random seed=%u\n", GetScriptingRandom().GetSeed());
     fflush(stdout);
 }
 
@@ -282,7 +285,8 @@ TEST(StartEngine, InstallsTheEngineHooksBeforeAnythingStarts)
                                                      "gui create=1 delete=1 clear=1 flush=1 events=1 repaint=1 scripts=1\n"
                                                      "gui lists new=1 delete=1 global=1 windows=1\n"
                                                      "effects halos=1 flares=1 fog=1 sky=1\n"
-                                                     "image effects add=1 remove=1\n"))
+                                                     "image effects add=1 remove=1\n"
+                                                     "random seed=788918400\n"))
         << outcome.output;
 }
 
