@@ -186,8 +186,9 @@ public static class CurveChecks
     }
 
     static AnimationCurve[] s_Kept;
+    static AnimationEvent[] s_KeptEvents;
 
-    // Curves made and dropped for the finalizer thread while others are used.
+    // Curves and events made and dropped for the finalizer thread while others are used.
     public static double[] Churn(double[] arguments)
     {
         if (s_Kept == null)
@@ -198,7 +199,25 @@ public static class CurveChecks
         }
         for (int i = 0; i < (int)arguments[0]; ++i)
             new AnimationCurve(new Keyframe(0, i), new Keyframe(1, i + 1)).AddKey(0.5f, 3);
+        if (s_KeptEvents == null)
+        {
+            s_KeptEvents = new AnimationEvent[10];
+            for (int i = 0; i < s_KeptEvents.Length; ++i)
+                s_KeptEvents[i] = new AnimationEvent();
+        }
+        for (int i = 0; i < (int)arguments[0]; ++i)
+        {
+            AnimationEvent dropped = new AnimationEvent();
+            dropped.functionName = "Dropped" + i;
+            dropped.data = "a string the record owns";
+        }
         double sum = 0;
+        for (int i = 0; i < s_KeptEvents.Length; ++i)
+        {
+            s_KeptEvents[i].intParameter += 1;
+            s_KeptEvents[i].functionName = "Kept" + s_KeptEvents[i].intParameter;
+            Expect("kept event", s_KeptEvents[i].functionName, "Kept" + s_KeptEvents[i].intParameter);
+        }
         foreach (AnimationCurve kept in s_Kept)
         {
             kept.AddKey(0.25f, 1);

@@ -93,8 +93,8 @@ TEST_F(AnimationCurveScriptTest, ValuesAreTheNativeCurvesInsideAndOutsideTheKeys
 }
 
 // Finalizers queue their releases; the main thread frees them while it goes
-// on using other curves (an ASan build sees any early or double free).
-TEST_F(AnimationCurveScriptTest, CurvesFinalizedWhileOthersAreUsedAreFreedOnTheMainThread)
+// on using other curves and events (an ASan build sees any early or double free).
+TEST_F(AnimationCurveScriptTest, CurvesAndEventsFinalizedWhileOthersAreUsedAreFreedOnTheMainThread)
 {
     const double expected = CallProbe("CurveChecks", "Churn", { 0 }).at(0);
     for (int round = 0; round < 3; ++round)
@@ -104,5 +104,6 @@ TEST_F(AnimationCurveScriptTest, CurvesFinalizedWhileOthersAreUsedAreFreedOnTheM
         EXPECT_EQ(expected, CallProbe("CurveChecks", "Churn", { 0 }).at(0));
         CollectGarbageAndRunReleases();
     }
+    EXPECT_EQ("", TakeTrace());
 }
 } // namespace
