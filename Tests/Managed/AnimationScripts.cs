@@ -223,6 +223,27 @@ public static class AnimationChecks
         return new double[] { a.GetInstanceID() };
     }
 
+    static Animation s_LayerHost;
+
+    // Two playing states; "b" moved to layer 2 by the script.
+    public static double[] LayerMark(double[] arguments)
+    {
+        if (arguments[0] == 0)
+        {
+            s_LayerHost = NewAnimation("layers");
+            s_LayerHost.AddClip(Clip("a", 1), "a");
+            s_LayerHost.AddClip(Clip("b", 1), "b");
+            s_LayerHost["a"].enabled = true;
+            s_LayerHost["b"].enabled = true;
+            s_LayerHost["a"].weight = 1;
+            s_LayerHost["b"].weight = 1;
+            s_LayerHost["b"].layer = 2;
+            return new double[] { s_LayerHost.GetInstanceID() };
+        }
+        ZorvaEngine.Object.DestroyImmediate(s_LayerHost.gameObject);
+        return new double[0];
+    }
+
     static Animation s_QueueHost;
     static AnimationState s_Clone;
 

@@ -108,6 +108,11 @@ public class PlayerAnimationBuilder : MonoBehaviour
         foreach (AnimationState state in player)
             names += (names.Length > 0 ? "," : "") + state.name;
         PlayerAnimationClock.Log("built start " + PlayerAnimationClock.Number(Time.time) + " " + names);
+        // Another object posed by the built clip without playing it.
+        GameObject posed = new GameObject("Posed");
+        posed.SampleAnimation(sway, 0.5f);
+        PlayerAnimationClock.Log("built sampled " + PlayerAnimationClock.Number(posed.transform.localPosition.x) + " " +
+                                 PlayerAnimationClock.Number(posed.transform.localPosition.y));
     }
 
     void Update()
@@ -134,7 +139,8 @@ public class PlayerAnimationBuilder : MonoBehaviour
 }
 
 // A field driven by a curve its own script set: the clip moves "level"
-// from 0 to 1 over two seconds, and the gauge stands at x = 0.5 + level.
+// from 0 to 1 over two seconds, played at half speed, and the gauge stands
+// at x = 0.5 + level.
 public class PlayerAnimationGauge : MonoBehaviour
 {
     public float level;
@@ -147,6 +153,7 @@ public class PlayerAnimationGauge : MonoBehaviour
         clip.SetCurve("", typeof(PlayerAnimationGauge), "level", AnimationCurve.MakeLinear(0, 0, 2, 1));
         Animation player = (Animation)gameObject.AddComponent(typeof(Animation));
         player.AddClip(clip, "gauge");
+        player["gauge"].speed = 0.5f;
         player.Play("gauge");
         PlayerAnimationClock.Log("gauge start " + PlayerAnimationClock.Number(Time.time));
     }

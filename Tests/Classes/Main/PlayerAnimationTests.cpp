@@ -154,7 +154,7 @@ struct AnimationRun : IMGUISceneRun
     // The script-built clips: start times, the states enumerated, the
     // update of the cross-fade, events, and the logged poses by update.
     double builtStart = -1, gaugeStart = -1;
-    std::string builtStates;
+    std::string builtStates, builtSampled;
     int fadeUpdate = -1;
     std::vector<std::string> builtEvents;
     std::map<int, Point> built;
@@ -209,6 +209,8 @@ void RunAnimationScene(const PlayerTestFolder& folder, const std::string& api, A
                 words >> out.fadeUpdate;
             else if (what == "event")
                 out.builtEvents.push_back(line.substr(12));
+            else if (what == "sampled")
+                out.builtSampled = line.substr(14);
             else if (kind == "built")
             {
                 Point p = { 0, 0 };
@@ -434,6 +436,12 @@ TEST_P(PlayerAnimationTest, ClipsBuiltByScriptsPoseTheirObjectsAsTheirKeysSay)
     ASSERT_NE(nullptr, run);
     const RGB kBlue = { 0, 0, 255 }, kOrange = { 255, 128, 0 };
     EXPECT_EQ("sway,hold,lift,swayPart", run->builtStates);
+    // Sway sampled at half a second onto an object that plays nothing.
+    std::istringstream sampled(run->builtSampled);
+    double sampledX = 0, sampledY = 0;
+    ASSERT_TRUE(sampled >> sampledX >> sampledY) << run->builtSampled;
+    EXPECT_NEAR(-0.3, sampledX, 1e-5);
+    EXPECT_NEAR(0.6, sampledY, 1e-5);
     ASSERT_GE(run->builtStart, 0.0) << run->run.Describe();
     ASSERT_GE(run->gaugeStart, 0.0);
     ASSERT_GT(run->fadeUpdate, 0);
@@ -469,7 +477,7 @@ TEST_P(PlayerAnimationTest, ClipsBuiltByScriptsPoseTheirObjectsAsTheirKeysSay)
             continue;
         EXPECT_NEAR(x, pose.x, 1e-4);
         EXPECT_NEAR(y, pose.y, 1e-4);
-        const double level = Repeat(t - run->gaugeStart, 2.0) / 2.0;
+        const double level = Repeat(0.5 * (t - run->gaugeStart), 2.0) / 2.0;
         ASSERT_EQ(1u, run->gauge.count(n));
         EXPECT_NEAR(level, run->gauge.at(n), 1e-4);
         if (n % kEvery != 0)

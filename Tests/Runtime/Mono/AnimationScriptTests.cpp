@@ -106,6 +106,22 @@ TEST_F(AnimationScriptTest, OverloadsFillTheirDefaults)
     EXPECT_EQ("", TakeTrace());
 }
 
+// A layer set by a script is marked on its state and taken up (the states
+// sorted by layer, the mark cleared) by the component's next step.
+TEST_F(AnimationScriptTest, ALayerSetByAScriptIsTakenUpByTheNextStep)
+{
+    const int id = static_cast<int>(CallProbe("AnimationChecks", "LayerMark", { 0 }).at(0));
+    Animation* animation = static_cast<Animation*>(Object::FindInstanceInMemory(id));
+    ASSERT_NE(nullptr, animation);
+    AnimationState& b = *animation->GetState("b");
+    EXPECT_EQ(2, b.GetLayer());
+    EXPECT_NE(0, b.GetDirtyMask() & AnimationState::kLayersDirty);
+    animation->UpdateAnimation(0.05);
+    EXPECT_EQ(0, b.GetDirtyMask() & AnimationState::kLayersDirty);
+    EXPECT_EQ(&b, animation->GetStatesInternal().front()) << "the higher layer first";
+    CallProbe("AnimationChecks", "LayerMark", { 1 });
+}
+
 // The clone plays after the clip, then finishes and is destroyed: the kept
 // object must see no state (an ASan build catches any read of the freed one).
 TEST_F(AnimationScriptTest, AQueuedCloneThatFinishedLeavesItsObjectEqualToNull)
