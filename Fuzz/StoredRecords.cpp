@@ -82,6 +82,25 @@ void UseFont(Font& font)
     font.GetTexelScale();
 }
 
+void UseMaterial(Zorva::Material& material)
+{
+    // As drawing asks: its sheet, queue and passes, and each saved property.
+    material.GetProperties();
+    material.GetRenderQueue();
+    material.GetPassCount();
+    const ZorvaPropertySheet& saved = material.GetSavedProperties();
+    for (const ZorvaPropertySheet::FloatMap::value_type& entry : saved.m_Floats)
+        material.GetFloat(entry.first.index);
+    for (const ZorvaPropertySheet::ColorMap::value_type& entry : saved.m_Colors)
+        material.GetColor(entry.first.index);
+    for (const ZorvaPropertySheet::TexEnvMap::value_type& entry : saved.m_TexEnvs)
+    {
+        material.GetTexture(entry.first.index);
+        material.GetTextureScale(entry.first.index);
+        material.GetTextureOffset(entry.first.index);
+    }
+}
+
 struct Kind
 {
     int classID;
@@ -93,8 +112,8 @@ const Kind kKinds[] = {
     { ClassID(Texture2D), [](Object& o) { UseTexture(static_cast<Texture2D&>(o)); } },
     { ClassID(Cubemap), [](Object& o) { UseTexture(static_cast<Texture2D&>(o)); } },
     { ClassID(Font), [](Object& o) { UseFont(static_cast<Font&>(o)); } },
-    { ClassID(Material), nullptr },
-    { ClassID(ProceduralMaterial), nullptr },
+    { ClassID(Material), [](Object& o) { UseMaterial(static_cast<Zorva::Material&>(o)); } },
+    { ClassID(ProceduralMaterial), [](Object& o) { UseMaterial(static_cast<Zorva::Material&>(o)); } },
     { ClassID(ProceduralTexture), nullptr },
 };
 const size_t kKindCount = sizeof(kKinds) / sizeof(kKinds[0]);

@@ -5,11 +5,16 @@
 #include "Platform/Physics/PhysicsKit.h"
 
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -218,7 +223,14 @@ public:
     void setHeight(float height) override;
     float getHeight() const override { return m_Type == NX_SHAPE_CAPSULE ? m_Size.y : 0.0f; }
 
+    bool raycast(const NxRay& worldRay, float maxDist, uint32_t hintFlags, NxRaycastHit& hit,
+                 bool firstHit) const override;
+    bool checkOverlapSphere(const NxSphere& sphere) const override;
+
     bool IsTrigger() const { return (m_Flags & NX_TRIGGER_ENABLE) != 0; }
+    btTransform WorldPose() const;
+    // The library's ray test of this shape along from + dir x [0, length].
+    bool RayHit(const btVector3& from, const btVector3& dir, float length, NxRaycastHit& hit) const;
     // Box: half extents; sphere: x the radius; capsule: x radius, y height.
     void MakeCollisionShape();
     // Volume and principal inertia per unit mass.
@@ -321,6 +333,9 @@ public:
     void addForceAtLocalPos(const NxVec3& f, const NxVec3& p, NxForceMode mode, bool wake) override;
     void addLocalForceAtPos(const NxVec3& f, const NxVec3& p, NxForceMode mode, bool wake) override;
     void addLocalForceAtLocalPos(const NxVec3& f, const NxVec3& p, NxForceMode mode, bool wake) override;
+
+    uint32_t linearSweep(const NxVec3& motion, uint32_t flags, void* userData, uint32_t maxHits,
+                         NxSweepQueryHit* hits, void* callback) override;
 
     // --- the kit's own
     bool IsKinematic() const { return m_Dynamic && (m_BodyFlags & NX_BF_KINEMATIC) != 0; }
@@ -461,12 +476,39 @@ public:
     void setUserNotify(NxUserNotify* n) override { m_Notify = n; }
     NxUserNotify* getUserNotify() const override { return m_Notify; }
 
+    NxShape* raycastClosestShape(const NxRay& worldRay, NxShapesType shapeType, NxRaycastHit& hit,
+                                 uint32_t activeGroups, float maxDist, uint32_t hintFlags) const override;
+    bool raycastAnyShape(const NxRay& worldRay, NxShapesType shapeType, uint32_t activeGroups,
+                         float maxDist) const override;
+    uint32_t raycastAllShapes(const NxRay& worldRay, NxUserRaycastReport& report, NxShapesType shapeType,
+                              uint32_t activeGroups, float maxDist, uint32_t hintFlags) const override;
+    uint32_t overlapSphereShapes(const NxSphere& sphere, NxShapesType shapeType, uint32_t maxShapes, NxShape** shapes,
+                                 NxUserEntityReport<NxShape*>* report, uint32_t activeGroups) override;
+    bool checkOverlapSphere(const NxSphere& sphere, NxShapesType shapeType, uint32_t activeGroups) override;
+    bool checkOverlapCapsule(const NxCapsule& capsule, NxShapesType shapeType, uint32_t activeGroups) override;
+    uint32_t linearCapsuleSweep(const NxCapsule& capsule, const NxVec3& motion, uint32_t flags, void* userData,
+                                uint32_t maxHits, NxSweepQueryHit* hits, void* callback,
+                                uint32_t activeGroups) override;
+
     void simulate(float elapsedTime) override;
     bool flushStream() override { return true; }
     bool fetchResults(NxSimulationStatus status, bool block) override;
     void flushCaches() override {}
 
     // --- the kit's own
+    // Calls visit with each actor whose broadphase bounds the ray or the box
+    // meets, in the library's traversal order, until visit answers false.
+    template <class Visit> void ActorsOnRay(const btVector3& from, const btVector3& dir, float length, Visit visit) const;
+    template <class Visit> void ActorsInBox(const btVector3& low, const btVector3& high, Visit visit) const;
+    // Whether a convex shape at pose meets any selected shape.
+    bool ConvexOverlaps(const btConvexShape& shape, const btTransform& pose, uint32_t shapeType,
+                        uint32_t activeGroups) const;
+    // The sweep of each (shape, pose) along motion against the selected
+    // shapes of every other actor.
+    uint32_t Sweep(const std::vector<std::pair<const btConvexShape*, const KitShape*>>& casts,
+                   const std::vector<btTransform>& poses, const KitActor* self, const btVector3& motion,
+                   uint32_t flags, void* userData, uint32_t maxHits, NxSweepQueryHit* hits,
+                   uint32_t activeGroups) const;
     bool ShapesCollide(const KitShape& a, const KitShape& b) const;
     // Strips the contact points the scene's rules leave out, sets the
     // combined material of the others and notes the step's touching and
@@ -2132,6 +2174,480 @@ void BulletAlignedFree(void* memory)
     if (memory != nullptr)
         KitFree(reinterpret_cast<void**>(memory)[-1]);
 }
+// ------------------------------------------------------------ queries
+
+// A query's ray stays finite for the library; each shape's test is kept to
+// the part of the ray inside its bounds, so long rays keep their precision.
+const float kLongestRay = 1e30f;
+
+bool QueryDistance(float distance)
+{
+    return Finite(distance) && distance >= 0.0f;
+}
+
+// A unit direction, or false for a zero or non-finite one.
+bool QueryDirection(const NxVec3& direction, btVector3& unit)
+{
+    if (!Finite(direction))
+        return false;
+    unit = ToBt(direction);
+    const btScalar length = unit.length();
+    if (!(length > 1e-12f) || !std::isfinite(length))
+        return false;
+    unit /= length;
+    return true;
+}
+
+bool Selected(const KitShape& shape, uint32_t shapeType, uint32_t activeGroups)
+{
+    const uint32_t kind = shape.m_Actor.m_Dynamic ? NX_DYNAMIC_SHAPES : NX_STATIC_SHAPES;
+    return (shapeType & kind) != 0 && shape.m_Group < 32 && ((activeGroups >> shape.m_Group) & 1u) != 0;
+}
+
+bool RaySelected(const KitShape& shape, uint32_t shapeType, uint32_t activeGroups)
+{
+    return Selected(shape, shapeType, activeGroups) && (shape.m_Flags & NX_SF_DISABLE_RAYCASTING) == 0;
+}
+
+struct ClosestOnShape : btCollisionWorld::RayResultCallback
+{
+    btVector3 normal = btVector3(0, 0, 0);
+    bool normalInWorld = true;
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
+    {
+        if (result.m_hitFraction < m_closestHitFraction)
+        {
+            m_closestHitFraction = result.m_hitFraction;
+            m_collisionObject = result.m_collisionObject;
+            normal = result.m_hitNormalLocal;
+            normalInWorld = normalInWorldSpace;
+        }
+        return m_closestHitFraction;
+    }
+};
+
+btTransform KitShape::WorldPose() const
+{
+    return m_Actor.ActorPose() * m_LocalPose;
+}
+
+bool KitShape::RayHit(const btVector3& from, const btVector3& dir, float length, NxRaycastHit& hit) const
+{
+    const btTransform pose = WorldPose();
+    btVector3 low, high;
+    m_Shape->getAabb(pose, low, high);
+    float t0 = 0.0f, t1 = std::min(length, kLongestRay);
+    for (int i = 0; i < 3; ++i)
+    {
+        if (std::fabs(dir[i]) < 1e-20f)
+        {
+            if (from[i] < low[i] || from[i] > high[i])
+                return false;
+            continue;
+        }
+        float a = (low[i] - from[i]) / dir[i], b = (high[i] - from[i]) / dir[i];
+        if (a > b)
+            std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        if (t0 > t1)
+            return false;
+    }
+    const float pad = 0.05f + 0.01f * (t1 - t0);
+    const float start = std::max(0.0f, t0 - pad);
+    const float end = std::min(std::min(length, kLongestRay), t1 + pad);
+    if (!(end > start))
+        return false;
+    ClosestOnShape result;
+    btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), from + dir * start),
+                                    btTransform(btMatrix3x3::getIdentity(), from + dir * end), m_Actor.m_Body.get(),
+                                    m_Shape.get(), pose, result);
+    if (!result.hasHit())
+        return false;
+    const float distance = start + result.m_closestHitFraction * (end - start);
+    if (distance > length)
+        return false;
+    const btVector3 impact = from + dir * distance;
+    btVector3 normal = result.normalInWorld ? result.normal : pose.getBasis() * result.normal;
+    // The library's cast leaves curved normals a little off: a sphere's and a
+    // capsule's are worked out from the impact.
+    if (m_Type == NX_SHAPE_SPHERE)
+        normal = impact - pose.getOrigin();
+    else if (m_Type == NX_SHAPE_CAPSULE)
+    {
+        const btVector3 axis = pose.getBasis().getColumn(1);
+        const float along = std::max(-0.5f * m_Size.y, std::min(0.5f * m_Size.y, axis.dot(impact - pose.getOrigin())));
+        normal = impact - (pose.getOrigin() + axis * along);
+    }
+    if (normal.length2() > 0)
+        normal.normalize();
+    hit.shape = const_cast<KitShape*>(this);
+    hit.worldImpact = ToNx(impact);
+    hit.worldNormal = ToNx(normal);
+    hit.faceID = 0;
+    hit.distance = distance;
+    hit.u = 0.0f;
+    hit.v = 0.0f;
+    hit.materialIndex = m_Material;
+    return true;
+}
+
+bool KitShape::raycast(const NxRay& worldRay, float maxDist, uint32_t, NxRaycastHit& hit, bool) const
+{
+    btVector3 dir;
+    if (!Finite(worldRay.orig) || !QueryDirection(worldRay.dir, dir) || !QueryDistance(maxDist))
+        return false;
+    return RayHit(ToBt(worldRay.orig), dir, maxDist, hit);
+}
+
+// The exact test of two convex shapes: true when they share a point.
+bool ConvexTouch(const btConvexShape& a, const btTransform& poseA, const btConvexShape& b, const btTransform& poseB)
+{
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver penetration;
+    btGjkPairDetector detector(&a, &b, &simplex, &penetration);
+    btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+    input.m_transformA = poseA;
+    input.m_transformB = poseB;
+    btPointCollector output;
+    detector.getClosestPoints(input, output, nullptr);
+    return output.m_hasResult && output.m_distance <= 0.0f;
+}
+
+bool SphereValid(const NxSphere& sphere)
+{
+    return Finite(sphere.center) && QueryDistance(sphere.radius);
+}
+
+bool KitShape::checkOverlapSphere(const NxSphere& sphere) const
+{
+    if (!SphereValid(sphere))
+        return false;
+    btSphereShape ball(std::max(sphere.radius, 1e-6f));
+    return ConvexTouch(ball, btTransform(btMatrix3x3::getIdentity(), ToBt(sphere.center)), *m_Shape, WorldPose());
+}
+
+// Hands each broadphase proxy's actor to visit until it answers false.
+template <class Base> struct ActorVisitor : Base
+{
+    std::function<bool(KitActor&)> visit;
+    bool stopped = false;
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        if (stopped)
+            return false;
+        auto* actor = static_cast<KitActor*>(static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
+        if (actor != nullptr && !visit(*actor))
+            stopped = true;
+        return !stopped;
+    }
+};
+
+template <class Visit>
+void KitScene::ActorsOnRay(const btVector3& from, const btVector3& dir, float length, Visit visit) const
+{
+    ActorVisitor<btBroadphaseRayCallback> visitor;
+    visitor.visit = visit;
+    const float reach = std::min(length, kLongestRay);
+    for (int i = 0; i < 3; ++i)
+    {
+        visitor.m_rayDirectionInverse[i] = dir[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[i];
+        visitor.m_signs[i] = visitor.m_rayDirectionInverse[i] < 0.0f;
+    }
+    visitor.m_lambda_max = reach;
+    m_Broadphase->rayTest(from, from + dir * reach, visitor);
+}
+
+template <class Visit> void KitScene::ActorsInBox(const btVector3& low, const btVector3& high, Visit visit) const
+{
+    ActorVisitor<btBroadphaseAabbCallback> visitor;
+    visitor.visit = visit;
+    m_Broadphase->aabbTest(low, high, visitor);
+}
+
+NxShape* KitScene::raycastClosestShape(const NxRay& worldRay, NxShapesType shapeType, NxRaycastHit& hit,
+                                       uint32_t activeGroups, float maxDist, uint32_t) const
+{
+    btVector3 dir;
+    if (!Finite(worldRay.orig) || !QueryDirection(worldRay.dir, dir) || !QueryDistance(maxDist))
+        return nullptr;
+    const btVector3 from = ToBt(worldRay.orig);
+    NxRaycastHit best;
+    bool found = false;
+    ActorsOnRay(from, dir, maxDist, [&](KitActor& actor) {
+        for (const auto& shape : actor.m_Shapes)
+        {
+            NxRaycastHit candidate;
+            if (RaySelected(*shape, shapeType, activeGroups) && shape->RayHit(from, dir, maxDist, candidate) &&
+                (!found || candidate.distance < best.distance))
+            {
+                best = candidate;
+                found = true;
+            }
+        }
+        return true;
+    });
+    if (!found)
+        return nullptr;
+    hit = best;
+    return best.shape;
+}
+
+bool KitScene::raycastAnyShape(const NxRay& worldRay, NxShapesType shapeType, uint32_t activeGroups,
+                               float maxDist) const
+{
+    btVector3 dir;
+    if (!Finite(worldRay.orig) || !QueryDirection(worldRay.dir, dir) || !QueryDistance(maxDist))
+        return false;
+    const btVector3 from = ToBt(worldRay.orig);
+    bool found = false;
+    ActorsOnRay(from, dir, maxDist, [&](KitActor& actor) {
+        NxRaycastHit candidate;
+        for (const auto& shape : actor.m_Shapes)
+            if (RaySelected(*shape, shapeType, activeGroups) && shape->RayHit(from, dir, maxDist, candidate))
+            {
+                found = true;
+                return false;
+            }
+        return true;
+    });
+    return found;
+}
+
+uint32_t KitScene::raycastAllShapes(const NxRay& worldRay, NxUserRaycastReport& report, NxShapesType shapeType,
+                                    uint32_t activeGroups, float maxDist, uint32_t) const
+{
+    btVector3 dir;
+    if (!Finite(worldRay.orig) || !QueryDirection(worldRay.dir, dir) || !QueryDistance(maxDist))
+        return 0;
+    const btVector3 from = ToBt(worldRay.orig);
+    uint32_t count = 0;
+    ActorsOnRay(from, dir, maxDist, [&](KitActor& actor) {
+        for (const auto& shape : actor.m_Shapes)
+        {
+            NxRaycastHit hit;
+            if (RaySelected(*shape, shapeType, activeGroups) && shape->RayHit(from, dir, maxDist, hit))
+            {
+                ++count;
+                if (!report.onHit(hit))
+                    return false;
+            }
+        }
+        return true;
+    });
+    return count;
+}
+
+uint32_t KitScene::overlapSphereShapes(const NxSphere& sphere, NxShapesType shapeType, uint32_t maxShapes,
+                                       NxShape** shapes, NxUserEntityReport<NxShape*>* report, uint32_t activeGroups)
+{
+    if (!SphereValid(sphere))
+        return 0;
+    const btVector3 centre = ToBt(sphere.center), reach(sphere.radius, sphere.radius, sphere.radius);
+    const btVector3 low = centre - reach, high = centre + reach;
+    // Candidates go to the report in batches of this size.
+    const uint32_t kBatch = 64;
+    NxShape* batch[kBatch];
+    uint32_t inBatch = 0, count = 0;
+    ActorsInBox(low, high, [&](KitActor& actor) {
+        for (const auto& shape : actor.m_Shapes)
+        {
+            if (!Selected(*shape, shapeType, activeGroups))
+                continue;
+            btVector3 shapeLow, shapeHigh;
+            shape->m_Shape->getAabb(shape->WorldPose(), shapeLow, shapeHigh);
+            if (!TestAabbAgainstAabb2(low, high, shapeLow, shapeHigh))
+                continue;
+            if (report != nullptr)
+            {
+                batch[inBatch++] = shape.get();
+                ++count;
+                if (inBatch == kBatch)
+                {
+                    inBatch = 0;
+                    if (!report->onEvent(kBatch, batch))
+                        return false;
+                }
+            }
+            else if (count < maxShapes && shapes != nullptr)
+                shapes[count++] = shape.get();
+        }
+        return true;
+    });
+    if (report != nullptr && inBatch > 0)
+        report->onEvent(inBatch, batch);
+    return count;
+}
+
+bool KitScene::ConvexOverlaps(const btConvexShape& query, const btTransform& pose, uint32_t shapeType,
+                              uint32_t activeGroups) const
+{
+    btVector3 low, high;
+    query.getAabb(pose, low, high);
+    bool found = false;
+    ActorsInBox(low, high, [&](KitActor& actor) {
+        for (const auto& shape : actor.m_Shapes)
+            if (Selected(*shape, shapeType, activeGroups) &&
+                ConvexTouch(query, pose, *shape->m_Shape, shape->WorldPose()))
+            {
+                found = true;
+                return false;
+            }
+        return true;
+    });
+    return found;
+}
+
+bool KitScene::checkOverlapSphere(const NxSphere& sphere, NxShapesType shapeType, uint32_t activeGroups)
+{
+    if (!SphereValid(sphere))
+        return false;
+    btSphereShape ball(std::max(sphere.radius, 1e-6f));
+    return ConvexOverlaps(ball, btTransform(btMatrix3x3::getIdentity(), ToBt(sphere.center)), shapeType,
+                          activeGroups);
+}
+
+// The library's capsule for a world capsule: along its y axis, centred on
+// the segment; a sphere for a segment of no length.
+std::unique_ptr<btConvexShape> CapsuleShape(const NxCapsule& capsule, btTransform& pose)
+{
+    const btVector3 a = ToBt(capsule.p0), b = ToBt(capsule.p1);
+    const btVector3 axis = b - a;
+    const float length = axis.length();
+    const float radius = std::max(capsule.radius, 1e-6f);
+    pose.setIdentity();
+    pose.setOrigin((a + b) * 0.5f);
+    if (!(length > 1e-6f))
+        return std::make_unique<btSphereShape>(radius);
+    btVector3 up(0, 1, 0), along = axis / length;
+    pose.setRotation(shortestArcQuatNormalize2(up, along));
+    return std::make_unique<btCapsuleShape>(radius, length);
+}
+
+bool CapsuleValid(const NxCapsule& capsule)
+{
+    return Finite(capsule.p0) && Finite(capsule.p1) && QueryDistance(capsule.radius);
+}
+
+bool KitScene::checkOverlapCapsule(const NxCapsule& capsule, NxShapesType shapeType, uint32_t activeGroups)
+{
+    if (!CapsuleValid(capsule))
+        return false;
+    btTransform pose;
+    const auto shape = CapsuleShape(capsule, pose);
+    return ConvexOverlaps(*shape, pose, shapeType, activeGroups);
+}
+
+struct ClosestOnSweep : btCollisionWorld::ConvexResultCallback
+{
+    btVector3 point = btVector3(0, 0, 0), normal = btVector3(0, 0, 0);
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
+    {
+        if (result.m_hitFraction < m_closestHitFraction)
+        {
+            m_closestHitFraction = result.m_hitFraction;
+            point = result.m_hitPointLocal;
+            normal = normalInWorldSpace ? result.m_hitNormalLocal
+                                        : result.m_hitCollisionObject->getWorldTransform().getBasis() *
+                                              result.m_hitNormalLocal;
+        }
+        return m_closestHitFraction;
+    }
+};
+
+uint32_t KitScene::Sweep(const std::vector<std::pair<const btConvexShape*, const KitShape*>>& casts,
+                         const std::vector<btTransform>& poses, const KitActor* self, const btVector3& motion,
+                         uint32_t flags, void* userData, uint32_t maxHits, NxSweepQueryHit* hits,
+                         uint32_t activeGroups) const
+{
+    if (hits == nullptr || maxHits == 0)
+        return 0;
+    const uint32_t shapeType = flags & (NX_SF_STATICS | NX_SF_DYNAMICS);
+    const bool allHits = (flags & NX_SF_ALL_HITS) != 0;
+    uint32_t count = 0;
+    for (size_t c = 0; c < casts.size(); ++c)
+    {
+        const btConvexShape& cast = *casts[c].first;
+        const btTransform& from = poses[c];
+        const btTransform to(from.getBasis(), from.getOrigin() + motion);
+        btVector3 low, high, endLow, endHigh;
+        cast.getAabb(from, low, high);
+        cast.getAabb(to, endLow, endHigh);
+        low.setMin(endLow);
+        high.setMax(endHigh);
+        bool full = false;
+        ActorsInBox(low, high, [&](KitActor& actor) {
+            if (&actor == self)
+                return true;
+            for (const auto& shape : actor.m_Shapes)
+            {
+                if (!Selected(*shape, shapeType, activeGroups))
+                    continue;
+                ClosestOnSweep result;
+                btCollisionWorld::objectQuerySingle(&cast, from, to, actor.m_Body.get(), shape->m_Shape.get(),
+                                                    shape->WorldPose(), result, 0.0f);
+                if (!result.hasHit())
+                    continue;
+                NxSweepQueryHit hit;
+                hit.t = result.m_closestHitFraction;
+                hit.hitShape = shape.get();
+                hit.sweepShape = const_cast<KitShape*>(casts[c].second);
+                hit.userData = userData;
+                hit.faceID = 0;
+                hit.point = ToNx(result.point);
+                btVector3 normal = result.normal;
+                if (normal.length2() > 0)
+                    normal.normalize();
+                hit.normal = ToNx(normal);
+                if (allHits)
+                {
+                    hits[count++] = hit;
+                    if (count == maxHits)
+                    {
+                        full = true;
+                        return false;
+                    }
+                }
+                else if (count == 0 || hit.t < hits[0].t)
+                {
+                    hits[0] = hit;
+                    count = 1;
+                }
+            }
+            return true;
+        });
+        if (full)
+            break;
+    }
+    return count;
+}
+
+uint32_t KitScene::linearCapsuleSweep(const NxCapsule& capsule, const NxVec3& motion, uint32_t flags, void* userData,
+                                      uint32_t maxHits, NxSweepQueryHit* hits, void*, uint32_t activeGroups)
+{
+    if (!CapsuleValid(capsule) || !Finite(motion))
+        return 0;
+    btTransform pose;
+    const auto shape = CapsuleShape(capsule, pose);
+    return Sweep({ { shape.get(), nullptr } }, { pose }, nullptr, ToBt(motion), flags, userData, maxHits, hits,
+                 activeGroups);
+}
+
+uint32_t KitActor::linearSweep(const NxVec3& motion, uint32_t flags, void* userData, uint32_t maxHits,
+                               NxSweepQueryHit* hits, void*)
+{
+    if (!Finite(motion))
+        return 0;
+    std::vector<std::pair<const btConvexShape*, const KitShape*>> casts;
+    std::vector<btTransform> poses;
+    for (const auto& shape : m_Shapes)
+    {
+        casts.push_back({ shape->m_Shape.get(), shape.get() });
+        poses.push_back(shape->WorldPose());
+    }
+    return m_Scene.Sweep(casts, poses, this, ToBt(motion), flags, userData, maxHits, hits, 0xFFFFFFFFu);
+}
+
 } // namespace
 
 NxPhysicsSDK* NxCreatePhysicsSDK(uint32_t sdkVersion, NxUserAllocator* allocator, NxUserOutputStream* outputStream,

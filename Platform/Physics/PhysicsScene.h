@@ -187,6 +187,91 @@ enum NxSimulationStatus
 class NxActor;
 class NxShape;
 class NxScene;
+
+// ------------------------------------------------------------ queries
+
+// Which actors' shapes a query looks at.
+enum NxShapesType
+{
+    NX_STATIC_SHAPES = 1,
+    NX_DYNAMIC_SHAPES = 2,
+    NX_ALL_SHAPES = 3,
+};
+
+// Sweep flags: static and dynamic shapes, and every hit rather than the
+// closest.
+enum NxSweepFlags
+{
+    NX_SF_STATICS = 1,
+    NX_SF_DYNAMICS = 2,
+    NX_SF_ALL_HITS = 8,
+};
+
+// A world ray: origin and unit direction.
+struct NxRay
+{
+    NxVec3 orig, dir;
+    NxRay() {}
+    NxRay(const NxVec3& origin, const NxVec3& direction) : orig(origin), dir(direction) {}
+};
+
+struct NxSphere
+{
+    NxVec3 center;
+    float radius = 0.0f;
+    NxSphere() {}
+    NxSphere(const NxVec3& c, float r) : center(c), radius(r) {}
+};
+
+// The segment p0-p1 swollen by the radius.
+struct NxCapsule
+{
+    NxVec3 p0, p1;
+    float radius = 0.0f;
+    NxCapsule() {}
+    NxCapsule(const NxVec3& a, const NxVec3& b, float r) : p0(a), p1(b), radius(r) {}
+};
+
+// A ray's hit: the face ID is the triangle's index in a triangle mesh (0 for
+// primitives), u and v the hit's barycentric place in that triangle.
+struct NxRaycastHit
+{
+    NxShape* shape = nullptr;
+    NxVec3 worldImpact;
+    NxVec3 worldNormal;
+    uint32_t faceID = 0;
+    float distance = 0.0f;
+    float u = 0.0f, v = 0.0f;
+    uint16_t materialIndex = 0;
+};
+
+// A sweep's hit: t is the fraction of the motion travelled.
+struct NxSweepQueryHit
+{
+    float t = 0.0f;
+    NxShape* hitShape = nullptr;
+    NxShape* sweepShape = nullptr;
+    void* userData = nullptr;
+    uint32_t faceID = 0;
+    NxVec3 point;
+    NxVec3 normal;
+};
+
+class NxUserRaycastReport
+{
+public:
+    virtual ~NxUserRaycastReport() {}
+    // False stops the query.
+    virtual bool onHit(const NxRaycastHit& hit) = 0;
+};
+
+template <class T> class NxUserEntityReport
+{
+public:
+    virtual ~NxUserEntityReport() {}
+    // A batch of entities; false stops the query.
+    virtual bool onEvent(uint32_t count, T* entities) = 0;
+};
 class NxMaterial;
 class NxJoint;
 
@@ -471,6 +556,13 @@ public:
     virtual float getRadius() const = 0;
     virtual void setHeight(float height) = 0;
     virtual float getHeight() const = 0;
+
+    // This shape alone, whatever its flags and group; firstHit takes any
+    // hit rather than the closest.
+    virtual bool raycast(const NxRay& worldRay, float maxDist, uint32_t hintFlags, NxRaycastHit& hit,
+                         bool firstHit) const = 0;
+    // The exact test: the shape and the sphere share a point.
+    virtual bool checkOverlapSphere(const NxSphere& sphere) const = 0;
 };
 
 class NxActor
@@ -556,6 +648,11 @@ public:
     virtual void addLocalForceAtPos(const NxVec3& force, const NxVec3& position, NxForceMode mode, bool wakeUp) = 0;
     virtual void addLocalForceAtLocalPos(const NxVec3& force, const NxVec3& position, NxForceMode mode,
                                          bool wakeUp) = 0;
+
+    // Every shape of the actor moved along motion; the actor's own shapes
+    // are never hit. Answers the number of hits written to hits.
+    virtual uint32_t linearSweep(const NxVec3& motion, uint32_t flags, void* userData, uint32_t maxHits,
+                                 NxSweepQueryHit* hits, void* callback) = 0;
 };
 
 class NxScene
@@ -601,6 +698,27 @@ public:
     // One step of elapsedTime (0: collision detection and reports only);
     // fetchResults hands the step's reports to the installed report
     // objects on the calling thread.
+    // Queries. activeGroups: bit n selects shapes of group n. Rays skip
+    // shapes with the disable-raycasting flag; sweeps and overlaps do not.
+    // Non-finite inputs, or a negative radius or distance, find nothing.
+    virtual NxShape* raycastClosestShape(const NxRay& worldRay, NxShapesType shapeType, NxRaycastHit& hit,
+                                         uint32_t activeGroups, float maxDist, uint32_t hintFlags) const = 0;
+    virtual bool raycastAnyShape(const NxRay& worldRay, NxShapesType shapeType, uint32_t activeGroups,
+                                 float maxDist) const = 0;
+    // Hits in the library's traversal order; answers their number.
+    virtual uint32_t raycastAllShapes(const NxRay& worldRay, NxUserRaycastReport& report, NxShapesType shapeType,
+                                      uint32_t activeGroups, float maxDist, uint32_t hintFlags) const = 0;
+    // Coarse candidates: shapes whose world bounds meet the sphere's. They go
+    // to shapes (up to maxShapes) or, with a report, to it in batches.
+    virtual uint32_t overlapSphereShapes(const NxSphere& sphere, NxShapesType shapeType, uint32_t maxShapes,
+                                         NxShape** shapes, NxUserEntityReport<NxShape*>* report,
+                                         uint32_t activeGroups) = 0;
+    virtual bool checkOverlapSphere(const NxSphere& sphere, NxShapesType shapeType, uint32_t activeGroups) = 0;
+    virtual bool checkOverlapCapsule(const NxCapsule& capsule, NxShapesType shapeType, uint32_t activeGroups) = 0;
+    virtual uint32_t linearCapsuleSweep(const NxCapsule& capsule, const NxVec3& motion, uint32_t flags,
+                                        void* userData, uint32_t maxHits, NxSweepQueryHit* hits, void* callback,
+                                        uint32_t activeGroups) = 0;
+
     virtual void simulate(float elapsedTime) = 0;
     virtual bool flushStream() = 0;
     virtual bool fetchResults(NxSimulationStatus status, bool block) = 0;

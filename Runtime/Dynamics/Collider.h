@@ -3,6 +3,8 @@
 // the nearest active body or on a static actor of its own.
 #include "Platform/Physics/PhysicsKit.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Dynamics/PhysicsRaycast.h"
+#include "Runtime/Math/Ray.h"
 #include "Runtime/Math/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector3.h"
@@ -51,6 +53,8 @@ public:
     bool GetIsTrigger() const { return m_IsTrigger; }
     void SetIsTrigger(bool trigger);
     NxShape* GetShape() const { return m_Shape; }
+    // This collider alone, whatever its layer and trigger flag.
+    bool Raycast(const Ray& ray, float distance, RaycastHit& hit);
     Rigidbody* GetRigidbody() const;
     Vector3f ClosestPointOnBounds(const Vector3f& p, float* squaredDistance);
     Rigidbody* FindNewAttachedRigidbody(const Rigidbody* ignore);

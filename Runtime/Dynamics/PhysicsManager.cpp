@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
@@ -762,4 +763,211 @@ void PhysicsManager::WorldCleared()
         gSDK->setParameter(NX_CONTINUOUS_CD, 1.0f);
         gSDK->setParameter(NX_CCD_EPSILON, 0.01f);
     }
+}
+
+// ------------------------------------------------------------ queries
+
+namespace
+{
+const float kSweepReach = 1000000.0f;
+// Room for the hits of one all-hits sweep.
+const uint32_t kMaxSweepHits = 128;
+
+float RayReach(float distance)
+{
+    return distance == std::numeric_limits<float>::infinity() ? std::numeric_limits<float>::max() : distance;
+}
+
+float SweepReach(float distance)
+{
+    return distance == std::numeric_limits<float>::infinity() ? kSweepReach : distance;
+}
+
+NxRay KitRay(const Ray& ray)
+{
+    return NxRay(ToNx(ray.GetOrigin()), ToNx(ray.GetDirection()));
+}
+
+void FillRaycastHitFromRaycast(RaycastHit& hit, const NxRaycastHit& from)
+{
+    hit.point = FromNx(from.worldImpact);
+    hit.normal = FromNx(from.worldNormal);
+    hit.distance = from.distance;
+    hit.collider = static_cast<Component*>(static_cast<Collider*>(from.shape->userData));
+}
+
+void FillRaycastHitFromSweep(RaycastHit& hit, const NxSweepQueryHit& from, float length)
+{
+    hit.point = FromNx(from.point);
+    hit.normal = FromNx(from.normal);
+    hit.distance = from.t * length;
+    hit.collider = static_cast<Component*>(static_cast<Collider*>(from.hitShape->userData));
+}
+
+struct RaycastCollector : NxUserRaycastReport
+{
+    std::vector<RaycastHit>* target;
+    explicit RaycastCollector(std::vector<RaycastHit>& hits) : target(&hits) {}
+    bool onHit(const NxRaycastHit& hit) override
+    {
+        target->emplace_back();
+        FillRaycastHitFromRaycast(target->back(), hit);
+        return true;
+    }
+};
+
+struct CollideShapesReport : NxUserEntityReport<NxShape*>
+{
+    NxSphere sphere;
+    std::vector<Collider*>* target;
+    CollideShapesReport(const NxSphere& query, std::vector<Collider*>& list) : sphere(query), target(&list) {}
+    bool onEvent(uint32_t count, NxShape** shapes) override
+    {
+        target->reserve(target->size() + count);
+        for (uint32_t i = 0; i < count; ++i)
+            if (shapes[i]->checkOverlapSphere(sphere))
+                target->push_back(static_cast<Collider*>(shapes[i]->userData));
+        return true;
+    }
+};
+} // namespace
+
+bool PhysicsManager::Raycast(const Ray& ray, float distance, RaycastHit& hit, int layerMask)
+{
+    if (gScene == nullptr)
+        return false;
+    NxRaycastHit kitHit;
+    if (gScene->raycastClosestShape(KitRay(ray), NX_ALL_SHAPES, kitHit, static_cast<uint32_t>(layerMask),
+                                    RayReach(distance), 0xFFFFFFFFu) == nullptr)
+        return false;
+    FillRaycastHitFromRaycast(hit, kitHit);
+    return true;
+}
+
+const std::vector<RaycastHit>& PhysicsManager::RaycastAll(const Ray& ray, float distance, int layerMask)
+{
+    static std::vector<RaycastHit> hits;
+    hits.clear();
+    if (gScene != nullptr)
+    {
+        RaycastCollector collector(hits);
+        gScene->raycastAllShapes(KitRay(ray), collector, NX_ALL_SHAPES, static_cast<uint32_t>(layerMask),
+                                 RayReach(distance), 0xFFFFFFFFu);
+    }
+    return hits;
+}
+
+bool PhysicsManager::RaycastTest(const Ray& ray, float distance, int layerMask)
+{
+    return gScene != nullptr &&
+           gScene->raycastAnyShape(KitRay(ray), NX_ALL_SHAPES, static_cast<uint32_t>(layerMask), RayReach(distance));
+}
+
+bool PhysicsManager::RaycastAny(const Ray& ray, float distance, int layerMask)
+{
+    return RaycastTest(ray, distance, layerMask);
+}
+
+bool PhysicsManager::CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius,
+                                 const Vector3f& direction, float distance, RaycastHit& hit, int layerMask)
+{
+    if (gScene == nullptr)
+        return false;
+    const float length = SweepReach(distance);
+    NxSweepQueryHit kitHit;
+    const uint32_t count =
+        gScene->linearCapsuleSweep(NxCapsule(ToNx(point1), ToNx(point2), radius), ToNx(direction * length),
+                                   NX_SF_STATICS | NX_SF_DYNAMICS, nullptr, 1, &kitHit, nullptr,
+                                   static_cast<uint32_t>(layerMask));
+    if (count == 0)
+        return false;
+    FillRaycastHitFromSweep(hit, kitHit, length);
+    return true;
+}
+
+const std::vector<RaycastHit>& PhysicsManager::CapsuleCastAll(const Vector3f& point1, const Vector3f& point2,
+                                                              float radius, const Vector3f& direction, float distance,
+                                                              int layerMask)
+{
+    static std::vector<RaycastHit> hits;
+    hits.clear();
+    if (gScene == nullptr)
+        return hits;
+    const float length = SweepReach(distance);
+    NxSweepQueryHit kitHits[kMaxSweepHits];
+    const uint32_t count = gScene->linearCapsuleSweep(
+        NxCapsule(ToNx(point1), ToNx(point2), radius), ToNx(direction * length),
+        NX_SF_STATICS | NX_SF_DYNAMICS | NX_SF_ALL_HITS, nullptr, kMaxSweepHits, kitHits, nullptr,
+        static_cast<uint32_t>(layerMask));
+    hits.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        FillRaycastHitFromSweep(hits[i], kitHits[i], length);
+    return hits;
+}
+
+const std::vector<Collider*>& PhysicsManager::OverlapSphere(const Vector3f& centre, float radius, int layerMask)
+{
+    m_OverlapList.clear();
+    if (gScene != nullptr)
+    {
+        const NxSphere sphere(ToNx(centre), radius);
+        CollideShapesReport report(sphere, m_OverlapList);
+        gScene->overlapSphereShapes(sphere, NX_ALL_SHAPES, 0, nullptr, &report, static_cast<uint32_t>(layerMask));
+    }
+    return m_OverlapList;
+}
+
+bool PhysicsManager::CheckSphere(const Vector3f& centre, float radius, int layerMask)
+{
+    return gScene != nullptr &&
+           gScene->checkOverlapSphere(NxSphere(ToNx(centre), radius), NX_ALL_SHAPES, static_cast<uint32_t>(layerMask));
+}
+
+bool PhysicsManager::CheckCapsule(const Vector3f& point1, const Vector3f& point2, float radius, int layerMask)
+{
+    return gScene != nullptr && gScene->checkOverlapCapsule(NxCapsule(ToNx(point1), ToNx(point2), radius),
+                                                            NX_ALL_SHAPES, static_cast<uint32_t>(layerMask));
+}
+
+// The body's and the collider's own queries live here with the record
+// filling they share with the manager's.
+bool Rigidbody::SweepTest(const Vector3f& direction, float distance, RaycastHit& hit)
+{
+    if (m_Actor == nullptr)
+        return false;
+    const float length = SweepReach(distance);
+    NxSweepQueryHit kitHit;
+    if (m_Actor->linearSweep(ToNx(direction * length), NX_SF_STATICS | NX_SF_DYNAMICS, nullptr, 1, &kitHit,
+                             nullptr) == 0)
+        return false;
+    FillRaycastHitFromSweep(hit, kitHit, length);
+    return true;
+}
+
+const std::vector<RaycastHit>& Rigidbody::SweepTestAll(const Vector3f& direction, float distance)
+{
+    static std::vector<RaycastHit> hits;
+    hits.clear();
+    if (m_Actor == nullptr)
+        return hits;
+    const float length = SweepReach(distance);
+    NxSweepQueryHit kitHits[kMaxSweepHits];
+    const uint32_t count = m_Actor->linearSweep(ToNx(direction * length),
+                                                NX_SF_STATICS | NX_SF_DYNAMICS | NX_SF_ALL_HITS, nullptr,
+                                                kMaxSweepHits, kitHits, nullptr);
+    hits.resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        FillRaycastHitFromSweep(hits[i], kitHits[i], length);
+    return hits;
+}
+
+bool Collider::Raycast(const Ray& ray, float distance, RaycastHit& hit)
+{
+    if (m_Shape == nullptr)
+        return false;
+    NxRaycastHit kitHit;
+    if (!m_Shape->raycast(KitRay(ray), RayReach(distance), 0xFFFFFFFFu, kitHit, false))
+        return false;
+    FillRaycastHitFromRaycast(hit, kitHit);
+    return true;
 }

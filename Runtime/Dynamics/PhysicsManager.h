@@ -10,6 +10,7 @@
 #include "Platform/Physics/PhysicsKit.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
+#include "Runtime/Dynamics/PhysicsRaycast.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Ray.h"
 #include "Runtime/Math/Vector3.h"
@@ -158,6 +159,21 @@ public:
     bool GetIgnoreLayerCollision(int layer1, int layer2) const;
     void IgnoreCollision(Collider& a, Collider& b, bool ignore);
     const std::vector<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
+
+    // --- Queries. An infinite ray distance reaches as far as a float does;
+    // sweeps take an infinite distance as 1,000,000. The all-hits results
+    // are reused by the next call of the same query.
+    bool Raycast(const Ray& ray, float distance, RaycastHit& hit, int layerMask);
+    const std::vector<RaycastHit>& RaycastAll(const Ray& ray, float distance, int layerMask);
+    bool RaycastTest(const Ray& ray, float distance, int layerMask);
+    bool RaycastAny(const Ray& ray, float distance, int layerMask) override;
+    bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius, const Vector3f& direction,
+                     float distance, RaycastHit& hit, int layerMask);
+    const std::vector<RaycastHit>& CapsuleCastAll(const Vector3f& point1, const Vector3f& point2, float radius,
+                                                  const Vector3f& direction, float distance, int layerMask);
+    const std::vector<Collider*>& OverlapSphere(const Vector3f& centre, float radius, int layerMask);
+    bool CheckSphere(const Vector3f& centre, float radius, int layerMask);
+    bool CheckCapsule(const Vector3f& point1, const Vector3f& point2, float radius, int layerMask);
     PhysicMaterial* GetDefaultMaterial() const { return m_CachedDefaultMaterial; }
     void SetDefaultMaterial(PhysicMaterial* material);
     void ApplyDefaultMaterial();
@@ -200,6 +216,7 @@ private:
 
     Vector3f m_Gravity;
     bool m_RaycastsHitTriggers;
+    std::vector<Collider*> m_OverlapList;
     bool m_ColliderNotificationsEnabled;
     PPtr<PhysicMaterial> m_DefaultMaterial;
     PhysicMaterial* m_CachedDefaultMaterial;

@@ -4,8 +4,12 @@
 // otherwise, so that its velocities survive deactivation; the colliders of
 // its game object and of children without a body of their own put their
 // shapes on it.
+#include <vector>
+
 #include "Platform/Physics/PhysicsKit.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Dynamics/PhysicsRaycast.h"
+#include "Runtime/Math/Ray.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/IntrusiveList.h"
@@ -29,6 +33,10 @@ public:
     void Deactivate(int mode) override;
 
     NxActor* GetActor() const { return m_Actor; }
+    // Every shape of the body moved along the direction; without a kit actor
+    // nothing is hit. The all-hits result is reused by the next call.
+    bool SweepTest(const Vector3f& direction, float distance, RaycastHit& hit);
+    const std::vector<RaycastHit>& SweepTestAll(const Vector3f& direction, float distance);
     bool IsInActiveScene() const { return m_InActiveScene; }
     void Create(bool inActiveScene);
     void ReleaseActor(bool recreateColliders);

@@ -667,7 +667,10 @@ MonoClass* MonoManager::FindClassByAssemblyName(const std::string& className, co
         return mono_class_from_name(m_AssemblyImages[index], nameSpace.c_str(), className.c_str());
     }
 
-    // A full display name of an assembly the runtime already loaded.
+    // A full display name of an assembly the runtime already loaded. A
+    // program that only reads files runs no runtime to ask.
+    if (mono_get_root_domain() == nullptr)
+        return nullptr;
     MonoAssemblyName* name = mono_assembly_name_new(assemblyName.c_str());
     if (name == nullptr)
         return nullptr;

@@ -1,6 +1,7 @@
 // The physics kit on its own: scenes, actors, shapes, materials, reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -1117,3 +1118,361 @@ TEST_F(PhysicsKitTest, TheSameCreationsAndStepsGiveBitIdenticalPosesAndReports)
     EXPECT_FALSE(firstEvents.empty());
 }
 } // namespace
+
+// ------------------------------------------------------------ queries
+
+namespace
+{
+const float kInf = std::numeric_limits<float>::infinity();
+
+NxActor* StaticShape(NxScene* scene, const NxShapeDesc& shape, const NxMat34& pose)
+{
+    NxActorDesc actor;
+    actor.shapes.push_back(&shape);
+    actor.globalPose = pose;
+    return scene->createActor(actor);
+}
+
+NxActor* StaticBox(NxScene* scene, const NxVec3& at, const NxVec3& half, NxCollisionGroup group = 0,
+                   uint32_t shapeFlags = 0)
+{
+    NxBoxShapeDesc box;
+    box.dimensions = half;
+    box.group = group;
+    box.shapeFlags = shapeFlags;
+    return StaticShape(scene, box, At(at.x, at.y, at.z));
+}
+
+void ExpectNear(const NxVec3& expected, const NxVec3& actual, float tolerance, const std::string& what)
+{
+    EXPECT_NEAR(expected.x, actual.x, tolerance) << what;
+    EXPECT_NEAR(expected.y, actual.y, tolerance) << what;
+    EXPECT_NEAR(expected.z, actual.z, tolerance) << what;
+}
+
+struct HitList : NxUserRaycastReport
+{
+    std::vector<NxRaycastHit> hits;
+    bool onHit(const NxRaycastHit& hit) override
+    {
+        hits.push_back(hit);
+        return true;
+    }
+};
+
+struct ShapeList : NxUserEntityReport<NxShape*>
+{
+    std::vector<NxShape*> shapes;
+    bool onEvent(uint32_t count, NxShape** entities) override
+    {
+        shapes.insert(shapes.end(), entities, entities + count);
+        return true;
+    }
+};
+} // namespace
+
+TEST_F(PhysicsKitTest, RaysHitEachShapeKindAtThePointNormalAndDistanceWorkedOutByHand)
+{
+    NxBoxShapeDesc box;
+    box.dimensions = NxVec3(1, 2, 3);
+    NxSphereShapeDesc sphere;
+    sphere.radius = 2;
+    NxCapsuleShapeDesc capsule;
+    capsule.radius = 0.5f;
+    capsule.height = 2;
+    const float s3 = std::sqrt(3.0f);
+    struct Case
+    {
+        const char* name;
+        const NxShapeDesc* shape;
+        NxRay ray;
+        NxVec3 point, normal;
+        float distance;
+    } cases[] = {
+        { "box face", &box, NxRay(NxVec3(-10, 0.5f, 0.5f), NxVec3(1, 0, 0)), NxVec3(-1, 0.5f, 0.5f), NxVec3(-1, 0, 0), 9 },
+        { "box top", &box, NxRay(NxVec3(0.2f, 10, -1), NxVec3(0, -1, 0)), NxVec3(0.2f, 2, -1), NxVec3(0, 1, 0), 8 },
+        { "sphere off centre", &sphere, NxRay(NxVec3(-10, 1, 0), NxVec3(1, 0, 0)), NxVec3(-s3, 1, 0),
+          NxVec3(-s3 / 2, 0.5f, 0), 10 - s3 },
+        { "capsule cap", &capsule, NxRay(NxVec3(0, -10, 0), NxVec3(0, 1, 0)), NxVec3(0, -1.5f, 0), NxVec3(0, -1, 0),
+          8.5f },
+        { "capsule side", &capsule, NxRay(NxVec3(-10, 0.5f, 0), NxVec3(1, 0, 0)), NxVec3(-0.5f, 0.5f, 0),
+          NxVec3(-1, 0, 0), 9.5f },
+    };
+    for (const Case& c : cases)
+    {
+        NxActor* actor = StaticShape(scene, *c.shape, NxMat34());
+        ASSERT_NE(nullptr, actor) << c.name;
+        NxRaycastHit hit;
+        hit.faceID = 7;
+        hit.u = hit.v = 0.5f;
+        NxShape* shape = scene->raycastClosestShape(c.ray, NX_ALL_SHAPES, hit, 0xFFFFFFFFu, 100, 0xFFFFFFFFu);
+        ASSERT_EQ(actor->getShapes()[0], shape) << c.name;
+        EXPECT_EQ(shape, hit.shape) << c.name;
+        ExpectNear(c.point, hit.worldImpact, 2e-3f, c.name);
+        ExpectNear(c.normal, hit.worldNormal, 2e-3f, c.name);
+        EXPECT_NEAR(c.distance, hit.distance, 2e-3f) << c.name;
+        EXPECT_EQ(0u, hit.faceID) << c.name;
+        EXPECT_EQ(0.0f, hit.u) << c.name;
+        EXPECT_EQ(0.0f, hit.v) << c.name;
+        // The shape's own test agrees; a maximum short of the hit misses.
+        NxRaycastHit own;
+        EXPECT_TRUE(shape->raycast(c.ray, 100, 0xFFFFFFFFu, own, false)) << c.name;
+        EXPECT_NEAR(c.distance, own.distance, 2e-3f) << c.name;
+        EXPECT_FALSE(scene->raycastAnyShape(c.ray, NX_ALL_SHAPES, 0xFFFFFFFFu, c.distance - 0.1f)) << c.name;
+        EXPECT_TRUE(scene->raycastAnyShape(c.ray, NX_ALL_SHAPES, 0xFFFFFFFFu, c.distance + 0.1f)) << c.name;
+        scene->releaseActor(*actor);
+    }
+}
+
+TEST_F(PhysicsKitTest, RaysSelectShapesByGroupBitAndActorKind)
+{
+    NxActor* near = StaticBox(scene, NxVec3(2, 0, 0), NxVec3(0.5f, 0.5f, 0.5f), 1);
+    NxActor* far = StaticBox(scene, NxVec3(6, 0, 0), NxVec3(0.5f, 0.5f, 0.5f), 3);
+    NxActor* body = Box(10, 0, 0, 1, NX_BF_DISABLE_GRAVITY, 0);
+    const NxRay ray(NxVec3(0, 0, 0), NxVec3(1, 0, 0));
+    struct Case
+    {
+        uint32_t groups;
+        NxShapesType kind;
+        NxActor* expected;
+    } cases[] = {
+        { 0u, NX_ALL_SHAPES, nullptr },
+        { 1u << 1, NX_ALL_SHAPES, near },
+        { 1u << 3, NX_ALL_SHAPES, far },
+        { 1u << 0, NX_ALL_SHAPES, body },
+        { 1u << 0, NX_STATIC_SHAPES, nullptr },
+        { 0xFFFFFFFFu, NX_DYNAMIC_SHAPES, body },
+        { 0xFFFFFFFFu, NX_STATIC_SHAPES, near },
+    };
+    for (const Case& c : cases)
+    {
+        NxRaycastHit hit;
+        NxShape* shape = scene->raycastClosestShape(ray, c.kind, hit, c.groups, 100, 0xFFFFFFFFu);
+        EXPECT_EQ(c.expected ? c.expected->getShapes()[0] : nullptr, shape) << c.groups << " " << c.kind;
+        EXPECT_EQ(c.expected != nullptr, scene->raycastAnyShape(ray, c.kind, c.groups, 100)) << c.groups;
+    }
+}
+
+TEST_F(PhysicsKitTest, ATriggerThatRaysSkipIsFoundByOverlapsAndSweeps)
+{
+    NxActor* trigger =
+        StaticBox(scene, NxVec3(0, 0, 0), NxVec3(1, 1, 1), 0, NX_TRIGGER_ENABLE | NX_SF_DISABLE_RAYCASTING);
+    NxShape* shape = trigger->getShapes()[0];
+    const NxRay ray(NxVec3(-5, 0, 0), NxVec3(1, 0, 0));
+    NxRaycastHit hit;
+    HitList all;
+    EXPECT_EQ(nullptr, scene->raycastClosestShape(ray, NX_ALL_SHAPES, hit, 0xFFFFFFFFu, 100, 0xFFFFFFFFu));
+    EXPECT_FALSE(scene->raycastAnyShape(ray, NX_ALL_SHAPES, 0xFFFFFFFFu, 100));
+    EXPECT_EQ(0u, scene->raycastAllShapes(ray, all, NX_ALL_SHAPES, 0xFFFFFFFFu, 100, 0xFFFFFFFFu));
+    EXPECT_TRUE(scene->checkOverlapSphere(NxSphere(NxVec3(1.2f, 0, 0), 0.5f), NX_ALL_SHAPES, 0xFFFFFFFFu));
+    EXPECT_TRUE(scene->checkOverlapCapsule(NxCapsule(NxVec3(0, 3, 0), NxVec3(0, -3, 0), 0.1f), NX_ALL_SHAPES,
+                                           0xFFFFFFFFu));
+    ShapeList candidates;
+    EXPECT_EQ(1u, scene->overlapSphereShapes(NxSphere(NxVec3(1.2f, 0, 0), 0.5f), NX_ALL_SHAPES, 0, nullptr,
+                                             &candidates, 0xFFFFFFFFu));
+    EXPECT_EQ(std::vector<NxShape*>{ shape }, candidates.shapes);
+    NxSweepQueryHit sweep;
+    ASSERT_EQ(1u, scene->linearCapsuleSweep(NxCapsule(NxVec3(-5, 0, 0), NxVec3(-5, 0, 0), 0.5f), NxVec3(10, 0, 0),
+                                            NX_SF_STATICS | NX_SF_DYNAMICS, nullptr, 1, &sweep, nullptr,
+                                            0xFFFFFFFFu));
+    EXPECT_EQ(shape, sweep.hitShape);
+    EXPECT_NEAR(0.35f, sweep.t, 2e-3f);
+    // The shape's own ray test does not look at its flags.
+    EXPECT_TRUE(shape->raycast(ray, 100, 0xFFFFFFFFu, hit, false));
+}
+
+TEST_F(PhysicsKitTest, AllHitsOfARayThroughThreeBoxesComeInTheSameOrderEveryRun)
+{
+    const NxRay ray(NxVec3(0, 0, 0), NxVec3(1, 0, 0));
+    // The same scene built again gives its hits in the same order.
+    auto order = [&](NxScene* where) {
+        std::vector<NxShape*> boxes;
+        for (float x : { 9.0f, 3.0f, 6.0f })
+            boxes.push_back(StaticBox(where, NxVec3(x, 0, 0), NxVec3(0.5f, 0.5f, 0.5f))->getShapes()[0]);
+        std::vector<long> indices;
+        for (int query = 0; query < 2; ++query)
+        {
+            HitList all;
+            EXPECT_EQ(3u, where->raycastAllShapes(ray, all, NX_ALL_SHAPES, 0xFFFFFFFFu, 100, 0xFFFFFFFFu));
+            EXPECT_EQ(3u, all.hits.size());
+            for (const NxRaycastHit& hit : all.hits)
+            {
+                indices.push_back(std::find(boxes.begin(), boxes.end(), hit.shape) - boxes.begin());
+                EXPECT_NEAR(hit.shape->getGlobalPose().t.x - 0.5f, hit.distance, 2e-3f);
+            }
+        }
+        return indices;
+    };
+    const std::vector<long> first = order(scene);
+    NxScene* again = sdk->createScene(NxSceneDesc());
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(first, order(again));
+    sdk->releaseScene(*again);
+    ASSERT_EQ(6u, first.size());
+    EXPECT_EQ(std::vector<long>(first.begin(), first.begin() + 3), std::vector<long>(first.begin() + 3, first.end()));
+    for (long index : first)
+        EXPECT_LT(index, 3);
+    // A report that answers false stops after its first hit.
+    struct StopAtOne : NxUserRaycastReport
+    {
+        int calls = 0;
+        bool onHit(const NxRaycastHit&) override { return ++calls < 1; }
+    } stop;
+    scene->raycastAllShapes(ray, stop, NX_ALL_SHAPES, 0xFFFFFFFFu, 100, 0xFFFFFFFFu);
+    EXPECT_EQ(1, stop.calls);
+    HitList shortRay;
+    EXPECT_EQ(1u, scene->raycastAllShapes(ray, shortRay, NX_ALL_SHAPES, 0xFFFFFFFFu, 4, 0xFFFFFFFFu));
+}
+
+TEST_F(PhysicsKitTest, CapsuleSweepsReachFarBoxesAndStopAtTheRoomGiven)
+{
+    StaticBox(scene, NxVec3(100000, 0, 0), NxVec3(0.5f, 0.5f, 0.5f));
+    const float length = 1000000.0f;
+    NxSweepQueryHit hit;
+    ASSERT_EQ(1u, scene->linearCapsuleSweep(NxCapsule(NxVec3(0, -0.5f, 0), NxVec3(0, 0.5f, 0), 0.25f),
+                                            NxVec3(length, 0, 0), NX_SF_STATICS | NX_SF_DYNAMICS, nullptr, 1, &hit,
+                                            nullptr, 0xFFFFFFFFu));
+    EXPECT_NEAR(100000.0f - 0.75f, hit.t * length, 0.05f);
+    ExpectNear(NxVec3(-1, 0, 0), hit.normal, 1e-2f, "normal");
+    EXPECT_NEAR(99999.5f, hit.point.x, 0.05f);
+
+    // 200 boxes in a row: the closest alone, or every hit up to the room.
+    for (int i = 0; i < 200; ++i)
+        StaticBox(scene, NxVec3(0, 0, 2.0f + 2.0f * i), NxVec3(0.5f, 0.5f, 0.5f));
+    std::vector<NxSweepQueryHit> hits(200);
+    const NxCapsule probe(NxVec3(0, -0.2f, 0), NxVec3(0, 0.2f, 0), 0.2f);
+    EXPECT_EQ(128u, scene->linearCapsuleSweep(probe, NxVec3(0, 0, 1000), NX_SF_STATICS | NX_SF_DYNAMICS | NX_SF_ALL_HITS,
+                                              nullptr, 128, hits.data(), nullptr, 0xFFFFFFFFu));
+    ASSERT_EQ(1u, scene->linearCapsuleSweep(probe, NxVec3(0, 0, 1000), NX_SF_STATICS | NX_SF_DYNAMICS, nullptr, 1,
+                                            hits.data(), nullptr, 0xFFFFFFFFu));
+    EXPECT_NEAR(1.3f, hits[0].t * 1000, 2e-2f);
+    // Dynamic shapes only: the boxes are static.
+    EXPECT_EQ(0u, scene->linearCapsuleSweep(probe, NxVec3(0, 0, 1000), NX_SF_DYNAMICS, nullptr, 1, hits.data(),
+                                            nullptr, 0xFFFFFFFFu));
+}
+
+TEST_F(PhysicsKitTest, ABodysSweepMovesEveryOneOfItsShapes)
+{
+    NxBoxShapeDesc left, right;
+    left.dimensions = right.dimensions = NxVec3(0.5f, 0.5f, 0.5f);
+    left.localPose = At(-2, 0, 0);
+    right.localPose = At(2, 0, 0);
+    NxBodyDesc body;
+    body.mass = 1;
+    body.massSpaceInertia = NxVec3(1, 1, 1);
+    body.flags = NX_BF_DISABLE_GRAVITY;
+    NxActorDesc desc;
+    desc.shapes = { &left, &right };
+    desc.body = &body;
+    desc.globalPose = At(0, 10, 0);
+    NxActor* actor = scene->createActor(desc);
+    ASSERT_NE(nullptr, actor);
+    // Under the right shape 3 below it, under the left 6 below.
+    NxShape* underRight = StaticBox(scene, NxVec3(2, 6, 0), NxVec3(0.5f, 0.5f, 0.5f))->getShapes()[0];
+    NxShape* underLeft = StaticBox(scene, NxVec3(-2, 3, 0), NxVec3(0.5f, 0.5f, 0.5f))->getShapes()[0];
+    NxSweepQueryHit hits[4];
+    ASSERT_EQ(1u, actor->linearSweep(NxVec3(0, -20, 0), NX_SF_STATICS | NX_SF_DYNAMICS, nullptr, 4, hits, nullptr));
+    EXPECT_EQ(underRight, hits[0].hitShape);
+    EXPECT_EQ(actor->getShapes()[1], hits[0].sweepShape);
+    EXPECT_NEAR(3.0f, hits[0].t * 20, 2e-2f);
+    ASSERT_EQ(2u, actor->linearSweep(NxVec3(0, -20, 0), NX_SF_STATICS | NX_SF_DYNAMICS | NX_SF_ALL_HITS, nullptr, 4,
+                                     hits, nullptr));
+    for (const NxSweepQueryHit& hit : { hits[0], hits[1] })
+    {
+        const bool right = hit.hitShape == underRight;
+        EXPECT_TRUE(right || hit.hitShape == underLeft);
+        EXPECT_EQ(actor->getShapes()[right ? 1 : 0], hit.sweepShape);
+        EXPECT_NEAR(right ? 3.0f : 6.0f, hit.t * 20, 2e-2f);
+    }
+}
+
+TEST_F(PhysicsKitTest, ASphereInABoxsBoundsButOffItsCornerIsACandidateNotAnOverlap)
+{
+    // A cube turned 45 degrees about z: its bounds reach 1.414 on x and y.
+    NxBoxShapeDesc box;
+    box.dimensions = NxVec3(1, 1, 1);
+    NxMat34 pose;
+    pose.M = NxMat33FromQuat(NxQuat(0, 0, std::sin(0.3926991f), std::cos(0.3926991f)));
+    NxShape* shape = StaticShape(scene, box, pose)->getShapes()[0];
+    struct Case
+    {
+        NxSphere sphere;
+        bool candidate, overlap;
+    } cases[] = {
+        { NxSphere(NxVec3(1.2f, 1.2f, 0), 0.1f), true, false },
+        { NxSphere(NxVec3(1.2f, 0, 0), 0.1f), true, true },
+        { NxSphere(NxVec3(0, 0, 0), 0.1f), true, true },
+        { NxSphere(NxVec3(3, 0, 0), 0.5f), false, false },
+    };
+    for (const Case& c : cases)
+    {
+        NxShape* found[4] = {};
+        const std::string what = std::to_string(c.sphere.center.x) + "," + std::to_string(c.sphere.center.y);
+        EXPECT_EQ(c.candidate ? 1u : 0u, scene->overlapSphereShapes(c.sphere, NX_ALL_SHAPES, 4, found, nullptr,
+                                                                     0xFFFFFFFFu)) << what;
+        if (c.candidate)
+        {
+            EXPECT_EQ(shape, found[0]) << what;
+        }
+        EXPECT_EQ(c.overlap, shape->checkOverlapSphere(c.sphere)) << what;
+        EXPECT_EQ(c.overlap, scene->checkOverlapSphere(c.sphere, NX_ALL_SHAPES, 0xFFFFFFFFu)) << what;
+        EXPECT_FALSE(scene->checkOverlapSphere(c.sphere, NX_DYNAMIC_SHAPES, 0xFFFFFFFFu)) << what;
+        EXPECT_FALSE(scene->checkOverlapSphere(c.sphere, NX_ALL_SHAPES, 0)) << what;
+    }
+}
+
+TEST_F(PhysicsKitTest, QueriesWithNonFiniteOrNegativeInputsFindNothing)
+{
+    NxShape* shape = StaticBox(scene, NxVec3(0, 0, 0), NxVec3(1, 1, 1))->getShapes()[0];
+    const NxVec3 origin(-5, 0, 0), east(1, 0, 0);
+    struct RayCase
+    {
+        const char* name;
+        NxRay ray;
+        float distance;
+    } rays[] = {
+        { "NaN origin", NxRay(NxVec3(kNaN, 0, 0), east), 100 },
+        { "infinite origin", NxRay(NxVec3(-kInf, 0, 0), east), 100 },
+        { "NaN direction", NxRay(origin, NxVec3(kNaN, 0, 0)), 100 },
+        { "infinite direction", NxRay(origin, NxVec3(kInf, 0, 0)), 100 },
+        { "zero direction", NxRay(origin, NxVec3(0, 0, 0)), 100 },
+        { "negative distance", NxRay(origin, east), -1 },
+        { "NaN distance", NxRay(origin, east), kNaN },
+        { "infinite distance", NxRay(origin, east), kInf },
+    };
+    for (const RayCase& c : rays)
+    {
+        NxRaycastHit hit;
+        HitList all;
+        EXPECT_EQ(nullptr, scene->raycastClosestShape(c.ray, NX_ALL_SHAPES, hit, 0xFFFFFFFFu, c.distance,
+                                                      0xFFFFFFFFu)) << c.name;
+        EXPECT_FALSE(scene->raycastAnyShape(c.ray, NX_ALL_SHAPES, 0xFFFFFFFFu, c.distance)) << c.name;
+        EXPECT_EQ(0u, scene->raycastAllShapes(c.ray, all, NX_ALL_SHAPES, 0xFFFFFFFFu, c.distance, 0xFFFFFFFFu))
+            << c.name;
+        EXPECT_FALSE(shape->raycast(c.ray, c.distance, 0xFFFFFFFFu, hit, false)) << c.name;
+    }
+    const NxSphere spheres[] = { NxSphere(NxVec3(kNaN, 0, 0), 1), NxSphere(NxVec3(0, 0, 0), -1),
+                                 NxSphere(NxVec3(0, 0, 0), kNaN), NxSphere(NxVec3(0, 0, 0), kInf) };
+    for (const NxSphere& sphere : spheres)
+    {
+        NxShape* found[1];
+        EXPECT_FALSE(scene->checkOverlapSphere(sphere, NX_ALL_SHAPES, 0xFFFFFFFFu));
+        EXPECT_FALSE(shape->checkOverlapSphere(sphere));
+        EXPECT_EQ(0u, scene->overlapSphereShapes(sphere, NX_ALL_SHAPES, 1, found, nullptr, 0xFFFFFFFFu));
+    }
+    const NxCapsule capsules[] = { NxCapsule(NxVec3(kNaN, 0, 0), NxVec3(0, 1, 0), 1),
+                                   NxCapsule(NxVec3(0, 0, 0), NxVec3(0, kInf, 0), 1),
+                                   NxCapsule(NxVec3(0, 0, 0), NxVec3(0, 1, 0), -1) };
+    NxSweepQueryHit hit;
+    for (const NxCapsule& capsule : capsules)
+    {
+        EXPECT_FALSE(scene->checkOverlapCapsule(capsule, NX_ALL_SHAPES, 0xFFFFFFFFu));
+        EXPECT_EQ(0u, scene->linearCapsuleSweep(capsule, NxVec3(1, 0, 0), NX_SF_STATICS | NX_SF_DYNAMICS, nullptr, 1,
+                                                &hit, nullptr, 0xFFFFFFFFu));
+    }
+    const NxCapsule good(NxVec3(-5, 0, 0), NxVec3(-5, 1, 0), 0.5f);
+    EXPECT_EQ(0u, scene->linearCapsuleSweep(good, NxVec3(kNaN, 0, 0), NX_SF_STATICS | NX_SF_DYNAMICS, nullptr, 1, &hit,
+                                            nullptr, 0xFFFFFFFFu));
+    EXPECT_EQ(1u, scene->linearCapsuleSweep(good, NxVec3(10, 0, 0), NX_SF_STATICS | NX_SF_DYNAMICS, nullptr, 1, &hit,
+                                            nullptr, 0xFFFFFFFFu));
+}

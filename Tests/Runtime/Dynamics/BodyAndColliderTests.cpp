@@ -595,3 +595,74 @@ TEST_F(PhysicsWorldTest, AConstantForceWithoutABodyDoesNothing)
     EXPECT_EQ(Vector3f(0, 5, 0), Get<Transform>(go).GetPosition());
 }
 } // namespace
+
+TEST_F(PhysicsWorldTest, RaysSweepsAndOverlapsFindTheCollidersOnTheirLayers)
+{
+    GameObject& near = Make("Near", Vector3f(3, 0, 0), { "BoxCollider" });
+    GameObject& far = Make("Far", Vector3f(6, 0, 0), { "BoxCollider" });
+    far.SetLayer(8);
+    Step();
+    Collider* nearCollider = near.QueryComponent<Collider>();
+    Collider* farCollider = far.QueryComponent<Collider>();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Ray ray(Vector3f(0, 0, 0), Vector3f(1, 0, 0));
+    PhysicsManager& physics = manager();
+
+    RaycastHit hit{};
+    ASSERT_TRUE(physics.Raycast(ray, inf, hit, -1));
+    EXPECT_EQ(static_cast<Component*>(nearCollider), hit.collider);
+    EXPECT_NEAR(2.5f, hit.distance, 2e-3f);
+    EXPECT_NEAR(2.5f, hit.point.x, 2e-3f);
+    EXPECT_NEAR(-1.0f, hit.normal.x, 2e-3f);
+    ASSERT_TRUE(physics.Raycast(ray, inf, hit, 1 << 8));
+    EXPECT_EQ(static_cast<Component*>(farCollider), hit.collider);
+    // A miss leaves the record as it was.
+    EXPECT_FALSE(physics.Raycast(ray, inf, hit, 1 << 3));
+    EXPECT_EQ(static_cast<Component*>(farCollider), hit.collider);
+    EXPECT_EQ(2u, physics.RaycastAll(ray, inf, -1).size());
+    EXPECT_EQ(1u, physics.RaycastAll(ray, 4, -1).size());
+    EXPECT_TRUE(physics.RaycastTest(ray, 3, -1));
+    EXPECT_FALSE(physics.RaycastTest(ray, 2, -1));
+    EXPECT_TRUE(physics.RaycastAny(ray, inf, 1 << 8));
+    EXPECT_FALSE(physics.RaycastAny(ray, inf, 0));
+
+    ASSERT_TRUE(physics.CapsuleCast(Vector3f(0, -0.5f, 0), Vector3f(0, 0.5f, 0), 0.25f, Vector3f(1, 0, 0), inf, hit, -1));
+    EXPECT_EQ(static_cast<Component*>(nearCollider), hit.collider);
+    EXPECT_NEAR(2.25f, hit.distance, 2e-2f);
+    EXPECT_EQ(2u, physics.CapsuleCastAll(Vector3f(0, -0.5f, 0), Vector3f(0, 0.5f, 0), 0.25f, Vector3f(1, 0, 0), inf, -1)
+                      .size());
+
+    EXPECT_TRUE(physics.CheckSphere(Vector3f(3, 0, 0), 0.1f, -1));
+    EXPECT_FALSE(physics.CheckSphere(Vector3f(3, 0, 0), 0.1f, 1 << 8));
+    EXPECT_FALSE(physics.CheckSphere(Vector3f(0, 0, 0), 1, -1));
+    EXPECT_TRUE(physics.CheckCapsule(Vector3f(3, -5, 0), Vector3f(3, 5, 0), 0.1f, -1));
+    EXPECT_EQ(2u, physics.OverlapSphere(Vector3f(4.5f, 0, 0), 1.1f, -1).size());
+    EXPECT_EQ(std::vector<Collider*>{ farCollider }, physics.OverlapSphere(Vector3f(4.5f, 0, 0), 1.1f, 1 << 8));
+    EXPECT_TRUE(physics.OverlapSphere(Vector3f(4.5f, 0, 0), 0.9f, -1).empty());
+}
+
+TEST_F(PhysicsWorldTest, ABodySweepsItsCollidersAndAColliderAnswersRaysAlone)
+{
+    GameObject& body = Make("Body", Vector3f(0, 10, 0), { "Rigidbody", "BoxCollider" });
+    GameObject& wall = Make("Wall", Vector3f(0, 4, 0), { "BoxCollider" });
+    wall.SetLayer(8);
+    GameObject& floor = Make("Floor", Vector3f(0, 1, 0), { "BoxCollider" });
+    Step();
+    const float inf = std::numeric_limits<float>::infinity();
+    Rigidbody& rigidbody = Get<Rigidbody>(body);
+    RaycastHit hit{};
+    ASSERT_TRUE(rigidbody.SweepTest(Vector3f(0, -1, 0), inf, hit));
+    EXPECT_EQ(static_cast<Component*>(wall.QueryComponent<Collider>()), hit.collider);
+    EXPECT_NEAR(5.0f, hit.distance, 2e-2f);
+    EXPECT_FALSE(rigidbody.SweepTest(Vector3f(0, -1, 0), 4, hit));
+    EXPECT_EQ(2u, rigidbody.SweepTestAll(Vector3f(0, -1, 0), inf).size());
+    EXPECT_TRUE(rigidbody.SweepTestAll(Vector3f(0, 1, 0), inf).empty());
+
+    // The collider's own test ignores the others and its layer.
+    Collider& wallCollider = Get<Collider>(wall);
+    const Ray down(Vector3f(0, 20, 0), Vector3f(0, -1, 0));
+    ASSERT_TRUE(wallCollider.Raycast(down, inf, hit));
+    EXPECT_EQ(static_cast<Component*>(&wallCollider), hit.collider);
+    EXPECT_NEAR(15.5f, hit.distance, 2e-3f);
+    EXPECT_FALSE(Get<Collider>(floor).Raycast(Ray(Vector3f(5, 20, 0), Vector3f(0, -1, 0)), inf, hit));
+}
