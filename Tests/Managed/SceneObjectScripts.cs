@@ -394,7 +394,10 @@ public class SceneProbe : MonoBehaviour
     {
         GameObject go = Root("Posed");
         Trace.Add(Trace.Raised(delegate { go.SampleAnimation(null, 0.5f); }));
-        Trace.Add(Trace.Raised(delegate { go.SampleAnimation(new AnimationClip(), 0.5f); }));
+        // A clip object whose native clip is gone.
+        AnimationClip gone = new AnimationClip();
+        ZorvaEngine.Object.DestroyImmediate(gone);
+        Trace.Add(Trace.Raised(delegate { go.SampleAnimation(gone, 0.5f); }));
         Trace.Add(Trace.Raised(delegate { go.PlayAnimation(null); }));
         Trace.Add(Trace.Raised(delegate { go.StopAnimation(); }));
     }

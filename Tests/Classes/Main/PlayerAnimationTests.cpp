@@ -4,7 +4,9 @@
 // and camera projection, and found where the frame shows it; the tint's red
 // channel, the renderer switched by a curve, the events in their frames, the
 // culled object frozen while unseen and caught up when seen again, the
-// script's one-off sampling, and the same frames from two runs.
+// script's one-off sampling, clips scripts build at run time (a cross-fade, an
+// additive layer and a script field on a curve), and the same frames from
+// two runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -149,6 +151,14 @@ struct AnimationRun : IMGUISceneRun
     // By culling type: local x of each numbered Update.
     std::map<std::string, std::map<int, double> > culledX;
     std::vector<std::string> sampled;
+    // The script-built clips: start times, the states enumerated, the
+    // update of the cross-fade, events, and the logged poses by update.
+    double builtStart = -1, gaugeStart = -1;
+    std::string builtStates, builtSampled;
+    int fadeUpdate = -1;
+    std::vector<std::string> builtEvents;
+    std::map<int, Point> built;
+    std::map<int, double> gauge;
 };
 
 void RunAnimationScene(const PlayerTestFolder& folder, const std::string& api, AnimationRun& out)
@@ -187,6 +197,33 @@ void RunAnimationScene(const PlayerTestFolder& folder, const std::string& api, A
         }
         else if (kind == "sampled")
             out.sampled.push_back(line.substr(8));
+        else if (kind == "built" || kind == "gauge")
+        {
+            std::string what;
+            words >> what;
+            if (what == "start" && kind == "built")
+                words >> out.builtStart >> out.builtStates;
+            else if (what == "start")
+                words >> out.gaugeStart;
+            else if (what == "fade")
+                words >> out.fadeUpdate;
+            else if (what == "event")
+                out.builtEvents.push_back(line.substr(12));
+            else if (what == "sampled")
+                out.builtSampled = line.substr(14);
+            else if (kind == "built")
+            {
+                Point p = { 0, 0 };
+                words >> p.x >> p.y;
+                out.built[std::stoi(what)] = p;
+            }
+            else
+            {
+                double level = 0;
+                words >> level;
+                out.gauge[std::stoi(what)] = level;
+            }
+        }
     }
 }
 
@@ -388,5 +425,82 @@ TEST(PlayerAnimationRuns, TwoRunsGiveTheSameFrames)
         ASSERT_TRUE(ReadWholeFile(FramePath(second.frames, frame), b));
         EXPECT_TRUE(a == b) << frame;
     }
+}
+// Clips a script built at run time: slid by one state until it cross-fades
+// to another, raised by an additive state of a second layer, and a script
+// field driven by its clip; the logged poses are the keys' and the frames
+// show them.
+TEST_P(PlayerAnimationTest, ClipsBuiltByScriptsPoseTheirObjectsAsTheirKeysSay)
+{
+    const AnimationRun* run = Run();
+    ASSERT_NE(nullptr, run);
+    const RGB kBlue = { 0, 0, 255 }, kOrange = { 255, 128, 0 };
+    EXPECT_EQ("sway,hold,lift,swayPart", run->builtStates);
+    // Sway sampled at half a second onto an object that plays nothing.
+    std::istringstream sampled(run->builtSampled);
+    double sampledX = 0, sampledY = 0;
+    ASSERT_TRUE(sampled >> sampledX >> sampledY) << run->builtSampled;
+    EXPECT_NEAR(-0.3, sampledX, 1e-5);
+    EXPECT_NEAR(0.6, sampledY, 1e-5);
+    ASSERT_GE(run->builtStart, 0.0) << run->run.Describe();
+    ASSERT_GE(run->gaugeStart, 0.0);
+    ASSERT_GT(run->fadeUpdate, 0);
+    const double fadeTime = run->times.at(run->fadeUpdate);
+    EXPECT_GE(fadeTime, 1.0);
+    int checkedBefore = 0, checkedAfter = 0, framesChecked = 0;
+    int eventUpdate = -1;
+    double previous = -1;
+    for (const auto& entry : run->times)
+    {
+        const int n = entry.first;
+        const double t = entry.second;
+        SCOPED_TRACE(n);
+        const double local = t - run->builtStart;
+        if (previous < 0.5 && local >= 0.5 && eventUpdate < 0)
+            eventUpdate = n;
+        previous = local;
+        ASSERT_EQ(1u, run->built.count(n));
+        const Point pose = run->built.at(n);
+        const double y = 0.6 + 0.4 * Repeat(local, 2.0);
+        double x;
+        if (n < run->fadeUpdate)
+        {
+            x = -0.6 + 0.6 * Repeat(local, 2.0);
+            ++checkedBefore;
+        }
+        else if (t > fadeTime + 0.5 + 1e-6)
+        {
+            x = 0.9;
+            ++checkedAfter;
+        }
+        else
+            continue;
+        EXPECT_NEAR(x, pose.x, 1e-4);
+        EXPECT_NEAR(y, pose.y, 1e-4);
+        const double level = Repeat(0.5 * (t - run->gaugeStart), 2.0) / 2.0;
+        ASSERT_EQ(1u, run->gauge.count(n));
+        EXPECT_NEAR(level, run->gauge.at(n), 1e-4);
+        if (n % kEvery != 0)
+            continue;
+        PNGTestImage image;
+        ASSERT_TRUE(ReadPNGForTest(FramePath(run->frames, n), image));
+        const Outline cube = CubeOutline(x, y, 0.0, 0.25, 0.0);
+        const Centroid blue = CentroidOf(image, kBlue, 0, 0, kWidth, kHeight);
+        ASSERT_GT(blue.count, 50);
+        EXPECT_NEAR(cube.x, blue.x, 1.0);
+        EXPECT_NEAR(cube.y, blue.y, 1.0);
+        const Outline gaugeCube = CubeOutline(0.5 + level, -2.0, 0.0, 0.25, 0.0);
+        const Centroid orange = CentroidOf(image, kOrange, 0, 0, kWidth, kHeight);
+        ASSERT_GT(orange.count, 50);
+        EXPECT_NEAR(gaugeCube.x, orange.x, 1.0);
+        EXPECT_NEAR(gaugeCube.y, orange.y, 1.0);
+        ++framesChecked;
+    }
+    EXPECT_GT(checkedBefore, 10);
+    EXPECT_GT(checkedAfter, 30);
+    EXPECT_GT(framesChecked, 10);
+    // Sway's event at half a second, once: sway has faded out before its next loop.
+    ASSERT_GT(eventUpdate, 0);
+    EXPECT_EQ(std::vector<std::string>{ std::to_string(eventUpdate) + " 5" }, run->builtEvents);
 }
 } // namespace

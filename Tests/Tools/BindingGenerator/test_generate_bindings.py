@@ -385,6 +385,20 @@ class ProjectDescriptionsTest(unittest.TestCase):
             self.assertEqual("BaseClass", audio[name].file, name)
             self.assertIn("ZorvaEngine." + name, complete)
 
+    def test_the_animations_file_binds_all_its_calls(self):
+        descriptions = os.path.join(self.ROOT, "Runtime", "ExportGenerated", "Descriptions")
+        implementations = os.path.join(self.ROOT, "Runtime", "ExportGenerated", "iPhonePlayer-armv7")
+        files = sorted(os.path.splitext(n)[0] for n in os.listdir(implementations) if n.endswith(".cpp"))
+        bindings = generator.Bindings(descriptions, files, implementations)
+        row = next(r for r in bindings.table.rows if r.file == "Animations")
+        self.assertEqual(105, row.calls)
+        bound = {d.full_name: len(d.entries) for d in bindings.descriptions}
+        for table_class in row.classes:
+            self.assertEqual(table_class.count, bound.get(table_class.full_name, 0), table_class.full_name)
+        complete = generator.summary(bindings.table, bindings.descriptions).split("(", 1)[1].rstrip(")").split(", ")
+        for name in ("Animation", "AnimationClip", "AnimationCurve", "AnimationEvent", "AnimationState"):
+            self.assertIn("ZorvaEngine." + name, complete)
+
 
 if __name__ == "__main__":
     unittest.main()
