@@ -14,6 +14,7 @@
 #include "Runtime/ExportGenerated/PhysicsScripting.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
@@ -465,5 +466,55 @@ TEST_F(CollisionMessageScriptTest, AControllerHitIsOneObjectForEveryHandlerWithI
     CallProbe("CollisionText", "Raising", { 1 });
     EXPECT_EQ("rigidbody NullReferenceException() gameObject NullReferenceException() transform NullReferenceException()",
               TakeTrace());
+}
+// ---------------------------------------------------------------- records
+
+// Where the runtime puts a value type's fields, in its data, and its size.
+struct RecordLayout
+{
+    int size;
+    std::vector<int> offsets;
+};
+
+RecordLayout LayoutOf(const char* className, std::initializer_list<const char*> fields)
+{
+    MonoClass* klass = GetMonoManager().FindClassInAssemblies("ZorvaEngine", className);
+    RecordLayout layout = { -1, {} };
+    if (klass == nullptr)
+        return layout;
+    layout.size = mono_class_value_size(klass, nullptr);
+    for (const char* field : fields)
+    {
+        MonoClassField* found = mono_class_get_field_from_name(klass, field);
+        layout.offsets.push_back(found != nullptr ? (int)mono_field_get_offset(found) - (int)sizeof(MonoObject) : -1);
+    }
+    return layout;
+}
+
+TEST(PhysicsRecordLayout, TheValueRecordsLieAsTheBindingsWriteThem)
+{
+    // References are 8 bytes here: the hit is 48 bytes with its collider at
+    // 40, a contact 40 with its colliders at 24 and 32.
+    const RecordLayout hit = LayoutOf("RaycastHit", { "m_Point", "m_Normal", "m_FaceID", "m_Distance", "m_UV", "m_Collider" });
+    EXPECT_EQ(48, hit.size);
+    EXPECT_EQ((std::vector<int>{ 0, 12, 24, 28, 32, 40 }), hit.offsets);
+    const RecordLayout contact = LayoutOf("ContactPoint", { "m_Point", "m_Normal", "m_ThisCollider", "m_OtherCollider" });
+    EXPECT_EQ(40, contact.size);
+    EXPECT_EQ((std::vector<int>{ 0, 12, 24, 32 }), contact.offsets);
+}
+
+TEST(PhysicsRecordLayout, ANewHitHoldsNothingAndTheBarycentricPairIsTheFirstTwoComponents)
+{
+    EXPECT_EQ((std::vector<double>{ 1, 1, 1, 1, 0, 0, 0, 0 }), CallProbe("PhysicsRecordProbe", "NewHit", {}));
+    const float rows[][3] = { { 0.2f, 0.3f, 0.9f }, { 0.0f, 0.0f, 5.0f }, { 1.0f, 0.0f, 0.0f }, { 0.7f, 0.6f, -1.0f },
+                              { 0.1f, 0.2f, 0.7f } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row[0] * 100 + row[1] * 10 + row[2]);
+        // z is dropped; x follows from the pair, in double, then rounded once.
+        const float x = (float)(1.0 - ((double)row[1] + (double)row[0]));
+        EXPECT_EQ((std::vector<double>{ x, row[0], row[1] }),
+                  CallProbe("PhysicsRecordProbe", "Barycentric", { row[0], row[1], row[2] }));
+    }
 }
 } // namespace
