@@ -159,3 +159,15 @@ public class BareCollisionProbe : MonoBehaviour
     void OnCollisionExit() { Trace.Add("BareCollisionProbe@" + gameObject.name + " Exit"); }
     void OnControllerColliderHit(Collision wrong) { Trace.Add("BareCollisionProbe@" + gameObject.name + " WRONG"); }
 }
+
+// Destroys its own game object when it first touches something.
+public class SelfDestroyingCollisionProbe : MonoBehaviour
+{
+    void OnCollisionEnter(Collision c)
+    {
+        CollisionText.Heard(this, "Enter", c);
+        Destroy(gameObject);
+    }
+
+    void OnCollisionStay(Collision c) { CollisionText.Heard(this, "Stay", c); }
+}

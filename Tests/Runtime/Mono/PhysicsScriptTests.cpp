@@ -426,6 +426,30 @@ TEST_F(CollisionMessageScriptTest, ALandingBallAndItsFloorAreToldOnceAndSeeOneCo
     EXPECT_EQ(enters[0].substr(enters[0].find(' ')), enters[1].substr(enters[1].find(' ')));
 }
 
+TEST_F(CollisionMessageScriptTest, ABodyThatDestroysItselfOnLandingLeavesTheFloorToldAndIsNeverNamedAgain)
+{
+    GameObject& self = Make("Self", Vector3f(3, 1.5f, 0), { "SphereCollider", "Rigidbody" });
+    ASSERT_NE(nullptr, AddTestScript(self, "SelfDestroyingCollisionProbe"));
+    const int selfID = self.GetInstanceID();
+    int landedAt = -1;
+    for (int step = 0; step < 60; ++step)
+    {
+        Step(1);
+        RunFrame();
+        const std::string trace = TakeTrace();
+        if (landedAt < 0 && trace.find("SelfDestroyingCollisionProbe@Self Enter") != std::string::npos)
+        {
+            landedAt = step;
+            EXPECT_NE(std::string::npos, trace.find("CollisionProbe@Floor Enter rv=")) << trace;
+            EXPECT_NE(std::string::npos, trace.find("col=Collider:Self")) << trace;
+        }
+        else if (landedAt >= 0)
+            EXPECT_EQ(std::string::npos, trace.find("Self")) << step << ": " << trace;
+    }
+    EXPECT_LT(0, landedAt);
+    EXPECT_EQ(nullptr, Object::FindInstanceInMemory(selfID));
+}
+
 TEST_F(CollisionMessageScriptTest, ACollisionWhoseOtherSideIsGoneRaisesOnlyWhereItReachesIt)
 {
     Collision record;
