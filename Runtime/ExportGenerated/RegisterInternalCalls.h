@@ -9,6 +9,10 @@
 // the runtime's start-up after the root domain exists and before any managed
 // code runs.
 void RegisterAllInternalCalls();
+// What the bindings hand the engine beside the calls (the script host's
+// collision converter, which the runtime's cleanup takes back, and the
+// controller hits' maker); the last step of RegisterAllInternalCalls.
+void InstallBindingServices();
 
 // One registration as the runtime sees it.
 struct InternalCallRegistration

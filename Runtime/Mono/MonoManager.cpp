@@ -274,6 +274,7 @@ void CleanupMonoRuntime(MonoRuntimeCleanup cleanup)
 {
     SetLogPreprocessCallback(nullptr);
     SetScriptLogCallback(nullptr, false);
+    SetCollisionToScriptingConverter(nullptr);
     RunQueuedFinalizerReleases();
     mono_runtime_set_shutting_down();
     if (cleanup == kCleanupCompletely)

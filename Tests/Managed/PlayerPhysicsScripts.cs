@@ -7,7 +7,7 @@ public class PlayerPhysicsProbe : MonoBehaviour
 {
     int m_Step;
 
-    static string Bits(float v)
+    protected static string Bits(float v)
     {
         return BitConverter.ToInt32(BitConverter.GetBytes(v), 0).ToString("X8");
     }
@@ -35,6 +35,8 @@ public class PlayerPhysicsProbe : MonoBehaviour
     {
         Log("frame " + Time.frameCount + " " + gameObject.name + " " + Pose());
     }
+
+    protected int Step { get { return m_Step; } }
 
     protected void Heard(string message)
     {
@@ -67,11 +69,22 @@ public class PlayerPhysicsProbe : MonoBehaviour
     }
 }
 
-// The only body that asks for "OnCollisionStay".
+// The only body that asks for "OnCollisionStay", and takes its Collision:
+// each is logged as "collision <step> <name> other=<game object> rb=<other
+// body or null> contacts=<n> this=<own when every contact's own collider is
+// this body's> rv=<relative velocity bits>".
 public class PlayerPhysicsStayProbe : PlayerPhysicsProbe
 {
-    void OnCollisionStay()
+    void OnCollisionStay(Collision collision)
     {
         Heard("OnCollisionStay");
+        bool own = true;
+        foreach (ContactPoint contact in collision)
+            own = own && contact.thisCollider == collider && contact.otherCollider == collision.collider;
+        Rigidbody other = collision.rigidbody;
+        Vector3 v = collision.relativeVelocity;
+        Log("collision " + Step + " " + gameObject.name + " other=" + collision.gameObject.name + " rb=" +
+            (other == null ? "null" : other.gameObject.name) + " contacts=" + collision.contacts.Length + " this=" +
+            (own ? "own" : "other") + " rv=" + Bits(v.x) + " " + Bits(v.y) + " " + Bits(v.z));
     }
 }

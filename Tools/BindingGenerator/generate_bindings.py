@@ -655,6 +655,7 @@ def write_registration(table, type_map, descriptions, implementation_files, sour
     lines.append("{")
     for _, description, entry in order:
         lines.append("    Register_%s();" % implementation_name(description, entry))
+    lines.append("    InstallBindingServices();")
     lines.append("}")
     lines.append("")
     lines.append("const InternalCallRegistration* GetInternalCallRegistrations(size_t& count)")

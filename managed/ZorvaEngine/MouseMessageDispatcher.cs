@@ -92,7 +92,7 @@ namespace ZorvaEngine
                         RaycastHit hit;
                         if (Physics.Raycast(ray, out hit, camera.farClipPlane, mask))
                         {
-                            Rigidbody body = hit.rigidbody;
+                            Rigidbody body = hit.attachedRigidbody;
                             GameObject target = body != null ? body.gameObject : hit.collider.gameObject;
                             currentHits[1] = new HitRecord(target, camera);
                             continue;

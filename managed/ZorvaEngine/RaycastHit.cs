@@ -7,7 +7,7 @@ namespace ZorvaEngine
 #pragma warning disable 649
         private Vector3 m_Point;
         private Vector3 m_Normal;
-        private int m_FaceID;
+        private uint m_FaceID;
         private float m_Distance;
         private Vector2 m_UV;
         private Collider m_Collider;
@@ -17,15 +17,16 @@ namespace ZorvaEngine
         public Vector3 normal { get { return m_Normal; } set { m_Normal = value; } }
         public Vector3 barycentricCoordinate
         {
-            get { return new Vector3(1.0f - (m_UV.y + m_UV.x), m_UV.x, m_UV.y); }
-            set { m_UV = new Vector2(value.y, value.z); }
+            get { return new Vector3((float)(1.0 - ((double)m_UV.y + m_UV.x)), m_UV.x, m_UV.y); }
+            // The pair is (u, v) = (x, y); z follows from them.
+            set { m_UV = new Vector2(value.x, value.y); }
         }
         public float distance { get { return m_Distance; } set { m_Distance = value; } }
-        public int triangleIndex { get { return m_FaceID; } }
+        public int triangleIndex { get { return (int)m_FaceID; } }
         public Collider collider { get { return m_Collider; } }
 
         // Null when the collider is gone; else the body it belongs to, if any.
-        public Rigidbody rigidbody
+        public Rigidbody attachedRigidbody
         {
             get { return m_Collider != null ? m_Collider.attachedRigidbody : null; }
         }
@@ -34,7 +35,7 @@ namespace ZorvaEngine
         {
             get
             {
-                Rigidbody body = rigidbody;
+                Rigidbody body = attachedRigidbody;
                 if (body != null)
                     return body.transform;
                 if (m_Collider != null)

@@ -37,6 +37,8 @@ struct PhysicsRun : IMGUISceneRun
     std::map<std::string, std::map<int, Pose>> steps;
     std::map<std::string, std::map<int, Pose>> framePoses;
     std::vector<std::string> messages;
+    // "N name other=... rb=... contacts=N this=... rv=X Y Z", as a stay handler read its Collision.
+    std::vector<std::string> collisions;
 };
 
 float FromBits(const std::string& hex)
@@ -99,6 +101,8 @@ void RunDropScene(const PlayerTestFolder& folder, const std::string& key, Physic
             out.framePoses[name][index] = pose;
         else if (line.compare(0, 8, "message ") == 0)
             out.messages.push_back(line.substr(8));
+        else if (line.compare(0, 10, "collision ") == 0)
+            out.collisions.push_back(line.substr(10));
     }
 }
 
@@ -179,6 +183,46 @@ TEST_P(PlayerPhysicsTest, LandingsAreEnteredOnceAndStayIsToldOnlyWhereAHandlerAs
     // The held box never touches anything.
     EXPECT_TRUE(HeardBy(*run, "Held").empty());
     EXPECT_EQ(std::string::npos, run->run.out.find("Exception")) << run->run.Describe();
+}
+
+TEST_P(PlayerPhysicsTest, AStayHandlerWithAParameterReadsTheFloorSideOfEachStep)
+{
+    const PhysicsRun* run = Run();
+    ASSERT_NE(nullptr, run);
+    std::vector<int> stays;
+    for (const auto& m : HeardBy(*run, "Dull"))
+        if (m.second == "OnCollisionStay")
+            stays.push_back(m.first);
+    ASSERT_FALSE(stays.empty()) << run->run.Describe();
+    // One Collision per stay, in the same steps, each naming the other
+    // object (the static floor, or the bouncy sphere beside it with its
+    // body) and listing the sphere's own collider in every contact.
+    ASSERT_EQ(stays.size(), run->collisions.size());
+    int floorStays = 0;
+    for (size_t i = 0; i < stays.size(); ++i)
+    {
+        SCOPED_TRACE(run->collisions[i]);
+        std::istringstream in(run->collisions[i]);
+        int step = 0;
+        std::string name, other, rb, contacts, own;
+        in >> step >> name >> other >> rb >> contacts >> own;
+        EXPECT_EQ(stays[i], step);
+        EXPECT_EQ("Dull", name);
+        if (other == "other=Floor")
+        {
+            ++floorStays;
+            EXPECT_EQ("rb=null", rb);
+        }
+        else
+        {
+            EXPECT_EQ("other=Bouncy", other);
+            EXPECT_EQ("rb=Bouncy", rb);
+        }
+        EXPECT_EQ("this=own", own);
+        EXPECT_EQ(0u, contacts.find("contacts="));
+        EXPECT_NE("contacts=0", contacts);
+    }
+    EXPECT_LT(0, floorStays);
 }
 
 TEST_P(PlayerPhysicsTest, EveryBodyComesToRestWithFinitePosesAndTheBouncyOneBouncesHigher)

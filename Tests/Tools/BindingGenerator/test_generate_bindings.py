@@ -306,6 +306,14 @@ class OutputTest(unittest.TestCase):
         self.assertIn('{ "ZorvaEngine", "Quaternion", sizeof(Quaternionf) },', text)
         self.assertIn('{ "ZorvaEngine", "Vector3", sizeof(Vector3f) },', text)
 
+    def test_the_bindings_services_are_installed_after_every_call_is_registered(self):
+        text = self.outputs["Runtime/ExportGenerated/InternalCallRegistration.cpp"]
+        body = text[text.index("void RegisterAllInternalCalls()"):]
+        body = body[:body.index("\n}\n")]
+        steps = [line.strip() for line in body.splitlines() if line.startswith("    ")]
+        self.assertEqual("InstallBindingServices();", steps[-1])
+        self.assertEqual(1, sum(1 for step in steps if step == "InstallBindingServices();"))
+
     def test_the_summary_counts_bound_calls_and_names_complete_classes(self):
         bindings = self.fixture.bindings()
         self.assertEqual("Internal calls bound: 6 of 9; classes complete: 2 of 4 (ZorvaEngine.Object, ZorvaEngine.ZorvaLogWriter)",
