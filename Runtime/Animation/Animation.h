@@ -188,9 +188,11 @@ private:
     // component or dropped its bindings: nothing more may be written.
     bool BlendActiveStates(const ObjectSurvivalCheck& alive);
     bool BlendAllStates(const ObjectSurvivalCheck& alive);
-    bool BindingsStillValid(const ObjectSurvivalCheck& alive, uint32_t version) const
+    // Static, since the component may be gone: nothing of it is touched
+    // unless it is still alive.
+    static bool BindingsStillValid(const Animation& animation, const ObjectSurvivalCheck& alive, uint32_t version)
     {
-        return alive() && m_BindingsVersion == version;
+        return alive() && animation.m_BindingsVersion == version;
     }
     void BlendAdditiveStates();
     void NotifyTransformsChanged();

@@ -447,11 +447,11 @@ bool Animation::BlendActiveStates(const ObjectSurvivalCheck& alive)
             const int j = __builtin_ctz(bits);
             blend.Add(tables[j][b], times[j], weights[j]);
         }
-        if (!WriteBlend(binding, blend, m_AnimatedMaterials, notifier) && !BindingsStillValid(alive, version))
+        if (!WriteBlend(binding, blend, m_AnimatedMaterials, notifier) && !BindingsStillValid(*this, alive, version))
             return false;
     }
     notifier.Flush();
-    return BindingsStillValid(alive, version);
+    return BindingsStillValid(*this, alive, version);
 }
 
 bool Animation::BlendAllStates(const ObjectSurvivalCheck& alive)
@@ -476,11 +476,11 @@ bool Animation::BlendAllStates(const ObjectSurvivalCheck& alive)
             contributed = true;
         }
         if (contributed && !WriteBlend(binding, blend, m_AnimatedMaterials, notifier) &&
-            !BindingsStillValid(alive, version))
+            !BindingsStillValid(*this, alive, version))
             return false;
     }
     notifier.Flush();
-    return BindingsStillValid(alive, version);
+    return BindingsStillValid(*this, alive, version);
 }
 
 void Animation::BlendAdditiveStates()
