@@ -126,7 +126,6 @@ void RegisterGameObjectUtilityTestClasses()
     RegisterStandIn<TestRigidbody>();
     RegisterStandIn<TestBoxCollider>();
     RegisterStandIn<TestSphereCollider>();
-    RegisterStandIn<TestAudioSource>();
     RegisterStandIn<TestHingeJoint>();
     RegisterStandIn<TestScript>();
     Object::RegisterClassCallbacks(TestReceiver::kClassID, &RegisterReceiver, &InitializeReceiver, nullptr);

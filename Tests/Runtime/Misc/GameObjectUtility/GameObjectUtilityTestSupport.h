@@ -92,7 +92,6 @@ typedef StandIn<ClassID(MonoBehaviour), RecordingBehaviourBase> TestScriptBehavi
 typedef StandIn<ClassID(Rigidbody), Component> TestRigidbody;
 typedef StandIn<ClassID(BoxCollider), Component> TestBoxCollider;
 typedef StandIn<ClassID(SphereCollider), Component> TestSphereCollider;
-typedef StandIn<ClassID(AudioSource), RecordingBehaviourBase> TestAudioSource;
 typedef StandIn<ClassID(HingeJoint), Component> TestHingeJoint;
 
 // A script asset: a named object of the script class ID.
