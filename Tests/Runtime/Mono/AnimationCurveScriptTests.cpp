@@ -22,6 +22,9 @@ class AnimationCurveScriptTest : public ::testing::Test
 {
 protected:
     void SetUp() override { TakeTrace(); }
+    // The curves the checks made and dropped are finalized, and their native
+    // curves released, before the next test (or the end of the program).
+    void TearDown() override { CollectGarbageAndRunReleases(); }
     std::string Checks(const char* group)
     {
         CallProbe("CurveChecks", group, {});
