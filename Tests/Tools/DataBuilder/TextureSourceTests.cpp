@@ -1,5 +1,5 @@
 // Textures the builder makes from pictures: PNG and JPEG files decoded by
-// the engine's loader and generated checkers, gradients, falloffs and frames, stored in the
+// the engine's loader and generated checkers, gradients, falloffs, frames and sheets, stored in the
 // chosen format with their mip chains and settings, and read back through
 // the engine's reader.
 #include <gtest/gtest.h>
@@ -93,6 +93,18 @@ TEST(TextureSources, GeneratedPicturesInTheChosenFormat)
           // A texel beside the middle lies 0.5 * sqrt(2) of the radius 2 out; the corners beyond the circle.
           { { 1, 1, 129, 65, 0, 165 }, { 5, 2, 129, 65, 0, 165 }, { 0, 0, 0, 0, 0, 0 }, { 7, 3, 0, 0, 0, 0 },
             { 4, 1, 42, 21, 0, 53 } } },
+        { "a sheet of shapes grows a run's disc and moves its colour, and turns a run's triangle clockwise",
+          "  source = (\"sheet\", 16, 16, 2, 2, (0, 0, 0, 0), (\"disc\", 2, \"grow\", (255, 0, 0, 255), (0, 0, 255, 255)), "
+          "(\"triangle\", 2, \"turn\", (0, 255, 0, 255), (0, 255, 0, 255)))\n",
+          16, 16, kTexFormatRGBA32,
+          // Top left: a small red disc; top right: a large blue one.
+          { { 3, 12, 255, 0, 0, 255 }, { 1, 12, 0, 0, 0, 0 }, { 9, 12, 0, 0, 255, 255 }, { 8, 15, 0, 0, 0, 0 },
+            // Bottom left points up (narrow near its top); bottom right, half a turn on, points down.
+            { 3, 3, 0, 255, 0, 255 }, { 0, 3, 0, 0, 0, 0 }, { 3, 6, 0, 0, 0, 0 }, { 11, 6, 0, 255, 0, 255 },
+            { 11, 1, 0, 0, 0, 0 } } },
+        { "a sheet's cells after its last run are its background",
+          "  source = (\"sheet\", 4, 2, 2, 1, (9, 9, 9, 255), (\"square\", 1, \"none\", (1, 2, 3, 255), (1, 2, 3, 255)))\n",
+          4, 2, kTexFormatRGBA32, { { 0, 0, 1, 2, 3, 255 }, { 1, 1, 1, 2, 3, 255 }, { 2, 0, 9, 9, 9, 255 } } },
         { "an ARGB32 checker",
           "  source = (\"checker\", 2, 1, 1, (1, 2, 3, 4), (5, 6, 7, 8))\n  m_TextureFormat = 5\n",
           2, 1, kTexFormatARGB32, { { 0, 0, 1, 2, 3, 4 }, { 1, 0, 5, 6, 7, 8 } } },
@@ -203,6 +215,14 @@ TEST(TextureSources, PicturesItCannotMakeAreRefused)
         { "  source = (\"cells\", 4, 4, 0, 1)\n", "at most 256 cells" },
         { "  source = (\"radial\", 5, 4, 2, (0, 0, 0, 255), (1, 1, 1, 255))\n", "frames that divide the picture evenly" },
         { "  source = (\"radial\", 4, 4, 1, (0, 0, 0, 255))\n", "centre colour, edge colour" },
+        { "  source = (\"sheet\", 4, 4, 2, 2, (0, 0, 0, 0), (\"star\", 1, \"none\", (0, 0, 0, 255), (0, 0, 0, 255)))\n",
+          "\"disc\", \"ring\", \"square\", \"triangle\" or \"bar\"" },
+        { "  source = (\"sheet\", 4, 4, 2, 2, (0, 0, 0, 0), (\"disc\", 1, \"spin\", (0, 0, 0, 255), (0, 0, 0, 255)))\n",
+          "the variation \"grow\", \"turn\" or \"none\"" },
+        { "  source = (\"sheet\", 4, 4, 2, 2, (0, 0, 0, 0), (\"disc\", 3, \"none\", (0, 0, 0, 255), (0, 0, 0, 255)), "
+          "(\"bar\", 2, \"none\", (0, 0, 0, 255), (0, 0, 0, 255)))\n",
+          "the runs' cells at most the sheet's" },
+        { "  source = (\"sheet\", 4, 4, 2, 2, (0, 0, 0, 0))\n", "(shape, cells, variation, first colour, last colour)" },
         { "  source = 12\n", "a texture source is a file name or a generated picture" },
         { "  source = \"no-such-picture.png\"\n", "no-such-picture.png' cannot be read" },
         { "  source = \"" + images + "/cmyk.jpg\"\n", "cmyk.jpg' is neither a PNG nor a JPEG picture the engine can load" },
