@@ -57,12 +57,13 @@ uint8_t Mix(uint8_t a, uint8_t b, int step, int steps)
 const char kGeneratedSourceForms[] =
     "a generated source is (\"checker\", width, height, cell, colour, colour), (\"gradient\", width, "
     "height, colour, colour[, \"vertical\"]), (\"falloff\", width, height), (\"frame\", width, height, rim, "
-    "fill colour, rim colour), (\"cells\", width, height, columns, rows, one colour per cell) or (\"radial\", "
-    "width, height, frames, centre colour, edge colour) or (\"sheet\", width, height, columns, rows, background "
+    "fill colour, rim colour), (\"cells\", width, height, columns, rows, one colour per cell), (\"radial\", "
+    "width, height, frames, centre colour, edge colour), (\"sheet\", width, height, columns, rows, background "
     "colour, runs...) with each run (shape, cells, variation, first colour, last colour), the shape \"disc\", "
     "\"ring\", \"square\", \"triangle\" or \"bar\", the variation \"grow\", \"turn\" or \"none\" and the "
-    "runs' cells at most the sheet's, sizes 1 to 10000, a rim below half the smaller side, at most 256 cells or "
-    "frames that divide the picture evenly and colours (r, g, b, a) of 0 to 255";
+    "runs' cells at most the sheet's, or (\"layout\", file, level, cell, wall colour, floor colour, entry colour, "
+    "exit colour), sizes 1 to 10000, a rim below half the smaller side, at most 256 cells or frames that divide "
+    "the picture evenly and colours (r, g, b, a) of 0 to 255";
 
 // A strip of `frames` equal blobs side by side: each runs from the centre
 // colour at its middle to the edge colour at the circle its frame holds,
@@ -252,10 +253,105 @@ bool GenerateSheet(const DescribedValue& source, std::unique_ptr<Image>& picture
     return true;
 }
 
+// A board's ground from a text of level layouts: "level N" lines, each
+// followed by its rows from the top one down, one character a cell: 'X' a
+// wall, '.' floor, 'S' the entry, 'G' the exit. Blank lines end a layout;
+// lines starting with '#' are notes.
+bool GenerateLayout(const DescribedValue& source, const std::string& folder, std::unique_ptr<Image>& picture,
+                    std::string& reason)
+{
+    int level = 0, cell = 0;
+    ColorRGBA32 colours[4];
+    if (source.items.size() != 8 || source.items[1].kind != DescribedValue::kString ||
+        !ReadInteger(source.items[2], 1, 1000, level) || !ReadInteger(source.items[3], 1, 256, cell) ||
+        !ReadColour(source.items[4], colours[0]) || !ReadColour(source.items[5], colours[1]) ||
+        !ReadColour(source.items[6], colours[2]) || !ReadColour(source.items[7], colours[3]))
+    {
+        reason = kGeneratedSourceForms;
+        return false;
+    }
+    std::filesystem::path path(source.items[1].text);
+    if (path.is_relative())
+        path = std::filesystem::path(folder) / path;
+    std::string text;
+    if (!ReadFileToString(text, path.string()))
+    {
+        reason = "'" + path.string() + "' cannot be read";
+        return false;
+    }
+    std::vector<std::string> rows;
+    bool inLevel = false, found = false;
+    int lineNumber = 0;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] == '#')
+            continue;
+        if (line.compare(0, 6, "level ") == 0)
+        {
+            if (found)
+                break;
+            inLevel = line.substr(6) == std::to_string(level);
+            found = inLevel;
+            continue;
+        }
+        if (line.empty())
+        {
+            if (found)
+                break;
+            continue;
+        }
+        if (!inLevel)
+            continue;
+        if (line.find_first_not_of("X.SG") != std::string::npos || (!rows.empty() && line.size() != rows[0].size()))
+        {
+            reason = "'" + path.string() + "' line " + std::to_string(lineNumber) +
+                     ": a layout row is 'X', '.', 'S' and 'G' only, as long as the level's first row";
+            return false;
+        }
+        rows.push_back(line);
+    }
+    if (rows.empty())
+    {
+        reason = "'" + path.string() + "' has no layout of level " + std::to_string(level);
+        return false;
+    }
+    const int columns = int(rows[0].size()), height = int(rows.size()) * cell, width = columns * cell;
+    if (width > kMaxLoadedImageSide || height > kMaxLoadedImageSide)
+    {
+        reason = kGeneratedSourceForms;
+        return false;
+    }
+    picture.reset(new Image(width, height, kTexFormatRGBA32));
+    for (int y = 0; y < height; ++y)
+    {
+        // Rows are stored bottom first; the layout's first row is the top one.
+        const std::string& row = rows[size_t((height - 1 - y) / cell)];
+        ColorRGBA32* line = reinterpret_cast<ColorRGBA32*>(picture->GetRowPtr(y));
+        for (int x = 0; x < width; ++x)
+        {
+            const char c = row[size_t(x / cell)];
+            line[x] = colours[c == 'X' ? 0 : c == '.' ? 1 : c == 'S' ? 2 : 3];
+        }
+    }
+    return true;
+}
+
 // A generated picture as RGBA32, bottom row first.
-bool Generate(const DescribedValue& source, std::unique_ptr<Image>& picture, std::string& reason)
+bool Generate(const DescribedValue& source, const std::string& folder, std::unique_ptr<Image>& picture,
+              std::string& reason)
 {
     const std::string kind = source.items.empty() ? std::string() : source.items[0].text;
+    if (kind == "layout" && source.items[0].kind == DescribedValue::kString)
+        return GenerateLayout(source, folder, picture, reason);
     if ((kind == "cells" || kind == "radial" || kind == "sheet") && source.items[0].kind == DescribedValue::kString)
     {
         const bool made = kind == "cells"    ? GenerateCells(source, picture)
@@ -371,7 +467,8 @@ bool FillTextureFromSource(Texture2D& texture, const ObjectDescription& descript
         if (!Decode(path.string(), picture, reason))
             return false;
     }
-    else if (source->kind != DescribedValue::kTuple || !Generate(*source, picture, reason))
+    else if (source->kind != DescribedValue::kTuple ||
+             !Generate(*source, std::filesystem::path(description.sourceName).parent_path().string(), picture, reason))
     {
         if (reason.empty())
             reason = "a texture source is a file name or a generated picture";

@@ -4,6 +4,7 @@
 // the engine's reader.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -287,4 +288,50 @@ TEST(TextureSources, TheDefaultResourcesCarryTheSpotCookie)
     EXPECT_EQ(0, mismatches);
     EXPECT_EQ(255, RadialFalloff(32, 32, 64, 64));
     EXPECT_EQ(0, RadialFalloff(0, 0, 64, 64));
+}
+
+TEST(TextureSources, ALevelsGroundIsDrawnFromItsLayoutInTheText)
+{
+    TemporaryFolder folder;
+    const std::string layouts = folder.Path() + "/layouts.txt";
+    {
+        std::ofstream out(layouts);
+        out << "# two small layouts\nlevel 1\nXXX\nS.G\n\nlevel 12\nX.X\nSXG\n..X\n\nlevel 3\nXX\nXZ\n";
+    }
+    const std::string colours = ", (10, 0, 0, 255), (0, 20, 0, 255), (0, 0, 30, 255), (40, 40, 0, 255))\n";
+    {
+        // Level 12, two pixels a cell: its top row is the picture's top.
+        BuiltTexture built("  source = (\"layout\", \"" + layouts + "\", 12, 2" + colours);
+        ASSERT_NE(built.texture, nullptr) << built.error;
+        EXPECT_EQ(built.texture->GetDataWidth(), 6);
+        EXPECT_EQ(built.texture->GetDataHeight(), 6);
+        const struct
+        {
+            int x, y;
+            std::vector<int> rgba;
+        } pixels[] = {
+            {0, 5, {10, 0, 0, 255}}, {2, 5, {0, 20, 0, 255}},  {5, 4, {10, 0, 0, 255}}, // X . X
+            {1, 3, {0, 0, 30, 255}}, {3, 2, {10, 0, 0, 255}},  {4, 3, {40, 40, 0, 255}}, // S X G
+            {0, 0, {0, 20, 0, 255}}, {3, 1, {0, 20, 0, 255}},  {5, 0, {10, 0, 0, 255}},  // . . X
+        };
+        for (const auto& p : pixels)
+            EXPECT_EQ(built.Pixel(p.x, p.y), p.rgba) << p.x << ", " << p.y;
+    }
+    const struct
+    {
+        std::string fields, message;
+    } refused[] = {
+        {"  source = (\"layout\", \"" + layouts + "\", 2, 2" + colours, "has no layout of level 2"},
+        {"  source = (\"layout\", \"" + layouts + "\", 3, 2" + colours, "line 13: a layout row is 'X', '.', 'S' and 'G' only"},
+        {"  source = (\"layout\", \"" + folder.Path() + "/none.txt\", 1, 2" + colours, "none.txt' cannot be read"},
+        {"  source = (\"layout\", \"" + layouts + "\", 1, 0" + colours, "a generated source is"},
+        {"  source = (\"layout\", \"" + layouts + "\", 1, 2, (1, 1, 1, 255))\n", "a generated source is"},
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.fields);
+        BuiltTexture built(c.fields);
+        EXPECT_EQ(built.texture, nullptr);
+        EXPECT_NE(built.error.find(c.message), std::string::npos) << built.error;
+    }
 }
