@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -282,14 +283,10 @@ bool GenerateLayout(const DescribedValue& source, const std::string& folder, std
     std::vector<std::string> rows;
     bool inLevel = false, found = false;
     int lineNumber = 0;
-    size_t start = 0;
-    while (start <= text.size())
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
     {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
         ++lineNumber;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
