@@ -18,7 +18,8 @@ public static class BoardToggleTests
         return m;
     }
 
-    static string Done(Checks c)
+    // The checks' report, the looks made so far destroyed.
+    public static string Done(Checks c)
     {
         foreach (Material m in looks)
             if (m != null)
