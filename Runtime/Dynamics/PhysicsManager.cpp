@@ -169,6 +169,34 @@ GameObject* ReceiverOf(Rigidbody* body, Collider* collider)
         return body->GetGameObjectPtr();
     return collider != nullptr ? collider->GetGameObjectPtr() : nullptr;
 }
+
+// The engine's ray-cast seam answered by the physics scene: particles,
+// flares and the mouse messages reach the real colliders through it.
+class ManagerRaycaster : public PhysicsRaycaster
+{
+public:
+    bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit,
+                 uint32_t layerMask) override
+    {
+        PhysicsManager* manager = GetPhysicsManagerPtr();
+        return manager != nullptr &&
+               manager->Raycast(Ray(origin, direction), maxDistance, hit, static_cast<int>(layerMask));
+    }
+    bool RaycastAny(const Vector3f& origin, const Vector3f& direction, float maxDistance,
+                    uint32_t layerMask) override
+    {
+        PhysicsManager* manager = GetPhysicsManagerPtr();
+        return manager != nullptr && manager->RaycastAny(Ray(origin, direction), maxDistance, static_cast<int>(layerMask));
+    }
+    Component* GetAttachedRigidbody(Component& collider) override
+    {
+        // A cast that checks the object itself: a program may register other
+        // components under the collider classes' IDs.
+        Collider* own = dynamic_cast<Collider*>(&collider);
+        return own != nullptr ? static_cast<Component*>(own->GetRigidbody()) : nullptr;
+    }
+};
+ManagerRaycaster gManagerRaycaster;
 } // namespace
 
 void SetPhysicsPlayerHooks(const PhysicsPlayerHooks& hooks)
@@ -228,12 +256,16 @@ void PhysicsManager::InitializeClass()
     SetPhysicsKit(gSDK, nullptr);
     gSDK->setParameter(kStartupClearedParameter, 0.0f);
     CreateScene();
+    SetPhysicsRaycaster(&gManagerRaycaster);
 }
 
 void PhysicsManager::CleanupClass()
 {
     if (gSDK == nullptr)
         return;
+    // Another raycaster installed since (a test's) is left in place.
+    if (GetPhysicsRaycaster() == &gManagerRaycaster)
+        SetPhysicsRaycaster(nullptr);
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
     {
         manager->SaveAndReleaseMaterials(nullptr);

@@ -6,6 +6,7 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
+#include "Tests/Support/PhysicsTestManager.h"
 
 std::vector<HeardMessage>& HeardMessages()
 {
@@ -59,15 +60,7 @@ void PhysicsWorldTest::SetUp()
 {
     ASSERT_NE(nullptr, GetPhysicsSDKIfKit());
     ResetVirtualTime();
-    if (GetPhysicsManagerPtr() == nullptr)
-    {
-        PhysicsManager* physics = Object::Produce<PhysicsManager>();
-        physics->Reset();
-        SetManagerInContext(ManagerContext::kPhysicsManager, physics);
-        physics->PostLoad(0);
-    }
-    manager().Reset();
-    manager().PostLoad(0);
+    PreparePhysicsManager();
     HeardMessages().clear();
     gStep = 0;
 }
