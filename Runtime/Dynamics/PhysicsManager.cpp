@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
@@ -146,8 +147,17 @@ class BrokenJointMessage : public NxUserNotify
 {
 public:
     explicit BrokenJointMessage(std::vector<PhysicsManager::BrokenJointEntry>& queue) : m_Queue(queue) {}
-    // No joint is made yet; the kit never breaks one.
-    bool onJointBreak(float, NxJoint&) override { return true; }
+    // The kit releases its joint: the engine's forgets it and is destroyed
+    // after the step's messages.
+    bool onJointBreak(float impulse, NxJoint& joint) override
+    {
+        if (Zorva::Joint* engine = static_cast<Zorva::Joint*>(joint.userData))
+        {
+            engine->ForgetBrokenKitJoint();
+            m_Queue.push_back({ impulse, engine->GetInstanceID() });
+        }
+        return true;
+    }
     void onWake(NxActor**, uint32_t) override {}
     void onSleep(NxActor**, uint32_t) override {}
 
@@ -198,6 +208,13 @@ public:
 };
 ManagerRaycaster gManagerRaycaster;
 } // namespace
+
+static bool (*gDestroyImmediate)(Object* object, bool force) = nullptr;
+
+void SetPhysicsDestroyImmediate(bool (*destroy)(Object* object, bool force))
+{
+    gDestroyImmediate = destroy;
+}
 
 void SetPhysicsPlayerHooks(const PhysicsPlayerHooks& hooks)
 {
@@ -713,7 +730,27 @@ void PhysicsManager::DispatchContacts()
 
 void PhysicsManager::DispatchBrokenJoints()
 {
-    // No joint is made yet: the queue stays empty until the joints come.
+    // Sent while immediate destruction is refused; only the engine's own
+    // destruction of the joint is let through.
+    for (size_t i = 0; i < m_BrokenJointQueue.size(); ++i)
+    {
+        const BrokenJointEntry entry = m_BrokenJointQueue[i];
+        Zorva::Joint* joint = ResolveID<Zorva::Joint>(entry.jointID);
+        if (joint != nullptr && joint->IsActive())
+        {
+            MessageData data;
+            data.SetFloat(entry.impulse);
+            joint->SendMessageToGameObject(kOnJointBreak, data);
+        }
+        joint = ResolveID<Zorva::Joint>(entry.jointID);
+        if (joint != nullptr && joint->GetGameObjectPtr() != nullptr && gDestroyImmediate != nullptr)
+        {
+            const bool forbidden = Object::IsDestroyImmediateForbidden();
+            Object::SetDestroyImmediateForbidden(false);
+            gDestroyImmediate(joint, false);
+            Object::SetDestroyImmediateForbidden(forbidden);
+        }
+    }
     m_BrokenJointQueue.clear();
 }
 

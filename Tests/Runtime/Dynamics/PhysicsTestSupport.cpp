@@ -25,6 +25,8 @@ void ProbeHandler(Object* receiver, int messageIndex, MessageData& data)
     HeardMessage heard{ gStep, probe.GetGameObject().GetName(), message, nullptr, Collision() };
     if (data.type == MessageIdentifier::kCollisionParameter)
         heard.record = *static_cast<Collision*>(data.GetPointer());
+    else if (data.type == MessageIdentifier::kFloatParameter)
+        heard.value = data.GetFloat();
     else
         heard.other = data.GetObject<Collider>();
     HeardMessages().push_back(heard);
@@ -39,6 +41,8 @@ void InitializeProbe()
     for (MessageIdentifier* message : { &kOnCollisionEnter, &kOnCollisionStay, &kOnCollisionExit })
         RegisterMessageCallback(PhysicsMessageProbe::kClassID, *message, &ProbeHandler,
                                 MessageIdentifier::kCollisionParameter);
+    RegisterMessageCallback(PhysicsMessageProbe::kClassID, kOnJointBreak, &ProbeHandler,
+                            MessageIdentifier::kFloatParameter);
 }
 
 void RegisterPhysicsTestClasses()
