@@ -1,0 +1,20 @@
+// The placed unit's aiming and one shot of its fire routine, from the C#
+// tests of Tests/Managed/Game/PlacedUnitTests.cs.
+#include <gtest/gtest.h>
+
+#include "Tests/managed/Game/GameScriptTestSupport.h"
+
+namespace
+{
+const bool gEnvironment = AddGameScriptTestEnvironment();
+
+TEST(PlacedUnitTest, AimResetsTheTurretInTheBandAroundMinusXTurnsItOtherwiseAndMendsAHalfTurnAboutY)
+{
+    EXPECT_EQ("", CallGameScript("PlacedUnitTests", "AimResetsInTheBandTurnsOtherwiseAndNeverLeavesAHalfTurnAboutY"));
+}
+
+TEST(FireRoutineTest, OneShotLaunchesFromTheMuzzleSetsTheKindsIntervalInBothModesAndKinds19And20NeverTurn)
+{
+    EXPECT_EQ("", CallGameScript("PlacedUnitTests", "OneShotLaunchesFromTheMuzzleAndSetsTheNextInterval"));
+}
+}
