@@ -60,6 +60,8 @@ public static class LevelStartProbe
                 SoundSource sound = controller.GetComponent<SoundSource>();
                 controller.ownComponentB = sound;
                 WaveUnit unit = Make("Unit", typeof(WaveUnit)).GetComponent<WaveUnit>();
+                // An air unit without speed: it needs no route and stays in play.
+                unit.unitType = WaveUnit.type9;
                 unit.StartCoroutine(new GoalAlarmRoutine());
                 GameTrace.Add("clip " + SoundSource.NameOf(sound.clip));
                 if (words.Length > 1)

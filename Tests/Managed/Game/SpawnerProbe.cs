@@ -57,6 +57,11 @@ public static class SpawnerProbe
         PauseToggle.paused = false;
         DistinctStatistics();
         GameConstants.spawnPosition = new Vector3(-13.2f, 1.25f, 0f);
+        // The open board's route, which every ground unit walks from its start.
+        MapGrid grid = controller.grid as MapGrid;
+        grid.StartPosition = MapGrid.CellToWorld(new Vector2(0, 7));
+        grid.GoalPosition = MapGrid.CellToWorld(new Vector2(19, 7));
+        grid.FindSpawnPath(false);
         List<int> missing = new List<int>(), bare = new List<int>();
         for (int i = 1; i < parts.Length; ++i)
         {
