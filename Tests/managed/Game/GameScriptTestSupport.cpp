@@ -38,7 +38,7 @@ std::string Call(const char* className, const char* methodName, const std::strin
     if (exception != nullptr)
     {
         MonoObject* textException = nullptr;
-        MonoString* text = mono_object_to_string(exception, &textException);
+        MonoString* text = ScriptingObjectToString(exception, &textException);
         return "threw " + (text ? ScriptingStringToStdString(text) : std::string());
     }
     return result ? ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)) : std::string("no answer");
