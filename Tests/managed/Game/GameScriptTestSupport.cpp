@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -53,6 +54,16 @@ std::string CallGameScript(const char* className, const char* methodName)
 std::string CallGameScript(const char* className, const char* methodName, const std::string& argument)
 {
     return Call(className, methodName, &argument);
+}
+
+void RegisterBoardTags()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    RegisterTag(kFirstUserTag + 40, "Enemy");
+    RegisterTag(kFirstUserTag + 41, "Shot");
+    registered = true;
 }
 
 std::string TakeGameTrace()

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/BaseClasses/Tags.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
 #include "Tests/managed/Game/GameScriptTestSupport.h"
@@ -55,13 +54,7 @@ class WaveUnitTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static bool tags = false;
-        if (!tags)
-        {
-            RegisterTag(kFirstUserTag + 40, "Enemy");
-            RegisterTag(kFirstUserTag + 41, "Shot");
-            tags = true;
-        }
+        RegisterBoardTags();
         ResetScriptTime();
         route = Route(Probe("MakeLevel"));
     }
