@@ -62,7 +62,8 @@ public partial class WaveUnit : MonoBehaviour
                                                                "Shot15(Clone)" };
     public static readonly string moneyPrefix = "$";
     // One batch per group of types that share a sheet, one type per row.
-    public static readonly string[] batchNames = { "UnitQuadsA", "UnitQuadsB", "UnitQuadsC", "UnitQuadsAir" };
+    public static readonly string[] batchNames = { SpriteQuadManagerCache.Name1, SpriteQuadManagerCache.Name2,
+                                                   SpriteQuadManagerCache.Name3, SpriteQuadManagerCache.Name4 };
     static readonly int[][] batchGroups = { new int[] { 6, 1, 12, 7 }, new int[] { 2, 14, 4, 13 }, new int[] { 3, 5, 15, 8 },
                                             new int[] { 9, 10, 11 } };
 
@@ -113,8 +114,7 @@ public partial class WaveUnit : MonoBehaviour
             allUnits.Add(this);
         Transform child = transform.Find(spriteName);
         sprite = child == null ? null : child.gameObject;
-        GameObject batchObject = GameObject.Find(BatchNameOf(unitType));
-        batch = batchObject == null ? null : batchObject.GetComponent<QuadBatch>();
+        batch = SpriteQuadManagerCache.GetByName(BatchNameOf(unitType));
         Vector2 frame = IsAirType(unitType) ? FixedFrame(unitType) : new Vector2(0, SheetRow(unitType));
         if (batch != null)
             quad = batch.AddQuad(sprite != null ? sprite : gameObject, quadWidth, quadHeight, frame, frameSize, false);
@@ -307,7 +307,11 @@ public partial class WaveUnit : MonoBehaviour
             if (health <= 0)
                 Die(hitter);
             else
-                ShowEffect("PlaySmallEffect", hitter.transform.position);
+            {
+                EffectPool effects = Effects();
+                if (effects != null)
+                    effects.PlaySmallEffect(hitter.transform.position);
+            }
         }
         else if (!IsAirType(unitType))
         {
@@ -330,12 +334,11 @@ public partial class WaveUnit : MonoBehaviour
         healthBar.transform.localScale = scale;
     }
 
-    static void ShowEffect(string operation, Vector3 at)
+    // The controller's effect pool; none on a board without one.
+    static EffectPool Effects()
     {
         GameController controller = GameController.Instance;
-        if (controller == null)
-            return;
-        BoardLink.Call(controller.GetCachedComponent(), operation, at);
+        return controller == null ? null : controller.GetCachedComponent();
     }
 
     public void Slow(float seconds)
@@ -363,7 +366,11 @@ public partial class WaveUnit : MonoBehaviour
         Vector3 spriteAt = sprite != null ? sprite.transform.position : transform.position;
         Remove();
         if (killer != null && System.Array.IndexOf(largeEffectProjectiles, killer.name) >= 0)
-            ShowEffect("PlayLargeEffect", spriteAt);
+        {
+            EffectPool effects = Effects();
+            if (effects != null)
+                effects.PlayLargeEffect(spriteAt);
+        }
     }
 
     public void Remove()
