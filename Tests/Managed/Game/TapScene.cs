@@ -41,6 +41,9 @@ public class TracingTapButton : TouchButton
 public static class TapScene
 {
     static readonly List<GameObject> s_Made = new List<GameObject>();
+    // Scene loads in the trace also tell the music's state and the
+    // keeper's origin scene at the moment of the request.
+    static bool s_WatchLoads;
     static AudioClip s_Clip;
 
     public static string Number(float value)
@@ -69,6 +72,33 @@ public static class TapScene
                 cam.tag = "MainCamera";
                 continue;
             }
+            if (w[0] == "keeper")
+            {
+                GameStatics.ResetProgress();
+                PlayerPrefs.DeleteAll();
+                GameStatics.NewKeeper(Made(new GameObject(SavedProgress.KeeperObjectName)));
+                continue;
+            }
+            if (w[0] == "music")
+            {
+                GameObject player = Made(new GameObject("Music"));
+                player.AddComponent("AudioSource");
+                player.audio.playOnAwake = false;
+                player.AddComponent<MusicPlayer>().clip = s_Clip;
+                continue;
+            }
+            if (w[0] == "logs")
+            {
+                Application.SetLogHandler(TraceLog);
+                continue;
+            }
+            if (w[0] == "overlay")
+            {
+                // The overlay prefab: a game object of the scene, off to the side.
+                GameObject template = Made(new GameObject("Overlay"));
+                template.transform.position = new Vector3(100, 100, 100);
+                continue;
+            }
             if (w[0] != "button" || w.Length < 5)
                 return "bad part: " + part;
             List<string> flags = new List<string>(w);
@@ -91,14 +121,17 @@ public static class TapScene
                 go.AddComponent("AudioSource");
             int kind = flags.IndexOf("kind");
             Type type = kind > 0 ? ScriptType(w[kind + 1]) : typeof(TracingTapButton);
-            TouchButton button = (TouchButton)go.AddComponent(type);
+            Component script = go.AddComponent(type);
+            PauseButton pause = script as PauseButton;
+            if (pause != null)
+                pause.overlayPrefab = flags.Contains("badprefab") ? (ZorvaEngine.Object)NamedMaterial("NotAnOverlay") : GameObject.Find("Overlay");
+            TouchButton button = script as TouchButton;
+            if (button == null)
+                continue;
             if (flags.Contains("clip"))
                 button.clickSound = s_Clip;
             if (flags.Contains("material"))
-            {
-                button.pressMaterial = new Material("Shader \"Tests/Pressed\" { SubShader { Pass { } } }");
-                button.pressMaterial.name = "Pressed";
-            }
+                button.pressMaterial = NamedMaterial("Pressed");
         }
         return "";
     }
@@ -113,6 +146,106 @@ public static class TapScene
                 return t;
         }
         throw new ArgumentException("no script class " + name);
+    }
+
+    public static Material NamedMaterial(string name)
+    {
+        Material m = new Material("Shader \"Tests/" + name + "\" { SubShader { Pass { } } }");
+        m.name = name;
+        return m;
+    }
+
+    // Log lines in the game trace: a scene load that found no scene of
+    // that name (the host's bundle has none) as "load NAME", errors as
+    // "error: ", plain lines as they are.
+    static void TraceLog(string message, string stackTrace, LogType type)
+    {
+        const string LevelStart = "Level '";
+        if (message.StartsWith(LevelStart, StringComparison.Ordinal) && message.IndexOf("couldn't be loaded", StringComparison.Ordinal) > 0)
+        {
+            int end = message.IndexOf('\'', LevelStart.Length);
+            string load = "load " + message.Substring(LevelStart.Length, end - LevelStart.Length);
+            if (s_WatchLoads)
+            {
+                GameObject music = GameObject.Find("Music");
+                load += " music " + (music.audio.isPlaying ? "playing" : "still") + " origin " + MenuLinks.Keeper().returnScene;
+            }
+            GameTrace.Add(load);
+            return;
+        }
+        GameTrace.Add((type == LogType.Error ? "error: " : "") + message);
+    }
+
+    // Where the object's centre shows on the device's screen, in points
+    // from the top left, as the native test reports touches.
+    public static string ScreenPoint(string name)
+    {
+        Vector3 p = Camera.main.WorldToScreenPoint(GameObject.Find(name).transform.position);
+        return Number(p.x) + " " + Number(Screen.height - p.y);
+    }
+
+    // Starts the music, gives the keeper an origin of no scene of the game
+    // and has loads traced with both.
+    public static string StartMusicAndWatch(string unused)
+    {
+        MusicPlayer.PlayMusic();
+        MenuLinks.Keeper().returnScene = "Elsewhere";
+        s_WatchLoads = true;
+        return "";
+    }
+
+    public static string StopMusic(string unused)
+    {
+        MusicPlayer.StopMusic();
+        return "";
+    }
+
+    public static string Scale(string name)
+    {
+        Vector3 scale = GameObject.Find(name).transform.localScale;
+        return Number(scale.x) + " " + Number(scale.y) + " " + Number(scale.z);
+    }
+
+    // Destroys the object now, as a scene change would, leaving every
+    // reference to it in place.
+    public static string DestroyNow(string name)
+    {
+        ZorvaEngine.Object.DestroyImmediate(GameObject.Find(name));
+        return "";
+    }
+
+    // The object's position and rotation (as Euler angles in degrees),
+    // each to four places.
+    public static string Pose(string name)
+    {
+        GameObject go = GameObject.Find(name);
+        if (go == null)
+            return "no " + name;
+        Vector3 p = go.transform.position;
+        Vector3 e = go.transform.eulerDegrees;
+        return Four(p.x) + " " + Four(p.y) + " " + Four(p.z) + " / " + Four(e.x) + " " + Four(e.y) + " " + Four(e.z);
+    }
+
+    static string Four(float v)
+    {
+        double r = Math.Round(v, 4);
+        return (r == 0 ? 0 : r).ToString(CultureInfo.InvariantCulture);
+    }
+
+    // The music player's source, the game's paused flag and the pause
+    // overlay's reference and the clones of the overlay in the scene.
+    public static string PauseState(string unused)
+    {
+        GameObject music = GameObject.Find("Music");
+        string s = "paused " + PauseToggle.paused + " overlay " + (PauseButton.overlay != null ? "set" : "none");
+        int clones = 0;
+        foreach (ZorvaEngine.Object o in ZorvaEngine.Object.FindObjectsOfType(typeof(Transform)))
+            if (((Transform)o).name == "Overlay(Clone)")
+                ++clones;
+        s += " clones " + clones;
+        if (music != null)
+            s += " music " + (music.audio.isPlaying ? "playing" : "still") + (music.audio.clip != null ? " with clip" : "");
+        return s;
     }
 
     static Mesh UnitCube()
@@ -167,6 +300,12 @@ public static class TapScene
                 ZorvaEngine.Object.DestroyImmediate(go);
         s_Made.Clear();
         s_Clip = null;
+        Application.SetLogHandler(null);
+        s_WatchLoads = false;
+        if (PauseButton.overlay != null)
+            ZorvaEngine.Object.DestroyImmediate(PauseButton.overlay);
+        PauseButton.overlay = null;
+        PauseToggle.paused = false;
         return "";
     }
 }

@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Audio/AudioKitSeams.h"
@@ -44,6 +45,20 @@ public:
 
 // The changes reported before one frame.
 using FrameTouches = std::vector<FingerChange>;
+
+FrameTouches Down(float x = kCentreX, float y = kCentreY)
+{
+    return { Finger(0, kTouchPhaseBegan, x, y) };
+}
+FrameTouches Move(float x, float y)
+{
+    return { Finger(0, kTouchPhaseMoved, x, y) };
+}
+FrameTouches Up(float x = kCentreX, float y = kCentreY)
+{
+    return { Finger(0, kTouchPhaseEnded, x, y) };
+}
+const FrameTouches kNone;
 
 class TouchButtonTest : public DeviceInputTest
 {
@@ -141,6 +156,30 @@ protected:
         return out;
     }
 
+    // A tap (down, then up a frame later) on the object's screen point; the
+    // trace of the two frames.
+    std::string Tap(const char* name)
+    {
+        const std::vector<float> at = ProbeFloats(CallGameScript("TapScene", "ScreenPoint", name));
+        EXPECT_EQ(2u, at.size()) << name;
+        if (at.size() != 2)
+            return "";
+        return Timeline({ Down(at[0], at[1]), Up(at[0], at[1]) });
+    }
+
+    // How many sounds the kit started while the action ran.
+    template<class Action> int SoundsStartedBy(Action action)
+    {
+        AudioKitRecordCalls(true);
+        AudioKitTakeCalls();
+        action();
+        int plays = 0;
+        for (const std::string& call : AudioKitTakeCalls())
+            plays += call.find("playSound") != std::string::npos;
+        AudioKitRecordCalls(false);
+        return plays;
+    }
+
     SceneRaycaster m_Raycaster;
     PhysicsRaycaster* m_PreviousRaycaster = nullptr;
     RenderManager* m_Render = nullptr;
@@ -148,19 +187,7 @@ protected:
     AudioClip* m_Clip = nullptr;
 };
 
-FrameTouches Down(float x = kCentreX, float y = kCentreY)
-{
-    return { Finger(0, kTouchPhaseBegan, x, y) };
-}
-FrameTouches Move(float x, float y)
-{
-    return { Finger(0, kTouchPhaseMoved, x, y) };
-}
-FrameTouches Up(float x = kCentreX, float y = kCentreY)
-{
-    return { Finger(0, kTouchPhaseEnded, x, y) };
-}
-const FrameTouches kNone;
+
 
 std::vector<FrameTouches> Frames(std::vector<FrameTouches> first, size_t total)
 {
@@ -237,14 +264,9 @@ TEST_F(TouchButtonTest, TheClickSetsTheSourceAndPlaysOneShotAndTheMaterialFollow
 {
     Build("camera; button A 0 0 0 source clip material");
     Timeline({ Down() });
-    AudioKitRecordCalls(true);
-    AudioKitTakeCalls();
-    EXPECT_EQ("1:A pressed at 160,240|A frame", Timeline({ Up() })) << "the press in the frame after the touch-down";
-    int plays = 0;
-    for (const std::string& call : AudioKitTakeCalls())
-        plays += call.find("playSound") != std::string::npos;
-    AudioKitRecordCalls(false);
-    EXPECT_EQ(1, plays) << "one one-shot";
+    EXPECT_EQ(1, SoundsStartedBy([&] {
+                  EXPECT_EQ("1:A pressed at 160,240|A frame", Timeline({ Up() })) << "the press in the frame after the touch-down";
+              })) << "one one-shot";
     EXPECT_EQ("armed False material Pressed playOnAwake False volume 0.2 clip set",
               CallGameScript("TapScene", "State", "A"));
 }
@@ -253,14 +275,115 @@ TEST_F(TouchButtonTest, ASourceWithoutAClipKeepsItsSettingsAndNothingPlays)
 {
     Build("camera; button A 0 0 0 source");
     EXPECT_EQ("", CallGameScript("TapScene", "PresetSource", "A"));
-    AudioKitRecordCalls(true);
-    AudioKitTakeCalls();
-    EXPECT_EQ("1:A set up 2:A pressed at 160,240|A frame", Timeline({ Down(), Up() }));
-    int plays = 0;
-    for (const std::string& call : AudioKitTakeCalls())
-        plays += call.find("playSound") != std::string::npos;
-    AudioKitRecordCalls(false);
-    EXPECT_EQ(0, plays);
+    EXPECT_EQ(0, SoundsStartedBy([&] { EXPECT_EQ("1:A set up 2:A pressed at 160,240|A frame", Timeline({ Down(), Up() })); }));
     EXPECT_EQ("armed False material none playOnAwake True volume 0.7 clip none", CallGameScript("TapScene", "State", "A"));
+}
+
+
+// The pause scene: the keeper, the music player with its clip, the log in
+// the trace, the overlay prefab, a pause button left of the centre ray and
+// a resume button right of it.
+const char* const kPauseScene = "keeper; music clip; logs; overlay; camera; "
+                                "button P -1.5 0 0 kind PauseButton; button R 1.5 0 0 kind ResumeButton";
+
+TEST_F(TouchButtonTest, PauseMakesOneOverlayAtItsPoseAndStartsTheMusicOnceAndResumeUndoesItAll)
+{
+    Build(kPauseScene);
+    EXPECT_EQ(1, SoundsStartedBy([&] { Tap("P"); }));
+    EXPECT_EQ("paused True overlay set clones 1 music playing with clip", CallGameScript("TapScene", "PauseState", ""));
+    EXPECT_EQ("0 -6 -5 / 50 0 180", CallGameScript("TapScene", "Pose", "Overlay(Clone)"));
+    // With the music stopped by hand, a second pause that started it again
+    // would be seen.
+    EXPECT_EQ("", CallGameScript("TapScene", "StopMusic", ""));
+    Tap("P");
+    EXPECT_EQ("paused True overlay set clones 1 music still with clip", CallGameScript("TapScene", "PauseState", ""))
+        << "a second pause makes no second overlay and starts no music";
+    Tap("R");
+    EXPECT_EQ("paused False overlay none clones 0 music still with clip", CallGameScript("TapScene", "PauseState", ""));
+    Tap("R");
+    EXPECT_EQ("paused False overlay none clones 0 music still with clip", CallGameScript("TapScene", "PauseState", ""))
+        << "a resume without an overlay clears the flag and stops the music all the same";
+    Tap("P");
+    EXPECT_EQ("paused True overlay set clones 1 music playing with clip", CallGameScript("TapScene", "PauseState", ""))
+        << "a pause after the resume makes a fresh overlay";
+    EXPECT_EQ("", TakeGameTrace()) << "nothing logged";
+}
+
+TEST_F(TouchButtonTest, TheReducedTapIgnoresTheRendererAndTheOverlayCloseButtonResumes)
+{
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        { "a pause button with its renderer off", "button P -1.5 0 0 hidden kind PauseButton" },
+        { "a pause button without a renderer", "button P -1.5 0 0 bare kind PauseButton" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.first);
+        Build(std::string("keeper; music clip; overlay; camera; ") + c.second + "; button R 1.5 0 0 hidden kind OverlayCloseButton");
+        Tap("P");
+        EXPECT_EQ("paused True overlay set clones 1 music playing with clip", CallGameScript("TapScene", "PauseState", ""));
+        Tap("R");
+        EXPECT_EQ("paused False overlay none clones 0 music still with clip", CallGameScript("TapScene", "PauseState", ""));
+        EXPECT_EQ("", CallGameScript("TapScene", "Clear"));
+    }
+}
+
+TEST_F(TouchButtonTest, AnOverlayGoneWithItsSceneCountsAsNoneAndTheNextPauseMakesAFreshOne)
+{
+    Build(kPauseScene);
+    Tap("P");
+    EXPECT_EQ("", CallGameScript("TapScene", "DestroyNow", "Overlay(Clone)"));
+    EXPECT_EQ("", CallGameScript("TapScene", "StopMusic", ""));
+    EXPECT_EQ("paused True overlay none clones 0 music still with clip", CallGameScript("TapScene", "PauseState", ""));
+    Tap("P");
+    EXPECT_EQ("paused True overlay set clones 1 music playing with clip", CallGameScript("TapScene", "PauseState", ""));
+    EXPECT_EQ("0 -6 -5 / 50 0 180", CallGameScript("TapScene", "Pose", "Overlay(Clone)"));
+}
+
+TEST_F(TouchButtonTest, APrefabThatIsNoGameObjectIsRefusedAfterTheFlagWithOneErrorAndNoReference)
+{
+    Build("keeper; music clip; logs; camera; button P -1.5 0 0 badprefab kind PauseButton");
+    EXPECT_EQ(0, SoundsStartedBy([&] {
+                  EXPECT_EQ("2:error: The pause button's overlay prefab is not a game object; no overlay is shown.", Tap("P"));
+              }));
+    EXPECT_EQ("paused True overlay none clones 0 music still", CallGameScript("TapScene", "PauseState", ""));
+}
+
+TEST_F(TouchButtonTest, TheMenuButtonRemovesTheOverlayAndOpensTheMenuWithTheFlagAndMusicLeftOn)
+{
+    Build(std::string(kPauseScene) + "; button M 0 -1.5 0 kind MenuButton");
+    Tap("P");
+    EXPECT_EQ("2:load MainMenu", Tap("M"));
+    EXPECT_EQ("paused True overlay none clones 0 music playing with clip", CallGameScript("TapScene", "PauseState", ""));
+    EXPECT_EQ("1.05 1 1.05", CallGameScript("TapScene", "Scale", "M")) << "the button grew";
+}
+
+// Each simple button loads its scene in the frame of its press; the first
+// also stops the music after asking for its scene, the pages button
+// names the menu as the pages' origin before it.
+TEST_F(TouchButtonTest, TheSimpleButtonsLoadTheirScenes)
+{
+    struct SceneCase
+    {
+        const char* button;
+        const char* trace;
+        const char* musicAfter;
+    };
+    const std::vector<SceneCase> cases = {
+        { "SceneButtonA", "1:load Records music playing origin Elsewhere", "music still" },
+        { "SceneButtonB", "1:load Options music playing origin Elsewhere", "music playing" },
+        { "SceneButtonC", "1:load Credits music playing origin Elsewhere", "music playing" },
+        { "OpenPagesButton", "1:load HelpPages music playing origin MainMenu", "music playing" },
+    };
+    for (const SceneCase& c : cases)
+    {
+        SCOPED_TRACE(c.button);
+        Build(std::string("keeper; music clip; logs; camera; button B 0 0 0 kind ") + c.button);
+        EXPECT_EQ("", CallGameScript("TapScene", "StartMusicAndWatch", ""));
+        Timeline({ Down() });
+        EXPECT_EQ(c.trace, Timeline({ Up() }));
+        const std::string state = CallGameScript("TapScene", "PauseState", "");
+        EXPECT_NE(std::string::npos, state.find(c.musicAfter)) << state;
+        EXPECT_EQ("", CallGameScript("TapScene", "Clear"));
+    }
 }
 } // namespace
