@@ -31,6 +31,27 @@ public class TracingTapButton : TouchButton
     }
 }
 
+// A level controller whose set-up steps do nothing but say that the level
+// began; the rest of its level is not in the scene.
+public class PromptController : GameController
+{
+    void Update()
+    {
+    }
+
+    public override void AnnounceLevelStart() { GameTrace.Add("level begun"); }
+    public override void LinkWaveSpawner() { }
+    public override void ReadLevelChoice() { }
+    public override void PublishLevelChoice() { }
+    public override void ApplyLevelLook() { }
+    public override void ApplyWaveCount() { }
+    public override void SetUpEntryAndExit() { }
+    public override void BuildLevelMap() { }
+    public override void RestoreSavedBoard() { }
+    public override void FetchOwnComponents() { }
+    public override void ComputeSpawnPath() { }
+}
+
 // A small physics scene of tap buttons for the native tap tests: a main
 // camera at (0, 0, -10) looking along +z, so that the screen's centre ray
 // runs down the z axis, and buttons with unit box colliders on it or
@@ -76,7 +97,63 @@ public static class TapScene
             {
                 GameStatics.ResetProgress();
                 PlayerPrefs.DeleteAll();
-                GameStatics.NewKeeper(Made(new GameObject(SavedProgress.KeeperObjectName)));
+                PersistentSettings keeper = GameStatics.NewKeeper(Made(new GameObject(SavedProgress.KeeperObjectName)));
+                foreach (string setting in w)
+                    SetKeeper(keeper, setting);
+                continue;
+            }
+            if (w[0] == "progress")
+            {
+                SavedProgress progress = SavedProgress.Instance;
+                progress.gameInProgress = w[1] == "saved";
+                progress.currentLevel = int.Parse(w[2]);
+                progress.currentMode = int.Parse(w[3]);
+                continue;
+            }
+            if (w[0] == "briefing")
+            {
+                Made(new GameObject(LevelBriefingTexts.HeadingObjectName, typeof(GUIText)));
+                Made(new GameObject(LevelBriefingTexts.DescriptionObjectName, typeof(GUIText)));
+                Made(new GameObject("Briefing", typeof(LevelBriefingTexts)));
+                continue;
+            }
+            if (w[0] == "controller")
+            {
+                GameObject owner = Made(new GameObject(SavedProgress.ControllerObjectName));
+                owner.AddComponent("AudioSource");
+                PromptController controller = owner.AddComponent<PromptController>();
+                controller.livesText = Made(new GameObject("LivesText", typeof(GUIText)));
+                controller.moneyText = Made(new GameObject("MoneyText", typeof(GUIText)));
+                controller.waveText = Made(new GameObject("WaveText", typeof(GUIText)));
+                controller.countdownText = Made(new GameObject("CountdownText", typeof(GUIText)));
+                foreach (GameObject text in new GameObject[] { controller.livesText, controller.moneyText, controller.waveText, controller.countdownText })
+                    text.GetComponent<GUIText>().enabled = false;
+                continue;
+            }
+            if (w[0] == "pages")
+            {
+                GameObject display = Cube(PageViewer.DisplayObjectName, new Vector3(0, 3, 0));
+                display.renderer.material = NamedMaterial("first");
+                PageViewer viewer = display.AddComponent<PageViewer>();
+                viewer.page1Material = NamedMaterial("page1");
+                viewer.page2Material = NamedMaterial("page2");
+                viewer.page3Material = NamedMaterial("page3");
+                viewer.page4Material = NamedMaterial("page4");
+                continue;
+            }
+            if (w[0] == "slides")
+            {
+                GameObject slide = Cube("Slide", new Vector3(100, 100, 100));
+                IntroSlideshow show = Made(new GameObject("Slideshow")).AddComponent<IntroSlideshow>();
+                show.slidePrefab = slide;
+                show.slide1Material = NamedMaterial("slide1");
+                show.slide2Material = NamedMaterial("slide2");
+                show.slide3Material = NamedMaterial("slide3");
+                continue;
+            }
+            if (w[0] == "loader")
+            {
+                Made(new GameObject("Loader", typeof(StartSceneLoader)));
                 continue;
             }
             if (w[0] == "music")
@@ -102,15 +179,9 @@ public static class TapScene
             if (w[0] != "button" || w.Length < 5)
                 return "bad part: " + part;
             List<string> flags = new List<string>(w);
-            // A unit cube: its mesh, its renderer, and a box collider the size of the mesh.
-            GameObject go = Made(new GameObject(w[1]));
-            go.transform.position = new Vector3(float.Parse(w[2], CultureInfo.InvariantCulture),
-                                                float.Parse(w[3], CultureInfo.InvariantCulture),
-                                                float.Parse(w[4], CultureInfo.InvariantCulture));
-            MeshFilter filter = (MeshFilter)go.AddComponent("MeshFilter");
-            filter.mesh = UnitCube();
-            go.AddComponent("MeshRenderer");
-            go.AddComponent("BoxCollider");
+            GameObject go = Cube(w[1], new Vector3(float.Parse(w[2], CultureInfo.InvariantCulture),
+                                                   float.Parse(w[3], CultureInfo.InvariantCulture),
+                                                   float.Parse(w[4], CultureInfo.InvariantCulture)));
             if (go.collider == null)
                 return "the cube has no collider";
             if (flags.Contains("bare"))
@@ -125,6 +196,15 @@ public static class TapScene
             PauseButton pause = script as PauseButton;
             if (pause != null)
                 pause.overlayPrefab = flags.Contains("badprefab") ? (ZorvaEngine.Object)NamedMaterial("NotAnOverlay") : GameObject.Find("Overlay");
+            ContinueButton resume = script as ContinueButton;
+            if (resume != null)
+            {
+                resume.noSaveMaterial = NamedMaterial("noSave");
+                resume.saveMaterial = NamedMaterial("save");
+            }
+            int mode = flags.IndexOf("mode");
+            if (mode > 0)
+                ((StartLevelButton)script).gameMode = int.Parse(w[mode + 1]);
             TouchButton button = script as TouchButton;
             if (button == null)
                 continue;
@@ -148,6 +228,77 @@ public static class TapScene
         throw new ArgumentException("no script class " + name);
     }
 
+    // A unit cube there: its mesh, its renderer, and a box collider the
+    // size of the mesh.
+    static GameObject Cube(string name, Vector3 position)
+    {
+        GameObject go = Made(new GameObject(name));
+        go.transform.position = position;
+        MeshFilter filter = (MeshFilter)go.AddComponent("MeshFilter");
+        filter.mesh = UnitCube();
+        go.AddComponent("MeshRenderer");
+        go.AddComponent("BoxCollider");
+        return go;
+    }
+
+    // "level=N", "mode=N", "unlocked=N", "marker=fresh|restore|TEXT", "origin=TEXT"
+    static void SetKeeper(PersistentSettings keeper, string setting)
+    {
+        int eq = setting.IndexOf('=');
+        if (eq < 0)
+            return;
+        string key = setting.Substring(0, eq), value = setting.Substring(eq + 1);
+        switch (key)
+        {
+            case "level": keeper.chosenLevel = int.Parse(value); break;
+            case "mode": keeper.difficulty = int.Parse(value); break;
+            case "unlocked": keeper.unlockedLevels = int.Parse(value); break;
+            case "origin": keeper.returnScene = value; break;
+            case "marker":
+                keeper.sceneMode = value == "fresh" ? GameConstants.StartFresh : value == "restore" ? GameConstants.resumeMode : value;
+                break;
+        }
+    }
+
+    // The keeper's level, mode, start marker (fresh, restore or its text)
+    // and origin scene.
+    public static string KeeperState(string unused)
+    {
+        PersistentSettings k = MenuLinks.Keeper();
+        string marker = k.sceneMode == GameConstants.StartFresh ? "fresh" : k.sceneMode == GameConstants.resumeMode ? "restore" : k.sceneMode;
+        return "level " + k.chosenLevel + " mode " + k.difficulty + " marker " + marker + " origin " + k.returnScene;
+    }
+
+    // The object's renderer: "on" or "off" and its material's name.
+    public static string Look(string name)
+    {
+        GameObject go = GameObject.Find(name);
+        if (go == null)
+            return "gone";
+        Renderer r = go.renderer;
+        return (r.enabled ? "on " : "off ") + (r.sharedMaterial == null ? "none" : r.sharedMaterial.name);
+    }
+
+    public static string Text(string name)
+    {
+        return GameObject.Find(name).GetComponent<GUIText>().text;
+    }
+
+    // Whether each HUD text of the level is shown.
+    public static string Hud(string unused)
+    {
+        string s = "";
+        foreach (string name in new string[] { "LivesText", "MoneyText", "WaveText" })
+            s += (s.Length > 0 ? " " : "") + name + " " + GameObject.Find(name).GetComponent<GUIText>().enabled;
+        return s;
+    }
+
+    public static string SetProgress(string saved)
+    {
+        SavedProgress.Instance.gameInProgress = saved == "saved";
+        return "";
+    }
+
     public static Material NamedMaterial(string name)
     {
         Material m = new Material("Shader \"Tests/" + name + "\" { SubShader { Pass { } } }");
@@ -168,7 +319,8 @@ public static class TapScene
             if (s_WatchLoads)
             {
                 GameObject music = GameObject.Find("Music");
-                load += " music " + (music.audio.isPlaying ? "playing" : "still") + " origin " + MenuLinks.Keeper().returnScene;
+                load += " music " + (music.audio.isPlaying ? "playing" : "still") + " origin " + MenuLinks.Keeper().returnScene +
+                        " overlay " + (PauseButton.overlay != null ? "set" : "none");
             }
             GameTrace.Add(load);
             return;

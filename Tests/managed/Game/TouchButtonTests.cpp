@@ -369,10 +369,10 @@ TEST_F(TouchButtonTest, TheSimpleButtonsLoadTheirScenes)
         const char* musicAfter;
     };
     const std::vector<SceneCase> cases = {
-        { "SceneButtonA", "1:load Records music playing origin Elsewhere", "music still" },
-        { "SceneButtonB", "1:load Options music playing origin Elsewhere", "music playing" },
-        { "SceneButtonC", "1:load Credits music playing origin Elsewhere", "music playing" },
-        { "OpenPagesButton", "1:load HelpPages music playing origin MainMenu", "music playing" },
+        { "SceneButtonA", "1:load Records music playing origin Elsewhere overlay none", "music still" },
+        { "SceneButtonB", "1:load Options music playing origin Elsewhere overlay none", "music playing" },
+        { "SceneButtonC", "1:load Credits music playing origin Elsewhere overlay none", "music playing" },
+        { "OpenPagesButton", "1:load HelpPages music playing origin MainMenu overlay none", "music playing" },
     };
     for (const SceneCase& c : cases)
     {
@@ -385,5 +385,231 @@ TEST_F(TouchButtonTest, TheSimpleButtonsLoadTheirScenes)
         EXPECT_NE(std::string::npos, state.find(c.musicAfter)) << state;
         EXPECT_EQ("", CallGameScript("TapScene", "Clear"));
     }
+}
+
+TEST_F(TouchButtonTest, TheBriefingShowsTheChosenLevelsTextsAndNothingForANumberThatIsNoLevel)
+{
+    struct BriefingCase
+    {
+        int level;
+        const char* heading;
+        const char* description;
+    };
+    const std::vector<BriefingCase> cases = {
+        { 0, "", "" },
+        { 1, "Field One: Meadow Pass", "A gentle start: one winding road." },
+        { 9, "Field Nine: Open Plain", "No walls at all: build your own." },
+        { 10, "", "" },
+        { -1, "", "" },
+    };
+    for (const BriefingCase& c : cases)
+    {
+        SCOPED_TRACE(c.level);
+        Build("keeper level=" + std::to_string(c.level) + "; briefing");
+        DeviceFrame();
+        EXPECT_EQ(c.heading, CallGameScript("TapScene", "Text", "BriefingHeading"));
+        EXPECT_EQ(c.description, CallGameScript("TapScene", "Text", "BriefingDescription"));
+        EXPECT_EQ("", CallGameScript("TapScene", "Clear"));
+    }
+}
+
+// The start button's steps in order: the overlay removed, the mode set
+// when the button has one, fresh start and the briefing as origin, the play
+// scene asked for, then the music stopped.
+TEST_F(TouchButtonTest, TheStartButtonRemovesTheOverlaySetsModeStartAndOriginThenLoadsThePlaySceneAndStopsTheMusic)
+{
+    struct StartCase
+    {
+        const char* what;
+        const char* mode;
+        bool paused;
+        const char* keeper;
+    };
+    const std::vector<StartCase> cases = {
+        { "mode -1, no overlay", "", false, "level 4 mode 1 marker fresh origin Briefing" },
+        { "mode 2, no overlay", " mode 2", false, "level 4 mode 2 marker fresh origin Briefing" },
+        { "mode -1 over the pause overlay", "", true, "level 4 mode 1 marker fresh origin Briefing" },
+        { "mode 2 over the pause overlay", " mode 2", true, "level 4 mode 2 marker fresh origin Briefing" },
+    };
+    for (const StartCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Build(std::string("keeper level=4 mode=1 marker=restore; music clip; logs; overlay; camera; "
+                          "button P -1.5 0 0 kind PauseButton; button S 0 0 0 kind StartLevelButton") + c.mode);
+        if (c.paused)
+            Tap("P");
+        EXPECT_EQ("", CallGameScript("TapScene", "StartMusicAndWatch", ""));
+        EXPECT_EQ("2:load Battlefield music playing origin Briefing overlay none", Tap("S"));
+        EXPECT_EQ(c.keeper, CallGameScript("TapScene", "KeeperState", ""));
+        EXPECT_EQ(std::string("paused ") + (c.paused ? "True" : "False") + " overlay none clones 0 music still with clip",
+                  CallGameScript("TapScene", "PauseState", ""));
+        EXPECT_EQ("1.05 1 1.05", CallGameScript("TapScene", "Scale", "S"));
+        EXPECT_EQ("", CallGameScript("TapScene", "Clear"));
+    }
+}
+
+TEST_F(TouchButtonTest, TheContinueButtonFollowsTheSavedGameEveryFrameAndOpensItWithTheRestoreStart)
+{
+    Build("keeper level=2 mode=1 marker=fresh origin=Briefing; progress none 7 3; logs; camera; button C 0 0 0 kind ContinueButton");
+    DeviceFrame();
+    EXPECT_EQ("on noSave", CallGameScript("TapScene", "Look", "C"));
+    EXPECT_EQ("", Tap("C")) << "without a saved game a tap only clicks";
+    EXPECT_EQ("level 2 mode 1 marker fresh origin Briefing", CallGameScript("TapScene", "KeeperState", ""));
+    EXPECT_EQ("", CallGameScript("TapScene", "SetProgress", "saved"));
+    DeviceFrame();
+    EXPECT_EQ("on save", CallGameScript("TapScene", "Look", "C"));
+    EXPECT_EQ("", CallGameScript("TapScene", "SetProgress", "none"));
+    DeviceFrame();
+    EXPECT_EQ("on noSave", CallGameScript("TapScene", "Look", "C"));
+    EXPECT_EQ("", CallGameScript("TapScene", "SetProgress", "saved"));
+    EXPECT_EQ("2:load Battlefield", Tap("C"));
+    EXPECT_EQ("level 7 mode 3 marker restore origin Briefing", CallGameScript("TapScene", "KeeperState", ""));
+}
+
+// The prompt waits (shown, for a tap) only for a fresh first level; every
+// other start begins at once, and either way the level begins once and
+// the prompt is gone.
+TEST_F(TouchButtonTest, TheStartPromptWaitsOnlyForAFreshFirstLevelAndBeginsTheLevelOnce)
+{
+    struct PromptCase
+    {
+        const char* keeper;
+        bool waits;
+    };
+    const std::vector<PromptCase> cases = {
+        { "level=1 marker=fresh", true },
+        { "level=1 marker=restore", false },
+        { "level=2 marker=fresh", false },
+        { "level=9 marker=restore", false },
+        { "level=1 marker=levelWon", true },
+    };
+    for (const PromptCase& c : cases)
+    {
+        SCOPED_TRACE(c.keeper);
+        Build(std::string("keeper ") + c.keeper + "; controller; camera; button S 0 0 0 hidden kind LevelStartPrompt");
+        if (c.waits)
+        {
+            EXPECT_EQ("", Timeline({ kNone, kNone }));
+            EXPECT_EQ("on none", CallGameScript("TapScene", "Look", "S"));
+            EXPECT_EQ("LivesText False MoneyText False WaveText False", CallGameScript("TapScene", "Hud", ""));
+            EXPECT_EQ("2:level begun", Timeline({ Down(), Up() }));
+        }
+        else
+        {
+            EXPECT_EQ("1:level begun", Timeline({ kNone, kNone }));
+        }
+        EXPECT_EQ("gone", CallGameScript("TapScene", "Look", "S"));
+        EXPECT_EQ("LivesText True MoneyText True WaveText True", CallGameScript("TapScene", "Hud", ""));
+        EXPECT_EQ("", Timeline({ Down(), Up(), kNone })) << "begun once";
+        EXPECT_EQ("", CallGameScript("TapScene", "Clear"));
+    }
+}
+
+const char* const kPagesScene = "; logs; pages; camera; button Back -1.5 0 0 kind PageBackButton; button Next 1.5 0 0 kind PageNextButton";
+
+// Pages, the two buttons' looks and the back button's log lines after
+// each tap, from the set-up frame on.
+TEST_F(TouchButtonTest, ThePagesTurnInFourPageModeFromTheMenuOrAnyOtherOriginAndInTwoPageModeFromTheBriefing)
+{
+    struct Step
+    {
+        const char* tap;
+        const char* trace;
+        const char* display;
+        const char* back;
+        const char* next;
+    };
+    struct PagesCase
+    {
+        const char* origin;
+        std::vector<Step> steps;
+    };
+    const std::vector<Step> fourPages = {
+        { "", "", "on first", "off none", "on none" },
+        { "Next", "", "on page2", "on none", "on none" },
+        { "Next", "", "on page3", "on none", "on none" },
+        { "Next", "", "on page4", "on none", "off none" },
+        { "Next", "", "on page4", "on none", "off none" },
+        { "Back", "2:Page back: page 4|Page back: page 3", "on page3", "on none", "on none" },
+        { "Back", "2:Page back: page 3|Page back: page 2", "on page2", "on none", "on none" },
+        { "Back", "2:Page back: page 2|Page back: page 1", "on page1", "off none", "on none" },
+        { "Back", "", "on page1", "off none", "on none" },
+    };
+    const std::vector<PagesCase> cases = {
+        { "MainMenu", fourPages },
+        { "Elsewhere", fourPages },
+        { "Briefing",
+          {
+              { "", "", "on first", "off none", "on none" },
+              { "Next", "", "on page2", "on none", "on none" },
+              { "Back", "2:Page back: page 2|Page back: page 1", "on page1", "off none", "on none" },
+              { "Next", "", "on page2", "on none", "on none" },
+              { "Next", "2:load Battlefield", "on page2", "on none", "on none" },
+          } },
+    };
+    for (const PagesCase& c : cases)
+    {
+        Build(std::string("keeper origin=") + c.origin + kPagesScene);
+        for (size_t i = 0; i < c.steps.size(); ++i)
+        {
+            const Step& step = c.steps[i];
+            SCOPED_TRACE(std::string(c.origin) + " step " + std::to_string(i) + " " + step.tap);
+            const std::string trace = *step.tap ? Tap(step.tap) : Timeline({ kNone });
+            EXPECT_EQ(step.trace, trace);
+            // The buttons' looks follow the page from the frame after the
+            // press on: which button's frame runs first is the engine's.
+            DeviceFrame();
+            EXPECT_EQ(step.display, CallGameScript("TapScene", "Look", "PageDisplay"));
+            EXPECT_EQ(step.back, CallGameScript("TapScene", "Look", "Back"));
+            EXPECT_EQ(step.next, CallGameScript("TapScene", "Look", "Next"));
+        }
+        EXPECT_EQ("", CallGameScript("TapScene", "Clear"));
+    }
+}
+
+// The slide object at its pose with the first slide from the start-up
+// frame, the second and third slides and the menu at the first frames in
+// which each wait of 3.7, 3.85 and 3.75 seconds has passed since the frame
+// of its yield (frames are 1/32 s apart; the start-up runs in frame 1).
+TEST_F(TouchButtonTest, TheSlidesChangeAndTheMenuLoadsAtTheFramesTheirWaitsEnd)
+{
+    Build("logs; slides");
+    const auto firstFrameAtLeast = [](int fromFrame, double seconds) {
+        int frame = fromFrame;
+        while ((frame - fromFrame) * kFrameStep < seconds)
+            ++frame;
+        return frame;
+    };
+    const int second = firstFrameAtLeast(1, 3.7), third = firstFrameAtLeast(second, 3.85),
+              menu = firstFrameAtLeast(third, 3.75);
+    std::string changes, last;
+    for (int frame = 1; frame <= menu + 40; ++frame)
+    {
+        DeviceFrame();
+        const std::string look = CallGameScript("TapScene", "Look", "Slide(Clone)") + TakeGameTrace();
+        if (look != last)
+            changes += std::to_string(frame) + ":" + look + " ";
+        last = look;
+        if (frame == 1)
+            EXPECT_EQ("-0.0381 5.3854 8.5166 / 50 0 180", CallGameScript("TapScene", "Pose", "Slide(Clone)"));
+    }
+    EXPECT_EQ("1:on slide1 " + std::to_string(second) + ":on slide2 " + std::to_string(third) + ":on slide3 " +
+                  std::to_string(menu) + ":on slide3load MainMenu " + std::to_string(menu + 1) + ":on slide3 ",
+              changes);
+    EXPECT_EQ(120, second) << "3.7 s after start-up";
+    EXPECT_EQ(364, menu) << "11.3 s and the frames' rounding";
+}
+
+TEST_F(TouchButtonTest, TheSlidesEnumeratorEndsForGoodWhenFinishedOrDisposedAndRefusesAReset)
+{
+    EXPECT_EQ("", CallGameScript("MenuScriptTests", "TheSlidesEnumeratorEndsForGoodAndRefusesAReset"));
+}
+
+TEST_F(TouchButtonTest, TheStartLoaderOpensTheFirstSceneAndStopsTheMusic)
+{
+    Build("keeper; music clip; logs; loader");
+    EXPECT_EQ("", CallGameScript("TapScene", "StartMusicAndWatch", ""));
+    EXPECT_EQ("1:load TitleScreen music playing origin Elsewhere overlay none", Timeline({ kNone, kNone }));
+    EXPECT_EQ("paused False overlay none clones 0 music still with clip", CallGameScript("TapScene", "PauseState", ""));
 }
 } // namespace

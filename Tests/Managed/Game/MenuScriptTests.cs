@@ -1,0 +1,70 @@
+using System;
+using System.Collections.Generic;
+using ZorvaEngine;
+
+// The menu scripts' parts that need no frames: the slideshow's enumerator
+// stepped by hand, the list's rows and its release speed.
+public static class MenuScriptTests
+{
+    public static string TheSlidesEnumeratorEndsForGoodAndRefusesAReset()
+    {
+        Checks c = new Checks();
+        GameObject template = c.Make("SlideTemplate");
+        template.AddComponent("MeshRenderer");
+        IntroSlideshow show = c.Make("Show").AddComponent<IntroSlideshow>();
+        show.slidePrefab = template;
+        show.slide1Material = TapScene.NamedMaterial("one");
+        show.slide2Material = TapScene.NamedMaterial("two");
+        show.slide3Material = TapScene.NamedMaterial("three");
+
+        IntroSlides run = show.Slides();
+        c.Equal(0, run.state, "a new enumerator waits in state 0");
+        c.True(run.slide == null, "and has made nothing yet");
+        float[] waits = { 3.7f, 3.85f, 3.75f };
+        string[] looks = { "one", "two", "three" };
+        for (int step = 0; step < 3; ++step)
+        {
+            c.Row("step " + step);
+            c.True(run.MoveNext(), "the step goes on");
+            c.Equal(step + 1, run.state, "its next state");
+            WaitForSeconds wait = run.Current as WaitForSeconds;
+            c.True(wait != null, "it yields a wait");
+            c.Equal(looks[step], run.slide.renderer.sharedMaterial.name, "the slide");
+            if (wait != null)
+                c.Equal(waits[step], WaitSeconds(wait), "for its time");
+        }
+        c.Row("the last step");
+        GameObject slide = run.slide;
+        c.True(!run.MoveNext(), "the fourth step finishes");
+        c.Equal(-1, run.state, "finished");
+        c.True(!run.MoveNext() && run.state == -1, "a finished enumerator stays finished");
+        c.Same(slide, run.slide, "the slide object is left to the scene change");
+        ZorvaEngine.Object.DestroyImmediate(slide);
+
+        c.Row("disposed");
+        IntroSlides disposed = show.Slides();
+        disposed.Dispose();
+        c.True(!disposed.MoveNext(), "a disposed enumerator returns false");
+        c.True(disposed.slide == null, "and made nothing");
+        IntroSlides midway = show.Slides();
+        midway.MoveNext();
+        midway.Dispose();
+        c.True(!midway.MoveNext(), "disposed between steps it returns false");
+        c.Equal("one", midway.slide.renderer.sharedMaterial.name, "and changes no slide");
+        ZorvaEngine.Object.DestroyImmediate(midway.slide);
+
+        c.Row("reset");
+        c.RaisesType(typeof(NotSupportedException), () => show.Slides().Reset(), "a reset");
+        return c.Report();
+    }
+
+    static float WaitSeconds(WaitForSeconds wait)
+    {
+        foreach (System.Reflection.FieldInfo f in typeof(WaitForSeconds).GetFields(System.Reflection.BindingFlags.Instance |
+                                                                                  System.Reflection.BindingFlags.NonPublic |
+                                                                                  System.Reflection.BindingFlags.Public))
+            if (f.FieldType == typeof(float))
+                return (float)f.GetValue(wait);
+        return float.NaN;
+    }
+}
