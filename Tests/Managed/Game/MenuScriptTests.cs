@@ -67,4 +67,59 @@ public static class MenuScriptTests
                 return (float)f.GetValue(wait);
         return float.NaN;
     }
+
+    // The release speed: whole pixels per second toward zero; no speed for
+    // a step of no (or negative) time; the int range's ends beyond it.
+    public static string TheReleaseSpeedIsWholeBoundedAndZeroWithoutTime()
+    {
+        Checks c = new Checks();
+        object[][] cases = {
+            new object[] { 10f, 0.02f, 500f },
+            new object[] { -10f, 0.02f, -500f },
+            new object[] { 10f, 0.03f, 333f },
+            new object[] { -10f, 0.03f, -333f },
+            new object[] { 10f, 0f, 0f },
+            new object[] { 10f, -0f, 0f },
+            new object[] { -10f, -0.5f, 0f },
+            new object[] { 10f, float.NaN, 0f },
+            new object[] { 1e30f, 1e-30f, (float)int.MaxValue },
+            new object[] { -1e30f, 1e-30f, (float)int.MinValue },
+            new object[] { 10f, float.Epsilon, (float)int.MaxValue },
+            new object[] { 10f, float.PositiveInfinity, 0f },
+        };
+        foreach (object[] row in cases)
+        {
+            float change = (float)row[0], seconds = (float)row[1];
+            c.Row(change + " over " + seconds);
+            c.Equal((float)row[2], ScrollListScreen.ReleaseSpeed(change, seconds), "speed");
+        }
+        return c.Report();
+    }
+
+    // 40 rows of different first texts; the categories A, B, C in turn
+    // with the three extra Cs and the last A, 13, 12 and 15 of them.
+    public static string TheFortyRowsHaveTheirTextsAndCategories()
+    {
+        Checks c = new Checks();
+        string a = ScrollListScreen.CategoryA, b = ScrollListScreen.CategoryB, cc = ScrollListScreen.CategoryC;
+        Dictionary<string, int> counts = new Dictionary<string, int> { { a, 0 }, { b, 0 }, { cc, 0 } };
+        List<string> firsts = new List<string>();
+        string pattern = "";
+        for (int row = 1; row <= ScrollListScreen.RowCount; ++row)
+        {
+            string second = ScrollListScreen.SecondText(row);
+            counts[second] += 1;
+            pattern += second == a ? "A" : second == b ? "B" : second == cc ? "C" : "?";
+            if (!firsts.Contains(ScrollListScreen.FirstText(row)))
+                firsts.Add(ScrollListScreen.FirstText(row));
+        }
+        c.Equal(40, ScrollListScreen.RowCount, "rows");
+        c.Equal(40, firsts.Count, "different first texts");
+        c.Equal("ABCABCABCABC" + "C" + "ABCABCABC" + "C" + "ABCABC" + "C" + "ABCABCABC" + "A", pattern, "categories by row");
+        c.Equal(13, counts[a], "A rows");
+        c.Equal(12, counts[b], "B rows");
+        c.Equal(15, counts[cc], "C rows");
+        c.True(a != b && b != cc && a != cc, "three different category texts");
+        return c.Report();
+    }
 }

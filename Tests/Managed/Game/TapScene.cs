@@ -151,6 +151,11 @@ public static class TapScene
                 show.slide3Material = NamedMaterial("slide3");
                 continue;
             }
+            if (w[0] == "list")
+            {
+                Made(new GameObject("List", typeof(ScrollListScreen)));
+                continue;
+            }
             if (w[0] == "loader")
             {
                 Made(new GameObject("Loader", typeof(StartSceneLoader)));
@@ -291,6 +296,13 @@ public static class TapScene
         foreach (string name in new string[] { "LivesText", "MoneyText", "WaveText" })
             s += (s.Length > 0 ? " " : "") + name + " " + GameObject.Find(name).GetComponent<GUIText>().enabled;
         return s;
+    }
+
+    // The list's scroll position (y) and coasting speed.
+    public static string ListState(string unused)
+    {
+        ScrollListScreen list = GameObject.Find("List").GetComponent<ScrollListScreen>();
+        return Number(list.scrollPosition.y) + " " + Number(list.scrollVelocity);
     }
 
     public static string SetProgress(string saved)

@@ -3,6 +3,7 @@
 // small physics scene of box colliders built by Tests/Managed/Game/TapScene.cs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <utility>
@@ -605,11 +606,161 @@ TEST_F(TouchButtonTest, TheSlidesEnumeratorEndsForGoodWhenFinishedOrDisposedAndR
     EXPECT_EQ("", CallGameScript("MenuScriptTests", "TheSlidesEnumeratorEndsForGoodAndRefusesAReset"));
 }
 
+TEST(ScrollListRulesTest, TheReleaseSpeedIsWholeBoundedAndZeroWithoutTime)
+{
+    EXPECT_EQ("", CallGameScript("MenuScriptTests", "TheReleaseSpeedIsWholeBoundedAndZeroWithoutTime"));
+}
+
+TEST(ScrollListRulesTest, TheFortyRowsHaveTheirTextsAndCategories)
+{
+    EXPECT_EQ("", CallGameScript("MenuScriptTests", "TheFortyRowsHaveTheirTextsAndCategories"));
+}
+
 TEST_F(TouchButtonTest, TheStartLoaderOpensTheFirstSceneAndStopsTheMusic)
 {
     Build("keeper; music clip; logs; loader");
     EXPECT_EQ("", CallGameScript("TapScene", "StartMusicAndWatch", ""));
     EXPECT_EQ("1:load TitleScreen music playing origin Elsewhere overlay none", Timeline({ kNone, kNone }));
     EXPECT_EQ("paused False overlay none clones 0 music still with clip", CallGameScript("TapScene", "PauseState", ""));
+}
+
+// The list's drag and release on the device: touches reported at chosen
+// times. The device keeps timestamps in floats, so the releases take
+// times that floats hold exactly (the Part-style 10 pixels over 0.02 s is
+// checked on the speed's own routine).
+class ScrollListTouchTest : public TouchButtonTest
+{
+protected:
+    void SetUp() override
+    {
+        TouchButtonTest::SetUp();
+        Build("list");
+        DeviceFrame();
+    }
+    // Reports the changes at the time, runs a frame, answers "y speed".
+    std::string At(double time, const FrameTouches& changes)
+    {
+        if (!changes.empty())
+            Report(changes, time);
+        DeviceFrame();
+        return CallGameScript("TapScene", "ListState", "");
+    }
+    std::vector<float> State() { return ProbeFloats(CallGameScript("TapScene", "ListState", "")); }
+    // A fresh list, every finger of the last case lifted first.
+    void NewList()
+    {
+        Report({ Finger(0, kTouchPhaseEnded), Finger(1, kTouchPhaseEnded) }, 9.0);
+        DeviceFrame();
+        DeviceFrame();
+        EXPECT_EQ("", CallGameScript("TapScene", "Clear"));
+        Build("list");
+        DeviceFrame();
+    }
+    // A finger down at y 240 at time 1, moved to y 200 at time 2 (40 up
+    // the screen), then moved `change` points further up and lifted
+    // `seconds` later, within one frame: the screen reports a lifted
+    // finger where it last moved, so the release frame's touch carries the
+    // last move.
+    std::string Release(float change, double seconds)
+    {
+        At(1.0, Down(160, 240));
+        At(2.0, Move(160, 200));
+        Report(Move(160, 200 - change), 2.0 + seconds);
+        return At(2.0 + seconds, Up(160, 200 - change));
+    }
+};
+
+TEST_F(ScrollListTouchTest, OneFingerDragsTheListByItsMovesAndNothingMovesItWithoutTouches)
+{
+    EXPECT_EQ("0 0", At(0.5, kNone)) << "still without touches";
+    EXPECT_EQ("0 0", At(1.0, Down(160, 240)));
+    EXPECT_EQ("40 0", At(1.1, Move(160, 200)));
+    EXPECT_EQ("90 0", At(1.2, Move(160, 150)));
+    EXPECT_EQ("70 0", At(1.3, Move(160, 170)));
+    EXPECT_EQ("70 0", At(1.4, kNone)) << "held still";
+    EXPECT_EQ("70 0", At(1.5, { Finger(0, kTouchPhaseMoved, 160, 170), Finger(1, kTouchPhaseBegan, 100, 100) }));
+    EXPECT_EQ("70 0", At(1.6, { Finger(0, kTouchPhaseMoved, 160, 100), Finger(1, kTouchPhaseMoved, 100, 30) }))
+        << "two fingers do not drag";
+}
+
+TEST_F(ScrollListTouchTest, AReleaseCoastsOnlyAfterAMoveOfTenPixelsAtItsWholeSpeedAndNeverAfterAStepOfNoTime)
+{
+    struct ReleaseCase
+    {
+        float change;
+        double seconds;
+        float speed;
+    };
+    const std::vector<ReleaseCase> cases = {
+        { 9, 1.0 / 64, 0 },
+        { 10, 1.0 / 64, 640 },
+        { -10, 1.0 / 64, -640 },
+        { 9.5f, 1.0 / 64, 0 },
+        { 75, 0.25, 300 },
+        { 13, 1.0 / 64, 832 },
+        { 10, 3.0 / 64, 213 },
+        // The same time as the move before: no finite speed, so none.
+        { 40, 0, 0 },
+    };
+    for (const ReleaseCase& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.change) + " over " + std::to_string(c.seconds));
+        NewList();
+        const std::vector<float> state = ProbeFloats(Release(c.change, c.seconds));
+        ASSERT_EQ(2u, state.size());
+        EXPECT_EQ(40, state[0]) << "the release itself does not move the list";
+        EXPECT_EQ(c.speed, state[1]);
+    }
+}
+
+// After a flick of 300 pixels per second the list coasts for a quarter
+// second, the speed falling linearly over half a second and dropping to 0
+// halfway: over frames of 1/32 s it moves by the sum below, near the
+// 300 x 0.25 x 0.75 = 56.25 of a smooth fall, and then stops.
+TEST_F(ScrollListTouchTest, AFlickCoastsAQuarterSecondAndStopsWhileANewTouchStopsItAndTwoFingersDoNot)
+{
+    double expected = 0;
+    for (int k = 1; k <= 8; ++k)
+        expected += 300.0 * (1.0 - k / 16.0) / 32.0;
+    struct FlickCase
+    {
+        const char* what;
+        FrameTouches third;
+        bool stops;
+    };
+    const std::vector<FlickCase> cases = {
+        { "left alone", kNone, false },
+        { "a finger landing", { Finger(0, kTouchPhaseBegan, 50, 50) }, true },
+        { "two fingers landing", { Finger(0, kTouchPhaseBegan, 50, 50), Finger(1, kTouchPhaseBegan, 80, 80) }, false },
+    };
+    for (const FlickCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        NewList();
+        EXPECT_EQ("40 300", Release(75, 0.25));
+        std::vector<float> ys;
+        for (int frame = 1; frame <= 12; ++frame)
+        {
+            if (frame == 3 && !c.third.empty())
+                Report(c.third, 3.0);
+            DeviceFrame();
+            const std::vector<float> state = State();
+            ys.push_back(state.empty() ? NAN : state[0]);
+        }
+        if (c.stops)
+        {
+            EXPECT_LT(40, ys[1]) << "coasting before the touch";
+            for (int frame = 3; frame <= 12; ++frame)
+                EXPECT_EQ(ys[1], ys[frame - 1]) << "still from the touch's frame on, frame " << frame;
+            continue;
+        }
+        EXPECT_NEAR(40 + expected, ys[7], 1e-3) << "after eight frames";
+        EXPECT_NEAR(56.25, ys[7] - 40, 3);
+        for (int frame = 9; frame <= 12; ++frame)
+            EXPECT_EQ(ys[7], ys[frame - 1]) << "stopped, frame " << frame;
+        for (int frame = 2; frame <= 8; ++frame)
+            EXPECT_LT(ys[frame - 2], ys[frame - 1]) << "moving, frame " << frame;
+        EXPECT_EQ(0, State()[1]) << "the speed gone";
+    }
 }
 } // namespace
