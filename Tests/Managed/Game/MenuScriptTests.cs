@@ -123,3 +123,36 @@ public static class MenuScriptTests
         return c.Report();
     }
 }
+
+// Gives the list on its own object styles that draw a box (a picture
+// background) and a picture, and reads and sets its scroll position, for
+// the native GUI tests.
+public class ScrollListScreenProbe : MonoBehaviour
+{
+    public double[] Configure(double[] a)
+    {
+        ScrollListScreen list = GetComponent<ScrollListScreen>();
+        Texture2D look = new Texture2D(4, 4);
+        list.firstTextStyle = BoxStyle(look, 30);
+        list.secondTextStyle = BoxStyle(look, 20);
+        list.pictureStyle = BoxStyle(look, 50);
+        list.picture = new Texture2D(8, 8);
+        list.scrollPosition = new Vector2(0, (float)a[0]);
+        return new double[0];
+    }
+
+    static GUIStyle BoxStyle(Texture2D background, float height)
+    {
+        GUIStyle style = new GUIStyle();
+        style.normal.background = background;
+        style.fixedHeight = height;
+        style.fixedWidth = height * 2;
+        return style;
+    }
+
+    public double[] State(double[] a)
+    {
+        ScrollListScreen list = GetComponent<ScrollListScreen>();
+        return new double[] { list.scrollPosition.x, list.scrollPosition.y };
+    }
+}
