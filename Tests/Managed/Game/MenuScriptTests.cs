@@ -58,6 +58,35 @@ public static class MenuScriptTests
         return c.Report();
     }
 
+    // The music player: the last woken instance plays its clip on its
+    // source and stops it; without an instance (none yet, or destroyed) or
+    // without a source both calls do nothing.
+    public static string TheMusicPlayerPlaysAndStopsItsInstancesSourceOnly()
+    {
+        Checks c = new Checks();
+        AudioClip clip = TapScene.Clip();
+        MusicPlayer.instance = null;
+        c.True(Checks.Raised(MusicPlayer.PlayMusic) == null && Checks.Raised(MusicPlayer.StopMusic) == null, "no instance: nothing");
+        GameObject silent = c.Make("Silent");
+        silent.AddComponent<MusicPlayer>().clip = clip;
+        c.True(Checks.Raised(MusicPlayer.PlayMusic) == null && Checks.Raised(MusicPlayer.StopMusic) == null, "no source: nothing");
+        GameObject first = c.Make("First", typeof(AudioSource));
+        first.audio.playOnAwake = false;
+        first.AddComponent<MusicPlayer>().clip = clip;
+        GameObject second = c.Make("Second", typeof(AudioSource));
+        second.audio.playOnAwake = false;
+        second.AddComponent<MusicPlayer>().clip = clip;
+        MusicPlayer.PlayMusic();
+        c.True(second.audio.isPlaying && second.audio.clip == clip, "the last woken plays its clip");
+        c.True(!first.audio.isPlaying && first.audio.clip == null, "the other is left alone");
+        MusicPlayer.StopMusic();
+        c.True(!second.audio.isPlaying, "stopped");
+        ZorvaEngine.Object.DestroyImmediate(second);
+        c.True(Checks.Raised(MusicPlayer.PlayMusic) == null, "a destroyed instance: nothing");
+        c.True(!first.audio.isPlaying, "and no other player takes over");
+        return c.Report();
+    }
+
     static float WaitSeconds(WaitForSeconds wait)
     {
         foreach (System.Reflection.FieldInfo f in typeof(WaitForSeconds).GetFields(System.Reflection.BindingFlags.Instance |

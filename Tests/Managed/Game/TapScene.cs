@@ -67,6 +67,18 @@ public static class TapScene
     static bool s_WatchLoads;
     static AudioClip s_Clip;
 
+    // The engine's id of the object's collider, for the native test to
+    // reshape it.
+    public static string ColliderID(string name)
+    {
+        return GameObject.Find(name).collider.GetInstanceID().ToString(CultureInfo.InvariantCulture);
+    }
+
+    public static AudioClip Clip()
+    {
+        return s_Clip;
+    }
+
     public static string Number(float value)
     {
         return value.ToString("R", CultureInfo.InvariantCulture);
@@ -187,6 +199,8 @@ public static class TapScene
             GameObject go = Cube(w[1], new Vector3(float.Parse(w[2], CultureInfo.InvariantCulture),
                                                    float.Parse(w[3], CultureInfo.InvariantCulture),
                                                    float.Parse(w[4], CultureInfo.InvariantCulture)));
+            if (flags.Contains("owncam"))
+                go.AddComponent("Camera");
             if (go.collider == null)
                 return "the cube has no collider";
             if (flags.Contains("bare"))

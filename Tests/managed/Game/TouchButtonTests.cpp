@@ -16,6 +16,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsRaycast.h"
+#include "Runtime/Dynamics/ShapeColliders.h"
 #include "Runtime/Input/KeyNames.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -231,6 +232,7 @@ TEST_F(TouchButtonTest, ATapArmsOnItsTouchDownFrameAndPressesInTheNextFrameAtTha
         { "a hidden button", "camera; button A 0 0 0 hidden", Frames({ Down(), Up() }, 3), "1:A set up" },
         { "a button without a renderer", "camera; button A 0 0 0 bare", Frames({ Down(), Up() }, 3), "1:A set up" },
         { "no camera at all", "button A 0 0 0", Frames({ Down(), Up() }, 3), "1:A set up" },
+        { "behind the main camera", "camera; button A 0 0 -20", Frames({ Down(), Up() }, 3), "1:A set up" },
     };
     for (const TimelineCase& c : cases)
     {
@@ -243,6 +245,23 @@ TEST_F(TouchButtonTest, ATapArmsOnItsTouchDownFrameAndPressesInTheNextFrameAtTha
         Report({ Finger(0, kTouchPhaseEnded) }, 10.0);
         DeviceFrame();
         DeviceFrame();
+    }
+}
+
+// A button's own camera comes before the main camera: the button stands
+// behind the main camera, its box moved ahead of its own camera.
+TEST_F(TouchButtonTest, AButtonsOwnCameraCastsTheRayBeforeTheMainCamera)
+{
+    for (const char* scene : { "camera; button A 0 0 -20 owncam", "button A 0 0 -20 owncam" })
+    {
+        SCOPED_TRACE(scene);
+        Build(scene);
+        const int id = std::stoi(CallGameScript("TapScene", "ColliderID", "A"));
+        BoxCollider* box = dynamic_cast<BoxCollider*>(Object::FindInstanceInMemory(id));
+        ASSERT_NE(nullptr, box);
+        box->SetCenter(Vector3f(0, 0, 2.5f));
+        EXPECT_EQ("1:A set up 2:A pressed at 160,240|A frame", Timeline({ Down(), Up() }));
+        EXPECT_EQ("", CallGameScript("TapScene", "Clear"));
     }
 }
 
@@ -614,6 +633,12 @@ TEST(ScrollListRulesTest, TheReleaseSpeedIsWholeBoundedAndZeroWithoutTime)
 TEST(ScrollListRulesTest, TheFortyRowsHaveTheirTextsAndCategories)
 {
     EXPECT_EQ("", CallGameScript("MenuScriptTests", "TheFortyRowsHaveTheirTextsAndCategories"));
+}
+
+TEST_F(TouchButtonTest, TheMusicPlayerPlaysAndStopsItsInstancesSourceOnly)
+{
+    UseClip();
+    EXPECT_EQ("", CallGameScript("MenuScriptTests", "TheMusicPlayerPlaysAndStopsItsInstancesSourceOnly"));
 }
 
 TEST_F(TouchButtonTest, TheStartLoaderOpensTheFirstSceneAndStopsTheMusic)
