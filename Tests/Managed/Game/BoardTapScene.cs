@@ -6,13 +6,16 @@ using ZorvaEngine;
 // A small physics scene of the board's touch scripts for the native touch
 // tests, on the tap scene's camera and unit cubes (a main camera at
 // (0, 0, -10) looking along +z). One object per ';':
-//   "camera" | "controller" | "NAME X Y Z CLASS [hidden]"
+//   "camera" | "controller" | "board" | "NAME X Y Z CLASS [hidden]"
 // CLASS is the script on the cube: PauseToggle, SpeedToggle,
 // NextWaveButton, TouchLoadLevel, NamedLoadLevel (aimed at objects named
 // "StartBoard"), UnitTouch (the cube is a unit of kind 11 with its range
 // and buttons), UnitSellButton (the cube is a button two levels below a
 // unit of kind 11) or none. "controller" makes the level controller with
-// an open board, and a note of its hub's events.
+// an open board, and a note of its hub's events; "board" the board's
+// surface, a flat box under the whole screen whose front lies at z 4.5,
+// and the palette's highlight. CLASS BuildPaletteItem makes a palette
+// item named NAME with a prefab for every item.
 public static class BoardTapScene
 {
     static Checks s_Checks;
@@ -46,6 +49,18 @@ public static class BoardTapScene
                 s_Controller = BoardTouchSupport.Controller(Made(), out grid, out s_Note);
                 continue;
             }
+            if (w[0] == "board")
+            {
+                string surface = TapScene.Build("button " + BuildPaletteItem.BoardSurfaceName + " 0 0 5");
+                if (surface != "")
+                    return surface;
+                GameObject board = GameObject.Find(BuildPaletteItem.BoardSurfaceName);
+                ZorvaEngine.Object.DestroyImmediate(board.GetComponent<TouchButton>());
+                board.transform.localScale = new Vector3(60, 60, 1);
+                GameObject highlight = BoardTouchSupport.Shown(Made(), GameConstants.paletteObjectName, null);
+                highlight.renderer.enabled = false;
+                continue;
+            }
             if (w.Length < 5)
                 return "bad part: " + part;
             string cube = TapScene.Build("button " + w[0] + " " + w[1] + " " + w[2] + " " + w[3]);
@@ -69,6 +84,30 @@ public static class BoardTapScene
         {
             case "none":
                 return "";
+            case "BuildPaletteItem":
+            {
+                BuildPaletteItem item = go.AddComponent<BuildPaletteItem>();
+                for (int k = 0; k < 6; ++k)
+                {
+                    int code = GameConstants.ItemCodeForName(GameConstants.buildItemNames[k]);
+                    string name = "Prefab" + code;
+                    GameObject prefab = GameObject.Find(name);
+                    if (prefab == null)
+                    {
+                        prefab = c.Make(name);
+                        prefab.transform.position = new Vector3(100, 100, 100);
+                        prefab.AddComponent<PlacedUnit>().SetType(code);
+                        GameObject footprint = BoardTouchSupport.Shown(c, GameController.MarkerNames[0], prefab.transform);
+                        footprint.renderer.sharedMaterial = BoardToggleTests.Look("footprint");
+                        BoardTouchSupport.Shown(c, GameController.MarkerNames[1], prefab.transform);
+                        BoardTouchSupport.Shown(c, GameController.MarkerNames[2], prefab.transform);
+                        if (code == 26)
+                            BoardTouchSupport.Shown(c, GameController.OptionalMarkerName, prefab.transform);
+                    }
+                    item.itemPrefabs[k] = prefab;
+                }
+                return "";
+            }
             case "PauseToggle":
             {
                 PauseToggle toggle = go.AddComponent<PauseToggle>();
@@ -144,12 +183,99 @@ public static class BoardTapScene
             }
             case "sales":
                 return GameState.moneyThisWave + " " + ZorvaEngine.Object.FindObjectsOfType(typeof(PlacedUnit)).Length;
+            case "preview":
+                return Preview(w[1]);
+            case "palette":
+            {
+                BuildPaletteItem item = GameObject.Find(w[1]).GetComponent<BuildPaletteItem>();
+                return item.selectedCode + " " + (item.dragging ? "dragging" : "idle") + " highlight "
+                       + GameObject.Find(GameConstants.paletteObjectName).renderer.enabled;
+            }
             case "events":
                 return s_Note == null ? "no controller" : s_Note.Joined();
             case "wave":
                 return s_Controller.readyForNextWave + " " + GameObject.Find(w[1]).renderer.enabled;
         }
         return "no probe " + what;
+    }
+
+    // The clone of the prefab of that code: its place and tint, its
+    // markers shown, its kind; the money of this wave.
+    static string Preview(string code)
+    {
+        GameObject clone = GameObject.Find("Prefab" + code + "(Clone)");
+        if (clone == null)
+            return "none " + GameState.moneyThisWave;
+        Vector3 p = clone.transform.position;
+        Color tint = clone.transform.Find(GameController.MarkerNames[0]).gameObject.renderer.sharedMaterial.primaryColor;
+        string markers = "";
+        foreach (Transform child in clone.transform)
+            markers += child.gameObject.renderer.enabled ? "1" : "0";
+        string look = tint == GameConstants.PlaceableTint() ? "green" : (tint == GameConstants.BlockedTint() ? "red" : "untinted");
+        return TapScene.Number(p.x) + " " + TapScene.Number(p.y) + " " + TapScene.Number(p.z) + " " + look + " " + markers + " kind "
+               + clone.GetComponent<PlacedUnit>().GetType() + " " + GameState.moneyThisWave;
+    }
+
+    // The touch point (from the screen's top left) whose ray meets the
+    // board's front at the centre of the cell.
+    public static string ScreenPoint(string cell)
+    {
+        string[] w = cell.Split(' ');
+        Vector2 centre = MapGrid.CellToWorld(new Vector2(int.Parse(w[0]), int.Parse(w[1])));
+        Vector3 s = Camera.main.WorldToScreenPoint(new Vector3(centre.x, centre.y, 4.5f));
+        return TapScene.Number(s.x) + " " + TapScene.Number(Screen.height - s.y);
+    }
+
+    // Where the palette item's last ray met the board's surface.
+    public static string BoardHit(string name)
+    {
+        BuildPaletteItem item = GameObject.Find(name).GetComponent<BuildPaletteItem>();
+        foreach (RaycastHit hit in item.hits)
+            if (hit.collider != null && hit.collider.gameObject.name == BuildPaletteItem.BoardSurfaceName)
+                return TapScene.Number(hit.point.x) + " " + TapScene.Number(hit.point.y);
+        return "no board hit";
+    }
+
+    // Column 10 walled but for one row: the route's only way through.
+    public static string WallWithGap(string row)
+    {
+        MapGrid grid = (MapGrid)s_Controller.grid;
+        int gap = int.Parse(row);
+        for (int y = 0; y < BoardSupport.Rows; ++y)
+            if (y != gap)
+                grid.BlockCell(new Vector2(10, y));
+        grid.FindSpawnPath(false);
+        return "";
+    }
+
+    // The native test's clip as the palette items' snap sound, on a source
+    // of their own.
+    public static void UseSnapClip(AudioClip clip)
+    {
+        foreach (BuildPaletteItem item in (BuildPaletteItem[])ZorvaEngine.Object.FindObjectsOfType(typeof(BuildPaletteItem)))
+        {
+            item.gameObject.AddComponent("AudioSource");
+            item.snapClip = clip;
+        }
+    }
+
+    public static string BlockCell(string cell)
+    {
+        string[] w = cell.Split(' ');
+        ((MapGrid)s_Controller.grid).BlockCell(new Vector2(int.Parse(w[0]), int.Parse(w[1])));
+        return "";
+    }
+
+    public static string CellBlocked(string cell)
+    {
+        string[] w = cell.Split(' ');
+        return ((MapGrid)s_Controller.grid).IsCellBlocked(int.Parse(w[0]), int.Parse(w[1])).ToString();
+    }
+
+    public static string SetFunds(string funds)
+    {
+        BoardTouchSupport.SetFunds(int.Parse(funds), 0);
+        return "";
     }
 
     // Every event of the controller's hub said in the log from now on.
