@@ -195,6 +195,8 @@ public static class BoardTapScene
                 return s_Note == null ? "no controller" : s_Note.Joined();
             case "wave":
                 return s_Controller.readyForNextWave + " " + GameObject.Find(w[1]).renderer.enabled;
+            case "none":
+                return "";
         }
         return "no probe " + what;
     }

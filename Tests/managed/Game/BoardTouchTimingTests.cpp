@@ -147,4 +147,40 @@ TEST_F(BoardTouchTimingTest, TouchLoadLevelAsksForBuildIndexOneThenStartsANewGam
     }
     EXPECT_EQ("load 1|game event 9|game event 11|game event 7|game event 8", lines);
 }
+
+// The scene buttons of the touch-button family write their line, then ask
+// for their scene (which this host has not, and says so); the inert one
+// only shows its pressed look.
+TEST_F(BoardTouchTimingTest, SceneButtonsLogTheirLineThenAskForTheirSceneAndTheInertButtonOnlyLooksPressed)
+{
+    const struct
+    {
+        const char* kind;
+        const char* lines;
+    } cases[] = {
+        { "NoteThenLoadButton", "Load menu|load LevelSelect" },
+        { "LogThenLoadButton", "Restart|load TitleScreen" },
+        { "InertTouchButton", "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        ASSERT_EQ("", CallGameScript("TapScene", "Build", std::string("camera; button A 0 0 0 material kind ") + c.kind));
+        LogCapture log;
+        Timeline(Frames({ Down(), Up() }, 3), "none");
+        std::string lines;
+        for (const CapturedLogEntry& entry : log.Entries())
+        {
+            std::string line = entry.message.substr(0, entry.message.find('\n'));
+            const size_t quote = line.find("Level '");
+            if (quote == 0)
+                line = "load " + line.substr(7, line.find('\'', 7) - 7);
+            lines += (lines.empty() ? "" : "|") + line;
+        }
+        EXPECT_EQ(c.lines, lines);
+        EXPECT_EQ("armed False material Pressed", CallGameScript("TapScene", "State", "A"));
+        EXPECT_EQ("", CallGameScript("BoardTapScene", "Clear"));
+        Settle();
+    }
+}
 }
