@@ -158,7 +158,8 @@ public static class PaletteTests
         GameObject drawer = kept.Make(BuildPaletteItem.SlidePanelName);
         drawer.transform.position = new Vector3(1f, 2f, 3f);
         GameObject go = kept.Make("SlideDriver");
-        go.AddComponent<BuildPaletteItem>();
+        // The item's own frame needs input, which this host has not.
+        go.AddComponent<BuildPaletteItem>().enabled = false;
         go.AddComponent<SlideDriver>();
         return "";
     }

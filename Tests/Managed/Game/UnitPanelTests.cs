@@ -186,6 +186,8 @@ public static class UnitPanelTests
                 c.Equal(false, replacement.transform.Find(name).gameObject.renderer.enabled, name + " hidden");
         }
         oldUnit = unit;
+        // The frame that removes the old unit runs without input.
+        panel.enabled = false;
         return "";
     }
 
@@ -248,6 +250,8 @@ public static class UnitPanelTests
         }
         c.Equal(false, grid.IsCellBlockedAt(at), "the cell freed");
         oldUnit = unit;
+        // The frame that removes the old unit runs without input.
+        panel.enabled = false;
         return "";
     }
 

@@ -19,6 +19,12 @@ public class PanelOpenButton : MonoBehaviour
     [System.NonSerialized] public RaycastHit[] hits;
     [System.NonSerialized] public Ray ray;
 
+    void Update()
+    {
+        if (TouchCheck.Press(this, ref ray, out hits) && TouchCheck.HitsOwn(hits, gameObject, true) && !IsPanelOpen())
+            OpenPanel();
+    }
+
     public static bool IsPanelOpen()
     {
         return openPanel != null;

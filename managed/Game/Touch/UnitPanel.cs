@@ -58,6 +58,11 @@ public class UnitPanel : MonoBehaviour
             FindParts();
     }
 
+    void Update()
+    {
+        HandleTouch();
+    }
+
     public void Show(string panelMode, GameObject unit, GameObject first, GameObject second)
     {
         mode = panelMode;
@@ -173,6 +178,19 @@ public class UnitPanel : MonoBehaviour
     private static void SetLine(GameObject line, string text)
     {
         line.GetComponent<GUIText>().text = text;
+    }
+
+    // Every frame: the texts while shown, then the release check.
+    public void HandleTouch()
+    {
+        if (shown)
+            RefreshTexts();
+        RaycastHit[] found;
+        if (!TouchCheck.Release(this, ref pressed, ref ray, out found))
+            return;
+        touched = true;
+        hits = found;
+        ActOnHits(hits);
     }
 
     // The first enabled panel button among the hits decides; a touch that

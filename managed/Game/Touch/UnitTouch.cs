@@ -34,6 +34,14 @@ public class UnitTouch : MonoBehaviour
     public static int StepFrom(int step) { return upgradeSteps[step, 0]; }
     public static int StepTo(int step) { return upgradeSteps[step, 1]; }
 
+    void Update()
+    {
+        if (PauseToggle.paused)
+            return;
+        if (TouchCheck.Release(this, ref pressed, ref ray, out hits))
+            ApplyTouch(TouchCheck.HitsOwn(hits, gameObject, true));
+    }
+
     // What a release does once the check has said whether it hit the unit.
     public void ApplyTouch(bool onUnit)
     {
