@@ -301,7 +301,7 @@ public static class FireRoutineTests
     }
 
     // The test's own lerp, in double from the single-precision ends.
-    static Vector3 Lerp(Vector3 a, Vector3 b, float t)
+    internal static Vector3 Lerp(Vector3 a, Vector3 b, float t)
     {
         return new Vector3((float)(a.x + ((double)b.x - a.x) * t), (float)(a.y + ((double)b.y - a.y) * t),
                            (float)(a.z + ((double)b.z - a.z) * t));
