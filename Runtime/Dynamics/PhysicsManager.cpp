@@ -11,6 +11,7 @@
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -792,7 +793,9 @@ void FillRaycastHitFromRaycast(RaycastHit& hit, const NxRaycastHit& from)
 {
     hit.point = FromNx(from.worldImpact);
     hit.normal = FromNx(from.worldNormal);
+    hit.faceID = from.faceID;
     hit.distance = from.distance;
+    hit.barycentric = Vector2f(from.u, from.v);
     hit.collider = static_cast<Component*>(static_cast<Collider*>(from.shape->userData));
 }
 
@@ -800,7 +803,9 @@ void FillRaycastHitFromSweep(RaycastHit& hit, const NxSweepQueryHit& from, float
 {
     hit.point = FromNx(from.point);
     hit.normal = FromNx(from.normal);
+    hit.faceID = from.faceID;
     hit.distance = from.t * length;
+    hit.barycentric = Vector2f(0.0f, 0.0f);
     hit.collider = static_cast<Component*>(static_cast<Collider*>(from.hitShape->userData));
 }
 
@@ -970,4 +975,21 @@ bool Collider::Raycast(const Ray& ray, float distance, RaycastHit& hit)
         return false;
     FillRaycastHitFromRaycast(hit, kitHit);
     return true;
+}
+
+Vector2f MeshTriangleTexCoord(const Mesh& mesh, const Vector2f& uv, int64_t face, int channel)
+{
+    const Vector2f none(0.0f, 0.0f);
+    const Mesh::MeshArray<uint32_t>& triangles = mesh.GetCollisionTriangles();
+    // In 64 bits neither 3 x face + 2 nor a negative face can wrap into the list.
+    if (face < 0 || face > (int64_t)(triangles.size() / 3) - 1)
+        return none;
+    const Mesh::MeshArray<Vector2f>& texCoords =
+        channel == 1 && !mesh.GetUV2().empty() ? mesh.GetUV2() : mesh.GetUV();
+    const size_t first = (size_t)face * 3;
+    const uint32_t i0 = triangles[first], i1 = triangles[first + 1], i2 = triangles[first + 2];
+    // Triangles left over from other vertices name no coordinate.
+    if (i0 >= texCoords.size() || i1 >= texCoords.size() || i2 >= texCoords.size())
+        return none;
+    return texCoords[i1] * uv.x + texCoords[i2] * uv.y + texCoords[i0] * (1.0f - uv.x - uv.y);
 }

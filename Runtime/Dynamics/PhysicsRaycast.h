@@ -4,17 +4,26 @@
 // installed (no physics manager) nothing is ever hit.
 #include <cstdint>
 
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 
 class Component;
 
+// Laid out as the scripts' record of the same name: the binding copies it
+// field by field.
 struct RaycastHit
 {
     Vector3f point;
     Vector3f normal;
-    float distance;
+    // The hit triangle's index in a mesh collider's triangles; 0 elsewhere.
+    uint32_t faceID = 0;
+    // Along the ray; a sweep's travelled distance.
+    float distance = 0.0f;
+    // (u, v) inside the hit triangle, the first corner weighing 1 - u - v;
+    // (0, 0) for primitives and sweeps.
+    Vector2f barycentric = Vector2f(0.0f, 0.0f);
     // The hit collider; its game object hears about the hit.
-    Component* collider;
+    Component* collider = nullptr;
 };
 
 class PhysicsRaycaster

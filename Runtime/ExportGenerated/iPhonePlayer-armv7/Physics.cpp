@@ -93,9 +93,9 @@ extern "C" MonoBoolean ZorvaEngine_Physics_INTERNAL_CALL_Internal_Raycast(Vector
         return false;
     WriteField(hitInfo, offsets->point, hit.point);
     WriteField(hitInfo, offsets->normal, hit.normal);
-    WriteField(hitInfo, offsets->faceID, 0);
+    WriteField(hitInfo, offsets->faceID, hit.faceID);
     WriteField(hitInfo, offsets->distance, hit.distance);
-    WriteField(hitInfo, offsets->uv, Vector2f(0.0f, 0.0f));
+    WriteField(hitInfo, offsets->uv, hit.barycentric);
     WriteReference(hitInfo, offsets->collider, ObjectToScriptingWrapper(hit.collider));
     return true;
 }

@@ -1,0 +1,28 @@
+using ZorvaEngine;
+
+// The pause toggle on the board: a touch flips the game's pause flag and
+// shows the paused or the running look.
+public partial class PauseToggle
+{
+    public Material pausedMaterial;
+    public Material runningMaterial;
+    [System.NonSerialized] public RaycastHit[] hits;
+    [System.NonSerialized] public bool pressed;
+    [System.NonSerialized] public bool released;
+    [System.NonSerialized] public Ray ray;
+
+    public void Toggle()
+    {
+        paused = !paused;
+        renderer.material = paused ? pausedMaterial : runningMaterial;
+    }
+
+    // After a resume the running look comes back on the toggle's next frame.
+    public void RestoreLook()
+    {
+        if (!resetLook)
+            return;
+        renderer.material = runningMaterial;
+        resetLook = false;
+    }
+}
