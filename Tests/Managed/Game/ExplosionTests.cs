@@ -495,6 +495,33 @@ public static class ExplosionTests
             c.DestroyMade();
         }
 
+        // The list chosen shows in the clip's index: one near clip, four
+        // far ones, and a first draw of at least a quarter.
+        int seed = 1;
+        for (Random.seed = seed; Random.value < 0.25f; Random.seed = ++seed)
+        {
+        }
+        Random.seed = seed;
+        float draw = Random.value;
+        AudioClip[] oneNear = { new AudioClip() };
+        AudioClip[] fourFar = { new AudioClip(), new AudioClip(), new AudioClip(), new AudioClip() };
+        foreach (float distance in new float[] { 49.9f, 50f, 50.1f, 0f })
+        {
+            c.Row("lists at distance " + distance);
+            MainCamera(c);
+            BlastSound part = c.Make("Bang").AddComponent<BlastSound>();
+            part.transform.position = new Vector3(0, 10, -20 + distance);
+            part.Create();
+            part.nearClips = oneNear;
+            part.farClips = fourFar;
+            Random.seed = seed;
+            part.Trigger();
+            c.Equal(distance < 50 ? 0 : (int)((double)draw * 4), part.clipIndex, distance < 50 ? "the near list below the far distance"
+                                                                                               : "the far list at and past it");
+            c.DestroyMade();
+        }
+        c.True((int)((double)draw * 4) > 0, "the draw tells the lists apart");
+
         c.Row("delay and threshold");
         MainCamera(c);
         BlastSound held = c.Make("Held").AddComponent<BlastSound>();
