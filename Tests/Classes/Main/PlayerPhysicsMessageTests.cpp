@@ -66,16 +66,9 @@ bool Parse(const std::string& line, Heard& out)
 void RunMessageScene(const PlayerTestFolder& folder, const std::string& key, MessageRun& out)
 {
     // The key is the device, with a trailing "b" for a second run of it.
-    const std::string api = key.substr(0, 1);
-    const std::string bundle = folder.Sub("Bundle" + key);
-    ASSERT_EQ("", BuildPlayerBundle({ "PortraitPlayer.bundle.txt", "SettingsManagers.bundle.txt", "Managers.bundle.txt",
-                                      "../../../Content/DefaultResources.bundle.txt", "PhysicsMessagesScene.bundle.txt" },
-                                    bundle));
-    out.frames = folder.Sub("Frames" + key);
-    out.run = RunPlayer({ "--bundle", bundle, "--home", folder.Sub("Home" + key), "--gl-api", api, "--screen",
-                          "320x480", "--frames", std::to_string(kFrames), "--frames-out", out.frames });
-    ASSERT_TRUE(out.run.exited) << out.run.Describe();
-    ASSERT_EQ(0, out.run.exitCode) << out.run.Describe();
+    RunPortraitScene(folder, "PhysicsMessagesScene.bundle.txt", key, kFrames, "", out);
+    if (::testing::Test::HasFatalFailure())
+        return;
     out.logged = LoggedAfterPrefix(out.run, kPrefix);
     for (const std::string& line : out.logged)
     {
@@ -94,14 +87,6 @@ protected:
     }
 };
 
-float FromBits(const std::string& hex)
-{
-    const uint32_t bits = static_cast<uint32_t>(std::stoul(hex, nullptr, 16));
-    float v;
-    std::memcpy(&v, &bits, 4);
-    return v;
-}
-
 // "X,Y,Z" of float bits.
 std::vector<float> Vector(const std::string& bits)
 {
@@ -109,7 +94,7 @@ std::vector<float> Vector(const std::string& bits)
     std::stringstream in(bits);
     std::string part;
     while (std::getline(in, part, ','))
-        v.push_back(FromBits(part));
+        v.push_back(FloatFromBits(part));
     return v;
 }
 

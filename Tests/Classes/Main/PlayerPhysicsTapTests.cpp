@@ -27,28 +27,12 @@ struct TapRun : IMGUISceneRun
     std::vector<float> distances;
 };
 
-float FromBits(const std::string& hex)
-{
-    const uint32_t bits = static_cast<uint32_t>(std::stoul(hex, nullptr, 16));
-    float v;
-    std::memcpy(&v, &bits, 4);
-    return v;
-}
-
 void RunTapScene(const PlayerTestFolder& folder, const std::string& key, TapRun& out)
 {
     // The key is the device, with a trailing "b" for a second run of it.
-    const std::string api = key.substr(0, 1);
-    const std::string bundle = folder.Sub("Bundle" + key);
-    ASSERT_EQ("", BuildPlayerBundle({ "PortraitPlayer.bundle.txt", "SettingsManagers.bundle.txt", "Managers.bundle.txt",
-                                      "../../../Content/DefaultResources.bundle.txt", "PhysicsTapScene.bundle.txt" },
-                                    bundle));
-    out.frames = folder.Sub("Frames" + key);
-    out.run = RunPlayer({ "--bundle", bundle, "--home", folder.Sub("Home" + key), "--gl-api", api, "--screen",
-                          "320x480", "--frames", std::to_string(kFrames), "--frames-out", out.frames, "--events",
-                          PlayerFixturePath("physics-tap.txt") });
-    ASSERT_TRUE(out.run.exited) << out.run.Describe();
-    ASSERT_EQ(0, out.run.exitCode) << out.run.Describe();
+    RunPortraitScene(folder, "PhysicsTapScene.bundle.txt", key, kFrames, "physics-tap.txt", out);
+    if (::testing::Test::HasFatalFailure())
+        return;
     for (const std::string& line : LoggedAfterPrefix(out.run, kPrefix))
     {
         std::istringstream in(line);
@@ -58,15 +42,15 @@ void RunTapScene(const PlayerTestFolder& folder, const std::string& key, TapRun&
         {
             ASSERT_EQ(-1, out.tapFrame) << "one tap only: " << line;
             in >> out.tapFrame >> x >> y;
-            out.tap[0] = FromBits(x);
-            out.tap[1] = FromBits(y);
+            out.tap[0] = FloatFromBits(x);
+            out.tap[1] = FloatFromBits(y);
         }
         else if (word == "hit")
         {
             std::string name, distance;
             in >> name >> distance;
             out.names.push_back(name);
-            out.distances.push_back(FromBits(distance));
+            out.distances.push_back(FloatFromBits(distance));
         }
     }
     ASSERT_LT(0, out.tapFrame) << out.run.Describe();
