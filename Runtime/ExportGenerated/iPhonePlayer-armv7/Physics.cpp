@@ -150,6 +150,18 @@ bool DistanceReaches(float distance)
     return distance >= 0.0f;
 }
 
+// A point with a NaN or infinite coordinate, or a NaN, negative or infinite
+// radius, is no place to look.
+bool FinitePoint(const Vector3f& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+bool UsableRadius(float radius)
+{
+    return radius >= 0.0f && std::isfinite(radius);
+}
+
 PhysicsManager* QueryManager()
 {
     return GetPhysicsManagerPtr();
@@ -164,13 +176,24 @@ extern "C" MonoBoolean ZorvaEngine_Physics_INTERNAL_CALL_Internal_Raycast(Vector
         return false;
     WriteReference(hitInfo, offsets->collider, nullptr);
     Vector3f unit;
-    if (!UnitDirection(*direction, unit) || !DistanceReaches(distance))
+    if (!UnitDirection(*direction, unit) || !DistanceReaches(distance) || !FinitePoint(*origin))
         return false;
-    // An unlimited query asks for the farthest finite distance.
-    const float reach = std::isinf(distance) ? FLT_MAX : distance;
+    // An installed raycaster answers (it may stand in for the scene);
+    // without one the physics manager does. An unlimited query asks for
+    // the farthest finite distance.
     RaycastHit hit = {};
-    if (!PhysicsRaycast(*origin, unit, reach, hit, (uint32_t)layermask))
-        return false;
+    if (GetPhysicsRaycaster() != nullptr)
+    {
+        const float reach = std::isinf(distance) ? FLT_MAX : distance;
+        if (!PhysicsRaycast(*origin, unit, reach, hit, (uint32_t)layermask))
+            return false;
+    }
+    else
+    {
+        PhysicsManager* manager = QueryManager();
+        if (manager == nullptr || !manager->Raycast(Ray(*origin, unit), distance, hit, layermask))
+            return false;
+    }
     WriteHitRecord(hitInfo, *offsets, hit);
     return true;
 }
@@ -180,7 +203,7 @@ extern "C" MonoBoolean ZorvaEngine_Physics_INTERNAL_CALL_Internal_RaycastTest(Ve
 {
     Vector3f unit;
     PhysicsManager* manager = QueryManager();
-    if (manager == nullptr || !UnitDirection(*direction, unit) || !DistanceReaches(distance))
+    if (manager == nullptr || !UnitDirection(*direction, unit) || !DistanceReaches(distance) || !FinitePoint(*origin))
         return false;
     return manager->RaycastTest(Ray(*origin, unit), distance, layermask) ? 1 : 0;
 }
@@ -190,7 +213,7 @@ extern "C" MonoArray* ZorvaEngine_Physics_INTERNAL_CALL_RaycastAll(Vector3f* ori
 {
     Vector3f unit;
     PhysicsManager* manager = QueryManager();
-    if (manager == nullptr || !UnitDirection(*direction, unit) || !DistanceReaches(distance))
+    if (manager == nullptr || !UnitDirection(*direction, unit) || !DistanceReaches(distance) || !FinitePoint(*origin))
         return EmptyHitArray();
     return MakeHitArray(manager->RaycastAll(Ray(*origin, unit), distance, layermask));
 }
@@ -206,7 +229,8 @@ extern "C" MonoBoolean ZorvaEngine_Physics_INTERNAL_CALL_Internal_CapsuleCast(Ve
     WriteReference(hitInfo, offsets->collider, nullptr);
     Vector3f unit;
     PhysicsManager* manager = QueryManager();
-    if (manager == nullptr || !UnitDirection(*direction, unit) || !DistanceReaches(distance))
+    if (manager == nullptr || !UnitDirection(*direction, unit) || !DistanceReaches(distance) ||
+        !FinitePoint(*point1) || !FinitePoint(*point2) || !UsableRadius(radius))
         return false;
     RaycastHit hit = {};
     if (!manager->CapsuleCast(*point1, *point2, radius, unit, distance, hit, layermask))
@@ -221,7 +245,8 @@ extern "C" MonoArray* ZorvaEngine_Physics_INTERNAL_CALL_CapsuleCastAll(Vector3f*
 {
     Vector3f unit;
     PhysicsManager* manager = QueryManager();
-    if (manager == nullptr || !UnitDirection(*direction, unit) || !DistanceReaches(distance))
+    if (manager == nullptr || !UnitDirection(*direction, unit) || !DistanceReaches(distance) ||
+        !FinitePoint(*point1) || !FinitePoint(*point2) || !UsableRadius(radius))
         return EmptyHitArray();
     return MakeHitArray(manager->CapsuleCastAll(*point1, *point2, radius, unit, distance, layermask));
 }
@@ -230,7 +255,8 @@ extern "C" MonoArray* ZorvaEngine_Physics_INTERNAL_CALL_OverlapSphere(Vector3f* 
 {
     static const std::vector<Collider*> none;
     PhysicsManager* manager = QueryManager();
-    const std::vector<Collider*>& found = manager != nullptr ? manager->OverlapSphere(*position, radius, layerMask) : none;
+    const bool asks = manager != nullptr && FinitePoint(*position) && UsableRadius(radius);
+    const std::vector<Collider*>& found = asks ? manager->OverlapSphere(*position, radius, layerMask) : none;
     const int count = (int)found.size();
     MonoArray* array = CreateScriptingArray(GetMonoManager().GetCommonClasses().collider, count);
     for (int i = 0; i < count; ++i)
@@ -241,14 +267,20 @@ extern "C" MonoArray* ZorvaEngine_Physics_INTERNAL_CALL_OverlapSphere(Vector3f* 
 extern "C" MonoBoolean ZorvaEngine_Physics_INTERNAL_CALL_CheckSphere(Vector3f* position, float radius, int layerMask)
 {
     PhysicsManager* manager = QueryManager();
-    return manager != nullptr && manager->CheckSphere(*position, radius, layerMask) ? 1 : 0;
+    return manager != nullptr && FinitePoint(*position) && UsableRadius(radius) &&
+                   manager->CheckSphere(*position, radius, layerMask)
+               ? 1
+               : 0;
 }
 
 extern "C" MonoBoolean ZorvaEngine_Physics_INTERNAL_CALL_CheckCapsule(Vector3f* start, Vector3f* end, float radius,
                                                                     int layermask)
 {
     PhysicsManager* manager = QueryManager();
-    return manager != nullptr && manager->CheckCapsule(*start, *end, radius, layermask) ? 1 : 0;
+    return manager != nullptr && FinitePoint(*start) && FinitePoint(*end) && UsableRadius(radius) &&
+                   manager->CheckCapsule(*start, *end, radius, layermask)
+               ? 1
+               : 0;
 }
 
 // ---------------------------------------------------------------- settings
