@@ -269,8 +269,7 @@ void PhysicsManager::InitializeClass()
         ErrorString("Couldn't load physics");
         return;
     }
-    // Cooking of meshes comes with the mesh colliders; the kit makes none yet.
-    SetPhysicsKit(gSDK, nullptr);
+    SetPhysicsKit(gSDK, NxGetCookingLib(NX_PHYSICS_SDK_VERSION));
     gSDK->setParameter(kStartupClearedParameter, 0.0f);
     CreateScene();
     SetPhysicsRaycaster(&gManagerRaycaster);
