@@ -49,6 +49,13 @@ public static class BoardTapScene
                 s_Controller = BoardTouchSupport.Controller(Made(), out grid, out s_Note);
                 continue;
             }
+            if (w[0] == "panel")
+            {
+                string panel = BuildPanel(w[1], int.Parse(w[2]));
+                if (panel != "")
+                    return panel;
+                continue;
+            }
             if (w[0] == "board")
             {
                 string surface = TapScene.Build("button " + BuildPaletteItem.BoardSurfaceName + " 0 0 5");
@@ -74,6 +81,50 @@ public static class BoardTapScene
             if (Array.IndexOf(w, "hidden") > 0)
                 go.renderer.enabled = false;
         }
+        return "";
+    }
+
+    // The unit panel in a mode ("one", "two", "sell") for a unit of the
+    // kind at (5, 5, 5), its buy buttons cubes at (-2, 0, 0) and (2, 0, 0)
+    // under the panel's root, its offers the unit's next kinds.
+    static string BuildPanel(string mode, int kind)
+    {
+        Checks c = Made();
+        if (s_Controller == null)
+        {
+            MapGrid grid;
+            s_Controller = BoardTouchSupport.Controller(c, out grid, out s_Note);
+        }
+        GameObject root = c.Make(UnitPanel.RootName);
+        for (int i = 0; i < UnitPanel.PartNames.Length; ++i)
+        {
+            string name = UnitPanel.PartNames[i];
+            if (i < 8)
+            {
+                c.Make(name, typeof(GUIText)).transform.parent = root.transform;
+            }
+            else if (i < 10)
+            {
+                string cube = TapScene.Build("button " + name + (i == 8 ? " -2" : " 2") + " 0 0");
+                if (cube != "")
+                    return cube;
+                GameObject button = GameObject.Find(name);
+                ZorvaEngine.Object.DestroyImmediate(button.GetComponent<TouchButton>());
+                button.transform.parent = root.transform;
+            }
+            else
+            {
+                BoardTouchSupport.Shown(c, name, root.transform);
+            }
+        }
+        GameObject unit = BoardTouchSupport.Unit(c, "PanelUnit", kind, true);
+        unit.transform.position = new Vector3(5, 5, 5);
+        GameObject first = BoardTouchSupport.Unit(c, "Offer1", kind + 1, false);
+        GameObject second = BoardTouchSupport.Unit(c, "Offer2", kind + 3, false);
+        first.transform.position = second.transform.position = new Vector3(100, 100, 100);
+        UnitPanel script = c.Make("UnitPanelClone").AddComponent<UnitPanel>();
+        string panelMode = mode == "one" ? UnitPanel.OneOfferMode : (mode == "two" ? UnitPanel.TwoOfferMode : UnitPanel.SellMode);
+        script.Show(panelMode, unit, mode == "sell" ? null : first, mode == "two" ? second : null);
         return "";
     }
 
@@ -191,6 +242,19 @@ public static class BoardTapScene
                 return item.selectedCode + " " + (item.dragging ? "dragging" : "idle") + " highlight "
                        + GameObject.Find(GameConstants.paletteObjectName).renderer.enabled;
             }
+            case "panel":
+            {
+                UnitPanel panel = GameObject.Find("UnitPanelClone") == null ? null : GameObject.Find("UnitPanelClone").GetComponent<UnitPanel>();
+                string units = "";
+                foreach (PlacedUnit u in (PlacedUnit[])ZorvaEngine.Object.FindObjectsOfType(typeof(PlacedUnit)))
+                    if (u.transform.position.x < 99f)
+                        units += (units == "" ? "" : ",") + u.GetType();
+                if (panel != null && panel.leftMarker == null)
+                    return "open, its parts not found yet";
+                return (panel == null ? "closed" : "open markers " + (panel.leftMarker.renderer.enabled ? "1" : "0")
+                        + (panel.rightMarker.renderer.enabled ? "1" : "0")) + " money " + GameState.moneyThisWave + " units " + units
+                       + " events " + s_Note.Joined();
+            }
             case "events":
                 return s_Note == null ? "no controller" : s_Note.Joined();
             case "wave":
@@ -225,6 +289,16 @@ public static class BoardTapScene
         string[] w = cell.Split(' ');
         Vector2 centre = MapGrid.CellToWorld(new Vector2(int.Parse(w[0]), int.Parse(w[1])));
         Vector3 s = Camera.main.WorldToScreenPoint(new Vector3(centre.x, centre.y, 4.5f));
+        return TapScene.Number(s.x) + " " + TapScene.Number(Screen.height - s.y);
+    }
+
+    // The touch point (from the screen's top left) of a world point.
+    public static string ScreenOfWorld(string point)
+    {
+        string[] w = point.Split(' ');
+        Vector3 s = Camera.main.WorldToScreenPoint(new Vector3(float.Parse(w[0], CultureInfo.InvariantCulture),
+                                                                float.Parse(w[1], CultureInfo.InvariantCulture),
+                                                                float.Parse(w[2], CultureInfo.InvariantCulture)));
         return TapScene.Number(s.x) + " " + TapScene.Number(Screen.height - s.y);
     }
 
@@ -302,6 +376,10 @@ public static class BoardTapScene
     public static string Clear()
     {
         TapScene.Clear();
+        // What the scripts cloned: previews, placed and upgraded units.
+        foreach (PlacedUnit u in (PlacedUnit[])ZorvaEngine.Object.FindObjectsOfType(typeof(PlacedUnit)))
+            if (u != null && u.gameObject.name.EndsWith("(Clone)"))
+                ZorvaEngine.Object.DestroyImmediate(u.gameObject);
         string failures = "";
         if (s_Checks != null)
             failures = BoardToggleTests.Done(s_Checks);
