@@ -3,6 +3,7 @@
 // collision shape is a compound of the actor's shapes, so that an actor's
 // own frame and its mass frame (where the library keeps a body) stay apart.
 #include "Platform/Physics/PhysicsKit.h"
+#include "Platform/Physics/BulletKitParts.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
@@ -448,7 +449,9 @@ public:
     uint32_t getNbActors() const override { return static_cast<uint32_t>(m_Actors.size()); }
     uint32_t getNbStaticShapes() const override;
     uint32_t getNbDynamicShapes() const override;
-    uint32_t getNbJoints() const override { return 0; }
+    NxJoint* createJoint(const NxJointDesc& desc) override { return m_Joints->Create(desc); }
+    void releaseJoint(NxJoint& joint) override { m_Joints->Release(joint); }
+    uint32_t getNbJoints() const override { return m_Joints->Count(); }
 
     NxMaterial* createMaterial(const NxMaterialDesc& desc) override;
     void releaseMaterial(NxMaterial& material) override;
@@ -558,6 +561,7 @@ public:
     };
     std::vector<PendingTrigger> m_PendingTriggers;
     std::vector<PendingContact> m_PendingContacts;
+    std::unique_ptr<kitparts::JointSet> m_Joints;
 };
 
 // ------------------------------------------------------------ the SDK
@@ -1615,11 +1619,13 @@ KitScene::KitScene(KitSDK& sdk, const NxSceneDesc& desc) : m_SDK(sdk)
     m_World->setGravity(ToBt(desc.gravity));
     std::fill(std::begin(m_GroupCollision), std::end(m_GroupCollision), 0xFFFFFFFFu);
     m_Materials.push_back(std::make_unique<KitMaterial>(0, NxMaterialDesc()));
+    m_Joints = kitparts::MakeJointSet(*this);
 }
 
 KitScene::~KitScene()
 {
-    // Actors leave the world before it goes.
+    // Joints go before their actors, and actors leave the world before it goes.
+    m_Joints.reset();
     while (!m_Actors.empty())
     {
         KitActor* actor = m_Actors.back();
@@ -1651,6 +1657,7 @@ void KitScene::releaseActor(NxActor& actor)
         return;
     KitActor* kit = *it;
     m_Actors.erase(it);
+    m_Joints->ActorGone(*kit);
     ForgetActor(*kit);
     delete kit;
 }
@@ -2036,9 +2043,11 @@ void KitScene::simulate(float elapsedTime)
     m_World->getDispatchInfo().m_useContinuous = continuous;
     if (elapsedTime > 0)
     {
+        m_Joints->BeforeStep(elapsedTime);
         m_World->Step(elapsedTime);
         for (KitActor* actor : m_Actors)
             actor->AfterStep();
+        m_Joints->AfterStep(elapsedTime);
     }
     else
     {
@@ -2074,6 +2083,7 @@ bool KitScene::fetchResults(NxSimulationStatus status, bool block)
         pair.stream = &c.stream;
         m_ContactReport->onContactNotify(pair, c.events);
     }
+    m_Joints->ReportBreaks(m_Notify);
     return true;
 }
 
@@ -2680,4 +2690,36 @@ NxPhysicsSDK* NxCreatePhysicsSDK(uint32_t sdkVersion, NxUserAllocator* allocator
     if (errorCode != nullptr)
         *errorCode = 0;
     return gSDK;
+}
+
+// ------------------------------------------------------------ for the kit's other sources
+
+namespace kitparts
+{
+btRigidBody& ActorBody(const NxActor& actor)
+{
+    return *static_cast<const KitActor&>(actor).m_Body;
+}
+
+void ActorMassLocal(const NxActor& actor, btTransform& massLocal)
+{
+    massLocal = static_cast<const KitActor&>(actor).m_MassLocal;
+}
+
+bool ActorSimulated(const NxActor& actor)
+{
+    return static_cast<const KitActor&>(actor).IsSimulated();
+}
+
+btDiscreteDynamicsWorld& SceneWorld(NxScene& scene)
+{
+    return *static_cast<KitScene&>(scene).m_World;
+}
+
+void SceneError(const NxScene& scene, NxErrorCode code, const char* message, const char* file, int line)
+{
+    NxUserOutputStream* output = static_cast<const KitScene&>(scene).m_SDK.getOutputStream();
+    if (output != nullptr)
+        output->reportError(code, message, file, line);
+}
 }

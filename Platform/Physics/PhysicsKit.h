@@ -10,14 +10,27 @@
 
 #include "Platform/Physics/PhysicsScene.h"
 
-// A sequential byte stream the kit writes cooked data into and reads it from.
+// A sequential byte stream the kit writes cooked data into and reads it
+// from, values in the machine's byte order.
 class NxStream
 {
 public:
     virtual ~NxStream() {}
-    virtual void StoreBuffer(const void* data, size_t size) = 0;
-    // Fewer bytes than asked for when the stream ends: the rest is zeros.
+    // A read that the stream cannot satisfy whole copies nothing and answers
+    // 0 (else the size); typed reads then answer 0.
     virtual size_t ReadBuffer(void* data, size_t size) const = 0;
+    virtual uint8_t ReadByte() const = 0;
+    virtual uint16_t ReadWord() const = 0;
+    virtual uint32_t ReadDword() const = 0;
+    virtual float ReadFloat() const = 0;
+    virtual double ReadDouble() const = 0;
+    // False, and nothing stored, when the stream cannot take the bytes.
+    virtual bool StoreBuffer(const void* data, size_t size) = 0;
+    virtual bool StoreByte(uint8_t value) = 0;
+    virtual bool StoreWord(uint16_t value) = 0;
+    virtual bool StoreDword(uint32_t value) = 0;
+    virtual bool StoreFloat(float value) = 0;
+    virtual bool StoreDouble(double value) = 0;
 };
 
 // The kit's meshes; the SDK makes and releases them.

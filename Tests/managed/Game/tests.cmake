@@ -28,7 +28,8 @@ target_compile_definitions(${TEST_TARGET} PRIVATE
 # The showcase panel's passes run with the game skin of the default game's
 # built-in resources.
 add_dependencies(${TEST_TARGET} zorva_default_bundle)
-target_compile_definitions(${TEST_TARGET} PRIVATE ZORVA_DEFAULT_BUNDLE_DIR="${ZORVA_DEFAULT_BUNDLE_DIR}")
+target_compile_definitions(${TEST_TARGET} PRIVATE ZORVA_DEFAULT_BUNDLE_DIR="${ZORVA_DEFAULT_BUNDLE_DIR}"
+  ZORVA_CONTENT_DIR="${CMAKE_SOURCE_DIR}/Content")
 target_sources(${TEST_TARGET} PRIVATE
   ${CMAKE_SOURCE_DIR}/Tests/Runtime/ExportGenerated/GUI/GUITestResources.cpp
   ${CMAKE_SOURCE_DIR}/Tests/Runtime/ExportGenerated/GUI/GUIScriptTestSupport.cpp)

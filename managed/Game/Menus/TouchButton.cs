@@ -40,7 +40,14 @@ public abstract class TouchButton : MonoBehaviour
 
     public Camera GetRayCamera()
     {
-        Camera own = camera;
+        return RayCameraOf(this);
+    }
+
+    // The camera of the script's own object, else the main camera (none
+    // when there is neither).
+    public static Camera RayCameraOf(Component script)
+    {
+        Camera own = script.camera;
         if (own != null)
             return own;
         return Camera.main;
@@ -89,6 +96,22 @@ public abstract class TouchButton : MonoBehaviour
         float y = Input.mousePosition.y;
         ray = rayCamera.ScreenPointToRay(new Vector3(x, y, TapScreenDepth));
         return RayHits(ray);
+    }
+
+    // The tap test of the scripts that are not buttons (pause and resume):
+    // arming and the ray as above, then the first hit of the script's own
+    // object, visible or not; no click and no material. True when that hit
+    // was found in this frame.
+    public static bool ReducedTap(Component script, ref bool armed, ref RaycastHit[] hits, ref Ray lastRay)
+    {
+        if (!TapFrame(ref armed))
+            return false;
+        Camera rayCamera = RayCameraOf(script);
+        if (rayCamera == null)
+            return false;
+        hits = CastTapRay(rayCamera, out lastRay);
+        RaycastHit hit;
+        return FindOwnHit(hits, script.gameObject, false, out hit);
     }
 
     // The first hit (from index 0 on) whose collider belongs to the object;

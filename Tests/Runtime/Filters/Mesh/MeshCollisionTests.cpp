@@ -193,7 +193,7 @@ TEST_F(MeshCollisionTest, CookingDescriptions)
         EXPECT_EQ(d.points[1], test.secondPoint) << test.what;
         EXPECT_EQ(d.points[2], (test.options & 6) ? Vector3f(2, 2, 0) : Vector3f(1, 2, 0)) << test.what;
         EXPECT_EQ(d.triangles, test.triangles) << test.what;
-        EXPECT_EQ(stream.GetData().size(), 4u) << test.what;
+        EXPECT_EQ(stream.GetWritePosition(), 4u) << test.what;
         DestroySingleObject(mesh);
     }
 }
