@@ -93,6 +93,12 @@ TEST_F(BoardTouchTimingTest, AHiddenObjectIsIgnoredByTheScriptsThatTestTheRender
     EXPECT_EQ("2:True paused", Timeline(Frames({ Down(), Up() }, 3), "paused P"));
 }
 
+TEST_F(BoardTouchTimingTest, TwoScriptsOnOneRayBothAct)
+{
+    Build("camera; A 0 0 0 UnitTouch; B 0 0 3 UnitTouch; C 3 0 0 UnitTouch");
+    EXPECT_EQ("2:A 111,B 111,C 000 5:A 000,B 000,C 000", Timeline(Frames({ Down(), Up(), {}, Down(), Up() }, 6), "shown A,B,C"));
+}
+
 TEST_F(BoardTouchTimingTest, AUnitTouchedAgainHidesAndATouchElsewhereHidesAndTheNextTouchShows)
 {
     Build("camera; U 0 0 0 UnitTouch");

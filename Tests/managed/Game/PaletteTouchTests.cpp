@@ -110,13 +110,16 @@ TEST_F(PaletteTouchTest, TheDragSnapsOneRowAboveTheTouchedCellAndRetintsAndSound
     ASSERT_EQ("", Scene("SetFunds", "150"));
     EXPECT_EQ(0, FrameWithSounds(Down()));
     EXPECT_EQ("-1 idle highlight False", Scene("Probe", "palette ItemBolt"));
-    // The item is taken in the next frame; its own ray meets no board yet.
-    EXPECT_EQ(0, FrameWithSounds({}));
+    // The item is taken in the next frame, and the same ray meets the
+    // board behind it: the preview snaps there at once.
+    EXPECT_EQ(1, FrameWithSounds({}));
     EXPECT_EQ("11 dragging highlight True", Scene("Probe", "palette ItemBolt"));
-    // The preview takes its kind only when it is placed.
-    EXPECT_EQ("50 50 50 red 100 kind 0 0", Scene("Probe", "preview 11"));
-    EXPECT_EQ(1, FrameWithSounds(ToCell(8, 5)));
     std::string preview = Scene("Probe", "preview 11");
+    ExpectSnappedToTheLastBoardHit(preview);
+    // The preview takes its kind only when it is placed.
+    EXPECT_NE(std::string::npos, preview.find(" green 100 kind 0 0")) << preview;
+    EXPECT_EQ(1, FrameWithSounds(ToCell(8, 5)));
+    preview = Scene("Probe", "preview 11");
     ExpectSnappedToTheLastBoardHit(preview);
     EXPECT_NE(std::string::npos, preview.find(" green 100 ")) << preview;
     // The cell is taken meanwhile; a move inside it neither sounds nor

@@ -152,11 +152,9 @@ public abstract class TouchButton : MonoBehaviour
         source.PlayOneShot(clickSound);
     }
 
+    // Every hit along the ray with the default mask, which is the tap mask.
     static RaycastHit[] RayHits(Ray ray)
     {
-        RaycastHit hit;
-        if (Physics.Raycast(ray, out hit, float.PositiveInfinity, TapLayerMask))
-            return new RaycastHit[] { hit };
-        return new RaycastHit[0];
+        return Physics.RaycastAll(ray, float.PositiveInfinity);
     }
 }
