@@ -56,6 +56,13 @@ public static class BoardTapScene
                     return panel;
                 continue;
             }
+            if (w[0] == "opener")
+            {
+                string opener = BuildOpener(int.Parse(w[1]));
+                if (opener != "")
+                    return opener;
+                continue;
+            }
             if (w[0] == "board")
             {
                 string surface = TapScene.Build("button " + BuildPaletteItem.BoardSurfaceName + " 0 0 5");
@@ -73,7 +80,11 @@ public static class BoardTapScene
             string cube = TapScene.Build("button " + w[0] + " " + w[1] + " " + w[2] + " " + w[3]);
             if (cube != "")
                 return cube;
-            GameObject go = GameObject.Find(w[0]);
+            // The new cube is the one of that name that still has its tap button.
+            GameObject go = null;
+            foreach (TracingTapButton tap in (TracingTapButton[])ZorvaEngine.Object.FindObjectsOfType(typeof(TracingTapButton)))
+                if (tap.gameObject.name == w[0])
+                    go = tap.gameObject;
             ZorvaEngine.Object.DestroyImmediate(go.GetComponent<TouchButton>());
             string failure = AddScript(go, w[4]);
             if (failure != "")
@@ -125,6 +136,38 @@ public static class BoardTapScene
         UnitPanel script = c.Make("UnitPanelClone").AddComponent<UnitPanel>();
         string panelMode = mode == "one" ? UnitPanel.OneOfferMode : (mode == "two" ? UnitPanel.TwoOfferMode : UnitPanel.SellMode);
         script.Show(panelMode, unit, mode == "sell" ? null : first, mode == "two" ? second : null);
+        return "";
+    }
+
+    // The panel's parts and a unit of kind 11 at (5, 5, 5) as for "panel",
+    // and the unit's panel button, a cube at the origin two levels below
+    // it, opening a panel of the mode from a prefab that stays still (its
+    // panel script off; the probe "panels" switches each clone's on, as a
+    // prefab's clone would have it).
+    static string BuildOpener(int mode)
+    {
+        string parts = BuildPanel("sell", 11);
+        if (parts != "")
+            return parts;
+        ZorvaEngine.Object.DestroyImmediate(GameObject.Find("UnitPanelClone"));
+        Checks c = Made();
+        GameObject prefab = c.Make("PanelPrefab");
+        prefab.AddComponent<UnitPanel>().enabled = false;
+        GameObject unit = GameObject.Find("PanelUnit");
+        unit.GetComponent<PlacedUnit>().firstUpgradePrefab = GameObject.Find("Offer1");
+        unit.GetComponent<PlacedUnit>().secondUpgradePrefab = GameObject.Find("Offer2");
+        GameObject holder = c.Make("OpenHolder");
+        holder.transform.parent = unit.transform;
+        string cube = TapScene.Build("button Open 0 0 0");
+        if (cube != "")
+            return cube;
+        GameObject button = GameObject.Find("Open");
+        ZorvaEngine.Object.DestroyImmediate(button.GetComponent<TouchButton>());
+        button.transform.parent = holder.transform;
+        PanelOpenButton open = button.AddComponent<PanelOpenButton>();
+        open.panelPrefab = prefab;
+        open.panelMode = mode;
+        PanelOpenButton.openPanel = null;
         return "";
     }
 
@@ -255,6 +298,20 @@ public static class BoardTapScene
                         + (panel.rightMarker.renderer.enabled ? "1" : "0")) + " money " + GameState.moneyThisWave + " units " + units
                        + " events " + s_Note.Joined();
             }
+            case "panels":
+            {
+                int count = 0;
+                string modes = "";
+                foreach (UnitPanel panel in (UnitPanel[])ZorvaEngine.Object.FindObjectsOfType(typeof(UnitPanel)))
+                {
+                    if (panel.gameObject.name != "PanelPrefab(Clone)")
+                        continue;
+                    panel.enabled = true;
+                    ++count;
+                    modes += " " + (panel.mode ?? "empty");
+                }
+                return count + " open" + modes;
+            }
             case "events":
                 return s_Note == null ? "no controller" : s_Note.Joined();
             case "wave":
@@ -290,6 +347,17 @@ public static class BoardTapScene
         Vector2 centre = MapGrid.CellToWorld(new Vector2(int.Parse(w[0]), int.Parse(w[1])));
         Vector3 s = Camera.main.WorldToScreenPoint(new Vector3(centre.x, centre.y, 4.5f));
         return TapScene.Number(s.x) + " " + TapScene.Number(Screen.height - s.y);
+    }
+
+    // The name of the first hit along the centre's ray, in the order the
+    // physics query gives them, that is a build item's.
+    public static string FirstItemHit(string unused)
+    {
+        Ray ray = Camera.main.ScreenPointToRay(new Vector3(Screen.width / 2f, Screen.height / 2f, 10f));
+        foreach (RaycastHit hit in Physics.RaycastAll(ray, float.PositiveInfinity))
+            if (GameConstants.ItemCodeForName(hit.collider.gameObject.name) != -1)
+                return hit.collider.gameObject.name;
+        return "none";
     }
 
     // The touch point (from the screen's top left) of a world point.
@@ -361,6 +429,28 @@ public static class BoardTapScene
         return "";
     }
 
+    static Vector2[] s_RouteBefore;
+
+    public static string RememberRoute(string unused)
+    {
+        s_RouteBefore = ((MapGrid)s_Controller.grid).CurrentPath;
+        return s_RouteBefore == null ? "no route" : "";
+    }
+
+    // Each event with its cell taken or free and the route stored then
+    // (the remembered one or a new one), and the money.
+    public static string Placement(string unused)
+    {
+        string s = "";
+        for (int i = 0; i < s_Note.events.Count; ++i)
+        {
+            GameEvent e = s_Note.events[i];
+            s += (s == "" ? "" : "|") + e.type + " " + e.kind + (s_Note.taken[i] ? " taken" : " free")
+                 + (ReferenceEquals(s_Note.routes[i], s_RouteBefore) ? " old route" : (s_Note.routes[i] == null ? " no route" : " new route"));
+        }
+        return s + " money " + GameState.money + " " + GameState.moneyThisWave;
+    }
+
     public static string SetPaused(string paused)
     {
         PauseToggle.paused = paused == "1";
@@ -376,6 +466,10 @@ public static class BoardTapScene
     public static string Clear()
     {
         TapScene.Clear();
+        PanelOpenButton.openPanel = null;
+        foreach (UnitPanel panel in (UnitPanel[])ZorvaEngine.Object.FindObjectsOfType(typeof(UnitPanel)))
+            if (panel != null && panel.gameObject.name.EndsWith("(Clone)"))
+                ZorvaEngine.Object.DestroyImmediate(panel.gameObject);
         // What the scripts cloned: previews, placed and upgraded units.
         foreach (PlacedUnit u in (PlacedUnit[])ZorvaEngine.Object.FindObjectsOfType(typeof(PlacedUnit)))
             if (u != null && u.gameObject.name.EndsWith("(Clone)"))

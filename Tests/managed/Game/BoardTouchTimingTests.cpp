@@ -189,4 +189,38 @@ TEST_F(BoardTouchTimingTest, SceneButtonsLogTheirLineThenAskForTheirSceneAndTheI
         Settle();
     }
 }
+
+// Every hit on an object of the set name asks for the load, all in the
+// frame after the touch-down; another script's own object is not needed.
+TEST_F(BoardTouchTimingTest, NamedLoadLevelAsksOnceForEveryHitOnTheNamedObjects)
+{
+    const struct
+    {
+        const char* scene;
+        int loads;
+    } cases[] = {
+        { "camera; StartBoard 0 0 0 none; StartBoard 0 0 3 none; N 3 0 0 NamedLoadLevel", 2 },
+        { "camera; StartBoard 0 0 0 none; Other 0 0 3 none; N 3 0 0 NamedLoadLevel", 1 },
+        { "camera; Other 0 0 0 none; N 0 0 3 NamedLoadLevel", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.scene);
+        Build(c.scene);
+        LogCapture log;
+        std::vector<int> loadsByFrame;
+        for (const FrameTouches& touches : Frames({ Down(), Up() }, 3))
+        {
+            const size_t before = log.Count();
+            Timeline({ touches }, "none");
+            int loads = 0;
+            for (size_t i = before; i < log.Count(); ++i)
+                loads += log.Entries()[i].message.find("(1) couldn't be loaded") != std::string::npos;
+            loadsByFrame.push_back(loads);
+        }
+        EXPECT_EQ((std::vector<int>{ 0, c.loads, 0 }), loadsByFrame);
+        EXPECT_EQ("", CallGameScript("BoardTapScene", "Clear"));
+        Settle();
+    }
+}
 }

@@ -75,4 +75,25 @@ TEST_F(UnitPanelTouchTest, TheMarkersFollowTheMoneyOnTheNextFrameAndTheOfferActs
     EXPECT_EQ("2:closed money -500 units 12 events 2 11 12",
               Timeline(Frames({ DownAt("-2 0 0"), Up() }, 4), "panel"));
 }
+
+// The panel button opens on the touch-down frame; while its panel is open
+// a further press opens none, and that press's release, which hits no
+// panel button, closes the panel; the next press opens a new one.
+TEST_F(UnitPanelTouchTest, OnePanelAtATimeAndANewOneOnceTheOpenOneIsGone)
+{
+    const struct
+    {
+        int mode;
+        const char* opened;
+    } cases[] = { { 1, "1 open single-offer-mode" }, { 2, "1 open paired-offers-mode" }, { 3, "1 open sale-screen" }, { 7, "1 open empty" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        Build("camera; opener " + std::to_string(c.mode));
+        const std::string o = c.opened;
+        EXPECT_EQ("1:" + o + " 5:0 open 7:" + o, Timeline(Frames({ Down(), Up(), {}, Down(), Up(), {}, Down(), Up() }, 9), "panels"));
+        EXPECT_EQ("", CallGameScript("BoardTapScene", "Clear"));
+        Settle();
+    }
+}
 }
