@@ -49,6 +49,20 @@ public static class BoardTapScene
                 s_Controller = BoardTouchSupport.Controller(Made(), out grid, out s_Note);
                 continue;
             }
+            if (w[0] == "panel")
+            {
+                string panel = BuildPanel(w[1], int.Parse(w[2]));
+                if (panel != "")
+                    return panel;
+                continue;
+            }
+            if (w[0] == "opener")
+            {
+                string opener = BuildOpener(int.Parse(w[1]));
+                if (opener != "")
+                    return opener;
+                continue;
+            }
             if (w[0] == "board")
             {
                 string surface = TapScene.Build("button " + BuildPaletteItem.BoardSurfaceName + " 0 0 5");
@@ -66,7 +80,11 @@ public static class BoardTapScene
             string cube = TapScene.Build("button " + w[0] + " " + w[1] + " " + w[2] + " " + w[3]);
             if (cube != "")
                 return cube;
-            GameObject go = GameObject.Find(w[0]);
+            // The new cube is the one of that name that still has its tap button.
+            GameObject go = null;
+            foreach (TracingTapButton tap in (TracingTapButton[])ZorvaEngine.Object.FindObjectsOfType(typeof(TracingTapButton)))
+                if (tap.gameObject.name == w[0])
+                    go = tap.gameObject;
             ZorvaEngine.Object.DestroyImmediate(go.GetComponent<TouchButton>());
             string failure = AddScript(go, w[4]);
             if (failure != "")
@@ -74,6 +92,82 @@ public static class BoardTapScene
             if (Array.IndexOf(w, "hidden") > 0)
                 go.renderer.enabled = false;
         }
+        return "";
+    }
+
+    // The unit panel in a mode ("one", "two", "sell") for a unit of the
+    // kind at (5, 5, 5), its buy buttons cubes at (-2, 0, 0) and (2, 0, 0)
+    // under the panel's root, its offers the unit's next kinds.
+    static string BuildPanel(string mode, int kind)
+    {
+        Checks c = Made();
+        if (s_Controller == null)
+        {
+            MapGrid grid;
+            s_Controller = BoardTouchSupport.Controller(c, out grid, out s_Note);
+        }
+        GameObject root = c.Make(UnitPanel.RootName);
+        for (int i = 0; i < UnitPanel.PartNames.Length; ++i)
+        {
+            string name = UnitPanel.PartNames[i];
+            if (i < 8)
+            {
+                c.Make(name, typeof(GUIText)).transform.parent = root.transform;
+            }
+            else if (i < 10)
+            {
+                string cube = TapScene.Build("button " + name + (i == 8 ? " -2" : " 2") + " 0 0");
+                if (cube != "")
+                    return cube;
+                GameObject button = GameObject.Find(name);
+                ZorvaEngine.Object.DestroyImmediate(button.GetComponent<TouchButton>());
+                button.transform.parent = root.transform;
+            }
+            else
+            {
+                BoardTouchSupport.Shown(c, name, root.transform);
+            }
+        }
+        GameObject unit = BoardTouchSupport.Unit(c, "PanelUnit", kind, true);
+        unit.transform.position = new Vector3(5, 5, 5);
+        GameObject first = BoardTouchSupport.Unit(c, "Offer1", kind + 1, false);
+        GameObject second = BoardTouchSupport.Unit(c, "Offer2", kind + 3, false);
+        first.transform.position = second.transform.position = new Vector3(100, 100, 100);
+        UnitPanel script = c.Make("UnitPanelClone").AddComponent<UnitPanel>();
+        string panelMode = mode == "one" ? UnitPanel.OneOfferMode : (mode == "two" ? UnitPanel.TwoOfferMode : UnitPanel.SellMode);
+        script.Show(panelMode, unit, mode == "sell" ? null : first, mode == "two" ? second : null);
+        return "";
+    }
+
+    // The panel's parts and a unit of kind 11 at (5, 5, 5) as for "panel",
+    // and the unit's panel button, a cube at the origin two levels below
+    // it, opening a panel of the mode from a prefab that stays still (its
+    // panel script off; the probe "panels" switches each clone's on, as a
+    // prefab's clone would have it).
+    static string BuildOpener(int mode)
+    {
+        string parts = BuildPanel("sell", 11);
+        if (parts != "")
+            return parts;
+        ZorvaEngine.Object.DestroyImmediate(GameObject.Find("UnitPanelClone"));
+        Checks c = Made();
+        GameObject prefab = c.Make("PanelPrefab");
+        prefab.AddComponent<UnitPanel>().enabled = false;
+        GameObject unit = GameObject.Find("PanelUnit");
+        unit.GetComponent<PlacedUnit>().firstUpgradePrefab = GameObject.Find("Offer1");
+        unit.GetComponent<PlacedUnit>().secondUpgradePrefab = GameObject.Find("Offer2");
+        GameObject holder = c.Make("OpenHolder");
+        holder.transform.parent = unit.transform;
+        string cube = TapScene.Build("button Open 0 0 0");
+        if (cube != "")
+            return cube;
+        GameObject button = GameObject.Find("Open");
+        ZorvaEngine.Object.DestroyImmediate(button.GetComponent<TouchButton>());
+        button.transform.parent = holder.transform;
+        PanelOpenButton open = button.AddComponent<PanelOpenButton>();
+        open.panelPrefab = prefab;
+        open.panelMode = mode;
+        PanelOpenButton.openPanel = null;
         return "";
     }
 
@@ -191,6 +285,33 @@ public static class BoardTapScene
                 return item.selectedCode + " " + (item.dragging ? "dragging" : "idle") + " highlight "
                        + GameObject.Find(GameConstants.paletteObjectName).renderer.enabled;
             }
+            case "panel":
+            {
+                UnitPanel panel = GameObject.Find("UnitPanelClone") == null ? null : GameObject.Find("UnitPanelClone").GetComponent<UnitPanel>();
+                string units = "";
+                foreach (PlacedUnit u in (PlacedUnit[])ZorvaEngine.Object.FindObjectsOfType(typeof(PlacedUnit)))
+                    if (u.transform.position.x < 99f)
+                        units += (units == "" ? "" : ",") + u.GetType();
+                if (panel != null && panel.leftMarker == null)
+                    return "open, its parts not found yet";
+                return (panel == null ? "closed" : "open markers " + (panel.leftMarker.renderer.enabled ? "1" : "0")
+                        + (panel.rightMarker.renderer.enabled ? "1" : "0")) + " money " + GameState.moneyThisWave + " units " + units
+                       + " events " + s_Note.Joined();
+            }
+            case "panels":
+            {
+                int count = 0;
+                string modes = "";
+                foreach (UnitPanel panel in (UnitPanel[])ZorvaEngine.Object.FindObjectsOfType(typeof(UnitPanel)))
+                {
+                    if (panel.gameObject.name != "PanelPrefab(Clone)")
+                        continue;
+                    panel.enabled = true;
+                    ++count;
+                    modes += " " + (panel.mode ?? "empty");
+                }
+                return count + " open" + modes;
+            }
             case "events":
                 return s_Note == null ? "no controller" : s_Note.Joined();
             case "wave":
@@ -225,6 +346,27 @@ public static class BoardTapScene
         string[] w = cell.Split(' ');
         Vector2 centre = MapGrid.CellToWorld(new Vector2(int.Parse(w[0]), int.Parse(w[1])));
         Vector3 s = Camera.main.WorldToScreenPoint(new Vector3(centre.x, centre.y, 4.5f));
+        return TapScene.Number(s.x) + " " + TapScene.Number(Screen.height - s.y);
+    }
+
+    // The name of the first hit along the centre's ray, in the order the
+    // physics query gives them, that is a build item's.
+    public static string FirstItemHit(string unused)
+    {
+        Ray ray = Camera.main.ScreenPointToRay(new Vector3(Screen.width / 2f, Screen.height / 2f, 10f));
+        foreach (RaycastHit hit in Physics.RaycastAll(ray, float.PositiveInfinity))
+            if (GameConstants.ItemCodeForName(hit.collider.gameObject.name) != -1)
+                return hit.collider.gameObject.name;
+        return "none";
+    }
+
+    // The touch point (from the screen's top left) of a world point.
+    public static string ScreenOfWorld(string point)
+    {
+        string[] w = point.Split(' ');
+        Vector3 s = Camera.main.WorldToScreenPoint(new Vector3(float.Parse(w[0], CultureInfo.InvariantCulture),
+                                                                float.Parse(w[1], CultureInfo.InvariantCulture),
+                                                                float.Parse(w[2], CultureInfo.InvariantCulture)));
         return TapScene.Number(s.x) + " " + TapScene.Number(Screen.height - s.y);
     }
 
@@ -287,6 +429,28 @@ public static class BoardTapScene
         return "";
     }
 
+    static Vector2[] s_RouteBefore;
+
+    public static string RememberRoute(string unused)
+    {
+        s_RouteBefore = ((MapGrid)s_Controller.grid).CurrentPath;
+        return s_RouteBefore == null ? "no route" : "";
+    }
+
+    // Each event with its cell taken or free and the route stored then
+    // (the remembered one or a new one), and the money.
+    public static string Placement(string unused)
+    {
+        string s = "";
+        for (int i = 0; i < s_Note.events.Count; ++i)
+        {
+            GameEvent e = s_Note.events[i];
+            s += (s == "" ? "" : "|") + e.type + " " + e.kind + (s_Note.taken[i] ? " taken" : " free")
+                 + (ReferenceEquals(s_Note.routes[i], s_RouteBefore) ? " old route" : (s_Note.routes[i] == null ? " no route" : " new route"));
+        }
+        return s + " money " + GameState.money + " " + GameState.moneyThisWave;
+    }
+
     public static string SetPaused(string paused)
     {
         PauseToggle.paused = paused == "1";
@@ -302,6 +466,14 @@ public static class BoardTapScene
     public static string Clear()
     {
         TapScene.Clear();
+        PanelOpenButton.openPanel = null;
+        foreach (UnitPanel panel in (UnitPanel[])ZorvaEngine.Object.FindObjectsOfType(typeof(UnitPanel)))
+            if (panel != null && panel.gameObject.name.EndsWith("(Clone)"))
+                ZorvaEngine.Object.DestroyImmediate(panel.gameObject);
+        // What the scripts cloned: previews, placed and upgraded units.
+        foreach (PlacedUnit u in (PlacedUnit[])ZorvaEngine.Object.FindObjectsOfType(typeof(PlacedUnit)))
+            if (u != null && u.gameObject.name.EndsWith("(Clone)"))
+                ZorvaEngine.Object.DestroyImmediate(u.gameObject);
         string failures = "";
         if (s_Checks != null)
             failures = BoardToggleTests.Done(s_Checks);

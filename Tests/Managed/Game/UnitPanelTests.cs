@@ -201,6 +201,43 @@ public static class UnitPanelTests
         return Finish(c);
     }
 
+    // An offer laid out with its range and buttons on a plate below it has
+    // them hidden too; one without them fails as a missing part does.
+    public static string UpgradeHidesThePartsOfAPlateBelowTheOffer()
+    {
+        Checks c = new Checks();
+        MapGrid grid;
+        EventNote note;
+        BoardTouchSupport.Controller(c, out grid, out note);
+        BoardTouchSupport.SetFunds(1000, 0);
+        GameObject unit;
+        UnitPanel panel = ShownPanel(c, UnitPanel.OneOfferMode, 11, 12, 0, out unit);
+        GameObject offer = c.Make("PlatedOffer");
+        offer.AddComponent<PlacedUnit>().SetType(12);
+        GameObject plate = BoardTouchSupport.Unit(c, "Plate", 0, false);
+        plate.transform.parent = offer.transform;
+        foreach (Transform part in plate.transform)
+            part.gameObject.renderer.enabled = true;
+        UnitInfo record = UnitInfo.OfObject(offer);
+        panel.Upgrade(record);
+        GameObject clone = GameObject.Find("PlatedOffer(Clone)");
+        c.True(clone != null, "built");
+        if (clone != null)
+        {
+            Transform clonePlate = clone.transform.Find("Plate");
+            foreach (string name in new[] { UnitTouch.RangeName, UnitTouch.FirstButtonName, UnitTouch.FirstOfferButtonName })
+                c.Equal(false, clonePlate.Find(name).gameObject.renderer.enabled, name + " hidden");
+            ZorvaEngine.Object.DestroyImmediate(clone);
+        }
+        GameObject bare = c.Make("BareOffer");
+        bare.AddComponent<PlacedUnit>().SetType(12);
+        c.RaisesType(typeof(NullReferenceException), () => panel.Upgrade(UnitInfo.OfObject(bare)), "an offer without its parts");
+        GameObject bareClone = GameObject.Find("BareOffer(Clone)");
+        if (bareClone != null)
+            ZorvaEngine.Object.DestroyImmediate(bareClone);
+        return Finish(c);
+    }
+
     // One below the price nothing is built, paid or announced.
     public static string UpgradeRefusesAnOfferBeyondTheMoney()
     {

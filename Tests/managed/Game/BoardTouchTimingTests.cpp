@@ -93,6 +93,12 @@ TEST_F(BoardTouchTimingTest, AHiddenObjectIsIgnoredByTheScriptsThatTestTheRender
     EXPECT_EQ("2:True paused", Timeline(Frames({ Down(), Up() }, 3), "paused P"));
 }
 
+TEST_F(BoardTouchTimingTest, TwoScriptsOnOneRayBothAct)
+{
+    Build("camera; A 0 0 0 UnitTouch; B 0 0 3 UnitTouch; C 3 0 0 UnitTouch");
+    EXPECT_EQ("2:A 111,B 111,C 000 5:A 000,B 000,C 000", Timeline(Frames({ Down(), Up(), {}, Down(), Up() }, 6), "shown A,B,C"));
+}
+
 TEST_F(BoardTouchTimingTest, AUnitTouchedAgainHidesAndATouchElsewhereHidesAndTheNextTouchShows)
 {
     Build("camera; U 0 0 0 UnitTouch");
@@ -179,6 +185,40 @@ TEST_F(BoardTouchTimingTest, SceneButtonsLogTheirLineThenAskForTheirSceneAndTheI
         }
         EXPECT_EQ(c.lines, lines);
         EXPECT_EQ("armed False material Pressed", CallGameScript("TapScene", "State", "A"));
+        EXPECT_EQ("", CallGameScript("BoardTapScene", "Clear"));
+        Settle();
+    }
+}
+
+// Every hit on an object of the set name asks for the load, all in the
+// frame after the touch-down; another script's own object is not needed.
+TEST_F(BoardTouchTimingTest, NamedLoadLevelAsksOnceForEveryHitOnTheNamedObjects)
+{
+    const struct
+    {
+        const char* scene;
+        int loads;
+    } cases[] = {
+        { "camera; StartBoard 0 0 0 none; StartBoard 0 0 3 none; N 3 0 0 NamedLoadLevel", 2 },
+        { "camera; StartBoard 0 0 0 none; Other 0 0 3 none; N 3 0 0 NamedLoadLevel", 1 },
+        { "camera; Other 0 0 0 none; N 0 0 3 NamedLoadLevel", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.scene);
+        Build(c.scene);
+        LogCapture log;
+        std::vector<int> loadsByFrame;
+        for (const FrameTouches& touches : Frames({ Down(), Up() }, 3))
+        {
+            const size_t before = log.Count();
+            Timeline({ touches }, "none");
+            int loads = 0;
+            for (size_t i = before; i < log.Count(); ++i)
+                loads += log.Entries()[i].message.find("(1) couldn't be loaded") != std::string::npos;
+            loadsByFrame.push_back(loads);
+        }
+        EXPECT_EQ((std::vector<int>{ 0, c.loads, 0 }), loadsByFrame);
         EXPECT_EQ("", CallGameScript("BoardTapScene", "Clear"));
         Settle();
     }

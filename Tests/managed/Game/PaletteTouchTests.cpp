@@ -110,13 +110,16 @@ TEST_F(PaletteTouchTest, TheDragSnapsOneRowAboveTheTouchedCellAndRetintsAndSound
     ASSERT_EQ("", Scene("SetFunds", "150"));
     EXPECT_EQ(0, FrameWithSounds(Down()));
     EXPECT_EQ("-1 idle highlight False", Scene("Probe", "palette ItemBolt"));
-    // The item is taken in the next frame; its own ray meets no board yet.
-    EXPECT_EQ(0, FrameWithSounds({}));
+    // The item is taken in the next frame, and the same ray meets the
+    // board behind it: the preview snaps there at once.
+    EXPECT_EQ(1, FrameWithSounds({}));
     EXPECT_EQ("11 dragging highlight True", Scene("Probe", "palette ItemBolt"));
-    // The preview takes its kind only when it is placed.
-    EXPECT_EQ("50 50 50 red 100 kind 0 0", Scene("Probe", "preview 11"));
-    EXPECT_EQ(1, FrameWithSounds(ToCell(8, 5)));
     std::string preview = Scene("Probe", "preview 11");
+    ExpectSnappedToTheLastBoardHit(preview);
+    // The preview takes its kind only when it is placed.
+    EXPECT_NE(std::string::npos, preview.find(" green 100 kind 0 0")) << preview;
+    EXPECT_EQ(1, FrameWithSounds(ToCell(8, 5)));
+    preview = Scene("Probe", "preview 11");
     ExpectSnappedToTheLastBoardHit(preview);
     EXPECT_NE(std::string::npos, preview.find(" green 100 ")) << preview;
     // The cell is taken meanwhile; a move inside it neither sounds nor
@@ -181,5 +184,49 @@ TEST_F(PaletteTouchTest, APressOffEveryItemSelectsNothingAndMakesNoPreview)
     EXPECT_EQ("2:-1 dragging highlight False 4:-1 idle highlight False",
               Timeline({ down, {}, ToCell(9, 5), ToCell(9, 5, kTouchPhaseEnded), {} }, "palette ItemBolt"));
     EXPECT_EQ("none 0", Scene("Probe", "preview 11"));
+}
+
+// A valid release: the preview becomes a unit of the item's kind in its
+// cell, paid from this wave's money only, announced as placed (its cell
+// already taken by the grid, the old route still stored), then the route
+// found again and the board change announced.
+TEST_F(PaletteTouchTest, AValidReleasePlacesPaysAndAnnouncesAroundTheNewRoute)
+{
+    Build("camera; controller; board; ItemBolt 0 0 0 BuildPaletteItem");
+    ASSERT_EQ("", Scene("SetFunds", "100"));
+    ASSERT_EQ("", Scene("RememberRoute", ""));
+    std::vector<FrameTouches> frames = { Down(), {}, ToCell(10, 6) };
+    Timeline(frames, "none");
+    const std::string before = Scene("Probe", "preview 11");
+    ExpectSnappedToTheLastBoardHit(before);
+    EXPECT_NE(std::string::npos, before.find(" green 100 ")) << before;
+    EXPECT_EQ("1:11 idle highlight False", Timeline({ ToCell(10, 6, kTouchPhaseEnded), {} }, "palette ItemBolt"));
+    EXPECT_EQ("1 11 taken old route|4 11 taken new route money 100 -100", Scene("Placement", ""));
+    const std::string placed = Scene("Probe", "preview 11");
+    EXPECT_EQ(before.substr(0, before.find(" green")), placed.substr(0, placed.find(" green"))) << "it stays where it was shown";
+    EXPECT_NE(std::string::npos, placed.find(" green 000 kind 11 -100")) << "its markers hidden: " << placed;
+    EXPECT_EQ("True", Scene("CellBlocked", "10 7"));
+    // The next drag makes a new preview.
+    ASSERT_EQ("", Scene("SetFunds", "300"));
+    Timeline({ Down(), {}, ToCell(11, 6), ToCell(11, 6, kTouchPhaseEnded), {} }, "none");
+    EXPECT_EQ("True", Scene("CellBlocked", "11 7"));
+}
+
+// Two items on one ray: every item takes the first hit named like an item,
+// in the physics query's order, and only that item's own script drags.
+TEST_F(PaletteTouchTest, WhereTwoItemsOverlapTheFirstItemHitIsTakenByAllAndDraggedByItsOwnScriptOnly)
+{
+    Build("camera; controller; board; ItemBolt 0 0 0 BuildPaletteItem; ItemRocket 0 0 1 BuildPaletteItem");
+    ASSERT_EQ("", Scene("SetFunds", "1000"));
+    Timeline({ {} }, "none");
+    const std::string first = Scene("FirstItemHit", "");
+    ASSERT_TRUE(first == "ItemBolt" || first == "ItemRocket") << first;
+    const std::string code = first == "ItemBolt" ? "11" : "16";
+    const std::string other = first == "ItemBolt" ? "16" : "11";
+    Timeline({ Down(), {} }, "none");
+    EXPECT_EQ(code + " dragging highlight True", Scene("Probe", "palette ItemBolt"));
+    EXPECT_EQ(code + " dragging highlight True", Scene("Probe", "palette ItemRocket"));
+    EXPECT_EQ("none 0", Scene("Probe", "preview " + other));
+    EXPECT_NE(std::string::npos, Scene("Probe", "preview " + code).find(" green ")) << Scene("Probe", "preview " + code);
 }
 }

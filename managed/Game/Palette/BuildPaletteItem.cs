@@ -202,14 +202,10 @@ public class BuildPaletteItem : MonoBehaviour
         return !grid.WouldBlockPath(p);
     }
 
-    // Valid, and no walking unit loses its way. The walking units' check is
-    // reached by name; without it nothing is placed (said once in the log).
+    // Valid, and no walking unit loses its way.
     public bool ConfirmPlacement(int code)
     {
-        if (!IsPlacementValid(code))
-            return false;
-        object free = BoardLink.CallStatic("WaveUnit", "CanPlaceWithoutTrapping", preview.transform.position);
-        return free is bool && (bool)free;
+        return IsPlacementValid(code) && WaveUnit.CanPlaceWithoutTrapping(preview.transform.position);
     }
 
     // A valid release becomes a placed unit, paid for and announced around

@@ -106,10 +106,14 @@ public class UnitTouch : MonoBehaviour
         secondOfferButton = second != null ? second.gameObject : null;
     }
 
+    // On the unit itself, or on the unit above the touch plate that carries
+    // this script when the unit's buttons sit two levels below the unit.
     private PlacedUnit Unit()
     {
         if (unit == null)
             unit = GetComponent<PlacedUnit>();
+        if (unit == null && transform.parent != null)
+            unit = transform.parent.GetComponent<PlacedUnit>();
         return unit;
     }
 }
