@@ -385,6 +385,21 @@ TEST_F(PhysicsQueryScriptTest, BadInputsFindNothingTouchNoRecordAndLogNothing)
     EXPECT_EQ(0u, log.Count()) << log.ConsoleText();
 }
 
+TEST_F(PhysicsQueryScriptTest, SingleAnswerQueriesLeaveTheScriptHeapAlone)
+{
+    const int n = 20000;
+    const std::vector<double> heap = CallProbe("PhysicsQueryProbe", "SingleAnswerHeap", { (double)n });
+    ASSERT_EQ(3u, heap.size());
+    // Five of the seven queries hit (the first round of one included): the
+    // ray, line and sweeps along x reach the box behind, the sphere check
+    // the layer-2 box with every layer asked; the upward ray and the
+    // capsule check find nothing.
+    EXPECT_EQ(5.0 * (n + 1), heap[2]);
+    // 140,000 queries: a byte each would show, and so would a collection.
+    EXPECT_EQ(0, heap[0]);
+    EXPECT_GT(64 * 1024, heap[1]);
+}
+
 TEST_F(PhysicsQueryScriptTest, AllHitsOfARayAreEveryBoxButSweepsStopAtTheirBuffer)
 {
     for (int i = 0; i < 200; ++i)
