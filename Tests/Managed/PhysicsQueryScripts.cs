@@ -199,6 +199,31 @@ public static class PhysicsQueryProbe
         return new double[0];
     }
 
+    // (n, kind) n all-hits or overlap queries down the row of boxes at
+    // y = 200 (every 3 from z = 3), reaching from none of them to all:
+    // kind 0 RaycastAll, 1 CapsuleCastAll, 2 SphereCastAll, 3 OverlapSphere
+    // -> the hits counted.
+    public static double[] AllHitsLoop(double[] a)
+    {
+        int n = (int)a[0];
+        int kind = (int)a[1];
+        Vector3 origin = new Vector3(0, 200, 0);
+        Vector3 along = new Vector3(0, 0, 1);
+        double hits = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            float reach = (i % 152) * 3.0f;
+            switch (kind)
+            {
+                case 0: hits += Physics.RaycastAll(origin, along, reach).Length; break;
+                case 1: hits += Physics.CapsuleCastAll(origin, origin, 0.25f, along, reach).Length; break;
+                case 2: hits += Physics.SphereCastAll(origin, 0.25f, along, reach).Length; break;
+                default: hits += Physics.OverlapSphere(new Vector3(0, 200, reach * 0.5f), reach * 0.5f).Length; break;
+            }
+        }
+        return new double[] { hits };
+    }
+
     public static double[] FormCount(double[] unused)
     {
         return new double[] { (int)Form.Count };
