@@ -355,6 +355,7 @@ TEST_F(PhysicsQueryScriptTest, BadInputsFindNothingTouchNoRecordAndLogNothing)
         { "direction 1e-5", { { 0, 0, 0 }, { tiny, 0, 0 }, 0.25, 100, -1, 1 }, true, false, false },
         { "NaN direction", { { 0, 0, 0 }, { nan, 0, 0 }, 0.25, 100, -1, 1 }, true, false, false },
         { "NaN beside", { { 0, 0, 0 }, { 1, nan, 0 }, 0.25, 100, -1, 1 }, true, false, false },
+        { "NaN last", { { 0, 0, 0 }, { 1, 0, nan }, 0.25, 100, -1, 1 }, true, false, false },
         { "infinite direction", { { 0, 0, 0 }, { kInf, 0, 0 }, 0.25, 100, -1, 1 }, true, false, false },
         { "infinite beside", { { 0, 0, 0 }, { 1, 0, -kInf }, 0.25, 100, -1, 1 }, true, false, false },
         { "NaN distance", { { 0, 0, 0 }, { 1, 0, 0 }, 0.25, nan, -1, 100 }, false, true, false },
