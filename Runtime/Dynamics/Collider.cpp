@@ -244,6 +244,27 @@ void Collider::FinalizeCreate(NxShapeDesc& desc, bool setMaterial, const Rigidbo
     OnSupportedMessagesChanged(GetGameObject().GetSupportedMessages());
 }
 
+void Collider::UpdateShapePose(int flags)
+{
+    if (m_Shape == nullptr)
+        return;
+    if (Rigidbody* body = GetRigidbody())
+    {
+        Matrix4x4f pose;
+        if (GetRelativePose(*QueryComponent<Transform>(), *body->QueryComponent<Transform>(), pose))
+        {
+            m_Shape->setLocalPose(ToNxPose(pose));
+            if (body->GetGameObjectPtr() != GetGameObjectPtr() || (flags & kCenterChanged) ||
+                (flags & Transform::kScaleChanged))
+                body->UpdateMassDistribution();
+        }
+    }
+    else
+        UpdateStaticPose();
+    if (flags & Transform::kScaleChanged)
+        ScaleChanged();
+}
+
 void Collider::UpdateStaticPose()
 {
     if (m_Shape != nullptr)

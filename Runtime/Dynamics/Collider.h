@@ -78,6 +78,10 @@ protected:
                                  Matrix4x4f& pose);
     void CreateIfNeeded();
     NxMat34 StaticPose(const Vector3f& centre) const;
+    // Pushes the pose to the kit shape after a change of the transform or
+    // the centre (the body's mass too when it moved against the body), then
+    // lets a scale change resize or rebuild the shape.
+    void UpdateShapePose(int flags);
 
     PPtr<PhysicMaterial> m_Material;
     NxShape* m_Shape;
