@@ -9,7 +9,6 @@
 #include "Runtime/Dynamics/ShapeColliders.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Math/Quaternion.h"
-#include "Runtime/Utilities/LogAssert.h"
 
 IMPLEMENT_CLASS(RaycastCollider, nullptr, nullptr)
 IMPLEMENT_OBJECT_SERIALIZE(RaycastCollider)
@@ -82,16 +81,7 @@ void RaycastCollider::ScaleChanged()
 bool RaycastCollider::GetRelativePose(const Transform& own, const Transform& body, Matrix4x4f& pose)
 {
     (void)own;
-    const Matrix4x4f toBody = body.GetWorldToLocalTRMatrix();
-    const Matrix4x4f world = WorldPose();
-    MultiplyMatrices4x4(&toBody, &world, &pose);
-    for (int i = 0; i < 16; ++i)
-        if (!std::isfinite(pose[i]))
-        {
-            ErrorStringObject("Invalid parameter because it was infinity or nan.", this);
-            return false;
-        }
-    return true;
+    return PoseInBody(body, WorldPose(), pose);
 }
 
 void RaycastCollider::TransformChanged(int flags)
@@ -99,18 +89,7 @@ void RaycastCollider::TransformChanged(int flags)
     // A new parent may bring another body; a probe never changes its body's
     // mass, so the body is not told of its moves.
     Collider::TransformChanged(flags);
-    if (m_Shape == nullptr)
-        return;
-    if (Rigidbody* body = GetRigidbody())
-    {
-        Matrix4x4f pose;
-        if (GetRelativePose(*QueryComponent<Transform>(), *body->QueryComponent<Transform>(), pose))
-            m_Shape->setLocalPose(ToNxPose(pose));
-    }
-    else
-        UpdateStaticPose();
-    if (flags & Transform::kScaleChanged)
-        ScaleChanged();
+    UpdateShapePose(flags, false);
 }
 
 void RaycastCollider::UpdateStaticPose()
