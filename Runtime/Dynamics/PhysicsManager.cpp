@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
@@ -244,12 +245,14 @@ void PhysicsManager::InitializeClass()
     SetPhysicsKit(gSDK, nullptr);
     gSDK->setParameter(kStartupClearedParameter, 0.0f);
     CreateScene();
+    CharacterController::CreateControllerManager();
 }
 
 void PhysicsManager::CleanupClass()
 {
     if (gSDK == nullptr)
         return;
+    CharacterController::DestroyControllerManager();
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
     {
         manager->SaveAndReleaseMaterials(nullptr);
@@ -562,7 +565,7 @@ void PhysicsManager::SaveAndReleaseMaterials(std::vector<std::pair<PhysicMateria
 
 void PhysicsManager::FrameUpdate()
 {
-    // The character controllers' per-frame update joins here with them.
+    CharacterController::UpdateControllers();
 }
 
 void PhysicsManager::BeginFixedSteps()
