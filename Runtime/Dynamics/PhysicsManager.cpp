@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/MeshCollider.h"
@@ -274,6 +275,7 @@ void PhysicsManager::InitializeClass()
     gSDK->setParameter(kStartupClearedParameter, 0.0f);
     CreateScene();
     SetPhysicsRaycaster(&gManagerRaycaster);
+    CharacterController::CreateControllerManager();
 }
 
 void PhysicsManager::CleanupClass()
@@ -283,6 +285,7 @@ void PhysicsManager::CleanupClass()
     // Another raycaster installed since (a test's) is left in place.
     if (GetPhysicsRaycaster() == &gManagerRaycaster)
         SetPhysicsRaycaster(nullptr);
+    CharacterController::DestroyControllerManager();
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
     {
         manager->SaveAndReleaseMaterials(nullptr);
@@ -595,7 +598,7 @@ void PhysicsManager::SaveAndReleaseMaterials(std::vector<std::pair<PhysicMateria
 
 void PhysicsManager::FrameUpdate()
 {
-    // The character controllers' per-frame update joins here with them.
+    CharacterController::UpdateControllers();
 }
 
 void PhysicsManager::BeginFixedSteps()

@@ -28,6 +28,8 @@ void ProbeHandler(Object* receiver, int messageIndex, MessageData& data)
         heard.record = *static_cast<Collision*>(data.GetPointer());
     else if (data.type == MessageIdentifier::kFloatParameter)
         heard.value = data.GetFloat();
+    else if (data.type == MessageIdentifier::kControllerColliderHitParameter)
+        heard.hit = *static_cast<ControllerHitRecord*>(data.GetPointer());
     else
         heard.other = data.GetObject<Collider>();
     HeardMessages().push_back(heard);
@@ -44,6 +46,8 @@ void InitializeProbe()
                                 MessageIdentifier::kCollisionParameter);
     RegisterMessageCallback(PhysicsMessageProbe::kClassID, kOnJointBreak, &ProbeHandler,
                             MessageIdentifier::kFloatParameter);
+    RegisterMessageCallback(PhysicsMessageProbe::kClassID, kOnControllerColliderHit, &ProbeHandler,
+                            MessageIdentifier::kControllerColliderHitParameter);
 }
 
 void RegisterPhysicsTestClasses()

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/ControllerHitMessage.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -27,6 +28,8 @@ struct HeardMessage
     Collision record;
     // The impulse of a joint-break message.
     float value = 0.0f;
+    // The hit of a controller-hit message (the test's maker hands records).
+    ControllerHitRecord hit = {};
 };
 
 std::vector<HeardMessage>& HeardMessages();
