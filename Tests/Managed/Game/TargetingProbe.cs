@@ -36,8 +36,9 @@ public static class TargetingProbe
         controller.ownComponentA = pool;
         for (int i = 0; i < Projectile.kinds.Length; ++i)
         {
-            GameObject prefab = made.Keep(GameObject.CreatePrimitive(PrimitiveType.Cube));
-            prefab.name = "Shot" + Projectile.kinds[i];
+            // A unit box: this host has no primitive meshes to size one from.
+            GameObject prefab = made.Make("Shot" + Projectile.kinds[i]);
+            prefab.AddComponent("BoxCollider");
             prefab.AddComponent<Projectile>();
             prefab.transform.position = new Vector3(-50, -50, 0);
             pool.prefabs[i] = prefab;
@@ -89,6 +90,47 @@ public static class TargetingProbe
         walker.routeCode = int.Parse(a[1]);
         enemies[a[0]] = enemy;
         return enemy.GetInstanceID().ToString();
+    }
+
+    // "name health x y": a wave unit of an air type flying slowly from
+    // (x, y) with that health; its instance id.
+    public static string Walker(string argument)
+    {
+        string[] a = argument.Split(' ');
+        GameObject go = made.Make(a[0]);
+        go.tag = UnitTargeting.enemyTag;
+        go.transform.position = new Vector3(float.Parse(a[2], CultureInfo.InvariantCulture), float.Parse(a[3], CultureInfo.InvariantCulture), 0);
+        WaveUnit walker = go.AddComponent<WaveUnit>();
+        walker.unitType = WaveUnit.type9;
+        walker.speed = 3.0f;
+        walker.health = int.Parse(a[1]);
+        enemies[a[0]] = go;
+        return go.GetInstanceID().ToString();
+    }
+
+    // "kind": a projectile of the kind fired from the origin along +x; its
+    // instance id.
+    public static string Shoot(string kind)
+    {
+        GameObject shot = pool.Fire(int.Parse(kind), Vector3.zero, new Vector3(1, 0, 0), null);
+        shot.tag = WaveUnit.projectileTag;
+        return shot.GetInstanceID().ToString();
+    }
+
+    // "health active x": the walker's health and the last shot's state.
+    public static string HitState(string name)
+    {
+        WaveUnit walker = enemies[name].GetComponent<WaveUnit>();
+        string shots = "";
+        foreach (Projectile p in (Projectile[])ZorvaEngine.Object.FindObjectsOfType(typeof(Projectile)))
+            if (p.gameObject.name.EndsWith("(Clone)"))
+                shots += " " + (p.active ? 1 : 0) + " " + R(p.transform.position.x);
+        return walker.health + shots;
+    }
+
+    public static string DamageOf(string kind)
+    {
+        return Projectile.DamageOf(int.Parse(kind)).ToString();
     }
 
     // "name": an untagged object of the same shape.

@@ -305,4 +305,34 @@ TEST_F(UnitTargetingTest, TurretsTurnExceptKinds19And20AndOnlyKinds14And15ShowTh
         Probe("TearDown");
     }
 }
+
+// A projectile flying into a wave unit's trigger: the enter message hurts
+// the unit by the projectile's damage and retires the projectile at once,
+// so it hits once however long the two overlap.
+TEST_F(UnitTargetingTest, AProjectileEnteringAWaveUnitsTriggerHurtsItOnceAndIsRetired)
+{
+    Build(11);
+    GameObject& walker = ObjectOf(Probe("Walker", "Target 100 6 0"));
+    std::string error;
+    ASSERT_NE(nullptr, AddComponentByName(walker, "BoxCollider", &error)) << error;
+    ASSERT_NE(nullptr, AddComponentByName(walker, "Rigidbody", &error)) << error;
+    walker.QueryComponent<BoxCollider>()->SetIsTrigger(true);
+    walker.QueryComponent<Rigidbody>()->SetIsKinematic(true);
+    walker.QueryComponent<Rigidbody>()->SetUseGravity(false);
+    Frame();
+    GameObject& shot = ObjectOf(Probe("Shoot", "3"));
+    ASSERT_NE(nullptr, shot.QueryComponent<BoxCollider>());
+    // Kind 3 flies 50 units a second: past x = 6 within 8 frames.
+    std::string state;
+    for (int frame = 0; frame < 8; ++frame)
+        state = (Frame(), Probe("HitState", "Target"));
+    std::istringstream in(state);
+    int health = 0, active = 1;
+    float x = 0;
+    in >> health >> active >> x;
+    ASSERT_FALSE(in.fail()) << state;
+    EXPECT_EQ(100 - std::stoi(CallGameScript("TargetingProbe", "DamageOf", "3")), health) << state;
+    EXPECT_EQ(0, active) << "retired on its first touch";
+    EXPECT_EQ(99.0f, x) << "parked";
+}
 }
