@@ -77,35 +77,37 @@ public static class TargetingProbe
         return range.GetInstanceID() + " " + unitObject.GetInstanceID();
     }
 
-    // "name routeCode x y": an enemy standing at (x, y); its instance id.
-    public static string Enemy(string argument)
+    // An enemy-tagged wave unit named a[0] at (a[2], a[3]).
+    static WaveUnit Tagged(string[] a)
     {
-        string[] a = argument.Split(' ');
         GameObject enemy = made.Make(a[0]);
         enemy.tag = UnitTargeting.enemyTag;
         enemy.transform.position = new Vector3(float.Parse(a[2], CultureInfo.InvariantCulture), float.Parse(a[3], CultureInfo.InvariantCulture), 0);
-        WaveUnit walker = enemy.AddComponent<WaveUnit>();
-        // Moved by the test alone.
-        walker.enabled = false;
-        walker.routeCode = int.Parse(a[1]);
         enemies[a[0]] = enemy;
-        return enemy.GetInstanceID().ToString();
+        return enemy.AddComponent<WaveUnit>();
     }
 
-    // "name health x y": a wave unit of an air type flying slowly from
-    // (x, y) with that health; its instance id.
+    // "name routeCode x y": an enemy standing at (x, y), moved by the test
+    // alone; its instance id.
+    public static string Enemy(string argument)
+    {
+        string[] a = argument.Split(' ');
+        WaveUnit walker = Tagged(a);
+        walker.enabled = false;
+        walker.routeCode = int.Parse(a[1]);
+        return walker.gameObject.GetInstanceID().ToString();
+    }
+
+    // "name health x y": a wave unit of an air type flying from (x, y) at 3
+    // units a second with that health; its instance id.
     public static string Walker(string argument)
     {
         string[] a = argument.Split(' ');
-        GameObject go = made.Make(a[0]);
-        go.tag = UnitTargeting.enemyTag;
-        go.transform.position = new Vector3(float.Parse(a[2], CultureInfo.InvariantCulture), float.Parse(a[3], CultureInfo.InvariantCulture), 0);
-        WaveUnit walker = go.AddComponent<WaveUnit>();
+        WaveUnit walker = Tagged(a);
         walker.unitType = WaveUnit.type9;
         walker.speed = 3.0f;
         walker.health = int.Parse(a[1]);
-        enemies[a[0]] = go;
-        return go.GetInstanceID().ToString();
+        return walker.gameObject.GetInstanceID().ToString();
     }
 
     // "kind": a projectile of the kind fired from the origin along +x; its
