@@ -389,6 +389,23 @@ TEST_F(WaveUnitTest, HitsAndKillsShowTheirEffectsAndOnlyTheNamedProjectilesKillW
     }
 }
 
+// A board whose effect pool is switched off (its pools are filled only
+// when it starts) shows nothing, and hits still hurt and retire.
+TEST_F(WaveUnitTest, WithTheEffectPoolSwitchedOffHitsAndKillsShowNothingAndStillRetireTheirProjectiles)
+{
+    Probe("EffectsOff");
+    LogCapture log;
+    const std::string unit = Probe("MakeUnit", "1 3 10");
+    RunFrames(2);
+    EXPECT_EQ("0 1", Probe("Hit", unit + " " + Probe("MakeShot", "12 Shot12(Clone) Shot 3")));
+    EXPECT_EQ(7.0f, Floats(Probe("UnitState", unit))[11]);
+    EXPECT_EQ("0 1", Probe("Hit", unit + " " + Probe("MakeShot", "19 Shot19(Clone) Shot 12"))) << "the kind's own list";
+    RunFrame();
+    EXPECT_EQ("gone 0", Probe("UnitState", unit));
+    EXPECT_EQ("- -", Probe("Effects"));
+    EXPECT_EQ(0u, log.CountContaining("Exception"));
+}
+
 // Air units fly along their own right axis at their speed times the speed
 // factor; slowing projectiles and board changes leave them alone; past the
 // exit line they cost a life.
