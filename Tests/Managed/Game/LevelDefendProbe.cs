@@ -3,8 +3,8 @@ using ZorvaEngine;
 
 // The defended level's start object and witness: begins the level, gives
 // the scene's two placed units their kind as the build palette would, and
-// logs, with the frame number, each change of the money the HUD shows and
-// of the kills, where each turret points every fifteenth frame, and where
+// logs, with the frame number, each change of the money the HUD shows, of
+// the kills and of the wave index, where each turret points every fifteenth frame, and where
 // the projectiles in flight are.
 public class LevelDefendProbe : MonoBehaviour
 {
@@ -12,6 +12,7 @@ public class LevelDefendProbe : MonoBehaviour
     int frames;
     string money = "";
     int kills = -1;
+    int wave = -1;
     GameController controller;
 
     static string R(float f)
@@ -37,6 +38,9 @@ public class LevelDefendProbe : MonoBehaviour
         if (GameState.unitsKilled != kills)
             Debug.Log("LevelDefend: kills " + GameState.unitsKilled + " at frame " + frames);
         kills = GameState.unitsKilled;
+        if (GameState.waveIndex != wave)
+            Debug.Log("LevelDefend: wave " + GameState.waveIndex + " at frame " + frames);
+        wave = GameState.waveIndex;
         if (frames % 15 == 0)
             foreach (string name in defenders)
             {

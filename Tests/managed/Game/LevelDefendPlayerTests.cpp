@@ -5,7 +5,8 @@
 // the first waves' 40 and 18 hit points), and each kill adds its bounty to
 // the money the HUD shows in the same frame; the turrets point at their
 // targets, a shot in flight is yellow in the frames where it is logged;
-// two runs give the same log.
+// each finished wave is banked and saved in the device home; two runs give
+// the same log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,7 +60,7 @@ TEST(LevelDefendPlayerTest, UnitsInARangeAreShotAndEachKillAddsItsBountyToTheHud
     DefendRun first = RunLevel(folder, "First");
     ASSERT_TRUE(first.run.exited && first.run.exitCode == 0) << first.run.Describe();
 
-    std::map<int, int> moneyAt, killsAt;  // frame -> value
+    std::map<int, int> moneyAt, killsAt, waveAt;  // frame -> value
     std::map<int, std::vector<std::pair<float, float>>> shotsAt;
     std::map<std::string, int> turned;  // turret -> frames seen turned
     for (const std::string& line : first.lines)
@@ -67,12 +68,13 @@ TEST(LevelDefendPlayerTest, UnitsInARangeAreShotAndEachKillAddsItsBountyToTheHud
         std::istringstream in(line);
         std::string word;
         in >> word;
-        if (word == "money" || word == "kills")
+        if (word == "money" || word == "kills" || word == "wave")
         {
             std::string value, at, frameWord;
             int frame = 0;
             in >> value >> at >> frameWord >> frame;
-            (word == "money" ? moneyAt : killsAt)[frame] = std::atoi(value.c_str() + (word == "money" ? 1 : 0));
+            (word == "money" ? moneyAt : word == "kills" ? killsAt : waveAt)[frame] =
+                std::atoi(value.c_str() + (word == "money" ? 1 : 0));
         }
         else if (word == "frame")
         {
@@ -137,6 +139,20 @@ TEST(LevelDefendPlayerTest, UnitsInARangeAreShotAndEachKillAddsItsBountyToTheHud
         }
     }
     EXPECT_GE(seen, 1) << "a shot in a written frame";
+
+    // Each finished wave is banked and saved: the store in the device home
+    // holds the next wave's index and the money the HUD showed then.
+    ASSERT_GE(waveAt.size(), 2u) << "a wave finished";
+    const int lastWaveFrame = waveAt.rbegin()->first;
+    auto moneyThen = moneyAt.upper_bound(lastWaveFrame);
+    --moneyThen;
+    std::map<std::string, StoredValue> stored;
+    std::string error;
+    ASSERT_TRUE(ReadStoreFile(folder.Sub("FirstHome") + "/Library/Preferences/com.zorva.game.prefs", stored, error)) << error;
+    EXPECT_EQ(waveAt.rbegin()->second, stored["progress.wavesDone"].integer);
+    EXPECT_EQ(moneyThen->second, stored["progress.funds"].integer);
+    EXPECT_EQ(9, stored["progress.level"].integer);
+    EXPECT_EQ(1, stored["progress.inProgress"].integer);
 
     DefendRun second = RunLevel(folder, "Second");
     ASSERT_TRUE(second.run.exited && second.run.exitCode == 0) << second.run.Describe();
