@@ -195,6 +195,32 @@ TEST_F(UnitTargetingTest, EnemiesQueueInEntryOrderTheFirstShotComesAtOnceAndTheN
     EXPECT_EQ("-", s.queue);
 }
 
+// The first shot's fire routine sets the kind's shot time as the interval,
+// halved in fast play.
+TEST_F(UnitTargetingTest, TheFirstShotSetsTheKindsIntervalHalvedInFastPlay)
+{
+    const struct
+    {
+        int kind;
+        bool fast;
+        float interval;
+    } rows[] = { { 11, false, 0.4f }, { 11, true, 0.2f }, { 21, false, 4.0f }, { 21, true, 2.0f }, { 24, false, 1.5f } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.kind) + (row.fast ? " fast" : ""));
+        Build(row.kind);
+        m_Enemies.clear();
+        Probe("Fast", row.fast ? "1" : "0");
+        Enemy("A", row.kind == 24 ? 1 : 0);
+        Frame();
+        Move("A", 1, 0);
+        const State s = Frame();
+        EXPECT_EQ(1, s.shots);
+        EXPECT_EQ(row.interval, s.interval);
+        Probe("TearDown");
+    }
+}
+
 TEST_F(UnitTargetingTest, AnAirOnlyUnitLetsGroundEnemiesPass)
 {
     Build(24);

@@ -297,6 +297,32 @@ TEST_F(WaveUnitTest, ABoardChangeReroutesOnlyWithMoreThanTwoSegmentsAheadAfterTh
     EXPECT_EQ(37.0f, r[0]) << "one waypoint less from the next cell";
 }
 
+// On its last two segments a unit keeps its route through a board change.
+TEST_F(WaveUnitTest, ABoardChangeDuringTheLastTwoSegmentsLeavesTheRouteAlone)
+{
+    const std::string unit = Probe("MakeUnit", "1 12 10");
+    RunFrame();
+    std::vector<float> r = Floats(Probe("Route", unit));
+    ASSERT_EQ(38.0f, r[0]);
+    for (int frame = 0; frame < 2000 && r[1] < r[0] - 3; ++frame)
+    {
+        RunFrame();
+        r = Floats(Probe("Route", unit));
+    }
+    ASSERT_EQ(r[0] - 3, r[1]) << "three segments ahead";
+    for (int frame = 0; frame < 200 && r[1] < r[0] - 2; ++frame)
+    {
+        RunFrame();
+        r = Floats(Probe("Route", unit));
+    }
+    ASSERT_EQ(r[0] - 2, r[1]);
+    Probe("BoardChanged");
+    RunFrame();
+    const std::vector<float> after = Floats(Probe("Route", unit));
+    EXPECT_EQ(r[0], after[0]) << "the same route";
+    EXPECT_EQ(0.0f, after[2]) << "no new route pending";
+}
+
 TEST_F(WaveUnitTest, ARouteThatCannotBeFoundKeepsTheOldOne)
 {
     const std::string unit = Probe("MakeUnit", "1 3 10");
