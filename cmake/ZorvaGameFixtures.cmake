@@ -15,6 +15,7 @@
 #                                 LevelPlay, BoardPlay, LevelEnd (the board
 #                                 play level and its result scene),
 #                                 LevelWalk (level 9 played undefended),
+#                                 LevelDefend (level 9 with two units),
 #                                 QuadSheet, Explosion, ResultsWon,
 #                                 ResultsLost and BoardShot, built on that
 #                                 folder
@@ -61,7 +62,7 @@ if(NOT TARGET zorva_game_test_scripts)
     set(databuilder_program ${CMAKE_SOURCE_DIR}/scripts/sanitize/run.sh $<TARGET_FILE:zorva-databuilder>)
   endif()
   set(bundles "")
-  foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText PointerBoard LevelPlay BoardPlay LevelEnd LevelWalk BoardShot)
+  foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText PointerBoard LevelPlay BoardPlay LevelEnd LevelWalk LevelDefend BoardShot)
     set(bundle ${ZORVA_GAME_FIXTURE_BUNDLES_DIR}/${scene})
     set(descriptions ${common_descriptions} ${fixtures}/Game/${scene}Scene.bundle.txt)
     # The scenes with an effect pool carry the effect sheet it draws on.
@@ -72,12 +73,16 @@ if(NOT TARGET zorva_game_test_scripts)
     if(scene STREQUAL "SettingsCarry")
       list(TRANSFORM descriptions REPLACE ".*/Player/SettingsManagers\\.bundle\\.txt$" "${fixtures}/Game/TwoLevelManagers.bundle.txt")
     endif()
+    # The defended level has tags for its enemies and shots.
+    if(scene STREQUAL "LevelDefend")
+      list(TRANSFORM descriptions REPLACE ".*/Player/Managers\\.bundle\\.txt$" "${fixtures}/Game/DefendManagers.bundle.txt")
+    endif()
     # The level-end scenes are the board play level and its result scene.
     if(scene STREQUAL "LevelEnd")
       list(TRANSFORM descriptions REPLACE ".*/Player/SettingsManagers\\.bundle\\.txt$" "${fixtures}/Game/ResultManagers.bundle.txt")
       list(INSERT descriptions 4 ${fixtures}/Game/BoardPlayScene.bundle.txt)
     endif()
-    if(scene MATCHES "^(ProgressShow|RisingText|LevelPlay|BoardPlay|LevelEnd|LevelWalk)$")
+    if(scene MATCHES "^(ProgressShow|RisingText|LevelPlay|BoardPlay|LevelEnd|LevelWalk|LevelDefend)$")
       list(APPEND descriptions ${CMAKE_SOURCE_DIR}/Content/DefaultResources.bundle.txt)
     endif()
     add_custom_command(OUTPUT ${bundle}/Data/mainData
