@@ -14,6 +14,7 @@
 #                                 SettingsCarry, RisingText, PointerBoard,
 #                                 LevelPlay, BoardPlay, LevelEnd (the board
 #                                 play level and its result scene),
+#                                 MenuTaps (the menus' ten scenes),
 #                                 QuadSheet, Explosion, ResultsWon and
 #                                 ResultsLost, built on that folder
 #   zorva_game_fixture_bundles    the target that writes them
@@ -59,7 +60,7 @@ if(NOT TARGET zorva_game_test_scripts)
     set(databuilder_program ${CMAKE_SOURCE_DIR}/scripts/sanitize/run.sh $<TARGET_FILE:zorva-databuilder>)
   endif()
   set(bundles "")
-  foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText PointerBoard LevelPlay BoardPlay LevelEnd)
+  foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText PointerBoard LevelPlay BoardPlay LevelEnd MenuTaps)
     set(bundle ${ZORVA_GAME_FIXTURE_BUNDLES_DIR}/${scene})
     set(descriptions ${common_descriptions} ${fixtures}/Game/${scene}Scene.bundle.txt)
     # The settings scenes are two levels.
@@ -71,7 +72,12 @@ if(NOT TARGET zorva_game_test_scripts)
       list(TRANSFORM descriptions REPLACE ".*/Player/SettingsManagers\\.bundle\\.txt$" "${fixtures}/Game/ResultManagers.bundle.txt")
       list(INSERT descriptions 4 ${fixtures}/Game/BoardPlayScene.bundle.txt)
     endif()
-    if(scene MATCHES "^(ProgressShow|RisingText|LevelPlay|BoardPlay|LevelEnd)$")
+    # The menus' scenes: ten levels, and a script manager of their own.
+    if(scene STREQUAL "MenuTaps")
+      list(TRANSFORM descriptions REPLACE ".*/Player/SettingsManagers\\.bundle\\.txt$" "${fixtures}/Game/MenuTapsManagers.bundle.txt")
+      list(REMOVE_ITEM descriptions ${fixtures}/Game/GameScripts.bundle.txt)
+    endif()
+    if(scene MATCHES "^(ProgressShow|RisingText|LevelPlay|BoardPlay|LevelEnd|MenuTaps)$")
       list(APPEND descriptions ${CMAKE_SOURCE_DIR}/Content/DefaultResources.bundle.txt)
     endif()
     add_custom_command(OUTPUT ${bundle}/Data/mainData
