@@ -19,3 +19,15 @@ public class MenuTapsProbe : MonoBehaviour
         Debug.Log(line);
     }
 }
+
+// The scrolling list fixture's probe: the list's scroll position after
+// every frame's update, with the frame.
+public class ScrollScreenProbe : MonoBehaviour
+{
+    void LateUpdate()
+    {
+        ScrollListScreen list = GetComponent<ScrollListScreen>();
+        Debug.Log("ScrollScreen: frame " + Time.frameCount + " y " + list.scrollPosition.y.ToString("R") + " speed " +
+                  list.scrollVelocity.ToString("R"));
+    }
+}
