@@ -16,9 +16,10 @@
 #                                 play level and its result scene),
 #                                 LevelWalk (level 9 played undefended),
 #                                 LevelDefend (level 9 with two units),
-#                                 QuadSheet, Explosion, ResultsWon,
-#                                 ResultsLost and BoardShot, built on that
-#                                 folder
+#                                 MenuTaps (the menus' ten scenes),
+#                                 ScrollScreen, QuadSheet, Explosion,
+#                                 ResultsWon, ResultsLost and BoardShot,
+#                                 built on that folder
 #   zorva_game_fixture_bundles    the target that writes them
 include(${CMAKE_SOURCE_DIR}/managed/ZorvaManaged.cmake)
 if(NOT TARGET zorva_game_test_scripts)
@@ -62,7 +63,8 @@ if(NOT TARGET zorva_game_test_scripts)
     set(databuilder_program ${CMAKE_SOURCE_DIR}/scripts/sanitize/run.sh $<TARGET_FILE:zorva-databuilder>)
   endif()
   set(bundles "")
-  foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText PointerBoard LevelPlay BoardPlay LevelEnd LevelWalk LevelDefend BoardShot)
+  foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText PointerBoard LevelPlay BoardPlay LevelEnd LevelWalk LevelDefend BoardShot
+                MenuTaps ScrollScreen)
     set(bundle ${ZORVA_GAME_FIXTURE_BUNDLES_DIR}/${scene})
     set(descriptions ${common_descriptions} ${fixtures}/Game/${scene}Scene.bundle.txt)
     # The scenes with an effect pool carry the effect sheet it draws on.
@@ -82,8 +84,20 @@ if(NOT TARGET zorva_game_test_scripts)
       list(TRANSFORM descriptions REPLACE ".*/Player/SettingsManagers\\.bundle\\.txt$" "${fixtures}/Game/ResultManagers.bundle.txt")
       list(INSERT descriptions 4 ${fixtures}/Game/BoardPlayScene.bundle.txt)
     endif()
-    if(scene MATCHES "^(ProgressShow|RisingText|LevelPlay|BoardPlay|LevelEnd|LevelWalk|LevelDefend)$")
+    # The menus' scenes: ten levels; they and the scrolling list have a
+    # script manager of their own.
+    if(scene STREQUAL "MenuTaps")
+      list(TRANSFORM descriptions REPLACE ".*/Player/SettingsManagers\\.bundle\\.txt$" "${fixtures}/Game/MenuTapsManagers.bundle.txt")
+    endif()
+    if(scene MATCHES "^(MenuTaps|ScrollScreen)$")
+      list(REMOVE_ITEM descriptions ${fixtures}/Game/GameScripts.bundle.txt)
+    endif()
+    if(scene MATCHES "^(ProgressShow|RisingText|LevelPlay|BoardPlay|LevelEnd|LevelWalk|LevelDefend|MenuTaps|ScrollScreen)$")
       list(APPEND descriptions ${CMAKE_SOURCE_DIR}/Content/DefaultResources.bundle.txt)
+    endif()
+    # The list draws with the game skin as the default skin.
+    if(scene STREQUAL "ScrollScreen")
+      list(APPEND descriptions ${CMAKE_SOURCE_DIR}/Content/GameSkin.bundle.txt)
     endif()
     add_custom_command(OUTPUT ${bundle}/Data/mainData
       COMMAND ${CMAKE_COMMAND} -E rm -rf ${bundle}
