@@ -13,7 +13,7 @@
 #                                 ProgressShow, the two levels of
 #                                 SettingsCarry, RisingText, PointerBoard,
 #                                 LevelPlay, BoardPlay, LevelEnd (the board
-#                                 play level and its result scene),
+#                                 play level and its result scene), BoardTouch,
 #                                 QuadSheet, Explosion, ResultsWon and
 #                                 ResultsLost, built on that folder
 #   zorva_game_fixture_bundles    the target that writes them
@@ -59,7 +59,7 @@ if(NOT TARGET zorva_game_test_scripts)
     set(databuilder_program ${CMAKE_SOURCE_DIR}/scripts/sanitize/run.sh $<TARGET_FILE:zorva-databuilder>)
   endif()
   set(bundles "")
-  foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText PointerBoard LevelPlay BoardPlay LevelEnd)
+  foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText PointerBoard LevelPlay BoardPlay LevelEnd BoardTouch)
     set(bundle ${ZORVA_GAME_FIXTURE_BUNDLES_DIR}/${scene})
     set(descriptions ${common_descriptions} ${fixtures}/Game/${scene}Scene.bundle.txt)
     # The settings scenes are two levels.
@@ -71,7 +71,7 @@ if(NOT TARGET zorva_game_test_scripts)
       list(TRANSFORM descriptions REPLACE ".*/Player/SettingsManagers\\.bundle\\.txt$" "${fixtures}/Game/ResultManagers.bundle.txt")
       list(INSERT descriptions 4 ${fixtures}/Game/BoardPlayScene.bundle.txt)
     endif()
-    if(scene MATCHES "^(ProgressShow|RisingText|LevelPlay|BoardPlay|LevelEnd)$")
+    if(scene MATCHES "^(ProgressShow|RisingText|LevelPlay|BoardPlay|LevelEnd|BoardTouch)$")
       list(APPEND descriptions ${CMAKE_SOURCE_DIR}/Content/DefaultResources.bundle.txt)
     endif()
     add_custom_command(OUTPUT ${bundle}/Data/mainData
