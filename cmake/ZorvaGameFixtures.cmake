@@ -13,7 +13,7 @@
 #                                 ProgressShow, the two levels of
 #                                 SettingsCarry, RisingText, PointerBoard,
 #                                 LevelPlay, BoardPlay, LevelEnd (the board
-#                                 play level and its result scene),
+#                                 play level and its result scene), BoardTouch,
 #                                 LevelWalk (level 9 played undefended),
 #                                 LevelDefend (level 9 with two units),
 #                                 MenuTaps (the menus' ten scenes),
@@ -64,7 +64,7 @@ if(NOT TARGET zorva_game_test_scripts)
   endif()
   set(bundles "")
   foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText PointerBoard LevelPlay BoardPlay LevelEnd LevelWalk LevelDefend BoardShot
-                MenuTaps ScrollScreen)
+                MenuTaps ScrollScreen BoardTouch)
     set(bundle ${ZORVA_GAME_FIXTURE_BUNDLES_DIR}/${scene})
     set(descriptions ${common_descriptions} ${fixtures}/Game/${scene}Scene.bundle.txt)
     # The scenes with an effect pool carry the effect sheet it draws on.
@@ -92,7 +92,7 @@ if(NOT TARGET zorva_game_test_scripts)
     if(scene MATCHES "^(MenuTaps|ScrollScreen)$")
       list(REMOVE_ITEM descriptions ${fixtures}/Game/GameScripts.bundle.txt)
     endif()
-    if(scene MATCHES "^(ProgressShow|RisingText|LevelPlay|BoardPlay|LevelEnd|LevelWalk|LevelDefend|MenuTaps|ScrollScreen)$")
+    if(scene MATCHES "^(ProgressShow|RisingText|LevelPlay|BoardPlay|LevelEnd|LevelWalk|LevelDefend|MenuTaps|ScrollScreen|BoardTouch)$")
       list(APPEND descriptions ${CMAKE_SOURCE_DIR}/Content/DefaultResources.bundle.txt)
     endif()
     # The list draws with the game skin as the default skin.
