@@ -6,14 +6,17 @@ using ZorvaEngine;
 // the running controller), gives the unit kind 16, starts one shot of the
 // unit's fire routine at the walker as the unit's range tracker does, and
 // later ends the walker as a death does, with a large effect where it
-// stood. It logs "BoardShot: " lines: each frame's turret position and x
-// axis, and the effect's animation.
+// stood, a second large effect a frame later (its sound restarted) and a
+// small one five frames after that. It logs "BoardShot: " lines: each
+// frame's turret position and x axis, and each effect's animation.
 public class BoardShotProbe : MonoBehaviour
 {
     public PlacedUnit unit;
     public GameObject walker;
     public int shotFrame = 10;
     public int deathFrame = 30;
+    public Vector3 secondLarge = new Vector3(2.5f, 3, 0);
+    public Vector3 small = new Vector3(2.5f, -2, 0);
     GameController controller;
 
     void Start()
@@ -32,16 +35,30 @@ public class BoardShotProbe : MonoBehaviour
             StartCoroutine(unit.FireRoutine(walker, walker.transform.position));
             Debug.Log("BoardShot: shot at frame " + Show(frame));
         }
+        EffectPool pool = controller.GetCachedComponent();
         if (frame == deathFrame)
         {
             Vector3 at = walker.transform.position;
             Destroy(walker);
-            EffectPool pool = controller.GetCachedComponent();
             pool.PlayLargeEffect(at);
-            BatchQuad quad = pool.largeEffects[pool.nextLargeEffect];
-            Debug.Log("BoardShot: effect " + quad.currentAnimation.name + " frame " + Show(quad.currentAnimation.currentFrame) +
-                      " at frame " + Show(frame));
+            Played(pool.largeEffects[pool.nextLargeEffect], frame);
         }
+        if (frame == deathFrame + 1)
+        {
+            pool.PlayLargeEffect(secondLarge);
+            Played(pool.largeEffects[pool.nextLargeEffect], frame);
+        }
+        if (frame == deathFrame + 6)
+        {
+            pool.PlaySmallEffect(small);
+            Played(pool.smallEffects[pool.nextSmallEffect], frame);
+        }
+    }
+
+    static void Played(BatchQuad quad, int frame)
+    {
+        Debug.Log("BoardShot: effect " + quad.currentAnimation.name + " frame " + Show(quad.currentAnimation.currentFrame) +
+                  " at frame " + Show(frame));
     }
 
     void LateUpdate()

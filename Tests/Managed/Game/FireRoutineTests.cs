@@ -420,6 +420,15 @@ public static class FireRoutineTests
                 c.DestroyMade();
             }
 
+            c.Row("started as a coroutine");
+            PlacedUnit started = Rig(c, 13, out target);
+            started.StartCoroutine(started.FireRoutine(target, target.transform.position));
+            c.Equal(1, Active().Count, "the first step runs inside the start call");
+            c.True(started.turret.worldAxisX.y > 0.99f, "turned by then");
+            c.Equal(0.4f, started.shotInterval, "and the interval written");
+            DestroyShots();
+            c.DestroyMade();
+
             c.Row("reset and dispose");
             PlacedUnit plain = Rig(c, 11, out target);
             IEnumerator<object> typed = (IEnumerator<object>)plain.FireRoutine(target, target.transform.position);
