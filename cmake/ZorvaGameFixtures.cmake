@@ -12,9 +12,12 @@
 #                                 Tests/Fixtures/Game: ProgressWrite,
 #                                 ProgressShow, the two levels of
 #                                 SettingsCarry, RisingText, PointerBoard,
-#                                 LevelPlay, BoardPlay, BoardShot, QuadSheet,
-#                                 Explosion, ResultsWon and ResultsLost, built
-#                                 on that folder
+#                                 LevelPlay, BoardPlay, LevelEnd (the board
+#                                 play level and its result scene),
+#                                 LevelWalk (level 9 played undefended),
+#                                 QuadSheet, Explosion, ResultsWon,
+#                                 ResultsLost and BoardShot, built on that
+#                                 folder
 #   zorva_game_fixture_bundles    the target that writes them
 include(${CMAKE_SOURCE_DIR}/managed/ZorvaManaged.cmake)
 if(NOT TARGET zorva_game_test_scripts)
@@ -58,18 +61,23 @@ if(NOT TARGET zorva_game_test_scripts)
     set(databuilder_program ${CMAKE_SOURCE_DIR}/scripts/sanitize/run.sh $<TARGET_FILE:zorva-databuilder>)
   endif()
   set(bundles "")
-  foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText PointerBoard LevelPlay BoardPlay BoardShot)
+  foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText PointerBoard LevelPlay BoardPlay LevelEnd LevelWalk BoardShot)
     set(bundle ${ZORVA_GAME_FIXTURE_BUNDLES_DIR}/${scene})
     set(descriptions ${common_descriptions} ${fixtures}/Game/${scene}Scene.bundle.txt)
     # The scenes with an effect pool carry the effect sheet it draws on.
-    if(scene MATCHES "^(LevelPlay|BoardPlay|BoardShot)$")
+    if(scene MATCHES "^(LevelPlay|BoardPlay|BoardShot|LevelEnd)$")
       list(APPEND descriptions ${fixtures}/Game/EffectSheet.bundle.txt)
     endif()
     # The settings scenes are two levels.
     if(scene STREQUAL "SettingsCarry")
       list(TRANSFORM descriptions REPLACE ".*/Player/SettingsManagers\\.bundle\\.txt$" "${fixtures}/Game/TwoLevelManagers.bundle.txt")
     endif()
-    if(scene MATCHES "^(ProgressShow|RisingText|LevelPlay|BoardPlay)$")
+    # The level-end scenes are the board play level and its result scene.
+    if(scene STREQUAL "LevelEnd")
+      list(TRANSFORM descriptions REPLACE ".*/Player/SettingsManagers\\.bundle\\.txt$" "${fixtures}/Game/ResultManagers.bundle.txt")
+      list(INSERT descriptions 4 ${fixtures}/Game/BoardPlayScene.bundle.txt)
+    endif()
+    if(scene MATCHES "^(ProgressShow|RisingText|LevelPlay|BoardPlay|LevelEnd|LevelWalk)$")
       list(APPEND descriptions ${CMAKE_SOURCE_DIR}/Content/DefaultResources.bundle.txt)
     endif()
     add_custom_command(OUTPUT ${bundle}/Data/mainData

@@ -9,8 +9,10 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -145,8 +147,17 @@ class BrokenJointMessage : public NxUserNotify
 {
 public:
     explicit BrokenJointMessage(std::vector<PhysicsManager::BrokenJointEntry>& queue) : m_Queue(queue) {}
-    // No joint is made yet; the kit never breaks one.
-    bool onJointBreak(float, NxJoint&) override { return true; }
+    // The kit releases its joint: the engine's forgets it and is destroyed
+    // after the step's messages.
+    bool onJointBreak(float impulse, NxJoint& joint) override
+    {
+        if (Zorva::Joint* engine = static_cast<Zorva::Joint*>(joint.userData))
+        {
+            engine->ForgetBrokenKitJoint();
+            m_Queue.push_back({ impulse, engine->GetInstanceID() });
+        }
+        return true;
+    }
     void onWake(NxActor**, uint32_t) override {}
     void onSleep(NxActor**, uint32_t) override {}
 
@@ -168,7 +179,42 @@ GameObject* ReceiverOf(Rigidbody* body, Collider* collider)
         return body->GetGameObjectPtr();
     return collider != nullptr ? collider->GetGameObjectPtr() : nullptr;
 }
+
+// The engine's ray-cast seam answered by the physics scene: particles,
+// flares and the mouse messages reach the real colliders through it.
+class ManagerRaycaster : public PhysicsRaycaster
+{
+public:
+    bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit,
+                 uint32_t layerMask) override
+    {
+        PhysicsManager* manager = GetPhysicsManagerPtr();
+        return manager != nullptr &&
+               manager->Raycast(Ray(origin, direction), maxDistance, hit, static_cast<int>(layerMask));
+    }
+    bool RaycastAny(const Vector3f& origin, const Vector3f& direction, float maxDistance,
+                    uint32_t layerMask) override
+    {
+        PhysicsManager* manager = GetPhysicsManagerPtr();
+        return manager != nullptr && manager->RaycastAny(Ray(origin, direction), maxDistance, static_cast<int>(layerMask));
+    }
+    Component* GetAttachedRigidbody(Component& collider) override
+    {
+        // A cast that checks the object itself: a program may register other
+        // components under the collider classes' IDs.
+        Collider* own = dynamic_cast<Collider*>(&collider);
+        return own != nullptr ? static_cast<Component*>(own->GetRigidbody()) : nullptr;
+    }
+};
+ManagerRaycaster gManagerRaycaster;
 } // namespace
+
+static bool (*gDestroyImmediate)(Object* object, bool force) = nullptr;
+
+void SetPhysicsDestroyImmediate(bool (*destroy)(Object* object, bool force))
+{
+    gDestroyImmediate = destroy;
+}
 
 void SetPhysicsPlayerHooks(const PhysicsPlayerHooks& hooks)
 {
@@ -223,16 +269,19 @@ void PhysicsManager::InitializeClass()
         ErrorString("Couldn't load physics");
         return;
     }
-    // Cooking of meshes comes with the mesh colliders; the kit makes none yet.
-    SetPhysicsKit(gSDK, nullptr);
+    SetPhysicsKit(gSDK, NxGetCookingLib(NX_PHYSICS_SDK_VERSION));
     gSDK->setParameter(kStartupClearedParameter, 0.0f);
     CreateScene();
+    SetPhysicsRaycaster(&gManagerRaycaster);
 }
 
 void PhysicsManager::CleanupClass()
 {
     if (gSDK == nullptr)
         return;
+    // Another raycaster installed since (a test's) is left in place.
+    if (GetPhysicsRaycaster() == &gManagerRaycaster)
+        SetPhysicsRaycaster(nullptr);
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
     {
         manager->SaveAndReleaseMaterials(nullptr);
@@ -680,7 +729,27 @@ void PhysicsManager::DispatchContacts()
 
 void PhysicsManager::DispatchBrokenJoints()
 {
-    // No joint is made yet: the queue stays empty until the joints come.
+    // Sent while immediate destruction is refused; only the engine's own
+    // destruction of the joint is let through.
+    for (size_t i = 0; i < m_BrokenJointQueue.size(); ++i)
+    {
+        const BrokenJointEntry entry = m_BrokenJointQueue[i];
+        Zorva::Joint* joint = ResolveID<Zorva::Joint>(entry.jointID);
+        if (joint != nullptr && joint->IsActive())
+        {
+            MessageData data;
+            data.SetFloat(entry.impulse);
+            joint->SendMessageToGameObject(kOnJointBreak, data);
+        }
+        joint = ResolveID<Zorva::Joint>(entry.jointID);
+        if (joint != nullptr && joint->GetGameObjectPtr() != nullptr && gDestroyImmediate != nullptr)
+        {
+            const bool forbidden = Object::IsDestroyImmediateForbidden();
+            Object::SetDestroyImmediateForbidden(false);
+            gDestroyImmediate(joint, false);
+            Object::SetDestroyImmediateForbidden(forbidden);
+        }
+    }
     m_BrokenJointQueue.clear();
 }
 
@@ -792,7 +861,9 @@ void FillRaycastHitFromRaycast(RaycastHit& hit, const NxRaycastHit& from)
 {
     hit.point = FromNx(from.worldImpact);
     hit.normal = FromNx(from.worldNormal);
+    hit.faceID = from.faceID;
     hit.distance = from.distance;
+    hit.barycentric = Vector2f(from.u, from.v);
     hit.collider = static_cast<Component*>(static_cast<Collider*>(from.shape->userData));
 }
 
@@ -800,7 +871,9 @@ void FillRaycastHitFromSweep(RaycastHit& hit, const NxSweepQueryHit& from, float
 {
     hit.point = FromNx(from.point);
     hit.normal = FromNx(from.normal);
+    hit.faceID = from.faceID;
     hit.distance = from.t * length;
+    hit.barycentric = Vector2f(0.0f, 0.0f);
     hit.collider = static_cast<Component*>(static_cast<Collider*>(from.hitShape->userData));
 }
 
@@ -970,4 +1043,21 @@ bool Collider::Raycast(const Ray& ray, float distance, RaycastHit& hit)
         return false;
     FillRaycastHitFromRaycast(hit, kitHit);
     return true;
+}
+
+Vector2f MeshTriangleTexCoord(const Mesh& mesh, const Vector2f& uv, int64_t face, int channel)
+{
+    const Vector2f none(0.0f, 0.0f);
+    const Mesh::MeshArray<uint32_t>& triangles = mesh.GetCollisionTriangles();
+    // In 64 bits neither 3 x face + 2 nor a negative face can wrap into the list.
+    if (face < 0 || face > (int64_t)(triangles.size() / 3) - 1)
+        return none;
+    const Mesh::MeshArray<Vector2f>& texCoords =
+        channel == 1 && !mesh.GetUV2().empty() ? mesh.GetUV2() : mesh.GetUV();
+    const size_t first = (size_t)face * 3;
+    const uint32_t i0 = triangles[first], i1 = triangles[first + 1], i2 = triangles[first + 2];
+    // Triangles left over from other vertices name no coordinate.
+    if (i0 >= texCoords.size() || i1 >= texCoords.size() || i2 >= texCoords.size())
+        return none;
+    return texCoords[i1] * uv.x + texCoords[i2] * uv.y + texCoords[i0] * (1.0f - uv.x - uv.y);
 }

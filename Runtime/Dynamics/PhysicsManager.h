@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/IntrusiveList.h"
 
 class Collider;
+class Mesh;
 class PhysicMaterial;
 class Rigidbody;
 class Transform;
@@ -245,6 +246,13 @@ PhysicsManager* GetPhysicsManagerPtr();
 NxScene* GetPhysicsScene();
 NxScene* GetInactivePhysicsScene();
 
+// The texture coordinate under a hit on one of the mesh's collision
+// triangles: (u, v) weighs the triangle's corners (the first by 1 - u - v)
+// in the second texture channel when channel is 1 and the mesh has one,
+// else in the first. (0, 0) for an empty channel and for a face that is not
+// one of the triangles (faces come from scripts as well as from hits).
+Vector2f MeshTriangleTexCoord(const Mesh& mesh, const Vector2f& uv, int64_t face, int channel);
+
 // What physics asks of the player: whether the content's build version
 // runs with continuous collision detection (from "2.7a1" on). Null: no.
 struct PhysicsPlayerHooks
@@ -252,6 +260,10 @@ struct PhysicsPlayerHooks
     bool (*contentUsesContinuousCollision)();
 };
 void SetPhysicsPlayerHooks(const PhysicsPlayerHooks& hooks);
+// How a broken joint is destroyed: the object model's checked immediate
+// destruction, which lives above physics. Until it is set, broken joints
+// are only told of their break.
+void SetPhysicsDestroyImmediate(bool (*destroy)(Object* object, bool force));
 
 template<class TransferFunction>
 void PhysicsManager::Transfer(TransferFunction& transfer)

@@ -6,6 +6,7 @@
 #include "Runtime/GameCode/Behaviour.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
+#include "Tests/Support/PhysicsTestManager.h"
 
 std::vector<HeardMessage>& HeardMessages()
 {
@@ -24,6 +25,8 @@ void ProbeHandler(Object* receiver, int messageIndex, MessageData& data)
     HeardMessage heard{ gStep, probe.GetGameObject().GetName(), message, nullptr, Collision() };
     if (data.type == MessageIdentifier::kCollisionParameter)
         heard.record = *static_cast<Collision*>(data.GetPointer());
+    else if (data.type == MessageIdentifier::kFloatParameter)
+        heard.value = data.GetFloat();
     else
         heard.other = data.GetObject<Collider>();
     HeardMessages().push_back(heard);
@@ -38,6 +41,8 @@ void InitializeProbe()
     for (MessageIdentifier* message : { &kOnCollisionEnter, &kOnCollisionStay, &kOnCollisionExit })
         RegisterMessageCallback(PhysicsMessageProbe::kClassID, *message, &ProbeHandler,
                                 MessageIdentifier::kCollisionParameter);
+    RegisterMessageCallback(PhysicsMessageProbe::kClassID, kOnJointBreak, &ProbeHandler,
+                            MessageIdentifier::kFloatParameter);
 }
 
 void RegisterPhysicsTestClasses()
@@ -59,15 +64,7 @@ void PhysicsWorldTest::SetUp()
 {
     ASSERT_NE(nullptr, GetPhysicsSDKIfKit());
     ResetVirtualTime();
-    if (GetPhysicsManagerPtr() == nullptr)
-    {
-        PhysicsManager* physics = Object::Produce<PhysicsManager>();
-        physics->Reset();
-        SetManagerInContext(ManagerContext::kPhysicsManager, physics);
-        physics->PostLoad(0);
-    }
-    manager().Reset();
-    manager().PostLoad(0);
+    PreparePhysicsManager();
     HeardMessages().clear();
     gStep = 0;
 }

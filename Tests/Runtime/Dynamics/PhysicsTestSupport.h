@@ -25,6 +25,8 @@ struct HeardMessage
     // The other collider of a trigger message; the record of a collision one.
     Collider* other;
     Collision record;
+    // The impulse of a joint-break message.
+    float value = 0.0f;
 };
 
 std::vector<HeardMessage>& HeardMessages();

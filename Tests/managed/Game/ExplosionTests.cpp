@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Math/MathUtility.h"
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -30,7 +31,7 @@ namespace
 {
 const bool gEnvironment = AddGameScriptTestEnvironment();
 
-const char* const kScriptClasses[] = { "Explosion", "ParticleBurst", "Fireball", "SmokeCloud", "ShockRing",      "GlowFlash",
+const char* const kScriptClasses[] = { "Explosion", "ParticleBurst", "Fireball", "SmokeCloud",    "ShockRing",      "GlowFlash", "Sparks",
                                        "LightFlash", "HeatHaze",      "DustWave", "RecordingPart", "EffectPartProbe" };
 
 template<class T> T* ByID(double instanceID)
@@ -114,6 +115,15 @@ protected:
     {
         ShaderAssetTest::SetUp();
         ResetScriptTime();
+        // The sparks read gravity, the blast finds bodies in the physics scene.
+        if (GetPhysicsManagerPtr() == nullptr)
+        {
+            PhysicsManager* physics = Object::Produce<PhysicsManager>();
+            physics->Reset();
+            SetManagerInContext(ManagerContext::kPhysicsManager, physics);
+        }
+        GetPhysicsManager().Reset();
+        GetPhysicsManager().PostLoad(0);
         // The kinds are added by class name, which needs their script assets.
         for (const char* name : kScriptClasses)
             GetTestScript(name);
@@ -125,6 +135,8 @@ protected:
     {
         DestroyTestGameObject(m_Burst);
         TakeGameTrace();
+        GetPhysicsManager().Reset();
+        GetPhysicsManager().WorldCleared();
         ShaderAssetTest::TearDown();
     }
     // A burst on its own object at `at`, with the probe beside it.
@@ -209,6 +221,11 @@ TEST_F(ExplosionTest, EachConfigureWritesItsTableIntoTheChildBursts)
 TEST_F(ExplosionTest, ThresholdsAndTheArmedFlagHoldTheCompositesBack)
 {
     EXPECT_EQ("", CallGameScript("ExplosionTests", "ThresholdsAndTheArmedFlagHoldTheCompositesBack"));
+}
+
+TEST_F(ExplosionTest, TheSparksSpreadFollowsTheUpwardBiasAndStaysFiniteAtABiasOfOne)
+{
+    EXPECT_EQ("", CallGameScript("ExplosionTests", "TheSparksSpreadFollowsTheUpwardBiasAndStaysFiniteAtOne"));
 }
 
 TEST_F(ExplosionTest, TheFireballPicksItsSmokeAtRandomOnlyWhenForcedOrEmpty)

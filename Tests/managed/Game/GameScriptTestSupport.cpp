@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -38,7 +39,7 @@ std::string Call(const char* className, const char* methodName, const std::strin
     if (exception != nullptr)
     {
         MonoObject* textException = nullptr;
-        MonoString* text = mono_object_to_string(exception, &textException);
+        MonoString* text = ScriptingObjectToString(exception, &textException);
         return "threw " + (text ? ScriptingStringToStdString(text) : std::string());
     }
     return result ? ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)) : std::string("no answer");
@@ -53,6 +54,16 @@ std::string CallGameScript(const char* className, const char* methodName)
 std::string CallGameScript(const char* className, const char* methodName, const std::string& argument)
 {
     return Call(className, methodName, &argument);
+}
+
+void RegisterBoardTags()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    RegisterTag(kFirstUserTag + 40, "Enemy");
+    RegisterTag(kFirstUserTag + 41, "Shot");
+    registered = true;
 }
 
 std::string TakeGameTrace()

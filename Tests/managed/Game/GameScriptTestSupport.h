@@ -41,5 +41,9 @@ bool ReadStoreFile(const std::string& path, std::map<std::string, StoredValue>& 
 // number (a failure's text) reads as NaN.
 std::vector<float> ProbeFloats(const std::string& text);
 
+// The tags of the board's enemies ("Enemy") and projectiles ("Shot"),
+// registered once per program.
+void RegisterBoardTags();
+
 // The fixture bundles of the game's progress scenes.
 std::string GameFixtureBundle(const char* scene);

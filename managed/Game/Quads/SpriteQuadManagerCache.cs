@@ -6,12 +6,14 @@ using ZorvaEngine;
 // to none and is looked up again.
 public class SpriteQuadManagerCache : MonoBehaviour
 {
-    // The wave units' and the board scripts' batches, then the effect sheet's.
-    public const string Name1 = "UnitQuadsGround";
-    public const string Name2 = "UnitQuadsAir";
-    public const string Name3 = "BoardQuadsFront";
-    public const string Name4 = "BoardQuadsBack";
-    public const string Name5 = "BoardQuadsMarks";
+    // The wave units' four batches (three groups of ground types sharing a
+    // sheet, then the air types), the board scripts' batch, then the effect
+    // sheet's.
+    public const string Name1 = "UnitQuadsA";
+    public const string Name2 = "UnitQuadsB";
+    public const string Name3 = "UnitQuadsC";
+    public const string Name4 = "UnitQuadsAir";
+    public const string Name5 = "BoardQuads";
     public const string Name6 = "EffectQuads";
 
     static QuadBatch slot1;

@@ -1,0 +1,157 @@
+// The hit record the queries fill and the texture coordinate under a hit.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+#include <limits>
+
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
+
+namespace
+{
+// Scripts see the record laid out as the engine fills it, so the native
+// one keeps the same order and the same offsets (8-byte references).
+TEST(RaycastHitRecord, TheNativeRecordLiesAsTheScriptsRecord)
+{
+    const std::vector<size_t> offsets = { offsetof(RaycastHit, point),    offsetof(RaycastHit, normal),
+                                          offsetof(RaycastHit, faceID),   offsetof(RaycastHit, distance),
+                                          offsetof(RaycastHit, barycentric), offsetof(RaycastHit, collider) };
+    EXPECT_EQ((std::vector<size_t>{ 0, 12, 24, 28, 32, 40 }), offsets);
+    EXPECT_EQ(48u, sizeof(RaycastHit));
+    RaycastHit fresh;
+    EXPECT_EQ(0u, fresh.faceID);
+    EXPECT_EQ(Vector2f(0, 0), fresh.barycentric);
+    EXPECT_EQ(nullptr, fresh.collider);
+}
+
+// A record that held another hit: every query overwrites all of it.
+RaycastHit Stale()
+{
+    RaycastHit hit;
+    hit.faceID = 77;
+    hit.barycentric = Vector2f(0.25f, 0.5f);
+    hit.distance = -1;
+    return hit;
+}
+
+TEST_F(PhysicsWorldTest, HitsOnPrimitivesAndSweepHitsCarryFaceZeroAndNoBarycentricPair)
+{
+    GameObject& box = Make("Box", Vector3f(3, 0, 0), { "Rigidbody", "BoxCollider" });
+    Get<Rigidbody>(box).SetIsKinematic(true);
+    GameObject& ball = Make("Ball", Vector3f(0, 0, 3), { "SphereCollider" });
+    GameObject& mover = Make("Mover", Vector3f(0, 0, -3), { "Rigidbody", "SphereCollider" });
+    Get<Rigidbody>(mover).SetUseGravity(false);
+    Step();
+    Collider& boxCollider = Get<Collider>(box);
+    Collider& ballCollider = Get<Collider>(ball);
+    const float inf = std::numeric_limits<float>::infinity();
+    const Ray toBox(Vector3f(0, 0, 0), Vector3f(1, 0, 0));
+    const Ray toBall(Vector3f(0, 0, 0), Vector3f(0, 0, 1));
+    PhysicsManager& physics = manager();
+    const Vector3f origin(0, 0, 0);
+    const Vector3f towardsBox(1, 0, 0);
+
+    struct Case
+    {
+        const char* query;
+        std::function<bool(RaycastHit&)> run;
+        Component* collider;
+        float distance;
+    };
+    const Case cases[] = {
+        { "closest ray", [&](RaycastHit& h) { return physics.Raycast(toBox, inf, h, -1); }, &boxCollider, 2.5f },
+        { "all rays", [&](RaycastHit& h) {
+              const std::vector<RaycastHit>& all = physics.RaycastAll(toBall, inf, -1);
+              if (all.size() != 1)
+                  return false;
+              h = all[0];
+              return true;
+          }, &ballCollider, 2.5f },
+        { "collider ray", [&](RaycastHit& h) { return ballCollider.Raycast(toBall, inf, h); }, &ballCollider, 2.5f },
+        { "capsule cast", [&](RaycastHit& h) {
+              return physics.CapsuleCast(origin, origin, 0.25f, towardsBox, inf, h, -1);
+          }, &boxCollider, 2.25f },
+        { "all capsule casts", [&](RaycastHit& h) {
+              const std::vector<RaycastHit>& all = physics.CapsuleCastAll(origin, origin, 0.25f, towardsBox, 10, -1);
+              if (all.size() != 1)
+                  return false;
+              h = all[0];
+              return true;
+          }, &boxCollider, 2.25f },
+        { "body sweep", [&](RaycastHit& h) { return Get<Rigidbody>(mover).SweepTest(Vector3f(0, 0, 1), inf, h); },
+          &ballCollider, 5.0f },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.query);
+        RaycastHit hit = Stale();
+        ASSERT_TRUE(c.run(hit));
+        EXPECT_EQ(c.collider, hit.collider);
+        EXPECT_NEAR(c.distance, hit.distance, 2e-2f);
+        EXPECT_EQ(0u, hit.faceID);
+        EXPECT_EQ(Vector2f(0, 0), hit.barycentric);
+    }
+}
+
+// Two triangles over four corners, each corner its own coordinate in both
+// channels (the second channel ten times the first).
+Mesh& Quad(bool secondChannel, bool firstChannel = true)
+{
+    Mesh* mesh = Object::Produce<Mesh>();
+    const Vector3f points[4] = { Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0) };
+    mesh->SetVertices(points, 4);
+    const Vector2f uv[4] = { Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1) };
+    const Vector2f uv2[4] = { Vector2f(0, 0), Vector2f(10, 0), Vector2f(10, 10), Vector2f(0, 10) };
+    if (firstChannel)
+        mesh->SetUV(uv, 4);
+    if (secondChannel)
+        mesh->SetUV2(uv2, 4);
+    const uint32_t triangles[6] = { 0, 1, 2, 2, 3, 0 };
+    mesh->SetTrianglesFromScript(triangles, 6, 0, false);
+    return *mesh;
+}
+
+TEST_F(PhysicsWorldTest, TheTexCoordUnderAHitWeighsItsTrianglesCornersInTheChosenChannel)
+{
+    Mesh& both = Quad(true);
+    Mesh& firstOnly = Quad(false);
+    Mesh& none = Quad(false, false);
+    const int64_t huge = std::numeric_limits<int64_t>::max();
+    struct Case
+    {
+        const char* name;
+        Mesh* mesh;
+        Vector2f uv;
+        int64_t face;
+        int channel;
+        Vector2f expected;
+    };
+    const Case cases[] = {
+        // Corners 0, 1, 2 weighed 1 - u - v, u, v.
+        { "first triangle, first channel", &both, Vector2f(0.5f, 0.25f), 0, 0, Vector2f(0.75f, 0.25f) },
+        { "a corner itself", &both, Vector2f(0, 0), 0, 0, Vector2f(0, 0) },
+        // Corners 2, 3, 0.
+        { "second triangle", &both, Vector2f(0.5f, 0.25f), 1, 0, Vector2f(0.25f, 0.75f) },
+        { "second channel", &both, Vector2f(0.5f, 0.25f), 0, 1, Vector2f(7.5f, 2.5f) },
+        { "second channel missing: the first", &firstOnly, Vector2f(0.5f, 0.25f), 0, 1, Vector2f(0.75f, 0.25f) },
+        { "no channel at all", &none, Vector2f(0.5f, 0.25f), 0, 0, Vector2f(0, 0) },
+        { "negative face", &both, Vector2f(0.5f, 0.25f), -1, 0, Vector2f(0, 0) },
+        { "face at the triangle count", &both, Vector2f(0.5f, 0.25f), 2, 0, Vector2f(0, 0) },
+        // 3 x face + 2 wraps to 1 in 32 bits.
+        { "face wrapping 32 bits", &both, Vector2f(0.5f, 0.25f), 0x55555555, 0, Vector2f(0, 0) },
+        { "largest face", &both, Vector2f(0.5f, 0.25f), huge, 0, Vector2f(0, 0) },
+        { "most negative face", &both, Vector2f(0.5f, 0.25f), std::numeric_limits<int64_t>::min(), 0, Vector2f(0, 0) },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Vector2f got = MeshTriangleTexCoord(*c.mesh, c.uv, c.face, c.channel);
+        EXPECT_NEAR(c.expected.x, got.x, 1e-5f);
+        EXPECT_NEAR(c.expected.y, got.y, 1e-5f);
+    }
+    DestroySingleObject(&both);
+    DestroySingleObject(&firstOnly);
+    DestroySingleObject(&none);
+}
+} // namespace
