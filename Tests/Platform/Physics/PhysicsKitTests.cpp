@@ -1672,6 +1672,23 @@ TEST_F(KitMeshTest, AConvexMeshIsTheHullOfItsPointsAndRaysMeetItsFaces)
     sdk->releaseConvexMesh(*hull);
 }
 
+// Corners far apart near the float range's end: the hull computer's corners
+// overflow, and such a hull is refused at cooking, not kept as a stream the
+// kit could not read back.
+TEST_F(KitMeshTest, AHullBeyondTheFloatRangeIsNotCooked)
+{
+    const float big = 3.4e38f;
+    std::vector<NxVec3> points;
+    for (int i = 0; i < 8; ++i)
+        points.push_back(NxVec3(i & 1 ? big : -big, i & 2 ? big : -big, i & 4 ? big : -big));
+    points.push_back(NxVec3(1, 2, 3));
+    EXPECT_TRUE(CookedBytes(true, points, {}, NX_CF_COMPUTE_CONVEX).empty());
+    points.resize(4);
+    for (NxVec3& p : points)
+        p = NxVec3(p.x * 1e-30f, p.y * 1e-30f, p.z * 1e-30f);
+    EXPECT_FALSE(CookedBytes(true, points, {}, NX_CF_COMPUTE_CONVEX).empty());
+}
+
 // Every stream that is not a whole cooked mesh is refused, and no read goes
 // past its bytes (the stream wraps exactly their buffer).
 TEST_F(KitMeshTest, BadCookedStreamsMakeNoMesh)
