@@ -1790,6 +1790,46 @@ TEST_F(KitMeshTest, BodiesRestOnAMeshFloorAndSweepsAndOverlapsMeetItsTriangles)
     scene->releaseActor(*floor);
 }
 
+// A ball rolled fast across a floor of many small triangles: at their
+// seams the library's contacts take the edges' normals and throw it up,
+// unless the floor's shape bends them to the faces.
+TEST_F(KitMeshTest, SmoothSphereCollisionsKeepABallOnTheFloorAcrossSeams)
+{
+    std::vector<NxVec3> points;
+    std::vector<uint32_t> triangles;
+    const int n = 40;
+    for (int z = 0; z <= 4; ++z)
+        for (int x = 0; x <= n; ++x)
+            points.push_back(NxVec3(x * 0.5f - 10.0f, 0.0f, z * 0.5f - 1.0f));
+    for (int z = 0; z < 4; ++z)
+        for (int x = 0; x < n; ++x)
+        {
+            const uint32_t a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            triangles.insert(triangles.end(), { a, c, b, b, c, d });
+        }
+    NxTriangleMesh* mesh = TriangleMesh(points, triangles);
+    ASSERT_NE(nullptr, mesh);
+    float highest[2];
+    for (int smooth = 0; smooth < 2; ++smooth)
+    {
+        NxActor* floor = StaticMesh(mesh, At(0, 0, 0), smooth ? NX_MESH_SMOOTH_SPHERE_COLLISIONS : 0);
+        NxActor* ball = Sphere(0.5f, 0);
+        ball->setGlobalPosition(NxVec3(-9, 0.5f, 0.1f));
+        ball->setLinearVelocity(NxVec3(12, 0, 0));
+        highest[smooth] = 0.0f;
+        for (int i = 0; i < 60; ++i)
+        {
+            Step();
+            highest[smooth] = std::max(highest[smooth], ball->getGlobalPosition().y);
+        }
+        scene->releaseActor(*ball);
+        scene->releaseActor(*floor);
+    }
+    sdk->releaseTriangleMesh(*mesh);
+    EXPECT_GT(highest[0], 0.55f);
+    EXPECT_NEAR(0.5f, highest[1], 0.01f);
+}
+
 // A triangle mesh on a body weighs as its bounds; a swept capsule adds no mass.
 TEST_F(KitMeshTest, AMeshWeighsAsItsBoundsAndASweptCapsuleAsNothing)
 {
