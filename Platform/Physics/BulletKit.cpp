@@ -2544,9 +2544,12 @@ bool KitShape::checkOverlapSphere(const NxSphere& sphere) const
 }
 
 // Hands each broadphase proxy's actor to visit until it answers false.
-template <class Base> struct ActorVisitor : Base
+// The visit is held by reference, never copied into a function object:
+// a query allocates nothing.
+template <class Base, class Visit> struct ActorVisitor : Base
 {
-    std::function<bool(KitActor&)> visit;
+    explicit ActorVisitor(Visit& v) : visit(v) {}
+    Visit& visit;
     bool stopped = false;
     bool process(const btBroadphaseProxy* proxy) override
     {
@@ -2562,8 +2565,7 @@ template <class Base> struct ActorVisitor : Base
 template <class Visit>
 void KitScene::ActorsOnRay(const btVector3& from, const btVector3& dir, float length, Visit visit) const
 {
-    ActorVisitor<btBroadphaseRayCallback> visitor;
-    visitor.visit = visit;
+    ActorVisitor<btBroadphaseRayCallback, Visit> visitor(visit);
     const float reach = std::min(length, kLongestRay);
     for (int i = 0; i < 3; ++i)
     {
@@ -2576,8 +2578,7 @@ void KitScene::ActorsOnRay(const btVector3& from, const btVector3& dir, float le
 
 template <class Visit> void KitScene::ActorsInBox(const btVector3& low, const btVector3& high, Visit visit) const
 {
-    ActorVisitor<btBroadphaseAabbCallback> visitor;
-    visitor.visit = visit;
+    ActorVisitor<btBroadphaseAabbCallback, Visit> visitor(visit);
     m_Broadphase->aabbTest(low, high, visitor);
 }
 
