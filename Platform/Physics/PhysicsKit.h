@@ -10,14 +10,27 @@
 
 #include "Platform/Physics/PhysicsScene.h"
 
-// A sequential byte stream the kit writes cooked data into and reads it from.
+// A sequential byte stream the kit writes cooked data into and reads it
+// from, values in the machine's byte order.
 class NxStream
 {
 public:
     virtual ~NxStream() {}
-    virtual void StoreBuffer(const void* data, size_t size) = 0;
-    // Fewer bytes than asked for when the stream ends: the rest is zeros.
+    // A read that the stream cannot satisfy whole copies nothing and answers
+    // 0 (else the size); typed reads then answer 0.
     virtual size_t ReadBuffer(void* data, size_t size) const = 0;
+    virtual uint8_t ReadByte() const = 0;
+    virtual uint16_t ReadWord() const = 0;
+    virtual uint32_t ReadDword() const = 0;
+    virtual float ReadFloat() const = 0;
+    virtual double ReadDouble() const = 0;
+    // False, and nothing stored, when the stream cannot take the bytes.
+    virtual bool StoreBuffer(const void* data, size_t size) = 0;
+    virtual bool StoreByte(uint8_t value) = 0;
+    virtual bool StoreWord(uint16_t value) = 0;
+    virtual bool StoreDword(uint32_t value) = 0;
+    virtual bool StoreFloat(float value) = 0;
+    virtual bool StoreDouble(double value) = 0;
 };
 
 // The kit's meshes; the SDK makes and releases them.
@@ -90,6 +103,9 @@ public:
     virtual NxTriangleMesh* createTriangleMesh(const NxStream& stream) = 0;
     virtual void releaseConvexMesh(NxConvexMesh& mesh) = 0;
     virtual void releaseTriangleMesh(NxTriangleMesh& mesh) = 0;
+    // The meshes made and not yet released.
+    virtual uint32_t getNbConvexMeshes() const { return 0; }
+    virtual uint32_t getNbTriangleMeshes() const { return 0; }
 
     // Scenes, parameters and skeletons. A kit that only makes meshes (a
     // test's recording kit) makes no scene and keeps no parameters.
@@ -143,6 +159,11 @@ const uint32_t NX_PHYSICS_SDK_VERSION = 0x02080300u;
 // allocator takes the kit's allocations; the output stream hears its errors.
 NxPhysicsSDK* NxCreatePhysicsSDK(uint32_t sdkVersion, NxUserAllocator* allocator, NxUserOutputStream* outputStream,
                                  const NxPhysicsSDKDesc& description, uint32_t* errorCode);
+
+// The kit's cooking: a mesh description into a stream that the SDK's mesh
+// creation reads back. It keeps no state, so the loading thread may cook
+// while the main thread creates. Null for another version.
+NxCookingInterface* NxGetCookingLib(uint32_t sdkVersion);
 
 // The kit the physics integration made, or null while physics is not
 // loaded. The cooking interface may be asked from the loading thread.

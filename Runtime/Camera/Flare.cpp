@@ -431,8 +431,7 @@ void FlareManager::UpdateFades(Camera& camera, std::vector<float>& fades)
             const float directionLength = Magnitude(direction);
             if (directionLength > 0.0f)
                 direction = direction / directionLength;
-            RaycastHit hit;
-            target = PhysicsRaycast(cameraPosition, direction, length, hit, ~uint32_t(entry.ignoreLayers)) ? 0.0f : 1.0f;
+            target = PhysicsRaycastAny(cameraPosition, direction, length, ~uint32_t(entry.ignoreLayers)) ? 0.0f : 1.0f;
         }
         float& fade = fades[i];
         if (target > fade)

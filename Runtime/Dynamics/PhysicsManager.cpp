@@ -8,7 +8,10 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/Joint.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
@@ -146,8 +149,17 @@ class BrokenJointMessage : public NxUserNotify
 {
 public:
     explicit BrokenJointMessage(std::vector<PhysicsManager::BrokenJointEntry>& queue) : m_Queue(queue) {}
-    // No joint is made yet; the kit never breaks one.
-    bool onJointBreak(float, NxJoint&) override { return true; }
+    // The kit releases its joint: the engine's forgets it and is destroyed
+    // after the step's messages.
+    bool onJointBreak(float impulse, NxJoint& joint) override
+    {
+        if (Zorva::Joint* engine = static_cast<Zorva::Joint*>(joint.userData))
+        {
+            engine->ForgetBrokenKitJoint();
+            m_Queue.push_back({ impulse, engine->GetInstanceID() });
+        }
+        return true;
+    }
     void onWake(NxActor**, uint32_t) override {}
     void onSleep(NxActor**, uint32_t) override {}
 
@@ -169,7 +181,42 @@ GameObject* ReceiverOf(Rigidbody* body, Collider* collider)
         return body->GetGameObjectPtr();
     return collider != nullptr ? collider->GetGameObjectPtr() : nullptr;
 }
+
+// The engine's ray-cast seam answered by the physics scene: particles,
+// flares and the mouse messages reach the real colliders through it.
+class ManagerRaycaster : public PhysicsRaycaster
+{
+public:
+    bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit,
+                 uint32_t layerMask) override
+    {
+        PhysicsManager* manager = GetPhysicsManagerPtr();
+        return manager != nullptr &&
+               manager->Raycast(Ray(origin, direction), maxDistance, hit, static_cast<int>(layerMask));
+    }
+    bool RaycastAny(const Vector3f& origin, const Vector3f& direction, float maxDistance,
+                    uint32_t layerMask) override
+    {
+        PhysicsManager* manager = GetPhysicsManagerPtr();
+        return manager != nullptr && manager->RaycastAny(Ray(origin, direction), maxDistance, static_cast<int>(layerMask));
+    }
+    Component* GetAttachedRigidbody(Component& collider) override
+    {
+        // A cast that checks the object itself: a program may register other
+        // components under the collider classes' IDs.
+        Collider* own = dynamic_cast<Collider*>(&collider);
+        return own != nullptr ? static_cast<Component*>(own->GetRigidbody()) : nullptr;
+    }
+};
+ManagerRaycaster gManagerRaycaster;
 } // namespace
+
+static bool (*gDestroyImmediate)(Object* object, bool force) = nullptr;
+
+void SetPhysicsDestroyImmediate(bool (*destroy)(Object* object, bool force))
+{
+    gDestroyImmediate = destroy;
+}
 
 void SetPhysicsPlayerHooks(const PhysicsPlayerHooks& hooks)
 {
@@ -224,16 +271,21 @@ void PhysicsManager::InitializeClass()
         ErrorString("Couldn't load physics");
         return;
     }
-    // Cooking of meshes comes with the mesh colliders; the kit makes none yet.
-    SetPhysicsKit(gSDK, nullptr);
+    SetPhysicsKit(gSDK, NxGetCookingLib(NX_PHYSICS_SDK_VERSION));
     gSDK->setParameter(kStartupClearedParameter, 0.0f);
     CreateScene();
+    SetPhysicsRaycaster(&gManagerRaycaster);
+    CharacterController::CreateControllerManager();
 }
 
 void PhysicsManager::CleanupClass()
 {
     if (gSDK == nullptr)
         return;
+    // Another raycaster installed since (a test's) is left in place.
+    if (GetPhysicsRaycaster() == &gManagerRaycaster)
+        SetPhysicsRaycaster(nullptr);
+    CharacterController::DestroyControllerManager();
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
     {
         manager->SaveAndReleaseMaterials(nullptr);
@@ -546,7 +598,7 @@ void PhysicsManager::SaveAndReleaseMaterials(std::vector<std::pair<PhysicMateria
 
 void PhysicsManager::FrameUpdate()
 {
-    // The character controllers' per-frame update joins here with them.
+    CharacterController::UpdateControllers();
 }
 
 void PhysicsManager::BeginFixedSteps()
@@ -681,7 +733,27 @@ void PhysicsManager::DispatchContacts()
 
 void PhysicsManager::DispatchBrokenJoints()
 {
-    // No joint is made yet: the queue stays empty until the joints come.
+    // Sent while immediate destruction is refused; only the engine's own
+    // destruction of the joint is let through.
+    for (size_t i = 0; i < m_BrokenJointQueue.size(); ++i)
+    {
+        const BrokenJointEntry entry = m_BrokenJointQueue[i];
+        Zorva::Joint* joint = ResolveID<Zorva::Joint>(entry.jointID);
+        if (joint != nullptr && joint->IsActive())
+        {
+            MessageData data;
+            data.SetFloat(entry.impulse);
+            joint->SendMessageToGameObject(kOnJointBreak, data);
+        }
+        joint = ResolveID<Zorva::Joint>(entry.jointID);
+        if (joint != nullptr && joint->GetGameObjectPtr() != nullptr && gDestroyImmediate != nullptr)
+        {
+            const bool forbidden = Object::IsDestroyImmediateForbidden();
+            Object::SetDestroyImmediateForbidden(false);
+            gDestroyImmediate(joint, false);
+            Object::SetDestroyImmediateForbidden(forbidden);
+        }
+    }
     m_BrokenJointQueue.clear();
 }
 
@@ -992,4 +1064,17 @@ Vector2f MeshTriangleTexCoord(const Mesh& mesh, const Vector2f& uv, int64_t face
     if (i0 >= texCoords.size() || i1 >= texCoords.size() || i2 >= texCoords.size())
         return none;
     return texCoords[i1] * uv.x + texCoords[i2] * uv.y + texCoords[i0] * (1.0f - uv.x - uv.y);
+}
+
+Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& uv, const Vector3f& point, int64_t face,
+                                  int channel)
+{
+    // Terrain colliders would map the point over their heightmap; there are
+    // none, so only mesh colliders have coordinates.
+    (void)point;
+    const MeshCollider* meshCollider = dynamic_cast<const MeshCollider*>(collider);
+    if (meshCollider == nullptr)
+        return Vector2f(0.0f, 0.0f);
+    const Mesh* mesh = meshCollider->GetSharedMesh();
+    return mesh != nullptr ? MeshTriangleTexCoord(*mesh, uv, face, channel) : Vector2f(0.0f, 0.0f);
 }

@@ -246,6 +246,10 @@ PhysicsManager* GetPhysicsManagerPtr();
 NxScene* GetPhysicsScene();
 NxScene* GetInactivePhysicsScene();
 
+// The texture coordinate under a hit on the collider: a mesh collider's on
+// its mesh (below); (0, 0) for every other collider.
+Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& uv, const Vector3f& point, int64_t face,
+                                  int channel);
 // The texture coordinate under a hit on one of the mesh's collision
 // triangles: (u, v) weighs the triangle's corners (the first by 1 - u - v)
 // in the second texture channel when channel is 1 and the mesh has one,
@@ -260,6 +264,10 @@ struct PhysicsPlayerHooks
     bool (*contentUsesContinuousCollision)();
 };
 void SetPhysicsPlayerHooks(const PhysicsPlayerHooks& hooks);
+// How a broken joint is destroyed: the object model's checked immediate
+// destruction, which lives above physics. Until it is set, broken joints
+// are only told of their break.
+void SetPhysicsDestroyImmediate(bool (*destroy)(Object* object, bool force));
 
 template<class TransferFunction>
 void PhysicsManager::Transfer(TransferFunction& transfer)

@@ -25,6 +25,11 @@ bool PhysicsRaycast(const Vector3f& origin, const Vector3f& direction, float max
     return gRaycaster->Raycast(origin, direction, maxDistance, hit, layerMask);
 }
 
+bool PhysicsRaycastAny(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t layerMask)
+{
+    return gRaycaster != nullptr && gRaycaster->RaycastAny(origin, direction, maxDistance, layerMask);
+}
+
 Component* PhysicsAttachedRigidbody(Component& collider)
 {
     if (gRaycaster == nullptr)

@@ -34,6 +34,13 @@ public:
     // the colliders on the layers of the mask; true and the hit filled on a hit.
     virtual bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit,
                          uint32_t layerMask) = 0;
+    // Whether anything is hit at all; a scene may answer it without
+    // finding the closest hit.
+    virtual bool RaycastAny(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t layerMask)
+    {
+        RaycastHit hit;
+        return Raycast(origin, direction, maxDistance, hit, layerMask);
+    }
     // The body component the collider belongs to, or null for a static one.
     virtual Component* GetAttachedRigidbody(Component& collider)
     {
@@ -46,9 +53,10 @@ public:
 PhysicsRaycaster* SetPhysicsRaycaster(PhysicsRaycaster* raycaster);
 PhysicsRaycaster* GetPhysicsRaycaster();
 
-// The installed raycaster's answer, or false when there is none.
 // The installed raycaster's body of the collider, or null when there is none.
 Component* PhysicsAttachedRigidbody(Component& collider);
 
+// The installed raycaster's answers, or false when there is none.
 bool PhysicsRaycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit,
                     uint32_t layerMask);
+bool PhysicsRaycastAny(const Vector3f& origin, const Vector3f& direction, float maxDistance, uint32_t layerMask);

@@ -12,10 +12,13 @@ public class EventNote : GameEventListener
     public readonly List<string> lines = new List<string>();
     public readonly List<Vector2[]> routes = new List<Vector2[]>();
     public readonly List<GameEvent> events = new List<GameEvent>();
+    // Whether the event's cell was taken when the event came.
+    public readonly List<bool> taken = new List<bool>();
 
     public void OnGameEvent(GameEvent e)
     {
         events.Add(e);
+        taken.Add(grid != null && grid.IsCellBlockedAt(new Vector2(e.position.x, e.position.y)));
         lines.Add(e.type + " " + e.kind + " " + e.newKind);
         routes.Add(grid == null ? null : grid.CurrentPath);
     }

@@ -120,6 +120,9 @@ public static class ExplosionTests
             new object[] { Only(0, 1, 2, 3, 4, 5, 7), haze ? "Fireball,SmokeCloud,Sparks,ShockRing,GlowFlash,LightFlash,HeatHaze"
                                                            : "Fireball,SmokeCloud,Sparks,ShockRing,GlowFlash,LightFlash" },
             new object[] { Only(2, 1), "Sparks,ShockRing" },
+            new object[] { Only(0, 1, 2, 3, 4, 5, 6, 7), haze ? "Fireball,SmokeCloud,Sparks,ShockRing,GlowFlash,LightFlash,BlastForce,HeatHaze"
+                                                              : "Fireball,SmokeCloud,Sparks,ShockRing,GlowFlash,LightFlash,BlastForce" },
+            new object[] { Only(6), "BlastForce" },
         };
         foreach (object[] row in rows)
         {
@@ -131,7 +134,7 @@ public static class ExplosionTests
         }
 
         c.Row("presets");
-        Explosion all = NewExplosion(c, Only(0, 1, 2, 3, 4, 5, 7));
+        Explosion all = NewExplosion(c, Only(0, 1, 2, 3, 4, 5, 6, 7));
         object[][] presets = {
             // kind, scale, duration, colour
             new object[] { all.fireball, 1f, 3f, new Color(1, 0.423f, 0, 0.5f) },
@@ -156,6 +159,8 @@ public static class ExplosionTests
         c.Equal(Show(new Vector3(155, 155, 155)), Show(all.sparks.spread), "the sparks' spread");
         c.Equal(Show(Physics.gravity), Show(all.sparks.force), "the sparks' force: gravity");
         c.Same(all.spark, ((Sparks)all.sparks).sparkMaterial, "the sparks draw with the spark material");
+        c.Equal(50f, ((BlastForce)all.blastForce).blastRadius, "the blast's radius");
+        c.Equal(4000f, ((BlastForce)all.blastForce).blastForce, "the blast's force");
         if (haze)
             c.Equal(0.25f, all.heatHaze.duration, "the haze's duration");
         Fireball fire = (Fireball)all.fireball;
@@ -494,6 +499,33 @@ public static class ExplosionTests
             c.Equal(false, part.audio.isPlaying, "silent");
             c.DestroyMade();
         }
+
+        // The list chosen shows in the clip's index: one near clip, four
+        // far ones, and a first draw of at least a quarter.
+        int seed = 1;
+        for (Random.seed = seed; Random.value < 0.25f; Random.seed = ++seed)
+        {
+        }
+        Random.seed = seed;
+        float draw = Random.value;
+        AudioClip[] oneNear = { new AudioClip() };
+        AudioClip[] fourFar = { new AudioClip(), new AudioClip(), new AudioClip(), new AudioClip() };
+        foreach (float distance in new float[] { 49.9f, 50f, 50.1f, 0f })
+        {
+            c.Row("lists at distance " + distance);
+            MainCamera(c);
+            BlastSound part = c.Make("Bang").AddComponent<BlastSound>();
+            part.transform.position = new Vector3(0, 10, -20 + distance);
+            part.Create();
+            part.nearClips = oneNear;
+            part.farClips = fourFar;
+            Random.seed = seed;
+            part.Trigger();
+            c.Equal(distance < 50 ? 0 : (int)((double)draw * 4), part.clipIndex, distance < 50 ? "the near list below the far distance"
+                                                                                               : "the far list at and past it");
+            c.DestroyMade();
+        }
+        c.True((int)((double)draw * 4) > 0, "the draw tells the lists apart");
 
         c.Row("delay and threshold");
         MainCamera(c);

@@ -301,7 +301,7 @@ public static class FireRoutineTests
     }
 
     // The test's own lerp, in double from the single-precision ends.
-    static Vector3 Lerp(Vector3 a, Vector3 b, float t)
+    internal static Vector3 Lerp(Vector3 a, Vector3 b, float t)
     {
         return new Vector3((float)(a.x + ((double)b.x - a.x) * t), (float)(a.y + ((double)b.y - a.y) * t),
                            (float)(a.z + ((double)b.z - a.z) * t));
@@ -368,6 +368,37 @@ public static class FireRoutineTests
         return c.Report();
     }
 
+    // A unit whose kind changes while a recoil runs: the shot keeps the set
+    // it began with and still comes home.
+    public static string ARecoilKeepsItsSetWhenTheKindChangesMidway()
+    {
+        Checks c = new Checks();
+        try
+        {
+            GameObject target;
+            PlacedUnit unit = Rig(c, 16, out target);
+            Vector3 rest = unit.turret.position;
+            IEnumerator routine = unit.FireRoutine(target, target.transform.position);
+            routine.MoveNext();
+            Vector3 back = Back(rest, unit.turret.worldAxisX);
+            unit.SetType(17);
+            c.True(routine.MoveNext(), "resumed");
+            c.True(Near(back, unit.turret.position), "back by the shot's own recoil: " + unit.turret.position.ToString("R"));
+            int resumes = 1;
+            while (routine.MoveNext())
+                ++resumes;
+            c.Equal(5, resumes, "resumes: after the first wait, the four steps, the last wait");
+            c.True(Near(rest, unit.turret.position), "home at the rest position");
+            c.Equal(2.5f, unit.shotInterval, "the interval of the shot's kind");
+            DestroyShots();
+        }
+        finally
+        {
+            GameStatics.SetRunningController(null);
+        }
+        return c.Report();
+    }
+
     static int Count(string name)
     {
         int n = 0;
@@ -419,6 +450,15 @@ public static class FireRoutineTests
                 DestroyShots();
                 c.DestroyMade();
             }
+
+            c.Row("started as a coroutine");
+            PlacedUnit started = Rig(c, 13, out target);
+            started.StartCoroutine(started.FireRoutine(target, target.transform.position));
+            c.Equal(1, Active().Count, "the first step runs inside the start call");
+            c.True(started.turret.worldAxisX.y > 0.99f, "turned by then");
+            c.Equal(0.4f, started.shotInterval, "and the interval written");
+            DestroyShots();
+            c.DestroyMade();
 
             c.Row("reset and dispose");
             PlacedUnit plain = Rig(c, 11, out target);

@@ -121,6 +121,68 @@ public static class PaletteTests
         return BoardToggleTests.Done(c);
     }
 
+    // The confirmed placement over a walking unit in the bottom row's
+    // pocket at column 16, walled left and right so that its only way out
+    // is the cell above it. The preview's cell; the walker's place in its
+    // route (steps taken of ten; -1: no walker); confirmed.
+    static readonly object[][] confirmations = {
+        new object[] { "an open cell, a walker in the pocket", 5, 3, 0, true },
+        new object[] { "the pocket's way out, the walker inside", 16, 1, 0, false },
+        new object[] { "the pocket's way out, the walker at its route's end", 16, 1, 8, true },
+        new object[] { "the pocket's way out, the walker one step before", 16, 1, 7, false },
+        new object[] { "the pocket's way out, no walker", 16, 1, -1, true },
+        new object[] { "a taken cell, no walker", 15, 0, -1, false },
+        new object[] { "the entry cell, a walker in the pocket", 0, 7, 0, false },
+    };
+
+    public static string ConfirmationAlsoKeepsEveryWalkingUnitARoute()
+    {
+        Checks c = new Checks();
+        try
+        {
+            foreach (object[] row in confirmations)
+            {
+                c.Row((string)row[0]);
+                MapGrid grid;
+                EventNote note;
+                GameController controller = BoardTouchSupport.Controller(c, out grid, out note);
+                grid.BlockCell(new Vector2(15, 0));
+                grid.BlockCell(new Vector2(17, 0));
+                grid.FindSpawnPath(false);
+                WaveUnit.allUnits.Clear();
+                if ((int)row[3] >= 0)
+                {
+                    // As the spawner leaves it once it walks: its route, its
+                    // step and the cell it heads for.
+                    WaveUnit walker = c.Make("Walker").AddComponent<WaveUnit>();
+                    walker.enabled = false;
+                    walker.pathCount = 10;
+                    walker.pathIndex = (int)row[3];
+                    walker.to = MapGrid.CellToWorld(new Vector2(16, 0));
+                    WaveUnit.allUnits.Add(walker);
+                }
+                BuildPaletteItem item = Item(c, controller, "Preview", 11);
+                Vector2 at = BoardSupport.Centre((int)row[1], (int)row[2]);
+                item.preview.transform.position = new Vector3(at.x, at.y, 2.6f);
+                BoardTouchSupport.SetFunds(100, 0);
+                bool[,] before = BoardSupport.BlockedCells(grid);
+                c.Equal((bool)row[4], item.ConfirmPlacement(11), "confirmed");
+                c.True(SameCells(before, BoardSupport.BlockedCells(grid)), "the grid is left as it was");
+                BoardTouchSupport.SetFunds(99, 0);
+                c.Equal(false, item.ConfirmPlacement(11), "never one below the price");
+                WaveUnit.allUnits.Clear();
+                GameStatics.SetRunningController(null);
+                c.DestroyMade();
+            }
+        }
+        finally
+        {
+            WaveUnit.allUnits.Clear();
+            BoardTouchSupport.SetFunds(0, 0);
+        }
+        return BoardToggleTests.Done(c);
+    }
+
     static bool SameCells(bool[,] a, bool[,] b)
     {
         for (int x = 0; x < BoardSupport.Columns; ++x)
@@ -158,7 +220,8 @@ public static class PaletteTests
         GameObject drawer = kept.Make(BuildPaletteItem.SlidePanelName);
         drawer.transform.position = new Vector3(1f, 2f, 3f);
         GameObject go = kept.Make("SlideDriver");
-        go.AddComponent<BuildPaletteItem>();
+        // The item's own frame needs input, which this host has not.
+        go.AddComponent<BuildPaletteItem>().enabled = false;
         go.AddComponent<SlideDriver>();
         return "";
     }

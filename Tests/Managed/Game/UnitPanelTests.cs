@@ -186,6 +186,8 @@ public static class UnitPanelTests
                 c.Equal(false, replacement.transform.Find(name).gameObject.renderer.enabled, name + " hidden");
         }
         oldUnit = unit;
+        // The frame that removes the old unit runs without input.
+        panel.enabled = false;
         return "";
     }
 
@@ -196,6 +198,43 @@ public static class UnitPanelTests
         c.True(replacement != null, "the replacement stays");
         if (replacement != null)
             ZorvaEngine.Object.DestroyImmediate(replacement);
+        return Finish(c);
+    }
+
+    // An offer laid out with its range and buttons on a plate below it has
+    // them hidden too; one without them fails as a missing part does.
+    public static string UpgradeHidesThePartsOfAPlateBelowTheOffer()
+    {
+        Checks c = new Checks();
+        MapGrid grid;
+        EventNote note;
+        BoardTouchSupport.Controller(c, out grid, out note);
+        BoardTouchSupport.SetFunds(1000, 0);
+        GameObject unit;
+        UnitPanel panel = ShownPanel(c, UnitPanel.OneOfferMode, 11, 12, 0, out unit);
+        GameObject offer = c.Make("PlatedOffer");
+        offer.AddComponent<PlacedUnit>().SetType(12);
+        GameObject plate = BoardTouchSupport.Unit(c, "Plate", 0, false);
+        plate.transform.parent = offer.transform;
+        foreach (Transform part in plate.transform)
+            part.gameObject.renderer.enabled = true;
+        UnitInfo record = UnitInfo.OfObject(offer);
+        panel.Upgrade(record);
+        GameObject clone = GameObject.Find("PlatedOffer(Clone)");
+        c.True(clone != null, "built");
+        if (clone != null)
+        {
+            Transform clonePlate = clone.transform.Find("Plate");
+            foreach (string name in new[] { UnitTouch.RangeName, UnitTouch.FirstButtonName, UnitTouch.FirstOfferButtonName })
+                c.Equal(false, clonePlate.Find(name).gameObject.renderer.enabled, name + " hidden");
+            ZorvaEngine.Object.DestroyImmediate(clone);
+        }
+        GameObject bare = c.Make("BareOffer");
+        bare.AddComponent<PlacedUnit>().SetType(12);
+        c.RaisesType(typeof(NullReferenceException), () => panel.Upgrade(UnitInfo.OfObject(bare)), "an offer without its parts");
+        GameObject bareClone = GameObject.Find("BareOffer(Clone)");
+        if (bareClone != null)
+            ZorvaEngine.Object.DestroyImmediate(bareClone);
         return Finish(c);
     }
 
@@ -248,6 +287,8 @@ public static class UnitPanelTests
         }
         c.Equal(false, grid.IsCellBlockedAt(at), "the cell freed");
         oldUnit = unit;
+        // The frame that removes the old unit runs without input.
+        panel.enabled = false;
         return "";
     }
 

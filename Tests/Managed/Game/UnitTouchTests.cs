@@ -76,6 +76,29 @@ public static class UnitTouchTests
         return BoardToggleTests.Done(c);
     }
 
+    // The touch plate below a unit, carrying the range and the buttons, as
+    // a scene lays a unit out whose buttons find it two levels up: the
+    // plate's script reads the unit's kind from the unit above it.
+    public static string APlateBelowTheUnitShowsTheUnitsButtons()
+    {
+        Checks c = new Checks();
+        foreach (int kind in new[] { 11, 13 })
+        {
+            c.Row("kind " + kind);
+            GameObject unit = c.Make("Unit");
+            unit.AddComponent<PlacedUnit>().SetType(kind);
+            GameObject plate = BoardTouchSupport.Unit(c, "Plate", 0, false);
+            ZorvaEngine.Object.DestroyImmediate(plate.GetComponent<PlacedUnit>());
+            plate.transform.parent = unit.transform;
+            plate.transform.Find(UnitTouch.RangeName).gameObject.renderer.sharedMaterial = BoardToggleTests.Look("range");
+            UnitTouch touch = plate.AddComponent<UnitTouch>();
+            touch.ApplyTouch(true);
+            c.Equal(kind == 13 ? "110-" : "111-", Shown(touch), "shown");
+            c.DestroyMade();
+        }
+        return BoardToggleTests.Done(c);
+    }
+
     static string LookOf(UnitTouch touch, string button)
     {
         Material m = touch.transform.Find(button).gameObject.renderer.sharedMaterial;

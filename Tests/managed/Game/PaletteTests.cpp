@@ -114,6 +114,11 @@ TEST(BuildPaletteTest, PlacementIsValidOnlyWhenAffordableStrictlyInsideFreeAndLe
     EXPECT_EQ("", Palette("PlacementRulesOverATruthTable"));
 }
 
+TEST(BuildPaletteTest, AConfirmedPlacementIsValidAndTrapsNoWalkingUnit)
+{
+    EXPECT_EQ("", Palette("ConfirmationAlsoKeepsEveryWalkingUnitARoute"));
+}
+
 TEST(BuildPaletteTest, APlacementIsAnnouncedWithThePreviewsKindAndPlaceOnTheControllersHub)
 {
     EXPECT_EQ("", Palette("APlacementIsAnnouncedWithThePreviewsKindAndPlaceOnTheControllersHub"));

@@ -39,6 +39,11 @@ TEST(UnitPanelTest, UpgradeBuildsThePaidOfferInPlaceAnnouncesBothKindsAndRemoves
     EXPECT_EQ("", Panel("UpgradeLeftTheOldUnitGone"));
 }
 
+TEST(UnitPanelTest, UpgradeHidesTheRangeAndButtonsOnAPlateBelowTheOfferAndFailsWithoutThem)
+{
+    EXPECT_EQ("", Panel("UpgradeHidesThePartsOfAPlateBelowTheOffer"));
+}
+
 TEST(UnitPanelTest, UpgradeRefusesAnOfferOneBelowItsPrice)
 {
     EXPECT_EQ("", Panel("UpgradeRefusesAnOfferBeyondTheMoney"));

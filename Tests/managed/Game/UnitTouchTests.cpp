@@ -24,6 +24,11 @@ TEST(UnitTouchTest, LastStagesShowOnlyTheirFirstButtonOthersTheirOffersTooTheSec
     EXPECT_EQ("", Unit("WhichButtonsEachKindShows"));
 }
 
+TEST(UnitTouchTest, APlateBelowTheUnitShowsTheButtonsOfTheUnitsKind)
+{
+    EXPECT_EQ("", Unit("APlateBelowTheUnitShowsTheUnitsButtons"));
+}
+
 TEST(UnitTouchTest, EachUpgradeStepsButtonLookAtItsPriceAndOneBelow)
 {
     EXPECT_EQ("", Unit("OfferLooksAtEveryStepsPrice"));

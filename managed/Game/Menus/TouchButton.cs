@@ -8,8 +8,6 @@ using ZorvaEngine;
 // press lands in the frame after the touch, wherever the finger is then.
 public abstract class TouchButton : MonoBehaviour
 {
-    // Every layer but 2, the one the ray never sees.
-    public const int TapLayerMask = ~(1 << 2);
     // How far in front of the camera the screen point of a tap lies.
     public const float TapScreenDepth = 10.0f;
     public const float ClickVolume = 0.2f;
@@ -40,7 +38,14 @@ public abstract class TouchButton : MonoBehaviour
 
     public Camera GetRayCamera()
     {
-        Camera own = camera;
+        return RayCameraOf(this);
+    }
+
+    // The camera of the script's own object, else the main camera (none
+    // when there is neither).
+    public static Camera RayCameraOf(Component script)
+    {
+        Camera own = script.camera;
         if (own != null)
             return own;
         return Camera.main;
@@ -81,14 +86,31 @@ public abstract class TouchButton : MonoBehaviour
     }
 
     // The tap ray through this frame's mouse position (x and y from two
-    // reads) at the tap depth, and everything it hits to any distance on the
-    // tap layers, in the order the physics layer reports them.
+    // reads) at the tap depth, and everything it hits to any distance on
+    // every layer but 2 (the default mask), in the order the physics layer
+    // reports them.
     public static RaycastHit[] CastTapRay(Camera rayCamera, out Ray ray)
     {
         float x = Input.mousePosition.x;
         float y = Input.mousePosition.y;
         ray = rayCamera.ScreenPointToRay(new Vector3(x, y, TapScreenDepth));
-        return RayHits(ray);
+        return Physics.RaycastAll(ray, float.PositiveInfinity);
+    }
+
+    // The tap test of the scripts that are not buttons (pause and resume):
+    // arming and the ray as above, then the first hit of the script's own
+    // object, visible or not; no click and no material. True when that hit
+    // was found in this frame.
+    public static bool ReducedTap(Component script, ref bool armed, ref RaycastHit[] hits, ref Ray lastRay)
+    {
+        if (!TapFrame(ref armed))
+            return false;
+        Camera rayCamera = RayCameraOf(script);
+        if (rayCamera == null)
+            return false;
+        hits = CastTapRay(rayCamera, out lastRay);
+        RaycastHit hit;
+        return FindOwnHit(hits, script.gameObject, false, out hit);
     }
 
     // The first hit (from index 0 on) whose collider belongs to the object;
@@ -127,13 +149,5 @@ public abstract class TouchButton : MonoBehaviour
         source.volume = ClickVolume;
         source.clip = clickSound;
         source.PlayOneShot(clickSound);
-    }
-
-    static RaycastHit[] RayHits(Ray ray)
-    {
-        RaycastHit hit;
-        if (Physics.Raycast(ray, out hit, float.PositiveInfinity, TapLayerMask))
-            return new RaycastHit[] { hit };
-        return new RaycastHit[0];
     }
 }

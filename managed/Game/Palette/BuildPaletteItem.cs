@@ -48,6 +48,120 @@ public class BuildPaletteItem : MonoBehaviour
         highlight = GameObject.Find(GameConstants.paletteObjectName);
     }
 
+    void Update()
+    {
+        Tick();
+    }
+
+    public void Tick()
+    {
+        if (!PauseToggle.paused)
+            HandleTouch();
+    }
+
+    // Pressed in the frame the button goes down; the next frame without a
+    // touch-down takes the item under the pointer; then the drag follows
+    // the pointer until the button is released.
+    public void HandleTouch()
+    {
+        if (TouchButton.TapFrame(ref pressed))
+        {
+            dragging = true;
+            RaycastHit[] found;
+            TouchCheck.Cast(this, ref ray, out found);
+            hits = found;
+            selectedCode = -1;
+            TakeItem();
+        }
+        if (dragging && !Input.GetMouseButtonUp(0))
+        {
+            for (int k = 0; k < GameConstants.buildItemNames.Length; ++k)
+            {
+                int code = GameConstants.ItemCodeForName(GameConstants.buildItemNames[k]);
+                if (code == selectedCode && PriceTable.CanAfford(code))
+                    Drag(itemPrefabs[k], selectedCode);
+            }
+        }
+        if (dragging && Input.GetMouseButtonUp(0))
+        {
+            dragging = false;
+            Drop(selectedCode);
+        }
+    }
+
+    // The first hit whose object is named like a build item, the names
+    // tried in their order.
+    private void TakeItem()
+    {
+        if (hits == null)
+            return;
+        for (int i = 0; i < hits.Length; ++i)
+        {
+            GameObject hit = TouchCheck.ObjectOf(hits[i]);
+            if (hit == null)
+                continue;
+            int code = GameConstants.ItemCodeForName(hit.name);
+            if (code != -1)
+            {
+                selectedCode = code;
+                touchedObject = hit;
+                return;
+            }
+        }
+    }
+
+    public void Drag(GameObject prefab, int code)
+    {
+        SetHighlightVisible(true);
+        if (touchedObject != gameObject)
+            return;
+        Vector3 hitPoint = NoHitPoint;
+        // The drag's screen point lies nearer, but the ray is the same.
+        RaycastHit[] found;
+        if (TouchCheck.Cast(this, ref ray, out found))
+        {
+            hits = found;
+            for (int i = 0; i < found.Length; ++i)
+            {
+                GameObject hit = TouchCheck.ObjectOf(found[i]);
+                if (hit != null && hit.name == BoardSurfaceName)
+                {
+                    hitPoint = found[i].point;
+                    break;
+                }
+            }
+        }
+        if (preview == null)
+            preview = (GameObject)Object.Instantiate(prefab, hitPoint, Quaternion.identity);
+        preview.transform.rotation = Quaternion.FromEulerDegrees(0f, 0f, 180f);
+        FindMarkers();
+        if (hitPoint.x != NoHitPoint.x && hitPoint.y != NoHitPoint.y && hitPoint.z != NoHitPoint.z)
+            SnapPreview(hitPoint);
+        if (preview.transform.position != lastPreviewPosition)
+        {
+            lastPreviewPosition = preview.transform.position;
+            TintPreview(code);
+        }
+    }
+
+    // Once per preview: the footprint shown, the other markers hidden.
+    private void FindMarkers()
+    {
+        if (footprintMarker != null)
+            return;
+        Transform t = preview.transform;
+        footprintMarker = t.Find(GameController.MarkerNames[0]).gameObject;
+        footprintMarker.renderer.enabled = true;
+        markerB = t.Find(GameController.MarkerNames[1]).gameObject;
+        markerB.renderer.enabled = false;
+        markerC = t.Find(GameController.MarkerNames[2]).gameObject;
+        markerC.renderer.enabled = false;
+        Transform optional = t.Find(GameController.OptionalMarkerName);
+        markerD = optional != null ? optional.gameObject : null;
+        if (markerD != null)
+            markerD.renderer.enabled = false;
+    }
+
     public MapGrid Grid()
     {
         return (MapGrid)controller.grid;
@@ -86,6 +200,49 @@ public class BuildPaletteItem : MonoBehaviour
         if (grid.IsCellBlockedAt(new Vector2(p.x, p.y)))
             return false;
         return !grid.WouldBlockPath(p);
+    }
+
+    // Valid, and no walking unit loses its way.
+    public bool ConfirmPlacement(int code)
+    {
+        return IsPlacementValid(code) && WaveUnit.CanPlaceWithoutTrapping(preview.transform.position);
+    }
+
+    // A valid release becomes a placed unit, paid for and announced around
+    // the new route; an invalid one is thrown away. The highlight goes
+    // either way, also when no preview was made.
+    public void Drop(int code)
+    {
+        if (preview != null && touchedObject == gameObject)
+        {
+            if (ConfirmPlacement(code))
+            {
+                preview.transform.rotation = Quaternion.FromEulerDegrees(0f, 0f, 180f);
+                preview.GetComponent<PlacedUnit>().SetType(code);
+                PriceTable.Pay(code);
+                HideMarkers();
+                PublishPlacement(GameEvent.Placed);
+                Grid().FindSpawnPath(false);
+                PublishPlacement(GameEvent.BoardChanged);
+            }
+            else
+            {
+                Object.Destroy(preview);
+            }
+            preview = null;
+        }
+        SetHighlightVisible(false);
+    }
+
+    private void HideMarkers()
+    {
+        foreach (GameObject marker in new[] { footprintMarker, markerB, markerC, markerD })
+            if (marker != null)
+                marker.renderer.enabled = false;
+        footprintMarker = null;
+        markerB = null;
+        markerC = null;
+        markerD = null;
     }
 
     public void PublishPlacement(int eventCode)

@@ -11,6 +11,17 @@ public class TouchLoadLevel : MonoBehaviour
     [System.NonSerialized] public bool pressed;
     [System.NonSerialized] public bool released;
 
+    void Update()
+    {
+        Ray ray = new Ray();
+        if (TouchCheck.Release(this, ref pressed, ref ray, out hits))
+        {
+            released = true;
+            if (TouchCheck.HitsOwn(hits, gameObject, false))
+                LoadFirstScene();
+        }
+    }
+
     public void LoadFirstScene()
     {
         Application.LoadLevel(FirstGameScene);
@@ -24,6 +35,21 @@ public class NamedLoadLevel : MonoBehaviour
     [System.NonSerialized] public RaycastHit[] hits;
     [System.NonSerialized] public bool pressed;
     [System.NonSerialized] public bool released;
+
+    // Every hit on an object of the name asks for the load.
+    void Update()
+    {
+        Ray ray = new Ray();
+        if (!TouchCheck.Release(this, ref pressed, ref ray, out hits))
+            return;
+        released = true;
+        for (int i = 0; i < hits.Length; ++i)
+        {
+            GameObject hit = TouchCheck.ObjectOf(hits[i]);
+            if (hit != null && string.Equals(hit.name, targetName, System.StringComparison.Ordinal))
+                LoadFirstScene();
+        }
+    }
 
     public void LoadFirstScene()
     {

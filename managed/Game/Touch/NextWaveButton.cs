@@ -9,6 +9,17 @@ public class NextWaveButton : MonoBehaviour
     [System.NonSerialized] public bool pressed;
     [System.NonSerialized] public bool released;
 
+    void Update()
+    {
+        Ray ray = new Ray();
+        if (TouchCheck.Release(this, ref pressed, ref ray, out hits))
+        {
+            released = true;
+            if (TouchCheck.HitsOwn(hits, gameObject, false))
+                CallNextWave();
+        }
+    }
+
     // The level controller hands itself over once it is set up.
     public void SetController(GameController owner)
     {

@@ -19,6 +19,17 @@ public class PanelOpenButton : MonoBehaviour
     [System.NonSerialized] public RaycastHit[] hits;
     [System.NonSerialized] public Ray ray;
 
+    void Update()
+    {
+        HandlePress();
+    }
+
+    public void HandlePress()
+    {
+        if (TouchCheck.Press(this, ref ray, out hits) && TouchCheck.HitsOwn(hits, gameObject, true) && !IsPanelOpen())
+            OpenPanel();
+    }
+
     public static bool IsPanelOpen()
     {
         return openPanel != null;

@@ -11,6 +11,17 @@ public partial class PauseToggle
     [System.NonSerialized] public bool released;
     [System.NonSerialized] public Ray ray;
 
+    void Update()
+    {
+        if (TouchCheck.Release(this, ref pressed, ref ray, out hits))
+        {
+            released = true;
+            if (TouchCheck.HitsOwn(hits, gameObject, false))
+                Toggle();
+        }
+        RestoreLook();
+    }
+
     public void Toggle()
     {
         paused = !paused;

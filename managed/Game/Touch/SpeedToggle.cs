@@ -12,6 +12,19 @@ public partial class SpeedToggle
     [System.NonSerialized] public bool pressed;
     [System.NonSerialized] public bool released;
 
+    void Update()
+    {
+        Blink(Time.deltaTime);
+        Ray ray = new Ray();
+        if (TouchCheck.Release(this, ref pressed, ref ray, out hits))
+        {
+            released = true;
+            if (TouchCheck.HitsOwn(hits, gameObject, false))
+                Toggle();
+        }
+        SteadyLook();
+    }
+
     public static void Toggle()
     {
         if (!fastMode)

@@ -58,6 +58,11 @@ public class UnitPanel : MonoBehaviour
             FindParts();
     }
 
+    void Update()
+    {
+        HandleTouch();
+    }
+
     public void Show(string panelMode, GameObject unit, GameObject first, GameObject second)
     {
         mode = panelMode;
@@ -175,6 +180,19 @@ public class UnitPanel : MonoBehaviour
         line.GetComponent<GUIText>().text = text;
     }
 
+    // Every frame: the texts while shown, then the release check.
+    public void HandleTouch()
+    {
+        if (shown)
+            RefreshTexts();
+        RaycastHit[] found;
+        if (!TouchCheck.Release(this, ref pressed, ref ray, out found))
+            return;
+        touched = true;
+        hits = found;
+        ActOnHits(hits);
+    }
+
     // The first enabled panel button among the hits decides; a touch that
     // hits none closes the panel.
     public void ActOnHits(RaycastHit[] found)
@@ -233,13 +251,33 @@ public class UnitPanel : MonoBehaviour
         Object.Destroy(unitObject);
     }
 
-    // The new unit's range and its first two buttons start hidden.
+    // The new unit's range and its first two buttons start hidden, whether
+    // they sit on the unit or on the touch plate below it (its buttons find
+    // the unit two levels up).
     public static void HideMarkers(GameObject unit)
     {
-        Transform t = unit.transform;
-        t.Find(UnitTouch.RangeName).gameObject.renderer.enabled = false;
-        t.Find(UnitTouch.FirstButtonName).gameObject.renderer.enabled = false;
-        t.Find(UnitTouch.FirstOfferButtonName).gameObject.renderer.enabled = false;
+        foreach (string name in new[] { UnitTouch.RangeName, UnitTouch.FirstButtonName, UnitTouch.FirstOfferButtonName })
+        {
+            Transform part = FindBelow(unit.transform, name);
+            if (part == null)
+                throw new System.NullReferenceException("no part " + name + " below " + unit.name);
+            part.gameObject.renderer.enabled = false;
+        }
+    }
+
+    // The first object of the name among the children, then their children.
+    private static Transform FindBelow(Transform t, string name)
+    {
+        Transform direct = t.Find(name);
+        if (direct != null)
+            return direct;
+        for (int i = 0; i < t.childCount; ++i)
+        {
+            Transform found = FindBelow(t.GetChild(i), name);
+            if (found != null)
+                return found;
+        }
+        return null;
     }
 
     public void Sell(GameObject unit)

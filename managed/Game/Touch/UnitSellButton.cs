@@ -8,6 +8,17 @@ public class UnitSellButton : MonoBehaviour
     [System.NonSerialized] public RaycastHit[] hits;
     [System.NonSerialized] public Ray ray;
 
+    void Update()
+    {
+        HandlePress();
+    }
+
+    public void HandlePress()
+    {
+        if (TouchCheck.Press(this, ref ray, out hits) && TouchCheck.HitsOwn(hits, gameObject, true))
+            SellUnit();
+    }
+
     public void SellUnit()
     {
         UnitSale.Sell(transform.parent.parent.gameObject, ref hub);

@@ -34,6 +34,21 @@ public class UnitTouch : MonoBehaviour
     public static int StepFrom(int step) { return upgradeSteps[step, 0]; }
     public static int StepTo(int step) { return upgradeSteps[step, 1]; }
 
+    void Update()
+    {
+        HandleTouch();
+    }
+
+    // Nothing while the game is paused; a release shows, hides or hides on
+    // a touch elsewhere.
+    public void HandleTouch()
+    {
+        if (PauseToggle.paused)
+            return;
+        if (TouchCheck.Release(this, ref pressed, ref ray, out hits))
+            ApplyTouch(TouchCheck.HitsOwn(hits, gameObject, true));
+    }
+
     // What a release does once the check has said whether it hit the unit.
     public void ApplyTouch(bool onUnit)
     {
@@ -98,10 +113,14 @@ public class UnitTouch : MonoBehaviour
         secondOfferButton = second != null ? second.gameObject : null;
     }
 
+    // On the unit itself, or on the unit above the touch plate that carries
+    // this script when the unit's buttons sit two levels below the unit.
     private PlacedUnit Unit()
     {
         if (unit == null)
             unit = GetComponent<PlacedUnit>();
+        if (unit == null && transform.parent != null)
+            unit = transform.parent.GetComponent<PlacedUnit>();
         return unit;
     }
 }

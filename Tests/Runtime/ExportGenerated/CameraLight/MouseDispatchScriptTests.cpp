@@ -18,18 +18,12 @@
 #include "Tests/Runtime/ExportGenerated/CameraLight/PhysicsStandIns.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
+#include "Tests/Runtime/Mono/MouseDispatchFrames.h"
 #include "Tests/Support/PlaneRaycaster.h"
 
 namespace
 {
 const bool gEnvironment = AddCameraLightTestEnvironment();
-
-// One frame of the mouse: where it is and whether button 0 is down.
-struct Mouse
-{
-    float x, y;
-    bool held;
-};
 
 // Screen points of the 480 x 320 window: over the button in its lower left,
 // left of the middle (only the far wall), right of the middle (the near
@@ -37,12 +31,6 @@ struct Mouse
 const Mouse kOverButton = { 50, 50, false };
 const Mouse kLeft = { 120, 160, false };
 const Mouse kRight = { 400, 160, false };
-
-Mouse Held(Mouse m)
-{
-    m.held = true;
-    return m;
-}
 
 class MouseDispatchTest : public ::testing::Test
 {
@@ -124,20 +112,8 @@ protected:
         // The layer takes newly enabled elements when it draws.
         layer->GetElementsToDraw();
     }
-    std::string Frame(const Mouse& m)
-    {
-        m_Input->SetMousePosition(Vector2f(m.x, m.y));
-        m_Input->SetKeyState(kFirstMouseButtonKeyCode, m.held);
-        CallProbe("MouseDispatchProbe", "Dispatch", {});
-        m_Input->EndFrame();
-        return TakeTrace();
-    }
-    void ExpectFrames(const std::vector<std::pair<Mouse, std::string> >& frames)
-    {
-        int index = 0;
-        for (const auto& frame : frames)
-            EXPECT_EQ(frame.second, Frame(frame.first)) << "frame " << index++;
-    }
+    std::string Frame(const Mouse& m) { return DispatchMouseFrame(*m_Input, m); }
+    void ExpectFrames(const std::vector<std::pair<Mouse, std::string> >& frames) { ExpectMouseFrames(*m_Input, frames); }
 
     RenderManager* m_Manager = nullptr;
     InputManager* m_Input = nullptr;

@@ -193,7 +193,7 @@ TEST_F(MeshCollisionTest, CookingDescriptions)
         EXPECT_EQ(d.points[1], test.secondPoint) << test.what;
         EXPECT_EQ(d.points[2], (test.options & 6) ? Vector3f(2, 2, 0) : Vector3f(1, 2, 0)) << test.what;
         EXPECT_EQ(d.triangles, test.triangles) << test.what;
-        EXPECT_EQ(stream.GetData().size(), 4u) << test.what;
+        EXPECT_EQ(stream.GetWritePosition(), 4u) << test.what;
         DestroySingleObject(mesh);
     }
 }
@@ -284,6 +284,10 @@ TEST_F(MeshCollisionTest, ChangesAfterCookingMakeTheDataStale)
 
 TEST_F(MeshCollisionTest, WithoutAKitNothingIsMadeOrReleased)
 {
+    // The program's physics manager installed the real kit: it goes for the test.
+    NxPhysicsSDK* sdk = GetPhysicsSDK();
+    NxCookingInterface* cooking = GetCookingInterface();
+    SetPhysicsKit(nullptr, nullptr);
     Mesh* mesh = Square();
     mesh->SetMeshUsageFlags(6);
     MemoryStream stream;
@@ -295,6 +299,7 @@ TEST_F(MeshCollisionTest, WithoutAKitNothingIsMadeOrReleased)
     mesh->PostLoad(3);
     EXPECT_FALSE(mesh->HasPhysicsMesh());
     DestroySingleObject(mesh);
+    SetPhysicsKit(sdk, cooking);
 }
 
 TEST_F(MeshCollisionTest, LoadingThreadCookingKeepsOnlyWhatCooked)
