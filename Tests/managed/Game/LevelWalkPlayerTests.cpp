@@ -195,8 +195,12 @@ TEST(LevelWalkPlayerTest, TheFirstWaveWalksTheRouteAndEachEscapeCostsALifeTheFir
     EXPECT_GT(escape, places.begin()->first);
     // Until then only the first wave's units walk.
     for (const auto& frame : places)
+    {
         if (frame.first < escape)
+        {
             EXPECT_LE(frame.second.size(), units) << "frame " << frame.first;
+        }
+    }
 
     // The alarm's tone from the first escape: its routine runs on the unit,
     // which goes with its escape, so the clip plays out its second and a
@@ -314,8 +318,12 @@ TEST(LevelWalkPlayerTest, ResumedAtTheLastWaveWithLivesLeftTheLevelEndsWonAtThat
     const int end = FrameOf(run.lines, "mode levelWon");
     ASSERT_GT(end, 450) << run.run.Describe();
     for (const std::string& line : run.lines)
+    {
         if (line.compare(0, 8, "escaped ") == 0)
+        {
             EXPECT_LE(std::atoi(line.c_str() + line.find(" at frame ") + 10), end) << line;
+        }
+    }
     EXPECT_EQ(-1, FrameOf(run.lines, "mode levelLost")) << "never lost";
     EXPECT_NE(std::string::npos, (run.run.out + run.run.err).find(kNotInBuild));
     std::map<std::string, StoredValue> stored;
