@@ -1,7 +1,8 @@
 using System.Globalization;
 using ZorvaEngine;
 
-// The defended level's start object and witness: begins the level, gives
+// The defended level's start object and witness: begins the level (resumed
+// when the device home holds one in progress), gives
 // the scene's two placed units their kind as the build palette would, and
 // logs, with the frame number, each change of the money the HUD shows, of
 // the kills and of the wave index, where each turret points every fifteenth frame, and where
@@ -22,6 +23,9 @@ public class LevelDefendProbe : MonoBehaviour
 
     void Start()
     {
+        // As the menu's continue button: a level left in progress resumes.
+        if (SavedProgress.Instance.gameInProgress)
+            GameObject.Find(SavedProgress.KeeperObjectName).GetComponent<PersistentSettings>().sceneMode = GameConstants.resumeMode;
         foreach (string name in defenders)
             GameObject.Find(name).GetComponent<PlacedUnit>().SetType(PlacedUnit.kind13);
         controller = GameObject.Find(SavedProgress.ControllerObjectName).GetComponent<GameController>();

@@ -5,8 +5,8 @@
 // the first waves' 40 and 18 hit points), and each kill adds its bounty to
 // the money the HUD shows in the same frame; the turrets point at their
 // targets, a shot in flight is yellow in the frames where it is logged;
-// each finished wave is banked and saved in the device home; two runs give
-// the same log.
+// each finished wave is banked and saved in the device home, and a run on
+// that home resumes at the saved wave; two runs give the same log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,12 +33,12 @@ struct DefendRun
     std::string framesDir;
 };
 
-DefendRun RunLevel(PlayerTestFolder& folder, const char* name)
+DefendRun RunLevel(PlayerTestFolder& folder, const char* name, const char* home = nullptr, const char* seconds = "32")
 {
     DefendRun result;
     result.framesDir = folder.Sub(std::string(name) + "Frames");
-    result.run = RunPlayer({ "--bundle", GameFixtureBundle("LevelDefend"), "--home", folder.Sub(std::string(name) + "Home"), "--seconds",
-                             "32", "--frames-out", result.framesDir, "--every", std::to_string(kEvery) });
+    result.run = RunPlayer({ "--bundle", GameFixtureBundle("LevelDefend"), "--home", folder.Sub(std::string(home ? home : name) + "Home"),
+                             "--seconds", seconds, "--frames-out", result.framesDir, "--every", std::to_string(kEvery) });
     result.lines = LoggedAfterPrefix(result.run, "LevelDefend: ");
     for (const std::string& line : LoggedAfterPrefix(result.run, "Wave spawner: "))
         result.lines.push_back("spawner " + line);
@@ -157,5 +157,14 @@ TEST(LevelDefendPlayerTest, UnitsInARangeAreShotAndEachKillAddsItsBountyToTheHud
     DefendRun second = RunLevel(folder, "Second");
     ASSERT_TRUE(second.run.exited && second.run.exitCode == 0) << second.run.Describe();
     EXPECT_EQ(first.lines, second.lines) << "the same log";
+
+    // A run on the first run's home resumes at the saved wave with the
+    // saved money.
+    DefendRun resumed = RunLevel(folder, "Resumed", "First", "2");
+    ASSERT_TRUE(resumed.run.exited && resumed.run.exitCode == 0) << resumed.run.Describe();
+    const std::string wave = "wave " + std::to_string(stored["progress.wavesDone"].integer) + " at frame 1";
+    const std::string funds = "money $" + std::to_string(stored["progress.funds"].integer) + " at frame 1";
+    EXPECT_NE(std::find(resumed.lines.begin(), resumed.lines.end(), wave), resumed.lines.end()) << resumed.run.Describe();
+    EXPECT_NE(std::find(resumed.lines.begin(), resumed.lines.end(), funds), resumed.lines.end()) << resumed.run.Describe();
 }
 }

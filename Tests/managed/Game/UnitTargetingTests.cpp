@@ -348,6 +348,7 @@ TEST_F(UnitTargetingTest, AProjectileEnteringAWaveUnitsTriggerHurtsItOnceAndIsRe
     Frame();
     GameObject& shot = ObjectOf(Probe("Shoot", "3"));
     ASSERT_NE(nullptr, shot.QueryComponent<BoxCollider>());
+    EXPECT_TRUE(shot.QueryComponent<BoxCollider>()->GetEnabled()) << "switched on when fired";
     // Kind 3 flies 50 units a second: past x = 6 within 8 frames.
     std::string state;
     for (int frame = 0; frame < 8; ++frame)
@@ -360,5 +361,6 @@ TEST_F(UnitTargetingTest, AProjectileEnteringAWaveUnitsTriggerHurtsItOnceAndIsRe
     EXPECT_EQ(100 - std::stoi(CallGameScript("TargetingProbe", "DamageOf", "3")), health) << state;
     EXPECT_EQ(0, active) << "retired on its first touch";
     EXPECT_EQ(99.0f, x) << "parked";
+    EXPECT_FALSE(shot.QueryComponent<BoxCollider>()->GetEnabled()) << "switched off when retired";
 }
 }
