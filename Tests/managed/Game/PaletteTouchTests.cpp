@@ -110,11 +110,14 @@ TEST_F(PaletteTouchTest, TheDragSnapsOneRowAboveTheTouchedCellAndRetintsAndSound
     ASSERT_EQ("", Scene("SetFunds", "150"));
     EXPECT_EQ(0, FrameWithSounds(Down()));
     EXPECT_EQ("-1 idle highlight False", Scene("Probe", "palette ItemBolt"));
-    // The item is taken in the next frame; its own ray meets no board yet.
-    EXPECT_EQ(0, FrameWithSounds({}));
+    // The item is taken in the next frame; its own ray takes every hit
+    // along it, the board behind the item among them, so the preview
+    // snaps to the board there at once.
+    EXPECT_EQ(1, FrameWithSounds({}));
     EXPECT_EQ("11 dragging highlight True", Scene("Probe", "palette ItemBolt"));
+    ExpectSnappedToTheLastBoardHit(Scene("Probe", "preview 11"));
     // The preview takes its kind only when it is placed.
-    EXPECT_EQ("50 50 50 red 100 kind 0 0", Scene("Probe", "preview 11"));
+    EXPECT_NE(std::string::npos, Scene("Probe", "preview 11").find(" kind 0 0"));
     EXPECT_EQ(1, FrameWithSounds(ToCell(8, 5)));
     std::string preview = Scene("Probe", "preview 11");
     ExpectSnappedToTheLastBoardHit(preview);
