@@ -13,9 +13,11 @@
 #                                 ProgressShow, the two levels of
 #                                 SettingsCarry, RisingText, PointerBoard,
 #                                 LevelPlay, BoardPlay, LevelEnd (the board
-#                                 play level and its result scene), BoardTouch,
-#                                 QuadSheet, Explosion, ResultsWon and
-#                                 ResultsLost, built on that folder
+#                                 play level and its result scene),
+#                                 LevelWalk (level 9 played undefended),
+#                                 BoardTouch, QuadSheet, Explosion,
+#                                 ResultsWon, ResultsLost and BoardShot,
+#                                 built on that folder
 #   zorva_game_fixture_bundles    the target that writes them
 include(${CMAKE_SOURCE_DIR}/managed/ZorvaManaged.cmake)
 if(NOT TARGET zorva_game_test_scripts)
@@ -59,9 +61,13 @@ if(NOT TARGET zorva_game_test_scripts)
     set(databuilder_program ${CMAKE_SOURCE_DIR}/scripts/sanitize/run.sh $<TARGET_FILE:zorva-databuilder>)
   endif()
   set(bundles "")
-  foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText PointerBoard LevelPlay BoardPlay LevelEnd BoardTouch)
+  foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText PointerBoard LevelPlay BoardPlay LevelEnd LevelWalk BoardShot BoardTouch)
     set(bundle ${ZORVA_GAME_FIXTURE_BUNDLES_DIR}/${scene})
     set(descriptions ${common_descriptions} ${fixtures}/Game/${scene}Scene.bundle.txt)
+    # The scenes with an effect pool carry the effect sheet it draws on.
+    if(scene MATCHES "^(LevelPlay|BoardPlay|BoardShot|LevelEnd)$")
+      list(APPEND descriptions ${fixtures}/Game/EffectSheet.bundle.txt)
+    endif()
     # The settings scenes are two levels.
     if(scene STREQUAL "SettingsCarry")
       list(TRANSFORM descriptions REPLACE ".*/Player/SettingsManagers\\.bundle\\.txt$" "${fixtures}/Game/TwoLevelManagers.bundle.txt")
@@ -71,13 +77,14 @@ if(NOT TARGET zorva_game_test_scripts)
       list(TRANSFORM descriptions REPLACE ".*/Player/SettingsManagers\\.bundle\\.txt$" "${fixtures}/Game/ResultManagers.bundle.txt")
       list(INSERT descriptions 4 ${fixtures}/Game/BoardPlayScene.bundle.txt)
     endif()
-    if(scene MATCHES "^(ProgressShow|RisingText|LevelPlay|BoardPlay|LevelEnd|BoardTouch)$")
+    if(scene MATCHES "^(ProgressShow|RisingText|LevelPlay|BoardPlay|LevelEnd|LevelWalk|BoardTouch)$")
       list(APPEND descriptions ${CMAKE_SOURCE_DIR}/Content/DefaultResources.bundle.txt)
     endif()
     add_custom_command(OUTPUT ${bundle}/Data/mainData
       COMMAND ${CMAKE_COMMAND} -E rm -rf ${bundle}
       COMMAND ${databuilder_program} --out ${bundle} --managed ${ZORVA_GAME_TEST_MANAGED_DIR} ${descriptions}
-      DEPENDS zorva-databuilder ${descriptions} ${ZORVA_GAME_TEST_MANAGED_DIR}/GameTestScripts.dll ${copied}
+      DEPENDS zorva-databuilder ${descriptions} ${fixtures}/Game/Sprite.shader ${fixtures}/Game/EffectSheet.png
+        ${ZORVA_GAME_TEST_MANAGED_DIR}/GameTestScripts.dll ${copied}
       COMMENT "Building the game fixture bundle ${scene}"
       VERBATIM)
     list(APPEND bundles ${bundle}/Data/mainData)

@@ -10,6 +10,8 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +22,8 @@
 #include <memory>
 #include <set>
 #include <vector>
+
+#include "Platform/Physics/CookedMesh.h"
 
 namespace
 {
@@ -193,6 +197,43 @@ public:
     float m_Radius;
 };
 
+// ------------------------------------------------------------ meshes
+
+// A created mesh's points and triangles with the library's shape over them;
+// shapes share it, and it lives while the mesh or any shape holds it.
+struct MeshGeometry
+{
+    CookedMesh data;
+    std::unique_ptr<btTriangleIndexVertexArray> array;
+    std::unique_ptr<btCollisionShape> shape;
+    // The seams' edge angles, made when a smooth-sphere shape first asks.
+    std::unique_ptr<btTriangleInfoMap> edges;
+
+    // The triangle's corners in the mesh's frame.
+    void Corners(int triangle, btVector3 out[3]) const
+    {
+        for (int c = 0; c < 3; ++c)
+        {
+            const float* p = &data.points[(size_t)data.triangles[(size_t)triangle * 3 + c] * 3];
+            out[c] = btVector3(p[0], p[1], p[2]);
+        }
+    }
+};
+
+class KitTriangleMesh final : public NxTriangleMesh
+{
+public:
+    explicit KitTriangleMesh(std::shared_ptr<MeshGeometry> geometry) : m_Geometry(std::move(geometry)) {}
+    std::shared_ptr<MeshGeometry> m_Geometry;
+};
+
+class KitConvexMesh final : public NxConvexMesh
+{
+public:
+    explicit KitConvexMesh(std::shared_ptr<MeshGeometry> geometry) : m_Geometry(std::move(geometry)) {}
+    std::shared_ptr<MeshGeometry> m_Geometry;
+};
+
 // ------------------------------------------------------------ shapes
 
 class KitShape final : public NxShape
@@ -220,19 +261,35 @@ public:
     void setDimensions(const NxVec3& halfExtents) override;
     NxVec3 getDimensions() const override { return m_Type == NX_SHAPE_BOX ? m_Size : NxVec3(); }
     void setRadius(float radius) override;
-    float getRadius() const override { return m_Type != NX_SHAPE_BOX ? m_Size.x : 0.0f; }
+    float getRadius() const override
+    {
+        return m_Type == NX_SHAPE_SPHERE || m_Type == NX_SHAPE_CAPSULE ? m_Size.x : 0.0f;
+    }
     void setHeight(float height) override;
     float getHeight() const override { return m_Type == NX_SHAPE_CAPSULE ? m_Size.y : 0.0f; }
+    NxConvexMesh* getConvexMesh() const override { return m_ConvexMesh; }
+    NxTriangleMesh* getTriangleMesh() const override { return m_TriangleMesh; }
+    uint32_t getMeshFlags() const override { return m_MeshFlags; }
 
     bool raycast(const NxRay& worldRay, float maxDist, uint32_t hintFlags, NxRaycastHit& hit,
                  bool firstHit) const override;
     bool checkOverlapSphere(const NxSphere& sphere) const override;
 
     bool IsTrigger() const { return (m_Flags & NX_TRIGGER_ENABLE) != 0; }
+    // Triggers and probes carry no mass.
+    bool AddsMass() const { return !IsTrigger() && (m_CapsuleFlags & NX_SWEPT_SHAPE) == 0; }
+    // The library's convex shape, or null for a triangle mesh.
+    const btConvexShape* Convex() const
+    {
+        return m_Shape->isConvex() ? static_cast<const btConvexShape*>(m_Shape.get()) : nullptr;
+    }
+    // Where the shape's mass sits in the actor: a mesh weighs as its bounds.
+    btVector3 MassCentre() const;
     btTransform WorldPose() const;
     // The library's ray test of this shape along from + dir x [0, length].
     bool RayHit(const btVector3& from, const btVector3& dir, float length, NxRaycastHit& hit) const;
-    // Box: half extents; sphere: x the radius; capsule: x radius, y height.
+    // Box: half extents; sphere: x the radius; capsule: x radius, y height;
+    // a mesh: the half extents of its bounds.
     void MakeCollisionShape();
     // Volume and principal inertia per unit mass.
     float Volume() const;
@@ -247,7 +304,15 @@ public:
     NxMaterialIndex m_Material;
     NxCCDSkeleton* m_Skeleton;
     uint64_t m_Sequence;
-    std::unique_ptr<btConvexShape> m_Shape;
+    uint32_t m_CapsuleFlags = 0;
+    uint32_t m_MeshFlags = 0;
+    NxConvexMesh* m_ConvexMesh = nullptr;
+    NxTriangleMesh* m_TriangleMesh = nullptr;
+    std::shared_ptr<MeshGeometry> m_Geometry;
+    // The library's shape; a mesh's is its geometry's, kept alive with it.
+    std::shared_ptr<btCollisionShape> m_Shape;
+    // A mesh's bounds centre in the shape's frame.
+    btVector3 m_BoundsCentre = btVector3(0, 0, 0);
 };
 
 // ------------------------------------------------------------ actors
@@ -583,19 +648,12 @@ public:
     }
     ~KitSDK() override = default;
 
-    NxConvexMesh* createConvexMesh(const NxStream&) override
-    {
-        // A warning: meshes' cooked data arrives before mesh colliders can use it.
-        Error(NXE_DB_WARNING, "convex meshes are not made by this kit yet", __LINE__);
-        return nullptr;
-    }
-    NxTriangleMesh* createTriangleMesh(const NxStream&) override
-    {
-        Error(NXE_DB_WARNING, "triangle meshes are not made by this kit yet", __LINE__);
-        return nullptr;
-    }
-    void releaseConvexMesh(NxConvexMesh&) override {}
-    void releaseTriangleMesh(NxTriangleMesh&) override {}
+    NxConvexMesh* createConvexMesh(const NxStream& stream) override;
+    NxTriangleMesh* createTriangleMesh(const NxStream& stream) override;
+    void releaseConvexMesh(NxConvexMesh& mesh) override;
+    void releaseTriangleMesh(NxTriangleMesh& mesh) override;
+    uint32_t getNbConvexMeshes() const override { return (uint32_t)m_ConvexMeshes.size(); }
+    uint32_t getNbTriangleMeshes() const override { return (uint32_t)m_TriangleMeshes.size(); }
 
     NxScene* createScene(const NxSceneDesc& desc) override
     {
@@ -675,6 +733,8 @@ private:
     NxUserOutputStream* m_Output;
     std::vector<std::unique_ptr<KitScene>> m_Scenes;
     std::vector<std::unique_ptr<KitSkeleton>> m_Skeletons;
+    std::vector<std::unique_ptr<KitConvexMesh>> m_ConvexMeshes;
+    std::vector<std::unique_ptr<KitTriangleMesh>> m_TriangleMeshes;
 };
 
 KitSDK* gSDK = nullptr;
@@ -683,9 +743,56 @@ void KitSDK::release()
 {
     m_Scenes.clear();
     m_Skeletons.clear();
+    m_ConvexMeshes.clear();
+    m_TriangleMeshes.clear();
     if (gSDK == this)
         gSDK = nullptr;
     delete this;
+}
+
+NxTriangleMesh* KitSDK::createTriangleMesh(const NxStream& stream)
+{
+    auto geometry = std::make_shared<MeshGeometry>();
+    // The library indexes points with ints.
+    if (!ReadCookedMesh(stream, kCookedTriangleMesh, geometry->data) || geometry->data.points.size() / 3 > 0x7FFFFFFFu)
+        return nullptr;
+    CookedMesh& d = geometry->data;
+    geometry->array = std::make_unique<btTriangleIndexVertexArray>(
+        (int)(d.triangles.size() / 3), reinterpret_cast<int*>(d.triangles.data()), (int)(3 * sizeof(uint32_t)),
+        (int)(d.points.size() / 3), d.points.data(), (int)(3 * sizeof(float)));
+    // The tree is built here from the points, never read from a stream.
+    geometry->shape = std::make_unique<btBvhTriangleMeshShape>(geometry->array.get(), true, true);
+    m_TriangleMeshes.push_back(std::make_unique<KitTriangleMesh>(geometry));
+    return m_TriangleMeshes.back().get();
+}
+
+NxConvexMesh* KitSDK::createConvexMesh(const NxStream& stream)
+{
+    auto geometry = std::make_shared<MeshGeometry>();
+    if (!ReadCookedMesh(stream, kCookedConvexMesh, geometry->data))
+        return nullptr;
+    const CookedMesh& d = geometry->data;
+    auto hull = std::make_unique<btConvexHullShape>(d.points.data(), (int)(d.points.size() / 3), (int)(3 * sizeof(float)));
+    // A thin margin: the hull's surface is where its points put it.
+    hull->setMargin(0.001f);
+    geometry->shape = std::move(hull);
+    m_ConvexMeshes.push_back(std::make_unique<KitConvexMesh>(geometry));
+    return m_ConvexMeshes.back().get();
+}
+
+void KitSDK::releaseTriangleMesh(NxTriangleMesh& mesh)
+{
+    // Shapes made on the mesh keep its geometry until they go.
+    m_TriangleMeshes.erase(std::remove_if(m_TriangleMeshes.begin(), m_TriangleMeshes.end(),
+                                          [&](const std::unique_ptr<KitTriangleMesh>& m) { return m.get() == &mesh; }),
+                           m_TriangleMeshes.end());
+}
+
+void KitSDK::releaseConvexMesh(NxConvexMesh& mesh)
+{
+    m_ConvexMeshes.erase(std::remove_if(m_ConvexMeshes.begin(), m_ConvexMeshes.end(),
+                                        [&](const std::unique_ptr<KitConvexMesh>& m) { return m.get() == &mesh; }),
+                         m_ConvexMeshes.end());
 }
 
 // ------------------------------------------------------------ shapes
@@ -712,6 +819,17 @@ KitShape::KitShape(KitActor& actor, const NxShapeDesc& desc, uint64_t sequence)
     case NX_SHAPE_CAPSULE:
         m_Size = NxVec3(static_cast<const NxCapsuleShapeDesc&>(desc).radius,
                         static_cast<const NxCapsuleShapeDesc&>(desc).height, 0);
+        m_CapsuleFlags = static_cast<const NxCapsuleShapeDesc&>(desc).flags;
+        break;
+    case NX_SHAPE_CONVEX:
+        m_ConvexMesh = static_cast<const NxConvexShapeDesc&>(desc).meshData;
+        m_MeshFlags = static_cast<const NxConvexShapeDesc&>(desc).meshFlags;
+        m_Geometry = static_cast<KitConvexMesh*>(m_ConvexMesh)->m_Geometry;
+        break;
+    case NX_SHAPE_MESH:
+        m_TriangleMesh = static_cast<const NxTriangleMeshShapeDesc&>(desc).meshData;
+        m_MeshFlags = static_cast<const NxTriangleMeshShapeDesc&>(desc).meshFlags;
+        m_Geometry = static_cast<KitTriangleMesh*>(m_TriangleMesh)->m_Geometry;
         break;
     }
     MakeCollisionShape();
@@ -732,7 +850,30 @@ void KitShape::MakeCollisionShape()
     case NX_SHAPE_CAPSULE:
         m_Shape = std::make_unique<btCapsuleShape>(m_Size.x, m_Size.y);
         break;
+    case NX_SHAPE_CONVEX:
+    case NX_SHAPE_MESH:
+    {
+        m_Shape = std::shared_ptr<btCollisionShape>(m_Geometry, m_Geometry->shape.get());
+        btVector3 low, high;
+        m_Shape->getAabb(btTransform::getIdentity(), low, high);
+        m_BoundsCentre = (low + high) * 0.5f;
+        const btVector3 half = (high - low) * 0.5f;
+        // A flat mesh still weighs as a thin box.
+        m_Size = NxVec3(std::max(half.x(), 1e-3f), std::max(half.y(), 1e-3f), std::max(half.z(), 1e-3f));
+        if ((m_MeshFlags & NX_MESH_SMOOTH_SPHERE_COLLISIONS) && m_Type == NX_SHAPE_MESH && !m_Geometry->edges)
+        {
+            auto* mesh = static_cast<btBvhTriangleMeshShape*>(m_Geometry->shape.get());
+            m_Geometry->edges = std::make_unique<btTriangleInfoMap>();
+            btGenerateInternalEdgeInfo(mesh, m_Geometry->edges.get());
+        }
+        break;
     }
+    }
+}
+
+btVector3 KitShape::MassCentre() const
+{
+    return m_LocalPose * m_BoundsCentre;
 }
 
 float KitShape::Volume() const
@@ -741,6 +882,8 @@ float KitShape::Volume() const
     switch (m_Type)
     {
     case NX_SHAPE_BOX:
+    case NX_SHAPE_CONVEX:
+    case NX_SHAPE_MESH:
         return 8.0f * m_Size.x * m_Size.y * m_Size.z;
     case NX_SHAPE_SPHERE:
         return 4.0f / 3.0f * pi * m_Size.x * m_Size.x * m_Size.x;
@@ -755,6 +898,8 @@ btVector3 KitShape::UnitInertia() const
     switch (m_Type)
     {
     case NX_SHAPE_BOX:
+    case NX_SHAPE_CONVEX:
+    case NX_SHAPE_MESH:
     {
         const float x2 = m_Size.x * m_Size.x, y2 = m_Size.y * m_Size.y, z2 = m_Size.z * m_Size.z;
         return btVector3(y2 + z2, x2 + z2, x2 + y2) / 3.0f;
@@ -840,19 +985,19 @@ void KitShape::setDimensions(const NxVec3& halfExtents)
         return;
     m_Size = halfExtents;
     // The old library shape lives until the body no longer points at it.
-    const std::unique_ptr<btConvexShape> old = std::move(m_Shape);
+    const std::shared_ptr<btCollisionShape> old = std::move(m_Shape);
     MakeCollisionShape();
     m_Actor.RebuildCompound();
 }
 
 void KitShape::setRadius(float radius)
 {
-    const bool ok = m_Type != NX_SHAPE_BOX && Finite(radius) && radius > 0;
+    const bool ok = (m_Type == NX_SHAPE_SPHERE || m_Type == NX_SHAPE_CAPSULE) && Finite(radius) && radius > 0;
     if (!m_Actor.Check(ok, "setRadius: the radius must be positive and finite"))
         return;
     m_Size.x = radius;
     // The old library shape lives until the body no longer points at it.
-    const std::unique_ptr<btConvexShape> old = std::move(m_Shape);
+    const std::shared_ptr<btCollisionShape> old = std::move(m_Shape);
     MakeCollisionShape();
     m_Actor.RebuildCompound();
 }
@@ -864,7 +1009,7 @@ void KitShape::setHeight(float height)
         return;
     m_Size.y = height;
     // The old library shape lives until the body no longer points at it.
-    const std::unique_ptr<btConvexShape> old = std::move(m_Shape);
+    const std::shared_ptr<btCollisionShape> old = std::move(m_Shape);
     MakeCollisionShape();
     m_Actor.RebuildCompound();
 }
@@ -903,6 +1048,8 @@ KitActor::KitActor(KitScene& scene, const NxActorDesc& desc, uint64_t sequence)
     info.m_restitution = 0.0f;
     m_Body = std::make_unique<btRigidBody>(info);
     m_Body->setUserPointer(this);
+    // Every contact point is told which of the actor's shapes it touches.
+    m_Body->setCollisionFlags(m_Body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     m_Body->setDamping(0, 0);
     const btTransform pose = ToBt(desc.globalPose);
     for (const NxShapeDesc* shape : desc.shapes)
@@ -1157,7 +1304,7 @@ bool KitActor::updateMassFromShapes(float density, float totalMass)
         return false;
     float volume = 0.0f;
     for (const auto& shape : m_Shapes)
-        if (!shape->IsTrigger())
+        if (shape->AddsMass())
             volume += shape->Volume();
     if (!Check(volume > 0, "NxActor::updateMassFromShapes: the actor has no solid shape"))
         return false;
@@ -1165,24 +1312,24 @@ bool KitActor::updateMassFromShapes(float density, float totalMass)
     float mass = 0.0f;
     btVector3 centre(0, 0, 0);
     for (const auto& shape : m_Shapes)
-        if (!shape->IsTrigger())
+        if (shape->AddsMass())
         {
             const float m = rho * shape->Volume();
             mass += m;
-            centre += m * shape->m_LocalPose.getOrigin();
+            centre += m * shape->MassCentre();
         }
     centre /= mass;
     btMatrix3x3 tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
     for (const auto& shape : m_Shapes)
     {
-        if (shape->IsTrigger())
+        if (!shape->AddsMass())
             continue;
         const float m = rho * shape->Volume();
         const btVector3 i = shape->UnitInertia() * m;
         const btMatrix3x3& r = shape->m_LocalPose.getBasis();
         btMatrix3x3 local(i.x(), 0, 0, 0, i.y(), 0, 0, 0, i.z());
         btMatrix3x3 rotated = r * local * r.transpose();
-        const btVector3 d = shape->m_LocalPose.getOrigin() - centre;
+        const btVector3 d = shape->MassCentre() - centre;
         const float d2 = d.length2();
         btMatrix3x3 shift(d2 - d.x() * d.x(), -d.x() * d.y(), -d.x() * d.z(), -d.y() * d.x(), d2 - d.y() * d.y(),
                           -d.y() * d.z(), -d.z() * d.x(), -d.z() * d.y(), d2 - d.z() * d.z());
@@ -2223,6 +2370,8 @@ struct ClosestOnShape : btCollisionWorld::RayResultCallback
 {
     btVector3 normal = btVector3(0, 0, 0);
     bool normalInWorld = true;
+    // The hit triangle of a mesh, -1 for other shapes.
+    int triangle = -1;
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
     {
         if (result.m_hitFraction < m_closestHitFraction)
@@ -2231,10 +2380,27 @@ struct ClosestOnShape : btCollisionWorld::RayResultCallback
             m_collisionObject = result.m_collisionObject;
             normal = result.m_hitNormalLocal;
             normalInWorld = normalInWorldSpace;
+            triangle = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
         }
         return m_closestHitFraction;
     }
 };
+
+// The barycentric place of p in the triangle: the weights of its second and
+// third corners (the first weighs 1 - u - v).
+void Barycentric(const btVector3 corners[3], const btVector3& p, float& u, float& v)
+{
+    const btVector3 e1 = corners[1] - corners[0], e2 = corners[2] - corners[0], d = p - corners[0];
+    const float d11 = e1.dot(e1), d12 = e1.dot(e2), d22 = e2.dot(e2), d1 = d.dot(e1), d2 = d.dot(e2);
+    const float det = d11 * d22 - d12 * d12;
+    if (!(std::fabs(det) > 1e-30f))
+    {
+        u = v = 0.0f;
+        return;
+    }
+    u = (d22 * d1 - d12 * d2) / det;
+    v = (d11 * d2 - d12 * d1) / det;
+}
 
 btTransform KitShape::WorldPose() const
 {
@@ -2298,6 +2464,13 @@ bool KitShape::RayHit(const btVector3& from, const btVector3& dir, float length,
     hit.distance = distance;
     hit.u = 0.0f;
     hit.v = 0.0f;
+    if (m_Type == NX_SHAPE_MESH && result.triangle >= 0 && (size_t)result.triangle < m_Geometry->data.triangles.size() / 3)
+    {
+        btVector3 corners[3];
+        m_Geometry->Corners(result.triangle, corners);
+        hit.faceID = (uint32_t)result.triangle;
+        Barycentric(corners, pose.invXform(impact), hit.u, hit.v);
+    }
     hit.materialIndex = m_Material;
     return true;
 }
@@ -2324,6 +2497,39 @@ bool ConvexTouch(const btConvexShape& a, const btTransform& poseA, const btConve
     return output.m_hasResult && output.m_distance <= 0.0f;
 }
 
+// The exact test of a convex shape against any kit shape: a triangle mesh
+// is tested triangle by triangle where the query's bounds meet it.
+struct TouchingTriangle : btTriangleCallback
+{
+    const btConvexShape* query;
+    btTransform queryPose, meshPose;
+    bool found = false;
+    void processTriangle(btVector3* corners, int, int) override
+    {
+        if (found)
+            return;
+        btTriangleShape triangle(corners[0], corners[1], corners[2]);
+        triangle.setMargin(0.0f);
+        found = ConvexTouch(*query, queryPose, triangle, meshPose);
+    }
+};
+
+bool ShapeTouch(const btConvexShape& query, const btTransform& queryPose, const KitShape& shape)
+{
+    const btTransform pose = shape.WorldPose();
+    if (const btConvexShape* convex = shape.Convex())
+        return ConvexTouch(query, queryPose, *convex, pose);
+    auto* concave = static_cast<const btConcaveShape*>(shape.m_Shape.get());
+    TouchingTriangle touching;
+    touching.query = &query;
+    touching.queryPose = queryPose;
+    touching.meshPose = pose;
+    btVector3 low, high;
+    query.getAabb(pose.inverse() * queryPose, low, high);
+    concave->processAllTriangles(&touching, low, high);
+    return touching.found;
+}
+
 bool SphereValid(const NxSphere& sphere)
 {
     return Finite(sphere.center) && QueryDistance(sphere.radius);
@@ -2334,7 +2540,7 @@ bool KitShape::checkOverlapSphere(const NxSphere& sphere) const
     if (!SphereValid(sphere))
         return false;
     btSphereShape ball(std::max(sphere.radius, 1e-6f));
-    return ConvexTouch(ball, btTransform(btMatrix3x3::getIdentity(), ToBt(sphere.center)), *m_Shape, WorldPose());
+    return ShapeTouch(ball, btTransform(btMatrix3x3::getIdentity(), ToBt(sphere.center)), *this);
 }
 
 // Hands each broadphase proxy's actor to visit until it answers false.
@@ -2497,8 +2703,7 @@ bool KitScene::ConvexOverlaps(const btConvexShape& query, const btTransform& pos
     bool found = false;
     ActorsInBox(low, high, [&](KitActor& actor) {
         for (const auto& shape : actor.m_Shapes)
-            if (Selected(*shape, shapeType, activeGroups) &&
-                ConvexTouch(query, pose, *shape->m_Shape, shape->WorldPose()))
+            if (Selected(*shape, shapeType, activeGroups) && ShapeTouch(query, pose, *shape))
             {
                 found = true;
                 return false;
@@ -2551,12 +2756,14 @@ bool KitScene::checkOverlapCapsule(const NxCapsule& capsule, NxShapesType shapeT
 struct ClosestOnSweep : btCollisionWorld::ConvexResultCallback
 {
     btVector3 point = btVector3(0, 0, 0), normal = btVector3(0, 0, 0);
+    int triangle = -1;
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
     {
         if (result.m_hitFraction < m_closestHitFraction)
         {
             m_closestHitFraction = result.m_hitFraction;
             point = result.m_hitPointLocal;
+            triangle = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
             normal = normalInWorldSpace ? result.m_hitNormalLocal
                                         : result.m_hitCollisionObject->getWorldTransform().getBasis() *
                                               result.m_hitNormalLocal;
@@ -2603,7 +2810,7 @@ uint32_t KitScene::Sweep(const std::vector<std::pair<const btConvexShape*, const
                 hit.hitShape = shape.get();
                 hit.sweepShape = const_cast<KitShape*>(casts[c].second);
                 hit.userData = userData;
-                hit.faceID = 0;
+                hit.faceID = shape->m_Type == NX_SHAPE_MESH && result.triangle >= 0 ? (uint32_t)result.triangle : 0;
                 hit.point = ToNx(result.point);
                 btVector3 normal = result.normal;
                 if (normal.length2() > 0)
@@ -2650,14 +2857,58 @@ uint32_t KitActor::linearSweep(const NxVec3& motion, uint32_t flags, void* userD
         return 0;
     std::vector<std::pair<const btConvexShape*, const KitShape*>> casts;
     std::vector<btTransform> poses;
+    // A triangle mesh is not swept: only convex shapes are cast.
     for (const auto& shape : m_Shapes)
-    {
-        casts.push_back({ shape->m_Shape.get(), shape.get() });
-        poses.push_back(shape->WorldPose());
-    }
+        if (const btConvexShape* convex = shape->Convex())
+        {
+            casts.push_back({ convex, shape.get() });
+            poses.push_back(shape->WorldPose());
+        }
     return m_Scene.Sweep(casts, poses, this, ToBt(motion), flags, userData, maxHits, hits, 0xFFFFFFFFu);
 }
 
+// The actor's shape a contact's leaf belongs to: the child of the body's
+// compound it lies under (a mesh's triangle is a leaf below its mesh), or
+// the body's one shape.
+int ChildIndex(const btCollisionObjectWrapper* leaf)
+{
+    const btCollisionObjectWrapper* below = nullptr;
+    const btCollisionObjectWrapper* top = leaf;
+    while (top->m_parent != nullptr)
+    {
+        below = top;
+        top = top->m_parent;
+    }
+    return below != nullptr && top->getCollisionShape()->isCompound() ? below->m_index : 0;
+}
+
+// A contact on a smooth-sphere mesh shape is bent to the triangle's face at
+// the seams; the library's adjustment reads the mesh from the body, so only
+// a mesh that is its body's whole shape is adjusted.
+void SmoothMeshContact(btManifoldPoint& point, const btCollisionObjectWrapper* mesh, const btCollisionObjectWrapper* other,
+                       int part, int index, int child)
+{
+    auto* actor = static_cast<KitActor*>(mesh->getCollisionObject()->getUserPointer());
+    if (actor == nullptr || mesh->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE ||
+        child >= (int)actor->m_Shapes.size())
+        return;
+    const KitShape& shape = *actor->m_Shapes[child];
+    if (shape.m_Type != NX_SHAPE_MESH || (shape.m_MeshFlags & NX_MESH_SMOOTH_SPHERE_COLLISIONS) == 0 ||
+        mesh->getCollisionObject()->getCollisionShape() != shape.m_Shape.get())
+        return;
+    btAdjustInternalEdgeContacts(point, mesh, other, part, index);
+}
+
+bool ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int part0, int index0,
+                  const btCollisionObjectWrapper* wrap1, int part1, int index1)
+{
+    const int child0 = ChildIndex(wrap0), child1 = ChildIndex(wrap1);
+    SmoothMeshContact(point, wrap0, wrap1, part0, index0, child0);
+    SmoothMeshContact(point, wrap1, wrap0, part1, index1, child1);
+    point.m_index0 = child0;
+    point.m_index1 = child1;
+    return false;
+}
 } // namespace
 
 NxPhysicsSDK* NxCreatePhysicsSDK(uint32_t sdkVersion, NxUserAllocator* allocator, NxUserOutputStream* outputStream,
@@ -2686,6 +2937,7 @@ NxPhysicsSDK* NxCreatePhysicsSDK(uint32_t sdkVersion, NxUserAllocator* allocator
     btAlignedAllocSetCustom(&BulletAlloc, &BulletFree);
     btAlignedAllocSetCustomAligned(&BulletAlignedAlloc, &BulletAlignedFree);
     gDeactivationTime = kDefaultWakeCounter;
+    gContactAddedCallback = &ContactAdded;
     gSDK = new KitSDK(outputStream);
     if (errorCode != nullptr)
         *errorCode = 0;

@@ -103,6 +103,9 @@ public:
     virtual NxTriangleMesh* createTriangleMesh(const NxStream& stream) = 0;
     virtual void releaseConvexMesh(NxConvexMesh& mesh) = 0;
     virtual void releaseTriangleMesh(NxTriangleMesh& mesh) = 0;
+    // The meshes made and not yet released.
+    virtual uint32_t getNbConvexMeshes() const { return 0; }
+    virtual uint32_t getNbTriangleMeshes() const { return 0; }
 
     // Scenes, parameters and skeletons. A kit that only makes meshes (a
     // test's recording kit) makes no scene and keeps no parameters.
@@ -156,6 +159,11 @@ const uint32_t NX_PHYSICS_SDK_VERSION = 0x02080300u;
 // allocator takes the kit's allocations; the output stream hears its errors.
 NxPhysicsSDK* NxCreatePhysicsSDK(uint32_t sdkVersion, NxUserAllocator* allocator, NxUserOutputStream* outputStream,
                                  const NxPhysicsSDKDesc& description, uint32_t* errorCode);
+
+// The kit's cooking: a mesh description into a stream that the SDK's mesh
+// creation reads back. It keeps no state, so the loading thread may cook
+// while the main thread creates. Null for another version.
+NxCookingInterface* NxGetCookingLib(uint32_t sdkVersion);
 
 // The kit the physics integration made, or null while physics is not
 // loaded. The cooking interface may be asked from the loading thread.

@@ -205,6 +205,16 @@ bool NxCapsuleShapeDesc::isValid() const
     return NxShapeDesc::isValid() && PositiveSize(radius) && PositiveSize(height);
 }
 
+bool NxConvexShapeDesc::isValid() const
+{
+    return NxShapeDesc::isValid() && meshData != nullptr;
+}
+
+bool NxTriangleMeshShapeDesc::isValid() const
+{
+    return NxShapeDesc::isValid() && meshData != nullptr;
+}
+
 void NxBodyDesc::setToDefault()
 {
     massLocalPose = NxMat34();

@@ -165,6 +165,22 @@ enum NxShapeType
     NX_SHAPE_SPHERE = 1,
     NX_SHAPE_BOX = 2,
     NX_SHAPE_CAPSULE = 3,
+    NX_SHAPE_CONVEX = 5,
+    NX_SHAPE_MESH = 6,
+};
+
+// A mesh shape's flags: contacts with a triangle mesh are bent to the
+// triangles' faces where two triangles meet, so spheres roll across seams.
+enum NxMeshShapeFlag
+{
+    NX_MESH_SMOOTH_SPHERE_COLLISIONS = 1,
+};
+
+// A capsule's flags: a swept capsule is a probe along its segment; it adds
+// no mass to its actor.
+enum NxCapsuleShapeFlag
+{
+    NX_SWEPT_SHAPE = 1,
 };
 
 enum NxSceneFlags
@@ -444,7 +460,31 @@ struct NxCapsuleShapeDesc : NxShapeDesc
 {
     float radius = 1.0f;
     float height = 1.0f;
+    uint32_t flags = 0;
     NxCapsuleShapeDesc() : NxShapeDesc(NX_SHAPE_CAPSULE) {}
+    bool isValid() const override;
+};
+
+class NxConvexMesh;
+class NxTriangleMesh;
+
+// A kit convex mesh made by the SDK; the mesh outlives its shapes.
+struct NxConvexShapeDesc : NxShapeDesc
+{
+    NxConvexMesh* meshData = nullptr;
+    uint32_t meshFlags = 0;
+    NxConvexShapeDesc() : NxShapeDesc(NX_SHAPE_CONVEX) {}
+    bool isValid() const override;
+};
+
+// A kit triangle mesh made by the SDK. On a dynamic actor it collides with
+// convex shapes, not with other triangle meshes, and weighs as its bounds.
+struct NxTriangleMeshShapeDesc : NxShapeDesc
+{
+    NxTriangleMesh* meshData = nullptr;
+    uint32_t meshFlags = 0;
+    uint32_t meshPagingMode = 0;
+    NxTriangleMeshShapeDesc() : NxShapeDesc(NX_SHAPE_MESH) {}
     bool isValid() const override;
 };
 
@@ -557,6 +597,10 @@ public:
     virtual float getRadius() const = 0;
     virtual void setHeight(float height) = 0;
     virtual float getHeight() const = 0;
+    // A mesh shape's kit mesh and mesh flags (null and 0 for the others).
+    virtual NxConvexMesh* getConvexMesh() const { return nullptr; }
+    virtual NxTriangleMesh* getTriangleMesh() const { return nullptr; }
+    virtual uint32_t getMeshFlags() const { return 0; }
 
     // This shape alone, whatever its flags and group; firstHit takes any
     // hit rather than the closest.

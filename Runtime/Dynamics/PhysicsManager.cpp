@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/Joint.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
@@ -269,8 +270,7 @@ void PhysicsManager::InitializeClass()
         ErrorString("Couldn't load physics");
         return;
     }
-    // Cooking of meshes comes with the mesh colliders; the kit makes none yet.
-    SetPhysicsKit(gSDK, nullptr);
+    SetPhysicsKit(gSDK, NxGetCookingLib(NX_PHYSICS_SDK_VERSION));
     gSDK->setParameter(kStartupClearedParameter, 0.0f);
     CreateScene();
     SetPhysicsRaycaster(&gManagerRaycaster);
@@ -1061,4 +1061,17 @@ Vector2f MeshTriangleTexCoord(const Mesh& mesh, const Vector2f& uv, int64_t face
     if (i0 >= texCoords.size() || i1 >= texCoords.size() || i2 >= texCoords.size())
         return none;
     return texCoords[i1] * uv.x + texCoords[i2] * uv.y + texCoords[i0] * (1.0f - uv.x - uv.y);
+}
+
+Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& uv, const Vector3f& point, int64_t face,
+                                  int channel)
+{
+    // Terrain colliders would map the point over their heightmap; there are
+    // none, so only mesh colliders have coordinates.
+    (void)point;
+    const MeshCollider* meshCollider = dynamic_cast<const MeshCollider*>(collider);
+    if (meshCollider == nullptr)
+        return Vector2f(0.0f, 0.0f);
+    const Mesh* mesh = meshCollider->GetSharedMesh();
+    return mesh != nullptr ? MeshTriangleTexCoord(*mesh, uv, face, channel) : Vector2f(0.0f, 0.0f);
 }

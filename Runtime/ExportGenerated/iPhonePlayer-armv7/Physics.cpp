@@ -83,6 +83,14 @@ void WriteReference(void* data, int offset, MonoObject* value)
     mono_gc_wbarrier_generic_store(static_cast<char*>(data) + offset, value);
 }
 
+// A reference into a field of an object of the script heap (or of an
+// element of an array there): the owner's barrier, cheaper than the
+// generic one that must first find where the slot lives.
+void WriteMemberReference(MonoObject* owner, void* data, int offset, MonoObject* value)
+{
+    mono_gc_wbarrier_set_field(owner, static_cast<char*>(data) + offset, value);
+}
+
 // The value fields of an engine hit into a script record's data.
 void WriteHitValues(void* data, const HitRecordOffsets& offsets, const RaycastHit& hit)
 {
@@ -150,6 +158,18 @@ bool DistanceReaches(float distance)
     return distance >= 0.0f;
 }
 
+// A point with a NaN or infinite coordinate, or a NaN, negative or infinite
+// radius, is no place to look.
+bool FinitePoint(const Vector3f& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+bool UsableRadius(float radius)
+{
+    return radius >= 0.0f && std::isfinite(radius);
+}
+
 PhysicsManager* QueryManager()
 {
     return GetPhysicsManagerPtr();
@@ -164,13 +184,24 @@ extern "C" MonoBoolean ZorvaEngine_Physics_INTERNAL_CALL_Internal_Raycast(Vector
         return false;
     WriteReference(hitInfo, offsets->collider, nullptr);
     Vector3f unit;
-    if (!UnitDirection(*direction, unit) || !DistanceReaches(distance))
+    if (!UnitDirection(*direction, unit) || !DistanceReaches(distance) || !FinitePoint(*origin))
         return false;
-    // An unlimited query asks for the farthest finite distance.
-    const float reach = std::isinf(distance) ? FLT_MAX : distance;
+    // An installed raycaster answers (it may stand in for the scene);
+    // without one the physics manager does. An unlimited query asks for
+    // the farthest finite distance.
     RaycastHit hit = {};
-    if (!PhysicsRaycast(*origin, unit, reach, hit, (uint32_t)layermask))
-        return false;
+    if (GetPhysicsRaycaster() != nullptr)
+    {
+        const float reach = std::isinf(distance) ? FLT_MAX : distance;
+        if (!PhysicsRaycast(*origin, unit, reach, hit, (uint32_t)layermask))
+            return false;
+    }
+    else
+    {
+        PhysicsManager* manager = QueryManager();
+        if (manager == nullptr || !manager->Raycast(Ray(*origin, unit), distance, hit, layermask))
+            return false;
+    }
     WriteHitRecord(hitInfo, *offsets, hit);
     return true;
 }
@@ -180,7 +211,7 @@ extern "C" MonoBoolean ZorvaEngine_Physics_INTERNAL_CALL_Internal_RaycastTest(Ve
 {
     Vector3f unit;
     PhysicsManager* manager = QueryManager();
-    if (manager == nullptr || !UnitDirection(*direction, unit) || !DistanceReaches(distance))
+    if (manager == nullptr || !UnitDirection(*direction, unit) || !DistanceReaches(distance) || !FinitePoint(*origin))
         return false;
     return manager->RaycastTest(Ray(*origin, unit), distance, layermask) ? 1 : 0;
 }
@@ -190,7 +221,7 @@ extern "C" MonoArray* ZorvaEngine_Physics_INTERNAL_CALL_RaycastAll(Vector3f* ori
 {
     Vector3f unit;
     PhysicsManager* manager = QueryManager();
-    if (manager == nullptr || !UnitDirection(*direction, unit) || !DistanceReaches(distance))
+    if (manager == nullptr || !UnitDirection(*direction, unit) || !DistanceReaches(distance) || !FinitePoint(*origin))
         return EmptyHitArray();
     return MakeHitArray(manager->RaycastAll(Ray(*origin, unit), distance, layermask));
 }
@@ -206,7 +237,8 @@ extern "C" MonoBoolean ZorvaEngine_Physics_INTERNAL_CALL_Internal_CapsuleCast(Ve
     WriteReference(hitInfo, offsets->collider, nullptr);
     Vector3f unit;
     PhysicsManager* manager = QueryManager();
-    if (manager == nullptr || !UnitDirection(*direction, unit) || !DistanceReaches(distance))
+    if (manager == nullptr || !UnitDirection(*direction, unit) || !DistanceReaches(distance) ||
+        !FinitePoint(*point1) || !FinitePoint(*point2) || !UsableRadius(radius))
         return false;
     RaycastHit hit = {};
     if (!manager->CapsuleCast(*point1, *point2, radius, unit, distance, hit, layermask))
@@ -221,7 +253,8 @@ extern "C" MonoArray* ZorvaEngine_Physics_INTERNAL_CALL_CapsuleCastAll(Vector3f*
 {
     Vector3f unit;
     PhysicsManager* manager = QueryManager();
-    if (manager == nullptr || !UnitDirection(*direction, unit) || !DistanceReaches(distance))
+    if (manager == nullptr || !UnitDirection(*direction, unit) || !DistanceReaches(distance) ||
+        !FinitePoint(*point1) || !FinitePoint(*point2) || !UsableRadius(radius))
         return EmptyHitArray();
     return MakeHitArray(manager->CapsuleCastAll(*point1, *point2, radius, unit, distance, layermask));
 }
@@ -230,7 +263,8 @@ extern "C" MonoArray* ZorvaEngine_Physics_INTERNAL_CALL_OverlapSphere(Vector3f* 
 {
     static const std::vector<Collider*> none;
     PhysicsManager* manager = QueryManager();
-    const std::vector<Collider*>& found = manager != nullptr ? manager->OverlapSphere(*position, radius, layerMask) : none;
+    const bool asks = manager != nullptr && FinitePoint(*position) && UsableRadius(radius);
+    const std::vector<Collider*>& found = asks ? manager->OverlapSphere(*position, radius, layerMask) : none;
     const int count = (int)found.size();
     MonoArray* array = CreateScriptingArray(GetMonoManager().GetCommonClasses().collider, count);
     for (int i = 0; i < count; ++i)
@@ -241,14 +275,20 @@ extern "C" MonoArray* ZorvaEngine_Physics_INTERNAL_CALL_OverlapSphere(Vector3f* 
 extern "C" MonoBoolean ZorvaEngine_Physics_INTERNAL_CALL_CheckSphere(Vector3f* position, float radius, int layerMask)
 {
     PhysicsManager* manager = QueryManager();
-    return manager != nullptr && manager->CheckSphere(*position, radius, layerMask) ? 1 : 0;
+    return manager != nullptr && FinitePoint(*position) && UsableRadius(radius) &&
+                   manager->CheckSphere(*position, radius, layerMask)
+               ? 1
+               : 0;
 }
 
 extern "C" MonoBoolean ZorvaEngine_Physics_INTERNAL_CALL_CheckCapsule(Vector3f* start, Vector3f* end, float radius,
                                                                     int layermask)
 {
     PhysicsManager* manager = QueryManager();
-    return manager != nullptr && manager->CheckCapsule(*start, *end, radius, layermask) ? 1 : 0;
+    return manager != nullptr && FinitePoint(*start) && FinitePoint(*end) && UsableRadius(radius) &&
+                   manager->CheckCapsule(*start, *end, radius, layermask)
+               ? 1
+               : 0;
 }
 
 // ---------------------------------------------------------------- settings
@@ -1113,33 +1153,43 @@ MonoObject* ConvertCollisionToScripting(void* nativeCollision)
 
     MonoObject* collision = NewScriptingObject(layout->collision);
     char* data = reinterpret_cast<char*>(collision);
+    // The contacts name the record's two colliders nearly always: their
+    // wrappers are looked up once.
+    MonoObject* wrapperA = ObjectToScriptingWrapper(record.colliderA);
+    MonoObject* wrapperB = ObjectToScriptingWrapper(record.colliderB);
+    const auto wrapper = [&](Collider* collider) {
+        return collider == record.colliderA ? wrapperA
+               : collider == record.colliderB ? wrapperB
+                                              : ObjectToScriptingWrapper(collider);
+    };
     if (secondReceives)
     {
-        WriteReference(data, layout->rigidbody, ObjectToScriptingWrapper(record.rigidbodyA));
-        WriteReference(data, layout->collider, ObjectToScriptingWrapper(record.colliderA));
+        WriteMemberReference(collision, data, layout->rigidbody, ObjectToScriptingWrapper(record.rigidbodyA));
+        WriteMemberReference(collision, data, layout->collider, wrapperA);
         WriteField(data, layout->relativeVelocity, record.relativeVelocity);
     }
     else
     {
-        WriteReference(data, layout->rigidbody, ObjectToScriptingWrapper(record.rigidbodyB));
-        WriteReference(data, layout->collider, ObjectToScriptingWrapper(record.colliderB));
+        WriteMemberReference(collision, data, layout->rigidbody, ObjectToScriptingWrapper(record.rigidbodyB));
+        WriteMemberReference(collision, data, layout->collider, wrapperB);
         WriteField(data, layout->relativeVelocity, -record.relativeVelocity);
     }
 
     const int count = (int)record.contacts.size();
     MonoArray* contacts = CreateScriptingArray(layout->contactPoint, count);
     // The array is reachable from the object before wrappers are made for its elements.
-    WriteReference(data, layout->contacts, reinterpret_cast<MonoObject*>(contacts));
+    WriteMemberReference(collision, data, layout->contacts, reinterpret_cast<MonoObject*>(contacts));
     for (int k = 0; k < count; ++k)
     {
         const ContactPoint& contact = record.contacts[k];
         char* element = GetScriptingArrayElementAddress(contacts, layout->contactSize, k);
         WriteField(element, layout->point, contact.point);
         WriteField(element, layout->normal, secondReceives ? -contact.normal : contact.normal);
-        WriteReference(element, layout->thisCollider,
-                       ObjectToScriptingWrapper(secondReceives ? contact.colliderB : contact.colliderA));
-        WriteReference(element, layout->otherCollider,
-                       ObjectToScriptingWrapper(secondReceives ? contact.colliderA : contact.colliderB));
+        MonoObject* array = reinterpret_cast<MonoObject*>(contacts);
+        WriteMemberReference(array, element, layout->thisCollider,
+                             wrapper(secondReceives ? contact.colliderB : contact.colliderA));
+        WriteMemberReference(array, element, layout->otherCollider,
+                             wrapper(secondReceives ? contact.colliderA : contact.colliderB));
     }
     return collision;
 }

@@ -37,16 +37,18 @@ public class LevelEndProbe : MonoBehaviour
 
 // In the result scene: which scene it is, the settings object kept with
 // the mode the level gave it, the level's controller gone and the click
-// kept; quits a second after it started.
+// kept; half a second later the settings object's click, as a menu button
+// plays it; quits a second after it started.
 public class ResultSceneProbe : MonoBehaviour
 {
     int started;
+    PersistentSettings keeper;
 
     void Start()
     {
         started = Time.frameCount;
         Object[] kept = FindObjectsOfType(typeof(PersistentSettings));
-        PersistentSettings keeper = kept.Length == 1 ? (PersistentSettings)kept[0] : null;
+        keeper = kept.Length == 1 ? (PersistentSettings)kept[0] : null;
         Debug.Log("LevelEnd: result " + Application.loadedLevelName + " at frame " + Time.frameCount + " settings " + kept.Length
                   + " mode " + (keeper != null ? keeper.sceneMode : "none") + " controller " + (GameController.Instance != null)
                   + " click " + (ClickSound.instance != null));
@@ -54,6 +56,11 @@ public class ResultSceneProbe : MonoBehaviour
 
     void Update()
     {
+        if (Time.frameCount == started + 15)
+        {
+            keeper.PlayClick();
+            Debug.Log("LevelEnd: click played at frame " + Time.frameCount);
+        }
         if (Time.frameCount >= started + 30)
             Application.Quit();
     }

@@ -87,6 +87,37 @@ public static class MenuScriptTests
         return c.Report();
     }
 
+    // Over the centre ray of the tap scene "H (hidden) at z 0, V at 3, W at
+    // 6": the hits as the physics layer gives them and reversed.
+    public static string TheWalkFindsTheOwnVisibleHitInEitherOrder()
+    {
+        Checks c = new Checks();
+        Ray ray = Camera.main.ScreenPointToRay(new Vector3(160, 240, TouchButton.TapScreenDepth));
+        RaycastHit[] given = Physics.RaycastAll(ray, float.PositiveInfinity);
+        c.Equal(3, given.Length, "three boxes on the ray");
+        RaycastHit[] reversed = (RaycastHit[])given.Clone();
+        Array.Reverse(reversed);
+        foreach (RaycastHit[] hits in new RaycastHit[][] { given, reversed })
+        {
+            c.Row(hits == given ? "as given" : "reversed");
+            foreach (string name in new string[] { "H", "V", "W" })
+            {
+                GameObject own = GameObject.Find(name);
+                RaycastHit hit;
+                bool found = TouchButton.FindOwnHit(hits, own, true, out hit);
+                c.Equal(name != "H", found, name + " counts when visible");
+                if (found)
+                    c.True(hit.collider.gameObject == own, name + "'s own hit");
+                c.True(TouchButton.FindOwnHit(hits, own, false, out hit) && hit.collider.gameObject == own,
+                       name + " counts for the reduced test");
+            }
+            RaycastHit none;
+            c.True(!TouchButton.FindOwnHit(hits, GameObject.Find("Main Camera"), false, out none), "an object without a hit");
+            c.True(!TouchButton.FindOwnHit(new RaycastHit[0], GameObject.Find("V"), true, out none), "no hits at all");
+        }
+        return c.Report();
+    }
+
     static float WaitSeconds(WaitForSeconds wait)
     {
         foreach (System.Reflection.FieldInfo f in typeof(WaitForSeconds).GetFields(System.Reflection.BindingFlags.Instance |

@@ -193,6 +193,20 @@ public static class TapScene
                 template.transform.position = new Vector3(100, 100, 100);
                 continue;
             }
+            if (w[0] == "tile")
+            {
+                // Made asleep so that the tile wakes with its number set.
+                GameObject tile = Cube("Tile" + w[1], new Vector3(float.Parse(w[2], CultureInfo.InvariantCulture), 0, 0));
+                tile.active = false;
+                LevelTileState state = tile.AddComponent<LevelTileState>();
+                if (w[1] != "unset")
+                    state.levelNumber = int.Parse(w[1]);
+                state.unlockedMaterial = NamedMaterial("unlocked");
+                state.lockedMaterial = NamedMaterial("locked");
+                tile.AddComponent<LevelTileButton>();
+                tile.active = true;
+                continue;
+            }
             if (w[0] != "button" || w.Length < 5)
                 return "bad part: " + part;
             List<string> flags = new List<string>(w);
@@ -453,6 +467,12 @@ public static class TapScene
             return "no " + name;
         TouchButton b = go.GetComponent<TouchButton>();
         string s = "armed " + b.armed;
+        if (b.hits != null)
+        {
+            s += " hits";
+            foreach (RaycastHit h in b.hits)
+                s += " " + (h.collider == null ? "gone" : h.collider.name);
+        }
         if (go.renderer != null)
             s += " material " + (go.renderer.sharedMaterial == null ? "none" : go.renderer.sharedMaterial.name);
         AudioSource source = go.audio;
@@ -460,6 +480,35 @@ public static class TapScene
             s += " playOnAwake " + source.playOnAwake + " volume " + Number(source.volume) +
                  " clip " + (source.clip == null ? "none" : "set");
         return s;
+    }
+
+    // A tile's look, whether its collider is on and what it holds.
+    public static string Tile(string name)
+    {
+        GameObject go = GameObject.Find(name);
+        LevelTileState state = go.GetComponent<LevelTileState>();
+        return Look(name) + " collider " + (go.collider.enabled ? "on" : "off") + " unlocked " + state.unlocked +
+               " keeper " + (state.keeper == MenuLinks.Keeper());
+    }
+
+    // Presses the tile's button as the base does after a hit it counted.
+    public static string PressTile(string name)
+    {
+        GameObject.Find(name).GetComponent<LevelTileButton>().TryOpen();
+        return "";
+    }
+
+    // The buttons of the scene that are still armed, by name.
+    public static string Disarmed(string unused)
+    {
+        string armed = "";
+        foreach (GameObject go in s_Made)
+        {
+            TouchButton b = go == null ? null : go.GetComponent<TouchButton>();
+            if (b != null && b.armed)
+                armed += go.name + " armed ";
+        }
+        return armed;
     }
 
     // Sets up a source's settings that a press must leave alone.

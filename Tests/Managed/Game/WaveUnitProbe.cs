@@ -16,6 +16,7 @@ public static class WaveUnitProbe
     static WaveSpawner spawner;
     static GameObject spawnerObject;
     static ProjectilePool pool;
+    static EffectPool effects;
     static readonly List<GameObject> made = new List<GameObject>();
     static readonly List<WaveUnit> units = new List<WaveUnit>();
     static readonly List<GameObject> shots = new List<GameObject>();
@@ -54,6 +55,16 @@ public static class WaveUnitProbe
         GameStatics.SetRunningController(controller);
         pool = controllerObject.AddComponent<ProjectilePool>();
         controller.ownComponentA = pool;
+        // Two hit and two death effects on the effect sheet's batch.
+        GameObject sheet = Keep(new GameObject(SpriteQuadManagerCache.Name6));
+        sheet.active = false;
+        sheet.AddComponent<QuadBatch>().growthBlockSize = 4;
+        sheet.active = true;
+        controllerObject.AddComponent<AudioSource>();
+        effects = controllerObject.AddComponent<EffectPool>();
+        effects.effectPrefab = Keep(new GameObject("Effect"));
+        effects.largeEffectCount = 2;
+        effects.smallEffectCount = 2;
         grid = new MapGrid();
         controller.grid = grid;
         grid.AttachToController(controller);
@@ -88,8 +99,9 @@ public static class WaveUnitProbe
         return string.Join(" ", points.ToArray());
     }
 
-    // "type speed health": a unit at the spawn point with a sprite and a
-    // health bar; its index.
+    // "type speed health [lost]": a unit at the spawn point with a sprite
+    // and a health bar, on the level's grid or, with "lost", on a grid that
+    // has no route; its index.
     public static string MakeUnit(string argument)
     {
         string[] a = argument.Split(' ');
@@ -97,6 +109,7 @@ public static class WaveUnitProbe
         go.transform.position = GameConstants.spawnPosition;
         GameObject sprite = GameObject.CreatePrimitive(PrimitiveType.Plane);
         sprite.name = WaveUnit.spriteName;
+        sprite.renderer.material = new Material("Shader \"Tests/UnitSprite\" { SubShader { Pass { } } }");
         sprite.transform.parent = go.transform;
         GameObject bar = new GameObject(WaveUnit.healthBarName);
         bar.transform.parent = go.transform;
@@ -108,6 +121,8 @@ public static class WaveUnitProbe
         unit.speed = F(a[1]);
         unit.unitType = int.Parse(a[0]);
         unit.grid = grid;
+        if (a.Length > 3 && a[3] == "lost")
+            unit.grid = new MapGrid();
         controller.hub.AddListener(unit);
         units.Add(unit);
         return (units.Count - 1).ToString();
@@ -137,12 +152,13 @@ public static class WaveUnitProbe
                + HubListeners();
     }
 
-    // "kind name tag": a projectile of the kind at the unit, with that
-    // object name and tag ("-" for none); "index damage".
+    // "kind name tag damage": a projectile of the kind at (1.5, 2.5, 0),
+    // with that object name and tag ("-" for none); its index.
     public static string MakeShot(string argument)
     {
         string[] a = argument.Split(' ');
         GameObject shot = GameObject.CreatePrimitive(PrimitiveType.Cube);
+        shot.transform.position = new Vector3(1.5f, 2.5f, 0);
         shot.name = a[1];
         if (a[2] != "-")
             shot.tag = a[2];
@@ -172,6 +188,46 @@ public static class WaveUnitProbe
         System.Reflection.FieldInfo f = typeof(EventHub).GetField("listeners", System.Reflection.BindingFlags.NonPublic
                                                                                  | System.Reflection.BindingFlags.Instance);
         return ((List<object>)f.GetValue(controller.hub)).Count;
+    }
+
+    // "small large": where the last hit and death effects were put, each
+    // "x,y,z" or "-" while none was used.
+    public static string Effects(string unused)
+    {
+        return EffectAt(effects.smallEffects, effects.nextSmallEffect) + " " + EffectAt(effects.largeEffects, effects.nextLargeEffect);
+    }
+
+    static string EffectAt(List<BatchQuad> quads, int next)
+    {
+        if (next < 0)
+            return "-";
+        Vector3 p = quads[next].client.transform.position;
+        return R(p.x) + "," + R(p.y) + "," + R(p.z);
+    }
+
+    // The texture offset of the sprite's material: "u v".
+    public static string SpriteOffset(string index)
+    {
+        Vector2 o = units[int.Parse(index)].transform.Find(WaveUnit.spriteName).renderer.material.primaryTextureOffset;
+        return R(o.x) + " " + R(o.y);
+    }
+
+    // The sprite's place: "x,y,z".
+    public static string SpriteAt(string index)
+    {
+        Vector3 p = units[int.Parse(index)].transform.Find(WaveUnit.spriteName).position;
+        return R(p.x) + "," + R(p.y) + "," + R(p.z);
+    }
+
+    // "index x y z": the unit's euler angles set; "index": read.
+    public static string Angles(string argument)
+    {
+        string[] a = argument.Split(' ');
+        Transform t = units[int.Parse(a[0])].transform;
+        if (a.Length == 4)
+            t.eulerDegrees = new Vector3(F(a[1]), F(a[2]), F(a[3]));
+        Vector3 e = t.eulerDegrees;
+        return R(e.x) + " " + R(e.y) + " " + R(e.z);
     }
 
     public static string BoardChanged(string unused)

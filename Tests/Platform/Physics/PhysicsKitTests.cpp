@@ -207,12 +207,13 @@ TEST_F(PhysicsKitTest, TheKitTakesItsAllocationsFromTheAllocatorAndReturnsThemAl
     EXPECT_GT(allocator.live, 0);
 }
 
-TEST_F(PhysicsKitTest, MeshesAreNotMadeYetAndSaySoAsAWarning)
+TEST_F(PhysicsKitTest, AnEmptyStreamMakesNoMesh)
 {
     MemoryStream stream;
     EXPECT_EQ(nullptr, sdk->createTriangleMesh(stream));
     EXPECT_EQ(nullptr, sdk->createConvexMesh(stream));
-    EXPECT_EQ(2u, output.errors.size());
+    EXPECT_EQ(0u, sdk->getNbTriangleMeshes());
+    EXPECT_EQ(0u, sdk->getNbConvexMeshes());
 }
 
 TEST_F(PhysicsKitTest, OnlyOneKitAndOnlyItsOwnVersion)
@@ -1476,3 +1477,336 @@ TEST_F(PhysicsKitTest, QueriesWithNonFiniteOrNegativeInputsFindNothing)
     EXPECT_EQ(1u, scene->linearCapsuleSweep(good, NxVec3(10, 0, 0), NX_SF_STATICS | NX_SF_DYNAMICS, nullptr, 1, &hit,
                                             nullptr, 0xFFFFFFFFu));
 }
+
+// ------------------------------------------------------------ cooking and meshes
+
+namespace
+{
+NxCookingInterface& Cooking()
+{
+    return *NxGetCookingLib(NX_PHYSICS_SDK_VERSION);
+}
+
+template<class Description> Description Describe(const std::vector<NxVec3>& points, const std::vector<uint32_t>& triangles)
+{
+    Description d;
+    d.numVertices = (uint32_t)points.size();
+    d.numTriangles = (uint32_t)(triangles.size() / 3);
+    d.pointStrideBytes = sizeof(NxVec3);
+    d.triangleStrideBytes = 3 * sizeof(uint32_t);
+    d.points = points.empty() ? nullptr : points.data();
+    d.triangles = triangles.empty() ? nullptr : triangles.data();
+    return d;
+}
+
+// The floor quad y = 0 over x, z in -5..5: triangles (0, 1, 2) and (0, 2, 3),
+// facing up.
+const std::vector<NxVec3> kQuad = { NxVec3(-5, 0, -5), NxVec3(-5, 0, 5), NxVec3(5, 0, 5), NxVec3(5, 0, -5) };
+const std::vector<uint32_t> kQuadTriangles = { 0, 1, 2, 0, 2, 3 };
+
+std::vector<uint8_t> CookedBytes(bool convex, const std::vector<NxVec3>& points, const std::vector<uint32_t>& triangles,
+                                 uint32_t flags = 0)
+{
+    MemoryStream stream;
+    bool cooked;
+    if (convex)
+    {
+        NxConvexMeshDesc d = Describe<NxConvexMeshDesc>(points, triangles);
+        d.flags = flags;
+        cooked = Cooking().CookConvexMesh(d, stream);
+    }
+    else
+    {
+        NxTriangleMeshDesc d = Describe<NxTriangleMeshDesc>(points, triangles);
+        d.flags = flags;
+        cooked = Cooking().CookTriangleMesh(d, stream);
+    }
+    if (!cooked)
+        return {};
+    return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetWritePosition());
+}
+
+uint32_t Word(const std::vector<uint8_t>& bytes, size_t index)
+{
+    uint32_t word = 0;
+    std::memcpy(&word, bytes.data() + index * 4, 4);
+    return word;
+}
+
+class KitMeshTest : public PhysicsKitTest
+{
+protected:
+    NxTriangleMesh* TriangleMesh(const std::vector<NxVec3>& points, const std::vector<uint32_t>& triangles)
+    {
+        const std::vector<uint8_t> bytes = CookedBytes(false, points, triangles);
+        MemoryStream stream(bytes.data(), (uint32_t)bytes.size());
+        return sdk->createTriangleMesh(stream);
+    }
+    NxActor* StaticMesh(NxTriangleMesh* mesh, const NxMat34& pose, uint32_t meshFlags = 0)
+    {
+        NxTriangleMeshShapeDesc shape;
+        shape.meshData = mesh;
+        shape.meshFlags = meshFlags;
+        NxActorDesc actor;
+        actor.shapes.push_back(&shape);
+        actor.globalPose = pose;
+        return scene->createActor(actor);
+    }
+};
+
+TEST_F(KitMeshTest, ACookedTriangleMeshIsMadeAndRaysReportItsTriangleAndTheBarycentricPair)
+{
+    NxTriangleMesh* mesh = TriangleMesh(kQuad, kQuadTriangles);
+    ASSERT_NE(nullptr, mesh);
+    EXPECT_EQ(1u, sdk->getNbTriangleMeshes());
+    // Raised by 2: the quad is y = 2.
+    NxActor* floor = StaticMesh(mesh, At(0, 2, 0));
+    ASSERT_NE(nullptr, floor);
+    struct Case
+    {
+        float x, z;
+        uint32_t face;
+        float u, v;
+    };
+    // p = (1 - u - v) a + u b + v c over each triangle's corners.
+    const Case cases[] = {
+        { -4, 0, 0, 0.4f, 0.1f },    // a(-5,-5) b(-5,5) c(5,5): x = -5 + 10v, z = -5 + 10(u + v)
+        { 0, 4, 0, 0.4f, 0.5f },
+        { 4, -4, 1, 0.1f, 0.8f },    // a(-5,-5) b(5,5) c(5,-5): x = -5 + 10(u + v), z = -5 + 10u
+        { 1, -2, 1, 0.3f, 0.3f },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.x * 10 + c.z);
+        NxRaycastHit hit;
+        ASSERT_NE(nullptr, scene->raycastClosestShape(NxRay(NxVec3(c.x, 10, c.z), NxVec3(0, -1, 0)), NX_ALL_SHAPES,
+                                                      hit, 0xFFFFFFFFu, 100, 0xFFFFFFFFu));
+        EXPECT_EQ(floor->getShapes()[0], hit.shape);
+        EXPECT_NEAR(8.0f, hit.distance, 1e-4f);
+        EXPECT_NEAR(c.x, hit.worldImpact.x, 1e-4f);
+        EXPECT_NEAR(2.0f, hit.worldImpact.y, 1e-4f);
+        EXPECT_NEAR(1.0f, hit.worldNormal.y, 1e-4f);
+        EXPECT_EQ(c.face, hit.faceID);
+        EXPECT_NEAR(c.u, hit.u, 1e-4f);
+        EXPECT_NEAR(c.v, hit.v, 1e-4f);
+        // The shape's own test gives the same.
+        NxRaycastHit own;
+        ASSERT_TRUE(floor->getShapes()[0]->raycast(NxRay(NxVec3(c.x, 10, c.z), NxVec3(0, -1, 0)), 100, 0, own, false));
+        EXPECT_EQ(c.face, own.faceID);
+    }
+    EXPECT_EQ(floor->getShapes()[0]->getTriangleMesh(), mesh);
+    scene->releaseActor(*floor);
+    sdk->releaseTriangleMesh(*mesh);
+    EXPECT_EQ(0u, sdk->getNbTriangleMeshes());
+}
+
+TEST_F(KitMeshTest, TriangleCookingTakesOneTriangleAndRefusesWhatIsNoMesh)
+{
+    const std::vector<NxVec3> three = { NxVec3(0, 0, 0), NxVec3(1, 0, 0), NxVec3(0, 0, 1) };
+    const NxVec3 nan(kNaN, 0, 0);
+    struct Case
+    {
+        const char* name;
+        std::vector<NxVec3> points;
+        std::vector<uint32_t> triangles;
+        bool cooks;
+    };
+    const Case cases[] = {
+        { "one triangle", three, { 0, 1, 2 }, true },
+        { "no triangle", three, {}, false },
+        { "no point", {}, { 0, 1, 2 }, false },
+        { "an index at the point count", three, { 0, 1, 3 }, false },
+        { "a point that is not finite", { NxVec3(0, 0, 0), nan, NxVec3(0, 0, 1) }, { 0, 1, 2 }, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = CookedBytes(false, c.points, c.triangles);
+        EXPECT_EQ(c.cooks, !bytes.empty());
+        if (bytes.empty())
+            continue;
+        MemoryStream stream(bytes.data(), (uint32_t)bytes.size());
+        NxTriangleMesh* mesh = sdk->createTriangleMesh(stream);
+        ASSERT_NE(nullptr, mesh);
+        sdk->releaseTriangleMesh(*mesh);
+    }
+    // The flip flag turns each triangle: the stored triangle is (0, 2, 1).
+    const std::vector<uint8_t> flipped = CookedBytes(false, three, { 0, 1, 2 }, NX_MF_FLIPNORMALS);
+    ASSERT_EQ(5u * 4 + 9 * 4 + 3 * 4, flipped.size());
+    EXPECT_EQ(2u, Word(flipped, 5 + 9 + 1));
+    EXPECT_EQ(1u, Word(flipped, 5 + 9 + 2));
+}
+
+TEST_F(KitMeshTest, AConvexMeshIsTheHullOfItsPointsAndRaysMeetItsFaces)
+{
+    // The unit cube's corners and its centre, which the hull leaves out.
+    std::vector<NxVec3> points;
+    for (int i = 0; i < 8; ++i)
+        points.push_back(NxVec3(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f));
+    points.push_back(NxVec3(0, 0, 0));
+    const std::vector<uint8_t> bytes = CookedBytes(true, points, {}, NX_CF_COMPUTE_CONVEX);
+    ASSERT_FALSE(bytes.empty());
+    // magic, version, kind, then the counts: 8 corners, 12 triangles on six faces.
+    EXPECT_EQ(8u, Word(bytes, 3));
+    EXPECT_EQ(12u, Word(bytes, 4));
+    MemoryStream stream(bytes.data(), (uint32_t)bytes.size());
+    NxConvexMesh* hull = sdk->createConvexMesh(stream);
+    ASSERT_NE(nullptr, hull);
+    EXPECT_EQ(1u, sdk->getNbConvexMeshes());
+    NxConvexShapeDesc shape;
+    shape.meshData = hull;
+    NxActorDesc desc;
+    desc.shapes.push_back(&shape);
+    desc.globalPose = At(0, 5, 0);
+    NxActor* actor = scene->createActor(desc);
+    ASSERT_NE(nullptr, actor);
+    NxRaycastHit hit;
+    ASSERT_NE(nullptr, scene->raycastClosestShape(NxRay(NxVec3(0.3f, 10, 0.2f), NxVec3(0, -1, 0)), NX_ALL_SHAPES, hit,
+                                                  0xFFFFFFFFu, 100, 0xFFFFFFFFu));
+    EXPECT_NEAR(4.0f, hit.distance, 2e-3f);
+    EXPECT_NEAR(1.0f, hit.worldNormal.y, 1e-3f);
+    EXPECT_EQ(0u, hit.faceID);
+    EXPECT_TRUE(actor->getShapes()[0]->checkOverlapSphere(NxSphere(NxVec3(0, 6.5f, 0), 0.6f)));
+    EXPECT_FALSE(actor->getShapes()[0]->checkOverlapSphere(NxSphere(NxVec3(0, 6.5f, 0), 0.4f)));
+    scene->releaseActor(*actor);
+    sdk->releaseConvexMesh(*hull);
+}
+
+// Every stream that is not a whole cooked mesh is refused, and no read goes
+// past its bytes (the stream wraps exactly their buffer).
+TEST_F(KitMeshTest, BadCookedStreamsMakeNoMesh)
+{
+    const std::vector<uint8_t> good = CookedBytes(false, kQuad, kQuadTriangles);
+    ASSERT_EQ(5u * 4 + 12 * 4 + 6 * 4, good.size());
+    auto with = [&](size_t word, uint32_t value) {
+        std::vector<uint8_t> bytes = good;
+        std::memcpy(bytes.data() + word * 4, &value, 4);
+        return bytes;
+    };
+    const float nan = kNaN;
+    uint32_t nanBits;
+    std::memcpy(&nanBits, &nan, 4);
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases = {
+        { "wrong magic", with(0, 0x4D534B00u) },
+        { "wrong version", with(1, 2) },
+        { "an unknown kind", with(2, 3) },
+        { "more points than bytes", with(3, 5) },
+        { "far more points than bytes", with(3, 0xFFFFFFFFu) },
+        { "more triangles than bytes", with(4, 3) },
+        { "far more triangles than bytes", with(4, 0x80000000u) },
+        { "no point", with(3, 0) },
+        { "no triangle", std::vector<uint8_t>(good.begin(), good.begin() + 20 + 48) },
+        { "an index at the point count", with(5 + 12 + 4, 4) },
+        { "a NaN point", with(5 + 7, nanBits) },
+    };
+    cases.back().bytes = with(5 + 7, nanBits);
+    cases[8].bytes = with(4, 0);
+    cases[8].bytes.resize(20 + 48);
+    // Cut short anywhere.
+    for (size_t length : { size_t(0), size_t(3), size_t(19), size_t(20), size_t(40), good.size() - 1 })
+        cases.push_back({ "cut short", std::vector<uint8_t>(good.begin(), good.begin() + length) });
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.bytes.size()));
+        // A heap block of exactly the bytes: a read past it is caught.
+        std::unique_ptr<uint8_t[]> block(new uint8_t[c.bytes.size() + 1]);
+        std::memcpy(block.get(), c.bytes.data(), c.bytes.size());
+        MemoryStream triangles(block.get(), (uint32_t)c.bytes.size());
+        EXPECT_EQ(nullptr, sdk->createTriangleMesh(triangles));
+        MemoryStream convex(block.get(), (uint32_t)c.bytes.size());
+        EXPECT_EQ(nullptr, sdk->createConvexMesh(convex));
+    }
+    EXPECT_EQ(0u, sdk->getNbTriangleMeshes());
+    EXPECT_EQ(0u, sdk->getNbConvexMeshes());
+    MemoryStream whole(good.data(), (uint32_t)good.size());
+    NxTriangleMesh* mesh = sdk->createTriangleMesh(whole);
+    ASSERT_NE(nullptr, mesh);
+    sdk->releaseTriangleMesh(*mesh);
+}
+
+TEST_F(KitMeshTest, BodiesRestOnAMeshFloorAndSweepsAndOverlapsMeetItsTriangles)
+{
+    NxTriangleMesh* mesh = TriangleMesh(kQuad, kQuadTriangles);
+    NxActor* floor = StaticMesh(mesh, At(0, 0, 0));
+    ASSERT_NE(nullptr, floor);
+    // The mesh may go while a shape still uses it.
+    sdk->releaseTriangleMesh(*mesh);
+    // Away from the seam between the two triangles.
+    NxActor* box = Box(2, 2, -2);
+    Step(150);
+    EXPECT_NEAR(0.5f, box->getGlobalPosition().y, 0.03f);
+    EXPECT_NEAR(0.0f, box->getLinearVelocity().y, 0.05f);
+
+    NxSweepQueryHit hits[4];
+    const NxCapsule probe(NxVec3(-4, 3, 3), NxVec3(-4, 3, 3), 0.25f);
+    ASSERT_EQ(1u, scene->linearCapsuleSweep(probe, NxVec3(0, -10, 0), NX_SF_STATICS, nullptr, 4, hits, nullptr,
+                                            0xFFFFFFFFu));
+    EXPECT_EQ(floor->getShapes()[0], hits[0].hitShape);
+    EXPECT_EQ(0u, hits[0].faceID);
+    EXPECT_NEAR(0.275f, hits[0].t, 2e-3f);
+    const NxCapsule other(NxVec3(4, 3, -3), NxVec3(4, 3, -3), 0.25f);
+    ASSERT_EQ(1u, scene->linearCapsuleSweep(other, NxVec3(0, -10, 0), NX_SF_STATICS, nullptr, 4, hits, nullptr,
+                                            0xFFFFFFFFu));
+    EXPECT_EQ(1u, hits[0].faceID);
+
+    // Half the quad: the triangle where z >= x. A sphere over the other
+    // half is inside the mesh's bounds, a coarse candidate and no overlap.
+    NxTriangleMesh* half = TriangleMesh(kQuad, { 0, 1, 2 });
+    NxActor* halfFloor = StaticMesh(half, At(0, -20, 0));
+    NxShape* halfShape = halfFloor->getShapes()[0];
+    const NxSphere off(NxVec3(3, -20, -3), 0.5f), on(NxVec3(-3, -20.1f, 3), 0.2f);
+    NxShape* found[4];
+    EXPECT_EQ(1u, scene->overlapSphereShapes(off, NX_STATIC_SHAPES, 4, found, nullptr, 0xFFFFFFFFu));
+    EXPECT_EQ(halfShape, found[0]);
+    EXPECT_FALSE(halfShape->checkOverlapSphere(off));
+    EXPECT_TRUE(halfShape->checkOverlapSphere(on));
+    EXPECT_FALSE(scene->checkOverlapSphere(off, NX_STATIC_SHAPES, 0xFFFFFFFFu));
+    EXPECT_TRUE(scene->checkOverlapSphere(on, NX_STATIC_SHAPES, 0xFFFFFFFFu));
+    scene->releaseActor(*halfFloor);
+    sdk->releaseTriangleMesh(*half);
+    scene->releaseActor(*box);
+    scene->releaseActor(*floor);
+}
+
+// A triangle mesh on a body weighs as its bounds; a swept capsule adds no mass.
+TEST_F(KitMeshTest, AMeshWeighsAsItsBoundsAndASweptCapsuleAsNothing)
+{
+    // A 2 x 1 x 2 box's worth of bounds, off the actor's origin by (1, 0, 0).
+    const std::vector<NxVec3> points = { NxVec3(0, -0.5f, -1), NxVec3(2, -0.5f, -1), NxVec3(2, 0.5f, 1),
+                                         NxVec3(0, 0.5f, 1) };
+    NxTriangleMesh* mesh = TriangleMesh(points, kQuadTriangles);
+    ASSERT_NE(nullptr, mesh);
+    NxTriangleMeshShapeDesc shape;
+    shape.meshData = mesh;
+    NxCapsuleShapeDesc probe;
+    probe.radius = 1e-5f;
+    probe.height = 3.0f;
+    probe.flags = NX_SWEPT_SHAPE;
+    probe.localPose = At(-5, 0, 0);
+    NxBodyDesc body;
+    NxActorDesc desc;
+    desc.shapes.push_back(&shape);
+    desc.shapes.push_back(&probe);
+    desc.body = &body;
+    desc.density = 1.0f;
+    desc.globalPose = At(0, 20, 0);
+    NxActor* actor = scene->createActor(desc);
+    ASSERT_NE(nullptr, actor);
+    EXPECT_NEAR(4.0f, actor->getMass(), 1e-4f);
+    EXPECT_NEAR(1.0f, actor->getCMassLocalPosition().x, 1e-4f);
+    const NxVec3 inertia = actor->getMassSpaceInertiaTensor();
+    // A box of half extents (1, 0.5, 1) and mass 4: (4/3)(y² + z²), ...
+    std::vector<float> sorted = { inertia.x, inertia.y, inertia.z };
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_NEAR(4.0f / 3.0f * 1.25f, sorted[0], 1e-3f);
+    EXPECT_NEAR(4.0f / 3.0f * 1.25f, sorted[1], 1e-3f);
+    EXPECT_NEAR(4.0f / 3.0f * 2.0f, sorted[2], 1e-3f);
+    scene->releaseActor(*actor);
+    sdk->releaseTriangleMesh(*mesh);
+}
+} // namespace

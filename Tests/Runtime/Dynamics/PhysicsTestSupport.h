@@ -44,6 +44,13 @@ public:
     std::function<void(const std::string& message)> action;
 };
 
+class Mesh;
+// Two triangles (0, 1, 2) and (2, 3, 0) over the unit square of the xy
+// plane at z = 0, corners (0, 0), (1, 0), (1, 1), (0, 1); each corner's
+// texture coordinate is its own x and y, in the second channel ten times
+// that. Destroyed by the caller.
+Mesh* NewQuadMesh(bool secondChannel, bool firstChannel = true);
+
 class PhysicsWorldTest : public ::testing::Test
 {
 protected:

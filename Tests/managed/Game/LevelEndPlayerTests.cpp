@@ -5,7 +5,8 @@
 // scene comes in the next frame with the settings object kept and holding
 // the lost mode, its clear green fills the frames from then on, and the
 // shared click starts in the --audio-out WAV in the frame the level was
-// left, once, with no countdown tick after it.
+// left, with no countdown tick after it, and again in the frame the result
+// scene plays it through the settings object.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,7 +32,7 @@ struct EndRun
 {
     PlayerRun run;
     std::vector<std::string> lines;
-    int leftFrame = 0, resultFrame = 0;
+    int leftFrame = 0, resultFrame = 0, clickFrame = 0;
     std::map<int, PNGTestImage> images;
     std::string wav;
 };
@@ -56,6 +57,8 @@ const EndRun& Ended(const std::string& api)
             result.leftFrame = frame;
         else if (std::sscanf(line.c_str(), "result LevelResult at frame %d", &frame) == 1)
             result.resultFrame = frame;
+        else if (std::sscanf(line.c_str(), "click played at frame %d", &frame) == 1)
+            result.clickFrame = frame;
     }
     for (int frame = 1; frame <= result.leftFrame + 6; ++frame)
     {
@@ -98,7 +101,8 @@ TEST_P(LevelEndPlayerTest, TheLostLevelLoadsTheResultSceneInItsNextFrameWithTheS
     ASSERT_TRUE(run.leftFrame == kEndFrame || run.leftFrame == kEndFrame + 1) << run.run.Describe();
     const std::string left = std::to_string(run.leftFrame), next = std::to_string(run.leftFrame + 1);
     EXPECT_EQ(std::vector<std::string>({ "lives gone at frame " + std::to_string(kEndFrame), "left at frame " + left + " mode levelLost in Battlefield",
-                                         "result LevelResult at frame " + next + " settings 1 mode levelLost controller False click True" }),
+                                         "result LevelResult at frame " + next + " settings 1 mode levelLost controller False click True",
+                                         "click played at frame " + std::to_string(run.leftFrame + 16) }),
               run.lines)
         << run.run.Describe();
 }
@@ -126,10 +130,11 @@ TEST_P(LevelEndPlayerTest, TheFramesShowTheLevelUntilItIsLeftAndTheResultSceneFr
     }
 }
 
-TEST_P(LevelEndPlayerTest, TheClickStartsInTheFrameTheLevelIsLeftAndNothingFollowsIt)
+TEST_P(LevelEndPlayerTest, TheClickStartsInTheFrameTheLevelIsLeftAndAgainWhenTheSettingsPlayIt)
 {
     const EndRun& run = Ended(GetParam());
     ASSERT_GT(run.leftFrame, 0) << run.run.Describe();
+    ASSERT_GT(run.clickFrame, 0) << run.run.Describe();
     audiotest::Wav wav;
     std::string error;
     ASSERT_TRUE(audiotest::ReadWav(run.wav, &wav, &error)) << error;
@@ -140,16 +145,22 @@ TEST_P(LevelEndPlayerTest, TheClickStartsInTheFrameTheLevelIsLeftAndNothingFollo
     // countdown's sine ticks ever do; each onset is where such jumps begin
     // after a quiet stretch.
     const std::vector<long> onsets = audiotest::JumpOnsets(left, 0.2f, kRate / 10);
-    ASSERT_EQ(1u, onsets.size()) << "one click";
+    ASSERT_EQ(2u, onsets.size()) << "two clicks";
     // Frame f's scripts run at (f - 1) / 30 s, when the mix has been
     // rendered up to the last screen refresh.
-    EXPECT_GE(onsets[0], (run.leftFrame - 2) * kFrameSamples) << "left in frame " << run.leftFrame;
-    EXPECT_LE(onsets[0], (run.leftFrame - 1) * kFrameSamples) << "left in frame " << run.leftFrame;
+    const int frames[] = { run.leftFrame, run.clickFrame };
+    for (size_t k = 0; k < 2; ++k)
+    {
+        SCOPED_TRACE("click in frame " + std::to_string(frames[k]));
+        EXPECT_GE(onsets[k], (frames[k] - 2) * kFrameSamples);
+        EXPECT_LE(onsets[k], (frames[k] - 1) * kFrameSamples);
+    }
     // The countdown's second tick came a second after its first; its third
     // would have come a second later, but the controller went with its level.
     const long clickEnd = onsets[0] + kRate / 50 + 2;
-    ASSERT_GT(left.size(), static_cast<size_t>(clickEnd + kRate)) << run.run.Describe();
-    EXPECT_EQ(0.0, audiotest::Rms(std::vector<float>(left.begin() + clickEnd, left.end()))) << "silent after the click";
+    ASSERT_GT(left.size(), static_cast<size_t>(onsets[1] + kRate / 5)) << run.run.Describe();
+    EXPECT_EQ(0.0, audiotest::Rms(std::vector<float>(left.begin() + clickEnd, left.begin() + onsets[1] - 1))) << "silent between the clicks";
+    EXPECT_EQ(0.0, audiotest::Rms(std::vector<float>(left.begin() + onsets[1] + kRate / 50 + 2, left.end()))) << "and after the second";
     EXPECT_GT(audiotest::Rms(std::vector<float>(left.begin(), left.begin() + kRate / 10)), 0.05) << "the countdown's first tick";
 }
 

@@ -17,7 +17,7 @@
 
 #include "Tests/Classes/Main/PlayerTestSupport.h"
 #include "Tests/Support/AudioAnalysis.h"
-#include "Tests/Support/PNGTestReader.h"
+#include "Tests/managed/Game/FramePixels.h"
 #include "Tests/managed/Game/GameScriptTestSupport.h"
 
 namespace
@@ -27,18 +27,9 @@ const int kRate = 48000;
 // The player runs 30 script frames a second.
 const long kFrameSamples = kRate / 30;
 
-struct Pixel
-{
-    int r, g, b;
-};
 
-bool Near(const Pixel& a, const Pixel& b, int tolerance = 8)
-{
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
-const Pixel kMedalColours[3] = { { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 } };
-const Pixel kWhite = { 255, 255, 255 };
+const FramePixel kMedalColours[3] = { { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 } };
+const FramePixel kWhite = { 255, 255, 255 };
 
 // The orthographic camera of size 5 at (5.1, 0.5): 48 pixels a unit.
 void Project(float x, float y, int& px, int& py)
@@ -56,11 +47,6 @@ struct ResultsRun
     std::string wav;
 };
 
-Pixel At(const PNGTestImage& image, int x, int y)
-{
-    const uint8_t* p = &image.pixels[(size_t(y) * image.width + size_t(x)) * image.channels];
-    return { p[0], p[1], p[2] };
-}
 
 // Pixels of a text's box (centre x, y, 40 by 10 to each side) brighter than grey.
 int TextPixels(const PNGTestImage& image, int cx, int cy)
@@ -69,7 +55,7 @@ int TextPixels(const PNGTestImage& image, int cx, int cy)
     for (int y = cy - 10; y <= cy + 10; ++y)
         for (int x = cx - 40; x <= cx + 40; ++x)
         {
-            const Pixel p = At(image, x, y);
+            const FramePixel p = PixelOf(image, x, y);
             n += (p.r + p.g + p.b) > 384 ? 1 : 0;
         }
     return n;
@@ -80,7 +66,7 @@ std::string BoxBytes(const PNGTestImage& image, int cx, int cy)
     std::string bytes;
     for (int y = cy - 10; y <= cy + 10; ++y)
         for (int x = cx - 40; x <= cx + 40; ++x)
-            bytes.push_back((char)At(image, x, y).r);
+            bytes.push_back((char)PixelOf(image, x, y).r);
     return bytes;
 }
 
@@ -100,14 +86,7 @@ ResultsRun RunResults(const char* bundle, const std::string& home, const std::st
     EXPECT_TRUE(result.run.exited && result.run.exitCode == 0) << result.run.Describe();
     EXPECT_EQ(std::string::npos, result.run.out.find("Exception")) << result.run.Describe();
     result.log = LoggedAfterPrefix(result.run, "Results: ");
-    for (int frame = 1; frame <= kFrames; ++frame)
-    {
-        char file[32];
-        std::snprintf(file, sizeof file, "/frame-%06d.png", frame);
-        PNGTestImage image;
-        if (ReadPNGForTest(frames + file, image))
-            result.images[frame] = image;
-    }
+    result.images = ReadFrames(frames, kFrames);
     std::string error;
     EXPECT_TRUE(ReadStoreFile(home + "/Library/Preferences/com.zorva.game.prefs", result.store, error)) << error;
     return result;
@@ -230,15 +209,15 @@ TEST(ResultsPlayerTest, EachEarnedMedalFliesAfterThePreviousLandedRestsAtItsEndA
         Project(startX[m], -4, sx, sy);
         for (int frame = 1; frame < t.flightStart[m]; ++frame)
         {
-            EXPECT_TRUE(Near(kMedalColours[m], At(run.images.at(frame), sx, sy))) << "in its place before its flight, frame " << frame;
-            EXPECT_FALSE(Near(kMedalColours[m], At(run.images.at(frame), ex, ey))) << "not at its end yet, frame " << frame;
+            EXPECT_TRUE(NearColour(kMedalColours[m], PixelOf(run.images.at(frame), sx, sy))) << "in its place before its flight, frame " << frame;
+            EXPECT_FALSE(NearColour(kMedalColours[m], PixelOf(run.images.at(frame), ex, ey))) << "not at its end yet, frame " << frame;
         }
         float progress = 0.01f, step = 0.1f;
         for (int frame = t.flightStart[m]; frame < t.landing[m]; ++frame)
         {
             int px, py;
             Project(startX[m], Lerp(startY, endY, progress), px, py);
-            EXPECT_TRUE(Near(kMedalColours[m], At(run.images.at(frame), px, py))) << "at " << progress << " of the way, frame " << frame;
+            EXPECT_TRUE(NearColour(kMedalColours[m], PixelOf(run.images.at(frame), px, py))) << "at " << progress << " of the way, frame " << frame;
             progress += step;
             if (progress > 0.9f)
                 step = 0.01f;
@@ -247,14 +226,14 @@ TEST(ResultsPlayerTest, EachEarnedMedalFliesAfterThePreviousLandedRestsAtItsEndA
         EXPECT_LE(progress, 1.0f);
         EXPECT_GT(progress + step, 1.0f);
         for (int frame = t.landing[m]; frame <= kFrames; ++frame)
-            EXPECT_TRUE(Near(kMedalColours[m], At(run.images.at(frame), ex, ey))) << "at its end, frame " << frame;
+            EXPECT_TRUE(NearColour(kMedalColours[m], PixelOf(run.images.at(frame), ex, ey))) << "at its end, frame " << frame;
         if (m > 0)
             EXPECT_EQ(t.landing[m - 1] + 1, t.flightStart[m]);
     }
     int bx, by;
     Project(5.1f, -2.5f, bx, by);
     for (int frame = 1; frame <= kFrames; ++frame)
-        EXPECT_EQ(frame >= t.landing[2], Near(kWhite, At(run.images.at(frame), bx, by))) << "the badge in frame " << frame;
+        EXPECT_EQ(frame >= t.landing[2], NearColour(kWhite, PixelOf(run.images.at(frame), bx, by))) << "the badge in frame " << frame;
 }
 
 TEST(ResultsPlayerTest, ALostLevelMovesNoMedal)
@@ -269,8 +248,8 @@ TEST(ResultsPlayerTest, ALostLevelMovesNoMedal)
         Project(endX[m], -4, sx, sy);
         for (int frame = 1; frame <= kFrames; ++frame)
         {
-            EXPECT_TRUE(Near(kMedalColours[m], At(run.images.at(frame), sx, sy))) << "medal " << m + 1 << " stays, frame " << frame;
-            EXPECT_FALSE(Near(kMedalColours[m], At(run.images.at(frame), ex, ey))) << "medal " << m + 1 << " frame " << frame;
+            EXPECT_TRUE(NearColour(kMedalColours[m], PixelOf(run.images.at(frame), sx, sy))) << "medal " << m + 1 << " stays, frame " << frame;
+            EXPECT_FALSE(NearColour(kMedalColours[m], PixelOf(run.images.at(frame), ex, ey))) << "medal " << m + 1 << " frame " << frame;
         }
     }
     // Score bonus 105 counted, lives bonus and total shown at once.
@@ -294,7 +273,7 @@ TEST(ResultsPlayerTest, TheStoreHoldsTheBestAndTheMedalsAndASecondWinAddsItsMeda
     int bx, by;
     Project(5.1f, -2.5f, bx, by);
     ASSERT_EQ((size_t)kFrames, second.images.size());
-    EXPECT_FALSE(Near(kWhite, At(second.images.at(kFrames), bx, by))) << "no badge without a new best";
+    EXPECT_FALSE(NearColour(kWhite, PixelOf(second.images.at(kFrames), bx, by))) << "no badge without a new best";
 }
 
 // Where frame 2's sound begins: the tally's start, the first sound of the
@@ -302,7 +281,7 @@ TEST(ResultsPlayerTest, TheStoreHoldsTheBestAndTheMedalsAndASecondWinAddsItsMeda
 long gFrame2Sample = 0;
 
 // The strength of a tone over one frame's samples from frame `frame` on.
-double ToneAt(const std::vector<float>& left, int frame, double frequency)
+double TonePixelOf(const std::vector<float>& left, int frame, double frequency)
 {
     const size_t from = (size_t)(gFrame2Sample + (long)(frame - 2) * kFrameSamples);
     if (from + kFrameSamples > left.size())
@@ -327,9 +306,9 @@ TEST(ResultsPlayerTest, TheTallyLoopsUntilTheTotalAndTheMedalsAndTheBadgeSoundAt
     // The loop plays from the first pass (frame 2) through the total's end;
     // switched off then, its quarter-second clip ends within 8 frames.
     for (int frame = 3; frame < t.totalEndFrame; ++frame)
-        EXPECT_GT(ToneAt(left, frame, 440), 0.1) << "the tally in frame " << frame;
+        EXPECT_GT(TonePixelOf(left, frame, 440), 0.1) << "the tally in frame " << frame;
     for (int frame = t.totalEndFrame + 9; frame <= kFrames - 1; ++frame)
-        EXPECT_LT(ToneAt(left, frame, 440), 0.02) << "no tally after its loop ended, frame " << frame;
+        EXPECT_LT(TonePixelOf(left, frame, 440), 0.02) << "no tally after its loop ended, frame " << frame;
     // Each medal sounds in its 9th frame of flight, a tenth of a second.
     const double tones[3] = { 880, 1100, 1320 };
     for (int m = 0; m < 3; ++m)
@@ -337,13 +316,13 @@ TEST(ResultsPlayerTest, TheTallyLoopsUntilTheTotalAndTheMedalsAndTheBadgeSoundAt
         const int sound = t.flightStart[m] + 8;
         SCOPED_TRACE(testing::Message() << "medal " << m + 1 << " at frame " << sound);
         for (int frame = 2; frame < sound; ++frame)
-            EXPECT_LT(ToneAt(left, frame, tones[m]), 0.02) << "silent before, frame " << frame;
-        EXPECT_GT(ToneAt(left, sound, tones[m]), 0.1);
+            EXPECT_LT(TonePixelOf(left, frame, tones[m]), 0.02) << "silent before, frame " << frame;
+        EXPECT_GT(TonePixelOf(left, sound, tones[m]), 0.1);
         for (int frame = sound + 5; frame <= kFrames - 1; ++frame)
-            EXPECT_LT(ToneAt(left, frame, tones[m]), 0.02) << "once only, frame " << frame;
+            EXPECT_LT(TonePixelOf(left, frame, tones[m]), 0.02) << "once only, frame " << frame;
     }
     for (int frame = 2; frame < t.landing[2]; ++frame)
-        EXPECT_LT(ToneAt(left, frame, 1760), 0.02) << "no new-best sound before the badge, frame " << frame;
-    EXPECT_GT(ToneAt(left, t.landing[2], 1760), 0.1) << "the new-best sound with the badge";
+        EXPECT_LT(TonePixelOf(left, frame, 1760), 0.02) << "no new-best sound before the badge, frame " << frame;
+    EXPECT_GT(TonePixelOf(left, t.landing[2], 1760), 0.1) << "the new-best sound with the badge";
 }
 }

@@ -15,7 +15,6 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
-#include "Runtime/Dynamics/PhysicsRaycast.h"
 #include "Runtime/Dynamics/ShapeColliders.h"
 #include "Runtime/Input/KeyNames.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -33,17 +32,6 @@ const bool gEnvironment = AddGameScriptTestEnvironment();
 // through every button at x = y = 0; the corner's ray misses them all.
 const float kCentreX = 160, kCentreY = 240;
 const float kBesideX = 30, kBesideY = 30;
-
-// Scripts' ray queries answered by the physics manager's scene.
-class SceneRaycaster : public PhysicsRaycaster
-{
-public:
-    bool Raycast(const Vector3f& origin, const Vector3f& direction, float maxDistance, RaycastHit& hit,
-                 uint32_t layerMask) override
-    {
-        return GetPhysicsManager().Raycast(Ray(origin, direction), maxDistance, hit, (int)layerMask);
-    }
-};
 
 // The changes reported before one frame.
 using FrameTouches = std::vector<FingerChange>;
@@ -76,7 +64,6 @@ protected:
         }
         GetPhysicsManager().Reset();
         GetPhysicsManager().PostLoad(0);
-        m_PreviousRaycaster = SetPhysicsRaycaster(&m_Raycaster);
         // The cameras' screen: the device's 320 by 480 points.
         m_Render = Object::Produce<RenderManager>();
         SetManagerInContext(ManagerContext::kRenderManager, m_Render);
@@ -96,7 +83,6 @@ protected:
             DestroySingleObject(m_Clip);
         GetPhysicsManager().Reset();
         GetPhysicsManager().WorldCleared();
-        SetPhysicsRaycaster(m_PreviousRaycaster);
         SetManagerInContext(ManagerContext::kRenderManager, nullptr);
         DestroySingleObject(m_Render);
         SetManagerInContext(ManagerContext::kAudioManager, nullptr);
@@ -169,6 +155,16 @@ protected:
         return Timeline({ Down(at[0], at[1]), Up(at[0], at[1]) });
     }
 
+    // Ends the touches a case left down, so that the next one starts with
+    // the mouse button up.
+    void LiftEveryFinger()
+    {
+        Report({ Finger(0, kTouchPhaseEnded), Finger(1, kTouchPhaseEnded) }, 10.0);
+        DeviceFrame();
+        DeviceFrame();
+        EXPECT_FALSE(m_Input->GetMouseButton(0)) << "no finger left down";
+    }
+
     // How many sounds the kit started while the action ran.
     template<class Action> int SoundsStartedBy(Action action)
     {
@@ -182,8 +178,6 @@ protected:
         return plays;
     }
 
-    SceneRaycaster m_Raycaster;
-    PhysicsRaycaster* m_PreviousRaycaster = nullptr;
     RenderManager* m_Render = nullptr;
     AudioManager* m_Audio = nullptr;
     AudioClip* m_Clip = nullptr;
@@ -228,6 +222,12 @@ TEST_F(TouchButtonTest, ATapArmsOnItsTouchDownFrameAndPressesInTheNextFrameAtTha
         { "lifted as a second finger lands", "camera; button A 0 0 0",
           Frames({ Down(), { Finger(0, kTouchPhaseEnded, kCentreX, kCentreY), Finger(1, kTouchPhaseBegan, kCentreX, kCentreY) } }, 4),
           "1:A set up 2:A pressed at 160,240|A frame" },
+        { "a hidden button in front of a visible one", "camera; button H 0 0 0 hidden; button V 0 0 3",
+          Frames({ Down(), Up() }, 3), "1:H set up|V set up 2:V pressed at 160,240|V frame" },
+        { "the same made the other way round", "camera; button V 0 0 3; button H 0 0 0 hidden",
+          Frames({ Down(), Up() }, 3), "1:V set up|H set up 2:V pressed at 160,240|V frame" },
+        { "a button without a renderer in front of a visible one", "camera; button V 0 0 3; button H 0 0 0 bare",
+          Frames({ Down(), Up() }, 3), "1:V set up|H set up 2:V pressed at 160,240|V frame" },
         { "a button beside the ray", "camera; button A 3 0 0", Frames({ Down(), Up() }, 3), "1:A set up" },
         { "a hidden button", "camera; button A 0 0 0 hidden", Frames({ Down(), Up() }, 3), "1:A set up" },
         { "a button without a renderer", "camera; button A 0 0 0 bare", Frames({ Down(), Up() }, 3), "1:A set up" },
@@ -239,13 +239,32 @@ TEST_F(TouchButtonTest, ATapArmsOnItsTouchDownFrameAndPressesInTheNextFrameAtTha
         SCOPED_TRACE(c.what);
         Build(c.scene);
         EXPECT_EQ(c.trace, Timeline(c.frames));
-        EXPECT_EQ("armed False", CallGameScript("TapScene", "State", "A").substr(0, 11)) << "every button disarmed";
+        EXPECT_EQ("", CallGameScript("TapScene", "Disarmed", "")) << "every button disarmed";
         EXPECT_EQ("", CallGameScript("TapScene", "Clear"));
         TakeGameTrace();
-        Report({ Finger(0, kTouchPhaseEnded) }, 10.0);
-        DeviceFrame();
-        DeviceFrame();
+        LiftEveryFinger();
     }
+}
+
+// Every button runs its own test: two on one ray both fire in the frame
+// (in the engine's order of their frames).
+TEST_F(TouchButtonTest, TwoButtonsOnOneRayBothFireInTheSameFrame)
+{
+    Build("camera; button A 0 0 0; button B 0 0 3");
+    const std::string trace = Timeline({ Down(), Up(), kNone });
+    EXPECT_EQ(0u, trace.find("1:A set up|B set up 2:")) << trace;
+    EXPECT_NE(std::string::npos, trace.find("A pressed at 160,240|A frame")) << trace;
+    EXPECT_NE(std::string::npos, trace.find("B pressed at 160,240|B frame")) << trace;
+    EXPECT_EQ(std::string::npos, trace.find(" 3:")) << trace;
+}
+
+// The walk over the hits counts only the button's own visible hit, with
+// the physics layer's hits in the order it gave and reversed.
+TEST_F(TouchButtonTest, TheWalkFindsTheOwnVisibleHitInEitherOrderOfTheHits)
+{
+    Build("camera; button H 0 0 0 hidden; button V 0 0 3; button W 0 0 6");
+    DeviceFrame();
+    EXPECT_EQ("", CallGameScript("MenuScriptTests", "TheWalkFindsTheOwnVisibleHitInEitherOrder"));
 }
 
 // A button's own camera comes before the main camera: the button stands
@@ -276,7 +295,7 @@ TEST_F(TouchButtonTest, AButtonDownAgainInTheNextFrameDelaysTheTestToTheFirstFra
     m_Input->SetKeyState(mouse0, false);
     m_Input->SetKeyState(mouse0, true);
     EXPECT_EQ("", Timeline({ kNone }));
-    EXPECT_EQ("armed True", CallGameScript("TapScene", "State", "A").substr(0, 10));
+    EXPECT_EQ("armed True material none", CallGameScript("TapScene", "State", "A")) << "no ray cast yet: no hits";
     EXPECT_EQ("1:A pressed at 160,240|A frame", Timeline({ kNone, kNone }));
 }
 
@@ -287,7 +306,7 @@ TEST_F(TouchButtonTest, TheClickSetsTheSourceAndPlaysOneShotAndTheMaterialFollow
     EXPECT_EQ(1, SoundsStartedBy([&] {
                   EXPECT_EQ("1:A pressed at 160,240|A frame", Timeline({ Up() })) << "the press in the frame after the touch-down";
               })) << "one one-shot";
-    EXPECT_EQ("armed False material Pressed playOnAwake False volume 0.2 clip set",
+    EXPECT_EQ("armed False hits A material Pressed playOnAwake False volume 0.2 clip set",
               CallGameScript("TapScene", "State", "A"));
 }
 
@@ -296,7 +315,7 @@ TEST_F(TouchButtonTest, ASourceWithoutAClipKeepsItsSettingsAndNothingPlays)
     Build("camera; button A 0 0 0 source");
     EXPECT_EQ("", CallGameScript("TapScene", "PresetSource", "A"));
     EXPECT_EQ(0, SoundsStartedBy([&] { EXPECT_EQ("1:A set up 2:A pressed at 160,240|A frame", Timeline({ Down(), Up() })); }));
-    EXPECT_EQ("armed False material none playOnAwake True volume 0.7 clip none", CallGameScript("TapScene", "State", "A"));
+    EXPECT_EQ("armed False hits A material none playOnAwake True volume 0.7 clip none", CallGameScript("TapScene", "State", "A"));
 }
 
 
@@ -405,6 +424,62 @@ TEST_F(TouchButtonTest, TheSimpleButtonsLoadTheirScenes)
         EXPECT_NE(std::string::npos, state.find(c.musicAfter)) << state;
         EXPECT_EQ("", CallGameScript("TapScene", "Clear"));
     }
+}
+
+// Tiles up to the keeper's unlocked count are open (their look, their
+// collider, a tap choosing their level for a fresh start and opening the
+// briefing); the others locked (their look, their collider off, so a tap
+// goes through them, and a press reaching the button anyway does nothing).
+TEST_F(TouchButtonTest, TheTilesOpenUpToTheUnlockedCountAndOnlyOpenTilesChooseTheirLevel)
+{
+    struct TileCase
+    {
+        const char* keeper;
+        int tile;
+        bool open;
+    };
+    const std::vector<TileCase> cases = {
+        // A fresh install: the keeper's count of three.
+        { "", 1, true },
+        { "", 3, true },
+        { "", 4, false },
+        { " unlocked=1", 1, true },
+        { " unlocked=1", 2, false },
+        { " unlocked=9", 9, true },
+        { " unlocked=8", 9, false },
+    };
+    for (const TileCase& c : cases)
+    {
+        const std::string tile = "Tile" + std::to_string(c.tile);
+        SCOPED_TRACE(std::string("keeper") + c.keeper + ", " + tile);
+        Build(std::string("keeper level=5 marker=restore") + c.keeper + "; logs; camera; tile " + std::to_string(c.tile) + " 0");
+        DeviceFrame();
+        EXPECT_EQ(std::string(c.open ? "on unlocked collider on unlocked True" : "on locked collider off unlocked False") + " keeper True",
+                  CallGameScript("TapScene", "Tile", tile));
+        EXPECT_EQ(c.open ? "2:load Briefing" : "", Timeline({ Down(), Up() })) << "a tap";
+        EXPECT_EQ(std::string("level ") + (c.open ? std::to_string(c.tile) + " mode 1 marker fresh" : "5 mode 1 marker restore") +
+                      " origin MainMenu",
+                  CallGameScript("TapScene", "KeeperState", ""));
+        EXPECT_EQ(c.open ? "1.05 1 1.05" : "1 1 1", CallGameScript("TapScene", "Scale", tile)) << "grown only when open";
+        if (!c.open)
+        {
+            EXPECT_EQ("", CallGameScript("TapScene", "PressTile", tile));
+            EXPECT_EQ("", TakeGameTrace()) << "a press on a locked tile loads nothing";
+            EXPECT_EQ("level 5 mode 1 marker restore origin MainMenu", CallGameScript("TapScene", "KeeperState", ""));
+        }
+        EXPECT_EQ("", CallGameScript("TapScene", "Clear"));
+        LiftEveryFinger();
+    }
+}
+
+TEST_F(TouchButtonTest, ATileLeftWithoutItsNumberSaysSoOnceAndActsAsLevelMinusOne)
+{
+    Build("keeper; logs; camera; tile unset 0");
+    EXPECT_EQ("error: A level tile's level number was not set.", TakeGameTrace()) << "on waking";
+    EXPECT_EQ("", Timeline({ kNone, kNone })) << "once";
+    EXPECT_EQ("on unlocked collider on unlocked True keeper True", CallGameScript("TapScene", "Tile", "Tileunset"));
+    EXPECT_EQ("2:load Briefing", Timeline({ Down(), Up() }));
+    EXPECT_EQ("level -1 mode 1 marker fresh origin MainMenu", CallGameScript("TapScene", "KeeperState", ""));
 }
 
 TEST_F(TouchButtonTest, TheBriefingShowsTheChosenLevelsTextsAndNothingForANumberThatIsNoLevel)
@@ -674,9 +749,7 @@ protected:
     // A fresh list, every finger of the last case lifted first.
     void NewList()
     {
-        Report({ Finger(0, kTouchPhaseEnded), Finger(1, kTouchPhaseEnded) }, 9.0);
-        DeviceFrame();
-        DeviceFrame();
+        LiftEveryFinger();
         EXPECT_EQ("", CallGameScript("TapScene", "Clear"));
         Build("list");
         DeviceFrame();

@@ -60,6 +60,8 @@ protected:
     }
     void TearDown() override { Probe("TearDown"); }
 
+    void WalkOnce(float factor);
+
     std::vector<P2> route;
 };
 
@@ -120,8 +122,25 @@ struct Walker
 
 TEST_F(WaveUnitTest, WalksTheRouteFrameByFrameShowsEachDirectionsFrameAndEscapesPastTheLastWaypointOnce)
 {
+    for (const float factor : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE(factor);
+        if (factor != 1.0f)
+        {
+            Probe("TearDown");
+            ResetScriptTime();
+            route = Route(Probe("MakeLevel"));
+            Probe("Fast", "1");
+        }
+        WalkOnce(factor);
+    }
+}
+
+void WaveUnitTest::WalkOnce(float factor)
+{
     ASSERT_EQ(38u, route.size());
     LogCapture log;
+    const std::string listenersBefore = std::to_string((int)Floats(Probe("Tally"))[4]);
     ASSERT_EQ("0", Probe("MakeUnit", "1 3 5"));
     Walker model;
     model.path = route;
@@ -134,7 +153,7 @@ TEST_F(WaveUnitTest, WalksTheRouteFrameByFrameShowsEachDirectionsFrameAndEscapes
     for (int frame = 1; frame <= 600 && !gone; ++frame)
     {
         RunFrame();
-        model.Frame(3, 1);
+        model.Frame(3, factor);
         const std::string state = Probe("UnitState", "0");
         if (state.substr(0, 4) == "gone")
         {
@@ -169,14 +188,16 @@ TEST_F(WaveUnitTest, WalksTheRouteFrameByFrameShowsEachDirectionsFrameAndEscapes
     // Right, up, left, up, right, down, right.
     EXPECT_EQ(7u, framesSeen.size());
     // Segments of 1/3 s in steps of 3/32 carry 1/32 into the next: 11 frames
-    // of progress and one of carrying each at first.
-    EXPECT_GT(frames, 37 * 11);
+    // of progress and one of carrying each at first; twice as fast, half.
+    EXPECT_GT(frames, (int)(37 * 11 / factor));
+    EXPECT_LT(frames, (int)(37 * 13 / factor));
     const std::vector<float> tally = Floats(Probe("Tally"));
     ASSERT_EQ(5u, tally.size());
     EXPECT_EQ(1.0f, tally[0]) << "one life lost";
     EXPECT_EQ(0.0f, tally[1]) << "no kill";
     EXPECT_EQ(0.0f, tally[2]) << "no bounty";
     EXPECT_EQ(4.0f, tally[3]) << "the quad is back in its batch";
+    EXPECT_EQ(listenersBefore, std::to_string((int)tally[4])) << "off the hub";
     EXPECT_EQ(1u, log.CountContaining(kSpawnerReport)) << "the spawner is told once";
     RunFrames(3);
     EXPECT_EQ(1.0f, Floats(Probe("Tally"))[0]);
@@ -317,5 +338,153 @@ TEST_F(WaveUnitTest, NothingMovesWhilePaused)
     Probe("Pause", "0");
     RunFrame();
     EXPECT_NE(before, Probe("UnitState", unit));
+}
+
+// A hit that leaves the unit alive shows the small effect where the
+// projectile is; a kill pays the bounty, tells the spawner and, only for
+// the five named projectiles, shows the large effect at the sprite.
+TEST_F(WaveUnitTest, HitsAndKillsShowTheirEffectsAndOnlyTheNamedProjectilesKillWithTheLargeOne)
+{
+    const struct
+    {
+        const char* shot;  // kind name tag damage
+        bool kills;
+        bool large;
+    } rows[] = {
+        { "12 Shot12(Clone) Shot 3", false, false }, { "12 Shot12(Clone) Shot 12", true, false },
+        { "19 Shot19(Clone) Shot 12", true, true },  { "20 Shot20(Clone) Shot 12", true, true },
+        { "23 Shot23(Clone) Shot 12", true, true },  { "25 Shot25(Clone) Shot 12", true, true },
+        { "15 Shot15(Clone) Shot 12", true, true },  { "24 Shot24(Clone) Shot 12", true, false },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.shot);
+        Probe("TearDown");
+        ResetScriptTime();
+        route = Route(Probe("MakeLevel"));
+        LogCapture log;
+        const std::string unit = Probe("MakeUnit", "1 3 10");
+        RunFrames(3);
+        const std::string sprite = Probe("SpriteAt", unit);
+        const float listeners = Floats(Probe("Tally"))[4];
+        EXPECT_EQ("- -", Probe("Effects"));
+        Probe("Hit", unit + " " + Probe("MakeShot", row.shot));
+        const std::string effects = Probe("Effects");
+        if (!row.kills)
+        {
+            EXPECT_EQ("1.5,2.5,0 -", effects);
+            EXPECT_EQ(0u, log.CountContaining(kSpawnerReport));
+            continue;
+        }
+        EXPECT_EQ(std::string("- ") + (row.large ? sprite : "-"), effects);
+        RunFrame();
+        EXPECT_EQ("gone 0", Probe("UnitState", unit));
+        const std::vector<float> tally = Floats(Probe("Tally"));
+        EXPECT_EQ(0.0f, tally[0]);
+        EXPECT_EQ(1.0f, tally[1]);
+        EXPECT_EQ(60.0f, tally[2]);
+        EXPECT_EQ(4.0f, tally[3]) << "the quad is back in its batch";
+        EXPECT_EQ(listeners - 1, tally[4]) << "off the hub";
+        EXPECT_EQ(1u, log.CountContaining(kSpawnerReport));
+    }
+}
+
+// Air units fly along their own right axis at their speed times the speed
+// factor; slowing projectiles and board changes leave them alone; past the
+// exit line they cost a life.
+TEST_F(WaveUnitTest, AirUnitsFlyAlongTheirRightAxisUntouchedBySlowingAndBoardChanges)
+{
+    for (const float factor : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE(factor);
+        Probe("TearDown");
+        ResetScriptTime();
+        route = Route(Probe("MakeLevel"));
+        Probe("Fast", factor == 2.0f ? "1" : "0");
+        LogCapture log;
+        const std::string unit = Probe("MakeUnit", "10 4 10");
+        float x = Floats(Probe("UnitState", unit))[0];
+        const float y = Floats(Probe("UnitState", unit))[1];
+        std::string firstOffset;
+        bool gone = false;
+        for (int frame = 1; frame <= 500 && !gone; ++frame)
+        {
+            if (frame == 5)
+            {
+                EXPECT_EQ('0', Probe("Hit", unit + " " + Probe("MakeShot", "21 FrostShot(Clone) Shot 3"))[0]) << "retired";
+                Probe("BoardChanged");
+            }
+            RunFrame();
+            if (frame == 1)
+                firstOffset = Probe("SpriteOffset", unit);
+            const std::string state = Probe("UnitState", unit);
+            if (state.substr(0, 4) == "gone")
+            {
+                gone = true;
+                EXPECT_GE(x + (float)((double)(float)(kFrameStep * 4) * factor), 13.36f);
+                break;
+            }
+            x = (float)((double)x + (double)(float)((double)(float)(kFrameStep * 4) * factor));
+            const std::vector<float> s = Floats(state);
+            EXPECT_NEAR(x, s[0], 1e-4f) << "frame " << frame;
+            EXPECT_EQ(y, s[1]) << "frame " << frame;
+            EXPECT_EQ(4.0f, s[9]) << "never slowed";
+            EXPECT_EQ(0.0f, s[10]);
+            EXPECT_EQ(0.0f, s[13]) << "air units are not listed";
+            EXPECT_EQ(0.0f, Floats(Probe("Route", unit))[2]) << "no new route";
+        }
+        EXPECT_TRUE(gone);
+        EXPECT_EQ(0u, log.CountContaining("Exception"));
+        EXPECT_EQ("0.5 0.5", firstOffset) << "type 10's fixed frame on the sprite's material";
+        EXPECT_EQ(1.0f, Floats(Probe("Tally"))[0]) << "one life";
+        EXPECT_EQ(1u, log.CountContaining(kSpawnerReport));
+    }
+}
+
+// A ground unit that finds no route at its start is logged and counted as
+// done at once: no life lost, no bounty, its wave can still end.
+TEST_F(WaveUnitTest, AGroundUnitWithoutARouteIsLoggedAndCountedDoneWithoutALifeOrABounty)
+{
+    LogCapture log;
+    const std::string unit = Probe("MakeUnit", "4 3 10 lost");
+    RunFrames(2);
+    EXPECT_EQ(1u, log.CountContaining("WaveUnit: no route for a unit of type 4"));
+    EXPECT_EQ("gone 0", Probe("UnitState", unit));
+    const std::vector<float> tally = Floats(Probe("Tally"));
+    EXPECT_EQ(0.0f, tally[0]);
+    EXPECT_EQ(0.0f, tally[1]);
+    EXPECT_EQ(0.0f, tally[2]);
+    EXPECT_EQ(1u, log.CountContaining(kSpawnerReport));
+    RunFrames(3);
+    EXPECT_EQ(1u, log.CountContaining(kSpawnerReport));
+}
+
+// A unit whose angle about y reads exactly 180 is turned to (0, 0, 180 -
+// its angle about z): the same pose without the flip. Other poses stay.
+TEST_F(WaveUnitTest, AHalfTurnAboutYIsMendedIntoATurnAboutZ)
+{
+    const struct
+    {
+        const char* set;  // euler angles given
+        float x, y, z;    // read after a frame
+    } rows[] = {
+        { "0 -180 0", 0, 0, 180 },   // read back as (0, 180, 0)
+        { "180 0 0", 0, 0, 0 },      // read back as (0, 180, 180)
+        { "0 0 30", 0, 0, 30 },
+        { "20 0 0", 20, 0, 0 },
+    };
+    const std::string unit = Probe("MakeUnit", "1 3 10");
+    RunFrame();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.set);
+        Probe("Angles", unit + " " + row.set);
+        RunFrame();
+        const std::vector<float> e = Floats(Probe("Angles", unit));
+        ASSERT_EQ(3u, e.size());
+        EXPECT_NEAR(row.x, e[0], 1e-3f);
+        EXPECT_NEAR(row.y, e[1], 1e-3f);
+        EXPECT_NEAR(row.z, e[2], 1e-3f);
+    }
 }
 }

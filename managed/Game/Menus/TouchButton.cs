@@ -8,8 +8,6 @@ using ZorvaEngine;
 // press lands in the frame after the touch, wherever the finger is then.
 public abstract class TouchButton : MonoBehaviour
 {
-    // Every layer but 2, the one the ray never sees.
-    public const int TapLayerMask = ~(1 << 2);
     // How far in front of the camera the screen point of a tap lies.
     public const float TapScreenDepth = 10.0f;
     public const float ClickVolume = 0.2f;
@@ -88,14 +86,15 @@ public abstract class TouchButton : MonoBehaviour
     }
 
     // The tap ray through this frame's mouse position (x and y from two
-    // reads) at the tap depth, and everything it hits to any distance on the
-    // tap layers, in the order the physics layer reports them.
+    // reads) at the tap depth, and everything it hits to any distance on
+    // every layer but 2 (the default mask), in the order the physics layer
+    // reports them.
     public static RaycastHit[] CastTapRay(Camera rayCamera, out Ray ray)
     {
         float x = Input.mousePosition.x;
         float y = Input.mousePosition.y;
         ray = rayCamera.ScreenPointToRay(new Vector3(x, y, TapScreenDepth));
-        return RayHits(ray);
+        return Physics.RaycastAll(ray, float.PositiveInfinity);
     }
 
     // The tap test of the scripts that are not buttons (pause and resume):
@@ -150,11 +149,5 @@ public abstract class TouchButton : MonoBehaviour
         source.volume = ClickVolume;
         source.clip = clickSound;
         source.PlayOneShot(clickSound);
-    }
-
-    // Every hit along the ray with the default mask, which is the tap mask.
-    static RaycastHit[] RayHits(Ray ray)
-    {
-        return Physics.RaycastAll(ray, float.PositiveInfinity);
     }
 }

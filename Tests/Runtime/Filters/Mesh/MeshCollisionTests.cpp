@@ -284,6 +284,10 @@ TEST_F(MeshCollisionTest, ChangesAfterCookingMakeTheDataStale)
 
 TEST_F(MeshCollisionTest, WithoutAKitNothingIsMadeOrReleased)
 {
+    // The program's physics manager installed the real kit: it goes for the test.
+    NxPhysicsSDK* sdk = GetPhysicsSDK();
+    NxCookingInterface* cooking = GetCookingInterface();
+    SetPhysicsKit(nullptr, nullptr);
     Mesh* mesh = Square();
     mesh->SetMeshUsageFlags(6);
     MemoryStream stream;
@@ -295,6 +299,7 @@ TEST_F(MeshCollisionTest, WithoutAKitNothingIsMadeOrReleased)
     mesh->PostLoad(3);
     EXPECT_FALSE(mesh->HasPhysicsMesh());
     DestroySingleObject(mesh);
+    SetPhysicsKit(sdk, cooking);
 }
 
 TEST_F(MeshCollisionTest, LoadingThreadCookingKeepsOnlyWhatCooked)
