@@ -6,7 +6,7 @@ using ZorvaEngine;
 // A small physics scene of the board's touch scripts for the native touch
 // tests, on the tap scene's camera and unit cubes (a main camera at
 // (0, 0, -10) looking along +z). One object per ';':
-//   "camera" | "controller" | "board" | "NAME X Y Z CLASS [hidden]"
+//   "camera" | "controller" | "board" | "NAME X Y Z CLASS [hidden] [owncamera]"
 // CLASS is the script on the cube: PauseToggle, SpeedToggle,
 // NextWaveButton, TouchLoadLevel, NamedLoadLevel (aimed at objects named
 // "StartBoard"), UnitTouch (the cube is a unit of kind 11 with its range
@@ -91,6 +91,9 @@ public static class BoardTapScene
                 return failure;
             if (Array.IndexOf(w, "hidden") > 0)
                 go.renderer.enabled = false;
+            // A camera of its own, where the object is, looking along +z.
+            if (Array.IndexOf(w, "owncamera") > 0)
+                go.AddComponent("Camera");
         }
         return "";
     }
