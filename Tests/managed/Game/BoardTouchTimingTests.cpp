@@ -223,4 +223,28 @@ TEST_F(BoardTouchTimingTest, NamedLoadLevelAsksOnceForEveryHitOnTheNamedObjects)
         Settle();
     }
 }
+
+// A script's own camera comes before the main one: a unit whose own camera
+// looks out from inside it casts past itself, so the tap that the main
+// camera's ray would bring to it finds it not.
+TEST_F(BoardTouchTimingTest, AScriptsOwnCameraComesBeforeTheMainCamera)
+{
+    const struct
+    {
+        const char* scene;
+        const char* timeline;
+    } cases[] = {
+        { "camera; U 0 0 0 UnitTouch", "2:U 111" },
+        { "camera; U 0 0 0 UnitTouch owncamera", "" },
+        { "U 0 0 0 UnitTouch", "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.scene);
+        Build(c.scene);
+        EXPECT_EQ(c.timeline, Timeline(Frames({ Down(), Up() }, 3), "shown U"));
+        EXPECT_EQ("", CallGameScript("BoardTapScene", "Clear"));
+        Settle();
+    }
+}
 }
