@@ -16,7 +16,8 @@
 #                                 play level and its result scene),
 #                                 LevelWalk (level 9 played undefended),
 #                                 QuadSheet, Explosion, ResultsWon,
-#                                 ResultsLost and BoardShot, built on that
+#                                 ResultsLost, BoardShot and the two levels
+#                                 of QuadCache, built on that
 #                                 folder
 #   zorva_game_fixture_bundles    the target that writes them
 include(${CMAKE_SOURCE_DIR}/managed/ZorvaManaged.cmake)
@@ -61,15 +62,15 @@ if(NOT TARGET zorva_game_test_scripts)
     set(databuilder_program ${CMAKE_SOURCE_DIR}/scripts/sanitize/run.sh $<TARGET_FILE:zorva-databuilder>)
   endif()
   set(bundles "")
-  foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText PointerBoard LevelPlay BoardPlay LevelEnd LevelWalk BoardShot)
+  foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText PointerBoard LevelPlay BoardPlay LevelEnd LevelWalk BoardShot QuadCache)
     set(bundle ${ZORVA_GAME_FIXTURE_BUNDLES_DIR}/${scene})
     set(descriptions ${common_descriptions} ${fixtures}/Game/${scene}Scene.bundle.txt)
     # The scenes with an effect pool carry the effect sheet it draws on.
     if(scene MATCHES "^(LevelPlay|BoardPlay|BoardShot|LevelEnd)$")
       list(APPEND descriptions ${fixtures}/Game/EffectSheet.bundle.txt)
     endif()
-    # The settings scenes are two levels.
-    if(scene STREQUAL "SettingsCarry")
+    # The settings scenes and the batch cache's are two levels.
+    if(scene MATCHES "^(SettingsCarry|QuadCache)$")
       list(TRANSFORM descriptions REPLACE ".*/Player/SettingsManagers\\.bundle\\.txt$" "${fixtures}/Game/TwoLevelManagers.bundle.txt")
     endif()
     # The level-end scenes are the board play level and its result scene.
