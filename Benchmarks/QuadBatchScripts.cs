@@ -196,8 +196,6 @@ public class QuadBench : MonoBehaviour
         go.active = false;
         explosion = go.AddComponent<Explosion>();
         explosion.autoTrigger = false;
-        // Not built here: this kind needs the scripts' physics.
-        explosion.createBlastForce = false;
         go.active = true;
         explosion.ApplySettings();
         List<ParticleEmitter> found = new List<ParticleEmitter>();

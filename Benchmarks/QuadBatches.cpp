@@ -13,7 +13,7 @@
 //   (goal at most 1.5) and "one_at_a_time_ms", giving the 1,000 quads their
 //   layers one by one (each sorts).
 // - BM_ExplosionFiring: a default explosion's firing (its six particle
-//   kinds and the flash) against the same seven-value emit calls made
+//   kinds, the flash and the blast) against the same seven-value emit calls made
 //   directly. Counters "firing_us", "direct_us" and "vs_direct" (goal at
 //   most 1.5).
 #include "Benchmarks/ScriptHost.h"
@@ -53,7 +53,7 @@ BenchmarkScriptHost& GetHost()
     static bool scripts = [] {
         // The explosion adds its kinds by class name, which finds script assets.
         for (const char* name : { "Explosion", "ParticleBurst", "Fireball", "SmokeCloud", "ShockRing", "GlowFlash", "LightFlash",
-                                  "HeatHaze", "Sparks", "QuadBatch", "TrackingQuadBatch" })
+                                  "HeatHaze", "Sparks", "BlastForce", "QuadBatch", "TrackingQuadBatch" })
             if (MonoClass* klass = GetMonoManager().FindClassInAssemblies("", name))
                 if (FindMonoScriptByClass(klass) == nullptr)
                     CreateMonoScriptForClass(klass);
@@ -71,7 +71,7 @@ BenchmarkScriptHost& GetHost()
             SetManagerInContext(ManagerContext::kTimeManager, Object::Produce<TimeManager>());
         if (GetManagerPtrFromContext(ManagerContext::kDelayedCallManager) == nullptr)
             SetManagerInContext(ManagerContext::kDelayedCallManager, Object::Produce<DelayedCallManager>());
-        // The sparks read the scene's gravity.
+        // The sparks read the scene's gravity; the blast finds no bodies.
         if (GetPhysicsManagerPtr() == nullptr)
         {
             PhysicsManager* physics = Object::Produce<PhysicsManager>();

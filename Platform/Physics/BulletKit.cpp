@@ -2963,6 +2963,11 @@ bool ActorSimulated(const NxActor& actor)
     return static_cast<const KitActor&>(actor).IsSimulated();
 }
 
+NxActor* ActorOfObject(const btCollisionObject& object)
+{
+    return static_cast<KitActor*>(object.getUserPointer());
+}
+
 btDiscreteDynamicsWorld& SceneWorld(NxScene& scene)
 {
     return *static_cast<KitScene&>(scene).m_World;

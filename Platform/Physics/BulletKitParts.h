@@ -9,6 +9,7 @@
 class btRigidBody;
 class btTransform;
 class btDiscreteDynamicsWorld;
+class btCollisionObject;
 
 namespace kitparts
 {
@@ -19,6 +20,8 @@ void ActorMassLocal(const NxActor& actor, btTransform& massLocal);
 // Dynamic and not kinematic.
 bool ActorSimulated(const NxActor& actor);
 btDiscreteDynamicsWorld& SceneWorld(NxScene& scene);
+// The kit actor behind a library object, or null for one of the kit's own.
+NxActor* ActorOfObject(const btCollisionObject& object);
 void SceneError(const NxScene& scene, NxErrorCode code, const char* message, const char* file, int line);
 
 // A scene's joints, kept in creation order.

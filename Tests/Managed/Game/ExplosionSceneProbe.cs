@@ -3,10 +3,11 @@ using System.Collections.Generic;
 using ZorvaEngine;
 
 // The explosion scene's probe: the explosion's parts at start, its firing
-// time, and in every frame whether it is still there.
+// time, in every frame whether it is still there and where each box is.
 public class ExplosionSceneProbe : MonoBehaviour
 {
     public GameObject explosion;
+    public GameObject[] boxes;
     bool reported;
     bool gone;
 
@@ -17,6 +18,12 @@ public class ExplosionSceneProbe : MonoBehaviour
 
     void Update()
     {
+        if (boxes != null)
+            foreach (GameObject box in boxes)
+            {
+                Vector3 p = box.transform.position;
+                Debug.Log("Explode: " + Time.frameCount + " box " + box.name + " " + R(p.x) + " " + R(p.y) + " " + R(p.z));
+            }
         if (gone)
             return;
         if (explosion == null)

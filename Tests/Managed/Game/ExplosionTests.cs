@@ -120,6 +120,9 @@ public static class ExplosionTests
             new object[] { Only(0, 1, 2, 3, 4, 5, 7), haze ? "Fireball,SmokeCloud,Sparks,ShockRing,GlowFlash,LightFlash,HeatHaze"
                                                            : "Fireball,SmokeCloud,Sparks,ShockRing,GlowFlash,LightFlash" },
             new object[] { Only(2, 1), "Sparks,ShockRing" },
+            new object[] { Only(0, 1, 2, 3, 4, 5, 6, 7), haze ? "Fireball,SmokeCloud,Sparks,ShockRing,GlowFlash,LightFlash,BlastForce,HeatHaze"
+                                                              : "Fireball,SmokeCloud,Sparks,ShockRing,GlowFlash,LightFlash,BlastForce" },
+            new object[] { Only(6), "BlastForce" },
         };
         foreach (object[] row in rows)
         {
@@ -131,7 +134,7 @@ public static class ExplosionTests
         }
 
         c.Row("presets");
-        Explosion all = NewExplosion(c, Only(0, 1, 2, 3, 4, 5, 7));
+        Explosion all = NewExplosion(c, Only(0, 1, 2, 3, 4, 5, 6, 7));
         object[][] presets = {
             // kind, scale, duration, colour
             new object[] { all.fireball, 1f, 3f, new Color(1, 0.423f, 0, 0.5f) },
@@ -156,6 +159,8 @@ public static class ExplosionTests
         c.Equal(Show(new Vector3(155, 155, 155)), Show(all.sparks.spread), "the sparks' spread");
         c.Equal(Show(Physics.gravity), Show(all.sparks.force), "the sparks' force: gravity");
         c.Same(all.spark, ((Sparks)all.sparks).sparkMaterial, "the sparks draw with the spark material");
+        c.Equal(50f, ((BlastForce)all.blastForce).blastRadius, "the blast's radius");
+        c.Equal(4000f, ((BlastForce)all.blastForce).blastForce, "the blast's force");
         if (haze)
             c.Equal(0.25f, all.heatHaze.duration, "the haze's duration");
         Fireball fire = (Fireball)all.fireball;

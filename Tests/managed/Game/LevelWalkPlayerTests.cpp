@@ -5,7 +5,7 @@
 // projects it and no red lies off the route's cells; each unit that walks
 // off the board costs a life, which the HUD shows; the first escape sounds
 // the goal alarm in the --audio-out WAV; two runs of the same device give
-// the same log and frames.
+// the same log and frames, and the ES 1.1 device the same log and units.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,13 +41,14 @@ struct WalkRun
     std::string wav;
 };
 
-WalkRun RunLevel(PlayerTestFolder& folder, const char* name)
+WalkRun RunLevel(PlayerTestFolder& folder, const char* name, const char* glApi = "2")
 {
     WalkRun result;
     result.framesDir = folder.Sub(std::string(name) + "Frames");
     result.wav = folder.Sub(std::string(name) + ".wav");
     result.run = RunPlayer({ "--bundle", GameFixtureBundle("LevelWalk"), "--home", folder.Sub(std::string(name) + "Home"), "--seconds",
-                             "40", "--frames-out", result.framesDir, "--every", std::to_string(kEvery), "--audio-out", result.wav });
+                             "40", "--frames-out", result.framesDir, "--every", std::to_string(kEvery), "--audio-out", result.wav,
+                             "--gl-api", glApi });
     result.lines = LoggedAfterPrefix(result.run, "LevelWalk: ");
     for (const std::string& line : LoggedAfterPrefix(result.run, "Wave spawner: "))
         result.lines.push_back("spawner " + line);
@@ -229,5 +230,25 @@ TEST(LevelWalkPlayerTest, TheFirstWaveWalksTheRouteAndEachEscapeCostsALifeTheFir
         ASSERT_TRUE(ReadWholeFile(second.framesDir + "/" + second.frameFiles[i], b));
         EXPECT_TRUE(a == b) << "frame " << kEvery * (i + 1) << " differs";
     }
+
+    // On the other device the same run, its units red where they are logged.
+    WalkRun older = RunLevel(folder, "Older", "1");
+    ASSERT_TRUE(older.run.exited && older.run.exitCode == 0) << older.run.Describe();
+    EXPECT_EQ(first.lines, older.lines) << "the same log";
+    int seen = 0;
+    for (const auto& frame : places)
+    {
+        PNGTestImage image;
+        ASSERT_TRUE(ReadPNGForTest(older.framesDir + "/" + older.frameFiles[frame.first / kEvery - 1], image));
+        for (const auto& p : frame.second)
+        {
+            const int x = (int)ScreenX(p.first), y = (int)ScreenY(p.second);
+            if (x < 4 || x >= 316)
+                continue;
+            ++seen;
+            EXPECT_TRUE(IsRed(At(image, x, y))) << "frame " << frame.first << " unit at " << p.first << "," << p.second;
+        }
+    }
+    EXPECT_EQ(checkedUnits, seen);
 }
 }
