@@ -173,7 +173,7 @@ public static class ResultsTests
                     }
                 }
             }
-            c.Row("the Part's medal examples");
+            c.Row("medal examples worked out by hand");
             string won = GameConstants.wonMode;
             int[,] examples = { { 15, 13, 3 }, { 15, 12, 2 }, { 15, 8, 2 }, { 15, 7, 1 }, { 15, 0, 0 }, { 20, 16, 2 }, { 20, 17, 3 } };
             for (int i = 0; i < examples.GetLength(0); ++i)
@@ -316,7 +316,7 @@ public static class ResultsTests
         return c.Report();
     }
 
-    // The Part's two count-up examples as literal sequences, the shared
+    // Two count-up examples as literal sequences worked out by hand, the shared
     // counters back at rest between lines, and a tick's own ends.
     public static string TheCountUpExamplesAndTheTicksEnds()
     {
