@@ -2,7 +2,8 @@
 // Tests/Fixtures/Player/MeshScene.bundle.txt, whose PlayerMeshProbe builds a
 // textured quad, a cube primitive, two quads sharing a material (one of
 // which changes its own copy later), a quad its camera draws by hand and a
-// line.
+// line; primitives with their colliders, and a lens flare that a collider
+// hides.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -131,5 +132,32 @@ TEST(PlayerMeshTest, ASpherePrimitiveComesToRestOnAPlanePrimitive)
     EXPECT_FALSE(Near(kClear, At(resting, 0.25f, -1.2f))) << "the sphere at rest";
     EXPECT_TRUE(Near(kClear, At(resting, 0.25f, -0.8f))) << "above it";
     EXPECT_TRUE(Near(kClear, At(resting, 0.25f, 2.9f))) << "where it was";
+}
+
+// Lens flares are hidden by colliders: of two flares the one behind a box
+// collider that draws nothing never shows, the other fades in and stays.
+TEST(PlayerMeshTest, AFlareBehindABoxColliderStaysHidden)
+{
+    PlayerTestFolder folder;
+    const std::vector<std::string> bundle = { "LandscapePlayer.bundle.txt", "SettingsManagers.bundle.txt",
+                                              "Managers.bundle.txt", "FlareOcclusionScene.bundle.txt",
+                                              "../../../Content/DefaultResources.bundle.txt" };
+    ASSERT_EQ("", BuildPlayerBundle(bundle, folder.Sub("Bundle")));
+    const std::string frames = folder.Sub("Frames");
+    PlayerRun run = RunPlayer({ "--bundle", folder.Sub("Bundle"), "--home", folder.Sub("Home"), "--frames", "60",
+                                "--frames-out", frames });
+    ASSERT_TRUE(run.exited) << run.Describe();
+    EXPECT_EQ(0, run.exitCode) << run.Describe();
+    PNGTestImage image;
+    ASSERT_TRUE(ReadPNGForTest(frames + "/frame-000060.png", image)) << run.Describe();
+    // The flares 20 away, at x = -3 and 3, lie where the plane z = 0 has -1.5 and 1.5.
+    const Rgb seen = At(image, -1.5f, 0), hidden = At(image, 1.5f, 0);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_GT(seen[c], kClear[c] + 60) << "the seen flare, channel " << c;
+    EXPECT_TRUE(Near(kClear, hidden)) << "the hidden flare";
+    // The quads are about 170 pixels wide: beside the hidden one's centre
+    // it would still cover the screen, above both lies the clear colour.
+    EXPECT_TRUE(Near(kClear, At(image, 2.5f, 0))) << "beside the hidden flare's centre";
+    EXPECT_TRUE(Near(kClear, At(image, 0, 4.0f))) << "the clear colour above them";
 }
 }
