@@ -47,16 +47,28 @@ Rgb At(const PNGTestImage& image, float x, float y)
     return ::testing::AssertionSuccess();
 }
 
+// The landscape player on the scene's bundle with the built-in resources
+// for the frames; the frames go to folder's "Frames".
+PlayerRun RunScene(const PlayerTestFolder& folder, const char* scene, int frames)
+{
+    const std::vector<std::string> bundle = { "LandscapePlayer.bundle.txt", "SettingsManagers.bundle.txt",
+                                              "Managers.bundle.txt", scene,
+                                              "../../../Content/DefaultResources.bundle.txt" };
+    const std::string built = BuildPlayerBundle(bundle, folder.Sub("Bundle"));
+    if (!built.empty())
+    {
+        ADD_FAILURE() << built;
+        return PlayerRun();
+    }
+    return RunPlayer({ "--bundle", folder.Sub("Bundle"), "--home", folder.Sub("Home"), "--frames",
+                       std::to_string(frames), "--frames-out", folder.Sub("Frames") });
+}
+
 TEST(PlayerMeshTest, ScriptsMeshesPrimitivesAndMaterialChangesShowInTheFrames)
 {
     PlayerTestFolder folder;
-    const std::vector<std::string> bundle = { "LandscapePlayer.bundle.txt", "SettingsManagers.bundle.txt",
-                                              "Managers.bundle.txt", "MeshScene.bundle.txt",
-                                              "../../../Content/DefaultResources.bundle.txt" };
-    ASSERT_EQ("", BuildPlayerBundle(bundle, folder.Sub("Bundle")));
     const std::string frames = folder.Sub("Frames");
-    PlayerRun run = RunPlayer({ "--bundle", folder.Sub("Bundle"), "--home", folder.Sub("Home"), "--frames", "40",
-                                "--frames-out", frames });
+    PlayerRun run = RunScene(folder, "MeshScene.bundle.txt", 40);
     ASSERT_TRUE(run.exited) << run.Describe();
     EXPECT_EQ(0, run.exitCode) << run.Describe();
     EXPECT_GE(FindLineStartingWith(run.OutLines(), "PlayerMeshProbe: built Cube Default-Diffuse.mat"), 0) << run.Describe();
@@ -102,14 +114,9 @@ TEST(PlayerMeshTest, ScriptsMeshesPrimitivesAndMaterialChangesShowInTheFrames)
 TEST(PlayerMeshTest, ASpherePrimitiveComesToRestOnAPlanePrimitive)
 {
     PlayerTestFolder folder;
-    const std::vector<std::string> bundle = { "LandscapePlayer.bundle.txt", "SettingsManagers.bundle.txt",
-                                              "Managers.bundle.txt", "PrimitiveDropScene.bundle.txt",
-                                              "../../../Content/DefaultResources.bundle.txt" };
-    ASSERT_EQ("", BuildPlayerBundle(bundle, folder.Sub("Bundle")));
     const std::string frames = folder.Sub("Frames");
     const int kFrames = 150;
-    PlayerRun run = RunPlayer({ "--bundle", folder.Sub("Bundle"), "--home", folder.Sub("Home"), "--frames",
-                                std::to_string(kFrames), "--frames-out", frames });
+    PlayerRun run = RunScene(folder, "PrimitiveDropScene.bundle.txt", kFrames);
     ASSERT_TRUE(run.exited) << run.Describe();
     EXPECT_EQ(0, run.exitCode) << run.Describe();
     EXPECT_GE(FindLineStartingWith(run.OutLines(), "PlayerPrimitive: made Plane Sphere"), 0) << run.Describe();
@@ -139,13 +146,8 @@ TEST(PlayerMeshTest, ASpherePrimitiveComesToRestOnAPlanePrimitive)
 TEST(PlayerMeshTest, AFlareBehindABoxColliderStaysHidden)
 {
     PlayerTestFolder folder;
-    const std::vector<std::string> bundle = { "LandscapePlayer.bundle.txt", "SettingsManagers.bundle.txt",
-                                              "Managers.bundle.txt", "FlareOcclusionScene.bundle.txt",
-                                              "../../../Content/DefaultResources.bundle.txt" };
-    ASSERT_EQ("", BuildPlayerBundle(bundle, folder.Sub("Bundle")));
     const std::string frames = folder.Sub("Frames");
-    PlayerRun run = RunPlayer({ "--bundle", folder.Sub("Bundle"), "--home", folder.Sub("Home"), "--frames", "60",
-                                "--frames-out", frames });
+    PlayerRun run = RunScene(folder, "FlareOcclusionScene.bundle.txt", 60);
     ASSERT_TRUE(run.exited) << run.Describe();
     EXPECT_EQ(0, run.exitCode) << run.Describe();
     PNGTestImage image;
