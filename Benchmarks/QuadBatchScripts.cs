@@ -196,9 +196,6 @@ public class QuadBench : MonoBehaviour
         go.active = false;
         explosion = go.AddComponent<Explosion>();
         explosion.autoTrigger = false;
-        // Not built here: these kinds need the scripts' physics.
-        explosion.createSparks = false;
-        explosion.createBlastForce = false;
         go.active = true;
         explosion.ApplySettings();
         List<ParticleEmitter> found = new List<ParticleEmitter>();

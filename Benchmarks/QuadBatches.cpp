@@ -12,8 +12,8 @@
 //   the six indices per quad. Counters "sort_us", "plain_us", "vs_plain"
 //   (goal at most 1.5) and "one_at_a_time_ms", giving the 1,000 quads their
 //   layers one by one (each sorts).
-// - BM_ExplosionFiring: a default explosion's firing (its five particle
-//   kinds and the flash) against the same seven-value emit calls made
+// - BM_ExplosionFiring: a default explosion's firing (its six particle
+//   kinds, the flash and the blast) against the same seven-value emit calls made
 //   directly. Counters "firing_us", "direct_us" and "vs_direct" (goal at
 //   most 1.5).
 #include "Benchmarks/ScriptHost.h"
@@ -25,6 +25,7 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
@@ -52,7 +53,7 @@ BenchmarkScriptHost& GetHost()
     static bool scripts = [] {
         // The explosion adds its kinds by class name, which finds script assets.
         for (const char* name : { "Explosion", "ParticleBurst", "Fireball", "SmokeCloud", "ShockRing", "GlowFlash", "LightFlash",
-                                  "HeatHaze", "QuadBatch", "TrackingQuadBatch" })
+                                  "HeatHaze", "Sparks", "BlastForce", "QuadBatch", "TrackingQuadBatch" })
             if (MonoClass* klass = GetMonoManager().FindClassInAssemblies("", name))
                 if (FindMonoScriptByClass(klass) == nullptr)
                     CreateMonoScriptForClass(klass);
@@ -70,6 +71,14 @@ BenchmarkScriptHost& GetHost()
             SetManagerInContext(ManagerContext::kTimeManager, Object::Produce<TimeManager>());
         if (GetManagerPtrFromContext(ManagerContext::kDelayedCallManager) == nullptr)
             SetManagerInContext(ManagerContext::kDelayedCallManager, Object::Produce<DelayedCallManager>());
+        // The sparks read the scene's gravity; the blast finds no bodies.
+        if (GetPhysicsManagerPtr() == nullptr)
+        {
+            PhysicsManager* physics = Object::Produce<PhysicsManager>();
+            physics->Reset();
+            SetManagerInContext(ManagerContext::kPhysicsManager, physics);
+            physics->PostLoad(0);
+        }
         GameObject& camera = CreateGameObject("Main Camera", "Transform", "Camera", nullptr);
         camera.SetTag(kMainCameraTag);
         camera.QueryComponent<Transform>()->SetPosition(Vector3f(0, 5, -20));

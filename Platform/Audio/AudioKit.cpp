@@ -3014,7 +3014,11 @@ FMOD_RESULT AudioKitRender(FMOD::System* system, float* out, unsigned int frames
     if (system == nullptr || out == nullptr)
         return FMOD_ERR_INVALID_PARAM;
     std::lock_guard<std::recursive_mutex> guard(system->state()->lock);
+    // The caller's thread gets its own context back: a context left current
+    // on a thread that ends is never freed, even once the kit destroys it.
+    ALCcontext* previous = alcGetThreadContext();
     system->state()->Render(out, frames);
+    alcSetThreadContext(previous);
     return FMOD_OK;
 }
 

@@ -240,6 +240,7 @@ void AudioOutputStartRealtime()
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        alcSetThreadContext(nullptr);
     });
 }
 

@@ -3,6 +3,7 @@
 // collision shape is a compound of the actor's shapes, so that an actor's
 // own frame and its mass frame (where the library keeps a body) stay apart.
 #include "Platform/Physics/PhysicsKit.h"
+#include "Platform/Physics/BulletKitParts.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
@@ -513,7 +514,9 @@ public:
     uint32_t getNbActors() const override { return static_cast<uint32_t>(m_Actors.size()); }
     uint32_t getNbStaticShapes() const override;
     uint32_t getNbDynamicShapes() const override;
-    uint32_t getNbJoints() const override { return 0; }
+    NxJoint* createJoint(const NxJointDesc& desc) override { return m_Joints->Create(desc); }
+    void releaseJoint(NxJoint& joint) override { m_Joints->Release(joint); }
+    uint32_t getNbJoints() const override { return m_Joints->Count(); }
 
     NxMaterial* createMaterial(const NxMaterialDesc& desc) override;
     void releaseMaterial(NxMaterial& material) override;
@@ -623,6 +626,8 @@ public:
     };
     std::vector<PendingTrigger> m_PendingTriggers;
     std::vector<PendingContact> m_PendingContacts;
+    std::unique_ptr<kitparts::JointSet> m_Joints;
+    std::unique_ptr<kitparts::WheelSet> m_Wheels;
 };
 
 // ------------------------------------------------------------ the SDK
@@ -1672,6 +1677,13 @@ NxShape* KitActor::createShape(const NxShapeDesc& desc)
 {
     if (!Check(desc.isValid(), "NxActor::createShape: the shape description is not valid"))
         return nullptr;
+    if (kitparts::IsWheelDesc(desc))
+    {
+        NxShape* wheel = m_Scene.m_Wheels->Create(*this, desc);
+        if (wheel != nullptr)
+            m_ShapeList.push_back(wheel);
+        return wheel;
+    }
     m_Shapes.push_back(std::make_unique<KitShape>(*this, desc, m_Scene.m_NextSequence++));
     m_ShapeList.push_back(m_Shapes.back().get());
     RebuildCompound();
@@ -1683,7 +1695,12 @@ void KitActor::releaseShape(NxShape& shape)
     auto it = std::find_if(m_Shapes.begin(), m_Shapes.end(),
                            [&](const std::unique_ptr<KitShape>& s) { return s.get() == &shape; });
     if (it == m_Shapes.end())
+    {
+        auto listed = std::find(m_ShapeList.begin(), m_ShapeList.end(), &shape);
+        if (listed != m_ShapeList.end() && m_Scene.m_Wheels->Release(shape))
+            m_ShapeList.erase(listed);
         return;
+    }
     m_Scene.ForgetShape(**it);
     std::unique_ptr<KitShape> released = std::move(*it);
     m_Shapes.erase(it);
@@ -1762,11 +1779,15 @@ KitScene::KitScene(KitSDK& sdk, const NxSceneDesc& desc) : m_SDK(sdk)
     m_World->setGravity(ToBt(desc.gravity));
     std::fill(std::begin(m_GroupCollision), std::end(m_GroupCollision), 0xFFFFFFFFu);
     m_Materials.push_back(std::make_unique<KitMaterial>(0, NxMaterialDesc()));
+    m_Joints = kitparts::MakeJointSet(*this);
+    m_Wheels = kitparts::MakeWheelSet(*this);
 }
 
 KitScene::~KitScene()
 {
-    // Actors leave the world before it goes.
+    // Joints go before their actors, and actors leave the world before it goes.
+    m_Joints.reset();
+    m_Wheels.reset();
     while (!m_Actors.empty())
     {
         KitActor* actor = m_Actors.back();
@@ -1798,6 +1819,8 @@ void KitScene::releaseActor(NxActor& actor)
         return;
     KitActor* kit = *it;
     m_Actors.erase(it);
+    m_Joints->ActorGone(*kit);
+    m_Wheels->ActorGone(*kit);
     ForgetActor(*kit);
     delete kit;
 }
@@ -2183,9 +2206,12 @@ void KitScene::simulate(float elapsedTime)
     m_World->getDispatchInfo().m_useContinuous = continuous;
     if (elapsedTime > 0)
     {
+        m_Joints->BeforeStep(elapsedTime);
+        m_Wheels->BeforeStep(elapsedTime);
         m_World->Step(elapsedTime);
         for (KitActor* actor : m_Actors)
             actor->AfterStep();
+        m_Joints->AfterStep(elapsedTime);
     }
     else
     {
@@ -2221,6 +2247,7 @@ bool KitScene::fetchResults(NxSimulationStatus status, bool block)
         pair.stream = &c.stream;
         m_ContactReport->onContactNotify(pair, c.events);
     }
+    m_Joints->ReportBreaks(m_Notify);
     return true;
 }
 
@@ -2933,4 +2960,53 @@ NxPhysicsSDK* NxCreatePhysicsSDK(uint32_t sdkVersion, NxUserAllocator* allocator
     if (errorCode != nullptr)
         *errorCode = 0;
     return gSDK;
+}
+
+// ------------------------------------------------------------ for the kit's other sources
+
+namespace kitparts
+{
+btRigidBody& ActorBody(const NxActor& actor)
+{
+    return *static_cast<const KitActor&>(actor).m_Body;
+}
+
+void ActorMassLocal(const NxActor& actor, btTransform& massLocal)
+{
+    massLocal = static_cast<const KitActor&>(actor).m_MassLocal;
+}
+
+bool ActorSimulated(const NxActor& actor)
+{
+    return static_cast<const KitActor&>(actor).IsSimulated();
+}
+
+NxShape* ChildShape(const NxActor& actor, int index)
+{
+    const KitActor& kit = static_cast<const KitActor&>(actor);
+    return index >= 0 && static_cast<size_t>(index) < kit.m_Shapes.size() ? kit.m_Shapes[index].get() : nullptr;
+}
+
+bool IsWheelDesc(const NxShapeDesc& desc)
+{
+    // The wheel shape's type (Platform/Physics/PhysicsWheels.h).
+    return desc.type == static_cast<NxShapeType>(4);
+}
+
+NxActor* ActorOfObject(const btCollisionObject& object)
+{
+    return static_cast<KitActor*>(object.getUserPointer());
+}
+
+btDiscreteDynamicsWorld& SceneWorld(NxScene& scene)
+{
+    return *static_cast<KitScene&>(scene).m_World;
+}
+
+void SceneError(const NxScene& scene, NxErrorCode code, const char* message, const char* file, int line)
+{
+    NxUserOutputStream* output = static_cast<const KitScene&>(scene).m_SDK.getOutputStream();
+    if (output != nullptr)
+        output->reportError(code, message, file, line);
+}
 }

@@ -290,6 +290,7 @@ public:
 };
 class NxMaterial;
 class NxJoint;
+struct NxJointDesc;
 
 // A closed triangle mesh that stands for a fast body's shape in its
 // continuous collision sweep.
@@ -711,7 +712,10 @@ public:
     virtual uint32_t getNbActors() const = 0;
     virtual uint32_t getNbStaticShapes() const = 0;
     virtual uint32_t getNbDynamicShapes() const = 0;
-    // No joint is made by this kit yet: always 0.
+    // Joints (Platform/Physics/PhysicsJoints.h): null (and an error report)
+    // for an invalid descriptor. A released actor leaves its joints unbound.
+    virtual NxJoint* createJoint(const NxJointDesc& description) = 0;
+    virtual void releaseJoint(NxJoint& joint) = 0;
     virtual uint32_t getNbJoints() const = 0;
 
     // Index 0 exists from the start and is the default of every shape.

@@ -8,7 +8,9 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/Joint.h"
 #include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -147,8 +149,17 @@ class BrokenJointMessage : public NxUserNotify
 {
 public:
     explicit BrokenJointMessage(std::vector<PhysicsManager::BrokenJointEntry>& queue) : m_Queue(queue) {}
-    // No joint is made yet; the kit never breaks one.
-    bool onJointBreak(float, NxJoint&) override { return true; }
+    // The kit releases its joint: the engine's forgets it and is destroyed
+    // after the step's messages.
+    bool onJointBreak(float impulse, NxJoint& joint) override
+    {
+        if (Zorva::Joint* engine = static_cast<Zorva::Joint*>(joint.userData))
+        {
+            engine->ForgetBrokenKitJoint();
+            m_Queue.push_back({ impulse, engine->GetInstanceID() });
+        }
+        return true;
+    }
     void onWake(NxActor**, uint32_t) override {}
     void onSleep(NxActor**, uint32_t) override {}
 
@@ -199,6 +210,13 @@ public:
 };
 ManagerRaycaster gManagerRaycaster;
 } // namespace
+
+static bool (*gDestroyImmediate)(Object* object, bool force) = nullptr;
+
+void SetPhysicsDestroyImmediate(bool (*destroy)(Object* object, bool force))
+{
+    gDestroyImmediate = destroy;
+}
 
 void SetPhysicsPlayerHooks(const PhysicsPlayerHooks& hooks)
 {
@@ -257,6 +275,7 @@ void PhysicsManager::InitializeClass()
     gSDK->setParameter(kStartupClearedParameter, 0.0f);
     CreateScene();
     SetPhysicsRaycaster(&gManagerRaycaster);
+    CharacterController::CreateControllerManager();
 }
 
 void PhysicsManager::CleanupClass()
@@ -266,6 +285,7 @@ void PhysicsManager::CleanupClass()
     // Another raycaster installed since (a test's) is left in place.
     if (GetPhysicsRaycaster() == &gManagerRaycaster)
         SetPhysicsRaycaster(nullptr);
+    CharacterController::DestroyControllerManager();
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
     {
         manager->SaveAndReleaseMaterials(nullptr);
@@ -578,7 +598,7 @@ void PhysicsManager::SaveAndReleaseMaterials(std::vector<std::pair<PhysicMateria
 
 void PhysicsManager::FrameUpdate()
 {
-    // The character controllers' per-frame update joins here with them.
+    CharacterController::UpdateControllers();
 }
 
 void PhysicsManager::BeginFixedSteps()
@@ -713,7 +733,27 @@ void PhysicsManager::DispatchContacts()
 
 void PhysicsManager::DispatchBrokenJoints()
 {
-    // No joint is made yet: the queue stays empty until the joints come.
+    // Sent while immediate destruction is refused; only the engine's own
+    // destruction of the joint is let through.
+    for (size_t i = 0; i < m_BrokenJointQueue.size(); ++i)
+    {
+        const BrokenJointEntry entry = m_BrokenJointQueue[i];
+        Zorva::Joint* joint = ResolveID<Zorva::Joint>(entry.jointID);
+        if (joint != nullptr && joint->IsActive())
+        {
+            MessageData data;
+            data.SetFloat(entry.impulse);
+            joint->SendMessageToGameObject(kOnJointBreak, data);
+        }
+        joint = ResolveID<Zorva::Joint>(entry.jointID);
+        if (joint != nullptr && joint->GetGameObjectPtr() != nullptr && gDestroyImmediate != nullptr)
+        {
+            const bool forbidden = Object::IsDestroyImmediateForbidden();
+            Object::SetDestroyImmediateForbidden(false);
+            gDestroyImmediate(joint, false);
+            Object::SetDestroyImmediateForbidden(forbidden);
+        }
+    }
     m_BrokenJointQueue.clear();
 }
 

@@ -264,6 +264,10 @@ struct PhysicsPlayerHooks
     bool (*contentUsesContinuousCollision)();
 };
 void SetPhysicsPlayerHooks(const PhysicsPlayerHooks& hooks);
+// How a broken joint is destroyed: the object model's checked immediate
+// destruction, which lives above physics. Until it is set, broken joints
+// are only told of their break.
+void SetPhysicsDestroyImmediate(bool (*destroy)(Object* object, bool force));
 
 template<class TransferFunction>
 void PhysicsManager::Transfer(TransferFunction& transfer)

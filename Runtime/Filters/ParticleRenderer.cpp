@@ -174,16 +174,28 @@ void StretchFour(const Particle* particles, int n, const StretchSetup& setup, St
 }
 } // namespace
 
-// Back to front by view depth, by adjacent swaps of both arrays: cheap for
-// the nearly sorted order of consecutive frames, and stable.
+// Back to front by view depth, stable: equal depths keep their order.
+// Consecutive frames are nearly sorted, so adjacent swaps come first; when
+// they run past a budget the rest is merge-sorted, which gives the same order
+// because the swaps never pass equal depths. Depths that are not numbers
+// compare false both ways, which no general sort accepts, so they stay with
+// the swaps alone.
 void SortParticlesByDepth(ParticleArray& particles, float* depth)
 {
     const int count = (int)particles.size();
+    bool finite = true;
+    for (int k = 0; k < count && finite; ++k)
+        finite = !std::isnan(depth[k]);
+    long long budget = finite ? 4LL * count + 64 : -1;
     int i = 0;
     while (i < count - 1)
     {
         if (depth[i] > depth[i + 1])
         {
+            if (budget == 0)
+                break;
+            if (budget > 0)
+                --budget;
             std::swap(depth[i], depth[i + 1]);
             std::swap(particles[i], particles[i + 1]);
             if (i > 0)
@@ -194,6 +206,26 @@ void SortParticlesByDepth(ParticleArray& particles, float* depth)
         else
             ++i;
     }
+    if (i >= count - 1)
+        return;
+
+    static std::vector<int> order;
+    static std::vector<float> sortedDepths;
+    static ParticleArray sortedParticles;
+    order.resize(count);
+    for (int k = 0; k < count; ++k)
+        order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [depth](int a, int b) { return depth[a] < depth[b]; });
+    sortedDepths.resize(count);
+    sortedParticles.resize(count);
+    for (int k = 0; k < count; ++k)
+    {
+        sortedDepths[k] = depth[order[k]];
+        sortedParticles[k] = particles[order[k]];
+    }
+    std::copy(sortedDepths.begin(), sortedDepths.end(), depth);
+    for (int k = 0; k < count; ++k)
+        particles[k] = sortedParticles[k];
 }
 
 ParticleRenderer::ParticleRenderer(BaseAllocator* allocator, int mode)

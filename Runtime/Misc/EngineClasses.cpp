@@ -2,6 +2,8 @@
 
 #include "Runtime/BaseClasses/ClassIDs.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 
 // Every class built with IMPLEMENT_CLASS, whatever its area. A class that is
 // built joins this list; the start-up list registers the others from their
@@ -20,7 +22,7 @@
     X(SubstanceArchive) X(ProceduralMaterial) X(ProceduralTexture) \
     X(Skybox) X(Projector) X(Flare) X(LensFlare) X(FlareLayer) X(Halo) X(HaloLayer) X(HaloManager) X(OcclusionArea) X(Pipeline) \
     X(PhysicsManager) X(Rigidbody) X(Collider) X(BoxCollider) X(SphereCollider) X(CapsuleCollider) X(PhysicMaterial) \
-    X(ConstantForce) \
+    X(ConstantForce) X(Joint) X(HingeJoint) X(FixedJoint) X(SpringJoint) X(CharacterJoint) X(ConfigurableJoint) X(CharacterController) X(WheelCollider) \
     X(MeshCollider) X(RaycastCollider) \
     X(AudioManager) X(AudioClip) X(AudioBehaviour) X(AudioListener) X(AudioSource) X(AudioFilter) X(AudioLowPassFilter) \
     X(AudioHighPassFilter) X(AudioEchoFilter) X(AudioDistortionFilter) X(AudioChorusFilter) X(AudioReverbFilter) X(AudioReverbZone)
@@ -43,4 +45,6 @@ const BuiltClass kBuiltClasses[] = {
 void RegisterAllClasses()
 {
     RegisterStartupClasses(kBuiltClasses, sizeof(kBuiltClasses) / sizeof(kBuiltClasses[0]));
+    // Physics destroys broken joints through the object model's checks.
+    SetPhysicsDestroyImmediate(&DestroyObjectImmediateChecked);
 }

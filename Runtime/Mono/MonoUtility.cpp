@@ -422,6 +422,19 @@ bool NarrowAsciiUTF16(char* destination, const mono_unichar2* units, int count)
     return true;
 }
 
+MonoString* ScriptingObjectToString(MonoObject* object, MonoObject** exception)
+{
+    *exception = nullptr;
+    if (object == nullptr)
+        return nullptr;
+    static MonoMethod* toString = mono_class_get_method_from_name(mono_get_object_class(), "ToString", 0);
+    MonoMethod* method = toString ? mono_object_get_virtual_method(object, toString) : nullptr;
+    if (method == nullptr)
+        return nullptr;
+    MonoObject* result = mono_runtime_invoke(method, object, nullptr, exception);
+    return *exception != nullptr ? nullptr : reinterpret_cast<MonoString*>(result);
+}
+
 std::string ScriptingStringToStdString(MonoString* string)
 {
     if (string == nullptr)

@@ -101,6 +101,12 @@ const int kScriptingExceptionMessageBytes = 5120;
 
 // ---------------------------------------------------------------- strings
 
+// The object's ToString() through the ordinary invoke. The runtime's own
+// entry for this enters a blocking region and then runs managed code in it:
+// on an exception that reached native code its trace's formatting aborts the
+// process. Null with *exception set when ToString itself throws.
+MonoString* ScriptingObjectToString(MonoObject* object, MonoObject** exception);
+
 // "" for null. Short ASCII strings are narrowed without the runtime's conversion.
 std::string ScriptingStringToStdString(MonoString* string);
 // The managed empty string when the text is null or the runtime rejects it.

@@ -1,5 +1,4 @@
 using System;
-using System.Runtime.InteropServices;
 using ZorvaEngine;
 
 // The physics scene's global settings and collision switches as scripts
@@ -10,19 +9,9 @@ public static class PhysicsSettingsProbe
     static Collider s_Second;
     static Collider s_Gone;
 
-    // A bool whose byte is any value, as a caller outside C# may pass one.
-    [StructLayout(LayoutKind.Explicit)]
-    struct BoolBits
-    {
-        [FieldOffset(0)] public byte bits;
-        [FieldOffset(0)] public bool value;
-    }
-
     static bool Bool(double bits)
     {
-        BoolBits b = new BoolBits();
-        b.bits = (byte)bits;
-        return b.value;
+        return ByteBool.From(bits);
     }
 
     // Every setting as a script reads it: gravity x, y, z, minPenetrationForPenalty,

@@ -203,4 +203,11 @@ public class StackTraceProbe : MonoBehaviour
                     Trace.Add(field.Name + "=" + text.Length);
         }
     }
+
+    // An exception that leaves the script for the native caller.
+    [MethodImpl(MethodImplOptions.NoInlining)]
+    public static void ThrowToCaller(string text)
+    {
+        throw new InvalidOperationException(text); // line:to-caller
+    }
 }

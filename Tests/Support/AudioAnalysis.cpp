@@ -170,4 +170,18 @@ long FirstAbove(const std::vector<float>& samples, float threshold)
             return static_cast<long>(i);
     return -1;
 }
+
+std::vector<long> JumpOnsets(const std::vector<float>& samples, float jump, long quiet)
+{
+    std::vector<long> onsets;
+    long lastJump = -quiet - 1;
+    for (size_t i = 1; i < samples.size(); ++i)
+        if (std::fabs(samples[i] - samples[i - 1]) > jump)
+        {
+            if (static_cast<long>(i) - lastJump > quiet)
+                onsets.push_back(static_cast<long>(i));
+            lastJump = static_cast<long>(i);
+        }
+    return onsets;
+}
 } // namespace audiotest

@@ -36,4 +36,8 @@ double ToneLevel(const std::vector<float>& samples, double frequency, int rate);
 double DominantFrequency(const std::vector<float>& samples, int rate, double low, double high);
 // Index of the first sample whose magnitude exceeds `threshold`, or -1.
 long FirstAbove(const std::vector<float>& samples, float threshold);
+// Where trains of sharp pulses (a click's) begin: the indexes of samples
+// that differ from the one before by more than `jump`, each the first after
+// at least `quiet` samples without such a jump.
+std::vector<long> JumpOnsets(const std::vector<float>& samples, float jump, long quiet);
 } // namespace audiotest

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <vector>
 
 #include "Runtime/Graphics/BuiltinTextures.h"
@@ -57,9 +58,13 @@ uint8_t Mix(uint8_t a, uint8_t b, int step, int steps)
 const char kGeneratedSourceForms[] =
     "a generated source is (\"checker\", width, height, cell, colour, colour), (\"gradient\", width, "
     "height, colour, colour[, \"vertical\"]), (\"falloff\", width, height), (\"frame\", width, height, rim, "
-    "fill colour, rim colour), (\"cells\", width, height, columns, rows, one colour per cell) or (\"radial\", "
-    "width, height, frames, centre colour, edge colour), sizes 1 to 10000, a rim below half the smaller side, at "
-    "most 256 cells or frames that divide the picture evenly and colours (r, g, b, a) of 0 to 255";
+    "fill colour, rim colour), (\"cells\", width, height, columns, rows, one colour per cell), (\"radial\", "
+    "width, height, frames, centre colour, edge colour), (\"sheet\", width, height, columns, rows, background "
+    "colour, runs...) with each run (shape, cells, variation, first colour, last colour), the shape \"disc\", "
+    "\"ring\", \"square\", \"triangle\" or \"bar\", the variation \"grow\", \"turn\" or \"none\" and the "
+    "runs' cells at most the sheet's, or (\"layout\", file, level, cell, wall colour, floor colour, entry colour, "
+    "exit colour), sizes 1 to 10000, a rim below half the smaller side, at most 256 cells or frames that divide "
+    "the picture evenly and colours (r, g, b, a) of 0 to 255";
 
 // A strip of `frames` equal blobs side by side: each runs from the centre
 // colour at its middle to the edge colour at the circle its frame holds,
@@ -116,13 +121,240 @@ bool GenerateCells(const DescribedValue& source, std::unique_ptr<Image>& picture
     return true;
 }
 
+// A sprite sheet of shapes: runs of cells in reading order (left to right,
+// then down from the top row), each run one shape whose colour moves from
+// its first to its last colour over the run's cells. "grow" also grows the
+// shape from a small one to one that fills the cell, "turn" turns it a full
+// circle clockwise from pointing up (the frames of a unit seen heading each
+// way), "none" keeps it the same; so every frame of a run can be told apart.
+// Cells after the last run are the background.
+enum SheetShape
+{
+    kSheetDisc,
+    kSheetRing,
+    kSheetSquare,
+    kSheetTriangle,
+    kSheetBar
+};
+
+struct SheetRun
+{
+    SheetShape shape = kSheetDisc;
+    int cells = 0;
+    int variation = 0; // 0 none, 1 grow, 2 turn
+    ColorRGBA32 first, last;
+};
+
+bool ReadSheetRun(const DescribedValue& value, SheetRun& run)
+{
+    static const char* const kShapes[] = {"disc", "ring", "square", "triangle", "bar"};
+    static const char* const kVariations[] = {"none", "grow", "turn"};
+    if (value.kind != DescribedValue::kTuple || value.items.size() != 5 || value.items[0].kind != DescribedValue::kString ||
+        value.items[2].kind != DescribedValue::kString || !ReadInteger(value.items[1], 1, 256, run.cells) ||
+        !ReadColour(value.items[3], run.first) || !ReadColour(value.items[4], run.last))
+        return false;
+    int shape = -1, variation = -1;
+    for (int i = 0; i < 5; ++i)
+        if (value.items[0].text == kShapes[i])
+            shape = i;
+    for (int i = 0; i < 3; ++i)
+        if (value.items[2].text == kVariations[i])
+            variation = i;
+    if (shape < 0 || variation < 0)
+        return false;
+    run.shape = SheetShape(shape);
+    run.variation = variation;
+    return true;
+}
+
+// Whether the point (x, y), in half-cells from the cell's centre with y up,
+// lies in the shape of size `size` (1 fills the cell).
+bool InSheetShape(SheetShape shape, double x, double y, double size)
+{
+    const double r = std::sqrt(x * x + y * y);
+    switch (shape)
+    {
+    case kSheetDisc:
+        return r <= size;
+    case kSheetRing:
+        return r <= size && r >= 0.6 * size;
+    case kSheetSquare:
+        return std::max(std::fabs(x), std::fabs(y)) <= 0.8 * size;
+    case kSheetTriangle:
+        // Apex up at `size`, base at -0.8 size.
+        return y >= -0.8 * size && y <= size && std::fabs(x) <= 0.85 * (size - y) / 1.8;
+    case kSheetBar:
+        return std::fabs(x) <= 0.25 * size && std::fabs(y) <= size;
+    }
+    return false;
+}
+
+bool GenerateSheet(const DescribedValue& source, std::unique_ptr<Image>& picture)
+{
+    int width = 0, height = 0, columns = 0, rows = 0;
+    ColorRGBA32 background;
+    if (source.items.size() < 7 || !ReadInteger(source.items[1], 1, kMaxLoadedImageSide, width) ||
+        !ReadInteger(source.items[2], 1, kMaxLoadedImageSide, height) || !ReadInteger(source.items[3], 1, 256, columns) ||
+        !ReadInteger(source.items[4], 1, 256, rows) || columns * rows > 256 || width % columns != 0 ||
+        height % rows != 0 || !ReadColour(source.items[5], background))
+        return false;
+    std::vector<SheetRun> runs(source.items.size() - 6);
+    int cells = 0;
+    for (size_t i = 0; i < runs.size(); ++i)
+    {
+        if (!ReadSheetRun(source.items[6 + i], runs[i]))
+            return false;
+        cells += runs[i].cells;
+    }
+    if (cells > columns * rows)
+        return false;
+
+    picture.reset(new Image(width, height, kTexFormatRGBA32));
+    const int cellWidth = width / columns, cellHeight = height / rows;
+    const double half = std::min(cellWidth, cellHeight) / 2.0;
+    const double kPi = 3.14159265358979323846;
+    for (int y = 0; y < height; ++y)
+    {
+        // Rows are stored bottom first; the sheet's first row is the top one.
+        const int fromTop = height - 1 - y;
+        const int row = fromTop / cellHeight;
+        ColorRGBA32* line = reinterpret_cast<ColorRGBA32*>(picture->GetRowPtr(y));
+        for (int x = 0; x < width; ++x)
+        {
+            int cell = row * columns + x / cellWidth;
+            size_t r = 0;
+            while (r < runs.size() && cell >= runs[r].cells)
+                cell -= runs[r++].cells;
+            line[x] = background;
+            if (r == runs.size())
+                continue;
+            const SheetRun& run = runs[r];
+            const double t = run.cells > 1 ? double(cell) / (run.cells - 1) : 0.0;
+            double px = ((x % cellWidth) + 0.5 - cellWidth / 2.0) / half;
+            double py = (cellHeight / 2.0 - ((fromTop % cellHeight) + 0.5)) / half;
+            double size = 0.8;
+            if (run.variation == 1)
+                size = 0.3 + 0.65 * t;
+            else if (run.variation == 2)
+            {
+                // Clockwise by the frame's share of a turn: the point is turned back.
+                const double angle = 2.0 * kPi * double(cell) / run.cells;
+                const double c = std::cos(angle), s = std::sin(angle);
+                const double tx = c * px - s * py, ty = s * px + c * py;
+                px = tx;
+                py = ty;
+            }
+            if (!InSheetShape(run.shape, px, py, size))
+                continue;
+            auto mix = [t](uint8_t a, uint8_t b) { return uint8_t(std::lround(a + (double(b) - a) * t)); };
+            line[x] = ColorRGBA32(mix(run.first.r, run.last.r), mix(run.first.g, run.last.g), mix(run.first.b, run.last.b),
+                                  mix(run.first.a, run.last.a));
+        }
+    }
+    return true;
+}
+
+// A board's ground from a text of level layouts: "level N" lines, each
+// followed by its rows from the top one down, one character a cell: 'X' a
+// wall, '.' floor, 'S' the entry, 'G' the exit. Blank lines end a layout;
+// lines starting with '#' are notes.
+bool GenerateLayout(const DescribedValue& source, const std::string& folder, std::unique_ptr<Image>& picture,
+                    std::string& reason)
+{
+    int level = 0, cell = 0;
+    ColorRGBA32 colours[4];
+    if (source.items.size() != 8 || source.items[1].kind != DescribedValue::kString ||
+        !ReadInteger(source.items[2], 1, 1000, level) || !ReadInteger(source.items[3], 1, 256, cell) ||
+        !ReadColour(source.items[4], colours[0]) || !ReadColour(source.items[5], colours[1]) ||
+        !ReadColour(source.items[6], colours[2]) || !ReadColour(source.items[7], colours[3]))
+    {
+        reason = kGeneratedSourceForms;
+        return false;
+    }
+    std::filesystem::path path(source.items[1].text);
+    if (path.is_relative())
+        path = std::filesystem::path(folder) / path;
+    std::string text;
+    if (!ReadFileToString(text, path.string()))
+    {
+        reason = "'" + path.string() + "' cannot be read";
+        return false;
+    }
+    std::vector<std::string> rows;
+    bool inLevel = false, found = false;
+    int lineNumber = 0;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] == '#')
+            continue;
+        if (line.compare(0, 6, "level ") == 0)
+        {
+            if (found)
+                break;
+            inLevel = line.substr(6) == std::to_string(level);
+            found = inLevel;
+            continue;
+        }
+        if (line.empty())
+        {
+            if (found)
+                break;
+            continue;
+        }
+        if (!inLevel)
+            continue;
+        if (line.find_first_not_of("X.SG") != std::string::npos || (!rows.empty() && line.size() != rows[0].size()))
+        {
+            reason = "'" + path.string() + "' line " + std::to_string(lineNumber) +
+                     ": a layout row is 'X', '.', 'S' and 'G' only, as long as the level's first row";
+            return false;
+        }
+        rows.push_back(line);
+    }
+    if (rows.empty())
+    {
+        reason = "'" + path.string() + "' has no layout of level " + std::to_string(level);
+        return false;
+    }
+    const int columns = int(rows[0].size()), height = int(rows.size()) * cell, width = columns * cell;
+    if (width > kMaxLoadedImageSide || height > kMaxLoadedImageSide)
+    {
+        reason = kGeneratedSourceForms;
+        return false;
+    }
+    picture.reset(new Image(width, height, kTexFormatRGBA32));
+    for (int y = 0; y < height; ++y)
+    {
+        // Rows are stored bottom first; the layout's first row is the top one.
+        const std::string& row = rows[size_t((height - 1 - y) / cell)];
+        ColorRGBA32* line = reinterpret_cast<ColorRGBA32*>(picture->GetRowPtr(y));
+        for (int x = 0; x < width; ++x)
+        {
+            const char c = row[size_t(x / cell)];
+            line[x] = colours[c == 'X' ? 0 : c == '.' ? 1 : c == 'S' ? 2 : 3];
+        }
+    }
+    return true;
+}
+
 // A generated picture as RGBA32, bottom row first.
-bool Generate(const DescribedValue& source, std::unique_ptr<Image>& picture, std::string& reason)
+bool Generate(const DescribedValue& source, const std::string& folder, std::unique_ptr<Image>& picture,
+              std::string& reason)
 {
     const std::string kind = source.items.empty() ? std::string() : source.items[0].text;
-    if ((kind == "cells" || kind == "radial") && source.items[0].kind == DescribedValue::kString)
+    if (kind == "layout" && source.items[0].kind == DescribedValue::kString)
+        return GenerateLayout(source, folder, picture, reason);
+    if ((kind == "cells" || kind == "radial" || kind == "sheet") && source.items[0].kind == DescribedValue::kString)
     {
-        if (kind == "cells" ? GenerateCells(source, picture) : GenerateRadial(source, picture))
+        const bool made = kind == "cells"    ? GenerateCells(source, picture)
+                          : kind == "radial" ? GenerateRadial(source, picture)
+                                             : GenerateSheet(source, picture);
+        if (made)
             return true;
         reason = kGeneratedSourceForms;
         return false;
@@ -232,7 +464,8 @@ bool FillTextureFromSource(Texture2D& texture, const ObjectDescription& descript
         if (!Decode(path.string(), picture, reason))
             return false;
     }
-    else if (source->kind != DescribedValue::kTuple || !Generate(*source, picture, reason))
+    else if (source->kind != DescribedValue::kTuple ||
+             !Generate(*source, std::filesystem::path(description.sourceName).parent_path().string(), picture, reason))
     {
         if (reason.empty())
             reason = "a texture source is a file name or a generated picture";

@@ -143,15 +143,7 @@ TEST(PlayerAudioScript, TheDemoClicksAtEachTouchOfItsEvents)
     // low hum ever does; each onset is where such jumps begin after a quiet
     // stretch.
     const std::vector<float> left = Channel(wav.samples, 2, 0);
-    std::vector<long> onsets;
-    long lastJump = -kRate;
-    for (size_t i = 1; i < left.size(); ++i)
-        if (std::fabs(left[i] - left[i - 1]) > 0.2f)
-        {
-            if (static_cast<long>(i) - lastJump > kRate / 10)
-                onsets.push_back(static_cast<long>(i));
-            lastJump = static_cast<long>(i);
-        }
+    const std::vector<long> onsets = JumpOnsets(left, 0.2f, kRate / 10);
     ASSERT_EQ(downs.size(), onsets.size()) << run.Describe();
     for (size_t k = 0; k < downs.size(); ++k)
     {

@@ -1,5 +1,8 @@
 #include "Tests/Classes/Main/PlayerIMGUITestSupport.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +22,32 @@ void RunSkinnedScene(const PlayerTestFolder& folder, std::vector<std::string> de
                           std::to_string(frames), "--frames-out", out.frames, "--events", PlayerFixturePath(events) });
     ASSERT_TRUE(out.run.exited) << out.run.Describe();
     ASSERT_EQ(0, out.run.exitCode) << out.run.Describe();
+}
+
+void RunPortraitScene(const PlayerTestFolder& folder, const std::string& scene, const std::string& key, int frames,
+                      const std::string& events, IMGUISceneRun& out)
+{
+    const std::string bundle = folder.Sub("Bundle" + key);
+    ASSERT_EQ("", BuildPlayerBundle({ "PortraitPlayer.bundle.txt", "SettingsManagers.bundle.txt", "Managers.bundle.txt",
+                                      "../../../Content/DefaultResources.bundle.txt", scene },
+                                    bundle));
+    out.frames = folder.Sub("Frames" + key);
+    std::vector<std::string> arguments = { "--bundle", bundle, "--home", folder.Sub("Home" + key), "--gl-api",
+                                           key.substr(0, 1), "--screen", "320x480", "--frames",
+                                           std::to_string(frames), "--frames-out", out.frames };
+    if (!events.empty())
+        arguments.insert(arguments.end(), { "--events", PlayerFixturePath(events) });
+    out.run = RunPlayer(arguments);
+    ASSERT_TRUE(out.run.exited) << out.run.Describe();
+    ASSERT_EQ(0, out.run.exitCode) << out.run.Describe();
+}
+
+float FloatFromBits(const std::string& hex)
+{
+    const uint32_t bits = static_cast<uint32_t>(std::stoul(hex, nullptr, 16));
+    float v;
+    std::memcpy(&v, &bits, 4);
+    return v;
 }
 
 std::string FramePath(const std::string& frames, int number)

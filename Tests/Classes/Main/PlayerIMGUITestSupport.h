@@ -29,6 +29,16 @@ struct IMGUISceneRun
 void RunSkinnedScene(const PlayerTestFolder& folder, std::vector<std::string> descriptions, const std::string& name,
                      const std::string& api, int frames, const std::string& events, IMGUISceneRun& out);
 
+// Builds the portrait player's bundle of the scene with the test managers
+// and the built-in resources, and runs it for the frames on the device of
+// the key's first character ("2" or "1"; the key also names the bundle,
+// home and frames in folder), with the fixture `events` when one is named.
+void RunPortraitScene(const PlayerTestFolder& folder, const std::string& scene, const std::string& key, int frames,
+                      const std::string& events, IMGUISceneRun& out);
+
+// The float whose bits a script logged as hexadecimal.
+float FloatFromBits(const std::string& hex);
+
 // The file of the presented frame with that number in the frames folder.
 std::string FramePath(const std::string& frames, int number);
 

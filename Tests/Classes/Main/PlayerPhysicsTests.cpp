@@ -41,14 +41,6 @@ struct PhysicsRun : IMGUISceneRun
     std::vector<std::string> collisions;
 };
 
-float FromBits(const std::string& hex)
-{
-    const uint32_t bits = static_cast<uint32_t>(std::stoul(hex, nullptr, 16));
-    float v;
-    std::memcpy(&v, &bits, 4);
-    return v;
-}
-
 // "step N name... X Y Z QX QY QZ QW": the name may hold blanks.
 bool ParsePose(const std::string& line, const char* kind, int& index, std::string& name, Pose& pose)
 {
@@ -67,9 +59,9 @@ bool ParsePose(const std::string& line, const char* kind, int& index, std::strin
     for (size_t i = 0; i + 7 < words.size(); ++i)
         name += (name.empty() ? "" : " ") + words[i];
     const size_t at = words.size() - 7;
-    pose.x = FromBits(words[at]);
-    pose.y = FromBits(words[at + 1]);
-    pose.z = FromBits(words[at + 2]);
+    pose.x = FloatFromBits(words[at]);
+    pose.y = FloatFromBits(words[at + 1]);
+    pose.z = FloatFromBits(words[at + 2]);
     pose.bits.clear();
     for (size_t i = at; i < words.size(); ++i)
         pose.bits += words[i];
@@ -79,16 +71,9 @@ bool ParsePose(const std::string& line, const char* kind, int& index, std::strin
 void RunDropScene(const PlayerTestFolder& folder, const std::string& key, PhysicsRun& out)
 {
     // The key is the device, with a trailing "b" for a second run of it.
-    const std::string api = key.substr(0, 1);
-    const std::string bundle = folder.Sub("Bundle" + key);
-    ASSERT_EQ("", BuildPlayerBundle({ "PortraitPlayer.bundle.txt", "SettingsManagers.bundle.txt", "Managers.bundle.txt",
-                                      "../../../Content/DefaultResources.bundle.txt", "PhysicsDropScene.bundle.txt" },
-                                    bundle));
-    out.frames = folder.Sub("Frames" + key);
-    out.run = RunPlayer({ "--bundle", bundle, "--home", folder.Sub("Home" + key), "--gl-api", api, "--screen",
-                          "320x480", "--frames", std::to_string(kFrames), "--frames-out", out.frames });
-    ASSERT_TRUE(out.run.exited) << out.run.Describe();
-    ASSERT_EQ(0, out.run.exitCode) << out.run.Describe();
+    RunPortraitScene(folder, "PhysicsDropScene.bundle.txt", key, kFrames, "", out);
+    if (::testing::Test::HasFatalFailure())
+        return;
     out.logged = LoggedAfterPrefix(out.run, kPrefix);
     for (const std::string& line : out.logged)
     {

@@ -81,8 +81,12 @@ public class TestController : GameController
 // ("Prefab6(Clone)" is of kind 6), with its time.
 public class SpawnNote : MonoBehaviour
 {
+    // Where the clone woke: the unit walks off from there.
+    [NonSerialized] public Vector3 spawnedAt;
+
     void Awake()
     {
+        spawnedAt = transform.position;
         string name = gameObject.name;
         if (name.EndsWith("(Clone)"))
             GameTrace.Add("spawn " + name.Substring(6, name.Length - 6 - 7) + " at " + SpawnerProbe.Since());

@@ -10,7 +10,8 @@ public class EffectPartProbe : MonoBehaviour
     public static readonly string[] Fields = {
         "scale", "count", "amount", "spread", "upwardBias", "randomRotation", "minSize", "sizeRange", "duration", "energyRange",
         "lifeFactor", "spawnRadius", "angularVelocity", "worldSpace", "delayMin", "delayMax", "easedGrowth", "intensity",
-        "lifetime", "autoTrigger", "startTime", "armed", "minAmount", "colour",
+        "lifetime", "autoTrigger", "startTime", "armed", "minAmount", "colour", "blastRadius", "blastForce", "pieceCount",
+        "throwRadius", "minScale", "maxScale",
     };
 
     Component Part()
@@ -88,5 +89,25 @@ public class EffectPartProbe : MonoBehaviour
     {
         LightFlash l = (LightFlash)Part();
         return new double[] { l.flashStart, l.flashDuration };
+    }
+
+    // A piece for the debris: a box body far below, as its prefab.
+    public double[] DebrisPrefab(double[] a)
+    {
+        GameObject piece = new GameObject("Piece");
+        piece.AddComponent("Rigidbody");
+        piece.AddComponent("BoxCollider");
+        piece.transform.position = new Vector3(0, -100, 0);
+        ((DebrisBurst)Part()).prefab = piece;
+        return new double[] { piece.GetInstanceID() };
+    }
+
+    // The instance IDs of the part's child objects.
+    public double[] Pieces(double[] a)
+    {
+        System.Collections.Generic.List<double> ids = new System.Collections.Generic.List<double>();
+        foreach (Transform child in transform)
+            ids.Add(child.gameObject.GetInstanceID());
+        return ids.ToArray();
     }
 }

@@ -2,11 +2,18 @@ using System;
 using System.Collections.Generic;
 using ZorvaEngine;
 
-// The explosion scene's probe: the explosion's parts at start, its firing
-// time, and in every frame whether it is still there.
+// The explosion scene's probe: places a copy of the explosion prefab as
+// the scene starts; then the explosion's parts, its firing time, in every
+// frame whether it is still there and where each box is.
 public class ExplosionSceneProbe : MonoBehaviour
 {
     public GameObject explosion;
+    public GameObject[] boxes;
+
+    void Awake()
+    {
+        explosion = (GameObject)Instantiate(explosion, explosion.transform.position, explosion.transform.rotation);
+    }
     bool reported;
     bool gone;
 
@@ -17,6 +24,12 @@ public class ExplosionSceneProbe : MonoBehaviour
 
     void Update()
     {
+        if (boxes != null)
+            foreach (GameObject box in boxes)
+            {
+                Vector3 p = box.transform.position;
+                Debug.Log("Explode: " + Time.frameCount + " box " + box.name + " " + R(p.x) + " " + R(p.y) + " " + R(p.z));
+            }
         if (gone)
             return;
         if (explosion == null)

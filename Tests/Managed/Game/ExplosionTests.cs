@@ -117,6 +117,12 @@ public static class ExplosionTests
             new object[] { Only(4, 0), "Fireball,GlowFlash" },
             new object[] { Only(7), haze ? "HeatHaze" : "" },
             new object[] { Only(5, 3), "SmokeCloud,LightFlash" },
+            new object[] { Only(0, 1, 2, 3, 4, 5, 7), haze ? "Fireball,SmokeCloud,Sparks,ShockRing,GlowFlash,LightFlash,HeatHaze"
+                                                           : "Fireball,SmokeCloud,Sparks,ShockRing,GlowFlash,LightFlash" },
+            new object[] { Only(2, 1), "Sparks,ShockRing" },
+            new object[] { Only(0, 1, 2, 3, 4, 5, 6, 7), haze ? "Fireball,SmokeCloud,Sparks,ShockRing,GlowFlash,LightFlash,BlastForce,HeatHaze"
+                                                              : "Fireball,SmokeCloud,Sparks,ShockRing,GlowFlash,LightFlash,BlastForce" },
+            new object[] { Only(6), "BlastForce" },
         };
         foreach (object[] row in rows)
         {
@@ -128,7 +134,7 @@ public static class ExplosionTests
         }
 
         c.Row("presets");
-        Explosion all = NewExplosion(c, Only(0, 2, 3, 4, 5, 7));
+        Explosion all = NewExplosion(c, Only(0, 1, 2, 3, 4, 5, 6, 7));
         object[][] presets = {
             // kind, scale, duration, colour
             new object[] { all.fireball, 1f, 3f, new Color(1, 0.423f, 0, 0.5f) },
@@ -136,6 +142,7 @@ public static class ExplosionTests
             new object[] { all.shockRing, 1f, 0.25f, Color.white },
             new object[] { all.glowFlash, 1f, 3f, Color.black },
             new object[] { all.lightFlash, 1f, 2f, Color.white },
+            new object[] { all.sparks, 1f, 4f, Color.white },
         };
         foreach (object[] p in presets)
         {
@@ -149,6 +156,11 @@ public static class ExplosionTests
         c.Equal(Show(new Vector3(3, 3, 3)), Show(all.smokeCloud.spread), "the smoke's spread");
         c.Equal(Show(Vector3.zero), Show(all.glowFlash.spread), "the glow's spread");
         c.Equal(1f, ((LightFlash)all.lightFlash).intensity, "the light's intensity");
+        c.Equal(Show(new Vector3(155, 155, 155)), Show(all.sparks.spread), "the sparks' spread");
+        c.Equal(Show(Physics.gravity), Show(all.sparks.force), "the sparks' force: gravity");
+        c.Same(all.spark, ((Sparks)all.sparks).sparkMaterial, "the sparks draw with the spark material");
+        c.Equal(50f, ((BlastForce)all.blastForce).blastRadius, "the blast's radius");
+        c.Equal(4000f, ((BlastForce)all.blastForce).blastForce, "the blast's force");
         if (haze)
             c.Equal(0.25f, all.heatHaze.duration, "the haze's duration");
         Fireball fire = (Fireball)all.fireball;
@@ -373,6 +385,23 @@ public static class ExplosionTests
         c.Equal(3, r.ringBurst.renderMode, "the part's render mode");
         c.True(!r.ringBurst.useCustomColours, "the alpha profile");
 
+        c.Row("sparks");
+        e = Configured(c, 1);
+        Sparks sp = (Sparks)e.sparks;
+        sp.offset = new Vector3(1, 2, 3);
+        sp.Trigger();
+        D = sp.duration;
+        A = sp.amount;
+        c.Equal(4f, D, "the preset duration, not scaled");
+        ExpectBurst(c, sp.sparkBurst, sp.colour, (float)((double)D * L / 4), (float)((double)D * L), 1, 1, (int)((double)A * 50), 0.5f, 0.25f,
+                    sp.spread, 0, k);
+        c.Equal(69f, sp.sparkBurst.count, "the float 1.4 times 50 lies below 70");
+        c.True(!sp.sparkBurst.useCustomColours, "the alpha profile");
+        Vector3 g3 = Physics.gravity;
+        c.Equal(Show(new Vector3((float)(g3.x / 3.0), (float)(g3.y / 3.0), (float)(g3.z / 3.0))), Show(sp.sparkBurst.force), "a third of gravity");
+        c.Equal(Show(Vector3.zero), Show(sp.sparkObject.transform.localPosition), "at the offset it was built with, not placed");
+        c.Same(e.spark, sp.sparkBurst.material, "the spark material");
+
         c.Row("dust wave");
         MainCamera(c);
         GameObject go = c.Make("Dust");
@@ -403,7 +432,8 @@ public static class ExplosionTests
     {
         Checks c = new Checks();
         // kind, tests the threshold
-        object[][] rows = { new object[] { 0, true }, new object[] { 3, true }, new object[] { 4, true }, new object[] { 2, false } };
+        object[][] rows = { new object[] { 0, true }, new object[] { 3, true }, new object[] { 4, true }, new object[] { 2, false },
+                            new object[] { 1, false } };
         foreach (object[] row in rows)
         {
             MainCamera(c);
@@ -470,6 +500,33 @@ public static class ExplosionTests
             c.DestroyMade();
         }
 
+        // The list chosen shows in the clip's index: one near clip, four
+        // far ones, and a first draw of at least a quarter.
+        int seed = 1;
+        for (Random.seed = seed; Random.value < 0.25f; Random.seed = ++seed)
+        {
+        }
+        Random.seed = seed;
+        float draw = Random.value;
+        AudioClip[] oneNear = { new AudioClip() };
+        AudioClip[] fourFar = { new AudioClip(), new AudioClip(), new AudioClip(), new AudioClip() };
+        foreach (float distance in new float[] { 49.9f, 50f, 50.1f, 0f })
+        {
+            c.Row("lists at distance " + distance);
+            MainCamera(c);
+            BlastSound part = c.Make("Bang").AddComponent<BlastSound>();
+            part.transform.position = new Vector3(0, 10, -20 + distance);
+            part.Create();
+            part.nearClips = oneNear;
+            part.farClips = fourFar;
+            Random.seed = seed;
+            part.Trigger();
+            c.Equal(distance < 50 ? 0 : (int)((double)draw * 4), part.clipIndex, distance < 50 ? "the near list below the far distance"
+                                                                                               : "the far list at and past it");
+            c.DestroyMade();
+        }
+        c.True((int)((double)draw * 4) > 0, "the draw tells the lists apart");
+
         c.Row("delay and threshold");
         MainCamera(c);
         BlastSound held = c.Make("Held").AddComponent<BlastSound>();
@@ -485,6 +542,12 @@ public static class ExplosionTests
         c.Equal(true, held.pending, "waits");
         c.Equal(0.5f, held.delayLeft, "its delay");
 
+        c.Row("not created yet");
+        BlastSound waiting = c.Make("Waiting").AddComponent<BlastSound>();
+        System.Reflection.MethodInfo update = typeof(BlastSound).GetMethod("Update", System.Reflection.BindingFlags.NonPublic |
+                                                                                 System.Reflection.BindingFlags.Instance);
+        c.True(Checks.Raised(() => update.Invoke(waiting, null)) == null, "an update before its source exists raises nothing");
+
         c.Row("pitch");
         float scale = Time.timeScale;
         Time.timeScale = 0.5f;
@@ -492,6 +555,48 @@ public static class ExplosionTests
         c.Equal(0.5f, held.audio.pitch, "the time scale");
         Time.timeScale = scale;
         c.DestroyMade();
+        return c.Report();
+    }
+
+    // The sparks' child spread over the controller's upward bias u: the
+    // part's spread where u is 0 or below, divided horizontally and
+    // multiplied vertically by ln u otherwise (negative between 0 and 1),
+    // and unchanged at 1, where ln u is 0; every spark then flies at a
+    // finite speed.
+    public static string TheSparksSpreadFollowsTheUpwardBiasAndStaysFiniteAtOne()
+    {
+        Checks c = new Checks();
+        float[] biases = { 0, -0.5f, 0.25f, 0.5f, 0.999f, 1, 1.0000001f, 2, 10 };
+        foreach (float u in biases)
+        {
+            c.Row("upward bias " + u.ToString("R"));
+            MainCamera(c);
+            Explosion e = NewExplosion(c, Only(1));
+            e.scale = 30;
+            e.upwardBias = u;
+            e.ApplySettings();
+            Sparks sp = (Sparks)e.sparks;
+            c.Equal(u, sp.sparkBurst.upwardBias, "the controller's bias");
+            Random.seed = 17;
+            sp.Trigger();
+            Vector3 s = sp.spread;
+            c.Equal(Show(new Vector3(155, 155, 155)), Show(s), "the part's spread at the reference scale");
+            Vector3 expected = s;
+            double l = Math.Log(u);
+            if (u > 0 && Math.Abs(l) >= 1e-6)
+                expected = new Vector3((float)(s.x / l), (float)(s.y * l), (float)(s.z / l));
+            c.Equal(Show(expected), Show(sp.sparkBurst.spread), "the child's spread");
+            if (u > 0 && u < 1)
+                c.True(sp.sparkBurst.spread.x < 0 && sp.sparkBurst.spread.y < 0, "a negative logarithm turns the signs");
+            Particle[] emitted = sp.sparkBurst.emitter.particles;
+            c.Equal(50, emitted.Length, "fifty sparks");
+            bool finite = true;
+            foreach (Particle p in emitted)
+                finite &= !float.IsNaN(p.velocity.x) && !float.IsInfinity(p.velocity.x) && !float.IsNaN(p.velocity.y) &&
+                          !float.IsInfinity(p.velocity.y) && !float.IsNaN(p.velocity.z) && !float.IsInfinity(p.velocity.z);
+            c.True(finite, "every spark's speed is finite");
+            c.DestroyMade();
+        }
         return c.Report();
     }
 

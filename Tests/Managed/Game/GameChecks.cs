@@ -71,6 +71,13 @@ public class Checks
         return go;
     }
 
+    // An object made elsewhere that Report destroys too.
+    public GameObject Keep(GameObject go)
+    {
+        made.Add(go);
+        return go;
+    }
+
     // Destroys the objects made so far.
     public void DestroyMade()
     {

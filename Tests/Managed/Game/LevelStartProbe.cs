@@ -58,6 +58,8 @@ public static class LevelStartProbe
                 bool silent = words.Length > 1 && words[1] == "silent";
                 controller.ownComponentB = silent ? null : controller.audio;
                 WaveUnit unit = Make("Unit", typeof(WaveUnit)).GetComponent<WaveUnit>();
+                // An air unit without speed: it needs no route and stays in play.
+                unit.unitType = WaveUnit.type9;
                 unit.StartCoroutine(Noted(new GoalAlarmRoutine()));
                 GameTrace.Add("alarm at " + SpawnerProbe.Since());
                 if (words.Length > 1 && words[1] == "and")

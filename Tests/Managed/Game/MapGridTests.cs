@@ -252,4 +252,65 @@ public static class MapGridTests
         c.True(Math.Abs(corner.x - 12.6725) < 1e-5 && Math.Abs(corner.y - 12.0915) < 1e-5, "centre of (19, 14): " + BoardSupport.Show(corner));
         return c.Report();
     }
+
+    // The layouts the data builder draws the levels' grounds from (the
+    // content's text, before the separator line) against the game's own
+    // maps cell by cell, and their entry and exit marks against the level
+    // drawings of the fixture (after it).
+    public static string ContentLayoutsAreTheGamesMaps(string texts)
+    {
+        Checks c = new Checks();
+        int split = texts.IndexOf("\n====\n");
+        Dictionary<int, LevelDrawing> levels = BoardSupport.ReadLayouts(texts.Substring(split + 6));
+        Dictionary<int, List<string>> drawn = new Dictionary<int, List<string>>();
+        List<string> rows = null;
+        foreach (string raw in texts.Substring(0, split).Split('\n'))
+        {
+            string line = raw.TrimEnd('\r');
+            if (line.StartsWith("#"))
+                continue;
+            if (line.StartsWith("level "))
+            {
+                rows = new List<string>();
+                drawn[int.Parse(line.Substring(6))] = rows;
+            }
+            else if (line.Length > 0 && rows != null)
+                rows.Add(line);
+        }
+        c.Equal(9, drawn.Count, "levels in the content's layouts");
+        for (int level = 1; level <= 9; ++level)
+        {
+            c.Row("level " + level);
+            if (!drawn.ContainsKey(level))
+            {
+                c.Fail("missing");
+                continue;
+            }
+            List<string> text = drawn[level];
+            c.Equal(15, text.Count, "rows");
+            if (text.Count != 15)
+                continue;
+            MapGrid grid = BoardSupport.AttachedGrid(c);
+            BoardSupport.BuildLevel(grid, level);
+            bool[,] blocked = BoardSupport.BlockedCells(grid);
+            LevelDrawing expected = levels[level];
+            for (int y = 0; y < 15; ++y)
+            {
+                string line = text[14 - y];
+                c.Equal(20, line.Length, "row " + y + "'s width");
+                for (int x = 0; x < 20 && x < line.Length; ++x)
+                {
+                    char cell = line[x];
+                    char want = blocked[x, y] ? 'X' : '.';
+                    if (x == expected.entryX && y == expected.entryY)
+                        want = 'S';
+                    else if (x == expected.exitX && y == expected.exitY)
+                        want = 'G';
+                    if (cell != want)
+                        c.Fail("cell (" + x + ", " + y + ") is '" + cell + "', the game's is '" + want + "'");
+                }
+            }
+        }
+        return c.Report();
+    }
 }

@@ -7,7 +7,7 @@ using ZorvaEngine;
 // that do not shoot.
 public static class PlacedUnitTests
 {
-    static PlacedUnit MakeUnit(Checks c, int kind)
+    internal static PlacedUnit MakeUnit(Checks c, int kind)
     {
         GameObject go = c.Make("Unit");
         GameObject turret = c.Make(PlacedUnit.turretName);
@@ -54,7 +54,7 @@ public static class PlacedUnitTests
         return c.Report();
     }
 
-    static ProjectilePool MakePool(Checks c)
+    internal static ProjectilePool MakePool(Checks c)
     {
         GameObject controllerObject = c.Make(SavedProgress.ControllerObjectName);
         GameController controller = controllerObject.AddComponent<GameController>();

@@ -57,6 +57,12 @@ public static class SpawnerProbe
         PauseToggle.paused = false;
         DistinctStatistics();
         GameConstants.spawnPosition = new Vector3(-13.2f, 1.25f, 0f);
+        // The open board's route, which every ground unit walks from its start.
+        MapGrid grid = controller.grid as MapGrid;
+        grid.AttachToController(controller);
+        grid.StartPosition = MapGrid.CellToWorld(new Vector2(0, 7));
+        grid.GoalPosition = MapGrid.CellToWorld(new Vector2(19, 7));
+        grid.FindSpawnPath(false);
         List<int> missing = new List<int>(), bare = new List<int>();
         for (int i = 1; i < parts.Length; ++i)
         {
@@ -69,6 +75,14 @@ public static class SpawnerProbe
                 continue;
             // Awake, so that the note of each clone's waking is its spawn.
             GameObject prefab = bare.Contains(kind) ? Make("Prefab" + kind) : Make("Prefab" + kind, typeof(WaveUnit), typeof(SpawnNote));
+            // The prefab lies in the scene: an air unit without speed, it
+            // needs no route and stays where it is.
+            if (!bare.Contains(kind))
+            {
+                WaveUnit still = prefab.GetComponent<WaveUnit>();
+                still.unitType = WaveUnit.type9;
+                still.speed = 0;
+            }
             typeof(WaveSpawner).GetField("kindPrefab" + kind).SetValue(spawner, prefab);
         }
         string waves = parts[0].Trim();
@@ -160,7 +174,7 @@ public static class SpawnerProbe
             WaveUnit unit = listener as WaveUnit;
             if (unit == null)
                 continue;
-            Vector3 p = unit.transform.position;
+            Vector3 p = unit.GetComponent<SpawnNote>().spawnedAt;
             lines.Add(unit.unitType + " (" + p.x.ToString("R") + ", " + p.y.ToString("R") + ", " + p.z.ToString("R") + ") health " +
                       unit.health + " speed " + unit.speed.ToString("R") + (unit.spawner == spawner ? " spawner" : " other spawner") +
                       (unit.grid == controller.grid ? " grid" : " other grid") + (unit.repathRequested ? " repath" : ""));

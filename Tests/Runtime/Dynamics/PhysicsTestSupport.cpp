@@ -26,6 +26,10 @@ void ProbeHandler(Object* receiver, int messageIndex, MessageData& data)
     HeardMessage heard{ gStep, probe.GetGameObject().GetName(), message, nullptr, Collision() };
     if (data.type == MessageIdentifier::kCollisionParameter)
         heard.record = *static_cast<Collision*>(data.GetPointer());
+    else if (data.type == MessageIdentifier::kFloatParameter)
+        heard.value = data.GetFloat();
+    else if (data.type == MessageIdentifier::kControllerColliderHitParameter)
+        heard.hit = *static_cast<ControllerHitRecord*>(data.GetPointer());
     else
         heard.other = data.GetObject<Collider>();
     HeardMessages().push_back(heard);
@@ -40,6 +44,10 @@ void InitializeProbe()
     for (MessageIdentifier* message : { &kOnCollisionEnter, &kOnCollisionStay, &kOnCollisionExit })
         RegisterMessageCallback(PhysicsMessageProbe::kClassID, *message, &ProbeHandler,
                                 MessageIdentifier::kCollisionParameter);
+    RegisterMessageCallback(PhysicsMessageProbe::kClassID, kOnJointBreak, &ProbeHandler,
+                            MessageIdentifier::kFloatParameter);
+    RegisterMessageCallback(PhysicsMessageProbe::kClassID, kOnControllerColliderHit, &ProbeHandler,
+                            MessageIdentifier::kControllerColliderHitParameter);
 }
 
 void RegisterPhysicsTestClasses()

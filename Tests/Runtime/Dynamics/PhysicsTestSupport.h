@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/ControllerHitMessage.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -25,6 +26,10 @@ struct HeardMessage
     // The other collider of a trigger message; the record of a collision one.
     Collider* other;
     Collision record;
+    // The impulse of a joint-break message.
+    float value = 0.0f;
+    // The hit of a controller-hit message (the test's maker hands records).
+    ControllerHitRecord hit = {};
 };
 
 std::vector<HeardMessage>& HeardMessages();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -512,3 +513,82 @@ TEST_F(ParticleRendererTest, VisibilityFollowsTheParticleCount)
     EXPECT_TRUE(Draw(renderer).empty());
 }
 } // namespace
+
+namespace
+{
+// The order the sorted mode defines: adjacent swaps of strictly deeper pairs.
+void ReferenceAdjacentSwapSort(std::vector<float>& depth, std::vector<int>& tag)
+{
+    size_t i = 0;
+    while (i + 1 < depth.size())
+    {
+        if (depth[i] > depth[i + 1])
+        {
+            std::swap(depth[i], depth[i + 1]);
+            std::swap(tag[i], tag[i + 1]);
+            i = i > 0 ? i - 1 : i + 1;
+        }
+        else
+            ++i;
+    }
+}
+} // namespace
+
+TEST(ParticleDepthSort, GivesTheAdjacentSwapOrderForEveryShapeOfInput)
+{
+    struct Case
+    {
+        const char* name;
+        int count;
+        std::function<float(int, unsigned&)> depth;
+    };
+    const float nan = std::nanf("");
+    const std::vector<Case> cases = {
+        {"empty", 0, [](int, unsigned&) { return 0.0f; }},
+        {"one", 1, [](int, unsigned&) { return 3.0f; }},
+        {"sorted", 500, [](int i, unsigned&) { return float(i); }},
+        {"reversed", 3000, [](int i, unsigned&) { return float(-i); }},
+        {"all equal", 2000, [](int, unsigned&) { return 1.5f; }},
+        {"shuffled with many ties", 16250,
+         [](int, unsigned& seed) {
+             seed = seed * 1664525u + 1013904223u;
+             return float((seed >> 8) % 97);
+         }},
+        {"nearly sorted", 16250,
+         [](int i, unsigned& seed) {
+             seed = seed * 1664525u + 1013904223u;
+             return float(i) + ((seed >> 8) % 7 == 0 ? -3.0f : 0.0f);
+         }},
+        {"with depths that are not numbers", 3000,
+         [nan](int i, unsigned& seed) {
+             seed = seed * 1664525u + 1013904223u;
+             return i % 41 == 7 ? nan : float((seed >> 8) % 50);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        unsigned seed = 12345u;
+        std::vector<float> depths(c.count), expectedDepths;
+        std::vector<int> expectedTags(c.count);
+        ParticleArray particles(c.count);
+        for (int i = 0; i < c.count; ++i)
+        {
+            depths[i] = c.depth(i, seed);
+            particles[i] = Particle{};
+            particles[i].size = float(i); // the particle's own tag
+            expectedTags[i] = i;
+        }
+        expectedDepths = depths;
+        ReferenceAdjacentSwapSort(expectedDepths, expectedTags);
+        SortParticlesByDepth(particles, depths.data());
+        int mismatches = 0;
+        for (int i = 0; i < c.count; ++i)
+        {
+            const bool sameDepth = std::isnan(expectedDepths[i]) ? std::isnan(depths[i]) : expectedDepths[i] == depths[i];
+            if (!sameDepth || int(particles[i].size) != expectedTags[i])
+                ++mismatches;
+        }
+        EXPECT_EQ(0, mismatches);
+    }
+}

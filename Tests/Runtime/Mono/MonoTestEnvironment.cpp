@@ -356,7 +356,7 @@ std::vector<double> InvokeProbe(MonoMethod* method, MonoObject* instance, const 
     if (exception != nullptr)
     {
         MonoObject* textException = nullptr;
-        MonoString* text = mono_object_to_string(exception, &textException);
+        MonoString* text = ScriptingObjectToString(exception, &textException);
         ADD_FAILURE() << what << " threw " << (text ? ScriptingStringToStdString(text) : "");
         return {};
     }

@@ -18,6 +18,7 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
+#include "Tests/Runtime/Mono/PhysicsSceneFixture.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
@@ -26,66 +27,6 @@ const bool gEnvironment = AddMonoTestEnvironment();
 const char kLayerError[] = "layer numbers must be between 0 and 32";
 const char kInactiveError[] =
     "Ignore collision failed. Both colliders need to be activated when calling this IgnoreCollision";
-
-// A live physics scene whose game objects scripts reach by name.
-class PhysicsSceneScriptTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(nullptr, GetPhysicsSDKIfKit());
-        ResetVirtualTime();
-        if (GetPhysicsManagerPtr() == nullptr)
-        {
-            PhysicsManager* physics = Object::Produce<PhysicsManager>();
-            physics->Reset();
-            SetManagerInContext(ManagerContext::kPhysicsManager, physics);
-        }
-        GetPhysicsManager().Reset();
-        GetPhysicsManager().PostLoad(0);
-        for (size_t i = 0; i < sizeof kKitParameters / sizeof kKitParameters[0]; ++i)
-            m_KitParameters[i] = GetPhysicsSDKIfKit()->getParameter(kKitParameters[i]);
-        TakeTrace();
-    }
-
-    void TearDown() override
-    {
-        for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
-            if (GameObject* go = dynamic_cast<GameObject*>(Object::FindInstanceInMemory(*it)))
-                DestroyGameObjectAndComponents(go);
-        // The kit's parameters outlive the manager's settings: later tests get them back.
-        for (size_t i = 0; i < sizeof kKitParameters / sizeof kKitParameters[0]; ++i)
-            GetPhysicsSDKIfKit()->setParameter(kKitParameters[i], m_KitParameters[i]);
-        GetPhysicsManager().Reset();
-        GetPhysicsManager().WorldCleared();
-    }
-
-    GameObject& Make(const char* name, const Vector3f& position, std::initializer_list<const char*> components)
-    {
-        GameObject& go = CreateGameObject(name, "Transform", nullptr);
-        m_Made.push_back(go.GetInstanceID());
-        go.QueryComponent<Transform>()->SetPosition(position);
-        for (const char* component : components)
-        {
-            std::string error;
-            EXPECT_NE(nullptr, AddComponentByName(go, component, &error)) << error;
-        }
-        return go;
-    }
-
-    void Step(int count)
-    {
-        for (int i = 0; i < count; ++i)
-            GetPhysicsManager().FixedStep();
-    }
-
-private:
-    static constexpr NxParameter kKitParameters[] = { NX_SKIN_WIDTH, NX_DEFAULT_SLEEP_LIN_VEL_SQUARED,
-                                                      NX_DEFAULT_SLEEP_ANG_VEL_SQUARED, NX_BOUNCE_THRESHOLD,
-                                                      NX_MAX_ANGULAR_VELOCITY };
-    float m_KitParameters[5] = {};
-    std::vector<int> m_Made;
-};
 
 // A ball body "First" above a wide static box "Second", and a static box
 // "Gone" off to the side.

@@ -9,6 +9,8 @@
 #include <regex>
 #include <string>
 
+#include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoUtility.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 
 namespace
@@ -171,5 +173,35 @@ TEST_F(StackTraceScriptTest, FixedTextsHaveTheirLengths)
               "WrapperMarks=27|WrapperMarks=25|WrapperMarks=29|BracketOpening=1|BracketClosing=1|LineLead=3|"
               "OffsetOpening=3|NoiseText=25|OldFilePrefix=5",
               Call("FixedTextLengths"));
+}
+
+// Native code that caught a script's exception formats it with its type,
+// message and the script's frame, as often as it likes, and goes on running
+// scripts; ToString of an ordinary object and of null too.
+TEST_F(StackTraceScriptTest, AnExceptionThatReachedNativeCodeIsFormattedWithItsFrames)
+{
+    MonoClass* klass = mono_object_get_class(m_Probe->GetInstance());
+    MonoMethod* thrower = mono_class_get_method_from_name(klass, "ThrowToCaller", 1);
+    ASSERT_NE(nullptr, thrower);
+    for (const char* text : { "first escape", "second escape" })
+    {
+        SCOPED_TRACE(text);
+        void* args[] = { CreateScriptingString(text) };
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(thrower, nullptr, args, &exception);
+        ASSERT_NE(nullptr, exception);
+        MonoObject* formatting = nullptr;
+        MonoString* formatted = ScriptingObjectToString(exception, &formatting);
+        EXPECT_EQ(nullptr, formatting);
+        EXPECT_EQ(Golden(std::string("System.InvalidOperationException: ") + text +
+                         "\n  at StackTraceProbe.ThrowToCaller (System.String text) [IL] in {file}:{to-caller} "),
+                  std::regex_replace(ScriptingStringToStdString(formatted), std::regex("\\[0x[0-9a-f]+\\]"), "[IL]"));
+    }
+    MonoObject* formatting = nullptr;
+    EXPECT_EQ("StackTraceProbe", ScriptingStringToStdString(ScriptingObjectToString(
+                                     reinterpret_cast<MonoObject*>(CreateScriptingString("StackTraceProbe")), &formatting)));
+    EXPECT_EQ(nullptr, ScriptingObjectToString(nullptr, &formatting));
+    EXPECT_EQ(nullptr, formatting);
+    EXPECT_NE("", Call("FixedTextLengths"));
 }
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationManager.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
@@ -160,8 +162,8 @@ TEST_F(DefaultContent, TheSharedAssetsCarryALoopingTurnAndABob)
 }
 
 // The explosions' shaders by the names their materials ask for, and their
-// pictures where the resources' loads look for them.
-TEST_F(DefaultContent, TheExplosionsShadersAndPicturesAreFoundByNameAndPath)
+// pictures and bangs where the resources' loads look for them.
+TEST_F(DefaultContent, TheExplosionsShadersPicturesAndBangsAreFoundByNameAndPath)
 {
     ScriptMapper* registry = m_Loaded->Get<ScriptMapper>("mainData", ManagerContext::kScriptMapper + 1);
     ASSERT_NE(nullptr, registry);
@@ -181,6 +183,23 @@ TEST_F(DefaultContent, TheExplosionsShadersAndPicturesAreFoundByNameAndPath)
         ASSERT_NE(nullptr, texture) << p.path;
         EXPECT_EQ(p.width, texture->GetDataWidth()) << p.path;
         EXPECT_EQ(p.height, texture->GetDataHeight()) << p.path;
+    }
+    // The blast sound's near and far bangs: 16-bit mono files of 0.4 and
+    // 0.7 s at 48,000 Hz, heard unpositioned.
+    const struct
+    {
+        const char* path;
+        size_t samples;
+    } bangs[] = { { "Effects/bang-near", 19200 }, { "Effects/bang-far", 33600 } };
+    for (const auto& b : bangs)
+    {
+        AudioClip* clip = dynamic_cast<AudioClip*>(resources->Load(b.path, ClassID(AudioClip)));
+        ASSERT_NE(nullptr, clip) << b.path;
+        EXPECT_FALSE(clip->Is3D()) << b.path;
+        const TypelessData& data = clip->GetAudioData();
+        ASSERT_GT(data.size(), 44u) << b.path;
+        EXPECT_EQ(0, std::memcmp(data.data(), "RIFF", 4)) << b.path;
+        EXPECT_EQ(2 * b.samples, data.size() - 44) << b.path;
     }
 }
 

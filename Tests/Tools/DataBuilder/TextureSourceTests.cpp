@@ -1,9 +1,10 @@
 // Textures the builder makes from pictures: PNG and JPEG files decoded by
-// the engine's loader and generated checkers, gradients, falloffs and frames, stored in the
+// the engine's loader and generated checkers, gradients, falloffs, frames and sheets, stored in the
 // chosen format with their mip chains and settings, and read back through
 // the engine's reader.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,18 @@ TEST(TextureSources, GeneratedPicturesInTheChosenFormat)
           // A texel beside the middle lies 0.5 * sqrt(2) of the radius 2 out; the corners beyond the circle.
           { { 1, 1, 129, 65, 0, 165 }, { 5, 2, 129, 65, 0, 165 }, { 0, 0, 0, 0, 0, 0 }, { 7, 3, 0, 0, 0, 0 },
             { 4, 1, 42, 21, 0, 53 } } },
+        { "a sheet of shapes grows a run's disc and moves its colour, and turns a run's triangle clockwise",
+          "  source = (\"sheet\", 16, 16, 2, 2, (0, 0, 0, 0), (\"disc\", 2, \"grow\", (255, 0, 0, 255), (0, 0, 255, 255)), "
+          "(\"triangle\", 2, \"turn\", (0, 255, 0, 255), (0, 255, 0, 255)))\n",
+          16, 16, kTexFormatRGBA32,
+          // Top left: a small red disc; top right: a large blue one.
+          { { 3, 12, 255, 0, 0, 255 }, { 1, 12, 0, 0, 0, 0 }, { 9, 12, 0, 0, 255, 255 }, { 8, 15, 0, 0, 0, 0 },
+            // Bottom left points up (narrow near its top); bottom right, half a turn on, points down.
+            { 3, 3, 0, 255, 0, 255 }, { 0, 3, 0, 0, 0, 0 }, { 3, 6, 0, 0, 0, 0 }, { 11, 6, 0, 255, 0, 255 },
+            { 11, 1, 0, 0, 0, 0 } } },
+        { "a sheet's cells after its last run are its background",
+          "  source = (\"sheet\", 4, 2, 2, 1, (9, 9, 9, 255), (\"square\", 1, \"none\", (1, 2, 3, 255), (1, 2, 3, 255)))\n",
+          4, 2, kTexFormatRGBA32, { { 0, 0, 1, 2, 3, 255 }, { 1, 1, 1, 2, 3, 255 }, { 2, 0, 9, 9, 9, 255 } } },
         { "an ARGB32 checker",
           "  source = (\"checker\", 2, 1, 1, (1, 2, 3, 4), (5, 6, 7, 8))\n  m_TextureFormat = 5\n",
           2, 1, kTexFormatARGB32, { { 0, 0, 1, 2, 3, 4 }, { 1, 0, 5, 6, 7, 8 } } },
@@ -203,6 +216,14 @@ TEST(TextureSources, PicturesItCannotMakeAreRefused)
         { "  source = (\"cells\", 4, 4, 0, 1)\n", "at most 256 cells" },
         { "  source = (\"radial\", 5, 4, 2, (0, 0, 0, 255), (1, 1, 1, 255))\n", "frames that divide the picture evenly" },
         { "  source = (\"radial\", 4, 4, 1, (0, 0, 0, 255))\n", "centre colour, edge colour" },
+        { "  source = (\"sheet\", 4, 4, 2, 2, (0, 0, 0, 0), (\"star\", 1, \"none\", (0, 0, 0, 255), (0, 0, 0, 255)))\n",
+          "\"disc\", \"ring\", \"square\", \"triangle\" or \"bar\"" },
+        { "  source = (\"sheet\", 4, 4, 2, 2, (0, 0, 0, 0), (\"disc\", 1, \"spin\", (0, 0, 0, 255), (0, 0, 0, 255)))\n",
+          "the variation \"grow\", \"turn\" or \"none\"" },
+        { "  source = (\"sheet\", 4, 4, 2, 2, (0, 0, 0, 0), (\"disc\", 3, \"none\", (0, 0, 0, 255), (0, 0, 0, 255)), "
+          "(\"bar\", 2, \"none\", (0, 0, 0, 255), (0, 0, 0, 255)))\n",
+          "the runs' cells at most the sheet's" },
+        { "  source = (\"sheet\", 4, 4, 2, 2, (0, 0, 0, 0))\n", "(shape, cells, variation, first colour, last colour)" },
         { "  source = 12\n", "a texture source is a file name or a generated picture" },
         { "  source = \"no-such-picture.png\"\n", "no-such-picture.png' cannot be read" },
         { "  source = \"" + images + "/cmyk.jpg\"\n", "cmyk.jpg' is neither a PNG nor a JPEG picture the engine can load" },
@@ -267,4 +288,50 @@ TEST(TextureSources, TheDefaultResourcesCarryTheSpotCookie)
     EXPECT_EQ(0, mismatches);
     EXPECT_EQ(255, RadialFalloff(32, 32, 64, 64));
     EXPECT_EQ(0, RadialFalloff(0, 0, 64, 64));
+}
+
+TEST(TextureSources, ALevelsGroundIsDrawnFromItsLayoutInTheText)
+{
+    TemporaryFolder folder;
+    const std::string layouts = folder.Path() + "/layouts.txt";
+    {
+        std::ofstream out(layouts);
+        out << "# two small layouts\nlevel 1\nXXX\nS.G\n\nlevel 12\nX.X\nSXG\n..X\n\nlevel 3\nXX\nXZ\n";
+    }
+    const std::string colours = ", (10, 0, 0, 255), (0, 20, 0, 255), (0, 0, 30, 255), (40, 40, 0, 255))\n";
+    {
+        // Level 12, two pixels a cell: its top row is the picture's top.
+        BuiltTexture built("  source = (\"layout\", \"" + layouts + "\", 12, 2" + colours);
+        ASSERT_NE(built.texture, nullptr) << built.error;
+        EXPECT_EQ(built.texture->GetDataWidth(), 6);
+        EXPECT_EQ(built.texture->GetDataHeight(), 6);
+        const struct
+        {
+            int x, y;
+            std::vector<int> rgba;
+        } pixels[] = {
+            {0, 5, {10, 0, 0, 255}}, {2, 5, {0, 20, 0, 255}},  {5, 4, {10, 0, 0, 255}}, // X . X
+            {1, 3, {0, 0, 30, 255}}, {3, 2, {10, 0, 0, 255}},  {4, 3, {40, 40, 0, 255}}, // S X G
+            {0, 0, {0, 20, 0, 255}}, {3, 1, {0, 20, 0, 255}},  {5, 0, {10, 0, 0, 255}},  // . . X
+        };
+        for (const auto& p : pixels)
+            EXPECT_EQ(built.Pixel(p.x, p.y), p.rgba) << p.x << ", " << p.y;
+    }
+    const struct
+    {
+        std::string fields, message;
+    } refused[] = {
+        {"  source = (\"layout\", \"" + layouts + "\", 2, 2" + colours, "has no layout of level 2"},
+        {"  source = (\"layout\", \"" + layouts + "\", 3, 2" + colours, "line 13: a layout row is 'X', '.', 'S' and 'G' only"},
+        {"  source = (\"layout\", \"" + folder.Path() + "/none.txt\", 1, 2" + colours, "none.txt' cannot be read"},
+        {"  source = (\"layout\", \"" + layouts + "\", 1, 0" + colours, "a generated source is"},
+        {"  source = (\"layout\", \"" + layouts + "\", 1, 2, (1, 1, 1, 255))\n", "a generated source is"},
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(c.fields);
+        BuiltTexture built(c.fields);
+        EXPECT_EQ(built.texture, nullptr);
+        EXPECT_NE(built.error.find(c.message), std::string::npos) << built.error;
+    }
 }

@@ -206,6 +206,102 @@ TEST(ArcProjectileTest, TwoLegsOfAHundredFramesEachEasingInThenDestroyed)
     Board("TearDown");
 }
 
+// The timed step, called by name after each frame: the frame's share is its
+// time x 0.7, the legs switch and end on the sum of the shares, and each
+// step turns the shot's position toward its aim point by that share.
+TEST(ArcProjectileTest, TheTimedStepTurnsByTheFramesShareAndSwitchesLegsOnTheSumOfShares)
+{
+    ResetScriptTime();
+    Board("MakeIdleArc", "4 0 0");
+    Board("GiveArcObjects", "1 1 0 0 0 0 0 0 0");
+    V3 p = { 1, 1, 0 };
+    V3 aim = { 2, 6, 0 };
+    float sum = 0;
+    bool secondLeg = false;
+    int switchFrame = 0, goneFrame = 0;
+    for (int frame = 1; frame <= 200 && goneFrame == 0; ++frame)
+    {
+        RunFrame();
+        const std::string before = Board("ArcState");
+        if (before == "gone")
+        {
+            goneFrame = frame;
+            break;
+        }
+        Board("StepArcTimed");
+        const float share = (float)((double)(float)kFrameStep * 0.7f);
+        sum = (float)((double)sum + share);
+        if (sum >= 1.0f)
+        {
+            if (!secondLeg)
+            {
+                sum = 0;
+                secondLeg = true;
+                aim = { 4, 0, 0 };
+                switchFrame = frame;
+            }
+        }
+        p = Slerp(p, aim, share);
+        const std::string state = Board("ArcState");
+        const std::vector<float> s = Floats(state);
+        ASSERT_EQ(6u, s.size()) << state;
+        EXPECT_NEAR(p.x, s[0], 1e-4f) << "frame " << frame;
+        EXPECT_NEAR(p.y, s[1], 1e-4f) << "frame " << frame;
+        EXPECT_NEAR(p.z, s[2], 1e-4f) << "frame " << frame;
+        EXPECT_EQ(secondLeg ? 1.0f : 0.0f, s[3]) << "frame " << frame;
+        EXPECT_EQ(0.0f, s[4]) << "the fixed step's fraction is left alone";
+        EXPECT_EQ(sum, s[5]) << "frame " << frame;
+    }
+    // 1 / 0.021875 = 45.7: the 46th share completes a leg.
+    EXPECT_EQ(46, switchFrame);
+    // The second leg's last step destroys the shot at the end of that frame.
+    EXPECT_EQ(2 * 46 + 1, goneFrame);
+    Board("TearDown");
+}
+
+// Follow goes 0.4 of the turn toward the second object; the orbit turns
+// about the first object's position plus half the second's, a share of
+// the turn given by the time since start, all of it from one second on.
+TEST(ArcProjectileTest, FollowAndOrbitCalledByName)
+{
+    ResetScriptTime();
+    Board("MakeIdleArc", "4 0 0");
+    Board("GiveArcObjects", "3 0 0 2 0 0 0 3 0");
+    V3 p = { 3, 0, 0 };
+    for (int call = 1; call <= 3; ++call)
+    {
+        p = Slerp(p, { 0, 3, 0 }, 0.4f);
+        const std::vector<float> s = Floats(Board("CallArc", "Follow"));
+        ASSERT_EQ(6u, s.size());
+        EXPECT_NEAR(p.x, s[0], 1e-4f) << "follow " << call;
+        EXPECT_NEAR(p.y, s[1], 1e-4f) << "follow " << call;
+        EXPECT_NEAR(0.0f, s[2], 1e-6f);
+    }
+    EXPECT_GT(Floats(Board("CallArc", "Follow"))[1], 2.9f) << "it closes in on the second object";
+    const V3 first = { 2, 0, 0 }, second = { 0, 3, 0 };
+    const V3 centre = { first.x + second.x * 0.5f, first.y + second.y * 0.5f + 0.5f, first.z + second.z * 0.5f };
+    const V3 a = { first.x - centre.x, first.y - centre.y, first.z - centre.z };
+    const V3 b = { second.x - centre.x, second.y - centre.y, second.z - centre.z };
+    for (int frames : { 0, 8, 16, 24, 40 })
+    {
+        SCOPED_TRACE(frames);
+        RunFrames(frames);
+        const float now = Floats(Board("Now"))[0];
+        const V3 turned = Slerp(a, b, now);
+        const std::vector<float> s = Floats(Board("CallArc", "Orbit"));
+        ASSERT_EQ(6u, s.size());
+        EXPECT_NEAR(centre.x + turned.x, s[0], 1e-4f) << "at " << now;
+        EXPECT_NEAR(centre.y + turned.y, s[1], 1e-4f) << "at " << now;
+        EXPECT_NEAR(0.0f, s[2], 1e-6f);
+    }
+    // Past one second the share is whole: the orbit stands on the second
+    // object's place.
+    const std::vector<float> end = Floats(Board("CallArc", "Orbit"));
+    EXPECT_NEAR(0.0f, end[0], 1e-4f);
+    EXPECT_NEAR(3.0f, end[1], 1e-4f);
+    Board("TearDown");
+}
+
 // Frames as the player runs them: the keys pressed or released this frame
 // count for this frame only.
 void RunKeyFrames(InputManager* input, int count)

@@ -3,7 +3,8 @@
 // the kinds its controller added, the burst inside the disc its particles'
 // spawn radii, sizes and speeds allow in the first frames, the floor under
 // its flash lit and fading linearly back to the unlit level, and the
-// object gone with its particles its lifetime after it fired.
+// object gone with its particles its lifetime after it fired; the boxes
+// inside the blast's radius pushed away, those outside left where they were.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,11 @@
 namespace
 {
 const int kFrames = 110;
+
+struct BoxPosition
+{
+    double x, y, z;
+};
 
 struct Grey
 {
@@ -53,6 +59,8 @@ struct ExplosionRun
     std::map<int, double> times;
     std::map<int, PNGTestImage> images;
     std::string wav;
+    // Each box's logged position by frame.
+    std::map<std::string, std::map<int, BoxPosition>> boxes;
 };
 
 Grey At(const PNGTestImage& image, int x, int y)
@@ -83,7 +91,13 @@ const ExplosionRun& Scene(const std::string& api)
         double time = 0;
         if (!(in >> frame >> what >> at >> time))
             continue;
-        if (what == "alive")
+        if (what == "box")
+        {
+            BoxPosition p{ time, 0, 0 };
+            if (in >> p.y >> p.z)
+                run.boxes[at][frame] = p;
+        }
+        else if (what == "alive")
             run.times[frame] = time;
         else if (what == "fired")
         {
@@ -120,7 +134,8 @@ TEST_P(ExplosionPlayerTest, TheControllerAddsItsSwitchedOnKindsAndTheHazeOnlyWit
     EXPECT_EQ(0, run.firedAt);
     ASSERT_NE(-1, run.effects);
     // The scene's own flash and bang first, then the added kinds in the controller's order.
-    EXPECT_EQ(std::string("LightFlash,BlastSound,Fireball,SmokeCloud,ShockRing,GlowFlash") + (run.effects == 1 ? ",HeatHaze" : ""), run.parts);
+    EXPECT_EQ(std::string("LightFlash,BlastSound,Fireball,SmokeCloud,Sparks,ShockRing,GlowFlash,BlastForce") + (run.effects == 1 ? ",HeatHaze" : ""),
+              run.parts);
     if (std::string(GetParam()) == "2")
         EXPECT_EQ(1, run.effects) << "the ES 2.0 device runs image effects";
 }
@@ -223,6 +238,87 @@ TEST_P(ExplosionPlayerTest, TheBangStartsInTheFrameOfTheBurstWithANearClip)
     EXPECT_GT(std::max(low, high), 0.1) << "a near clip";
     EXPECT_LT(std::min(low, high), 0.02) << "only one of them";
     EXPECT_LT(far, 0.02) << "not the far clip";
+}
+
+// Where a box's centre shows, from the camera 16 units above the floor:
+// x to the right, z up the screen.
+void Project(const BoxPosition& p, double* sx, double* sy)
+{
+    const double ppu = PixelsPerUnit(16 - p.y);
+    *sx = 160 + p.x * ppu;
+    *sy = 240 - p.z * ppu;
+}
+
+// The centre of the pixels darker than half the unlit floor within a
+// square of `half` pixels around (x, y), and their count.
+int DarkCentre(const PNGTestImage& image, int unlit, double x, double y, int half, double* cx, double* cy)
+{
+    int n = 0;
+    double sx = 0, sy = 0;
+    for (int py = std::max(0, (int)y - half); py < std::min(image.height, (int)y + half); ++py)
+        for (int px = std::max(0, (int)x - half); px < std::min(image.width, (int)x + half); ++px)
+            if (At(image, px, py).Max() < unlit / 2)
+            {
+                ++n;
+                sx += px + 0.5;
+                sy += py + 0.5;
+            }
+    *cx = n ? sx / n : 0;
+    *cy = n ? sy / n : 0;
+    return n;
+}
+
+TEST_P(ExplosionPlayerTest, TheBoxesInsideTheBlastRadiusArePushedAwayAndThoseOutsideStay)
+{
+    const ExplosionRun& run = Scene(GetParam());
+    ASSERT_EQ((size_t)kFrames, run.images.size()) << run.run.Describe();
+    ASSERT_EQ(4u, run.boxes.size()) << run.run.Describe();
+    const int unlit = At(run.images.at(1), 10, 10).Max();
+    for (const auto& box : run.boxes)
+    {
+        SCOPED_TRACE(box.first);
+        const std::map<int, BoxPosition>& at = box.second;
+        for (int frame = 1; frame <= kFrames; ++frame)
+            ASSERT_TRUE(at.count(frame)) << "frame " << frame;
+        const BoxPosition start = at.at(1);
+        const bool inside = std::fabs(start.x) < 2;
+        // Pushed from the burst at (0, 1, 0) along the line to its nearest
+        // face: out along x, never up, down or sideways.
+        double last = std::fabs(start.x);
+        for (int frame = 2; frame <= kFrames; ++frame)
+        {
+            const BoxPosition p = at.at(frame);
+            if (inside)
+            {
+                EXPECT_GT(std::fabs(p.x), last) << "moving away, frame " << frame;
+                EXPECT_NEAR(1, p.y, 1e-3) << "frame " << frame;
+                EXPECT_NEAR(0, p.z, 1e-3) << "frame " << frame;
+                last = std::fabs(p.x);
+            }
+            else
+            {
+                EXPECT_EQ(start.x, p.x) << "untouched, frame " << frame;
+                EXPECT_EQ(start.y, p.y) << "untouched, frame " << frame;
+                EXPECT_EQ(start.z, p.z) << "untouched, frame " << frame;
+            }
+        }
+        if (inside)
+            EXPECT_GT(last - std::fabs(start.x), 0.5) << "pushed well away";
+        // In the last frames, with the burst gone, each box shows where it
+        // was logged; a pushed one farther out than it started.
+        for (int frame = kFrames - 5; frame <= kFrames; ++frame)
+        {
+            double x = 0, y = 0, cx = 0, cy = 0, x0 = 0, y0 = 0;
+            Project(at.at(frame), &x, &y);
+            Project(start, &x0, &y0);
+            const int dark = DarkCentre(run.images.at(frame), unlit, x, y, 20, &cx, &cy);
+            EXPECT_GT(dark, 150) << "the box is seen, frame " << frame;
+            EXPECT_NEAR(x, cx, 3) << "frame " << frame;
+            EXPECT_NEAR(y, cy, 3) << "frame " << frame;
+            if (inside)
+                EXPECT_GT(std::fabs(cx - 160), std::fabs(x0 - 160) + 10) << "farther out than it started, frame " << frame;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ExplosionPlayerTest, ::testing::Values("2", "1"));

@@ -14,6 +14,9 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Math/MathUtility.h"
 #include "Runtime/Filters/Particles/ParticleAnimator.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -30,8 +33,9 @@ namespace
 {
 const bool gEnvironment = AddGameScriptTestEnvironment();
 
-const char* const kScriptClasses[] = { "Explosion", "ParticleBurst", "Fireball", "SmokeCloud", "ShockRing",      "GlowFlash",
-                                       "LightFlash", "HeatHaze",      "DustWave", "RecordingPart", "EffectPartProbe" };
+const char* const kScriptClasses[] = { "Explosion", "ParticleBurst", "Fireball", "SmokeCloud",    "ShockRing",      "GlowFlash", "Sparks",
+                                       "LightFlash", "HeatHaze",      "DustWave", "RecordingPart", "EffectPartProbe", "BlastForce",
+                                       "DebrisBurst", "PushCounter" };
 
 template<class T> T* ByID(double instanceID)
 {
@@ -43,7 +47,8 @@ enum Field
 {
     kScale, kCount, kAmount, kSpread, kUpwardBias, kRandomRotation, kMinSize, kSizeRange, kDuration, kEnergyRange,
     kLifeFactor, kSpawnRadius, kAngularVelocity, kWorldSpace, kDelayMin, kDelayMax, kEasedGrowth, kIntensity,
-    kLifetime, kAutoTrigger, kStartTime, kArmed, kMinAmount, kColour,
+    kLifetime, kAutoTrigger, kStartTime, kArmed, kMinAmount, kColour, kBlastRadius, kBlastForce, kPieceCount,
+    kThrowRadius, kMinScale, kMaxScale,
 };
 
 // The script random calls as the engine draws them.
@@ -114,6 +119,15 @@ protected:
     {
         ShaderAssetTest::SetUp();
         ResetScriptTime();
+        // The sparks read gravity, the blast finds bodies in the physics scene.
+        if (GetPhysicsManagerPtr() == nullptr)
+        {
+            PhysicsManager* physics = Object::Produce<PhysicsManager>();
+            physics->Reset();
+            SetManagerInContext(ManagerContext::kPhysicsManager, physics);
+        }
+        GetPhysicsManager().Reset();
+        GetPhysicsManager().PostLoad(0);
         // The kinds are added by class name, which needs their script assets.
         for (const char* name : kScriptClasses)
             GetTestScript(name);
@@ -125,6 +139,8 @@ protected:
     {
         DestroyTestGameObject(m_Burst);
         TakeGameTrace();
+        GetPhysicsManager().Reset();
+        GetPhysicsManager().WorldCleared();
         ShaderAssetTest::TearDown();
     }
     // A burst on its own object at `at`, with the probe beside it.
@@ -209,6 +225,31 @@ TEST_F(ExplosionTest, EachConfigureWritesItsTableIntoTheChildBursts)
 TEST_F(ExplosionTest, ThresholdsAndTheArmedFlagHoldTheCompositesBack)
 {
     EXPECT_EQ("", CallGameScript("ExplosionTests", "ThresholdsAndTheArmedFlagHoldTheCompositesBack"));
+}
+
+TEST_F(ExplosionTest, TheSparksSpreadFollowsTheUpwardBiasAndStaysFiniteAtABiasOfOne)
+{
+    EXPECT_EQ("", CallGameScript("ExplosionTests", "TheSparksSpreadFollowsTheUpwardBiasAndStaysFiniteAtOne"));
+}
+
+TEST_F(ExplosionTest, TheBlastTakesItsPresetAndWaitsForItsThresholdArmedFlagAndDelay)
+{
+    EXPECT_EQ("", CallGameScript("BlastPartTests", "TheBlastTakesItsPresetAndChecksItsThresholdArmedFlagAndDelay"));
+}
+
+TEST_F(ExplosionTest, TheBlastFindsTheBodiesInItsFullRadiusAtAnyScale)
+{
+    EXPECT_EQ("", CallGameScript("BlastPartTests", "TheBlastFindsTheBodiesInItsFullRadiusAtAnyScale"));
+}
+
+TEST_F(ExplosionTest, TheBlastAttachesItsPrefabOnceAndStopsAtABodyAlreadyBurning)
+{
+    EXPECT_EQ("", CallGameScript("BlastPartTests", "TheBlastAttachesItsPrefabOnceAndStopsAtABodyAlreadyBurning"));
+}
+
+TEST_F(ExplosionTest, TheDebrisThrowsItsPiecesAsItsDrawsSay)
+{
+    EXPECT_EQ("", CallGameScript("BlastPartTests", "TheDebrisThrowsItsPiecesAsItsDrawsSay"));
 }
 
 TEST_F(ExplosionTest, TheFireballPicksItsSmokeAtRandomOnlyWhenForcedOrEmpty)
@@ -459,6 +500,130 @@ TEST_F(ExplosionTest, TheLifetimeCountsFromAFiringOnly)
         EXPECT_EQ(c.destroyed, gone);
         if (!gone)
             DestroyTestGameObject(boom);
+    }
+}
+// ---------------------------------------------------------------- the blast and the debris, read natively
+
+// A box body with its collider at p.
+GameObject& NewBox(const Vector3f& p)
+{
+    GameObject& go = CreateGameObject("Box", "Transform", nullptr);
+    go.QueryComponent<Transform>()->SetPosition(p);
+    std::string error;
+    EXPECT_NE(nullptr, AddComponentByName(go, "Rigidbody", &error)) << error;
+    EXPECT_NE(nullptr, AddComponentByName(go, "BoxCollider", &error)) << error;
+    return go;
+}
+
+TEST_F(ExplosionTest, TheBlastPushesTheBodiesInItsScaledRadiusAsTheEngineWould)
+{
+    GetPhysicsManager().SetGravity(Vector3f(0, 0, 0));
+    const Vector3f centre(1, 2, 3);
+    // Inside the scaled radius, inside only the full one, outside both.
+    const Vector3f offsets[] = { Vector3f(2, 0, 0), Vector3f(0, 6, 0), Vector3f(0, 0, 14) };
+    const struct
+    {
+        const char* what;
+        float scale, bias;
+        bool controller;
+    } cases[] = {
+        { "scale 1", 1, 0, false },
+        { "a third of the scale", (float)(1 / 3.0), 0, false },
+        { "an upward bias of one half", 1, 0.5f, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GameObject* blast = NewActiveGameObject("Blast");
+        blast->QueryComponent<Transform>()->SetPosition(centre);
+        if (c.controller)
+        {
+            blast->Deactivate(0);
+            AddTestScript(*blast, "Explosion");
+        }
+        AddTestScript(*blast, "BlastForce");
+        MonoBehaviour* probe = AddTestScript(*blast, "EffectPartProbe");
+        if (c.controller)
+        {
+            CallProbe("BlastPartTests", "QuietController", { (double)blast->GetInstanceID(), c.bias });
+            blast->Activate();
+        }
+        CallScriptProbe(*probe, "Set", { kScale, c.scale, kBlastRadius, 10, kBlastForce, 100 });
+        std::vector<GameObject*> pushed;
+        for (const Vector3f& offset : offsets)
+            pushed.push_back(&NewBox(centre + offset));
+        CallScriptProbe(*probe, "Trigger", {});
+        GetPhysicsManager().FixedStep();
+        std::vector<Vector3f> got;
+        for (GameObject* box : pushed)
+        {
+            got.push_back(box->QueryComponent<Rigidbody>()->GetVelocity());
+            DestroyTestGameObject(box);
+        }
+        DestroyTestGameObject(blast);
+        GetPhysicsManager().WorldCleared();
+
+        // The same bodies pushed by the engine with the arguments the part
+        // should pass: the force and its radius scaled, the overlap not.
+        std::vector<GameObject*> model;
+        for (const Vector3f& offset : offsets)
+            model.push_back(&NewBox(centre + offset));
+        for (size_t i = 0; i < 2; ++i)
+            model[i]->QueryComponent<Rigidbody>()->AddExplosionForce((float)(100.0 * c.scale), centre, (float)(10.0 * c.scale),
+                                                                     (float)(4.0 * c.bias * c.scale));
+        GetPhysicsManager().FixedStep();
+        for (size_t i = 0; i < model.size(); ++i)
+        {
+            SCOPED_TRACE("body " + std::to_string(i));
+            EXPECT_EQ(model[i]->QueryComponent<Rigidbody>()->GetVelocity(), got[i]);
+            DestroyTestGameObject(model[i]);
+        }
+        GetPhysicsManager().WorldCleared();
+        EXPECT_GT(Magnitude(got[0]), 0.1f) << "the near body pushed";
+        EXPECT_EQ(c.scale < 1, Magnitude(got[1]) == 0) << "the second body only within the unscaled force radius";
+        EXPECT_EQ(Vector3f(0, 0, 0), got[2]) << "the far body untouched";
+    }
+}
+
+TEST_F(ExplosionTest, DebrisPiecesGoTheirLifeAfterTheThrow)
+{
+    const struct
+    {
+        float duration, lifeFactor;
+    } cases[] = { { 0.2f, 1.5f }, { 0.5f, 0.5f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.duration) + " x " + std::to_string(c.lifeFactor));
+        GameObject* debris = NewActiveGameObject("Debris");
+        AddTestScript(*debris, "DebrisBurst");
+        MonoBehaviour* probe = AddTestScript(*debris, "EffectPartProbe");
+        CallScriptProbe(*probe, "Set", { kDuration, c.duration, kLifeFactor, c.lifeFactor, kPieceCount, 3, kThrowRadius, 1 });
+        const int prefab = (int)CallScriptProbe(*probe, "DebrisPrefab", {})[0];
+        RunFrame();
+        CallScriptProbe(*probe, "Trigger", {});
+        const double thrown = GetTimeManager().GetCurTime();
+        const std::vector<double> pieces = CallScriptProbe(*probe, "Pieces", {});
+        ASSERT_EQ(3u, pieces.size());
+        const double life = (float)((double)c.duration * c.lifeFactor);
+        bool gone = false;
+        for (int frame = 0; frame < 60 && !gone; ++frame)
+        {
+            RunFrame();
+            const double now = GetTimeManager().GetCurTime();
+            int alive = 0;
+            for (double id : pieces)
+                alive += Object::FindInstanceInMemory((int)id) != nullptr ? 1 : 0;
+            gone = alive == 0;
+            if (now < thrown + life - 1e-6)
+                EXPECT_EQ(3, alive) << "at " << now - thrown;
+            else if (now >= thrown + life + kFrameStep)
+                EXPECT_EQ(0, alive) << "at " << now - thrown;
+        }
+        EXPECT_TRUE(gone);
+        EXPECT_NE(nullptr, Object::FindInstanceInMemory(prefab)) << "the prefab stays";
+        DestroyTestGameObject(debris);
+        if (GameObject* left = dynamic_cast<GameObject*>(Object::FindInstanceInMemory(prefab)))
+            DestroyTestGameObject(left);
     }
 }
 } // namespace

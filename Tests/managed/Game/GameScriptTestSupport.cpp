@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "Platform/Foundation/SimulatedDevice.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "PlatformDependent/iPhonePlayer/EngineEntry.h"
+#include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -38,7 +42,7 @@ std::string Call(const char* className, const char* methodName, const std::strin
     if (exception != nullptr)
     {
         MonoObject* textException = nullptr;
-        MonoString* text = mono_object_to_string(exception, &textException);
+        MonoString* text = ScriptingObjectToString(exception, &textException);
         return "threw " + (text ? ScriptingStringToStdString(text) : std::string());
     }
     return result ? ScriptingStringToStdString(reinterpret_cast<MonoString*>(result)) : std::string("no answer");
@@ -53,6 +57,30 @@ std::string CallGameScript(const char* className, const char* methodName)
 std::string CallGameScript(const char* className, const char* methodName, const std::string& argument)
 {
     return Call(className, methodName, &argument);
+}
+
+bool WriteDeviceStore(const std::string& home, const std::vector<std::pair<std::string, int>>& integers,
+                      const std::vector<std::pair<std::string, std::string>>& texts)
+{
+    InstallDevicePlatform();
+    SimulatedDevice::Get().SetHomeFolder(home);
+    ResetStandardUserDefaultsForTests();
+    UserDefaults& store = UserDefaults::Standard();
+    for (const auto& entry : integers)
+        store.SetObject(entry.first, DefaultsValue::Integer('i', entry.second));
+    for (const auto& entry : texts)
+        store.SetObject(entry.first, DefaultsValue::String(entry.second));
+    return store.Synchronize();
+}
+
+void RegisterBoardTags()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    RegisterTag(kFirstUserTag + 40, "Enemy");
+    RegisterTag(kFirstUserTag + 41, "Shot");
+    registered = true;
 }
 
 std::string TakeGameTrace()

@@ -38,6 +38,13 @@ TEST(LevelMapsTest, EachLayoutBlocksExactlyItsDrawnWallsLeavesOnlyEntryAndExitOn
     EXPECT_EQ("", GridTestOnLayouts("LayoutsBlockExactlyTheDrawnWalls"));
 }
 
+TEST(LevelMapsTest, TheContentsLayoutTextIsTheGamesMapsWithTheirEntriesAndExits)
+{
+    std::string content;
+    ASSERT_TRUE(ReadWholeFile(AppendPathName(ZORVA_CONTENT_DIR, "Levels/Layouts.txt"), content));
+    EXPECT_EQ("", CallGameScript("MapGridTests", "ContentLayoutsAreTheGamesMaps", content + "\n====\n" + Layouts()));
+}
+
 TEST(MapGridTest, EachLevelsStoredFirstRouteIsAShortestSideStepWalkFromTheEntryCentreToTheExitCentre)
 {
     EXPECT_EQ("", GridTestOnLayouts("EachLevelsFirstRouteIsAShortestWalkOverFreeCells"));

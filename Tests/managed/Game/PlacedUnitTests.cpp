@@ -18,3 +18,31 @@ TEST(FireRoutineTest, OneShotLaunchesFromTheMuzzleSetsTheKindsIntervalInBothMode
     EXPECT_EQ("", CallGameScript("PlacedUnitTests", "OneShotLaunchesFromTheMuzzleAndSetsTheNextInterval"));
 }
 }
+
+namespace
+{
+TEST(FireRoutineTest, EveryCodeFrom10To29ShootsWaitsAndEndsInBothSpeeds)
+{
+    EXPECT_EQ("", CallGameScript("FireRoutineTests", "EveryCodeFrom10To29ShootsWaitsAndEndsInBothSpeeds"));
+}
+
+TEST(FireRoutineTest, TheAimTurnsFromFiveDegreesResetsInTheMinusXBandAndMendsAHalfTurnAboutY)
+{
+    EXPECT_EQ("", CallGameScript("FireRoutineTests", "TheAimTurnsFromFiveDegreesResetsInTheBandAndMendsAHalfTurnAboutY"));
+}
+
+TEST(FireRoutineTest, KindsWithRecoilJumpBackStepHomeAndKeepTheirFirstRestPosition)
+{
+    EXPECT_EQ("", CallGameScript("FireRoutineTests", "KindsWithRecoilJumpBackStepHomeAndKeepTheirFirstRestPosition"));
+}
+
+TEST(FireRoutineTest, ARecoilKeepsItsSetWhenTheKindChangesMidway)
+{
+    EXPECT_EQ("", CallGameScript("FireRoutineTests", "ARecoilKeepsItsSetWhenTheKindChangesMidway"));
+}
+
+TEST(FireRoutineTest, TheFlashIsNotKeptAMissingMuzzleStopsBeforeTheLaunchAndResetRaises)
+{
+    EXPECT_EQ("", CallGameScript("FireRoutineTests", "TheFlashTheMissingMuzzleAndTheEnumeratorsEnds"));
+}
+}

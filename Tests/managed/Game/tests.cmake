@@ -6,6 +6,8 @@ include(${CMAKE_SOURCE_DIR}/Tests/Runtime/Mono/tests.cmake)
 include(${CMAKE_SOURCE_DIR}/cmake/ZorvaGameFixtures.cmake)
 add_dependencies(${TEST_TARGET} zorva_game_test_scripts zorva_game_fixture_bundles)
 target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Classes/Main/PlayerTestSupport.cpp)
+# The touch buttons' tests feed touches through the simulated device.
+target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Runtime/Mono/DeviceInputFixture.cpp)
 target_link_libraries(${TEST_TARGET} PRIVATE zorva_databuilder)
 set(player_program "")
 if(TARGET zorva-player)
@@ -26,7 +28,8 @@ target_compile_definitions(${TEST_TARGET} PRIVATE
 # The showcase panel's passes run with the game skin of the default game's
 # built-in resources.
 add_dependencies(${TEST_TARGET} zorva_default_bundle)
-target_compile_definitions(${TEST_TARGET} PRIVATE ZORVA_DEFAULT_BUNDLE_DIR="${ZORVA_DEFAULT_BUNDLE_DIR}")
+target_compile_definitions(${TEST_TARGET} PRIVATE ZORVA_DEFAULT_BUNDLE_DIR="${ZORVA_DEFAULT_BUNDLE_DIR}"
+  ZORVA_CONTENT_DIR="${CMAKE_SOURCE_DIR}/Content")
 target_sources(${TEST_TARGET} PRIVATE
   ${CMAKE_SOURCE_DIR}/Tests/Runtime/ExportGenerated/GUI/GUITestResources.cpp
   ${CMAKE_SOURCE_DIR}/Tests/Runtime/ExportGenerated/GUI/GUIScriptTestSupport.cpp)

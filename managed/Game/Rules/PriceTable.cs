@@ -78,6 +78,13 @@ public static class PriceTable
         GameState.moneyThisWave += SellValueOf(kind);
     }
 
+    // The bounty of a wave-unit type, 0 for a type without one.
+    public static int BountyOf(int unitType)
+    {
+        int bounty = Lookup(bountyTypes, bounties, unitType, 0);
+        return bounty < 0 ? 0 : bounty;
+    }
+
     // Every kill counts; only a type with a bounty pays.
     public static void AwardKill(int unitType)
     {

@@ -19,9 +19,16 @@ public class FireRoutine : IEnumerator<object>
     Vector3 offset;
     Vector3 direction;
     Vector3 flatDirection;
-    Vector3 recoilPosition;
-    float t;
-    Vector3 stepPoint;
+    // Each recoil kind has its own set.
+    Vector3 recoilPosition16;
+    float t16;
+    Vector3 stepPoint16;
+    Vector3 recoilPosition17;
+    float t17;
+    Vector3 stepPoint17;
+    Vector3 recoilPosition18;
+    float t18;
+    Vector3 stepPoint18;
     int state;
     readonly Vector3 targetPositionAtStart;
 #pragma warning restore 414
@@ -29,7 +36,12 @@ public class FireRoutine : IEnumerator<object>
     public static readonly string muzzleName = "Muzzle";
     // Below this many degrees off its target the turret is not turned.
     public static readonly float turnThreshold = 5.0f;
-    public static readonly float recoilDistance = 5.0f;
+    // The recoil goes back a fifth of the turret's unit x axis.
+    public static readonly float recoilDivisor = 5.0f;
+    public static readonly float recoilFirstWait = 0.01f;
+    public static readonly float recoilStepWait = 0.02f;
+    public static readonly float recoilStep = 0.3f;
+    public static readonly Vector3 flashEuler = new Vector3(0, 0, 180);
 
     public FireRoutine(PlacedUnit unit, GameObject targetObject, Vector3 position)
     {
@@ -54,101 +66,126 @@ public class FireRoutine : IEnumerator<object>
         throw new NotSupportedException();
     }
 
-    static bool Recoils(int kind)
+    public static bool Recoils(int kind)
     {
         return kind == 16 || kind == 17 || kind == 18;
     }
 
-    static bool PlainShot(int kind)
+    public static bool PlainShot(int kind)
     {
         return (kind >= 11 && kind <= 15) || (kind >= 19 && kind <= 28);
     }
 
-    float ShotTime(int kind)
+    // Kinds 19 to 25 hand their target to the projectile.
+    public static bool AimsProjectile(int kind)
+    {
+        return kind >= 19 && kind <= 25;
+    }
+
+    // Kinds 11 to 15 and 26 to 28 end on the short wait, the others on the long one.
+    public static bool EndsOnShortWait(int kind)
+    {
+        return (kind >= 11 && kind <= 15) || (kind >= 26 && kind <= 28);
+    }
+
+    public static float ShotTime(int kind)
     {
         return (float)((double)UnitBalance.shotTimes[kind - PlacedUnit.kind11] * PlacedUnit.shotTimeFactor);
     }
 
-    ProjectilePool Pool()
+    static ProjectilePool Pool()
     {
         return (ProjectilePool)GameController.Instance.ownComponentA;
     }
 
+    // The resume points: 1 and 2 for kind 16's recoil, 3 and 4 for 17's, 5
+    // and 6 for 18's, so that a recoil keeps the set its shot began with; 9
+    // the final wait.
     public bool MoveNext()
     {
-        int kind = owner.kind;
         Transform turret = owner.turret;
-        switch (state)
+        if (state == 0)
+            return FirstStep(owner.kind, turret);
+        if (state >= 1 && state <= 6)
         {
-            case 0:
+            int kind = 16 + (state - 1) / 2;
+            if ((state - 1) % 2 == 0)
             {
-                if (kind != 19 && kind != 20)
-                {
-                    offset = targetPosition - turret.position;
-                    direction = offset.normalized;
-                    float angle = Vector3.AngleDegrees(turret.worldAxisX, direction);
-                    if (!(angle < turnThreshold))
-                    {
-                        flatDirection = new Vector3(direction.x, direction.y, 0);
-                        if (direction.x > -1.05f && direction.x < -0.95f)
-                            turret.localEulerAngles = new Vector3(0, 0, 0);
-                        else
-                            turret.worldAxisX = flatDirection;
-                    }
-                    PlacedUnit.FixUpsideDown(turret);
-                }
-                muzzle = owner.transform.Find(muzzleName);
-                if (owner.muzzleFlashPrefab != null)
-                    ShowFlash();
-                if (PlainShot(kind))
-                {
-                    GameObject aimed = kind >= 19 && kind <= 25 ? target : null;
-                    Pool().Fire(kind, muzzle.position, turret.worldAxisX, aimed);
-                    owner.shotInterval = ShotTime(kind);
-                    bool shortWait = (kind >= 11 && kind <= 15) || kind >= 26;
-                    current = new WaitForSeconds(shortWait ? owner.shortWait : owner.longWait);
-                    state = 9;
-                    return true;
-                }
-                if (Recoils(kind))
-                {
-                    Pool().Fire(kind, muzzle.position, turret.worldAxisX, null);
-                    if (owner.resetPosition == PlacedUnit.unsetPosition)
-                        owner.resetPosition = turret.position;
-                    recoilPosition = turret.position - turret.worldAxisX.normalized / recoilDistance;
-                    current = new WaitForSeconds(0.01f);
-                    state = 1;
-                    return true;
-                }
-                state = -1;
-                return false;
+                turret.position = GetRecoilPosition(kind);
+                SetT(kind, 0);
+                return RecoilStep(kind, turret);
             }
-            case 1:
-                turret.position = recoilPosition;
-                t = 0;
-                return RecoilStep(turret);
-            case 2:
-                stepPoint = Vector3.Lerp(recoilPosition, owner.resetPosition, t);
-                turret.position = stepPoint;
-                t = t + 0.3f;
-                return RecoilStep(turret);
-            case 9:
-            default:
-                state = -1;
-                return false;
+            Vector3 point = Vector3.Lerp(GetRecoilPosition(kind), owner.currentPosition, GetT(kind));
+            SetStepPoint(kind, point);
+            turret.position = point;
+            SetT(kind, GetT(kind) + recoilStep);
+            return RecoilStep(kind, turret);
         }
+        state = -1;
+        return false;
     }
 
-    bool RecoilStep(Transform turret)
+    bool FirstStep(int kind, Transform turret)
     {
-        if (t < 1.0f)
+        if (kind != 19 && kind != 20)
+            Aim(turret);
+        muzzle = owner.transform.Find(muzzleName);
+        if (owner.muzzleFlashPrefab != null)
+            ShowFlash();
+        if (PlainShot(kind))
         {
-            current = new WaitForSeconds(0.02f);
-            state = 2;
+            Pool().Fire(kind, muzzle.position, turret.worldAxisX, AimsProjectile(kind) ? target : null);
+            owner.shotInterval = ShotTime(kind);
+            current = new WaitForSeconds(EndsOnShortWait(kind) ? owner.shortWait : owner.longWait);
+            state = 9;
             return true;
         }
-        turret.position = owner.resetPosition;
-        owner.shotInterval = ShotTime(owner.kind);
+        if (Recoils(kind))
+        {
+            Pool().Fire(kind, muzzle.position, turret.worldAxisX, null);
+            // The rest position is taken on the first recoil shot only.
+            if (Vector3.ApproximatelyEqual(owner.currentPosition, owner.resetPosition))
+                owner.currentPosition = turret.position;
+            SetRecoilPosition(kind, turret.position - turret.worldAxisX.normalized / recoilDivisor);
+            current = new WaitForSeconds(recoilFirstWait);
+            state = 1 + 2 * (kind - 16);
+            return true;
+        }
+        state = -1;
+        return false;
+    }
+
+    void Aim(Transform turret)
+    {
+        offset = targetPosition - turret.position;
+        direction = offset.normalized;
+        float angle = Vector3.AngleDegrees(turret.worldAxisX, direction);
+        if (!(angle < turnThreshold))
+        {
+            // Almost straight along -x: the turret's own rest rotation.
+            if (direction.x > -1.05f && direction.x < -0.95f)
+            {
+                turret.localEulerAngles = new Vector3(0, 0, 0);
+            }
+            else
+            {
+                flatDirection = new Vector3(direction.x, direction.y, 0);
+                turret.worldAxisX = flatDirection;
+            }
+        }
+        PlacedUnit.FixUpsideDown(turret);
+    }
+
+    bool RecoilStep(int kind, Transform turret)
+    {
+        if (GetT(kind) < 1.0f)
+        {
+            current = new WaitForSeconds(recoilStepWait);
+            state = 2 + 2 * (kind - 16);
+            return true;
+        }
+        turret.position = owner.currentPosition;
+        owner.shotInterval = ShotTime(kind);
         current = new WaitForSeconds(owner.longWait);
         state = 9;
         return true;
@@ -157,6 +194,47 @@ public class FireRoutine : IEnumerator<object>
     // The flash is not kept: it ends itself.
     void ShowFlash()
     {
-        ZorvaEngine.Object.Instantiate(owner.muzzleFlashPrefab, muzzle.position, Quaternion.FromEulerDegrees(0, 0, 180));
+        ZorvaEngine.Object.Instantiate(owner.muzzleFlashPrefab, muzzle.position,
+            Quaternion.FromEulerDegrees(flashEuler.x, flashEuler.y, flashEuler.z));
+    }
+
+    Vector3 GetRecoilPosition(int kind)
+    {
+        return kind == 16 ? recoilPosition16 : kind == 17 ? recoilPosition17 : recoilPosition18;
+    }
+
+    void SetRecoilPosition(int kind, Vector3 value)
+    {
+        if (kind == 16)
+            recoilPosition16 = value;
+        else if (kind == 17)
+            recoilPosition17 = value;
+        else
+            recoilPosition18 = value;
+    }
+
+    float GetT(int kind)
+    {
+        return kind == 16 ? t16 : kind == 17 ? t17 : t18;
+    }
+
+    void SetT(int kind, float value)
+    {
+        if (kind == 16)
+            t16 = value;
+        else if (kind == 17)
+            t17 = value;
+        else
+            t18 = value;
+    }
+
+    void SetStepPoint(int kind, Vector3 value)
+    {
+        if (kind == 16)
+            stepPoint16 = value;
+        else if (kind == 17)
+            stepPoint17 = value;
+        else
+            stepPoint18 = value;
     }
 }

@@ -1,0 +1,46 @@
+#pragma once
+// What the game's player tests read in the PNG frames a run writes: the
+// frames by number, and colours compared within what a 16-bit frame buffer
+// keeps of them.
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "Tests/Support/PNGTestReader.h"
+
+struct FramePixel
+{
+    int r, g, b;
+};
+
+inline bool NearColour(const FramePixel& a, const FramePixel& b, int tolerance = 8)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+inline std::string ShowColour(const FramePixel& p)
+{
+    return "(" + std::to_string(p.r) + ", " + std::to_string(p.g) + ", " + std::to_string(p.b) + ")";
+}
+
+inline FramePixel PixelOf(const PNGTestImage& image, int x, int y)
+{
+    const uint8_t* p = &image.pixels[(size_t(y) * image.width + size_t(x)) * image.channels];
+    return { p[0], p[1], p[2] };
+}
+
+// Frames 1 to count of a --frames-out folder that could be read.
+inline std::map<int, PNGTestImage> ReadFrames(const std::string& folder, int count)
+{
+    std::map<int, PNGTestImage> images;
+    for (int frame = 1; frame <= count; ++frame)
+    {
+        char file[32];
+        std::snprintf(file, sizeof file, "/frame-%06d.png", frame);
+        PNGTestImage image;
+        if (ReadPNGForTest(folder + file, image))
+            images[frame] = image;
+    }
+    return images;
+}

@@ -1,0 +1,33 @@
+using ZorvaEngine;
+
+// The button that calls the next wave early; it hides itself once used,
+// and a hidden one does nothing.
+public class NextWaveButton : MonoBehaviour
+{
+    [System.NonSerialized] public GameController controller;
+    [System.NonSerialized] public RaycastHit[] hits;
+    [System.NonSerialized] public bool pressed;
+    [System.NonSerialized] public bool released;
+
+    void Update()
+    {
+        Ray ray = new Ray();
+        if (TouchCheck.ToggleTouched(this, ref pressed, ref released, ref ray, out hits))
+            CallNextWave();
+    }
+
+    // The level controller hands itself over once it is set up.
+    public void SetController(GameController owner)
+    {
+        controller = owner;
+    }
+
+    public void CallNextWave()
+    {
+        if (!renderer.enabled)
+            return;
+        ((MapGrid)controller.grid).FindSpawnPath(false);
+        controller.readyForNextWave = true;
+        renderer.enabled = false;
+    }
+}

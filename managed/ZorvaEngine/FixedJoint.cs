@@ -1,0 +1,10 @@
+namespace ZorvaEngine
+{
+    // Holds two bodies (or a body and the world) as one.
+    public sealed class FixedJoint : Joint
+    {
+        public FixedJoint()
+        {
+        }
+    }
+}

@@ -1,0 +1,10 @@
+namespace ZorvaEngine
+{
+    // Keeps two bodies within a distance range, on a spring.
+    public partial class SpringJoint : Joint
+    {
+        public SpringJoint()
+        {
+        }
+    }
+}
