@@ -428,6 +428,22 @@ class ProjectDescriptionsTest(unittest.TestCase):
         for name in ("Animation", "AnimationClip", "AnimationCurve", "AnimationEvent", "AnimationState"):
             self.assertIn("ZorvaEngine." + name, complete)
 
+    def test_the_physics_file_binds_the_queries_bodies_colliders_and_materials_completely(self):
+        descriptions = os.path.join(self.ROOT, "Runtime", "ExportGenerated", "Descriptions")
+        implementations = os.path.join(self.ROOT, "Runtime", "ExportGenerated", "iPhonePlayer-armv7")
+        files = sorted(os.path.splitext(n)[0] for n in os.listdir(implementations) if n.endswith(".cpp"))
+        bindings = generator.Bindings(descriptions, files, implementations)
+        expected = {"Physics": 27, "RaycastHit": 1, "Rigidbody": 62, "ConstantForce": 8, "Collider": 12,
+                    "BoxCollider": 4, "SphereCollider": 4, "CapsuleCollider": 8, "MeshCollider": 6,
+                    "RaycastCollider": 4, "PhysicMaterial": 17}
+        bound = {d.name: d for d in bindings.descriptions if d.name in expected}
+        complete = generator.summary(bindings.table, bindings.descriptions).split("(", 1)[1].rstrip(")").split(", ")
+        for name, count in expected.items():
+            with self.subTest(name):
+                self.assertEqual(count, len(bound[name].entries))
+                self.assertEqual("Physics", bound[name].file)
+                self.assertIn("ZorvaEngine." + name, complete)
+
 
 if __name__ == "__main__":
     unittest.main()
