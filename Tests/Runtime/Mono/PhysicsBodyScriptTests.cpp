@@ -322,11 +322,20 @@ TEST_F(PhysicsBodyScriptTest, PointVelocitiesBoundsMovesAndDensity)
     // A unit box of density 5 weighs 5.
     CallProbe("PhysicsBodyProbe", "Act", { kBody, 2, 5 });
     EXPECT_NEAR(5.0f, Body().GetMass(), 1e-4f);
-    // A plain body is placed at once.
+    // A plain body is placed at once, and turned.
     Still();
     CallProbe("PhysicsBodyProbe", "Act", { kBody, 3, 0, 2, 0 });
+    const double s = std::sqrt(0.5);
+    CallProbe("PhysicsBodyProbe", "Act", { kBody, 4, 0, s, 0, s });
     Step(1);
     ExpectNear({ 0, 2, 0 }, Vec(Body().GetPosition()), 1e-4);
+    const Quaternionf turned = Body().GetRotation();
+    ExpectNear({ 0, s, 0, s }, { turned.x, turned.y, turned.z, turned.w }, 1e-4);
+    // A kinematic body is there after the step.
+    Body().SetIsKinematic(true);
+    CallProbe("PhysicsBodyProbe", "Act", { kBody, 3, 1, 2, 0 });
+    Step(1);
+    ExpectNear({ 1, 2, 0 }, Vec(Body().GetPosition()), 1e-4);
 }
 
 TEST_F(PhysicsBodyScriptTest, SweepsMoveTheBodysShapesAndReportTheWall)
