@@ -89,6 +89,32 @@ public static class PhysicsTexCoordProbe
         return new double[0];
     }
 
+    static string Named(Component c)
+    {
+        return c == null ? "null" : c.GetType().Name + ":" + c.gameObject.name;
+    }
+
+    static string Accessors(RaycastHit hit)
+    {
+        string rb = null, tr = null;
+        string raised = Trace.Raised(() => { rb = Named(hit.attachedRigidbody); tr = Named(hit.transform); });
+        Vector2 t = hit.textureCoord;
+        return "rb=" + rb + " tr=" + tr + " raised=" + raised + " uv=" + t.x + "," + t.y + " lightmap=" +
+               Trace.Raised(() => { var l = hit.lightmapCoord; });
+    }
+
+    // A hit on "Crate" (a box on a body, at x = 10) read, then read again
+    // once the box collider is destroyed; both traced.
+    public static double[] HitThenDestroy(double[] unused)
+    {
+        RaycastHit hit;
+        Physics.Raycast(new Vector3(10, 0.5f, 0), new Vector3(0, 0, 1), out hit);
+        Trace.Add(Accessors(hit));
+        ZorvaEngine.Object.DestroyImmediate(hit.collider);
+        Trace.Add(Accessors(hit));
+        return new double[0];
+    }
+
     // The quad and its mesh gone, for the next test.
     public static double[] Forget(double[] unused)
     {

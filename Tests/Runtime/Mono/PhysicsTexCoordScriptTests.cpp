@@ -75,4 +75,12 @@ TEST_F(PhysicsTexCoordScriptTest, PrimitivesNewRecordsAndFacesPastTheTrianglesRe
     CallProbe("PhysicsTexCoordProbe", "Shrink", {});
     EXPECT_EQ((std::vector<double>{ 0, 0, 0, 0, 0, 0, 0, 0 }), CallProbe("PhysicsTexCoordProbe", "Again", {}));
 }
+TEST_F(PhysicsTexCoordScriptTest, AHitsBodyAndTransformFollowItsColliderAndAreNullOnceItIsGone)
+{
+    Make("Crate", Vector3f(10, 0.5f, 5), { "BoxCollider", "Rigidbody" });
+    CallProbe("PhysicsTexCoordProbe", "HitThenDestroy", {});
+    EXPECT_EQ("rb=Rigidbody:Crate tr=Transform:Crate raised=none uv=0,0 lightmap=none|"
+              "rb=null tr=null raised=none uv=0,0 lightmap=NullReferenceException()",
+              TakeTrace());
+}
 } // namespace
