@@ -67,6 +67,19 @@ GameObject& Box(std::vector<GameObject*>& made, const Vector3f& at, const Vector
     return go;
 }
 
+struct SweepWithout final : btCollisionWorld::ClosestConvexResultCallback
+{
+    SweepWithout(const btVector3& from, const btVector3& to, const btCollisionObject* self)
+        : btCollisionWorld::ClosestConvexResultCallback(from, to), m_Self(self)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        return static_cast<const btCollisionObject*>(proxy->m_clientObject) != m_Self;
+    }
+    const btCollisionObject* m_Self;
+};
+
 // Each controller walks in its own lane: a step it climbs, a wall it slides
 // along, a slope; walking back and forth so that every frame touches something.
 void BM_ControllerMoves(benchmark::State& state)
@@ -99,9 +112,13 @@ void BM_ControllerMoves(benchmark::State& state)
         moveAll();
 
     // The reference: the same number of sweeps of the same capsule from each
-    // controller's place, over the kit's own world.
+    // controller's place, over the kit's own world, its own actor left out
+    // as the kit leaves it out.
     btDiscreteDynamicsWorld& world = kitparts::SceneWorld(*GetPhysicsScene());
     btCapsuleShape capsule(0.4f + 0.08f, 2.0f - 0.8f);
+    std::vector<const btCollisionObject*> selves;
+    for (CharacterController* c : controllers)
+        selves.push_back(&kitparts::ActorBody(*c->GetKitController()->getActor()));
     std::vector<uint32_t> sweeps(controllers.size());
     std::vector<btVector3> places(controllers.size());
     long allocations = 0;
@@ -125,7 +142,7 @@ void BM_ControllerMoves(benchmark::State& state)
                 for (uint32_t s = 0; s < sweeps[i]; ++s)
                 {
                     const btVector3 motion = s % 3 == 1 ? btVector3(0.06f, 0, 0.02f) : btVector3(0, -0.3f, 0);
-                    btCollisionWorld::ClosestConvexResultCallback result(places[i], places[i] + motion);
+                    SweepWithout result(places[i], places[i] + motion, selves[i]);
                     world.convexSweepTest(&capsule, btTransform(btQuaternion::getIdentity(), places[i]),
                                           btTransform(btQuaternion::getIdentity(), places[i] + motion), result);
                     benchmark::DoNotOptimize(result.m_closestHitFraction);
@@ -167,6 +184,9 @@ struct BulletChain
         {
             btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &linkShape, inertia);
             info.m_startWorldTransform.setOrigin(btVector3(0, 12 - 0.5f * i, 0));
+            // Neither chain ever sleeps: both keep swinging.
+            info.m_linearSleepingThreshold = 0;
+            info.m_angularSleepingThreshold = 0;
             bodies.push_back(std::make_unique<btRigidBody>(info));
             world.addRigidBody(bodies.back().get());
             // Anchored at the link's top, limited like the character joints.
@@ -214,6 +234,8 @@ void BM_CharacterChain(benchmark::State& state)
         if (previous != nullptr)
             joint->SetConnectedBody(previous->GetInstanceID());
         previous = link.QueryComponent<Rigidbody>();
+        previous->SetSleepVelocity(0);
+        previous->SetSleepAngularVelocity(0);
         made.push_back(&link);
     }
     previous->AddForce(Vector3f(2, 0, 0), 1);
@@ -222,6 +244,12 @@ void BM_CharacterChain(benchmark::State& state)
         state, "vs_bullet", sidebyside::kMeasuredOverReference, [&] { Engine().FixedStep(); },
         [&] { bullet.world.stepSimulation(kStep, 0, kStep); });
     state.counters["joints"] = GetPhysicsScene()->getNbJoints();
+    state.counters["iterations"] = GetPhysicsManager().GetSolverIterationCount();
+    int awake = 0;
+    for (auto& body : bullet.bodies)
+        awake += body->isActive() ? 1 : 0;
+    state.counters["bullet_awake"] = awake;
+    state.counters["engine_awake"] = previous->IsSleeping() ? 0 : 1;
     for (auto it = made.rbegin(); it != made.rend(); ++it)
         DestroyGameObjectHierarchy(**it);
     Engine().WorldCleared();
