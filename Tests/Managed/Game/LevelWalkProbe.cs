@@ -5,7 +5,8 @@ using ZorvaEngine;
 // The level walk scene's start object and witness: begins the level as the
 // level scene's start object does (resumed when the device home holds one
 // in progress), then logs the grid's route once it has one (as cells),
-// where every walking unit stands on each fifteenth frame, how many walk,
+// where every walking unit stands on each fifteenth frame with its type and
+// the lower-left corner of the sheet frame its quad shows, how many walk,
 // each escape (the running wave's count of lost lives), and each change of the lives the
 // HUD shows and of the level's mode (a won or lost end), each with the
 // frame number.
@@ -56,7 +57,8 @@ public class LevelWalkProbe : MonoBehaviour
             foreach (WaveUnit unit in WaveUnit.allUnits)
             {
                 Vector3 p = unit.transform.position;
-                Debug.Log("LevelWalk: frame " + frames + " unit " + R(p.x) + " " + R(p.y));
+                Vector2 uv = unit.quad == null ? WaveUnit.noFrame : unit.quad.lowerLeftUV;
+                Debug.Log("LevelWalk: frame " + frames + " unit " + unit.unitType + " " + R(p.x) + " " + R(p.y) + " " + R(uv.x) + " " + R(uv.y));
             }
         }
         if (WaveUnit.allUnits.Count != walking)

@@ -1,11 +1,12 @@
 // A fresh level 9 played without defence in the player program
 // (Tests/Fixtures/Game/LevelWalkScene.bundle.txt): after the countdown the
 // first wave's units walk the grid's route from the entry to the exit; in
-// the PNG frames each unit's red is where the probe's logged position
-// projects it and no red lies off the route's cells; each unit that walks
+// the PNG frames each unit's quad shows the sheet cell of its type's row and
+// its walking direction where the probe's logged position projects it, and
+// no sheet colour lies off the route's cells; each unit that walks
 // off the board costs a life, which the HUD shows; the first escape sounds
 // the goal alarm in the --audio-out WAV; two runs of the same device give
-// the same log and frames, and the ES 1.1 device the same log and units.
+// the same log and frames, and the ES 1.1 device the same log and the units where they are logged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,9 +70,31 @@ RGB At(const PNGTestImage& image, int x, int y)
     return { p[0], p[1], p[2] };
 }
 
-bool IsRed(RGB c)
+// The units' sheet, top row first, as the scene lists its cells.
+const RGB kSheet[16] = { { 0, 255, 0 },     { 0, 0, 255 },     { 255, 255, 0 },   { 255, 0, 255 },
+                         { 0, 255, 255 },   { 255, 128, 0 },   { 128, 0, 255 },   { 0, 128, 0 },
+                         { 0, 0, 128 },     { 128, 128, 0 },   { 128, 0, 128 },   { 0, 128, 128 },
+                         { 255, 128, 128 }, { 128, 255, 128 }, { 128, 128, 255 }, { 255, 255, 128 } };
+
+bool Near(RGB c, RGB want)
 {
-    return c.r > 200 && c.g < 60 && c.b < 60;
+    return std::abs(c.r - want.r) < 24 && std::abs(c.g - want.g) < 24 && std::abs(c.b - want.b) < 24;
+}
+
+// The sheet cell of a frame's lower-left uv: v counts rows up from the
+// bottom, the sheet lists them from the top.
+RGB CellOf(float u, float v)
+{
+    const int column = (int)std::lround(u * 4), rowFromBottom = (int)std::lround(v * 4);
+    return kSheet[(3 - rowFromBottom) * 4 + column];
+}
+
+bool IsSheetColour(RGB c)
+{
+    for (const RGB& cell : kSheet)
+        if (Near(c, cell))
+            return true;
+    return false;
 }
 
 // The board position on screen: 16 pixels a unit about the centre.
@@ -104,6 +127,7 @@ TEST(LevelWalkPlayerTest, TheFirstWaveWalksTheRouteAndEachEscapeCostsALifeTheFir
     // The route as cells, and the units' logged places by frame.
     std::set<std::pair<int, int>> route;
     std::map<int, std::vector<std::pair<double, double>>> places;
+    std::map<int, std::vector<std::pair<float, float>>> frames;  // each unit's sheet frame
     std::vector<std::pair<int, int>> lives;  // lives, frame
     std::string waveStart;
     for (const std::string& line : first.lines)
@@ -119,11 +143,25 @@ TEST(LevelWalkPlayerTest, TheFirstWaveWalksTheRouteAndEachEscapeCostsALifeTheFir
         }
         else if (word == "frame")
         {
-            int frame = 0;
+            int frame = 0, type = 0;
             std::string unit;
             double x = 0, y = 0;
-            in >> frame >> unit >> x >> y;
+            float u = 0, v = 0;
+            in >> frame >> unit >> type >> x >> y >> u >> v;
             places[frame].push_back({ x, y });
+            frames[frame].push_back({ u, v });
+            // The quad shows its type's row: types 1, 14 and 5 the second
+            // from the bottom, 6, 2 and 3 the bottom one.
+            if (type == 1)
+            {
+                EXPECT_EQ(0.25f, v) << line;
+            }
+            if (type == 6)
+            {
+                EXPECT_EQ(0.0f, v) << line;
+            }
+            // The open field's route runs to the right: the first column.
+            EXPECT_EQ(0.0f, u) << line;
         }
         else if (word == "lives")
         {
@@ -166,22 +204,32 @@ TEST(LevelWalkPlayerTest, TheFirstWaveWalksTheRouteAndEachEscapeCostsALifeTheFir
         PNGTestImage image;
         ASSERT_TRUE(ReadPNGForTest(first.framesDir + "/" + first.frameFiles[index], image));
         ASSERT_EQ(320, image.width);
-        for (const auto& p : frame.second)
+        for (size_t k = 0; k < frame.second.size(); ++k)
         {
+            const auto& p = frame.second[k];
             const int x = (int)ScreenX(p.first), y = (int)ScreenY(p.second);
             if (x < 4 || x >= 316)
                 continue;
             ++checkedUnits;
-            EXPECT_TRUE(IsRed(At(image, x, y))) << "frame " << frame.first << " unit at " << p.first << "," << p.second;
+            const RGB want = CellOf(frames[frame.first][k].first, frames[frame.first][k].second);
+            const RGB got = At(image, x, y);
+            EXPECT_TRUE(Near(got, want)) << "frame " << frame.first << " unit at " << p.first << "," << p.second << ": " << got.r << ","
+                                         << got.g << "," << got.b;
         }
-        // The HUD's texts sit at the top, far above row 8.
+        // The HUD's texts sit at the top, far above row 8. A unit's quad
+        // (1.5 x 2.115) may reach past its cell by its own half size.
         for (int y = 0; y < 400; ++y)
             for (int x = 0; x < image.width; ++x)
-                if (IsRed(At(image, x, y)))
+                if (IsSheetColour(At(image, x, y)))
                 {
                     const double bx = (x + 0.5 - 160) / 16, by = (y + 0.5 - 240) / 16;
-                    EXPECT_TRUE(route.count({ ColumnAt(bx), RowAt(by) })) << "red off the route at " << x << "," << y << " in frame "
-                                                                          << frame.first;
+                    bool onRoute = false;
+                    for (const auto& cell : route)
+                    {
+                        const double cx = (cell.first + 0.5) * kCellWidth - kOffsetX, cy = (cell.second + 0.5) * kCellHeight - kOffsetY;
+                        onRoute = onRoute || (std::fabs(bx - cx) <= kCellWidth / 2 + 0.75 && std::fabs(by - cy) <= kCellHeight / 2 + 1.06);
+                    }
+                    EXPECT_TRUE(onRoute) << "a unit's colour off the route at " << x << "," << y << " in frame " << frame.first;
                 }
     }
     EXPECT_GT(checkedUnits, 10);
@@ -250,7 +298,7 @@ TEST(LevelWalkPlayerTest, TheFirstWaveWalksTheRouteAndEachEscapeCostsALifeTheFir
             if (x < 4 || x >= 316)
                 continue;
             ++seen;
-            EXPECT_TRUE(IsRed(At(image, x, y))) << "frame " << frame.first << " unit at " << p.first << "," << p.second;
+            EXPECT_TRUE(IsSheetColour(At(image, x, y))) << "frame " << frame.first << " unit at " << p.first << "," << p.second;
         }
     }
     EXPECT_EQ(checkedUnits, seen);
