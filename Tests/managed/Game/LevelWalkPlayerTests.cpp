@@ -71,7 +71,7 @@ RGB At(const PNGTestImage& image, int x, int y)
 }
 
 // The units' sheet, top row first, as the scene lists its cells.
-const RGB kSheet[16] = { { 0, 255, 0 },     { 0, 0, 255 },     { 255, 255, 0 },   { 255, 0, 255 },
+const RGB kSheet[16] = { { 0, 255, 0 },     { 0, 0, 255 },     { 255, 255, 0 },   { 0, 64, 255 },
                          { 0, 255, 255 },   { 255, 128, 0 },   { 128, 0, 255 },   { 0, 128, 0 },
                          { 0, 0, 128 },     { 128, 128, 0 },   { 128, 0, 128 },   { 0, 128, 128 },
                          { 255, 128, 128 }, { 128, 255, 128 }, { 128, 128, 255 }, { 255, 255, 128 } };
@@ -108,6 +108,16 @@ double ScreenY(double y)
     return 240 + 16 * y;
 }
 
+// The rest of a logged route line: its cells as "column,row" words.
+std::vector<std::pair<int, int>> RouteCells(std::istringstream& in)
+{
+    std::vector<std::pair<int, int>> cells;
+    std::string cell;
+    while (in >> cell)
+        cells.push_back({ std::atoi(cell.c_str()), std::atoi(cell.c_str() + cell.find(',') + 1) });
+    return cells;
+}
+
 int ColumnAt(double x)
 {
     return (int)std::floor((x + kOffsetX) / kCellWidth);
@@ -137,9 +147,8 @@ TEST(LevelWalkPlayerTest, TheFirstWaveWalksTheRouteAndEachEscapeCostsALifeTheFir
         in >> word;
         if (word == "route")
         {
-            std::string cell;
-            while (in >> cell)
-                route.insert({ std::atoi(cell.c_str()), std::atoi(cell.c_str() + cell.find(',') + 1) });
+            for (const auto& cell : RouteCells(in))
+                route.insert(cell);
         }
         else if (word == "frame")
         {
@@ -304,13 +313,13 @@ TEST(LevelWalkPlayerTest, TheFirstWaveWalksTheRouteAndEachEscapeCostsALifeTheFir
     EXPECT_EQ(checkedUnits, seen);
 }
 
-// A level 9 left in progress in the device home with these lives at this
-// wave, on the easy difficulty.
-void WriteSavedLevel(const std::string& home, int lives, int wavesDone)
+// A level (9 unless given) left in progress in the device home with these
+// lives at this wave, on the easy difficulty.
+void WriteSavedLevel(const std::string& home, int lives, int wavesDone, int level = 9)
 {
     ASSERT_TRUE(WriteDeviceStore(home, { { "progress.lives", lives }, { "progress.funds", 500 }, { "progress.score", 0 },
                                          { "progress.wavesDone", wavesDone }, { "progress.inProgress", 1 },
-                                         { "progress.unlockedLevels", 9 }, { "progress.level", 9 }, { "progress.mode", 1 } }));
+                                         { "progress.unlockedLevels", 9 }, { "progress.level", level }, { "progress.mode", 1 } }));
 }
 
 // The frame of the first logged line that starts with the text, or -1.
@@ -379,5 +388,66 @@ TEST(LevelWalkPlayerTest, ResumedAtTheLastWaveWithLivesLeftTheLevelEndsWonAtThat
     ASSERT_TRUE(ReadStoreFile(folder.Sub("WonHome") + "/Library/Preferences/com.zorva.game.prefs", stored, error)) << error;
     EXPECT_EQ(60 - units, stored["progress.lives"].integer) << "every unit of the wave escaped";
     EXPECT_EQ(0, stored["progress.inProgress"].integer);
+}
+
+// Level 8's winding route resumed at its first wave: every logged unit
+// stands on a route cell and its quad shows the sheet column of the way it
+// walks there, so several columns in turn; the frames show each unit's
+// cell colour where it is logged.
+TEST(LevelWalkPlayerTest, OnLevel8sWindingRouteEachUnitShowsTheFrameOfTheWayItWalks)
+{
+    PlayerTestFolder folder;
+    WriteSavedLevel(folder.Sub("WindingHome"), 20, 0, 8);
+    WalkRun run = RunLevel(folder, "Winding", "2", "45");
+    ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
+    std::vector<std::pair<int, int>> route;
+    std::set<float> columns;
+    int checked = 0;
+    for (const std::string& line : run.lines)
+    {
+        std::istringstream in(line);
+        std::string word;
+        in >> word;
+        if (word == "route")
+        {
+            route = RouteCells(in);
+            continue;
+        }
+        if (word != "frame")
+            continue;
+        int frame = 0, type = 0;
+        std::string unit;
+        double x = 0, y = 0;
+        float u = 0, v = 0;
+        in >> frame >> unit >> type >> x >> y >> u >> v;
+        ASSERT_FALSE(route.empty());
+        // The segment the unit is on: between the waypoints whose cells hold
+        // it and the next; the frame follows that step (the last true of
+        // right, left, up, down).
+        const int column = ColumnAt(x), row = RowAt(y);
+        size_t at = route.size();
+        for (size_t i = 0; i < route.size(); ++i)
+            if (route[i].first == column && route[i].second == row)
+                at = i;
+        ASSERT_LT(at, route.size()) << "off the route: " << line;
+        columns.insert(u);
+        if (at + 1 < route.size())
+        {
+            const int dx = route[at + 1].first - route[at].first, dy = route[at + 1].second - route[at].second;
+            // A unit entering this cell may still show the step it came by.
+            const int pdx = at > 0 ? route[at].first - route[at - 1].first : dx, pdy = at > 0 ? route[at].second - route[at - 1].second : dy;
+            auto frameOf = [](int sx, int sy) { return sy < 0 ? 0.25f : sy > 0 ? 0.75f : sx < 0 ? 0.5f : 0.0f; };
+            EXPECT_TRUE(u == frameOf(dx, dy) || u == frameOf(pdx, pdy)) << line;
+        }
+        PNGTestImage image;
+        ASSERT_TRUE(ReadPNGForTest(run.framesDir + "/" + run.frameFiles[frame / kEvery - 1], image));
+        const int px = (int)ScreenX(x), py = (int)ScreenY(y);
+        if (px < 4 || px >= 316)
+            continue;
+        ++checked;
+        EXPECT_TRUE(Near(At(image, px, py), CellOf(u, v))) << line;
+    }
+    EXPECT_GE(columns.size(), 3u) << "the route turns";
+    EXPECT_GT(checked, 10);
 }
 }
