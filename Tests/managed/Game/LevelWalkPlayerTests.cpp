@@ -315,11 +315,11 @@ TEST(LevelWalkPlayerTest, TheFirstWaveWalksTheRouteAndEachEscapeCostsALifeTheFir
 
 // A level (9 unless given) left in progress in the device home with these
 // lives at this wave, on the easy difficulty.
-void WriteSavedLevel(const std::string& home, int lives, int wavesDone, int level = 9)
+void WriteSavedLevel(const std::string& home, int lives, int wavesDone, int level = 9, int unlocked = 9)
 {
     ASSERT_TRUE(WriteDeviceStore(home, { { "progress.lives", lives }, { "progress.funds", 500 }, { "progress.score", 0 },
                                          { "progress.wavesDone", wavesDone }, { "progress.inProgress", 1 },
-                                         { "progress.unlockedLevels", 9 }, { "progress.level", level }, { "progress.mode", 1 } }));
+                                         { "progress.unlockedLevels", unlocked }, { "progress.level", level }, { "progress.mode", 1 } }));
 }
 
 // The frame of the first logged line that starts with the text, or -1.
@@ -362,32 +362,44 @@ TEST(LevelWalkPlayerTest, WithOneLifeLeftTheFirstEscapeEndsTheLevelLost)
 
 // Resumed at the last of its 30 waves with lives to spare, the level ends
 // won when that wave's units are all done, and asks for the result level;
-// the store keeps the lives its escapes left.
+// the store keeps the lives its escapes left. Winning the highest unlocked
+// level opens the next one, unless it is the last.
 TEST(LevelWalkPlayerTest, ResumedAtTheLastWaveWithLivesLeftTheLevelEndsWonAtThatWavesEnd)
 {
-    PlayerTestFolder folder;
-    WriteSavedLevel(folder.Sub("WonHome"), 60, 29);
-    WalkRun run = RunLevel(folder, "Won", "2", "60");
-    ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
-    const std::vector<std::string> starts = LoggedAfterPrefix(run.run, "Wave spawner: wave 29 starts with ");
-    ASSERT_EQ(1u, starts.size()) << run.run.Describe();
-    const int units = std::atoi(starts[0].c_str());
-    const int end = FrameOf(run.lines, "mode levelWon");
-    ASSERT_GT(end, 450) << run.run.Describe();
-    for (const std::string& line : run.lines)
+    const struct
     {
-        if (line.compare(0, 8, "escaped ") == 0)
+        int level, unlockedBefore, unlockedAfter;
+    } rows[] = { { 9, 9, 9 }, { 8, 8, 9 } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE("level " + std::to_string(row.level));
+        PlayerTestFolder folder;
+        WriteSavedLevel(folder.Sub("WonHome"), 60, 29, row.level, row.unlockedBefore);
+        WalkRun run = RunLevel(folder, "Won", "2", "75");
+        ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
+        const std::vector<std::string> starts = LoggedAfterPrefix(run.run, "Wave spawner: wave 29 starts with ");
+        ASSERT_EQ(1u, starts.size()) << run.run.Describe();
+        const int units = std::atoi(starts[0].c_str());
+        const int end = FrameOf(run.lines, "mode levelWon");
+        ASSERT_GT(end, 450) << run.run.Describe();
+        for (const std::string& line : run.lines)
         {
-            EXPECT_LE(std::atoi(line.c_str() + line.find(" at frame ") + 10), end) << line;
+            if (line.compare(0, 8, "escaped ") == 0)
+            {
+                EXPECT_LE(std::atoi(line.c_str() + line.find(" at frame ") + 10), end) << line;
+            }
         }
+        const std::string won = "mode levelWon at frame " + std::to_string(end) + " unlocked " + std::to_string(row.unlockedAfter);
+        EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), won), run.lines.end()) << won;
+        EXPECT_EQ(-1, FrameOf(run.lines, "mode levelLost")) << "never lost";
+        EXPECT_NE(std::string::npos, (run.run.out + run.run.err).find(kNotInBuild));
+        std::map<std::string, StoredValue> stored;
+        std::string error;
+        ASSERT_TRUE(ReadStoreFile(folder.Sub("WonHome") + "/Library/Preferences/com.zorva.game.prefs", stored, error)) << error;
+        EXPECT_EQ(60 - units, stored["progress.lives"].integer) << "every unit of the wave escaped";
+        EXPECT_EQ(0, stored["progress.inProgress"].integer);
+        EXPECT_EQ(row.unlockedAfter, stored["progress.unlockedLevels"].integer);
     }
-    EXPECT_EQ(-1, FrameOf(run.lines, "mode levelLost")) << "never lost";
-    EXPECT_NE(std::string::npos, (run.run.out + run.run.err).find(kNotInBuild));
-    std::map<std::string, StoredValue> stored;
-    std::string error;
-    ASSERT_TRUE(ReadStoreFile(folder.Sub("WonHome") + "/Library/Preferences/com.zorva.game.prefs", stored, error)) << error;
-    EXPECT_EQ(60 - units, stored["progress.lives"].integer) << "every unit of the wave escaped";
-    EXPECT_EQ(0, stored["progress.inProgress"].integer);
 }
 
 // Level 8's winding route resumed at its first wave: every logged unit
