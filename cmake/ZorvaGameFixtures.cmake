@@ -18,8 +18,9 @@
 #                                 LevelDefend (level 9 with two units),
 #                                 MenuTaps (the menus' ten scenes),
 #                                 ScrollScreen, QuadSheet, Explosion,
-#                                 ResultsWon, ResultsLost and BoardShot,
-#                                 built on that folder
+#                                 ResultsWon, ResultsLost, BoardShot and the
+#                                 two levels of QuadCache, built on that
+#                                 folder
 #   zorva_game_fixture_bundles    the target that writes them
 include(${CMAKE_SOURCE_DIR}/managed/ZorvaManaged.cmake)
 if(NOT TARGET zorva_game_test_scripts)
@@ -64,15 +65,15 @@ if(NOT TARGET zorva_game_test_scripts)
   endif()
   set(bundles "")
   foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText PointerBoard LevelPlay BoardPlay LevelEnd LevelWalk LevelDefend BoardShot
-                MenuTaps ScrollScreen BoardTouch)
+                MenuTaps ScrollScreen BoardTouch QuadCache)
     set(bundle ${ZORVA_GAME_FIXTURE_BUNDLES_DIR}/${scene})
     set(descriptions ${common_descriptions} ${fixtures}/Game/${scene}Scene.bundle.txt)
     # The scenes with an effect pool carry the effect sheet it draws on.
     if(scene MATCHES "^(LevelPlay|BoardPlay|BoardShot|LevelEnd)$")
       list(APPEND descriptions ${fixtures}/Game/EffectSheet.bundle.txt)
     endif()
-    # The settings scenes are two levels.
-    if(scene STREQUAL "SettingsCarry")
+    # The settings scenes and the batch cache's are two levels.
+    if(scene MATCHES "^(SettingsCarry|QuadCache)$")
       list(TRANSFORM descriptions REPLACE ".*/Player/SettingsManagers\\.bundle\\.txt$" "${fixtures}/Game/TwoLevelManagers.bundle.txt")
     endif()
     # The defended level has tags for its enemies and shots.

@@ -53,9 +53,9 @@ struct ControllerSweep final : btCollisionWorld::ConvexResultCallback
         if (actor == nullptr || actor->readActorFlag(NX_AF_DISABLE_COLLISION))
             return 1.0f;
         const int index = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : 0;
-        if (index < 0 || static_cast<uint32_t>(index) >= actor->getNbShapes())
+        NxShape* hit = kitparts::ChildShape(*actor, index);
+        if (hit == nullptr)
             return 1.0f;
-        NxShape* hit = actor->getShapes()[index];
         if ((hit->getFlags() & NX_TRIGGER_ENABLE) != 0 || hit->getGroup() >= 32 ||
             ((activeGroups >> hit->getGroup()) & 1u) == 0)
             return 1.0f;

@@ -226,7 +226,8 @@ void Collider::FinalizeCreate(NxShapeDesc& desc, bool setMaterial, const Rigidbo
         m_Shape = body->GetActor()->createShape(desc);
         if (m_Shape == nullptr)
             return;
-        if (m_IsTrigger || GetClassID() == ClassID(RaycastCollider))
+        // Triggers, ray colliders and wheels carry no mass.
+        if (m_IsTrigger || GetClassID() == ClassID(RaycastCollider) || GetClassID() == ClassID(WheelCollider))
             return;
         if (body->GetAutomaticMassDistribution())
             body->GetActor()->updateMassFromShapes(0.0f, body->GetActor()->getMass());

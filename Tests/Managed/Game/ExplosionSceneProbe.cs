@@ -2,12 +2,18 @@ using System;
 using System.Collections.Generic;
 using ZorvaEngine;
 
-// The explosion scene's probe: the explosion's parts at start, its firing
-// time, in every frame whether it is still there and where each box is.
+// The explosion scene's probe: places a copy of the explosion prefab as
+// the scene starts; then the explosion's parts, its firing time, in every
+// frame whether it is still there and where each box is.
 public class ExplosionSceneProbe : MonoBehaviour
 {
     public GameObject explosion;
     public GameObject[] boxes;
+
+    void Awake()
+    {
+        explosion = (GameObject)Instantiate(explosion, explosion.transform.position, explosion.transform.rotation);
+    }
     bool reported;
     bool gone;
 

@@ -542,6 +542,12 @@ public static class ExplosionTests
         c.Equal(true, held.pending, "waits");
         c.Equal(0.5f, held.delayLeft, "its delay");
 
+        c.Row("not created yet");
+        BlastSound waiting = c.Make("Waiting").AddComponent<BlastSound>();
+        System.Reflection.MethodInfo update = typeof(BlastSound).GetMethod("Update", System.Reflection.BindingFlags.NonPublic |
+                                                                                 System.Reflection.BindingFlags.Instance);
+        c.True(Checks.Raised(() => update.Invoke(waiting, null)) == null, "an update before its source exists raises nothing");
+
         c.Row("pitch");
         float scale = Time.timeScale;
         Time.timeScale = 0.5f;

@@ -54,6 +54,44 @@ protected:
     uint32_t m_TriangleMeshes = 0, m_ConvexMeshes = 0;
 };
 
+// Stored after the collider's own fields, the mesh after the flags' padding.
+// A load that turns the flag rebuilds the shape as it says.
+TEST_F(MeshColliderTest, TheStoredFormRoundTripsAndALoadedFlagRebuildsTheShape)
+{
+    Mesh& quad = Keep(NewQuadMesh(false));
+    MeshCollider& collider = OnMesh("A", Vector3f(0, 0, 5), &quad);
+    std::vector<std::string> names;
+    std::vector<bool> aligned;
+    for (const SerializedField& f : SerializedFields(collider))
+    {
+        names.push_back(f.name);
+        aligned.push_back(f.alignedAfter);
+    }
+    EXPECT_EQ((std::vector<std::string>{ "m_GameObject", "m_Material", "m_IsTrigger", "m_Enabled",
+                                         "m_SmoothSphereCollisions", "m_Convex", "m_Mesh" }),
+              names);
+    EXPECT_TRUE(aligned[5]);
+    const std::vector<uint8_t> triangles = WriteObject(collider);
+    collider.SetConvex(true);
+    const std::vector<uint8_t> convex = WriteObject(collider);
+    MeshCollider* copy = Object::Produce<MeshCollider>();
+    ASSERT_TRUE(ReadObject(*copy, convex));
+    EXPECT_TRUE(copy->GetConvex());
+    EXPECT_FALSE(copy->GetSmoothSphereCollisions());
+    EXPECT_EQ(&quad, copy->GetSharedMesh());
+    EXPECT_EQ(convex, WriteObject(*copy));
+    DestroySingleObject(copy);
+
+    collider.SetConvex(false);
+    ASSERT_EQ(NX_SHAPE_MESH, collider.GetShape()->getType());
+    ASSERT_EQ(triangles, WriteObject(collider));
+    ASSERT_TRUE(ReadObject(collider, convex));
+    collider.PostLoad(0);
+    ASSERT_NE(nullptr, collider.GetShape());
+    EXPECT_EQ(NX_SHAPE_CONVEX, collider.GetShape()->getType());
+    EXPECT_EQ(1u, TriangleMeshesMade());
+}
+
 TEST_F(MeshColliderTest, UnscaledCollidersShareOneKitMeshAndAScaledOneCooksItsOwn)
 {
     Mesh& quad = Keep(NewQuadMesh(false));

@@ -6,6 +6,7 @@
 
 #include "Runtime/Dynamics/RaycastCollider.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
+#include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 
 namespace
 {
@@ -83,6 +84,29 @@ TEST_F(PhysicsWorldTest, ARayCollidersLengthFollowsItsYScaleAndTheTriggerRadiusI
     probe.SetEnabled(false);
     probe.SetEnabled(true);
     EXPECT_FLOAT_EQ(0.05f, probe.GetShape()->getRadius());
+}
+
+TEST_F(PhysicsWorldTest, ARayCollidersStoredFormAndItsFitToTheBounds)
+{
+    GameObject& go = Make("Probe", Vector3f(0, 5, 0), { "RaycastCollider" });
+    RaycastCollider& probe = Get<RaycastCollider>(go);
+    EXPECT_EQ(Vector3f(0, 0, 0), probe.GetCenter());
+    EXPECT_EQ(1.0f, probe.GetLength());
+    std::vector<std::string> names;
+    for (const SerializedField& f : SerializedFields(probe))
+        names.push_back(f.name);
+    EXPECT_EQ((std::vector<std::string>{ "m_GameObject", "m_Material", "m_IsTrigger", "m_Enabled", "m_Center",
+                                         "m_Length" }),
+              names);
+    probe.SetCenter(Vector3f(1, 2, 3));
+    probe.SetLength(4);
+    probe.Reset();
+    EXPECT_EQ(Vector3f(0, 0, 0), probe.GetCenter());
+    EXPECT_EQ(1.0f, probe.GetLength());
+    // Without bounds to fit, the content defaults are the reset values.
+    probe.SetLength(4);
+    probe.ResetToContentDefaults();
+    EXPECT_EQ(1.0f, probe.GetLength());
 }
 
 // The probe runs from its centre down its length: rays across it hit it there.

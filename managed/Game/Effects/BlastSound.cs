@@ -38,9 +38,12 @@ public class BlastSound : ExplosionPart, IExplosionPreset
         delayLeft = 0;
     }
 
+    // A part whose controller has not created it yet has no source: a
+    // waiting explosion must not fail every frame.
     void Update()
     {
-        audio.pitch = Time.timeScale;
+        if (audio != null)
+            audio.pitch = Time.timeScale;
         if (DelayCameDue(ref pending, ref delayLeft))
             Trigger();
     }

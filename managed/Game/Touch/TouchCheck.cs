@@ -26,6 +26,17 @@ public static class TouchCheck
         return Cast(script, ref ray, out hits);
     }
 
+    // The toggles' pattern: the release timing, the released flag set in the
+    // frame that casts, and a hit on the script's own object (its renderer
+    // not asked).
+    public static bool ToggleTouched(Component script, ref bool pressed, ref bool released, ref Ray ray, out RaycastHit[] hits)
+    {
+        if (!Release(script, ref pressed, ref ray, out hits))
+            return false;
+        released = true;
+        return HitsOwn(hits, script.gameObject, false);
+    }
+
     // The press scripts cast in the frame the button goes down.
     public static bool Press(Component script, ref Ray ray, out RaycastHit[] hits)
     {
