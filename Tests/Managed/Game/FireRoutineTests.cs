@@ -89,6 +89,7 @@ public static class FireRoutineTests
                     PlacedUnit.shotTimeFactor = fast == 1 ? 0.5f : 1.0f;
                     GameObject target;
                     PlacedUnit unit = Rig(c, kind, out target);
+                    unit.muzzleFlashPrefab = c.Make("Flash");
                     IEnumerator routine = unit.FireRoutine(target, target.transform.position);
                     bool shoots = kind >= 11 && kind <= 28;
                     bool recoils = kind >= 16 && kind <= 18;
@@ -99,6 +100,7 @@ public static class FireRoutineTests
                     Vector3 axis = unit.turret.worldAxisX;
                     bool turned = axis.y > 0.99f;
                     c.Equal(kind != 19 && kind != 20, turned, "the turret turns to the target unless the kind is 19 or 20");
+                    c.Equal(1, Count("Flash(Clone)"), "one flash, also for a code that does not shoot");
                     if (shots.Count == 1)
                     {
                         Projectile p = shots[0];
@@ -137,6 +139,7 @@ public static class FireRoutineTests
                         c.Equal(1, Active().Count, "one projectile for the whole shot");
                     }
                     DestroyShots();
+                    DestroyNamed("Flash(Clone)");
                     c.DestroyMade();
                 }
             }
@@ -397,6 +400,13 @@ public static class FireRoutineTests
             GameStatics.SetRunningController(null);
         }
         return c.Report();
+    }
+
+    static void DestroyNamed(string name)
+    {
+        foreach (GameObject go in (GameObject[])ZorvaEngine.Object.FindObjectsOfType(typeof(GameObject)))
+            if (go.name == name)
+                ZorvaEngine.Object.DestroyImmediate(go);
     }
 
     static int Count(string name)

@@ -184,7 +184,7 @@ TEST_F(BoardTouchTimingTest, SceneButtonsLogTheirLineThenAskForTheirSceneAndTheI
             lines += (lines.empty() ? "" : "|") + line;
         }
         EXPECT_EQ(c.lines, lines);
-        EXPECT_EQ("armed False hits A material Pressed", CallGameScript("TapScene", "State", "A"));
+        EXPECT_EQ("armed False material Pressed", CallGameScript("TapScene", "State", "A"));
         EXPECT_EQ("", CallGameScript("BoardTapScene", "Clear"));
         Settle();
     }
