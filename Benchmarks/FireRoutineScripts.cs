@@ -80,7 +80,22 @@ public class FireRoutineBench : MonoBehaviour
         cleanUp.Reset();
     }
 
-    static readonly FieldInfo delayField = typeof(WaitForSeconds).GetField("delaySeconds", BindingFlags.Instance | BindingFlags.NonPublic);
+    // The wait's length, read as the engine reads it (a compiled field
+    // load, not a reflective call per yield).
+    static readonly Func<object, float> delayOf = MakeDelayReader();
+
+    static Func<object, float> MakeDelayReader()
+    {
+        FieldInfo field = typeof(WaitForSeconds).GetField("delaySeconds", BindingFlags.Instance | BindingFlags.NonPublic);
+        System.Reflection.Emit.DynamicMethod method = new System.Reflection.Emit.DynamicMethod(
+            "DelayOf", typeof(float), new Type[] { typeof(object) }, typeof(FireRoutineBench).Module, true);
+        System.Reflection.Emit.ILGenerator il = method.GetILGenerator();
+        il.Emit(System.Reflection.Emit.OpCodes.Ldarg_0);
+        il.Emit(System.Reflection.Emit.OpCodes.Castclass, typeof(WaitForSeconds));
+        il.Emit(System.Reflection.Emit.OpCodes.Ldfld, field);
+        il.Emit(System.Reflection.Emit.OpCodes.Ret);
+        return (Func<object, float>)method.CreateDelegate(typeof(Func<object, float>));
+    }
 
     public int Routines(int frames)
     {
@@ -119,7 +134,7 @@ public class FireRoutineBench : MonoBehaviour
                     continue;
                 if (running[k] != null && running[k].MoveNext())
                 {
-                    resumeAt[k] = now + (float)delayField.GetValue(running[k].Current);
+                    resumeAt[k] = now + delayOf(running[k].Current);
                     continue;
                 }
                 running.RemoveAt(k);
@@ -137,7 +152,7 @@ public class FireRoutineBench : MonoBehaviour
         if (routine.MoveNext())
         {
             running.Add(routine);
-            resumeAt.Add(now + (float)delayField.GetValue(routine.Current));
+            resumeAt.Add(now + delayOf(routine.Current));
         }
     }
 

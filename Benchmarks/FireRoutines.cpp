@@ -47,4 +47,4 @@ static void BM_FireRoutines(benchmark::State& state)
     state.counters["shots"] = host.Call("Routines", kFrames);
     state.counters["vs_plain"] = routines / plain;
 }
-BENCHMARK(BM_FireRoutines)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FireRoutines)->Iterations(10)->Unit(benchmark::kMillisecond);

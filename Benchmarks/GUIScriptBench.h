@@ -4,6 +4,7 @@
 // the GUI's shaders, built-in textures, manager, clip state and scripting
 // hooks, and the pixel font as every style's default.
 #include <string>
+#include <vector>
 
 #include "Benchmarks/QuietDevice.h"
 #include "External/vorlex/Library/ShaderLibrary.h"
@@ -26,10 +27,11 @@ struct GUIScriptBench
 };
 
 // Made once per process and never taken down (the benchmarks end with it).
-inline GUIScriptBench StartGUIScriptBench(const char* assembly)
+// The assemblies by path, in their loading order (the benchmark's own last).
+inline GUIScriptBench StartGUIScriptBench(const std::vector<std::string>& assemblyPaths)
 {
     GUIScriptBench bench;
-    bench.host = new ScriptRuntimeHost(AppendPathName(ZORVA_BENCH_MANAGED_DIR, assembly));
+    bench.host = new ScriptRuntimeHost(assemblyPaths);
     bench.device = new QuietDevice();
     SetGfxDevice(bench.device);
     InitializeShaderLibrary();
@@ -44,4 +46,10 @@ inline GUIScriptBench StartGUIScriptBench(const char* assembly)
     RenewInGameWindowsIDList();
     GUIStyle::SetDefaultFont(NewPixelFont());
     return bench;
+}
+
+// The same with the benchmark's one assembly, by name.
+inline GUIScriptBench StartGUIScriptBench(const char* assembly)
+{
+    return StartGUIScriptBench(std::vector<std::string>{ AppendPathName(ZORVA_BENCH_MANAGED_DIR, assembly) });
 }

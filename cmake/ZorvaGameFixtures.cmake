@@ -13,10 +13,13 @@
 #                                 ProgressShow, the two levels of
 #                                 SettingsCarry, RisingText, PointerBoard,
 #                                 LevelPlay, BoardPlay, LevelEnd (the board
-#                                 play level and its result scene),
+#                                 play level and its result scene), BoardTouch,
 #                                 LevelWalk (level 9 played undefended),
-#                                 QuadSheet, Explosion, ResultsWon,
-#                                 ResultsLost and BoardShot, built on that
+#                                 LevelDefend (level 9 with two units),
+#                                 MenuTaps (the menus' ten scenes),
+#                                 ScrollScreen, QuadSheet, Explosion,
+#                                 ResultsWon, ResultsLost, BoardShot and the
+#                                 two levels of QuadCache, built on that
 #                                 folder
 #   zorva_game_fixture_bundles    the target that writes them
 include(${CMAKE_SOURCE_DIR}/managed/ZorvaManaged.cmake)
@@ -61,24 +64,41 @@ if(NOT TARGET zorva_game_test_scripts)
     set(databuilder_program ${CMAKE_SOURCE_DIR}/scripts/sanitize/run.sh $<TARGET_FILE:zorva-databuilder>)
   endif()
   set(bundles "")
-  foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText PointerBoard LevelPlay BoardPlay LevelEnd LevelWalk BoardShot)
+  foreach(scene ProgressWrite ProgressShow SettingsCarry RisingText PointerBoard LevelPlay BoardPlay LevelEnd LevelWalk LevelDefend BoardShot
+                MenuTaps ScrollScreen BoardTouch QuadCache)
     set(bundle ${ZORVA_GAME_FIXTURE_BUNDLES_DIR}/${scene})
     set(descriptions ${common_descriptions} ${fixtures}/Game/${scene}Scene.bundle.txt)
     # The scenes with an effect pool carry the effect sheet it draws on.
     if(scene MATCHES "^(LevelPlay|BoardPlay|BoardShot|LevelEnd)$")
       list(APPEND descriptions ${fixtures}/Game/EffectSheet.bundle.txt)
     endif()
-    # The settings scenes are two levels.
-    if(scene STREQUAL "SettingsCarry")
+    # The settings scenes and the batch cache's are two levels.
+    if(scene MATCHES "^(SettingsCarry|QuadCache)$")
       list(TRANSFORM descriptions REPLACE ".*/Player/SettingsManagers\\.bundle\\.txt$" "${fixtures}/Game/TwoLevelManagers.bundle.txt")
+    endif()
+    # The defended level has tags for its enemies and shots.
+    if(scene STREQUAL "LevelDefend")
+      list(TRANSFORM descriptions REPLACE ".*/Player/Managers\\.bundle\\.txt$" "${fixtures}/Game/DefendManagers.bundle.txt")
     endif()
     # The level-end scenes are the board play level and its result scene.
     if(scene STREQUAL "LevelEnd")
       list(TRANSFORM descriptions REPLACE ".*/Player/SettingsManagers\\.bundle\\.txt$" "${fixtures}/Game/ResultManagers.bundle.txt")
       list(INSERT descriptions 4 ${fixtures}/Game/BoardPlayScene.bundle.txt)
     endif()
-    if(scene MATCHES "^(ProgressShow|RisingText|LevelPlay|BoardPlay|LevelEnd|LevelWalk)$")
+    # The menus' scenes: ten levels; they and the scrolling list have a
+    # script manager of their own.
+    if(scene STREQUAL "MenuTaps")
+      list(TRANSFORM descriptions REPLACE ".*/Player/SettingsManagers\\.bundle\\.txt$" "${fixtures}/Game/MenuTapsManagers.bundle.txt")
+    endif()
+    if(scene MATCHES "^(MenuTaps|ScrollScreen)$")
+      list(REMOVE_ITEM descriptions ${fixtures}/Game/GameScripts.bundle.txt)
+    endif()
+    if(scene MATCHES "^(ProgressShow|RisingText|LevelPlay|BoardPlay|LevelEnd|LevelWalk|LevelDefend|MenuTaps|ScrollScreen|BoardTouch)$")
       list(APPEND descriptions ${CMAKE_SOURCE_DIR}/Content/DefaultResources.bundle.txt)
+    endif()
+    # The list draws with the game skin as the default skin.
+    if(scene STREQUAL "ScrollScreen")
+      list(APPEND descriptions ${CMAKE_SOURCE_DIR}/Content/GameSkin.bundle.txt)
     endif()
     add_custom_command(OUTPUT ${bundle}/Data/mainData
       COMMAND ${CMAKE_COMMAND} -E rm -rf ${bundle}

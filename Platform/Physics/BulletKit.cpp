@@ -627,6 +627,7 @@ public:
     std::vector<PendingTrigger> m_PendingTriggers;
     std::vector<PendingContact> m_PendingContacts;
     std::unique_ptr<kitparts::JointSet> m_Joints;
+    std::unique_ptr<kitparts::WheelSet> m_Wheels;
 };
 
 // ------------------------------------------------------------ the SDK
@@ -1676,6 +1677,13 @@ NxShape* KitActor::createShape(const NxShapeDesc& desc)
 {
     if (!Check(desc.isValid(), "NxActor::createShape: the shape description is not valid"))
         return nullptr;
+    if (kitparts::IsWheelDesc(desc))
+    {
+        NxShape* wheel = m_Scene.m_Wheels->Create(*this, desc);
+        if (wheel != nullptr)
+            m_ShapeList.push_back(wheel);
+        return wheel;
+    }
     m_Shapes.push_back(std::make_unique<KitShape>(*this, desc, m_Scene.m_NextSequence++));
     m_ShapeList.push_back(m_Shapes.back().get());
     RebuildCompound();
@@ -1687,7 +1695,12 @@ void KitActor::releaseShape(NxShape& shape)
     auto it = std::find_if(m_Shapes.begin(), m_Shapes.end(),
                            [&](const std::unique_ptr<KitShape>& s) { return s.get() == &shape; });
     if (it == m_Shapes.end())
+    {
+        auto listed = std::find(m_ShapeList.begin(), m_ShapeList.end(), &shape);
+        if (listed != m_ShapeList.end() && m_Scene.m_Wheels->Release(shape))
+            m_ShapeList.erase(listed);
         return;
+    }
     m_Scene.ForgetShape(**it);
     std::unique_ptr<KitShape> released = std::move(*it);
     m_Shapes.erase(it);
@@ -1767,12 +1780,14 @@ KitScene::KitScene(KitSDK& sdk, const NxSceneDesc& desc) : m_SDK(sdk)
     std::fill(std::begin(m_GroupCollision), std::end(m_GroupCollision), 0xFFFFFFFFu);
     m_Materials.push_back(std::make_unique<KitMaterial>(0, NxMaterialDesc()));
     m_Joints = kitparts::MakeJointSet(*this);
+    m_Wheels = kitparts::MakeWheelSet(*this);
 }
 
 KitScene::~KitScene()
 {
     // Joints go before their actors, and actors leave the world before it goes.
     m_Joints.reset();
+    m_Wheels.reset();
     while (!m_Actors.empty())
     {
         KitActor* actor = m_Actors.back();
@@ -1805,6 +1820,7 @@ void KitScene::releaseActor(NxActor& actor)
     KitActor* kit = *it;
     m_Actors.erase(it);
     m_Joints->ActorGone(*kit);
+    m_Wheels->ActorGone(*kit);
     ForgetActor(*kit);
     delete kit;
 }
@@ -2191,6 +2207,7 @@ void KitScene::simulate(float elapsedTime)
     if (elapsedTime > 0)
     {
         m_Joints->BeforeStep(elapsedTime);
+        m_Wheels->BeforeStep(elapsedTime);
         m_World->Step(elapsedTime);
         for (KitActor* actor : m_Actors)
             actor->AfterStep();
@@ -2544,9 +2561,12 @@ bool KitShape::checkOverlapSphere(const NxSphere& sphere) const
 }
 
 // Hands each broadphase proxy's actor to visit until it answers false.
-template <class Base> struct ActorVisitor : Base
+// The visit is held by reference, never copied into a function object:
+// a query allocates nothing.
+template <class Base, class Visit> struct ActorVisitor : Base
 {
-    std::function<bool(KitActor&)> visit;
+    explicit ActorVisitor(Visit& v) : visit(v) {}
+    Visit& visit;
     bool stopped = false;
     bool process(const btBroadphaseProxy* proxy) override
     {
@@ -2562,8 +2582,7 @@ template <class Base> struct ActorVisitor : Base
 template <class Visit>
 void KitScene::ActorsOnRay(const btVector3& from, const btVector3& dir, float length, Visit visit) const
 {
-    ActorVisitor<btBroadphaseRayCallback> visitor;
-    visitor.visit = visit;
+    ActorVisitor<btBroadphaseRayCallback, Visit> visitor(visit);
     const float reach = std::min(length, kLongestRay);
     for (int i = 0; i < 3; ++i)
     {
@@ -2576,8 +2595,7 @@ void KitScene::ActorsOnRay(const btVector3& from, const btVector3& dir, float le
 
 template <class Visit> void KitScene::ActorsInBox(const btVector3& low, const btVector3& high, Visit visit) const
 {
-    ActorVisitor<btBroadphaseAabbCallback> visitor;
-    visitor.visit = visit;
+    ActorVisitor<btBroadphaseAabbCallback, Visit> visitor(visit);
     m_Broadphase->aabbTest(low, high, visitor);
 }
 
@@ -2961,6 +2979,23 @@ void ActorMassLocal(const NxActor& actor, btTransform& massLocal)
 bool ActorSimulated(const NxActor& actor)
 {
     return static_cast<const KitActor&>(actor).IsSimulated();
+}
+
+NxShape* ChildShape(const NxActor& actor, int index)
+{
+    const KitActor& kit = static_cast<const KitActor&>(actor);
+    return index >= 0 && static_cast<size_t>(index) < kit.m_Shapes.size() ? kit.m_Shapes[index].get() : nullptr;
+}
+
+bool IsWheelDesc(const NxShapeDesc& desc)
+{
+    // The wheel shape's type (Platform/Physics/PhysicsWheels.h).
+    return desc.type == static_cast<NxShapeType>(4);
+}
+
+NxActor* ActorOfObject(const btCollisionObject& object)
+{
+    return static_cast<KitActor*>(object.getUserPointer());
 }
 
 btDiscreteDynamicsWorld& SceneWorld(NxScene& scene)

@@ -9,6 +9,7 @@
 class btRigidBody;
 class btTransform;
 class btDiscreteDynamicsWorld;
+class btCollisionObject;
 
 namespace kitparts
 {
@@ -19,6 +20,12 @@ void ActorMassLocal(const NxActor& actor, btTransform& massLocal);
 // Dynamic and not kinematic.
 bool ActorSimulated(const NxActor& actor);
 btDiscreteDynamicsWorld& SceneWorld(NxScene& scene);
+// The kit actor behind a library object, or null for one of the kit's own.
+NxActor* ActorOfObject(const btCollisionObject& object);
+// The shape of an actor's library child (its solid shapes in their order).
+NxShape* ChildShape(const NxActor& actor, int index);
+// Whether the description is of a wheel, which the wheel set makes.
+bool IsWheelDesc(const NxShapeDesc& desc);
 void SceneError(const NxScene& scene, NxErrorCode code, const char* message, const char* file, int line);
 
 // A scene's joints, kept in creation order.
@@ -39,4 +46,19 @@ public:
 };
 
 std::unique_ptr<JointSet> MakeJointSet(NxScene& scene);
+
+// A scene's wheel shapes, kept in creation order. They are their actors'
+// shapes too, but no part of their solid shapes.
+class WheelSet
+{
+public:
+    virtual ~WheelSet() {}
+    virtual NxShape* Create(NxActor& actor, const NxShapeDesc& desc) = 0;
+    // False when the shape is no wheel of this set.
+    virtual bool Release(NxShape& shape) = 0;
+    virtual void ActorGone(NxActor& actor) = 0;
+    virtual void BeforeStep(float dt) = 0;
+};
+
+std::unique_ptr<WheelSet> MakeWheelSet(NxScene& scene);
 }

@@ -103,6 +103,10 @@ public:
             for (int i = 0; i < computer.vertices.size(); ++i)
                 for (int c = 0; c < 3; ++c)
                     hull.points.push_back(computer.vertices[i][c]);
+            // Points near the float range's end give corners beyond it.
+            for (size_t i = 0; i < hull.points.size(); i += 3)
+                if (!FiniteTriple(&hull.points[i]))
+                    return false;
             // Each face is a fan of triangles around its first corner.
             for (int f = 0; f < computer.faces.size(); ++f)
             {

@@ -135,8 +135,13 @@ bool Collider::GetCenteredRelativePose(const Transform& own, const Transform& bo
 {
     Matrix4x4f shape;
     shape.SetTR(own.TransformPoint(centre), own.GetRotation());
+    return PoseInBody(body, shape, pose);
+}
+
+bool Collider::PoseInBody(const Transform& body, const Matrix4x4f& world, Matrix4x4f& pose)
+{
     const Matrix4x4f toBody = body.GetWorldToLocalTRMatrix();
-    MultiplyMatrices4x4(&toBody, &shape, &pose);
+    MultiplyMatrices4x4(&toBody, &world, &pose);
     for (int i = 0; i < 16; ++i)
         if (!std::isfinite(pose[i]))
         {
@@ -221,7 +226,8 @@ void Collider::FinalizeCreate(NxShapeDesc& desc, bool setMaterial, const Rigidbo
         m_Shape = body->GetActor()->createShape(desc);
         if (m_Shape == nullptr)
             return;
-        if (m_IsTrigger || GetClassID() == ClassID(RaycastCollider))
+        // Triggers, ray colliders and wheels carry no mass.
+        if (m_IsTrigger || GetClassID() == ClassID(RaycastCollider) || GetClassID() == ClassID(WheelCollider))
             return;
         if (body->GetAutomaticMassDistribution())
             body->GetActor()->updateMassFromShapes(0.0f, body->GetActor()->getMass());
@@ -242,6 +248,27 @@ void Collider::FinalizeCreate(NxShapeDesc& desc, bool setMaterial, const Rigidbo
     m_Shape = created->getShapes()[0];
     UpdateStaticPose();
     OnSupportedMessagesChanged(GetGameObject().GetSupportedMessages());
+}
+
+void Collider::UpdateShapePose(int flags, bool shapeHasMass)
+{
+    if (m_Shape == nullptr)
+        return;
+    if (Rigidbody* body = GetRigidbody())
+    {
+        Matrix4x4f pose;
+        if (GetRelativePose(*QueryComponent<Transform>(), *body->QueryComponent<Transform>(), pose))
+        {
+            m_Shape->setLocalPose(ToNxPose(pose));
+            if (shapeHasMass && (body->GetGameObjectPtr() != GetGameObjectPtr() || (flags & kCenterChanged) ||
+                                 (flags & Transform::kScaleChanged)))
+                body->UpdateMassDistribution();
+        }
+    }
+    else
+        UpdateStaticPose();
+    if (flags & Transform::kScaleChanged)
+        ScaleChanged();
 }
 
 void Collider::UpdateStaticPose()

@@ -78,6 +78,12 @@ protected:
                                  Matrix4x4f& pose);
     void CreateIfNeeded();
     NxMat34 StaticPose(const Vector3f& centre) const;
+    // Pushes the pose to the kit shape after a change of the transform or
+    // the centre (the body's mass too when it moved against the body and
+    // the shape has mass), then lets a scale change resize or rebuild it.
+    void UpdateShapePose(int flags, bool shapeHasMass = true);
+    // The world pose in the body's frame; false (and an error) when not finite.
+    bool PoseInBody(const Transform& body, const Matrix4x4f& world, Matrix4x4f& pose);
 
     PPtr<PhysicMaterial> m_Material;
     NxShape* m_Shape;

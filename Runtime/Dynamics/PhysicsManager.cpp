@@ -8,8 +8,10 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/Joint.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Filters/Mesh/LodMesh.h"
@@ -273,6 +275,7 @@ void PhysicsManager::InitializeClass()
     gSDK->setParameter(kStartupClearedParameter, 0.0f);
     CreateScene();
     SetPhysicsRaycaster(&gManagerRaycaster);
+    CharacterController::CreateControllerManager();
 }
 
 void PhysicsManager::CleanupClass()
@@ -282,6 +285,7 @@ void PhysicsManager::CleanupClass()
     // Another raycaster installed since (a test's) is left in place.
     if (GetPhysicsRaycaster() == &gManagerRaycaster)
         SetPhysicsRaycaster(nullptr);
+    CharacterController::DestroyControllerManager();
     if (PhysicsManager* manager = GetPhysicsManagerPtr())
     {
         manager->SaveAndReleaseMaterials(nullptr);
@@ -594,7 +598,7 @@ void PhysicsManager::SaveAndReleaseMaterials(std::vector<std::pair<PhysicMateria
 
 void PhysicsManager::FrameUpdate()
 {
-    // The character controllers' per-frame update joins here with them.
+    CharacterController::UpdateControllers();
 }
 
 void PhysicsManager::BeginFixedSteps()
@@ -1060,4 +1064,17 @@ Vector2f MeshTriangleTexCoord(const Mesh& mesh, const Vector2f& uv, int64_t face
     if (i0 >= texCoords.size() || i1 >= texCoords.size() || i2 >= texCoords.size())
         return none;
     return texCoords[i1] * uv.x + texCoords[i2] * uv.y + texCoords[i0] * (1.0f - uv.x - uv.y);
+}
+
+Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& uv, const Vector3f& point, int64_t face,
+                                  int channel)
+{
+    // Terrain colliders would map the point over their heightmap; there are
+    // none, so only mesh colliders have coordinates.
+    (void)point;
+    const MeshCollider* meshCollider = dynamic_cast<const MeshCollider*>(collider);
+    if (meshCollider == nullptr)
+        return Vector2f(0.0f, 0.0f);
+    const Mesh* mesh = meshCollider->GetSharedMesh();
+    return mesh != nullptr ? MeshTriangleTexCoord(*mesh, uv, face, channel) : Vector2f(0.0f, 0.0f);
 }

@@ -57,29 +57,6 @@ NxCCDSkeleton* MakeSkeleton(const std::vector<Vector3f>& points, const std::vect
     return sdk->createCCDSkeleton(mesh);
 }
 
-// Pushes the pose to the kit shape after a change of the transform or the centre.
-template<class T>
-void UpdateShapePose(T& collider, NxShape* shape, int flags)
-{
-    if (shape == nullptr)
-        return;
-    if (Rigidbody* body = collider.GetRigidbody())
-    {
-        Matrix4x4f pose;
-        if (collider.GetRelativePose(*collider.template QueryComponent<Transform>(),
-                                     *body->template QueryComponent<Transform>(), pose))
-        {
-            shape->setLocalPose(ToNxPose(pose));
-            if (body->GetGameObjectPtr() != collider.GetGameObjectPtr() || (flags & Collider::kCenterChanged) ||
-                (flags & Transform::kScaleChanged))
-                body->UpdateMassDistribution();
-        }
-    }
-    else
-        collider.UpdateStaticPose();
-    if (flags & Transform::kScaleChanged)
-        collider.ScaleChanged();
-}
 } // namespace
 
 bool GetColliderFitBounds(GameObject& go, AABB& bounds)
@@ -156,7 +133,7 @@ bool BoxCollider::GetRelativePose(const Transform& own, const Transform& body, M
 void BoxCollider::TransformChanged(int flags)
 {
     Collider::TransformChanged(flags);
-    UpdateShapePose(*this, m_Shape, flags);
+    UpdateShapePose(flags);
 }
 
 void BoxCollider::UpdateStaticPose()
@@ -271,7 +248,7 @@ bool SphereCollider::GetRelativePose(const Transform& own, const Transform& body
 void SphereCollider::TransformChanged(int flags)
 {
     Collider::TransformChanged(flags);
-    UpdateShapePose(*this, m_Shape, flags);
+    UpdateShapePose(flags);
 }
 
 void SphereCollider::UpdateStaticPose()
@@ -421,7 +398,7 @@ bool CapsuleCollider::GetRelativePose(const Transform& own, const Transform& bod
 void CapsuleCollider::TransformChanged(int flags)
 {
     Collider::TransformChanged(flags);
-    UpdateShapePose(*this, m_Shape, flags);
+    UpdateShapePose(flags);
 }
 
 void CapsuleCollider::UpdateStaticPose()

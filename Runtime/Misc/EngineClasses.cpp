@@ -22,7 +22,8 @@
     X(SubstanceArchive) X(ProceduralMaterial) X(ProceduralTexture) \
     X(Skybox) X(Projector) X(Flare) X(LensFlare) X(FlareLayer) X(Halo) X(HaloLayer) X(HaloManager) X(OcclusionArea) X(Pipeline) \
     X(PhysicsManager) X(Rigidbody) X(Collider) X(BoxCollider) X(SphereCollider) X(CapsuleCollider) X(PhysicMaterial) \
-    X(ConstantForce) X(Joint) X(HingeJoint) X(FixedJoint) X(SpringJoint) X(CharacterJoint) X(ConfigurableJoint) \
+    X(ConstantForce) X(Joint) X(HingeJoint) X(FixedJoint) X(SpringJoint) X(CharacterJoint) X(ConfigurableJoint) X(CharacterController) X(WheelCollider) \
+    X(MeshCollider) X(RaycastCollider) \
     X(AudioManager) X(AudioClip) X(AudioBehaviour) X(AudioListener) X(AudioSource) X(AudioFilter) X(AudioLowPassFilter) \
     X(AudioHighPassFilter) X(AudioEchoFilter) X(AudioDistortionFilter) X(AudioChorusFilter) X(AudioReverbFilter) X(AudioReverbZone)
 

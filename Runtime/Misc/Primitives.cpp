@@ -51,7 +51,7 @@ GameObject* CreatePrimitive(int type)
         return nullptr;
     const PrimitiveRow& row = kPrimitives[type];
 
-    // Until the physics classes exist the shape comes without its collider.
+    // A player built without the physics classes makes the shape alone.
     const bool hasCollider = CanProduceComponent(row.collider);
     if (!hasCollider)
         LogMessageString(FormatString("%s is made without its %s: this player has no physics.", row.name, row.collider),

@@ -167,6 +167,63 @@ public static class PhysicsQueryProbe
         return new double[] { -1 };
     }
 
+    // (n): n of each single-answer query against the scene, hits and misses
+    // alike -> how many collections ran and how far the used heap grew.
+    public static double[] SingleAnswerHeap(double[] a)
+    {
+        int n = (int)a[0];
+        Vector3 origin = new Vector3(0, 0, 0);
+        Vector3 along = new Vector3(1, 0, 0);
+        Vector3 up = new Vector3(0, 1, 0);
+        Ray ray = new Ray(origin, along);
+        RaycastHit hit;
+        int found = 0;
+        // Once first, so that nothing the runtime makes on a first call counts.
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            int collections = GC.CollectionCount(0);
+            long used = GC.GetTotalMemory(false);
+            for (int i = 0; i < (pass == 0 ? 1 : n); ++i)
+            {
+                found += Physics.Raycast(ray, out hit) ? 1 : 0;
+                found += Physics.Raycast(origin, up, 50) ? 1 : 0;
+                found += Physics.Linecast(origin, new Vector3(20, 0, 0), out hit) ? 1 : 0;
+                found += Physics.CapsuleCast(origin, origin, 0.25f, along, out hit, 100) ? 1 : 0;
+                found += Physics.SphereCast(ray, 0.25f, 100) ? 1 : 0;
+                found += Physics.CheckSphere(new Vector3(5, 0, 0), 1, -1) ? 1 : 0;
+                found += Physics.CheckCapsule(origin, up, 0.5f) ? 1 : 0;
+            }
+            if (pass == 1)
+                return new double[] { GC.CollectionCount(0) - collections, GC.GetTotalMemory(false) - used, found };
+        }
+        return new double[0];
+    }
+
+    // (n, kind) n all-hits or overlap queries down the row of boxes at
+    // y = 200 (every 3 from z = 3), reaching from none of them to all:
+    // kind 0 RaycastAll, 1 CapsuleCastAll, 2 SphereCastAll, 3 OverlapSphere
+    // -> the hits counted.
+    public static double[] AllHitsLoop(double[] a)
+    {
+        int n = (int)a[0];
+        int kind = (int)a[1];
+        Vector3 origin = new Vector3(0, 200, 0);
+        Vector3 along = new Vector3(0, 0, 1);
+        double hits = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            float reach = (i % 152) * 3.0f;
+            switch (kind)
+            {
+                case 0: hits += Physics.RaycastAll(origin, along, reach).Length; break;
+                case 1: hits += Physics.CapsuleCastAll(origin, origin, 0.25f, along, reach).Length; break;
+                case 2: hits += Physics.SphereCastAll(origin, 0.25f, along, reach).Length; break;
+                default: hits += Physics.OverlapSphere(new Vector3(0, 200, reach * 0.5f), reach * 0.5f).Length; break;
+            }
+        }
+        return new double[] { hits };
+    }
+
     public static double[] FormCount(double[] unused)
     {
         return new double[] { (int)Form.Count };

@@ -83,6 +83,14 @@ void WriteReference(void* data, int offset, MonoObject* value)
     mono_gc_wbarrier_generic_store(static_cast<char*>(data) + offset, value);
 }
 
+// A reference into a field of an object of the script heap (or of an
+// element of an array there): the owner's barrier, cheaper than the
+// generic one that must first find where the slot lives.
+void WriteMemberReference(MonoObject* owner, void* data, int offset, MonoObject* value)
+{
+    mono_gc_wbarrier_set_field(owner, static_cast<char*>(data) + offset, value);
+}
+
 // The value fields of an engine hit into a script record's data.
 void WriteHitValues(void* data, const HitRecordOffsets& offsets, const RaycastHit& hit)
 {
@@ -1145,33 +1153,43 @@ MonoObject* ConvertCollisionToScripting(void* nativeCollision)
 
     MonoObject* collision = NewScriptingObject(layout->collision);
     char* data = reinterpret_cast<char*>(collision);
+    // The contacts name the record's two colliders nearly always: their
+    // wrappers are looked up once.
+    MonoObject* wrapperA = ObjectToScriptingWrapper(record.colliderA);
+    MonoObject* wrapperB = ObjectToScriptingWrapper(record.colliderB);
+    const auto wrapper = [&](Collider* collider) {
+        return collider == record.colliderA ? wrapperA
+               : collider == record.colliderB ? wrapperB
+                                              : ObjectToScriptingWrapper(collider);
+    };
     if (secondReceives)
     {
-        WriteReference(data, layout->rigidbody, ObjectToScriptingWrapper(record.rigidbodyA));
-        WriteReference(data, layout->collider, ObjectToScriptingWrapper(record.colliderA));
+        WriteMemberReference(collision, data, layout->rigidbody, ObjectToScriptingWrapper(record.rigidbodyA));
+        WriteMemberReference(collision, data, layout->collider, wrapperA);
         WriteField(data, layout->relativeVelocity, record.relativeVelocity);
     }
     else
     {
-        WriteReference(data, layout->rigidbody, ObjectToScriptingWrapper(record.rigidbodyB));
-        WriteReference(data, layout->collider, ObjectToScriptingWrapper(record.colliderB));
+        WriteMemberReference(collision, data, layout->rigidbody, ObjectToScriptingWrapper(record.rigidbodyB));
+        WriteMemberReference(collision, data, layout->collider, wrapperB);
         WriteField(data, layout->relativeVelocity, -record.relativeVelocity);
     }
 
     const int count = (int)record.contacts.size();
     MonoArray* contacts = CreateScriptingArray(layout->contactPoint, count);
     // The array is reachable from the object before wrappers are made for its elements.
-    WriteReference(data, layout->contacts, reinterpret_cast<MonoObject*>(contacts));
+    WriteMemberReference(collision, data, layout->contacts, reinterpret_cast<MonoObject*>(contacts));
     for (int k = 0; k < count; ++k)
     {
         const ContactPoint& contact = record.contacts[k];
         char* element = GetScriptingArrayElementAddress(contacts, layout->contactSize, k);
         WriteField(element, layout->point, contact.point);
         WriteField(element, layout->normal, secondReceives ? -contact.normal : contact.normal);
-        WriteReference(element, layout->thisCollider,
-                       ObjectToScriptingWrapper(secondReceives ? contact.colliderB : contact.colliderA));
-        WriteReference(element, layout->otherCollider,
-                       ObjectToScriptingWrapper(secondReceives ? contact.colliderA : contact.colliderB));
+        MonoObject* array = reinterpret_cast<MonoObject*>(contacts);
+        WriteMemberReference(array, element, layout->thisCollider,
+                             wrapper(secondReceives ? contact.colliderB : contact.colliderA));
+        WriteMemberReference(array, element, layout->otherCollider,
+                             wrapper(secondReceives ? contact.colliderA : contact.colliderB));
     }
     return collision;
 }

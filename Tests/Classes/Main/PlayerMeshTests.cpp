@@ -94,4 +94,42 @@ TEST(PlayerMeshTest, ScriptsMeshesPrimitivesAndMaterialChangesShowInTheFrames)
     // The cube draws with the default diffuse material, unlit here: not the clear colour.
     EXPECT_FALSE(Near(kClear, At(after, 2.5f, 0))) << "the cube";
 }
+
+// A sphere primitive with a body dropped onto a plane primitive comes to
+// rest on it, its centre its radius above the plane, and the frames show
+// it falling and then lying there.
+TEST(PlayerMeshTest, ASpherePrimitiveComesToRestOnAPlanePrimitive)
+{
+    PlayerTestFolder folder;
+    const std::vector<std::string> bundle = { "LandscapePlayer.bundle.txt", "SettingsManagers.bundle.txt",
+                                              "Managers.bundle.txt", "PrimitiveDropScene.bundle.txt",
+                                              "../../../Content/DefaultResources.bundle.txt" };
+    ASSERT_EQ("", BuildPlayerBundle(bundle, folder.Sub("Bundle")));
+    const std::string frames = folder.Sub("Frames");
+    const int kFrames = 150;
+    PlayerRun run = RunPlayer({ "--bundle", folder.Sub("Bundle"), "--home", folder.Sub("Home"), "--frames",
+                                std::to_string(kFrames), "--frames-out", frames });
+    ASSERT_TRUE(run.exited) << run.Describe();
+    EXPECT_EQ(0, run.exitCode) << run.Describe();
+    EXPECT_GE(FindLineStartingWith(run.OutLines(), "PlayerPrimitive: made Plane Sphere"), 0) << run.Describe();
+    const std::string last = "PlayerPrimitive: frame " + std::to_string(kFrames) + " ";
+    const int line = FindLineStartingWith(run.OutLines(), last);
+    ASSERT_GE(line, 0) << run.Describe();
+    EXPECT_NEAR(-1.5f, std::stof(run.OutLines()[line].substr(last.size())), 0.02f);
+
+    PNGTestImage falling, resting;
+    ASSERT_TRUE(ReadPNGForTest(frames + "/frame-000003.png", falling)) << run.Describe();
+    ASSERT_TRUE(ReadPNGForTest(frames + "/frame-" + std::string(6 - std::to_string(kFrames).size(), '0') +
+                                   std::to_string(kFrames) + ".png",
+                               resting))
+        << run.Describe();
+    // Sight lines through the plane z = 0: at y = -1.2 and -0.8 they pass
+    // over the plane's far edge, at -1.8 they meet the plane.
+    EXPECT_FALSE(Near(kClear, At(falling, 0.25f, 2.9f))) << "the sphere up high";
+    EXPECT_TRUE(Near(kClear, At(falling, 0.25f, -1.2f))) << "nothing yet above the plane";
+    EXPECT_FALSE(Near(kClear, At(falling, 3.0f, -1.8f))) << "the plane";
+    EXPECT_FALSE(Near(kClear, At(resting, 0.25f, -1.2f))) << "the sphere at rest";
+    EXPECT_TRUE(Near(kClear, At(resting, 0.25f, -0.8f))) << "above it";
+    EXPECT_TRUE(Near(kClear, At(resting, 0.25f, 2.9f))) << "where it was";
+}
 }

@@ -6,7 +6,7 @@ using ZorvaEngine;
 // A small physics scene of the board's touch scripts for the native touch
 // tests, on the tap scene's camera and unit cubes (a main camera at
 // (0, 0, -10) looking along +z). One object per ';':
-//   "camera" | "controller" | "board" | "NAME X Y Z CLASS [hidden]"
+//   "camera" | "controller" | "board" | "NAME X Y Z CLASS [hidden] [owncamera]"
 // CLASS is the script on the cube: PauseToggle, SpeedToggle,
 // NextWaveButton, TouchLoadLevel, NamedLoadLevel (aimed at objects named
 // "StartBoard"), UnitTouch (the cube is a unit of kind 11 with its range
@@ -54,6 +54,9 @@ public static class BoardTapScene
                 string panel = BuildPanel(w[1], int.Parse(w[2]));
                 if (panel != "")
                     return panel;
+                // "overlapping": the right button moved behind the left one.
+                if (Array.IndexOf(w, "overlapping") > 0)
+                    GameObject.Find("BuyBtRt").transform.position = new Vector3(-2, 0, 1);
                 continue;
             }
             if (w[0] == "opener")
@@ -91,6 +94,9 @@ public static class BoardTapScene
                 return failure;
             if (Array.IndexOf(w, "hidden") > 0)
                 go.renderer.enabled = false;
+            // A camera of its own, where the object is, looking along +z.
+            if (Array.IndexOf(w, "owncamera") > 0)
+                go.AddComponent("Camera");
         }
         return "";
     }
@@ -349,15 +355,36 @@ public static class BoardTapScene
         return TapScene.Number(s.x) + " " + TapScene.Number(Screen.height - s.y);
     }
 
-    // The name of the first hit along the centre's ray, in the order the
-    // physics query gives them, that is a build item's.
-    public static string FirstItemHit(string unused)
+    // The name of the first hit that is a build item's among the palette
+    // item's last hits, in the order the physics query gave them (the take
+    // and the drag cast the same ray in one frame).
+    public static string FirstItemHit(string item)
     {
-        Ray ray = Camera.main.ScreenPointToRay(new Vector3(Screen.width / 2f, Screen.height / 2f, 10f));
-        foreach (RaycastHit hit in Physics.RaycastAll(ray, float.PositiveInfinity))
+        foreach (RaycastHit hit in GameObject.Find(item).GetComponent<BuildPaletteItem>().hits)
             if (GameConstants.ItemCodeForName(hit.collider.gameObject.name) != -1)
                 return hit.collider.gameObject.name;
         return "none";
+    }
+
+    static UnitPanel s_Panel;
+
+    // Keeps the open panel's script, so that its hits can be read after the
+    // panel is gone.
+    public static string KeepPanel(string unused)
+    {
+        s_Panel = GameObject.Find("UnitPanelClone").GetComponent<UnitPanel>();
+        return "";
+    }
+
+    // The names of the objects of the kept panel's last hits, in the order
+    // the physics query gave them.
+    public static string PanelHits(string unused)
+    {
+        string names = "";
+        if (!ReferenceEquals(s_Panel, null) && s_Panel.hits != null)
+            foreach (RaycastHit hit in s_Panel.hits)
+                names += (names == "" ? "" : " ") + (hit.collider == null ? "gone" : hit.collider.gameObject.name);
+        return names;
     }
 
     // The touch point (from the screen's top left) of a world point.
@@ -480,6 +507,7 @@ public static class BoardTapScene
         s_Checks = null;
         s_Note = null;
         s_Controller = null;
+        s_Panel = null;
         GameStatics.SetRunningController(null);
         PauseToggle.paused = false;
         PauseToggle.resetLook = false;

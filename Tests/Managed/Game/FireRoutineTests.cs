@@ -89,6 +89,7 @@ public static class FireRoutineTests
                     PlacedUnit.shotTimeFactor = fast == 1 ? 0.5f : 1.0f;
                     GameObject target;
                     PlacedUnit unit = Rig(c, kind, out target);
+                    unit.muzzleFlashPrefab = c.Make("Flash");
                     IEnumerator routine = unit.FireRoutine(target, target.transform.position);
                     bool shoots = kind >= 11 && kind <= 28;
                     bool recoils = kind >= 16 && kind <= 18;
@@ -99,6 +100,7 @@ public static class FireRoutineTests
                     Vector3 axis = unit.turret.worldAxisX;
                     bool turned = axis.y > 0.99f;
                     c.Equal(kind != 19 && kind != 20, turned, "the turret turns to the target unless the kind is 19 or 20");
+                    c.Equal(1, Count("Flash(Clone)"), "one flash, also for a code that does not shoot");
                     if (shots.Count == 1)
                     {
                         Projectile p = shots[0];
@@ -137,6 +139,7 @@ public static class FireRoutineTests
                         c.Equal(1, Active().Count, "one projectile for the whole shot");
                     }
                     DestroyShots();
+                    DestroyNamed("Flash(Clone)");
                     c.DestroyMade();
                 }
             }
@@ -368,6 +371,44 @@ public static class FireRoutineTests
         return c.Report();
     }
 
+    // A unit whose kind changes while a recoil runs: the shot keeps the set
+    // it began with and still comes home.
+    public static string ARecoilKeepsItsSetWhenTheKindChangesMidway()
+    {
+        Checks c = new Checks();
+        try
+        {
+            GameObject target;
+            PlacedUnit unit = Rig(c, 16, out target);
+            Vector3 rest = unit.turret.position;
+            IEnumerator routine = unit.FireRoutine(target, target.transform.position);
+            routine.MoveNext();
+            Vector3 back = Back(rest, unit.turret.worldAxisX);
+            unit.SetType(17);
+            c.True(routine.MoveNext(), "resumed");
+            c.True(Near(back, unit.turret.position), "back by the shot's own recoil: " + unit.turret.position.ToString("R"));
+            int resumes = 1;
+            while (routine.MoveNext())
+                ++resumes;
+            c.Equal(5, resumes, "resumes: after the first wait, the four steps, the last wait");
+            c.True(Near(rest, unit.turret.position), "home at the rest position");
+            c.Equal(2.5f, unit.shotInterval, "the interval of the shot's kind");
+            DestroyShots();
+        }
+        finally
+        {
+            GameStatics.SetRunningController(null);
+        }
+        return c.Report();
+    }
+
+    static void DestroyNamed(string name)
+    {
+        foreach (GameObject go in (GameObject[])ZorvaEngine.Object.FindObjectsOfType(typeof(GameObject)))
+            if (go.name == name)
+                ZorvaEngine.Object.DestroyImmediate(go);
+    }
+
     static int Count(string name)
     {
         int n = 0;
@@ -419,6 +460,15 @@ public static class FireRoutineTests
                 DestroyShots();
                 c.DestroyMade();
             }
+
+            c.Row("started as a coroutine");
+            PlacedUnit started = Rig(c, 13, out target);
+            started.StartCoroutine(started.FireRoutine(target, target.transform.position));
+            c.Equal(1, Active().Count, "the first step runs inside the start call");
+            c.True(started.turret.worldAxisX.y > 0.99f, "turned by then");
+            c.Equal(0.4f, started.shotInterval, "and the interval written");
+            DestroyShots();
+            c.DestroyMade();
 
             c.Row("reset and dispose");
             PlacedUnit plain = Rig(c, 11, out target);

@@ -3,15 +3,22 @@ using System.Globalization;
 using ZorvaEngine;
 
 // The level walk scene's start object and witness: begins the level as the
-// level scene's start object does, then logs the grid's route once it has
-// one (as cells), where every walking unit stands on each fifteenth frame,
-// and each change of the lives the HUD shows, each with the frame number.
+// level scene's start object does (resumed when the device home holds one
+// in progress), then logs the grid's route once it has one (as cells),
+// where every walking unit stands on each fifteenth frame, how many walk,
+// each escape (the running wave's count of lost lives), and each change of the lives the
+// HUD shows and of the level's mode (a won or lost end), each with the
+// frame number.
 public class LevelWalkProbe : MonoBehaviour
 {
     int frames;
     string lives = "";
     bool routeLogged;
     GameController controller;
+    PersistentSettings keeper;
+    string mode;
+    int lost;
+    int walking;
 
     static string R(float f)
     {
@@ -20,6 +27,11 @@ public class LevelWalkProbe : MonoBehaviour
 
     void Start()
     {
+        keeper = GameObject.Find(SavedProgress.KeeperObjectName).GetComponent<PersistentSettings>();
+        // As the menu's continue button: a level left in progress resumes.
+        if (SavedProgress.Instance.gameInProgress)
+            keeper.sceneMode = GameConstants.resumeMode;
+        mode = keeper.sceneMode;
         controller = GameObject.Find(SavedProgress.ControllerObjectName).GetComponent<GameController>();
         controller.BeginLevel();
     }
@@ -47,6 +59,15 @@ public class LevelWalkProbe : MonoBehaviour
                 Debug.Log("LevelWalk: frame " + frames + " unit " + R(p.x) + " " + R(p.y));
             }
         }
+        if (WaveUnit.allUnits.Count != walking)
+            Debug.Log("LevelWalk: walking " + WaveUnit.allUnits.Count + " at frame " + frames);
+        walking = WaveUnit.allUnits.Count;
+        if (GameState.livesLostThisWave != lost && GameState.livesLostThisWave > 0)
+            Debug.Log("LevelWalk: escaped " + GameState.livesLostThisWave + " at frame " + frames);
+        lost = GameState.livesLostThisWave;
+        if (keeper.sceneMode != mode)
+            Debug.Log("LevelWalk: mode " + keeper.sceneMode + " at frame " + frames + " unlocked " + keeper.unlockedLevels);
+        mode = keeper.sceneMode;
         string now = controller.livesText.guiText.text;
         if (now != lives)
             Debug.Log("LevelWalk: lives " + now + " at frame " + frames);

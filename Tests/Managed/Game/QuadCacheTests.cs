@@ -108,3 +108,36 @@ public static class QuadCacheTests
         return c.Report();
     }
 }
+
+// The two levels of the batch-cache scene in the player: each holds a batch
+// on the object of the cache's first name. The first level's probe asks
+// the cache for it and loads the second; the second's asks again. Each
+// logs "QuadCache: " with its level, whether the answer is its own scene's
+// batch, and the answer's instance ID.
+public class QuadCacheProbe : MonoBehaviour
+{
+    public static int firstID;
+    public bool first = true;
+    int frames;
+
+    void Update()
+    {
+        if (++frames < 2)
+            return;
+        enabled = false;
+        QuadBatch cached = SpriteQuadManagerCache.GetByName(SpriteQuadManagerCache.Name1);
+        QuadBatch own = GameObject.Find(SpriteQuadManagerCache.Name1).GetComponent<QuadBatch>();
+        int id = cached == null ? 0 : cached.GetInstanceID();
+        Debug.Log("QuadCache: " + Application.loadedLevelName + " own " + (cached != null && cached == own) + " id " + id +
+                  (first ? "" : " first " + (id == firstID)));
+        if (first)
+        {
+            firstID = id;
+            Application.LoadLevel(GameConstants.SceneName9);
+        }
+        else
+        {
+            Application.Quit();
+        }
+    }
+}

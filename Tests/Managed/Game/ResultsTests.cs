@@ -173,7 +173,7 @@ public static class ResultsTests
                     }
                 }
             }
-            c.Row("the Part's medal examples");
+            c.Row("medal examples worked out by hand");
             string won = GameConstants.wonMode;
             int[,] examples = { { 15, 13, 3 }, { 15, 12, 2 }, { 15, 8, 2 }, { 15, 7, 1 }, { 15, 0, 0 }, { 20, 16, 2 }, { 20, 17, 3 } };
             for (int i = 0; i < examples.GetLength(0); ++i)
@@ -195,6 +195,7 @@ public static class ResultsTests
     // medals; expected score bonus, lives bonus, total, medals, new best.
     static readonly object[][] runs = {
         new object[] { "won", 3, 15, 2, 3000, 100, 1, 150, 195, 345, 3, true },
+        new object[] { "won", 4, 15, 12, 3000, 0, 0, 150, 45, 195, 1, true },
         new object[] { "won", 5, 20, 4, 2020, 500, 0, 101, 160, 261, 2, false },
         new object[] { "won", 9, 25, 24, 1999, 108, 4, 99, 9, 108, 1, false },
         new object[] { "won", 2, 15, 15, 4000, 0, 2, 200, 0, 200, 0, true },
@@ -316,7 +317,7 @@ public static class ResultsTests
         return c.Report();
     }
 
-    // The Part's two count-up examples as literal sequences, the shared
+    // Two count-up examples as literal sequences worked out by hand, the shared
     // counters back at rest between lines, and a tick's own ends.
     public static string TheCountUpExamplesAndTheTicksEnds()
     {

@@ -90,9 +90,9 @@ public static class TapScene
         s_Clip = clip;
     }
 
-    public static string Build(string spec)
+    public static string Build(string description)
     {
-        foreach (string part in spec.Split(';'))
+        foreach (string part in description.Split(';'))
         {
             string[] w = part.Trim().Split(new char[] { ' ' }, StringSplitOptions.RemoveEmptyEntries);
             if (w.Length == 0)
@@ -467,12 +467,6 @@ public static class TapScene
             return "no " + name;
         TouchButton b = go.GetComponent<TouchButton>();
         string s = "armed " + b.armed;
-        if (b.hits != null)
-        {
-            s += " hits";
-            foreach (RaycastHit h in b.hits)
-                s += " " + (h.collider == null ? "gone" : h.collider.name);
-        }
         if (go.renderer != null)
             s += " material " + (go.renderer.sharedMaterial == null ? "none" : go.renderer.sharedMaterial.name);
         AudioSource source = go.audio;
@@ -509,6 +503,19 @@ public static class TapScene
                 armed += go.name + " armed ";
         }
         return armed;
+    }
+
+    // The hits of the button's last tap ray by object name ("none" before
+    // its first test frame).
+    public static string Hits(string name)
+    {
+        TouchButton b = GameObject.Find(name).GetComponent<TouchButton>();
+        if (b.hits == null)
+            return "none";
+        string s = "";
+        foreach (RaycastHit h in b.hits)
+            s += (s.Length > 0 ? " " : "") + (h.collider == null ? "gone" : h.collider.name);
+        return s;
     }
 
     // Sets up a source's settings that a press must leave alone.

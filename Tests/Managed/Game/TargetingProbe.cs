@@ -36,8 +36,9 @@ public static class TargetingProbe
         controller.ownComponentA = pool;
         for (int i = 0; i < Projectile.kinds.Length; ++i)
         {
-            GameObject prefab = made.Keep(GameObject.CreatePrimitive(PrimitiveType.Cube));
-            prefab.name = "Shot" + Projectile.kinds[i];
+            // A unit box: this host has no primitive meshes to size one from.
+            GameObject prefab = made.Make("Shot" + Projectile.kinds[i]);
+            prefab.AddComponent("BoxCollider");
             prefab.AddComponent<Projectile>();
             prefab.transform.position = new Vector3(-50, -50, 0);
             pool.prefabs[i] = prefab;
@@ -76,19 +77,62 @@ public static class TargetingProbe
         return range.GetInstanceID() + " " + unitObject.GetInstanceID();
     }
 
-    // "name routeCode x y": an enemy standing at (x, y); its instance id.
-    public static string Enemy(string argument)
+    // An enemy-tagged wave unit named a[0] at (a[2], a[3]).
+    static WaveUnit Tagged(string[] a)
     {
-        string[] a = argument.Split(' ');
         GameObject enemy = made.Make(a[0]);
         enemy.tag = UnitTargeting.enemyTag;
         enemy.transform.position = new Vector3(float.Parse(a[2], CultureInfo.InvariantCulture), float.Parse(a[3], CultureInfo.InvariantCulture), 0);
-        WaveUnit walker = enemy.AddComponent<WaveUnit>();
-        // Moved by the test alone.
+        enemies[a[0]] = enemy;
+        return enemy.AddComponent<WaveUnit>();
+    }
+
+    // "name routeCode x y": an enemy standing at (x, y), moved by the test
+    // alone; its instance id.
+    public static string Enemy(string argument)
+    {
+        string[] a = argument.Split(' ');
+        WaveUnit walker = Tagged(a);
         walker.enabled = false;
         walker.routeCode = int.Parse(a[1]);
-        enemies[a[0]] = enemy;
-        return enemy.GetInstanceID().ToString();
+        return walker.gameObject.GetInstanceID().ToString();
+    }
+
+    // "name health x y": a wave unit of an air type flying from (x, y) at 3
+    // units a second with that health; its instance id.
+    public static string Walker(string argument)
+    {
+        string[] a = argument.Split(' ');
+        WaveUnit walker = Tagged(a);
+        walker.unitType = WaveUnit.type9;
+        walker.speed = 3.0f;
+        walker.health = int.Parse(a[1]);
+        return walker.gameObject.GetInstanceID().ToString();
+    }
+
+    // "kind": a projectile of the kind fired from the origin along +x; its
+    // instance id.
+    public static string Shoot(string kind)
+    {
+        GameObject shot = pool.Fire(int.Parse(kind), Vector3.zero, new Vector3(1, 0, 0), null);
+        shot.tag = WaveUnit.projectileTag;
+        return shot.GetInstanceID().ToString();
+    }
+
+    // "health active x": the walker's health and the last shot's state.
+    public static string HitState(string name)
+    {
+        WaveUnit walker = enemies[name].GetComponent<WaveUnit>();
+        string shots = "";
+        foreach (Projectile p in (Projectile[])ZorvaEngine.Object.FindObjectsOfType(typeof(Projectile)))
+            if (p.gameObject.name.EndsWith("(Clone)"))
+                shots += " " + (p.active ? 1 : 0) + " " + R(p.transform.position.x);
+        return walker.health + shots;
+    }
+
+    public static string DamageOf(string kind)
+    {
+        return Projectile.DamageOf(int.Parse(kind)).ToString();
     }
 
     // "name": an untagged object of the same shape.

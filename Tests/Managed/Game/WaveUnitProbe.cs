@@ -212,6 +212,13 @@ public static class WaveUnitProbe
         return R(o.x) + " " + R(o.y);
     }
 
+    // The controller's effect pool switched off.
+    public static string EffectsOff(string unused)
+    {
+        effects.enabled = false;
+        return "";
+    }
+
     // The sprite's place: "x,y,z".
     public static string SpriteAt(string index)
     {

@@ -1672,6 +1672,23 @@ TEST_F(KitMeshTest, AConvexMeshIsTheHullOfItsPointsAndRaysMeetItsFaces)
     sdk->releaseConvexMesh(*hull);
 }
 
+// Corners far apart near the float range's end: the hull computer's corners
+// overflow, and such a hull is refused at cooking, not kept as a stream the
+// kit could not read back.
+TEST_F(KitMeshTest, AHullBeyondTheFloatRangeIsNotCooked)
+{
+    const float big = 3.4e38f;
+    std::vector<NxVec3> points;
+    for (int i = 0; i < 8; ++i)
+        points.push_back(NxVec3(i & 1 ? big : -big, i & 2 ? big : -big, i & 4 ? big : -big));
+    points.push_back(NxVec3(1, 2, 3));
+    EXPECT_TRUE(CookedBytes(true, points, {}, NX_CF_COMPUTE_CONVEX).empty());
+    points.resize(4);
+    for (NxVec3& p : points)
+        p = NxVec3(p.x * 1e-30f, p.y * 1e-30f, p.z * 1e-30f);
+    EXPECT_FALSE(CookedBytes(true, points, {}, NX_CF_COMPUTE_CONVEX).empty());
+}
+
 // Every stream that is not a whole cooked mesh is refused, and no read goes
 // past its bytes (the stream wraps exactly their buffer).
 TEST_F(KitMeshTest, BadCookedStreamsMakeNoMesh)
@@ -1771,6 +1788,46 @@ TEST_F(KitMeshTest, BodiesRestOnAMeshFloorAndSweepsAndOverlapsMeetItsTriangles)
     sdk->releaseTriangleMesh(*half);
     scene->releaseActor(*box);
     scene->releaseActor(*floor);
+}
+
+// A ball rolled fast across a floor of many small triangles: at their
+// seams the library's contacts take the edges' normals and throw it up,
+// unless the floor's shape bends them to the faces.
+TEST_F(KitMeshTest, SmoothSphereCollisionsKeepABallOnTheFloorAcrossSeams)
+{
+    std::vector<NxVec3> points;
+    std::vector<uint32_t> triangles;
+    const int n = 40;
+    for (int z = 0; z <= 4; ++z)
+        for (int x = 0; x <= n; ++x)
+            points.push_back(NxVec3(x * 0.5f - 10.0f, 0.0f, z * 0.5f - 1.0f));
+    for (int z = 0; z < 4; ++z)
+        for (int x = 0; x < n; ++x)
+        {
+            const uint32_t a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            triangles.insert(triangles.end(), { a, c, b, b, c, d });
+        }
+    NxTriangleMesh* mesh = TriangleMesh(points, triangles);
+    ASSERT_NE(nullptr, mesh);
+    float highest[2];
+    for (int smooth = 0; smooth < 2; ++smooth)
+    {
+        NxActor* floor = StaticMesh(mesh, At(0, 0, 0), smooth ? NX_MESH_SMOOTH_SPHERE_COLLISIONS : 0);
+        NxActor* ball = Sphere(0.5f, 0);
+        ball->setGlobalPosition(NxVec3(-9, 0.5f, 0.1f));
+        ball->setLinearVelocity(NxVec3(12, 0, 0));
+        highest[smooth] = 0.0f;
+        for (int i = 0; i < 60; ++i)
+        {
+            Step();
+            highest[smooth] = std::max(highest[smooth], ball->getGlobalPosition().y);
+        }
+        scene->releaseActor(*ball);
+        scene->releaseActor(*floor);
+    }
+    sdk->releaseTriangleMesh(*mesh);
+    EXPECT_GT(highest[0], 0.55f);
+    EXPECT_NEAR(0.5f, highest[1], 0.01f);
 }
 
 // A triangle mesh on a body weighs as its bounds; a swept capsule adds no mass.

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/MessageIdentifiers.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/GameCode/Behaviour.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Support/PhysicsTestManager.h"
@@ -27,6 +28,8 @@ void ProbeHandler(Object* receiver, int messageIndex, MessageData& data)
         heard.record = *static_cast<Collision*>(data.GetPointer());
     else if (data.type == MessageIdentifier::kFloatParameter)
         heard.value = data.GetFloat();
+    else if (data.type == MessageIdentifier::kControllerColliderHitParameter)
+        heard.hit = *static_cast<ControllerHitRecord*>(data.GetPointer());
     else
         heard.other = data.GetObject<Collider>();
     HeardMessages().push_back(heard);
@@ -43,6 +46,8 @@ void InitializeProbe()
                                 MessageIdentifier::kCollisionParameter);
     RegisterMessageCallback(PhysicsMessageProbe::kClassID, kOnJointBreak, &ProbeHandler,
                             MessageIdentifier::kFloatParameter);
+    RegisterMessageCallback(PhysicsMessageProbe::kClassID, kOnControllerColliderHit, &ProbeHandler,
+                            MessageIdentifier::kControllerColliderHitParameter);
 }
 
 void RegisterPhysicsTestClasses()
@@ -53,6 +58,22 @@ void RegisterPhysicsTestClasses()
 
 const bool gEnvironmentAdded = AddSceneTestEnvironment(&RegisterPhysicsTestClasses);
 } // namespace
+
+Mesh* NewQuadMesh(bool secondChannel, bool firstChannel)
+{
+    Mesh* mesh = Object::Produce<Mesh>();
+    const Vector3f points[4] = { Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0) };
+    mesh->SetVertices(points, 4);
+    const Vector2f uv[4] = { Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1) };
+    const Vector2f uv2[4] = { Vector2f(0, 0), Vector2f(10, 0), Vector2f(10, 10), Vector2f(0, 10) };
+    if (firstChannel)
+        mesh->SetUV(uv, 4);
+    if (secondChannel)
+        mesh->SetUV2(uv2, 4);
+    const uint32_t triangles[6] = { 0, 1, 2, 2, 3, 0 };
+    mesh->SetTrianglesFromScript(triangles, 6, 0, false);
+    return mesh;
+}
 
 void PhysicsMessageProbe::RegisterClass()
 {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Dynamics/Collider.h"
+#include "Runtime/Dynamics/ControllerHitMessage.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
@@ -27,6 +28,8 @@ struct HeardMessage
     Collision record;
     // The impulse of a joint-break message.
     float value = 0.0f;
+    // The hit of a controller-hit message (the test's maker hands records).
+    ControllerHitRecord hit = {};
 };
 
 std::vector<HeardMessage>& HeardMessages();
@@ -43,6 +46,13 @@ public:
     int interest = 3;
     std::function<void(const std::string& message)> action;
 };
+
+class Mesh;
+// Two triangles (0, 1, 2) and (2, 3, 0) over the unit square of the xy
+// plane at z = 0, corners (0, 0), (1, 0), (1, 1), (0, 1); each corner's
+// texture coordinate is its own x and y, in the second channel ten times
+// that. Destroyed by the caller.
+Mesh* NewQuadMesh(bool secondChannel, bool firstChannel = true);
 
 class PhysicsWorldTest : public ::testing::Test
 {

@@ -94,29 +94,11 @@ TEST_F(PhysicsWorldTest, HitsOnPrimitivesAndSweepHitsCarryFaceZeroAndNoBarycentr
     }
 }
 
-// Two triangles over four corners, each corner its own coordinate in both
-// channels (the second channel ten times the first).
-Mesh& Quad(bool secondChannel, bool firstChannel = true)
-{
-    Mesh* mesh = Object::Produce<Mesh>();
-    const Vector3f points[4] = { Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 1, 0), Vector3f(0, 1, 0) };
-    mesh->SetVertices(points, 4);
-    const Vector2f uv[4] = { Vector2f(0, 0), Vector2f(1, 0), Vector2f(1, 1), Vector2f(0, 1) };
-    const Vector2f uv2[4] = { Vector2f(0, 0), Vector2f(10, 0), Vector2f(10, 10), Vector2f(0, 10) };
-    if (firstChannel)
-        mesh->SetUV(uv, 4);
-    if (secondChannel)
-        mesh->SetUV2(uv2, 4);
-    const uint32_t triangles[6] = { 0, 1, 2, 2, 3, 0 };
-    mesh->SetTrianglesFromScript(triangles, 6, 0, false);
-    return *mesh;
-}
-
 TEST_F(PhysicsWorldTest, TheTexCoordUnderAHitWeighsItsTrianglesCornersInTheChosenChannel)
 {
-    Mesh& both = Quad(true);
-    Mesh& firstOnly = Quad(false);
-    Mesh& none = Quad(false, false);
+    Mesh& both = *NewQuadMesh(true);
+    Mesh& firstOnly = *NewQuadMesh(false);
+    Mesh& none = *NewQuadMesh(false, false);
     const int64_t huge = std::numeric_limits<int64_t>::max();
     struct Case
     {

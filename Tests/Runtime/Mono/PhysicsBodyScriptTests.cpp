@@ -336,8 +336,10 @@ TEST_F(PhysicsBodyScriptTest, SweepsMoveTheBodysShapesAndReportTheWall)
     EXPECT_EQ(0, CallProbe("PhysicsBodyProbe", "Sweep", { kBody, 1, 0, 0, 3 })[0]);
     EXPECT_EQ(0, CallProbe("PhysicsBodyProbe", "Sweep", { kBody, 0, 1, 0 })[0]);
     EXPECT_EQ("null|null", TakeTrace());
-    // A longer direction is normalised: the distance is along the unit one.
+    // A longer direction is normalised: the distance is along the unit one,
+    // also for one whose length overflows a float.
     EXPECT_NEAR(4.0, CallProbe("PhysicsBodyProbe", "Sweep", { kBody, 7, 0, 0 })[1], 0.05);
+    EXPECT_NEAR(4.0, CallProbe("PhysicsBodyProbe", "Sweep", { kBody, 1e20, 0, 0 })[1], 0.05);
     TakeTrace();
     // Every hit of the sweep, both walls on the line.
     const std::vector<double> all = CallProbe("PhysicsBodyProbe", "SweepAll", { kBody, 1, 0, 0 });
@@ -361,6 +363,8 @@ TEST_F(PhysicsBodyScriptTest, AShortSweepDirectionAnswersBeforeTheBodyIsLookedUp
         { { 1e-5, 0, 0 }, "none|False|null|none|0" },
         { { nan, 0, 0 }, "none|False|null|none|0" },
         { { 0, nan, 1 }, "none|False|null|none|0" },
+        { { 1, 0, nan }, "none|False|null|none|0" },
+        { { 1, INFINITY, 0 }, "none|False|null|none|0" },
         // A real direction needs the body.
         { { 1, 0, 0 }, "NullReferenceException()|none|null|NullReferenceException()|none" },
     };

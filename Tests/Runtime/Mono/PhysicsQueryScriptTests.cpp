@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <malloc.h>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -354,6 +355,7 @@ TEST_F(PhysicsQueryScriptTest, BadInputsFindNothingTouchNoRecordAndLogNothing)
         { "direction 1e-5", { { 0, 0, 0 }, { tiny, 0, 0 }, 0.25, 100, -1, 1 }, true, false, false },
         { "NaN direction", { { 0, 0, 0 }, { nan, 0, 0 }, 0.25, 100, -1, 1 }, true, false, false },
         { "NaN beside", { { 0, 0, 0 }, { 1, nan, 0 }, 0.25, 100, -1, 1 }, true, false, false },
+        { "NaN last", { { 0, 0, 0 }, { 1, 0, nan }, 0.25, 100, -1, 1 }, true, false, false },
         { "infinite direction", { { 0, 0, 0 }, { kInf, 0, 0 }, 0.25, 100, -1, 1 }, true, false, false },
         { "infinite beside", { { 0, 0, 0 }, { 1, 0, -kInf }, 0.25, 100, -1, 1 }, true, false, false },
         { "NaN distance", { { 0, 0, 0 }, { 1, 0, 0 }, 0.25, nan, -1, 100 }, false, true, false },
@@ -383,6 +385,43 @@ TEST_F(PhysicsQueryScriptTest, BadInputsFindNothingTouchNoRecordAndLogNothing)
         }
     }
     EXPECT_EQ(0u, log.Count()) << log.ConsoleText();
+}
+
+TEST_F(PhysicsQueryScriptTest, SingleAnswerQueriesLeaveTheScriptHeapAlone)
+{
+    const int n = 10000;
+    const std::vector<double> heap = CallProbe("PhysicsQueryProbe", "SingleAnswerHeap", { (double)n });
+    ASSERT_EQ(3u, heap.size());
+    // Five of the seven queries hit (the first round of one included): the
+    // ray, line and sweeps along x reach the box behind, the sphere check
+    // the layer-2 box with every layer asked; the upward ray and the
+    // capsule check find nothing.
+    EXPECT_EQ(5.0 * (n + 1), heap[2]);
+    // 70,000 queries: a byte each would show, and so would a collection.
+    EXPECT_EQ(0, heap[0]);
+    EXPECT_GT(32 * 1024, heap[1]);
+}
+
+TEST_F(PhysicsQueryScriptTest, AllHitsQueriesReuseTheEnginesResultsOnceTheyHaveGrown)
+{
+    for (int i = 0; i < 150; ++i)
+        Make("Row", Vector3f(0, 200, 3.0f * (i + 1)), { "BoxCollider" });
+    // Every reach from none of the boxes to all of them, thirteen times.
+    const int n = 2000;
+    for (int kind = 0; kind < 4; ++kind)
+    {
+        SCOPED_TRACE(kind);
+        // The first round grows the engine's result vectors to 150.
+        const std::vector<double> first = CallProbe("PhysicsQueryProbe", "AllHitsLoop", { (double)n, (double)kind });
+        const size_t before = mallinfo2().uordblks;
+        const std::vector<double> second = CallProbe("PhysicsQueryProbe", "AllHitsLoop", { (double)n, (double)kind });
+        const size_t after = mallinfo2().uordblks;
+        EXPECT_EQ(first, second);
+        // From none to all of the boxes: 0 to 150 hits, about 75 a query.
+        EXPECT_LT(60.0 * n, second[0]);
+        EXPECT_GT(90.0 * n, second[0]);
+        EXPECT_GT(before + 64 * 1024, after) << "the native heap grew by " << (long long)(after - before);
+    }
 }
 
 TEST_F(PhysicsQueryScriptTest, AllHitsOfARayAreEveryBoxButSweepsStopAtTheirBuffer)

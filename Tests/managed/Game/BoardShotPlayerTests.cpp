@@ -4,10 +4,12 @@
 // frame of the shot, the flash shows at the muzzle, the barrel stands 0.2
 // units back in the frame after and comes home in the recoil's steps; where
 // the walker ended, a large effect shows the first frame its animation
-// plays, cut from the effect sheet, and the effect's sound is in the WAV
-// from that frame on.
+// plays, cut from the effect sheet, a second one a frame later and a small
+// one after; the effects' sound is in the WAV from the first one on,
+// restarted by the second and left alone by the small one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -38,9 +40,15 @@ struct ShotRun
     PlayerRun run;
     std::map<int, PNGTestImage> images;
     int shotFrame = -1;
+    struct Effect
+    {
+        std::string name;
+        int animationFrame = -1;
+        int frame = -1;
+    };
+    // In the order played: the walker's end, the second large one, the small one.
+    std::vector<Effect> effects;
     int effectFrame = -1;
-    std::string effectName;
-    int effectAnimationFrame = -1;
     std::string wav;
 };
 
@@ -73,8 +81,10 @@ const ShotRun& RunOn(const std::string& api)
             std::sscanf(line.c_str(), "shot at frame %d", &run.shotFrame);
         else if (word == "effect")
         {
-            in >> name >> frameWord >> run.effectAnimationFrame >> at >> frameWord2 >> run.effectFrame;
-            run.effectName = name;
+            ShotRun::Effect effect;
+            in >> effect.name >> frameWord >> effect.animationFrame >> at >> frameWord2 >> effect.frame;
+            run.effects.push_back(effect);
+            run.effectFrame = run.effects[0].frame;
         }
     }
     run.images = ReadFrames(frames, kFrames);
@@ -131,30 +141,60 @@ FramePixel SheetCell(int row, int column)
     return { (k % 5) * 60 + 15, ((k / 5) % 5) * 60 + 15, (k / 25) * 60 + 15 };
 }
 
-TEST_P(BoardShotPlayerTest, TheWalkersEndShowsALargeEffectCutFromTheSheetAndSounds)
+// The cell a large effect shows when it starts: its animation's frame 1.
+// The four large animations start at the left of sheet rows 1, 6, 9 and 14
+// (from the top, from 1); a play shows its frame 1 at once, the row's second
+// cell.
+FramePixel LargeEffectStart(const std::string& name)
+{
+    const int firstRows[4] = { 1, 6, 9, 14 };
+    const int digit = name.size() == 12 && name.compare(0, 11, "EffectBurst") == 0 ? name[11] - '0' : 0;
+    EXPECT_TRUE(digit >= 1 && digit <= 4) << name;
+    return SheetCell(firstRows[std::max(1, std::min(4, digit)) - 1] - 1, 1);
+}
+
+// A quad of the size around the centre all of one colour, black just outside it.
+void ExpectQuad(const PNGTestImage& shown, float x, float y, float width, float height, const FramePixel& cell)
+{
+    for (float fx : { -0.45f, 0.0f, 0.45f })
+        for (float fy : { -0.45f, 0.0f, 0.45f })
+            EXPECT_TRUE(NearColour(cell, At(shown, x + fx * width, y + fy * height)))
+                << "at (" << fx << ", " << fy << ") of the quad: " << ShowColour(At(shown, x + fx * width, y + fy * height)) << ", the cell "
+                << ShowColour(cell);
+    EXPECT_TRUE(NearColour(kBlack, At(shown, x - 0.55f * width, y)));
+    EXPECT_TRUE(NearColour(kBlack, At(shown, x, y - 0.55f * height)));
+}
+
+TEST_P(BoardShotPlayerTest, TheWalkersEndShowsALargeEffectCutFromTheSheetThenASecondOneAndASmallOne)
 {
     const ShotRun& run = RunOn(GetParam());
     ASSERT_EQ((size_t)kFrames, run.images.size()) << run.run.Describe();
-    ASSERT_EQ(30, run.effectFrame) << run.run.Describe();
-    // The four large animations start at the left of sheet rows 1, 6, 9
-    // and 14 (from the top, from 1); a play shows its frame 1 at once: the
-    // row's second cell.
-    const int firstRows[4] = { 1, 6, 9, 14 };
-    ASSERT_EQ(std::string("EffectBurst"), run.effectName.substr(0, 11)) << run.effectName;
-    const int digit = run.effectName[11] - '0';
-    ASSERT_TRUE(digit >= 1 && digit <= 4) << run.effectName;
-    EXPECT_EQ(1, run.effectAnimationFrame);
-    const FramePixel cell = SheetCell(firstRows[digit - 1] - 1, 1);
-    const PNGTestImage& shown = run.images.at(run.effectFrame);
-    EXPECT_TRUE(NearColour(kRed, At(run.images.at(run.effectFrame - 1), -1.0f, 3.0f))) << "the walker before";
-    // The 3 x 4.23 quad around the walker's place, all of one cell.
-    for (float dx : { -1.4f, 0.0f, 1.4f })
-        for (float dy : { -2.0f, 0.0f, 2.0f })
-            EXPECT_TRUE(NearColour(cell, At(shown, -1.0f + dx, 3.0f + dy)))
-                << "at (" << dx << ", " << dy << "): " << ShowColour(At(shown, -1.0f + dx, 3.0f + dy)) << ", the cell " << ShowColour(cell);
-    EXPECT_TRUE(NearColour(kBlack, At(shown, -1.0f - 1.6f, 3.0f)));
-    EXPECT_TRUE(NearColour(kBlack, At(shown, -1.0f + 1.6f, 3.0f)));
-    EXPECT_TRUE(NearColour(kBlack, At(shown, -1.0f, 3.0f - 2.25f)));
+    ASSERT_EQ(3u, run.effects.size()) << run.run.Describe();
+    EXPECT_EQ(30, run.effects[0].frame);
+    EXPECT_EQ(31, run.effects[1].frame);
+    EXPECT_EQ(36, run.effects[2].frame);
+    for (const ShotRun::Effect& effect : run.effects)
+        EXPECT_EQ(1, effect.animationFrame) << effect.name;
+    EXPECT_TRUE(NearColour(kRed, At(run.images.at(29), -1.0f, 3.0f))) << "the walker before";
+    // The 3 x 4.23 quads at the walker's place and at (2.5, 3), the small
+    // 1 x 1.41 one at (2.5, -2) showing the last row's second cell.
+    {
+        SCOPED_TRACE("the walker's end");
+        ExpectQuad(run.images.at(30), -1.0f, 3.0f, 3.0f, 4.23f, LargeEffectStart(run.effects[0].name));
+    }
+    EXPECT_TRUE(NearColour(kBlack, At(run.images.at(30), 2.5f, 3.0f))) << "the second not yet";
+    {
+        SCOPED_TRACE("the second large effect");
+        const FramePixel cell = LargeEffectStart(run.effects[1].name);
+        for (float fy : { -0.45f, 0.0f, 0.45f })
+            EXPECT_TRUE(NearColour(cell, At(run.images.at(31), 2.5f - 1.3f, 3.0f + fy * 4.23f)));
+    }
+    EXPECT_TRUE(NearColour(kBlack, At(run.images.at(35), 2.5f, -2.0f))) << "the small one not yet";
+    {
+        SCOPED_TRACE("the small effect");
+        ASSERT_EQ(std::string("EffectSpark"), run.effects[2].name);
+        ExpectQuad(run.images.at(36), 2.5f, -2.0f, 1.0f, 1.41f, SheetCell(19, 1));
+    }
 
     audiotest::Wav wav;
     std::string error;
@@ -164,8 +204,19 @@ TEST_P(BoardShotPlayerTest, TheWalkersEndShowsALargeEffectCutFromTheSheetAndSoun
     const long start = audiotest::FirstAbove(left, 0.0f) - 1;
     ASSERT_GE(start, 0) << "no sound";
     EXPECT_NEAR((double)(run.effectFrame - 2) * kFrameSamples, (double)start, (double)kFrameSamples) << start;
-    const std::vector<float> tone(left.begin() + start, left.begin() + start + kFrameSamples);
-    EXPECT_GT(audiotest::ToneLevel(tone, 523, kRate), 0.1);
+    // A tenth of a second, three frames, restarted by the second request a
+    // frame later: it sounds through frame 33 and ends; the small request
+    // plays nothing.
+    for (int frame = 30; frame <= 39; ++frame)
+    {
+        const size_t from = (size_t)(start + (long)(frame - 30) * kFrameSamples);
+        ASSERT_LE(from + kFrameSamples, left.size());
+        const double level = audiotest::ToneLevel(std::vector<float>(left.begin() + from, left.begin() + from + kFrameSamples), 523, kRate);
+        if (frame <= 33)
+            EXPECT_GT(level, 0.1) << "frame " << frame;
+        else
+            EXPECT_LT(level, 0.02) << "frame " << frame;
+    }
 }
 
 TEST(BoardShotPlayerTest, BothDevicesDrawTheSameFrames)

@@ -184,7 +184,7 @@ TEST_F(BoardTouchTimingTest, SceneButtonsLogTheirLineThenAskForTheirSceneAndTheI
             lines += (lines.empty() ? "" : "|") + line;
         }
         EXPECT_EQ(c.lines, lines);
-        EXPECT_EQ("armed False hits A material Pressed", CallGameScript("TapScene", "State", "A"));
+        EXPECT_EQ("armed False material Pressed", CallGameScript("TapScene", "State", "A"));
         EXPECT_EQ("", CallGameScript("BoardTapScene", "Clear"));
         Settle();
     }
@@ -219,6 +219,30 @@ TEST_F(BoardTouchTimingTest, NamedLoadLevelAsksOnceForEveryHitOnTheNamedObjects)
             loadsByFrame.push_back(loads);
         }
         EXPECT_EQ((std::vector<int>{ 0, c.loads, 0 }), loadsByFrame);
+        EXPECT_EQ("", CallGameScript("BoardTapScene", "Clear"));
+        Settle();
+    }
+}
+
+// A script's own camera comes before the main one: a unit whose own camera
+// looks out from inside it casts past itself, so the tap that the main
+// camera's ray would bring to it finds it not.
+TEST_F(BoardTouchTimingTest, AScriptsOwnCameraComesBeforeTheMainCamera)
+{
+    const struct
+    {
+        const char* scene;
+        const char* timeline;
+    } cases[] = {
+        { "camera; U 0 0 0 UnitTouch", "2:U 111" },
+        { "camera; U 0 0 0 UnitTouch owncamera", "" },
+        { "U 0 0 0 UnitTouch", "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.scene);
+        Build(c.scene);
+        EXPECT_EQ(c.timeline, Timeline(Frames({ Down(), Up() }, 3), "shown U"));
         EXPECT_EQ("", CallGameScript("BoardTapScene", "Clear"));
         Settle();
     }

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "Platform/Foundation/SimulatedDevice.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -54,6 +57,20 @@ std::string CallGameScript(const char* className, const char* methodName)
 std::string CallGameScript(const char* className, const char* methodName, const std::string& argument)
 {
     return Call(className, methodName, &argument);
+}
+
+bool WriteDeviceStore(const std::string& home, const std::vector<std::pair<std::string, int>>& integers,
+                      const std::vector<std::pair<std::string, std::string>>& texts)
+{
+    InstallDevicePlatform();
+    SimulatedDevice::Get().SetHomeFolder(home);
+    ResetStandardUserDefaultsForTests();
+    UserDefaults& store = UserDefaults::Standard();
+    for (const auto& entry : integers)
+        store.SetObject(entry.first, DefaultsValue::Integer('i', entry.second));
+    for (const auto& entry : texts)
+        store.SetObject(entry.first, DefaultsValue::String(entry.second));
+    return store.Synchronize();
 }
 
 void RegisterBoardTags()

@@ -37,6 +37,12 @@ struct StoredValue
 // bytes do not hold such a file.
 bool ReadStoreFile(const std::string& path, std::map<std::string, StoredValue>& values, std::string& error);
 
+// Writes the whole numbers and texts into the user-defaults store of a
+// device home, as a player run would have left them; false when the store
+// cannot be written.
+bool WriteDeviceStore(const std::string& home, const std::vector<std::pair<std::string, int>>& integers,
+                      const std::vector<std::pair<std::string, std::string>>& texts = {});
+
 // The numbers of a probe's answer, split at white space; a word that is no
 // number (a failure's text) reads as NaN.
 std::vector<float> ProbeFloats(const std::string& text);

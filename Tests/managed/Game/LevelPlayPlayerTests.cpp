@@ -13,9 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "Platform/Foundation/SimulatedDevice.h"
-#include "Platform/Foundation/UserDefaults.h"
-#include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "Runtime/Utilities/File.h"
 #include "Tests/Classes/Main/PlayerTestSupport.h"
 #include "Tests/Support/PNGTestReader.h"
@@ -59,22 +56,11 @@ std::string Positions(int kind)
 // 11 (two units, the first kind's key) and 13 (one, the third's).
 void WriteSavedLevel(const std::string& home)
 {
-    InstallDevicePlatform();
-    SimulatedDevice::Get().SetHomeFolder(home);
-    ResetStandardUserDefaultsForTests();
-    UserDefaults& store = UserDefaults::Standard();
-    const struct
-    {
-        const char* key;
-        int value;
-    } ints[] = { { "progress.lives", 12 }, { "progress.funds", 640 }, { "progress.score", 900 }, { "progress.wavesDone", 3 },
-                 { "progress.inProgress", 1 }, { "progress.unlockedLevels", 9 }, { "progress.level", 9 }, { "progress.mode", 2 },
-                 { "progress.count0", 2 }, { "progress.count2", 1 } };
-    for (const auto& entry : ints)
-        store.SetObject(entry.key, DefaultsValue::Integer('i', entry.value));
-    store.SetObject("Pebble", DefaultsValue::String(Positions(11)));
-    store.SetObject("Needle", DefaultsValue::String(Positions(13)));
-    ASSERT_TRUE(store.Synchronize());
+    ASSERT_TRUE(WriteDeviceStore(home,
+                                 { { "progress.lives", 12 }, { "progress.funds", 640 }, { "progress.score", 900 },
+                                   { "progress.wavesDone", 3 }, { "progress.inProgress", 1 }, { "progress.unlockedLevels", 9 },
+                                   { "progress.level", 9 }, { "progress.mode", 2 }, { "progress.count0", 2 }, { "progress.count2", 1 } },
+                                 { { "Pebble", Positions(11) }, { "Needle", Positions(13) } }));
 }
 
 struct RGB

@@ -5,7 +5,7 @@
 // projects it and no red lies off the route's cells; each unit that walks
 // off the board costs a life, which the HUD shows; the first escape sounds
 // the goal alarm in the --audio-out WAV; two runs of the same device give
-// the same log and frames.
+// the same log and frames, and the ES 1.1 device the same log and units.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,13 +41,14 @@ struct WalkRun
     std::string wav;
 };
 
-WalkRun RunLevel(PlayerTestFolder& folder, const char* name)
+WalkRun RunLevel(PlayerTestFolder& folder, const char* name, const char* glApi = "2", const char* seconds = "40")
 {
     WalkRun result;
     result.framesDir = folder.Sub(std::string(name) + "Frames");
     result.wav = folder.Sub(std::string(name) + ".wav");
     result.run = RunPlayer({ "--bundle", GameFixtureBundle("LevelWalk"), "--home", folder.Sub(std::string(name) + "Home"), "--seconds",
-                             "40", "--frames-out", result.framesDir, "--every", std::to_string(kEvery), "--audio-out", result.wav });
+                             seconds, "--frames-out", result.framesDir, "--every", std::to_string(kEvery), "--audio-out", result.wav,
+                             "--gl-api", glApi });
     result.lines = LoggedAfterPrefix(result.run, "LevelWalk: ");
     for (const std::string& line : LoggedAfterPrefix(result.run, "Wave spawner: "))
         result.lines.push_back("spawner " + line);
@@ -194,8 +195,12 @@ TEST(LevelWalkPlayerTest, TheFirstWaveWalksTheRouteAndEachEscapeCostsALifeTheFir
     EXPECT_GT(escape, places.begin()->first);
     // Until then only the first wave's units walk.
     for (const auto& frame : places)
+    {
         if (frame.first < escape)
+        {
             EXPECT_LE(frame.second.size(), units) << "frame " << frame.first;
+        }
+    }
 
     // The alarm's tone from the first escape: its routine runs on the unit,
     // which goes with its escape, so the clip plays out its second and a
@@ -229,5 +234,102 @@ TEST(LevelWalkPlayerTest, TheFirstWaveWalksTheRouteAndEachEscapeCostsALifeTheFir
         ASSERT_TRUE(ReadWholeFile(second.framesDir + "/" + second.frameFiles[i], b));
         EXPECT_TRUE(a == b) << "frame " << kEvery * (i + 1) << " differs";
     }
+
+    // On the other device the same run, its units red where they are logged.
+    WalkRun older = RunLevel(folder, "Older", "1");
+    ASSERT_TRUE(older.run.exited && older.run.exitCode == 0) << older.run.Describe();
+    EXPECT_EQ(first.lines, older.lines) << "the same log";
+    int seen = 0;
+    for (const auto& frame : places)
+    {
+        PNGTestImage image;
+        ASSERT_TRUE(ReadPNGForTest(older.framesDir + "/" + older.frameFiles[frame.first / kEvery - 1], image));
+        for (const auto& p : frame.second)
+        {
+            const int x = (int)ScreenX(p.first), y = (int)ScreenY(p.second);
+            if (x < 4 || x >= 316)
+                continue;
+            ++seen;
+            EXPECT_TRUE(IsRed(At(image, x, y))) << "frame " << frame.first << " unit at " << p.first << "," << p.second;
+        }
+    }
+    EXPECT_EQ(checkedUnits, seen);
+}
+
+// A level 9 left in progress in the device home with these lives at this
+// wave, on the easy difficulty.
+void WriteSavedLevel(const std::string& home, int lives, int wavesDone)
+{
+    ASSERT_TRUE(WriteDeviceStore(home, { { "progress.lives", lives }, { "progress.funds", 500 }, { "progress.score", 0 },
+                                         { "progress.wavesDone", wavesDone }, { "progress.inProgress", 1 },
+                                         { "progress.unlockedLevels", 9 }, { "progress.level", 9 }, { "progress.mode", 1 } }));
+}
+
+// The frame of the first logged line that starts with the text, or -1.
+int FrameOf(const std::vector<std::string>& lines, const std::string& start)
+{
+    for (const std::string& line : lines)
+        if (line.compare(0, start.size(), start) == 0)
+            return std::atoi(line.c_str() + line.find(" at frame ") + 10);
+    return -1;
+}
+
+const char kNotInBuild[] = "couldn't be loaded because it has not been added to the build settings";
+
+// With one life left the first escape ends the level as lost, in the frame
+// the unit walks off (its wave ends with it) or the next: the result level
+// is asked for (this bundle has none, so the controller keeps asking).
+TEST(LevelWalkPlayerTest, WithOneLifeLeftTheFirstEscapeEndsTheLevelLost)
+{
+    PlayerTestFolder folder;
+    WriteSavedLevel(folder.Sub("LostHome"), 1, 0);
+    WalkRun run = RunLevel(folder, "Lost", "2", "35");
+    ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
+    // The first wave's one unit: none walks again once it has walked off.
+    int walkedOff = -1;
+    for (const std::string& line : run.lines)
+        if (line.compare(0, 10, "walking 0 ") == 0 && std::atoi(line.c_str() + line.find(" at frame ") + 10) > 450)
+        {
+            walkedOff = std::atoi(line.c_str() + line.find(" at frame ") + 10);
+            break;
+        }
+    const int end = FrameOf(run.lines, "mode levelLost");
+    ASSERT_GT(walkedOff, 450) << run.run.Describe();
+    EXPECT_TRUE(end == walkedOff || end == walkedOff + 1) << "walked off at " << walkedOff << ", lost at " << end;
+    EXPECT_NE(std::string::npos, (run.run.out + run.run.err).find(kNotInBuild));
+    std::map<std::string, StoredValue> stored;
+    std::string error;
+    ASSERT_TRUE(ReadStoreFile(folder.Sub("LostHome") + "/Library/Preferences/com.zorva.game.prefs", stored, error)) << error;
+    EXPECT_EQ(0, stored["progress.inProgress"].integer) << "no level in progress any more";
+}
+
+// Resumed at the last of its 30 waves with lives to spare, the level ends
+// won when that wave's units are all done, and asks for the result level;
+// the store keeps the lives its escapes left.
+TEST(LevelWalkPlayerTest, ResumedAtTheLastWaveWithLivesLeftTheLevelEndsWonAtThatWavesEnd)
+{
+    PlayerTestFolder folder;
+    WriteSavedLevel(folder.Sub("WonHome"), 60, 29);
+    WalkRun run = RunLevel(folder, "Won", "2", "60");
+    ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
+    const std::vector<std::string> starts = LoggedAfterPrefix(run.run, "Wave spawner: wave 29 starts with ");
+    ASSERT_EQ(1u, starts.size()) << run.run.Describe();
+    const int units = std::atoi(starts[0].c_str());
+    const int end = FrameOf(run.lines, "mode levelWon");
+    ASSERT_GT(end, 450) << run.run.Describe();
+    for (const std::string& line : run.lines)
+    {
+        if (line.compare(0, 8, "escaped ") == 0)
+        {
+            EXPECT_LE(std::atoi(line.c_str() + line.find(" at frame ") + 10), end) << line;
+        }
+    }
+    EXPECT_EQ(-1, FrameOf(run.lines, "mode levelLost")) << "never lost";
+    EXPECT_NE(std::string::npos, (run.run.out + run.run.err).find(kNotInBuild));
+    std::map<std::string, StoredValue> stored;
+    std::string error;
+    ASSERT_TRUE(ReadStoreFile(folder.Sub("WonHome") + "/Library/Preferences/com.zorva.game.prefs", stored, error)) << error;
+    EXPECT_EQ(60 - units, stored["progress.lives"].integer) << "every unit of the wave escaped";
+    EXPECT_EQ(0, stored["progress.inProgress"].integer);
 }
 }

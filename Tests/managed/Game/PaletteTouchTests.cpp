@@ -213,17 +213,18 @@ TEST_F(PaletteTouchTest, AValidReleasePlacesPaysAndAnnouncesAroundTheNewRoute)
 }
 
 // Two items on one ray: every item takes the first hit named like an item,
-// in the physics query's order, and only that item's own script drags.
+// in the order the physics query gave it, and only that item's own script
+// drags.
 TEST_F(PaletteTouchTest, WhereTwoItemsOverlapTheFirstItemHitIsTakenByAllAndDraggedByItsOwnScriptOnly)
 {
     Build("camera; controller; board; ItemBolt 0 0 0 BuildPaletteItem; ItemRocket 0 0 1 BuildPaletteItem");
     ASSERT_EQ("", Scene("SetFunds", "1000"));
-    Timeline({ {} }, "none");
-    const std::string first = Scene("FirstItemHit", "");
+    Timeline({ Down(), {} }, "none");
+    const std::string first = Scene("FirstItemHit", "ItemBolt");
     ASSERT_TRUE(first == "ItemBolt" || first == "ItemRocket") << first;
+    EXPECT_EQ(first, Scene("FirstItemHit", "ItemRocket")) << "both items cast the same ray in the same frame";
     const std::string code = first == "ItemBolt" ? "11" : "16";
     const std::string other = first == "ItemBolt" ? "16" : "11";
-    Timeline({ Down(), {} }, "none");
     EXPECT_EQ(code + " dragging highlight True", Scene("Probe", "palette ItemBolt"));
     EXPECT_EQ(code + " dragging highlight True", Scene("Probe", "palette ItemRocket"));
     EXPECT_EQ("none 0", Scene("Probe", "preview " + other));

@@ -36,6 +36,11 @@ TEST(FireRoutineTest, KindsWithRecoilJumpBackStepHomeAndKeepTheirFirstRestPositi
     EXPECT_EQ("", CallGameScript("FireRoutineTests", "KindsWithRecoilJumpBackStepHomeAndKeepTheirFirstRestPosition"));
 }
 
+TEST(FireRoutineTest, ARecoilKeepsItsSetWhenTheKindChangesMidway)
+{
+    EXPECT_EQ("", CallGameScript("FireRoutineTests", "ARecoilKeepsItsSetWhenTheKindChangesMidway"));
+}
+
 TEST(FireRoutineTest, TheFlashIsNotKeptAMissingMuzzleStopsBeforeTheLaunchAndResetRaises)
 {
     EXPECT_EQ("", CallGameScript("FireRoutineTests", "TheFlashTheMissingMuzzleAndTheEnumeratorsEnds"));

@@ -281,7 +281,7 @@ TEST(ResultsPlayerTest, TheStoreHoldsTheBestAndTheMedalsAndASecondWinAddsItsMeda
 long gFrame2Sample = 0;
 
 // The strength of a tone over one frame's samples from frame `frame` on.
-double TonePixelOf(const std::vector<float>& left, int frame, double frequency)
+double ToneAt(const std::vector<float>& left, int frame, double frequency)
 {
     const size_t from = (size_t)(gFrame2Sample + (long)(frame - 2) * kFrameSamples);
     if (from + kFrameSamples > left.size())
@@ -306,9 +306,16 @@ TEST(ResultsPlayerTest, TheTallyLoopsUntilTheTotalAndTheMedalsAndTheBadgeSoundAt
     // The loop plays from the first pass (frame 2) through the total's end;
     // switched off then, its quarter-second clip ends within 8 frames.
     for (int frame = 3; frame < t.totalEndFrame; ++frame)
-        EXPECT_GT(TonePixelOf(left, frame, 440), 0.1) << "the tally in frame " << frame;
+        EXPECT_GT(ToneAt(left, frame, 440), 0.1) << "the tally in frame " << frame;
+    // Started once: the sine runs on across the frames (440 Hz advances a
+    // third of a cycle a frame, so every third frame begins at its zero); a
+    // start at every pass would begin every frame's sound there.
+    int nearZero = 0;
+    for (int frame = 3; frame < t.totalEndFrame; ++frame)
+        nearZero += std::fabs(left[(size_t)(gFrame2Sample + (long)(frame - 2) * kFrameSamples)]) < 0.02f ? 1 : 0;
+    EXPECT_LT(nearZero, (t.totalEndFrame - 3) / 2) << "frames whose sound begins at the sine's zero";
     for (int frame = t.totalEndFrame + 9; frame <= kFrames - 1; ++frame)
-        EXPECT_LT(TonePixelOf(left, frame, 440), 0.02) << "no tally after its loop ended, frame " << frame;
+        EXPECT_LT(ToneAt(left, frame, 440), 0.02) << "no tally after its loop ended, frame " << frame;
     // Each medal sounds in its 9th frame of flight, a tenth of a second.
     const double tones[3] = { 880, 1100, 1320 };
     for (int m = 0; m < 3; ++m)
@@ -316,13 +323,13 @@ TEST(ResultsPlayerTest, TheTallyLoopsUntilTheTotalAndTheMedalsAndTheBadgeSoundAt
         const int sound = t.flightStart[m] + 8;
         SCOPED_TRACE(testing::Message() << "medal " << m + 1 << " at frame " << sound);
         for (int frame = 2; frame < sound; ++frame)
-            EXPECT_LT(TonePixelOf(left, frame, tones[m]), 0.02) << "silent before, frame " << frame;
-        EXPECT_GT(TonePixelOf(left, sound, tones[m]), 0.1);
+            EXPECT_LT(ToneAt(left, frame, tones[m]), 0.02) << "silent before, frame " << frame;
+        EXPECT_GT(ToneAt(left, sound, tones[m]), 0.1);
         for (int frame = sound + 5; frame <= kFrames - 1; ++frame)
-            EXPECT_LT(TonePixelOf(left, frame, tones[m]), 0.02) << "once only, frame " << frame;
+            EXPECT_LT(ToneAt(left, frame, tones[m]), 0.02) << "once only, frame " << frame;
     }
     for (int frame = 2; frame < t.landing[2]; ++frame)
-        EXPECT_LT(TonePixelOf(left, frame, 1760), 0.02) << "no new-best sound before the badge, frame " << frame;
-    EXPECT_GT(TonePixelOf(left, t.landing[2], 1760), 0.1) << "the new-best sound with the badge";
+        EXPECT_LT(ToneAt(left, frame, 1760), 0.02) << "no new-best sound before the badge, frame " << frame;
+    EXPECT_GT(ToneAt(left, t.landing[2], 1760), 0.1) << "the new-best sound with the badge";
 }
 }

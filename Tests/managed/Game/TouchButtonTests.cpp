@@ -92,11 +92,11 @@ protected:
         DeviceInputTest::TearDown();
     }
 
-    void Build(const std::string& spec)
+    void Build(const std::string& scene)
     {
-        if (spec.find("clip") != std::string::npos)
+        if (scene.find("clip") != std::string::npos)
             UseClip();
-        ASSERT_EQ("", CallGameScript("TapScene", "Build", spec)) << spec;
+        ASSERT_EQ("", CallGameScript("TapScene", "Build", scene)) << scene;
     }
 
     // A short clip handed to the scene for the buttons that carry one.
@@ -295,7 +295,8 @@ TEST_F(TouchButtonTest, AButtonDownAgainInTheNextFrameDelaysTheTestToTheFirstFra
     m_Input->SetKeyState(mouse0, false);
     m_Input->SetKeyState(mouse0, true);
     EXPECT_EQ("", Timeline({ kNone }));
-    EXPECT_EQ("armed True material none", CallGameScript("TapScene", "State", "A")) << "no ray cast yet: no hits";
+    EXPECT_EQ("armed True material none", CallGameScript("TapScene", "State", "A"));
+    EXPECT_EQ("none", CallGameScript("TapScene", "Hits", "A")) << "no ray cast in a frame that only arms";
     EXPECT_EQ("1:A pressed at 160,240|A frame", Timeline({ kNone, kNone }));
 }
 
@@ -306,8 +307,9 @@ TEST_F(TouchButtonTest, TheClickSetsTheSourceAndPlaysOneShotAndTheMaterialFollow
     EXPECT_EQ(1, SoundsStartedBy([&] {
                   EXPECT_EQ("1:A pressed at 160,240|A frame", Timeline({ Up() })) << "the press in the frame after the touch-down";
               })) << "one one-shot";
-    EXPECT_EQ("armed False hits A material Pressed playOnAwake False volume 0.2 clip set",
+    EXPECT_EQ("armed False material Pressed playOnAwake False volume 0.2 clip set",
               CallGameScript("TapScene", "State", "A"));
+    EXPECT_EQ("A", CallGameScript("TapScene", "Hits", "A"));
 }
 
 TEST_F(TouchButtonTest, ASourceWithoutAClipKeepsItsSettingsAndNothingPlays)
@@ -315,7 +317,7 @@ TEST_F(TouchButtonTest, ASourceWithoutAClipKeepsItsSettingsAndNothingPlays)
     Build("camera; button A 0 0 0 source");
     EXPECT_EQ("", CallGameScript("TapScene", "PresetSource", "A"));
     EXPECT_EQ(0, SoundsStartedBy([&] { EXPECT_EQ("1:A set up 2:A pressed at 160,240|A frame", Timeline({ Down(), Up() })); }));
-    EXPECT_EQ("armed False hits A material none playOnAwake True volume 0.7 clip none", CallGameScript("TapScene", "State", "A"));
+    EXPECT_EQ("armed False material none playOnAwake True volume 0.7 clip none", CallGameScript("TapScene", "State", "A"));
 }
 
 

@@ -96,4 +96,21 @@ TEST_F(UnitPanelTouchTest, OnePanelAtATimeAndANewOneOnceTheOpenOneIsGone)
         Settle();
     }
 }
+
+// A ray through both buy buttons: the first of them in the order the
+// physics query gave the panel decides, and the panel acts once. (The
+// kit's order is the same in every run, not in every query.)
+TEST_F(UnitPanelTouchTest, ARayThroughBothBuyButtonsBuysTheFirstOfThemInTheQuerysOrder)
+{
+    Build("camera; panel two 11 overlapping");
+    ASSERT_EQ("", CallGameScript("BoardTapScene", "SetFunds", "20000"));
+    Timeline({ {} }, "none");
+    ASSERT_EQ("", CallGameScript("BoardTapScene", "KeepPanel", ""));
+    const std::string timeline = Timeline(Frames({ DownAt("-2 0 0"), Up() }, 4), "panel");
+    const std::string hits = CallGameScript("BoardTapScene", "PanelHits", "");
+    ASSERT_TRUE(hits == "BuyBtLf BuyBtRt" || hits == "BuyBtRt BuyBtLf") << hits;
+    EXPECT_EQ(hits == "BuyBtLf BuyBtRt" ? "2:closed money -500 units 12 events 2 11 12" : "2:closed money -15000 units 14 events 2 11 14",
+              timeline)
+        << hits;
+}
 }

@@ -195,6 +195,32 @@ TEST_F(UnitTargetingTest, EnemiesQueueInEntryOrderTheFirstShotComesAtOnceAndTheN
     EXPECT_EQ("-", s.queue);
 }
 
+// The first shot's fire routine sets the kind's shot time as the interval,
+// halved in fast play.
+TEST_F(UnitTargetingTest, TheFirstShotSetsTheKindsIntervalHalvedInFastPlay)
+{
+    const struct
+    {
+        int kind;
+        bool fast;
+        float interval;
+    } rows[] = { { 11, false, 0.4f }, { 11, true, 0.2f }, { 21, false, 4.0f }, { 21, true, 2.0f }, { 24, false, 1.5f } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.kind) + (row.fast ? " fast" : ""));
+        Build(row.kind);
+        m_Enemies.clear();
+        Probe("Fast", row.fast ? "1" : "0");
+        Enemy("A", row.kind == 24 ? 1 : 0);
+        Frame();
+        Move("A", 1, 0);
+        const State s = Frame();
+        EXPECT_EQ(1, s.shots);
+        EXPECT_EQ(row.interval, s.interval);
+        Probe("TearDown");
+    }
+}
+
 TEST_F(UnitTargetingTest, AnAirOnlyUnitLetsGroundEnemiesPass)
 {
     Build(24);
@@ -304,5 +330,37 @@ TEST_F(UnitTargetingTest, TurretsTurnExceptKinds19And20AndOnlyKinds14And15ShowTh
         EXPECT_EQ(row.beam ? "0" : "-", s.beams) << "left";
         Probe("TearDown");
     }
+}
+
+// A projectile flying into a wave unit's trigger: the enter message hurts
+// the unit by the projectile's damage and retires the projectile at once,
+// so it hits once however long the two overlap.
+TEST_F(UnitTargetingTest, AProjectileEnteringAWaveUnitsTriggerHurtsItOnceAndIsRetired)
+{
+    Build(11);
+    GameObject& walker = ObjectOf(Probe("Walker", "Target 100 6 0"));
+    std::string error;
+    ASSERT_NE(nullptr, AddComponentByName(walker, "BoxCollider", &error)) << error;
+    ASSERT_NE(nullptr, AddComponentByName(walker, "Rigidbody", &error)) << error;
+    walker.QueryComponent<BoxCollider>()->SetIsTrigger(true);
+    walker.QueryComponent<Rigidbody>()->SetIsKinematic(true);
+    walker.QueryComponent<Rigidbody>()->SetUseGravity(false);
+    Frame();
+    GameObject& shot = ObjectOf(Probe("Shoot", "3"));
+    ASSERT_NE(nullptr, shot.QueryComponent<BoxCollider>());
+    EXPECT_TRUE(shot.QueryComponent<BoxCollider>()->GetEnabled()) << "switched on when fired";
+    // Kind 3 flies 50 units a second: past x = 6 within 8 frames.
+    std::string state;
+    for (int frame = 0; frame < 8; ++frame)
+        state = (Frame(), Probe("HitState", "Target"));
+    std::istringstream in(state);
+    int health = 0, active = 1;
+    float x = 0;
+    in >> health >> active >> x;
+    ASSERT_FALSE(in.fail()) << state;
+    EXPECT_EQ(100 - std::stoi(CallGameScript("TargetingProbe", "DamageOf", "3")), health) << state;
+    EXPECT_EQ(0, active) << "retired on its first touch";
+    EXPECT_EQ(99.0f, x) << "parked";
+    EXPECT_FALSE(shot.QueryComponent<BoxCollider>()->GetEnabled()) << "switched off when retired";
 }
 }

@@ -297,6 +297,32 @@ TEST_F(WaveUnitTest, ABoardChangeReroutesOnlyWithMoreThanTwoSegmentsAheadAfterTh
     EXPECT_EQ(37.0f, r[0]) << "one waypoint less from the next cell";
 }
 
+// On its last two segments a unit keeps its route through a board change.
+TEST_F(WaveUnitTest, ABoardChangeDuringTheLastTwoSegmentsLeavesTheRouteAlone)
+{
+    const std::string unit = Probe("MakeUnit", "1 12 10");
+    RunFrame();
+    std::vector<float> r = Floats(Probe("Route", unit));
+    ASSERT_EQ(38.0f, r[0]);
+    for (int frame = 0; frame < 2000 && r[1] < r[0] - 3; ++frame)
+    {
+        RunFrame();
+        r = Floats(Probe("Route", unit));
+    }
+    ASSERT_EQ(r[0] - 3, r[1]) << "three segments ahead";
+    for (int frame = 0; frame < 200 && r[1] < r[0] - 2; ++frame)
+    {
+        RunFrame();
+        r = Floats(Probe("Route", unit));
+    }
+    ASSERT_EQ(r[0] - 2, r[1]);
+    Probe("BoardChanged");
+    RunFrame();
+    const std::vector<float> after = Floats(Probe("Route", unit));
+    EXPECT_EQ(r[0], after[0]) << "the same route";
+    EXPECT_EQ(0.0f, after[2]) << "no new route pending";
+}
+
 TEST_F(WaveUnitTest, ARouteThatCannotBeFoundKeepsTheOldOne)
 {
     const std::string unit = Probe("MakeUnit", "1 3 10");
@@ -387,6 +413,23 @@ TEST_F(WaveUnitTest, HitsAndKillsShowTheirEffectsAndOnlyTheNamedProjectilesKillW
         EXPECT_EQ(listeners - 1, tally[4]) << "off the hub";
         EXPECT_EQ(1u, log.CountContaining(kSpawnerReport));
     }
+}
+
+// A board whose effect pool is switched off (its pools are filled only
+// when it starts) shows nothing, and hits still hurt and retire.
+TEST_F(WaveUnitTest, WithTheEffectPoolSwitchedOffHitsAndKillsShowNothingAndStillRetireTheirProjectiles)
+{
+    Probe("EffectsOff");
+    LogCapture log;
+    const std::string unit = Probe("MakeUnit", "1 3 10");
+    RunFrames(2);
+    EXPECT_EQ("0 1", Probe("Hit", unit + " " + Probe("MakeShot", "12 Shot12(Clone) Shot 3")));
+    EXPECT_EQ(7.0f, Floats(Probe("UnitState", unit))[11]);
+    EXPECT_EQ("0 1", Probe("Hit", unit + " " + Probe("MakeShot", "19 Shot19(Clone) Shot 12"))) << "the kind's own list";
+    RunFrame();
+    EXPECT_EQ("gone 0", Probe("UnitState", unit));
+    EXPECT_EQ("- -", Probe("Effects"));
+    EXPECT_EQ(0u, log.CountContaining("Exception"));
 }
 
 // Air units fly along their own right axis at their speed times the speed

@@ -108,11 +108,9 @@ public class Projectile : MonoBehaviour
             if (own != null)
                 own.enabled = true;
         }
-        // By name: the scripts' collider does not declare its enabled flag
-        // yet.
         Collider shape = collider;
         if (shape != null)
-            MemberPartners.Set(shape, "enabled", true);
+            shape.enabled = true;
         AudioSource sound = GetComponent(typeof(AudioSource)) as AudioSource;
         if (sound != null)
             sound.Play();
@@ -131,7 +129,7 @@ public class Projectile : MonoBehaviour
             own.enabled = false;
         Collider shape = collider;
         if (shape != null)
-            MemberPartners.Set(shape, "enabled", false);
+            shape.enabled = false;
         Renderer second = SecondRenderer();
         if (second != null)
             second.enabled = false;

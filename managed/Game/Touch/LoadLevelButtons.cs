@@ -14,12 +14,8 @@ public class TouchLoadLevel : MonoBehaviour
     void Update()
     {
         Ray ray = new Ray();
-        if (TouchCheck.Release(this, ref pressed, ref ray, out hits))
-        {
-            released = true;
-            if (TouchCheck.HitsOwn(hits, gameObject, false))
-                LoadFirstScene();
-        }
+        if (TouchCheck.ToggleTouched(this, ref pressed, ref released, ref ray, out hits))
+            LoadFirstScene();
     }
 
     public void LoadFirstScene()

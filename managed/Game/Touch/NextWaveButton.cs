@@ -12,12 +12,8 @@ public class NextWaveButton : MonoBehaviour
     void Update()
     {
         Ray ray = new Ray();
-        if (TouchCheck.Release(this, ref pressed, ref ray, out hits))
-        {
-            released = true;
-            if (TouchCheck.HitsOwn(hits, gameObject, false))
-                CallNextWave();
-        }
+        if (TouchCheck.ToggleTouched(this, ref pressed, ref released, ref ray, out hits))
+            CallNextWave();
     }
 
     // The level controller hands itself over once it is set up.

@@ -21,6 +21,11 @@ public class PanelOpenButton : MonoBehaviour
 
     void Update()
     {
+        HandlePress();
+    }
+
+    public void HandlePress()
+    {
         if (TouchCheck.Press(this, ref ray, out hits) && TouchCheck.HitsOwn(hits, gameObject, true) && !IsPanelOpen())
             OpenPanel();
     }

@@ -13,12 +13,8 @@ public partial class PauseToggle
 
     void Update()
     {
-        if (TouchCheck.Release(this, ref pressed, ref ray, out hits))
-        {
-            released = true;
-            if (TouchCheck.HitsOwn(hits, gameObject, false))
-                Toggle();
-        }
+        if (TouchCheck.ToggleTouched(this, ref pressed, ref released, ref ray, out hits))
+            Toggle();
         RestoreLook();
     }
 

@@ -16,12 +16,8 @@ public partial class SpeedToggle
     {
         Blink(Time.deltaTime);
         Ray ray = new Ray();
-        if (TouchCheck.Release(this, ref pressed, ref ray, out hits))
-        {
-            released = true;
-            if (TouchCheck.HitsOwn(hits, gameObject, false))
-                Toggle();
-        }
+        if (TouchCheck.ToggleTouched(this, ref pressed, ref released, ref ray, out hits))
+            Toggle();
         SteadyLook();
     }
 

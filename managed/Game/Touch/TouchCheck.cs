@@ -6,14 +6,6 @@ using ZorvaEngine;
 // test to the hits: some need their object's renderer enabled, some not.
 public static class TouchCheck
 {
-    public static Camera RayCamera(Component script)
-    {
-        Camera own = script.camera;
-        if (own != null)
-            return own;
-        return Camera.main;
-    }
-
     // The release scripts' timing: the flag is set in a frame in which the
     // button went down, and the first later frame without one clears it
     // and casts, whether or not the finger has lifted. Without any camera
@@ -24,6 +16,17 @@ public static class TouchCheck
         if (!TouchButton.TapFrame(ref pressed))
             return false;
         return Cast(script, ref ray, out hits);
+    }
+
+    // The toggles' pattern: the release timing, the released flag set in the
+    // frame that casts, and a hit on the script's own object (its renderer
+    // not asked).
+    public static bool ToggleTouched(Component script, ref bool pressed, ref bool released, ref Ray ray, out RaycastHit[] hits)
+    {
+        if (!Release(script, ref pressed, ref ray, out hits))
+            return false;
+        released = true;
+        return HitsOwn(hits, script.gameObject, false);
     }
 
     // The press scripts cast in the frame the button goes down.
@@ -38,7 +41,7 @@ public static class TouchCheck
     public static bool Cast(Component script, ref Ray ray, out RaycastHit[] hits)
     {
         hits = null;
-        Camera rayCamera = RayCamera(script);
+        Camera rayCamera = TouchButton.RayCameraOf(script);
         if (rayCamera == null)
             return false;
         hits = TouchButton.CastTapRay(rayCamera, out ray);

@@ -10,6 +10,11 @@ public class UnitSellButton : MonoBehaviour
 
     void Update()
     {
+        HandlePress();
+    }
+
+    public void HandlePress()
+    {
         if (TouchCheck.Press(this, ref ray, out hits) && TouchCheck.HitsOwn(hits, gameObject, true))
             SellUnit();
     }

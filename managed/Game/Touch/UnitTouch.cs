@@ -36,6 +36,13 @@ public class UnitTouch : MonoBehaviour
 
     void Update()
     {
+        HandleTouch();
+    }
+
+    // Nothing while the game is paused; a release shows, hides or hides on
+    // a touch elsewhere.
+    public void HandleTouch()
+    {
         if (PauseToggle.paused)
             return;
         if (TouchCheck.Release(this, ref pressed, ref ray, out hits))

@@ -98,30 +98,31 @@ public class FireRoutine : IEnumerator<object>
         return (ProjectilePool)GameController.Instance.ownComponentA;
     }
 
+    // The resume points: 1 and 2 for kind 16's recoil, 3 and 4 for 17's, 5
+    // and 6 for 18's, so that a recoil keeps the set its shot began with; 9
+    // the final wait.
     public bool MoveNext()
     {
-        int kind = owner.kind;
         Transform turret = owner.turret;
-        switch (state)
+        if (state == 0)
+            return FirstStep(owner.kind, turret);
+        if (state >= 1 && state <= 6)
         {
-            case 0:
-                return FirstStep(kind, turret);
-            case 1:
+            int kind = 16 + (state - 1) / 2;
+            if ((state - 1) % 2 == 0)
+            {
                 turret.position = GetRecoilPosition(kind);
                 SetT(kind, 0);
                 return RecoilStep(kind, turret);
-            case 2:
-            {
-                Vector3 point = Vector3.Lerp(GetRecoilPosition(kind), owner.currentPosition, GetT(kind));
-                SetStepPoint(kind, point);
-                turret.position = point;
-                SetT(kind, GetT(kind) + recoilStep);
-                return RecoilStep(kind, turret);
             }
-            default:
-                state = -1;
-                return false;
+            Vector3 point = Vector3.Lerp(GetRecoilPosition(kind), owner.currentPosition, GetT(kind));
+            SetStepPoint(kind, point);
+            turret.position = point;
+            SetT(kind, GetT(kind) + recoilStep);
+            return RecoilStep(kind, turret);
         }
+        state = -1;
+        return false;
     }
 
     bool FirstStep(int kind, Transform turret)
@@ -147,7 +148,7 @@ public class FireRoutine : IEnumerator<object>
                 owner.currentPosition = turret.position;
             SetRecoilPosition(kind, turret.position - turret.worldAxisX.normalized / recoilDivisor);
             current = new WaitForSeconds(recoilFirstWait);
-            state = 1;
+            state = 1 + 2 * (kind - 16);
             return true;
         }
         state = -1;
@@ -180,7 +181,7 @@ public class FireRoutine : IEnumerator<object>
         if (GetT(kind) < 1.0f)
         {
             current = new WaitForSeconds(recoilStepWait);
-            state = 2;
+            state = 2 + 2 * (kind - 16);
             return true;
         }
         turret.position = owner.currentPosition;

@@ -334,11 +334,13 @@ public partial class WaveUnit : MonoBehaviour
         healthBar.transform.localScale = scale;
     }
 
-    // The controller's effect pool; none on a board without one.
+    // The controller's effect pool; none on a board without one or whose
+    // pool is switched off (it fills its pools only when it starts).
     static EffectPool Effects()
     {
         GameController controller = GameController.Instance;
-        return controller == null ? null : controller.GetCachedComponent();
+        EffectPool pool = controller == null ? null : controller.GetCachedComponent();
+        return pool != null && pool.enabled ? pool : null;
     }
 
     public void Slow(float seconds)

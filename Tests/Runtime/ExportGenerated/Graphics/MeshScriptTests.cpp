@@ -433,14 +433,17 @@ TEST_F(MeshScriptTest, PrimitivesTheirMeshesAndMaterial)
     {
         LogCapture log;
         const int gameObjects = Object::FindAllDerivedObjects(ClassID(GameObject), nullptr, false);
+        const int colliderClass = c.collider != nullptr ? Object::ClassIDOfNameString(c.collider) : ClassID(Collider);
+        const int colliders = Object::FindAllDerivedObjects(colliderClass, nullptr, false);
         EXPECT_EQ(c.result, Ask("Primitive", { double(c.type) })) << c.type;
         const int made = Object::FindAllDerivedObjects(ClassID(GameObject), nullptr, false) - gameObjects;
         EXPECT_EQ(c.collider != nullptr ? 1 : 0, made) << c.type;
+        EXPECT_EQ(c.collider != nullptr ? 1 : 0, Object::FindAllDerivedObjects(colliderClass, nullptr, false) - colliders)
+            << c.type;
         if (c.collider != nullptr)
         {
-            // Only the mesh collider is not built yet: the others are added.
-            const bool built = std::string(c.collider) != "MeshCollider";
-            EXPECT_EQ(built ? 0u : 1u, log.CountContaining(std::string("without its ") + c.collider)) << c.type;
+            // Every shape comes with its collider.
+            EXPECT_EQ(0u, log.CountContaining("without its")) << c.type;
             EXPECT_EQ(0u, log.CountContaining("Can't add component")) << c.type;
         }
         if (c.type == 4)
