@@ -212,6 +212,22 @@ public static class PaletteTests
         return c.Report();
     }
 
+    // A reset before any slide has no drawer to put back: it only clears
+    // the slide's progress.
+    public static string AResetBeforeAnySlideOnlyClearsTheProgress()
+    {
+        Checks c = new Checks();
+        GameObject drawer = c.Make(BuildPaletteItem.SlidePanelName);
+        drawer.transform.position = new Vector3(1f, 2f, 3f);
+        BuildPaletteItem item = c.Make("Item").AddComponent<BuildPaletteItem>();
+        item.enabled = false;
+        item.slideTime = 0.4f;
+        c.True(Checks.Raised(item.ResetPanel) == null, "no error");
+        c.Equal(0f, item.slideTime, "the progress cleared");
+        c.Equal(new Vector3(1f, 2f, 3f).ToString(), drawer.transform.position.ToString(), "the drawer untouched");
+        return c.Report();
+    }
+
     // The drawer at (1, 2, 3), slid by name every frame by a driver.
     public static string StartSlide()
     {

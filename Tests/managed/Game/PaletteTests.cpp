@@ -124,6 +124,11 @@ TEST(BuildPaletteTest, APlacementIsAnnouncedWithThePreviewsKindAndPlaceOnTheCont
     EXPECT_EQ("", Palette("APlacementIsAnnouncedWithThePreviewsKindAndPlaceOnTheControllersHub"));
 }
 
+TEST(BuildPaletteTest, AResetBeforeAnySlideOnlyClearsTheProgress)
+{
+    EXPECT_EQ("", Palette("AResetBeforeAnySlideOnlyClearsTheProgress"));
+}
+
 TEST(BuildPaletteTest, TheDrawerSlidesFiveUnitsDownOverASecondByNameAndResetsHome)
 {
     ResetScriptTime();

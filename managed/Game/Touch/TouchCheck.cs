@@ -6,14 +6,6 @@ using ZorvaEngine;
 // test to the hits: some need their object's renderer enabled, some not.
 public static class TouchCheck
 {
-    public static Camera RayCamera(Component script)
-    {
-        Camera own = script.camera;
-        if (own != null)
-            return own;
-        return Camera.main;
-    }
-
     // The release scripts' timing: the flag is set in a frame in which the
     // button went down, and the first later frame without one clears it
     // and casts, whether or not the finger has lifted. Without any camera
@@ -49,7 +41,7 @@ public static class TouchCheck
     public static bool Cast(Component script, ref Ray ray, out RaycastHit[] hits)
     {
         hits = null;
-        Camera rayCamera = RayCamera(script);
+        Camera rayCamera = TouchButton.RayCameraOf(script);
         if (rayCamera == null)
             return false;
         hits = TouchButton.CastTapRay(rayCamera, out ray);
