@@ -1,0 +1,326 @@
+// The default game's bundle (Content/*.bundle.txt as the build makes it):
+// its build settings against the game's scene-name constants, the level
+// tiles' numbers, and the player on it with device scripts that tap their
+// way through the menus, each scene told apart in the PNG frames by what it
+// draws (clear colours, button and slide pictures, set texts), and no run
+// logging an error or an exception.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Tests/Classes/Main/PlayerTestSupport.h"
+#include "Tests/managed/Game/FramePixels.h"
+#include "Tests/managed/Game/GameScriptTestSupport.h"
+#include "Tools/DataBuilder/BundleDescription.h"
+
+namespace
+{
+const bool gEnvironment = AddGameScriptTestEnvironment();
+
+const int kEvery = 3;
+
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, start))
+    {
+        parts.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+// Every description of the default bundle, as the build reads them.
+BundleDescription ContentDescriptions()
+{
+    BundleDescription bundle;
+    for (const std::string& file : ListFiles(ZORVA_CONTENT_DIR))
+    {
+        if (file.size() < 11 || file.compare(file.size() - 11, 11, ".bundle.txt") != 0)
+            continue;
+        std::string error;
+        EXPECT_TRUE(ParseBundleDescriptionFile(std::string(ZORVA_CONTENT_DIR) + "/" + file, bundle, &error)) << error;
+    }
+    return bundle;
+}
+
+const FieldAssignment* FieldNamed(const ObjectDescription& object, const std::string& name)
+{
+    for (const FieldAssignment& field : object.fields)
+        if (field.pathText == name)
+            return &field;
+    return nullptr;
+}
+
+// The build's scene list: "Levels/<name>.level" entries, as names.
+std::vector<std::string> BuildSceneNames(const BundleDescription& bundle)
+{
+    std::vector<std::string> names;
+    for (const FileDescription& file : bundle.files)
+        for (const ObjectDescription& object : file.objects)
+            if (object.className == "BuildSettings")
+                if (const FieldAssignment* levels = FieldNamed(object, "levels"))
+                    for (const DescribedValue& level : levels->value.items)
+                    {
+                        std::string name = level.text;
+                        const size_t slash = name.rfind('/');
+                        if (slash != std::string::npos)
+                            name = name.substr(slash + 1);
+                        if (name.size() > 6 && name.compare(name.size() - 6, 6, ".level") == 0)
+                            name.resize(name.size() - 6);
+                        names.push_back(name);
+                    }
+    return names;
+}
+
+bool FileExists(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return file.good();
+}
+
+// The scene-name constants name the build's scenes 1 to 9 in their order
+// (the start loader opens 1 by name, the tiles' index loads open it by
+// index), nine different scenes, each written into the bundle; index 0 is
+// the boot scene in mainData. The play scene's file comes from
+// Content/GamePlay.bundle.txt and is looked for once that file is there.
+TEST(GameBundleContent, EverySceneNameConstantNamesTheBuildsSceneOfItsNumber)
+{
+    const std::vector<std::string> constants = Split(CallGameScript("GameBundleProbe", "SceneNames"), '|');
+    ASSERT_EQ(9u, constants.size());
+    EXPECT_EQ(9u, std::set<std::string>(constants.begin(), constants.end()).size()) << "two constants name one scene";
+
+    const std::vector<std::string> scenes = BuildSceneNames(ContentDescriptions());
+    ASSERT_EQ(10u, scenes.size());
+    EXPECT_EQ("Boot", scenes[0]);
+    for (size_t i = 0; i < constants.size(); ++i)
+        EXPECT_EQ(constants[i], scenes[i + 1]) << "SceneName" << i + 1;
+
+    const std::string data = std::string(ZORVA_DEFAULT_BUNDLE_DIR) + "/Data/";
+    const bool playSceneWritten = FileExists(std::string(ZORVA_CONTENT_DIR) + "/GamePlay.bundle.txt");
+    EXPECT_TRUE(FileExists(data + "mainData"));
+    for (size_t i = 0; i < constants.size(); ++i)
+    {
+        if (i == 7 && !playSceneWritten)
+            continue;
+        EXPECT_TRUE(FileExists(data + "level" + std::to_string(i))) << constants[i] << " has no scene file";
+    }
+}
+
+// Each of the level selection's tiles names its own level, 1 to 9, and the
+// open and locked looks; none is left at the unset -1.
+TEST(GameBundleContent, TheNineTilesNameLevelsOneToNineWithBothLooks)
+{
+    const BundleDescription bundle = ContentDescriptions();
+    std::vector<int> levels;
+    for (const FileDescription& file : bundle.files)
+        for (const ObjectDescription& object : file.objects)
+        {
+            const FieldAssignment* script = FieldNamed(object, "m_Script");
+            if (object.className != "MonoBehaviour" || script == nullptr || script->value.text != "Script.LevelTileState")
+                continue;
+            const FieldAssignment* level = FieldNamed(object, "levelNumber");
+            ASSERT_NE(nullptr, level) << object.name << " keeps the unset level";
+            levels.push_back(std::stoi(level->value.text));
+            EXPECT_NE(nullptr, FieldNamed(object, "unlockedMaterial")) << object.name;
+            EXPECT_NE(nullptr, FieldNamed(object, "lockedMaterial")) << object.name;
+            EXPECT_EQ("level2", file.path) << object.name << " is not in the level selection";
+        }
+    std::sort(levels.begin(), levels.end());
+    EXPECT_EQ(std::vector<int>({ 1, 2, 3, 4, 5, 6, 7, 8, 9 }), levels);
+}
+
+struct Tap
+{
+    double time;
+    int x, y;
+};
+
+struct GameRun
+{
+    PlayerRun run;
+    std::string frames;
+};
+
+GameRun RunGame(const std::string& name, const std::string& api, const std::vector<Tap>& taps, double end)
+{
+    static PlayerTestFolder folder;
+    GameRun out;
+    const std::string events = folder.Sub(name + api + ".txt");
+    {
+        std::ofstream script(events);
+        for (const Tap& t : taps)
+            script << t.time << " touch began 1 " << t.x << " " << t.y << "\n" << t.time + 0.1 << " touch ended 1\n";
+        script << end << " end\n";
+    }
+    out.frames = folder.Sub(name + "Frames" + api);
+    out.run = RunPlayer({ "--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub(name + "Home" + api), "--gl-api", api,
+                          "--events", events, "--frames-out", out.frames, "--every", std::to_string(kEvery) });
+    return out;
+}
+
+// Lines that tell of a fault: errors (the scripts' and the engine's, a
+// scene load refused), exceptions, the tile's unset level. The GL
+// extension list is not a log line.
+std::vector<std::string> FaultLines(const PlayerRun& run)
+{
+    std::vector<std::string> faults;
+    for (const std::string& line : run.OutLines())
+    {
+        if (line.compare(0, 3, "GL_") == 0)
+            continue;
+        if (line.find("rror") != std::string::npos || line.find("xception") != std::string::npos ||
+            line.find("build settings") != std::string::npos || line.find("level number was not set") != std::string::npos)
+            faults.push_back(line);
+    }
+    return faults;
+}
+
+struct Probe
+{
+    double time;
+    int x, y;
+    FramePixel colour;
+    const char* what;
+};
+
+void ExpectFrames(const GameRun& run, const std::vector<Probe>& probes)
+{
+    for (const Probe& probe : probes)
+    {
+        const int frame = int(probe.time * 30 / kEvery + 0.5) * kEvery;
+        char file[32];
+        std::snprintf(file, sizeof file, "/frame-%06d.png", frame);
+        PNGTestImage image;
+        if (!ReadPNGForTest(run.frames + file, image))
+        {
+            ADD_FAILURE() << "no frame " << frame << " for " << probe.what;
+            continue;
+        }
+        ASSERT_EQ(480, image.width);
+        ASSERT_EQ(320, image.height);
+        const FramePixel seen = PixelOf(image, probe.x, probe.y);
+        EXPECT_TRUE(NearColour(probe.colour, seen)) << probe.what << " at " << probe.time << " s (" << probe.x << ", "
+                                                     << probe.y << "): " << ShowColour(seen) << " for "
+                                                     << ShowColour(probe.colour);
+    }
+}
+
+// How many pixels of a frame's rows y0 to y1 are near white (set texts).
+int WhitePixels(const GameRun& run, double time, int y0, int y1)
+{
+    const int frame = int(time * 30 / kEvery + 0.5) * kEvery;
+    char file[32];
+    std::snprintf(file, sizeof file, "/frame-%06d.png", frame);
+    PNGTestImage image;
+    if (!ReadPNGForTest(run.frames + file, image))
+        return -1;
+    int count = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = 0; x < image.width; ++x)
+            count += NearColour({ 255, 255, 255 }, PixelOf(image, x, y), 40) ? 1 : 0;
+    return count;
+}
+
+class GameMenusRun : public ::testing::TestWithParam<const char*>
+{
+};
+
+// Boot, the intro's three slides filling the view (their own backgrounds at
+// the corners), the menu, the level selection with the first three tiles
+// open and the fourth locked (a tap on it changes nothing), tile 1, and the
+// first level's briefing with its heading set and its three start buttons.
+// Screen points from the top left; menu cameras show 27.7 pixels a unit
+// about the screen's middle.
+TEST_P(GameMenusRun, BootIntroMenuLevelSelectionAndBriefingEachShowInTheFrames)
+{
+    const GameRun run = RunGame("Walk", GetParam(),
+                                { { 13.0, 240, 105 },   // play
+                                  { 14.5, 151, 160 },   // tile 4: locked
+                                  { 15.3, 151, 88 } },  // tile 1: the briefing
+                                17.0);
+    ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
+    EXPECT_EQ(std::vector<std::string>(), FaultLines(run.run));
+
+    const FramePixel slide1{ 30, 60, 120 }, slide2{ 110, 40, 40 }, slide3{ 20, 80, 50 };
+    const FramePixel menuClear{ 38, 26, 51 }, selectClear{ 26, 41, 26 }, briefingClear{ 20, 31, 56 };
+    ExpectFrames(run, {
+        { 2.0, 3, 3, slide1, "the first slide's top left" },
+        { 2.0, 476, 316, slide1, "the first slide's bottom right" },
+        { 5.5, 3, 3, slide2, "the second slide's top left" },
+        { 5.5, 476, 316, slide2, "the second slide's bottom right" },
+        { 9.5, 3, 3, slide3, "the third slide's top left" },
+        { 9.5, 476, 316, slide3, "the third slide's bottom right" },
+        { 12.5, 5, 160, menuClear, "the menu's clear" },
+        { 12.5, 190, 105, { 60, 150, 70 }, "the play button" },
+        { 12.5, 190, 158, { 70, 60, 60 }, "the continue button without a saved game" },
+        { 14.2, 5, 160, selectClear, "the level selection's clear" },
+        { 14.2, 126, 88, { 70, 160, 80 }, "tile 1 open" },
+        { 14.2, 214, 88, { 70, 160, 80 }, "tile 2 open" },
+        { 14.2, 303, 88, { 70, 160, 80 }, "tile 3 open" },
+        { 15.1, 5, 160, selectClear, "the level selection after the locked tile's tap" },
+        { 16.5, 5, 160, briefingClear, "the briefing's clear" },
+        { 16.5, 71, 221, { 60, 150, 70 }, "the first mode's start button" },
+        { 16.5, 210, 221, { 180, 140, 40 }, "the second mode's start button" },
+        { 16.5, 349, 221, { 170, 60, 50 }, "the third mode's start button" },
+    });
+    // The locked tile 4 shows its checker, one of its two greys.
+    const int lockedFrame = int(14.2 * 30 / kEvery + 0.5) * kEvery;
+    char file[32];
+    std::snprintf(file, sizeof file, "/frame-%06d.png", lockedFrame);
+    PNGTestImage image;
+    ASSERT_TRUE(ReadPNGForTest(run.frames + file, image));
+    const FramePixel locked = PixelOf(image, 126, 160);
+    EXPECT_TRUE(NearColour({ 50, 50, 55 }, locked) || NearColour({ 70, 70, 75 }, locked)) << ShowColour(locked);
+    // The briefing's texts are set: its heading in the bold face (rows 40
+    // to 50, below where the level selection's title was) and the
+    // description under it.
+    EXPECT_GT(WhitePixels(run, 16.5, 40, 50), 200) << "no heading";
+    EXPECT_GT(WhitePixels(run, 16.5, 75, 90), 100) << "no description";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDevices, GameMenusRun, ::testing::Values("2", "1"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "2" ? "GLES20" : "GLES11";
+                         });
+
+// From the menu: the pages (the first page is the first field's maze, the
+// next button turns to the second), back to the menu, the scrolling list
+// (its rows' picture), back, and the showcase (its clear and its way back),
+// back again; every scene loads without a fault line.
+TEST(GameMenusRun, ThePagesTheListAndTheShowcaseOpenFromTheMenuAndLeadBack)
+{
+    const GameRun run = RunGame("Visit", "2",
+                                { { 12.5, 240, 210 },   // the pages
+                                  { 13.5, 417, 143 },   // next: page 2
+                                  { 14.5, 52, 288 },    // the menu button: the menu
+                                  { 15.5, 68, 282 },    // the list
+                                  { 17.0, 434, 288 },   // its menu button
+                                  { 18.0, 412, 282 },   // the showcase
+                                  { 20.0, 423, 285 } }, // its menu button
+                                21.5);
+    ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
+    EXPECT_EQ(std::vector<std::string>(), FaultLines(run.run));
+    const FramePixel menuClear{ 38, 26, 51 }, pagesClear{ 26, 26, 36 };
+    ExpectFrames(run, {
+        { 13.2, 5, 160, pagesClear, "the pages' clear" },
+        // The first field's layout, 8 pixels a cell, on the 9 x 6 display:
+        // its top left cell is wall.
+        { 13.2, 120, 64, { 90, 70, 50 }, "the first page's wall" },
+        { 14.2, 120, 64, { 30, 40, 60 }, "the second page's background" },
+        { 14.2, 60, 143, { 240, 240, 200 }, "the back arrow shown on page 2" },
+        { 15.2, 5, 160, menuClear, "the menu again" },
+        { 16.5, 256, 17, { 250, 200, 80 }, "the list's first row's picture" },
+        { 17.6, 5, 160, menuClear, "the menu after the list" },
+        { 19.5, 400, 40, { 51, 51, 51 }, "the showcase's clear" },
+        { 21.2, 5, 160, menuClear, "the menu after the showcase" },
+    });
+}
+} // namespace
