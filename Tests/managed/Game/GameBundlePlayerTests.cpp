@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
@@ -227,6 +228,178 @@ int WhitePixels(const GameRun& run, double time, int y0, int y1)
         for (int x = 0; x < image.width; ++x)
             count += NearColour({ 255, 255, 255 }, PixelOf(image, x, y), 40) ? 1 : 0;
     return count;
+}
+
+// A run of the default game opened at one scene by the test opener in its
+// boot scene, told by the device's store what to open and which level's end
+// to stand in for.
+GameRun OpenScene(const std::string& name, int scene, double seconds,
+                  const std::vector<std::pair<std::string, int>>& integers = {},
+                  const std::vector<std::pair<std::string, std::string>>& texts = {})
+{
+    static PlayerTestFolder folder;
+    GameRun out;
+    const std::string home = folder.Sub(name + "Home");
+    std::vector<std::pair<std::string, int>> stored = integers;
+    stored.push_back({ "tests.scene", scene });
+    EXPECT_TRUE(WriteDeviceStore(home, stored, texts));
+    out.frames = folder.Sub(name + "Frames");
+    out.run = RunPlayer({ "--bundle", GameFixtureBundle("GameOpened"), "--home", home, "--seconds", std::to_string(seconds),
+                          "--frames-out", out.frames, "--every", std::to_string(kEvery) });
+    return out;
+}
+
+// Every scene of the build but play (another file's) loads on its own
+// without a fault line and draws as itself: its clear colour, or for the
+// intro its first slide and for the list its rows' picture.
+TEST(GameScenesOpened, EachMenuSceneLoadsWithoutAFaultLineAndDrawsItself)
+{
+    struct Case
+    {
+        int scene;
+        int x, y;
+        FramePixel colour;
+        const char* what;
+    };
+    const Case cases[] = {
+        { 1, 3, 3, { 30, 60, 120 }, "the intro's first slide" },
+        { 2, 5, 160, { 20, 31, 56 }, "the briefing's clear" },
+        { 3, 5, 160, { 26, 41, 26 }, "the level selection's clear" },
+        { 4, 5, 160, { 38, 26, 51 }, "the menu's clear" },
+        { 5, 5, 160, { 31, 26, 15 }, "the results' clear" },
+        { 6, 400, 40, { 51, 51, 51 }, "the showcase's clear" },
+        { 7, 5, 160, { 26, 26, 36 }, "the pages' clear" },
+        { 9, 256, 17, { 250, 200, 80 }, "the list's first row's picture" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const GameRun run = OpenScene("Scene" + std::to_string(c.scene), c.scene, 2.5);
+        ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
+        const std::string opened = "Opener: scene " + std::to_string(c.scene);
+        int openings = 0;
+        for (const std::string& line : run.run.OutLines())
+            openings += line.substr(0, line.find_last_not_of(' ') + 1) == opened ? 1 : 0;
+        EXPECT_EQ(1, openings) << run.run.Describe();
+        EXPECT_EQ(std::vector<std::string>(), FaultLines(run.run));
+        ExpectFrames(run, { { 2.4, c.x, c.y, c.colour, c.what } });
+    }
+}
+
+// Pixels brighter than mid grey in a text's box (centre x, y; 40 by 10 to
+// each side).
+int TextPixels(const PNGTestImage& image, int cx, int cy)
+{
+    int n = 0;
+    for (int y = cy - 10; y <= cy + 10; ++y)
+        for (int x = cx - 40; x <= cx + 40; ++x)
+        {
+            const FramePixel p = PixelOf(image, x, y);
+            n += (p.r + p.g + p.b) > 384 ? 1 : 0;
+        }
+    return n;
+}
+
+PNGTestImage FrameAt(const GameRun& run, double time)
+{
+    const int frame = int(time * 30 / kEvery + 0.5) * kEvery;
+    char file[32];
+    std::snprintf(file, sizeof file, "/frame-%06d.png", frame);
+    PNGTestImage image;
+    EXPECT_TRUE(ReadPNGForTest(run.frames + file, image)) << "no frame " << frame;
+    return image;
+}
+
+// The results after level 3 won with 13 of 15 lives and a score of 2100 on
+// a fresh home: the screen's and each medal's log line, the title and the
+// three values shown, the three medals at their end points and the new
+// best's badge; after a lost level 1 the lost line and no medal in view,
+// the badge shown for its total, a best on a fresh home too. The orthographic camera shows 32 pixels a unit about (5.1,
+// 0.5); the medals end at y -0.73, x 3.0, 5.2 and 7.2, the badge at x 10.2.
+TEST(GameScenesOpened, TheResultsCountAWonLevelUpToItsMedalsAndBadgeAndALostOneToNone)
+{
+    const int medalX[3] = { 173, 242, 307 }, endY = 200, badgeX = 403;
+    const FramePixel medalCentres[3] = { { 250, 200, 150 }, { 250, 250, 255 }, { 255, 250, 180 } }, badge{ 200, 30, 40 };
+    struct Case
+    {
+        const char* outcome;
+        int level, livesLost;
+        const char* line;
+        int medals;
+    };
+    const Case cases[] = {
+        { "won", 3, 2, "Results of level 3, outcome levelWon", 3 },
+        { "lost", 1, 15, "Results of level 1, outcome levelLost", 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.outcome);
+        const GameRun run = OpenScene(std::string("Results") + c.outcome, 5, 11.0,
+                                      { { "tests.level", c.level }, { "tests.startingLives", 15 }, { "tests.livesLost", c.livesLost },
+                                        { "tests.score", 2100 } },
+                                      { { "tests.outcome", c.outcome } });
+        ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
+        EXPECT_EQ(std::vector<std::string>(), FaultLines(run.run));
+        int lines = 0;
+        for (const std::string& line : run.run.OutLines())
+            lines += line.compare(0, std::strlen(c.line), c.line) == 0 ? 1 : 0;
+        EXPECT_EQ(4, lines) << "once from the screen and once from each medal";
+
+        const PNGTestImage last = FrameAt(run, 10.8);
+        ASSERT_EQ(480, last.width);
+        EXPECT_GT(TextPixels(last, 240, 26), 60) << "the title";
+        if (c.medals > 0)
+            for (int row = 0; row < 3; ++row)
+                EXPECT_GT(TextPixels(last, 336, int(320 * (1 - (0.78 - 0.08 * row)) + 0.5)), 20) << "value row " << row;
+        for (int m = 0; m < 3; ++m)
+        {
+            const FramePixel seen = PixelOf(last, medalX[m], endY);
+            EXPECT_EQ(m < c.medals, NearColour(medalCentres[m], seen, 24)) << "medal " << m + 1 << ": " << ShowColour(seen);
+        }
+        // Either total beats the fresh home's record of 0.
+        EXPECT_TRUE(NearColour(badge, PixelOf(last, badgeX, endY), 24)) << "the badge";
+    }
+}
+
+// The menu's continue button and the level selection's tiles follow the
+// saved progress the keeper loads: a fresh home opens three levels and has
+// no saved game; a store with five unlocked and a game in progress opens
+// five and shows the continue button's saved look; a count edited beyond
+// the last level opens the nine tiles there are.
+TEST(GameScenesOpened, TheContinueButtonAndTheTilesShowTheStoresProgress)
+{
+    const FramePixel open{ 70, 160, 80 }, noSave{ 70, 60, 60 }, saved{ 190, 120, 40 };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<std::string, int>> store;
+        int openTiles;
+        bool savedGame;
+    };
+    const Case cases[] = {
+        { "Fresh", {}, 3, false },
+        { "Five", { { "progress.unlockedLevels", 5 }, { "progress.inProgress", 1 }, { "progress.level", 5 }, { "progress.mode", 1 } }, 5, true },
+        { "Edited", { { "progress.unlockedLevels", 12 } }, 9, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const GameRun menu = OpenScene(std::string("Menu") + c.name, 4, 1.5, c.store);
+        ASSERT_TRUE(menu.run.exited && menu.run.exitCode == 0) << menu.run.Describe();
+        EXPECT_EQ(std::vector<std::string>(), FaultLines(menu.run));
+        const FramePixel button = PixelOf(FrameAt(menu, 1.4), 190, 158);
+        EXPECT_TRUE(NearColour(c.savedGame ? saved : noSave, button)) << "continue: " << ShowColour(button);
+
+        const GameRun select = OpenScene(std::string("Select") + c.name, 3, 1.5, c.store);
+        ASSERT_TRUE(select.run.exited && select.run.exitCode == 0) << select.run.Describe();
+        EXPECT_EQ(std::vector<std::string>(), FaultLines(select.run));
+        const PNGTestImage frame = FrameAt(select, 1.4);
+        for (int tile = 1; tile <= 9; ++tile)
+        {
+            const FramePixel seen = PixelOf(frame, 126 + 89 * ((tile - 1) % 3), 88 + 72 * ((tile - 1) / 3));
+            EXPECT_EQ(tile <= c.openTiles, NearColour(open, seen)) << "tile " << tile << ": " << ShowColour(seen);
+        }
+    }
 }
 
 class GameMenusRun : public ::testing::TestWithParam<const char*>
