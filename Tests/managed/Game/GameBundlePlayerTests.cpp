@@ -286,19 +286,6 @@ TEST(GameScenesOpened, EachMenuSceneLoadsWithoutAFaultLineAndDrawsItself)
     }
 }
 
-// Pixels brighter than mid grey in a text's box (centre x, y; 40 by 10 to
-// each side).
-int TextPixels(const PNGTestImage& image, int cx, int cy)
-{
-    int n = 0;
-    for (int y = cy - 10; y <= cy + 10; ++y)
-        for (int x = cx - 40; x <= cx + 40; ++x)
-        {
-            const FramePixel p = PixelOf(image, x, y);
-            n += (p.r + p.g + p.b) > 384 ? 1 : 0;
-        }
-    return n;
-}
 
 PNGTestImage FrameAt(const GameRun& run, double time)
 {
