@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Tests/Classes/Main/PlayerTestSupport.h"
+#include "Tests/Support/AudioAnalysis.h"
 #include "Tests/managed/Game/FramePixels.h"
 #include "Tests/managed/Game/GameScriptTestSupport.h"
 #include "Tools/DataBuilder/BundleDescription.h"
@@ -148,6 +149,7 @@ struct GameRun
 {
     PlayerRun run;
     std::string frames;
+    std::string wav;
 };
 
 GameRun RunGame(const std::string& name, const std::string& api, const std::vector<Tap>& taps, double end)
@@ -162,8 +164,10 @@ GameRun RunGame(const std::string& name, const std::string& api, const std::vect
         script << end << " end\n";
     }
     out.frames = folder.Sub(name + "Frames" + api);
+    out.wav = folder.Sub(name + "Audio" + api + ".wav");
     out.run = RunPlayer({ "--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub(name + "Home" + api), "--gl-api", api,
-                          "--events", events, "--frames-out", out.frames, "--every", std::to_string(kEvery) });
+                          "--events", events, "--frames-out", out.frames, "--every", std::to_string(kEvery), "--audio-out",
+                          out.wav });
     return out;
 }
 
@@ -396,7 +400,8 @@ class GameMenusRun : public ::testing::TestWithParam<const char*>
 // Boot, the intro's three slides filling the view (their own backgrounds at
 // the corners), the menu, the level selection with the first three tiles
 // open and the fourth locked (a tap on it changes nothing), tile 1, and the
-// first level's briefing with its heading set and its three start buttons.
+// first level's briefing with its heading set and its three start buttons;
+// the menu's music and the click in the device's sound.
 // Screen points from the top left; menu cameras show 27.7 pixels a unit
 // about the screen's middle.
 TEST_P(GameMenusRun, BootIntroMenuLevelSelectionAndBriefingEachShowInTheFrames)
@@ -444,6 +449,32 @@ TEST_P(GameMenusRun, BootIntroMenuLevelSelectionAndBriefingEachShowInTheFrames)
     // description under it.
     EXPECT_GT(WhitePixels(run, 16.5, 40, 50), 200) << "no heading";
     EXPECT_GT(WhitePixels(run, 16.5, 75, 90), 100) << "no description";
+
+    // The sound: the intro is silent; the menu's music (a tone rising from
+    // 330 to 440 Hz, looped) plays while the menu is shown and goes with
+    // it; the locked tile (its collider off) does not click, the open one
+    // clicks as it opens the briefing.
+    audiotest::Wav wav;
+    std::string error;
+    ASSERT_TRUE(audiotest::ReadWav(run.wav, &wav, &error)) << error;
+    const auto span = [&](double from, double to) {
+        return audiotest::Channel(wav.samples, wav.channels, 0, (size_t)(from * wav.rate), (size_t)(to * wav.rate));
+    };
+    EXPECT_LT(audiotest::Rms(span(3.0, 10.0)), 0.01) << "sound in the intro";
+    for (double from = 11.9; from < 12.9; from += 0.25)
+    {
+        EXPECT_GT(audiotest::Rms(span(from, from + 0.2)), 0.05) << "no music at " << from << " s";
+        const double tone = audiotest::DominantFrequency(span(from, from + 0.2), wav.rate, 200, 600);
+        EXPECT_GT(tone, 320) << from;
+        EXPECT_LT(tone, 450) << from;
+    }
+    EXPECT_LT(audiotest::Rms(span(14.0, 14.45)), 0.01) << "the music went on in the level selection";
+    EXPECT_EQ(0u, audiotest::JumpOnsets(span(14.45, 15.25), 0.05f, 4800).size()) << "a click for the locked tile";
+    const std::vector<long> clicks = audiotest::JumpOnsets(span(15.25, 16.0), 0.05f, 4800);
+    ASSERT_EQ(1u, clicks.size()) << "one click for tile 1's tap";
+    const double at = 15.25 + (double)clicks[0] / wav.rate;
+    EXPECT_GT(at, 15.3);
+    EXPECT_LT(at, 15.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDevices, GameMenusRun, ::testing::Values("2", "1"),
