@@ -446,9 +446,10 @@ TEST_P(GameMenusRun, BootIntroMenuLevelSelectionAndBriefingEachShowInTheFrames)
     EXPECT_TRUE(NearColour({ 50, 50, 55 }, locked) || NearColour({ 70, 70, 75 }, locked)) << ShowColour(locked);
     // The briefing's texts are set: its heading in the bold face (rows 40
     // to 50, below where the level selection's title was) and the
-    // description under it.
+    // description's two lines under it.
     EXPECT_GT(WhitePixels(run, 16.5, 40, 50), 200) << "no heading";
-    EXPECT_GT(WhitePixels(run, 16.5, 75, 90), 100) << "no description";
+    EXPECT_GT(WhitePixels(run, 16.5, 68, 80), 100) << "no description";
+    EXPECT_GT(WhitePixels(run, 16.5, 86, 98), 100) << "no second line of the description";
 
     // The sound: the intro is silent; the menu's music (a tone rising from
     // 330 to 440 Hz, looped) plays while the menu is shown and goes with
