@@ -485,8 +485,9 @@ INSTANTIATE_TEST_SUITE_P(BothDevices, GameMenusRun, ::testing::Values("2", "1"),
 
 // From the menu: the pages (the first page is the first field's maze, the
 // next button turns to the second), back to the menu, the scrolling list
-// (its rows' picture), back, and the showcase (its clear and its way back),
-// back again; every scene loads without a fault line.
+// (its rows' picture), back, and the showcase (its clear, the explosion it
+// clones, its way back), back again; every scene loads without a fault
+// line.
 TEST(GameMenusRun, ThePagesTheListAndTheShowcaseOpenFromTheMenuAndLeadBack)
 {
     const GameRun run = RunGame("Visit", "2",
@@ -514,5 +515,14 @@ TEST(GameMenusRun, ThePagesTheListAndTheShowcaseOpenFromTheMenuAndLeadBack)
         { 19.5, 400, 40, { 51, 51, 51 }, "the showcase's clear" },
         { 21.2, 5, 160, menuClear, "the menu after the showcase" },
     });
+    // The showcased explosion, cloned as the showcase starts at its spot
+    // right of the panel: its glow, ember block and sparks cover much of
+    // the square of 60 pixels about (291, 131), which is otherwise clear.
+    const PNGTestImage showcase = FrameAt(run, 19.0);
+    int lit = 0;
+    for (int y = 101; y <= 161; ++y)
+        for (int x = 261; x <= 321; ++x)
+            lit += NearColour({ 51, 51, 51 }, PixelOf(showcase, x, y), 40) ? 0 : 1;
+    EXPECT_GT(lit, 1000) << "no explosion in the showcase";
 }
 } // namespace
