@@ -139,6 +139,46 @@ TEST(GameBundleContent, TheNineTilesNameLevelsOneToNineWithBothLooks)
     EXPECT_EQ(std::vector<int>({ 1, 2, 3, 4, 5, 6, 7, 8, 9 }), levels);
 }
 
+// The boot scene's keeper: one object of mainData carrying the saved
+// progress, then the settings (which load from the progress as they wake),
+// then the music player, so that all three live as long as the kept
+// settings; no other scene has a music player that would take over from
+// the kept one (the pause in a level starts the last woken player's music).
+TEST(GameBundleContent, TheKeeperCarriesProgressSettingsAndTheOnlyMusicPlayerInThatOrder)
+{
+    const BundleDescription bundle = ContentDescriptions();
+    std::vector<std::string> musicPlayers;
+    const ObjectDescription* keeper = nullptr;
+    std::vector<std::string> keeperScripts;
+    for (const FileDescription& file : bundle.files)
+        for (const ObjectDescription& object : file.objects)
+        {
+            const FieldAssignment* script = FieldNamed(object, "m_Script");
+            if (object.className != "MonoBehaviour" || script == nullptr)
+                continue;
+            if (script->value.text == "Script.MusicPlayer")
+                musicPlayers.push_back(file.path + " " + FieldNamed(object, "m_GameObject")->value.text);
+        }
+    ASSERT_EQ(1u, musicPlayers.size()) << testing::PrintToString(musicPlayers);
+    const std::string keeperName = musicPlayers[0].substr(musicPlayers[0].find(' ') + 1);
+    EXPECT_EQ("mainData", musicPlayers[0].substr(0, musicPlayers[0].find(' ')));
+    for (const FileDescription& file : bundle.files)
+        for (const ObjectDescription& object : file.objects)
+            if (object.name == keeperName)
+                keeper = &object;
+    ASSERT_NE(nullptr, keeper);
+    ASSERT_NE(nullptr, FieldNamed(*keeper, "m_Name"));
+    EXPECT_EQ("PersistentSettings", FieldNamed(*keeper, "m_Name")->value.text);
+    // The scripts of the keeper's components, in their order.
+    for (const DescribedValue& component : FieldNamed(*keeper, "m_Component")->value.items)
+        for (const FileDescription& file : bundle.files)
+            for (const ObjectDescription& object : file.objects)
+                if (component.items.size() == 2 && object.name == component.items[1].text && FieldNamed(object, "m_Script"))
+                    keeperScripts.push_back(FieldNamed(object, "m_Script")->value.text);
+    EXPECT_EQ(std::vector<std::string>({ "Script.SavedProgress", "Script.PersistentSettings", "Script.MusicPlayer" }),
+              keeperScripts);
+}
+
 struct Tap
 {
     double time;
