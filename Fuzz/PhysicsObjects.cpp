@@ -1,9 +1,10 @@
 // Opens arbitrary bytes as a serialized file held in memory blocks and reads
 // every object it lists on a live physics kit: the physics manager, bodies,
-// colliders, physic materials and constant forces read, repaired and woken
-// as a load does, every body woken, then ten fixed steps. Whatever the bytes,
-// every body's pose stays finite and the kit's scene holds no actor once the
-// objects are gone.
+// colliders, physic materials, constant forces, joints, character
+// controllers and wheels read, repaired and woken as a load does, every body
+// woken, then ten fixed steps with every controller moved before each.
+// Whatever the bytes, every body's and controller's pose stays finite and the
+// kit's scene holds no actor, joint or controller once the objects are gone.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Dynamics/CharacterController.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/GameCode/Behaviour.h"
@@ -79,8 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 
     for (int step = 0; step < 10; ++step)
     {
+        for (int instanceID : instanceIDs)
+            if (Object* object = Object::FindInstanceInMemory(instanceID))
+                if (object->IsDerivedFrom<CharacterController>())
+                    static_cast<CharacterController*>(object)->SimpleMove(Vector3f(1, 0, 0.5f));
         GetFixedBehaviourManager()->Update();
         gManager->FixedStep();
+        gManager->FrameUpdate();
     }
     gManager->EndFixedSteps();
     for (int instanceID : instanceIDs)
@@ -91,11 +98,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
                 if (body.GetActor() != nullptr)
                     FuzzCheck(Finite(body.GetPosition()) && Finite(body.GetVelocity()));
             }
+            else if (object->IsDerivedFrom<CharacterController>())
+            {
+                const CharacterController& controller = *static_cast<CharacterController*>(object);
+                if (controller.GetKitController() != nullptr)
+                {
+                    const NxExtendedVec3 p = controller.GetKitController()->getDebugPosition();
+                    FuzzCheck(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+                }
+            }
 
     DestroyEveryObject(instanceIDs);
     SetManagerInContext(ManagerContext::kPhysicsManager, gManager);
     gManager->Reset();
     FuzzCheck(GetPhysicsScene()->getNbActors() == 0);
+    FuzzCheck(GetPhysicsScene()->getNbJoints() == 0);
+    FuzzCheck(CharacterController::GetControllerCount() == 0);
     gManager->WorldCleared();
     return 0;
 }

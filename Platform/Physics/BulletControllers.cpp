@@ -132,6 +132,9 @@ private:
     // pass met an edge higher than the step offset above the feet.
     bool RunPasses(const NxVec3& d, float minimum, float stepOffset, uint32_t& flags, bool& tooHigh);
     void Record(const Hit& hit);
+    // Whether just past a contact, away from the capsule, lies ground flat
+    // enough to stand on (the top of a step, not more of a steep slope).
+    bool WalkableBeyond(const Hit& hit) const;
     void RebuildShape();
 
     KitControllerManager& m_Manager;
@@ -313,6 +316,44 @@ bool KitCapsuleController::Sweep(const btVector3& motion, float& fraction, Hit& 
     return true;
 }
 
+// The first solid, non-trigger shape a ray meets, the controller's own actor left out.
+struct ControllerRay final : btCollisionWorld::ClosestRayResultCallback
+{
+    ControllerRay(const btVector3& from, const btVector3& to, const btCollisionObject* self)
+        : btCollisionWorld::ClosestRayResultCallback(from, to), m_Self(self)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        return static_cast<const btCollisionObject*>(proxy->m_clientObject) != m_Self;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
+    {
+        NxActor* actor = kitparts::ActorOfObject(*result.m_collisionObject);
+        if (actor == nullptr || actor->readActorFlag(NX_AF_DISABLE_COLLISION))
+            return 1.0f;
+        const int index = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : 0;
+        NxShape* shape = kitparts::ChildShape(*actor, index);
+        if (shape == nullptr || (shape->getFlags() & NX_TRIGGER_ENABLE) != 0)
+            return 1.0f;
+        return btCollisionWorld::ClosestRayResultCallback::addSingleResult(result, normalInWorldSpace);
+    }
+    const btCollisionObject* m_Self;
+};
+
+bool KitCapsuleController::WalkableBeyond(const Hit& hit) const
+{
+    btVector3 into(-hit.normal.x(), 0, -hit.normal.z());
+    if (into.length2() < 1e-12f)
+        return true;
+    into.normalize();
+    const btVector3 from = hit.point + into * 0.05f + btVector3(0, 0.1f, 0);
+    const btVector3 to = from - btVector3(0, 0.2f, 0);
+    ControllerRay ray(from, to, &kitparts::ActorBody(m_Actor));
+    kitparts::SceneWorld(m_Scene).rayTest(from, to, ray);
+    return ray.hasHit() && ray.m_hitNormalWorld.normalized().y() >= m_SlopeLimit;
+}
+
 void KitCapsuleController::Advance(const btVector3& motion, float fraction)
 {
     m_Position.x += static_cast<double>(motion.x()) * fraction;
@@ -400,8 +441,19 @@ bool KitCapsuleController::RunPasses(const NxVec3& d, float minimum, float stepO
             flags |= NXCC_COLLISION_DOWN;
             break;
         }
-        if (hit.point.y() > feet + stepOffset + 1e-3f)
+        // Too steep to stand on: the edge of a step no higher than the step
+        // offset (walkable ground just beyond the contact) is stood on;
+        // anything else is not climbed (the move goes again without its
+        // step up).
+        if (stepOffset > 0)
+        {
+            if (hit.point.y() <= feet + stepOffset + 1e-3f && WalkableBeyond(hit))
+            {
+                flags |= NXCC_COLLISION_DOWN;
+                break;
+            }
             tooHigh = true;
+        }
         flags |= NXCC_COLLISION_SIDES;
         btVector3 left = fall * (1.0f - fraction);
         left -= hit.normal * left.dot(hit.normal);

@@ -222,8 +222,10 @@ void Joint::SetBreakTorque(float torque)
 
 void Joint::CalculateGlobalFrame(Vector3f& worldAnchor, Vector3f& worldAxis, Vector3f& worldNormal)
 {
+    // A zero, NaN or infinite axis cannot frame a joint; such an axis falls back to x.
     Vector3f axis = m_Axis;
-    if (SqrMagnitude(axis) < 1e-5f)
+    const float axisLength = SqrMagnitude(axis);
+    if (!(axisLength >= 1e-5f) || !std::isfinite(axisLength))
         axis = Vector3f(1, 0, 0);
     Transform& transform = *QueryComponent<Transform>();
     worldAnchor = transform.TransformPoint(m_Anchor);

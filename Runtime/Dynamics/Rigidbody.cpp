@@ -289,7 +289,9 @@ void Rigidbody::UpdateMassDistribution()
     {
         NxShape* shape = m_Actor->getShapes()[i];
         const Collider* collider = static_cast<Collider*>(shape->userData);
-        const bool raycastOnly = collider != nullptr && collider->GetClassID() == ClassID(RaycastCollider);
+        // Ray colliders and wheels carry no mass.
+        const bool raycastOnly = collider != nullptr && (collider->GetClassID() == ClassID(RaycastCollider) ||
+                                                         collider->GetClassID() == ClassID(WheelCollider));
         if (!shape->getFlag(NX_TRIGGER_ENABLE) && !raycastOnly)
             solid = true;
     }

@@ -137,6 +137,15 @@ void WheelCollider::Create(const Rigidbody* ignore)
     FinalizeCreate(desc, false, ignore);
 }
 
+void WheelCollider::Cleanup()
+{
+    if (m_Shape == nullptr)
+        return;
+    NxShape* shape = m_Shape;
+    m_Shape = nullptr;
+    shape->getActor().releaseShape(*shape);
+}
+
 void WheelCollider::PostLoad(int mode)
 {
     // The settings just read reach a shape that already exists: straight to

@@ -60,6 +60,8 @@ public:
 
     void Create(const Rigidbody* ignore) override;
     void ScaleChanged() override;
+    // A wheel carries no mass: its body's mass is left as it is.
+    void Cleanup() override;
     void TransformChanged(int flags) override;
     bool GetRelativePose(const Transform& own, const Transform& body, Matrix4x4f& pose) override;
     void UpdateStaticPose() override;

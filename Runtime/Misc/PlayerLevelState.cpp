@@ -66,10 +66,12 @@ void PlayerIntegrateLoadedLevel(int levelIndex, const std::string& levelPath, co
             flagged.push_back(id);
             object->SetHideFlags(object->GetHideFlags() | kSurvivesLevelLoadHideFlag);
         }
+        // Mode 1 tells the components that this is a level change they
+        // live through: a kept sound source plays on.
         if (object->GetClassID() == ClassID(GameObject) && static_cast<GameObject*>(object)->IsActive())
         {
             deactivated.push_back(id);
-            static_cast<GameObject*>(object)->Deactivate(0);
+            static_cast<GameObject*>(object)->Deactivate(1);
         }
     }
 

@@ -87,7 +87,7 @@ double gNow = 0.0;
 const double kFramePeriod = 1.0 / 30.0;
 const TimeManagerClock kDeviceClock = { [] { return gNow; }, [](double seconds) { gNow += seconds; } };
 
-const std::string kBundle = ZORVA_DEFAULT_BUNDLE_DIR;
+const std::string kBundle = ZORVA_DEMO_BUNDLE_DIR;
 
 // A device that keeps the first pixel of each 2D upload's level 0, RGBA32,
 // by texture, in upload order.
@@ -567,7 +567,7 @@ TEST(DefaultBundle, TheLevelsMeshesLoadEqualToTheirSources)
         MeshSource source;
         std::string error;
         if (test.file)
-            ASSERT_TRUE(ReadMeshSourceFile(AppendPathName(ZORVA_CONTENT_DIR, test.source), source, &error)) << error;
+            ASSERT_TRUE(ReadMeshSourceFile(AppendPathName(ZORVA_DEMO_FIXTURES_DIR, test.source), source, &error)) << error;
         else
             ASSERT_TRUE(MakePrimitiveMesh(test.source, source));
         Mesh* expected = Object::Produce<Mesh>();
@@ -784,7 +784,7 @@ TEST(DefaultBundle, TheDemoDeviceScriptEndsAfterTheScriptsQuitAndHasEveryKindOfI
 {
     DeviceScript script;
     std::string error;
-    ASSERT_TRUE(LoadDeviceScript(std::string(ZORVA_CONTENT_DIR) + "/demo-events.txt", &script, &error)) << error;
+    ASSERT_TRUE(LoadDeviceScript(std::string(ZORVA_DEMO_FIXTURES_DIR) + "/demo-events.txt", &script, &error)) << error;
     ASSERT_TRUE(script.hasEndTime);
 
     // Frames run only while the application is active.

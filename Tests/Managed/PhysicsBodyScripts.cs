@@ -24,7 +24,7 @@ public static class PhysicsBodyProbe
     }
 
     // The game objects the native test makes, by number.
-    static readonly string[] s_Names = { "Body", "Wall", "Ball", "Pill", "Other" };
+    static readonly string[] s_Names = { "Body", "Wall", "Ball", "Pill", "Other", "Slab", "Probe" };
 
     static Rigidbody Body(double which)
     {
@@ -327,6 +327,59 @@ public static class PhysicsBodyProbe
                               Flag(object.ReferenceEquals(hit.collider, c)) };
     }
 
+    // ---- mesh and ray colliders
+
+    static Mesh s_Mesh;
+
+    // (what[, value]) on "Slab"'s mesh collider and "Probe"'s ray collider:
+    // 0 sharedMesh set to a new one-triangle mesh (value 1) or null (0),
+    // answering 1 when sharedMesh and meshAlias are that very mesh (or both
+    // null); 1 convex; 2 smoothSphereCollisions (bits given); 3 the ray
+    // collider's center (x y z); 4 its length.
+    public static double[] ShapeProperty(double[] a)
+    {
+        MeshCollider mesh = (MeshCollider)Find(5).collider;
+        RaycastCollider ray = (RaycastCollider)Find(6).collider;
+        bool set = a.Length > 1;
+        switch ((int)a[0])
+        {
+            case 0:
+                if (set)
+                {
+                    Mesh given = null;
+                    if (a[1] != 0)
+                    {
+                        if (s_Mesh == null)
+                        {
+                            s_Mesh = new Mesh();
+                            s_Mesh.vertices = new Vector3[] { new Vector3(0, 0, 0), new Vector3(1, 0, 0), new Vector3(0, 0, 1) };
+                            s_Mesh.triangles = new int[] { 0, 2, 1 };
+                        }
+                        given = s_Mesh;
+                    }
+                    if (a.Length > 2)
+                        mesh.meshAlias = given;
+                    else
+                        mesh.sharedMesh = given;
+                }
+                Mesh expected = a.Length > 1 && a[1] == 0 ? null : s_Mesh;
+                return new double[] { Flag(object.ReferenceEquals(mesh.sharedMesh, expected) &&
+                                           object.ReferenceEquals(mesh.meshAlias, expected)) };
+            case 1: if (set) mesh.convex = Bool(a[1]); return new double[] { Flag(mesh.convex) };
+            case 2: if (set) mesh.smoothSphereCollisions = Bool(a[1]); return new double[] { Flag(mesh.smoothSphereCollisions) };
+            case 3: if (set) ray.center = V(a, 1); return D(ray.center);
+            default: if (set) ray.length = (float)a[1]; return new double[] { ray.length };
+        }
+    }
+
+    public static double[] ForgetMesh(double[] unused)
+    {
+        if (s_Mesh != null)
+            ZorvaEngine.Object.DestroyImmediate(s_Mesh);
+        s_Mesh = null;
+        return new double[0];
+    }
+
     // ---- materials
 
     static List<PhysicMaterial> s_Materials = new List<PhysicMaterial>();
@@ -416,8 +469,9 @@ public static class PhysicsBodyProbe
     // ---- destroyed receivers
 
     // Every member call on the components of "Body" (a body, a constant
-    // force and a box collider), "Ball" (sphere), "Pill" (capsule) and a new
-    // material, after they are destroyed; traces what each raised.
+    // force and a box collider), "Ball" (sphere), "Pill" (capsule), "Slab"
+    // (mesh), "Probe" (ray) and a new material, after they are destroyed;
+    // traces what each raised.
     public static double[] CallsOnDestroyed(double[] unused)
     {
         Rigidbody b = Find(0).rigidbody;
@@ -426,12 +480,14 @@ public static class PhysicsBodyProbe
         BoxCollider box = (BoxCollider)c;
         SphereCollider sphere = (SphereCollider)Find(2).collider;
         CapsuleCollider capsule = (CapsuleCollider)Find(3).collider;
+        MeshCollider meshCollider = (MeshCollider)Find(5).collider;
+        RaycastCollider rayCollider = (RaycastCollider)Find(6).collider;
         PhysicMaterial m = new PhysicMaterial();
         Vector3 v = new Vector3(1, 0, 0);
         Quaternion q = Quaternion.identity;
         RaycastHit hit;
         // The constant force first: the body cannot go while it needs one.
-        foreach (ZorvaEngine.Object o in new ZorvaEngine.Object[] { f, b, c, sphere, capsule, m })
+        foreach (ZorvaEngine.Object o in new ZorvaEngine.Object[] { f, b, c, sphere, capsule, meshCollider, rayCollider, m })
             ZorvaEngine.Object.DestroyImmediate(o);
         Action[] calls =
         {
@@ -474,6 +530,11 @@ public static class PhysicsBodyProbe
             () => { var x = capsule.center; }, () => capsule.center = v, () => { var x = capsule.radius; },
             () => capsule.radius = 1, () => { var x = capsule.height; }, () => capsule.height = 1,
             () => { var x = capsule.direction; }, () => capsule.direction = 1,
+            () => { var x = meshCollider.sharedMesh; }, () => meshCollider.sharedMesh = null,
+            () => { var x = meshCollider.convex; }, () => meshCollider.convex = true,
+            () => { var x = meshCollider.smoothSphereCollisions; }, () => meshCollider.smoothSphereCollisions = true,
+            () => { var x = rayCollider.center; }, () => rayCollider.center = v,
+            () => { var x = rayCollider.length; }, () => rayCollider.length = 1,
             () => { var x = m.dynamicFriction; }, () => m.dynamicFriction = 1,
             () => { var x = m.staticFriction; }, () => m.staticFriction = 1,
             () => { var x = m.bounciness; }, () => m.bounciness = 1,

@@ -405,7 +405,10 @@ def check_description(description, table, type_map, implementation_files):
     mapped_self = type_map.lookup(description.name)
     is_value_type = mapped_self is not None and mapped_self.kind == VALUE
     is_struct = description.kind == "struct"
-    if is_value_type != is_struct and (mapped_self is not None or not is_struct):
+    # A record is a value type whose fields the runtime lays out: its own
+    # calls can only be static, like those of an unmapped value type.
+    is_record = mapped_self is not None and mapped_self.kind == RECORD
+    if is_value_type != is_struct and ((mapped_self is not None and not is_record) or not is_struct):
         raise Refusal(path, description.header_line, "%s is %s in %s: write '%s'"
                       % (description.name, "a value type" if is_value_type else "not a value type", TYPE_MAP_FILE,
                          "struct" if is_value_type else "class"))

@@ -2,7 +2,7 @@ namespace ZorvaEngine
 {
     // What a ray query hit, laid out as the engine fills it: point, normal,
     // face index, distance, barycentric coordinate, then the collider.
-    public struct RaycastHit
+    public partial struct RaycastHit
     {
 #pragma warning disable 649
         private Vector3 m_Point;
@@ -24,6 +24,49 @@ namespace ZorvaEngine
         public float distance { get { return m_Distance; } set { m_Distance = value; } }
         public int triangleIndex { get { return (int)m_FaceID; } }
         public Collider collider { get { return m_Collider; } }
+
+        // The texture coordinate under the hit, of the first and the second
+        // channel; (0, 0) off a mesh collider's triangles.
+        public Vector2 textureCoord
+        {
+            get { return CalculateRaycastTexCoord(m_Collider, m_UV, m_Point, (int)m_FaceID, 0); }
+        }
+
+        public Vector2 textureCoord2
+        {
+            get { return CalculateRaycastTexCoord(m_Collider, m_UV, m_Point, (int)m_FaceID, 1); }
+        }
+
+        // Another name for textureCoord2.
+        public Vector2 textureCoord2Alias
+        {
+            get { return textureCoord2; }
+        }
+
+        // The second channel's coordinate placed in the collider's renderer's
+        // lightmap; raises on a record without a collider.
+        public Vector2 lightmapCoord
+        {
+            get
+            {
+                Vector2 coord = CalculateRaycastTexCoord(m_Collider, m_UV, m_Point, (int)m_FaceID, 1);
+                Renderer renderer = m_Collider.renderer;
+                if (renderer != null)
+                {
+                    Vector4 st = renderer.lightmapTilingOffset;
+                    coord.x = (float)((double)coord.x * st.x + st.z);
+                    coord.y = (float)((double)coord.y * st.y + st.w);
+                }
+                return coord;
+            }
+        }
+
+        private static Vector2 CalculateRaycastTexCoord(Collider col, Vector2 uv, Vector3 point, int face, int textureChannel)
+        {
+            Vector2 output;
+            INTERNAL_CALL_CalculateRaycastTexCoord(out output, col, ref uv, ref point, face, textureChannel);
+            return output;
+        }
 
         // Null when the collider is gone; else the body it belongs to, if any.
         public Rigidbody attachedRigidbody

@@ -8,18 +8,23 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Dynamics/Collider.h"
 #include "Runtime/Dynamics/ConstantForce.h"
 #include "Runtime/Dynamics/ControllerHitMessage.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsRaycast.h"
+#include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/ShapeColliders.h"
 #include "Runtime/ExportGenerated/PhysicsScripting.h"
 #include "Runtime/ExportGenerated/RegisterInternalCalls.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -43,6 +48,7 @@ struct HitRecordOffsets
     int uv;
     int collider;
     int elementSize;
+    bool valuesAsNative;
 };
 
 int DataOffset(MonoClass* klass, const char* field)
@@ -65,10 +71,17 @@ const HitRecordOffsets* GetHitRecordOffsets()
         return nullptr;
     offsets = { klass, DataOffset(klass, "m_Point"), DataOffset(klass, "m_Normal"), DataOffset(klass, "m_FaceID"),
                 DataOffset(klass, "m_Distance"), DataOffset(klass, "m_UV"), DataOffset(klass, "m_Collider"),
-                mono_class_array_element_size(klass) };
+                mono_class_array_element_size(klass), false };
     for (int offset : { offsets.point, offsets.normal, offsets.faceID, offsets.distance, offsets.uv, offsets.collider })
         if (offset < 0)
             return nullptr;
+    offsets.valuesAsNative = offsets.point == (int)offsetof(RaycastHit, point) &&
+                             offsets.normal == (int)offsetof(RaycastHit, normal) &&
+                             offsets.faceID == (int)offsetof(RaycastHit, faceID) &&
+                             offsets.distance == (int)offsetof(RaycastHit, distance) &&
+                             offsets.uv == (int)offsetof(RaycastHit, barycentric) &&
+                             offsets.collider == (int)offsetof(RaycastHit, collider) &&
+                             offsets.elementSize == (int)sizeof(RaycastHit);
     known = true;
     return &offsets;
 }
@@ -91,9 +104,17 @@ void WriteMemberReference(MonoObject* owner, void* data, int offset, MonoObject*
     mono_gc_wbarrier_set_field(owner, static_cast<char*>(data) + offset, value);
 }
 
-// The value fields of an engine hit into a script record's data.
+// The value fields of an engine hit into a script record's data: in one
+// block when the runtime lays them out as the engine does (the collider,
+// last in both, is never copied: a native pointer is no reference), else
+// one by one.
 void WriteHitValues(void* data, const HitRecordOffsets& offsets, const RaycastHit& hit)
 {
+    if (offsets.valuesAsNative)
+    {
+        std::memcpy(data, &hit, offsetof(RaycastHit, collider));
+        return;
+    }
     WriteField(data, offsets.point, hit.point);
     WriteField(data, offsets.normal, hit.normal);
     WriteField(data, offsets.faceID, hit.faceID);
@@ -977,6 +998,69 @@ extern "C" int ZorvaEngine_CapsuleCollider_get_direction(MonoObject* self)
 extern "C" void ZorvaEngine_CapsuleCollider_set_direction(MonoObject* self, int value)
 {
     ScriptingWrapperToReceiver<CapsuleCollider>(self).SetDirection(value);
+}
+
+extern "C" MonoObject* ZorvaEngine_MeshCollider_get_sharedMesh(MonoObject* self)
+{
+    return ObjectToScriptingWrapper(ScriptingWrapperToReceiver<MeshCollider>(self).GetSharedMesh());
+}
+
+// The mesh is kept by reference: whatever the argument is, its instance ID
+// is what the collider resolves.
+extern "C" void ZorvaEngine_MeshCollider_set_sharedMesh(MonoObject* self, MonoObject* value)
+{
+    MeshCollider& collider = ScriptingWrapperToReceiver<MeshCollider>(self);
+    collider.SetSharedMesh(PPtr<Mesh>::FromInstanceID(value != nullptr ? GetScriptingWrapperInstanceID(value) : 0));
+}
+
+extern "C" MonoBoolean ZorvaEngine_MeshCollider_get_convex(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<MeshCollider>(self).GetConvex() ? 1 : 0;
+}
+
+extern "C" void ZorvaEngine_MeshCollider_set_convex(MonoObject* self, MonoBoolean value)
+{
+    ScriptingWrapperToReceiver<MeshCollider>(self).SetConvex(value != 0);
+}
+
+extern "C" MonoBoolean ZorvaEngine_MeshCollider_get_smoothSphereCollisions(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<MeshCollider>(self).GetSmoothSphereCollisions() ? 1 : 0;
+}
+
+extern "C" void ZorvaEngine_MeshCollider_set_smoothSphereCollisions(MonoObject* self, MonoBoolean value)
+{
+    ScriptingWrapperToReceiver<MeshCollider>(self).SetSmoothSphereCollisions(value != 0);
+}
+
+extern "C" void ZorvaEngine_RaycastCollider_INTERNAL_get_center(MonoObject* self, Vector3f* value)
+{
+    *value = ScriptingWrapperToReceiver<RaycastCollider>(self).GetCenter();
+}
+
+extern "C" void ZorvaEngine_RaycastCollider_INTERNAL_set_center(MonoObject* self, Vector3f* value)
+{
+    ScriptingWrapperToReceiver<RaycastCollider>(self).SetCenter(*value);
+}
+
+extern "C" float ZorvaEngine_RaycastCollider_get_length(MonoObject* self)
+{
+    return ScriptingWrapperToReceiver<RaycastCollider>(self).GetLength();
+}
+
+extern "C" void ZorvaEngine_RaycastCollider_set_length(MonoObject* self, float value)
+{
+    ScriptingWrapperToReceiver<RaycastCollider>(self).SetLength(value);
+}
+
+// ---------------------------------------------------------------- hit records
+
+// A dead or missing collider is no collider here: nothing raises.
+extern "C" void ZorvaEngine_RaycastHit_INTERNAL_CALL_CalculateRaycastTexCoord(Vector2f* output, MonoObject* col,
+                                                                            Vector2f* uv, Vector3f* point, int face,
+                                                                            int textureChannel)
+{
+    *output = CalculateRaycastTexCoord(ScriptingWrapperTo<Collider>(col), *uv, *point, face, textureChannel);
 }
 
 // ---------------------------------------------------------------- materials

@@ -119,7 +119,7 @@ TEST(PlayerAudioScript, EachSoundAScriptPlaysStartsAtTheSampleItsFrameGivesAndTh
 TEST(PlayerAudioScript, TheDemoClicksAtEachTouchOfItsEvents)
 {
     std::vector<double> downs;
-    std::ifstream events(std::string(ZORVA_CONTENT_DIR) + "/demo-events.txt");
+    std::ifstream events(std::string(ZORVA_DEMO_FIXTURES_DIR) + "/demo-events.txt");
     for (std::string line; std::getline(events, line);)
     {
         std::istringstream fields(line);
@@ -132,8 +132,8 @@ TEST(PlayerAudioScript, TheDemoClicksAtEachTouchOfItsEvents)
     ASSERT_EQ(2u, downs.size());
     PlayerTestFolder folder;
     const std::string out = folder.Sub("demo.wav");
-    const PlayerRun run = RunPlayer({ "--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub("Home"), "--events",
-                                      std::string(ZORVA_CONTENT_DIR) + "/demo-events.txt", "--audio-out", out });
+    const PlayerRun run = RunPlayer({ "--bundle", ZORVA_DEMO_BUNDLE_DIR, "--home", folder.Sub("Home"), "--events",
+                                      std::string(ZORVA_DEMO_FIXTURES_DIR) + "/demo-events.txt", "--audio-out", out });
     ASSERT_TRUE(run.exited) << run.Describe();
     ASSERT_EQ(0, run.exitCode) << run.Describe();
     Wav wav;

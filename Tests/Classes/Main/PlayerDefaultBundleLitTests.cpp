@@ -14,7 +14,7 @@
 
 namespace
 {
-#ifdef ZORVA_DEFAULT_BUNDLE_DIR
+#ifdef ZORVA_DEMO_BUNDLE_DIR
 class PlayerDefaultBundleLit : public ::testing::TestWithParam<const char*>
 {
 };
@@ -23,7 +23,7 @@ TEST_P(PlayerDefaultBundleLit, TheLitObjectsShowTheColoursOfTheLightEquations)
 {
     PlayerTestFolder folder;
     const std::string out = folder.Sub("Frames");
-    PlayerRun run = RunPlayer({ "--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub("Home"), "--gl-api", GetParam(),
+    PlayerRun run = RunPlayer({ "--bundle", ZORVA_DEMO_BUNDLE_DIR, "--home", folder.Sub("Home"), "--gl-api", GetParam(),
                                 "--frames", "3", "--frames-out", out });
     ASSERT_TRUE(run.exited) << run.Describe();
     ASSERT_EQ(0, run.exitCode) << run.Describe();

@@ -2,7 +2,8 @@
 // Tests/Fixtures/Player/MeshScene.bundle.txt, whose PlayerMeshProbe builds a
 // textured quad, a cube primitive, two quads sharing a material (one of
 // which changes its own copy later), a quad its camera draws by hand and a
-// line.
+// line; primitives with their colliders, and a lens flare that a collider
+// hides.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -46,16 +47,28 @@ Rgb At(const PNGTestImage& image, float x, float y)
     return ::testing::AssertionSuccess();
 }
 
+// The landscape player on the scene's bundle with the built-in resources
+// for the frames; the frames go to folder's "Frames".
+PlayerRun RunScene(const PlayerTestFolder& folder, const char* scene, int frames)
+{
+    const std::vector<std::string> bundle = { "LandscapePlayer.bundle.txt", "SettingsManagers.bundle.txt",
+                                              "Managers.bundle.txt", scene,
+                                              "../../../Content/DefaultResources.bundle.txt" };
+    const std::string built = BuildPlayerBundle(bundle, folder.Sub("Bundle"));
+    if (!built.empty())
+    {
+        ADD_FAILURE() << built;
+        return PlayerRun();
+    }
+    return RunPlayer({ "--bundle", folder.Sub("Bundle"), "--home", folder.Sub("Home"), "--frames",
+                       std::to_string(frames), "--frames-out", folder.Sub("Frames") });
+}
+
 TEST(PlayerMeshTest, ScriptsMeshesPrimitivesAndMaterialChangesShowInTheFrames)
 {
     PlayerTestFolder folder;
-    const std::vector<std::string> bundle = { "LandscapePlayer.bundle.txt", "SettingsManagers.bundle.txt",
-                                              "Managers.bundle.txt", "MeshScene.bundle.txt",
-                                              "../../../Content/DefaultResources.bundle.txt" };
-    ASSERT_EQ("", BuildPlayerBundle(bundle, folder.Sub("Bundle")));
     const std::string frames = folder.Sub("Frames");
-    PlayerRun run = RunPlayer({ "--bundle", folder.Sub("Bundle"), "--home", folder.Sub("Home"), "--frames", "40",
-                                "--frames-out", frames });
+    PlayerRun run = RunScene(folder, "MeshScene.bundle.txt", 40);
     ASSERT_TRUE(run.exited) << run.Describe();
     EXPECT_EQ(0, run.exitCode) << run.Describe();
     EXPECT_GE(FindLineStartingWith(run.OutLines(), "PlayerMeshProbe: built Cube Default-Diffuse.mat"), 0) << run.Describe();
@@ -101,14 +114,9 @@ TEST(PlayerMeshTest, ScriptsMeshesPrimitivesAndMaterialChangesShowInTheFrames)
 TEST(PlayerMeshTest, ASpherePrimitiveComesToRestOnAPlanePrimitive)
 {
     PlayerTestFolder folder;
-    const std::vector<std::string> bundle = { "LandscapePlayer.bundle.txt", "SettingsManagers.bundle.txt",
-                                              "Managers.bundle.txt", "PrimitiveDropScene.bundle.txt",
-                                              "../../../Content/DefaultResources.bundle.txt" };
-    ASSERT_EQ("", BuildPlayerBundle(bundle, folder.Sub("Bundle")));
     const std::string frames = folder.Sub("Frames");
     const int kFrames = 150;
-    PlayerRun run = RunPlayer({ "--bundle", folder.Sub("Bundle"), "--home", folder.Sub("Home"), "--frames",
-                                std::to_string(kFrames), "--frames-out", frames });
+    PlayerRun run = RunScene(folder, "PrimitiveDropScene.bundle.txt", kFrames);
     ASSERT_TRUE(run.exited) << run.Describe();
     EXPECT_EQ(0, run.exitCode) << run.Describe();
     EXPECT_GE(FindLineStartingWith(run.OutLines(), "PlayerPrimitive: made Plane Sphere"), 0) << run.Describe();
@@ -131,5 +139,27 @@ TEST(PlayerMeshTest, ASpherePrimitiveComesToRestOnAPlanePrimitive)
     EXPECT_FALSE(Near(kClear, At(resting, 0.25f, -1.2f))) << "the sphere at rest";
     EXPECT_TRUE(Near(kClear, At(resting, 0.25f, -0.8f))) << "above it";
     EXPECT_TRUE(Near(kClear, At(resting, 0.25f, 2.9f))) << "where it was";
+}
+
+// Lens flares are hidden by colliders: of two flares the one behind a box
+// collider that draws nothing never shows, the other fades in and stays.
+TEST(PlayerMeshTest, AFlareBehindABoxColliderStaysHidden)
+{
+    PlayerTestFolder folder;
+    const std::string frames = folder.Sub("Frames");
+    PlayerRun run = RunScene(folder, "FlareOcclusionScene.bundle.txt", 60);
+    ASSERT_TRUE(run.exited) << run.Describe();
+    EXPECT_EQ(0, run.exitCode) << run.Describe();
+    PNGTestImage image;
+    ASSERT_TRUE(ReadPNGForTest(frames + "/frame-000060.png", image)) << run.Describe();
+    // The flares 20 away, at x = -3 and 3, lie where the plane z = 0 has -1.5 and 1.5.
+    const Rgb seen = At(image, -1.5f, 0), hidden = At(image, 1.5f, 0);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_GT(seen[c], kClear[c] + 60) << "the seen flare, channel " << c;
+    EXPECT_TRUE(Near(kClear, hidden)) << "the hidden flare";
+    // The quads are about 170 pixels wide: beside the hidden one's centre
+    // it would still cover the screen, above both lies the clear colour.
+    EXPECT_TRUE(Near(kClear, At(image, 2.5f, 0))) << "beside the hidden flare's centre";
+    EXPECT_TRUE(Near(kClear, At(image, 0, 4.0f))) << "the clear colour above them";
 }
 }

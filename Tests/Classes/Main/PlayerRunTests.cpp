@@ -579,7 +579,7 @@ TEST_F(PlayerRunTest, ScriptsLoadResourcesKeepPreferencesBetweenRunsAndSeeTheSys
     EXPECT_GE(FindLine(second.OutLines(), probe + "balance 250"), 0) << second.Describe();
 }
 
-#ifdef ZORVA_DEFAULT_BUNDLE_DIR
+#ifdef ZORVA_DEMO_BUNDLE_DIR
 // The default game's two cameras in a presented frame (rows top first):
 // the main camera's colour everywhere but the corner camera's rectangle
 // (300, 200, 150, 100 from the bottom left of the 480 x 320 screen).
@@ -612,7 +612,7 @@ TEST(PlayerDefaultBundle, TheTwoCamerasClearTheirRectanglesOnTheOpenGLES20Device
 {
     PlayerTestFolder folder;
     const std::string frames = folder.Sub("Frames");
-    PlayerRun run = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub("Home"), "--gl-api", "2",
+    PlayerRun run = RunPlayer({"--bundle", ZORVA_DEMO_BUNDLE_DIR, "--home", folder.Sub("Home"), "--gl-api", "2",
                                "--frames", "3", "--frames-out", frames});
     ASSERT_TRUE(run.exited) << run.Describe();
     EXPECT_EQ(0, run.exitCode) << run.Describe();
@@ -651,7 +651,7 @@ TEST(PlayerDefaultBundle, TheLitBoardDrawsAlikeOnBothDevices)
     for (int i = 0; i < 2; ++i)
     {
         const std::string out = folder.Sub(std::string("Frames") + apis[i]);
-        PlayerRun run = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub(std::string("Home") + apis[i]),
+        PlayerRun run = RunPlayer({"--bundle", ZORVA_DEMO_BUNDLE_DIR, "--home", folder.Sub(std::string("Home") + apis[i]),
                                    "--gl-api", apis[i], "--frames", "3", "--frames-out", out});
         ASSERT_TRUE(run.exited) << run.Describe();
         ASSERT_EQ(0, run.exitCode) << run.Describe();
@@ -692,7 +692,7 @@ TEST(PlayerDefaultBundle, TheLitBoardDrawsAlikeOnBothDevices)
 void LastDefaultBundleFrame(PlayerTestFolder& folder, const char* api, int frames, PNGTestImage& frame)
 {
     const std::string out = folder.Sub(std::string("Frames") + api);
-    PlayerRun run = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub(std::string("Home") + api),
+    PlayerRun run = RunPlayer({"--bundle", ZORVA_DEMO_BUNDLE_DIR, "--home", folder.Sub(std::string("Home") + api),
                                "--gl-api", api, "--frames", std::to_string(frames), "--frames-out", out});
     ASSERT_TRUE(run.exited) << run.Describe();
     ASSERT_EQ(0, run.exitCode) << run.Describe();
@@ -818,7 +818,7 @@ TEST(PlayerDefaultBundle, TheSkinnedBarsUpperBoneTurnsByTheGameClock)
     {
         SCOPED_TRACE(std::string("--gl-api ") + api);
         const std::string out = folder.Sub(std::string("Frames") + api);
-        PlayerRun run = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub(std::string("Home") + api),
+        PlayerRun run = RunPlayer({"--bundle", ZORVA_DEMO_BUNDLE_DIR, "--home", folder.Sub(std::string("Home") + api),
                                    "--gl-api", api, "--frames", "60", "--frames-out", out, "--every", "30"});
         ASSERT_TRUE(run.exited) << run.Describe();
         ASSERT_EQ(0, run.exitCode) << run.Describe();
@@ -888,7 +888,7 @@ TEST(PlayerDefaultBundle, TheSpinnersCubeTurnsWithTheGameClock)
     {
         SCOPED_TRACE(std::string("--gl-api ") + api);
         const std::string out = folder.Sub(std::string("Frames") + api);
-        PlayerRun run = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub(std::string("Home") + api),
+        PlayerRun run = RunPlayer({"--bundle", ZORVA_DEMO_BUNDLE_DIR, "--home", folder.Sub(std::string("Home") + api),
                                    "--gl-api", api, "--frames", "60", "--frames-out", out, "--every", "30"});
         ASSERT_TRUE(run.exited) << run.Describe();
         ASSERT_EQ(0, run.exitCode) << run.Describe();
@@ -932,8 +932,8 @@ TEST(PlayerDefaultBundle, PlaysOnTheOpenGLES11Device)
 {
     PlayerTestFolder folder;
     const std::string frames = folder.Sub("Frames");
-    PlayerRun run = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub("Home"), "--gl-api", "1",
-                               "--events", std::string(ZORVA_CONTENT_DIR) + "/demo-events.txt", "--frames-out", frames,
+    PlayerRun run = RunPlayer({"--bundle", ZORVA_DEMO_BUNDLE_DIR, "--home", folder.Sub("Home"), "--gl-api", "1",
+                               "--events", std::string(ZORVA_DEMO_FIXTURES_DIR) + "/demo-events.txt", "--frames-out", frames,
                                "--every", "10"});
     ASSERT_TRUE(run.exited) << run.Describe();
     EXPECT_EQ(0, run.exitCode) << run.Describe();
@@ -977,7 +977,7 @@ TEST(PlayerDefaultBundle, TheParticlesLineAndTrailShowWhereTheLevelPutsThem)
     for (int i = 0; i < 3; ++i)
     {
         const std::string out = folder.Sub("Frames" + std::to_string(i));
-        PlayerRun run = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub("Home" + std::to_string(i)),
+        PlayerRun run = RunPlayer({"--bundle", ZORVA_DEMO_BUNDLE_DIR, "--home", folder.Sub("Home" + std::to_string(i)),
                                    "--gl-api", apis[i], "--frames", "30", "--frames-out", out});
         ASSERT_TRUE(run.exited) << run.Describe();
         ASSERT_EQ(0, run.exitCode) << run.Describe();

@@ -171,7 +171,7 @@ TEST(PlayerWindow, WithoutADisplayItSaysSoInOneLineAndExitsWith2)
     PlayerTestFolder folder;
     const std::string runtime = folder.Sub("runtime");
     ASSERT_EQ(0, system(("mkdir -p " + runtime).c_str()));
-    const PlayerRun run = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub("home"), "--window"},
+    const PlayerRun run = RunPlayer({"--bundle", ZORVA_DEMO_BUNDLE_DIR, "--home", folder.Sub("home"), "--window"},
                                     {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""},
                                      {"XDG_RUNTIME_DIR", runtime}});
     ASSERT_TRUE(run.exited) << run.Describe();
@@ -194,7 +194,7 @@ TEST(PlayerWindow, ShowsTheGamesFramesPixelForPixelTakesTwoFingersAndClosesWithI
     ASSERT_TRUE(display.IsRunning()) << display.Error();
     PlayerTestFolder folder;
     const std::string frames = folder.Sub("frames");
-    WindowedPlayer player(display, {"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub("home"), "--window",
+    WindowedPlayer player(display, {"--bundle", ZORVA_DEMO_BUNDLE_DIR, "--home", folder.Sub("home"), "--window",
                                     "--frames-out", frames});
     const unsigned long window = player.FindWindow();
     ASSERT_NE(0u, window) << player.Finish().Describe();
@@ -226,7 +226,7 @@ TEST(PlayerWindow, ShowsTheGamesFramesPixelForPixelTakesTwoFingersAndClosesWithI
     EXPECT_EQ(-1, FindLine(lines, "Demo: quitting at frame 150")) << "the game quit before the window closed";
     EXPECT_EQ(-1, FindLine(lines, "-> applicationDidResignActive()")) << run.Describe();
     // As a headless run ends when its frames are done.
-    const PlayerRun headless = RunPlayer({"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub("headless"),
+    const PlayerRun headless = RunPlayer({"--bundle", ZORVA_DEMO_BUNDLE_DIR, "--home", folder.Sub("headless"),
                                           "--frames", "5"});
     ASSERT_TRUE(headless.exited && headless.exitCode == 0) << headless.Describe();
     ASSERT_FALSE(ShutdownLines(headless).empty()) << headless.Describe();

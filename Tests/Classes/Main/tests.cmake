@@ -34,6 +34,14 @@ if(TARGET zorva_default_bundle)
     ZORVA_DEFAULT_BUNDLE_DIR="${ZORVA_DEFAULT_BUNDLE_DIR}"
     ZORVA_CONTENT_DIR="${CMAKE_SOURCE_DIR}/Content")
 endif()
+# The engine demo's bundle and device script, which the lit-board, effect,
+# sound, clip and window runs play.
+if(TARGET zorva_demo_bundle)
+  add_dependencies(${TEST_TARGET} zorva_demo_bundle)
+  target_compile_definitions(${TEST_TARGET} PRIVATE
+    ZORVA_DEMO_BUNDLE_DIR="${ZORVA_DEMO_BUNDLE_DIR}"
+    ZORVA_DEMO_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/Tests/Fixtures/Player")
+endif()
 # The light equations are evaluated for every sampled pixel of every frame.
 zorva_optimised_test_sources(${CMAKE_CURRENT_SOURCE_DIR}/Classes/Main/PlayerLitSceneSupport.cpp)
 # The window tests talk to their display server as a desktop does.

@@ -179,6 +179,18 @@ public static class BlastPartTests
         foreach (Transform child in one.transform)
             copies += child.name == "Ember(Clone)" ? 1 : 0;
         c.Equal(1, copies, "one copy on the body");
+
+        c.Row("a delayed blast ending at a burning body");
+        b.delayMin = b.delayMax = 0.5f;
+        b.Trigger();
+        c.True(b.pending, "waits");
+        b.delayLeft = 0.01f;
+        b.SendMessage("Update");
+        c.Equal(3, Pushes(b), "went off once its delay ran out");
+        c.True(!b.pending && b.delayLeft == 0, "and is no longer pending");
+        b.SendMessage("Update");
+        b.SendMessage("Update");
+        c.Equal(3, Pushes(b), "so it does not go off again in the next frames");
         c.DestroyMade();
         return c.Report();
     }

@@ -3,10 +3,13 @@ using ZorvaEngine;
 // The level-end scenes' probes in the player. Each logs "LevelEnd: " lines
 // with the frame number, which the native test reads back.
 
-// In the level: every life lost at `endFrame`, then the frame in which the
-// settings object's scene mode turned to a result mode.
+// In the level, at `endFrame`: every life lost, or, when the test's store
+// says so ("probe.levelEnd" 1), the last wave finished as the spawner
+// reports it; then the frame in which the settings object's scene mode
+// turned to a result mode.
 public class LevelEndProbe : MonoBehaviour
 {
+    public const string EndingKey = "probe.levelEnd";
     public int endFrame = 45;
     PersistentSettings keeper;
     string mode;
@@ -21,6 +24,13 @@ public class LevelEndProbe : MonoBehaviour
     {
         if (Time.frameCount != endFrame)
             return;
+        if (PlayerPrefs.GetInt(EndingKey, 0) == 1)
+        {
+            GameState.SetWave(WaveTables.WaveCount - 1);
+            Debug.Log("LevelEnd: last wave done at frame " + Time.frameCount);
+            GameController.Instance.OnWaveFinished();
+            return;
+        }
         while (GameState.startingLives - GameState.livesLost - GameState.livesLostThisWave > 0)
             GameState.LoseLife();
         Debug.Log("LevelEnd: lives gone at frame " + Time.frameCount);
@@ -51,7 +61,7 @@ public class ResultSceneProbe : MonoBehaviour
         keeper = kept.Length == 1 ? (PersistentSettings)kept[0] : null;
         Debug.Log("LevelEnd: result " + Application.loadedLevelName + " at frame " + Time.frameCount + " settings " + kept.Length
                   + " mode " + (keeper != null ? keeper.sceneMode : "none") + " controller " + (GameController.Instance != null)
-                  + " click " + (ClickSound.instance != null));
+                  + " click " + (ClickSound.instance != null) + " unlocked " + (keeper != null ? keeper.unlockedLevels : 0));
     }
 
     void Update()

@@ -3,9 +3,10 @@ using System.Globalization;
 using ZorvaEngine;
 
 // The level walk scene's start object and witness: begins the level as the
-// level scene's start object does (resumed when the device home holds one
-// in progress), then logs the grid's route once it has one (as cells),
-// where every walking unit stands on each fifteenth frame, how many walk,
+// level scene's start object does (resumed on its own level when the
+// device home holds one in progress), then logs the grid's route once it has one (as cells),
+// where every walking unit stands on each fifteenth frame with its type and
+// the lower-left corner of the sheet frame its quad shows, how many walk,
 // each escape (the running wave's count of lost lives), and each change of the lives the
 // HUD shows and of the level's mode (a won or lost end), each with the
 // frame number.
@@ -28,9 +29,13 @@ public class LevelWalkProbe : MonoBehaviour
     void Start()
     {
         keeper = GameObject.Find(SavedProgress.KeeperObjectName).GetComponent<PersistentSettings>();
-        // As the menu's continue button: a level left in progress resumes.
+        // As the menu's continue button: a level left in progress resumes,
+        // on its own level.
         if (SavedProgress.Instance.gameInProgress)
+        {
             keeper.sceneMode = GameConstants.resumeMode;
+            keeper.chosenLevel = SavedProgress.Instance.currentLevel;
+        }
         mode = keeper.sceneMode;
         controller = GameObject.Find(SavedProgress.ControllerObjectName).GetComponent<GameController>();
         controller.BeginLevel();
@@ -56,7 +61,8 @@ public class LevelWalkProbe : MonoBehaviour
             foreach (WaveUnit unit in WaveUnit.allUnits)
             {
                 Vector3 p = unit.transform.position;
-                Debug.Log("LevelWalk: frame " + frames + " unit " + R(p.x) + " " + R(p.y));
+                Vector2 uv = unit.quad == null ? WaveUnit.noFrame : unit.quad.lowerLeftUV;
+                Debug.Log("LevelWalk: frame " + frames + " unit " + unit.unitType + " " + R(p.x) + " " + R(p.y) + " " + R(uv.x) + " " + R(uv.y));
             }
         }
         if (WaveUnit.allUnits.Count != walking)

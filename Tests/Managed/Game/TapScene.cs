@@ -506,7 +506,8 @@ public static class TapScene
     }
 
     // The hits of the button's last tap ray by object name ("none" before
-    // its first test frame).
+    // its first test frame). Kept apart from State, whose form the board's
+    // tests read too.
     public static string Hits(string name)
     {
         TouchButton b = GameObject.Find(name).GetComponent<TouchButton>();

@@ -163,15 +163,17 @@ TEST_F(PhysicsControllerTest, StepsBelowTheOffsetAreClimbedAndHigherOnesBlock)
     struct Case
     {
         float step;
+        float stride;
         bool climbed;
-    } cases[] = { { 0.2f, true }, { 0.5f, false } };
+    } cases[] = { { 0.2f, 0.1f, true }, { 0.2f, 0.02f, true }, { 0.5f, 0.1f, false }, { 0.5f, 0.02f, false } };
     float z = 0;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.step);
+        SCOPED_TRACE(c.stride);
         StaticBox(NxVec3(3, c.step / 2, z), NxVec3(1, c.step / 2, 1));
         NxController* capsule = Capsule(0, 1.0f + kSkin, z);
-        Walk(capsule, NxVec3(0.1f, -0.05f, 0), 40);
+        Walk(capsule, NxVec3(c.stride, -0.05f, 0), int(4.0f / c.stride));
         const NxExtendedVec3 p = capsule->getDebugPosition();
         if (c.climbed)
         {
@@ -192,16 +194,19 @@ TEST_F(PhysicsControllerTest, SlopesWithinTheLimitAreClimbedAndSteeperOnesStopTh
     struct Case
     {
         float degrees;
+        float stride;
         bool climbed;
-    } cases[] = { { 30, true }, { 60, false } };
+    } cases[] = { { 30, 0.1f, true }, { 30, 0.02f, true }, { 60, 0.1f, false }, { 60, 0.02f, false },
+                  { 70, 0.02f, false } };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.degrees);
+        SCOPED_TRACE(c.stride);
         NxActor* ramp = Ramp(c.degrees, 2);
         NxController* capsule = Capsule(0, 1.0f + kSkin, 0);
         uint32_t flags = 0;
-        for (int i = 0; i < 40; ++i)
-            capsule->move(NxVec3(0.1f, -0.05f, 0), 0xFFFFFFFFu, 0.0f, flags);
+        for (int i = 0; i < int(4.0f / c.stride); ++i)
+            capsule->move(NxVec3(c.stride, -0.05f, 0), 0xFFFFFFFFu, 0.0f, flags);
         const NxExtendedVec3 p = capsule->getDebugPosition();
         if (c.climbed)
         {

@@ -1830,6 +1830,46 @@ TEST_F(KitMeshTest, SmoothSphereCollisionsKeepABallOnTheFloorAcrossSeams)
     EXPECT_NEAR(0.5f, highest[1], 0.01f);
 }
 
+// A body whose shape is a triangle mesh lands on a box floor but passes
+// through a triangle-mesh floor: two triangle meshes never collide.
+TEST_F(KitMeshTest, ATriangleMeshBodyCollidesWithConvexShapesOnly)
+{
+    // A closed unit box of triangles.
+    std::vector<NxVec3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.push_back(NxVec3(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f));
+    const std::vector<uint32_t> faces = { 0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                          2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5 };
+    NxTriangleMesh* box = TriangleMesh(corners, faces);
+    NxTriangleMesh* quad = TriangleMesh(kQuad, kQuadTriangles);
+    ASSERT_NE(nullptr, box);
+    ASSERT_NE(nullptr, quad);
+    for (int meshFloor = 0; meshFloor < 2; ++meshFloor)
+    {
+        SCOPED_TRACE(meshFloor ? "mesh floor" : "box floor");
+        NxActor* floor = meshFloor ? StaticMesh(quad, At(0, 0, 0)) : Floor();
+        NxTriangleMeshShapeDesc shape;
+        shape.meshData = box;
+        NxBodyDesc body;
+        NxActorDesc desc;
+        desc.shapes.push_back(&shape);
+        desc.body = &body;
+        desc.density = 1.0f;
+        desc.globalPose = At(2, 2, -2);
+        NxActor* falling = scene->createActor(desc);
+        ASSERT_NE(nullptr, falling);
+        Step(100);
+        if (meshFloor)
+            EXPECT_LT(falling->getGlobalPosition().y, -2.0f);
+        else
+            EXPECT_NEAR(0.5f, falling->getGlobalPosition().y, 0.05f);
+        scene->releaseActor(*falling);
+        scene->releaseActor(*floor);
+    }
+    sdk->releaseTriangleMesh(*box);
+    sdk->releaseTriangleMesh(*quad);
+}
+
 // A triangle mesh on a body weighs as its bounds; a swept capsule adds no mass.
 TEST_F(KitMeshTest, AMeshWeighsAsItsBoundsAndASweptCapsuleAsNothing)
 {

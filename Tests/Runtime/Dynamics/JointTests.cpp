@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "Runtime/Dynamics/Joint.h"
@@ -455,5 +456,59 @@ TEST_F(JointTest, EachJointClassWritesItsFieldsInOrderAndReadsThemBack)
         names.push_back(f.name);
     EXPECT_EQ((std::vector<std::string>{ "min", "max", "minBounce", "maxBounce" }), names);
     DestroySingleObject(fresh);
+}
+}
+
+namespace
+{
+const float kBadNaN = std::numeric_limits<float>::quiet_NaN();
+
+TEST_F(JointTest, BadValuesAreRefusedWithALogLineOrKeptWithoutEffectAndTheWorldStepsOn)
+{
+    struct Case
+    {
+        const char* name;
+        const char* joint;
+        std::function<void(Zorva::Joint&)> spoil;
+        bool logged;
+    } cases[] = {
+        { "NaN axis", "HingeJoint", [](Zorva::Joint& j) { j.SetAxis(Vector3f(kBadNaN, 0, 0)); }, false },
+        { "infinite axis", "HingeJoint", [](Zorva::Joint& j) { j.SetAxis(Vector3f(0, std::numeric_limits<float>::infinity(), 0)); }, false },
+        { "zero axis", "HingeJoint", [](Zorva::Joint& j) { j.SetAxis(Vector3f(0, 0, 0)); }, false },
+        { "NaN anchor", "HingeJoint", [](Zorva::Joint& j) { j.SetAnchor(Vector3f(0, kBadNaN, 0)); }, true },
+        { "NaN limits", "HingeJoint",
+          [](Zorva::Joint& j) { static_cast<HingeJoint&>(j).SetLimits(JointLimits{ kBadNaN, 0, 0, 10, 0, 0 }); }, true },
+        { "reversed limits", "HingeJoint",
+          [](Zorva::Joint& j) { static_cast<HingeJoint&>(j).SetLimits(JointLimits{ 40, 0, 0, -40, 0, 0 }); }, false },
+        { "negative spring", "HingeJoint",
+          [](Zorva::Joint& j) { static_cast<HingeJoint&>(j).SetSpring(JointSpring{ -5, 0, 0 }); }, true },
+        { "NaN break force", "FixedJoint", [](Zorva::Joint& j) { j.SetBreakForce(kBadNaN); }, true },
+        { "zero break force", "FixedJoint", [](Zorva::Joint& j) { j.SetBreakForce(0); }, true },
+        { "negative break torque", "FixedJoint", [](Zorva::Joint& j) { j.SetBreakTorque(-1); }, true },
+        { "negative spring distance", "SpringJoint",
+          [](Zorva::Joint& j) { static_cast<SpringJoint&>(j).SetSpring(-3); }, true },
+    };
+    float x = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Vector3f start(x, 2, 0);
+        GameObject& go = Body(c.name, start, { c.joint });
+        x += 3;
+        Get<Rigidbody>(go).SetUseGravity(true);
+        Zorva::Joint& joint = *static_cast<Zorva::Joint*>(go.QueryComponentByClassID(ClassID(Joint)));
+        LogCapture log;
+        c.spoil(joint);
+        EXPECT_EQ(c.logged, log.CountContaining("not valid") + log.CountContaining("must be above 0") > 0);
+        Step(10);
+        const Vector3f p = Get<Transform>(go).GetPosition();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        // Hinges and fixed joints pinned to the world at the body's centre keep it where it was.
+        if (std::string(c.joint) != "SpringJoint")
+            EXPECT_LT(Magnitude(p - start), 0.1f);
+        // A refused value leaves the kit joint as it was: still holding.
+        if (joint.GetKitJoint() != nullptr)
+            EXPECT_EQ(NX_JS_SIMULATING, joint.GetKitJoint()->getState());
+    }
 }
 }

@@ -161,6 +161,32 @@ TEST_F(MeshColliderTest, TheSameMeshAgainRebuildsNothingAndAModifiedMeshIsCooked
     EXPECT_EQ(nullptr, a.GetShape());
 }
 
+// A mesh loaded with usage flags cooks on the loading thread's side; the
+// load's integration makes the kit meshes of the streams, and colliders
+// then share them without cooking again.
+TEST_F(MeshColliderTest, StreamsCookedAtLoadingBecomeTheSharedKitMeshes)
+{
+    Mesh& quad = Keep(NewQuadMesh(false));
+    quad.SetMeshUsageFlags(kMeshCookTriangles | kMeshCookConvex);
+    quad.PostLoadOnLoadingThread();
+    ASSERT_NE(nullptr, quad.GetCookedTriangleStream());
+    ASSERT_NE(nullptr, quad.GetCookedConvexStream());
+    EXPECT_EQ(0u, TriangleMeshesMade());
+    quad.PostLoad(3);
+    EXPECT_EQ(nullptr, quad.GetCookedTriangleStream());
+    EXPECT_EQ(1u, TriangleMeshesMade());
+    EXPECT_EQ(m_ConvexMeshes + 1, Kit().getNbConvexMeshes());
+    NxTriangleMesh* triangles = quad.GetSharedTriangleMesh();
+    NxConvexMesh* hull = quad.GetSharedConvexMesh();
+    MeshCollider& a = OnMesh("A", Vector3f(0, 0, 5), &quad);
+    MeshCollider& b = OnMesh("B", Vector3f(3, 0, 5), &quad);
+    b.SetConvex(true);
+    EXPECT_EQ(triangles, a.GetShape()->getTriangleMesh());
+    EXPECT_EQ(hull, b.GetShape()->getConvexMesh());
+    EXPECT_EQ(1u, TriangleMeshesMade());
+    EXPECT_EQ(m_ConvexMeshes + 1, Kit().getNbConvexMeshes());
+}
+
 TEST_F(MeshColliderTest, MeshesWithoutATriangleGetNoShape)
 {
     struct Case

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "Runtime/Dynamics/RaycastCollider.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Tests/Runtime/Dynamics/PhysicsTestSupport.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 
@@ -107,6 +109,18 @@ TEST_F(PhysicsWorldTest, ARayCollidersStoredFormAndItsFitToTheBounds)
     probe.SetLength(4);
     probe.ResetToContentDefaults();
     EXPECT_EQ(1.0f, probe.GetLength());
+    // With a mesh, its half height from its bounds' centre: the quad's
+    // bounds are (0..1, 0..1, 0).
+    Mesh* quad = NewQuadMesh(false);
+    quad->RecalculateBounds();
+    GameObject& fitted = Make("Fitted", Vector3f(0, 5, 0), { "MeshFilter", "RaycastCollider" });
+    Get<MeshFilter>(fitted).SetSharedMesh(quad);
+    RaycastCollider& fit = Get<RaycastCollider>(fitted);
+    fit.ResetToContentDefaults();
+    EXPECT_NEAR(0.5f, fit.GetLength(), 1e-6f);
+    EXPECT_EQ(Vector3f(0.5f, 0.5f, 0), fit.GetCenter());
+    Destroy(fitted);
+    DestroySingleObject(quad);
 }
 
 // The probe runs from its centre down its length: rays across it hit it there.

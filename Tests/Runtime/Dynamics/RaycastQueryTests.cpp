@@ -1,6 +1,7 @@
 // The hit record the queries fill and the texture coordinate under a hit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -92,6 +93,77 @@ TEST_F(PhysicsWorldTest, HitsOnPrimitivesAndSweepHitsCarryFaceZeroAndNoBarycentr
         EXPECT_EQ(0u, hit.faceID);
         EXPECT_EQ(Vector2f(0, 0), hit.barycentric);
     }
+}
+
+// Three boxes on one line: three records, each its own collider, in the
+// same order every time; the next call's records replace them in the same
+// vector. Mask 0 hits nothing; an infinite ray reaches any distance.
+TEST_F(PhysicsWorldTest, AllHitsComeOncePerColliderInOneOrderAndTheNextCallReplacesThem)
+{
+    std::vector<Component*> boxes;
+    for (float x : { 3.0f, 6.0f, 1e5f })
+        boxes.push_back(&Get<Collider>(Make("Box", Vector3f(x, 0, 0), { "BoxCollider" })));
+    GameObject& side = Make("Side", Vector3f(0, 0, 4), { "BoxCollider" });
+    Step();
+    PhysicsManager& physics = manager();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Ray along(Vector3f(0, 0, 0), Vector3f(1, 0, 0));
+    const std::vector<RaycastHit>& first = physics.RaycastAll(along, inf, -1);
+    ASSERT_EQ(3u, first.size());
+    std::vector<Component*> order;
+    for (const RaycastHit& hit : first)
+        order.push_back(hit.collider);
+    std::vector<Component*> sorted = order, expected = boxes;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, sorted);
+    for (int run = 0; run < 3; ++run)
+    {
+        const std::vector<RaycastHit>& again = physics.RaycastAll(along, inf, -1);
+        EXPECT_EQ(&first, &again);
+        ASSERT_EQ(3u, again.size());
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(order[i], again[i].collider);
+    }
+    // The far box, 10^5 away, at its real distance.
+    RaycastHit far;
+    ASSERT_TRUE(physics.Raycast(Ray(Vector3f(0, 0, 0), Vector3f(1, 0, 0)), inf, far, 1 << 0) &&
+                far.collider == boxes[0]);
+    ASSERT_TRUE(boxes[2]->GetGameObject().QueryComponent<Collider>()->Raycast(along, inf, far));
+    EXPECT_NEAR(1e5f - 0.5f, far.distance, 0.05f);
+    const std::vector<RaycastHit>& sideways = physics.RaycastAll(Ray(Vector3f(0, 0, 0), Vector3f(0, 0, 1)), inf, -1);
+    ASSERT_EQ(1u, sideways.size());
+    EXPECT_EQ(static_cast<Component*>(&Get<Collider>(side)), sideways[0].collider);
+    EXPECT_EQ(1u, first.size());
+    EXPECT_TRUE(physics.RaycastAll(along, inf, 0).empty());
+    RaycastHit none;
+    EXPECT_FALSE(physics.Raycast(along, inf, none, 0));
+}
+
+// Triggers made while rays do not hit triggers carry the kit's flag: rays
+// miss them, overlaps find them; made again afterwards, rays hit them.
+TEST_F(PhysicsWorldTest, ATriggerBuiltWhileRaysMissTriggersIsFoundOnlyByOverlaps)
+{
+    manager().SetRaycastsHitTriggers(false);
+    GameObject& go = Make("Trigger", Vector3f(3, 0, 0), { "BoxCollider" });
+    Collider& trigger = Get<Collider>(go);
+    trigger.SetEnabled(false);
+    trigger.SetIsTrigger(true);
+    trigger.SetEnabled(true);
+    Step();
+    PhysicsManager& physics = manager();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Ray along(Vector3f(0, 0, 0), Vector3f(1, 0, 0));
+    RaycastHit hit;
+    EXPECT_FALSE(physics.Raycast(along, inf, hit, -1));
+    EXPECT_TRUE(physics.RaycastAll(along, inf, -1).empty());
+    EXPECT_EQ(std::vector<Collider*>{ &trigger }, physics.OverlapSphere(Vector3f(3, 0, 0), 0.1f, -1));
+    EXPECT_TRUE(physics.CheckSphere(Vector3f(3, 0, 0), 0.1f, -1));
+    EXPECT_TRUE(physics.CapsuleCast(Vector3f(0, 0, 0), Vector3f(0, 0, 0), 0.2f, Vector3f(1, 0, 0), inf, hit, -1));
+    manager().SetRaycastsHitTriggers(true);
+    trigger.SetEnabled(false);
+    trigger.SetEnabled(true);
+    EXPECT_TRUE(physics.Raycast(along, inf, hit, -1));
 }
 
 TEST_F(PhysicsWorldTest, TheTexCoordUnderAHitWeighsItsTrianglesCornersInTheChosenChannel)

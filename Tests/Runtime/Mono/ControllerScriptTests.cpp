@@ -12,6 +12,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
+#include "Tests/Runtime/Mono/LivePhysicsScriptTest.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -19,24 +20,15 @@ namespace
 {
 const bool gEnvironment = AddMonoTestEnvironment();
 
-class ControllerScriptTest : public ::testing::Test
+class ControllerScriptTest : public LivePhysicsScriptTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(nullptr, GetPhysicsSDKIfKit());
-        ResetVirtualTime();
-        if (GetPhysicsManagerPtr() == nullptr)
-        {
-            PhysicsManager* physics = Object::Produce<PhysicsManager>();
-            physics->Reset();
-            SetManagerInContext(ManagerContext::kPhysicsManager, physics);
-        }
-        GetPhysicsManager().Reset();
-        GetPhysicsManager().PostLoad(0);
-        floor = &Make("ControllerFloor", Vector3f(0, -0.5f, 0), "BoxCollider");
+        LivePhysicsScriptTest::SetUp();
+        floor = &Make("ControllerFloor", Vector3f(0, -0.5f, 0), { "BoxCollider" });
         floor->QueryComponent<BoxCollider>()->SetSize(Vector3f(50, 1, 50));
-        walker = &Make("ControllerWalker", Vector3f(0, 1.08f, 0), "CharacterController");
+        walker = &Make("ControllerWalker", Vector3f(0, 1.08f, 0), { "CharacterController" });
         controller = walker->QueryComponent<CharacterController>();
         controller->SetRadius(0.5f);
         ASSERT_NE(nullptr, AddTestScript(*walker, "ControllerHitListener"));
@@ -44,28 +36,9 @@ protected:
         TakeTrace();
     }
 
-    void TearDown() override
-    {
-        for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
-            if (GameObject* go = dynamic_cast<GameObject*>(Object::FindInstanceInMemory(*it)))
-                DestroyGameObjectAndComponents(go);
-        GetPhysicsManager().WorldCleared();
-    }
-
-    GameObject& Make(const char* name, const Vector3f& at, const char* component)
-    {
-        GameObject& go = CreateGameObject(name, "Transform", component, nullptr);
-        m_Made.push_back(go.GetInstanceID());
-        go.QueryComponent<Transform>()->SetPosition(at);
-        return go;
-    }
-
     GameObject* floor = nullptr;
     GameObject* walker = nullptr;
     CharacterController* controller = nullptr;
-
-private:
-    std::vector<int> m_Made;
 };
 
 TEST_F(ControllerScriptTest, EveryMemberReadsBackAndReachesTheEngine)

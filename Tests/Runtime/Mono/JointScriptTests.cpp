@@ -17,6 +17,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
+#include "Tests/Runtime/Mono/LivePhysicsScriptTest.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 
 // The motor getter's binding, called straight with a record of the caller's.
@@ -27,49 +28,26 @@ namespace
 const bool gEnvironment = AddMonoTestEnvironment();
 const double kInf = std::numeric_limits<double>::infinity();
 
-class JointScriptTest : public ::testing::Test
+class JointScriptTest : public LivePhysicsScriptTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(nullptr, GetPhysicsSDKIfKit());
-        ResetVirtualTime();
-        if (GetPhysicsManagerPtr() == nullptr)
-        {
-            PhysicsManager* physics = Object::Produce<PhysicsManager>();
-            physics->Reset();
-            SetManagerInContext(ManagerContext::kPhysicsManager, physics);
-        }
-        GetPhysicsManager().Reset();
-        GetPhysicsManager().PostLoad(0);
-        door = &Make("JointDoor", Vector3f(0, 0, 0), "HingeJoint");
-        spring = &Make("JointSpring", Vector3f(3, 0, 0), "SpringJoint");
-        limb = &Make("JointLimb", Vector3f(6, 0, 0), "CharacterJoint");
-        free = &Make("JointFree", Vector3f(9, 0, 0), "ConfigurableJoint");
-        other = &Make("JointOther", Vector3f(0, 3, 0), nullptr);
+        LivePhysicsScriptTest::SetUp();
+        door = &MakeJointed("JointDoor", Vector3f(0, 0, 0), "HingeJoint");
+        spring = &MakeJointed("JointSpring", Vector3f(3, 0, 0), "SpringJoint");
+        limb = &MakeJointed("JointLimb", Vector3f(6, 0, 0), "CharacterJoint");
+        free = &MakeJointed("JointFree", Vector3f(9, 0, 0), "ConfigurableJoint");
+        other = &MakeJointed("JointOther", Vector3f(0, 3, 0), nullptr);
         ASSERT_EQ((std::vector<double>{ 1, 1, 1, 1, 1 }), CallProbe("JointProbe", "Remember", {}));
         TakeTrace();
     }
 
-    void TearDown() override
+    GameObject& MakeJointed(const char* name, const Vector3f& at, const char* joint)
     {
-        for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
-            if (GameObject* go = dynamic_cast<GameObject*>(Object::FindInstanceInMemory(*it)))
-                DestroyGameObjectAndComponents(go);
-        GetPhysicsManager().WorldCleared();
-    }
-
-    GameObject& Make(const char* name, const Vector3f& at, const char* joint)
-    {
-        GameObject& go = CreateGameObject(name, "Transform", "Rigidbody", "BoxCollider", nullptr);
-        m_Made.push_back(go.GetInstanceID());
-        go.QueryComponent<Transform>()->SetPosition(at);
+        GameObject& go = joint != nullptr ? Make(name, at, { "Rigidbody", "BoxCollider", joint })
+                                          : Make(name, at, { "Rigidbody", "BoxCollider" });
         go.QueryComponent<Rigidbody>()->SetUseGravity(false);
-        if (joint != nullptr)
-        {
-            std::string error;
-            EXPECT_NE(nullptr, AddComponentByName(go, joint, &error)) << error;
-        }
         return go;
     }
 
@@ -80,9 +58,6 @@ protected:
     GameObject* limb = nullptr;
     GameObject* free = nullptr;
     GameObject* other = nullptr;
-
-private:
-    std::vector<int> m_Made;
 };
 
 TEST_F(JointScriptTest, TheValueTypesHaveTheEnginesSizesAndOffsets)

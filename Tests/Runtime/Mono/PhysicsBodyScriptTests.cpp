@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "Runtime/Dynamics/ConstantForce.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/PhysicMaterial.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/RaycastCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
 #include "Runtime/Dynamics/ShapeColliders.h"
 #include "Runtime/Graphics/Transform.h"
@@ -20,23 +22,17 @@ namespace
 const bool gEnvironment = AddMonoTestEnvironment();
 
 // The probe's object numbers.
-enum { kBody = 0, kWall = 1, kBall = 2, kPill = 3, kOther = 4 };
+enum { kBody = 0, kWall = 1, kBall = 2, kPill = 3, kOther = 4, kSlab = 5, kProbe = 6 };
 
 std::vector<double> Vec(const Vector3f& v)
 {
     return { v.x, v.y, v.z };
 }
 
-void ExpectNear(const std::vector<double>& expected, const std::vector<double>& actual, double tolerance)
-{
-    ASSERT_EQ(expected.size(), actual.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_NEAR(expected[i], actual[i], tolerance) << i;
-}
-
 // A free box body "Body" (with a constant force, no gravity) at the origin,
 // a static box "Wall" 5 along x, a static sphere "Ball" 10 along z, a static
-// capsule "Pill" 10 along -z and a static box "Other" 20 along x.
+// capsule "Pill" 10 along -z, a static box "Other" 20 along x, and far off
+// a mesh collider "Slab" and a ray collider "Probe".
 class PhysicsBodyScriptTest : public PhysicsSceneScriptTest
 {
 protected:
@@ -48,6 +44,8 @@ protected:
         ball = &Make("Ball", Vector3f(0, 0, 10), { "SphereCollider" });
         pill = &Make("Pill", Vector3f(0, 0, -10), { "CapsuleCollider" });
         other = &Make("Other", Vector3f(20, 0, 0), { "BoxCollider" });
+        slab = &Make("Slab", Vector3f(-40, -20, -40), { "MeshCollider" });
+        probe = &Make("Probe", Vector3f(40, 20, 40), { "RaycastCollider" });
         Body().SetUseGravity(false);
         CallProbe("PhysicsBodyProbe", "ForgetMaterials", {});
         TakeTrace();
@@ -77,6 +75,14 @@ protected:
     GameObject* ball = nullptr;
     GameObject* pill = nullptr;
     GameObject* other = nullptr;
+    GameObject* slab = nullptr;
+    GameObject* probe = nullptr;
+
+    void TearDown() override
+    {
+        PhysicsSceneScriptTest::TearDown();
+        CallProbe("PhysicsBodyProbe", "ForgetMesh", {});
+    }
 };
 
 TEST_F(PhysicsBodyScriptTest, EveryBodyPropertyReachesTheEngineAndReadsBackAfterAStep)
@@ -316,11 +322,20 @@ TEST_F(PhysicsBodyScriptTest, PointVelocitiesBoundsMovesAndDensity)
     // A unit box of density 5 weighs 5.
     CallProbe("PhysicsBodyProbe", "Act", { kBody, 2, 5 });
     EXPECT_NEAR(5.0f, Body().GetMass(), 1e-4f);
-    // A plain body is placed at once.
+    // A plain body is placed at once, and turned.
     Still();
     CallProbe("PhysicsBodyProbe", "Act", { kBody, 3, 0, 2, 0 });
+    const double s = std::sqrt(0.5);
+    CallProbe("PhysicsBodyProbe", "Act", { kBody, 4, 0, s, 0, s });
     Step(1);
     ExpectNear({ 0, 2, 0 }, Vec(Body().GetPosition()), 1e-4);
+    const Quaternionf turned = Body().GetRotation();
+    ExpectNear({ 0, s, 0, s }, { turned.x, turned.y, turned.z, turned.w }, 1e-4);
+    // A kinematic body is there after the step.
+    Body().SetIsKinematic(true);
+    CallProbe("PhysicsBodyProbe", "Act", { kBody, 3, 1, 2, 0 });
+    Step(1);
+    ExpectNear({ 1, 2, 0 }, Vec(Body().GetPosition()), 1e-4);
 }
 
 TEST_F(PhysicsBodyScriptTest, SweepsMoveTheBodysShapesAndReportTheWall)
@@ -461,6 +476,44 @@ TEST_F(PhysicsBodyScriptTest, ColliderSwitchesShapesAndBoundsReachTheEngine)
     const AABB bounds = ball->QueryComponent<SphereCollider>()->GetBounds();
     EXPECT_NEAR(11.0f, bounds.GetCenter().z, 1e-5f);
     EXPECT_NEAR(1.5f, bounds.GetExtent().x, 1e-5f);
+}
+
+TEST_F(PhysicsBodyScriptTest, MeshAndRayColliderSettingsReachTheEngine)
+{
+    MeshCollider& mesh = *slab->QueryComponent<MeshCollider>();
+    RaycastCollider& ray = *probe->QueryComponent<RaycastCollider>();
+    struct Case
+    {
+        std::vector<double> call;
+        std::vector<double> read;
+    };
+    const Case cases[] = {
+        { { 0, 1 }, { 1 } },      // the script's mesh through sharedMesh
+        { { 0, 0, 1 }, { 1 } },   // null through the alias
+        { { 0, 1, 1 }, { 1 } },   // and the mesh again through it
+        { { 1, 2 }, { 1 } },
+        { { 2, 2 }, { 1 } },
+        { { 3, 0, 0.5, -0.25 }, { 0, 0.5, -0.25 } },
+        { { 4, 0.75 }, { 0.75 } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.call[0]);
+        EXPECT_EQ(c.read, CallProbe("PhysicsBodyProbe", "ShapeProperty", c.call));
+    }
+    ASSERT_NE(nullptr, mesh.GetSharedMesh());
+    EXPECT_TRUE(mesh.GetConvex());
+    EXPECT_TRUE(mesh.GetSmoothSphereCollisions());
+    EXPECT_NE(nullptr, mesh.GetShape());
+    EXPECT_EQ(Vector3f(0, 0.5f, -0.25f), ray.GetCenter());
+    EXPECT_EQ(0.75f, ray.GetLength());
+    // Switched back and cleared.
+    CallProbe("PhysicsBodyProbe", "ShapeProperty", { 1, 0 });
+    CallProbe("PhysicsBodyProbe", "ShapeProperty", { 2, 0 });
+    EXPECT_EQ((std::vector<double>{ 1 }), CallProbe("PhysicsBodyProbe", "ShapeProperty", { 0, 0 }));
+    EXPECT_FALSE(mesh.GetConvex());
+    EXPECT_FALSE(mesh.GetSmoothSphereCollisions());
+    EXPECT_EQ(nullptr, mesh.GetSharedMesh());
 }
 
 TEST_F(PhysicsBodyScriptTest, ADisabledColliderLeavesRaysAndItsBodyAndComesBack)
@@ -625,9 +678,9 @@ TEST_F(PhysicsBodyScriptTest, EveryCallOnADestroyedReceiverRaisesAnEmptyNullRefe
 {
     const std::vector<double> count = CallProbe("PhysicsBodyProbe", "CallsOnDestroyed", {});
     ASSERT_EQ(1u, count.size());
-    // Every call of the body, constant force, collider, three shape and
+    // Every call of the body, constant force, collider, five shape and
     // material tables but the material's constructor half.
-    EXPECT_EQ(62 + 8 + 12 + 4 + 4 + 8 + 16, (int)count[0]);
+    EXPECT_EQ(62 + 8 + 12 + 4 + 4 + 8 + 6 + 4 + 16, (int)count[0]);
     const std::string trace = TakeTrace();
     size_t start = 0;
     int entries = 0;

@@ -20,7 +20,7 @@ const bool gEnvironment = AddMonoTestEnvironment();
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 // How far up the box that only unlimited rays reach lies.
-const float kFarUp = 1e4f;
+const float kFarUp = 1e6f;
 
 enum Kind { kRay, kRayAll, kLine, kOverlap, kSweep, kSweepAll, kCheckSphere, kCheckCapsule };
 

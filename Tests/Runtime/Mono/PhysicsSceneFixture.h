@@ -73,3 +73,11 @@ private:
     float m_KitParameters[5] = {};
     std::vector<int> m_Made;
 };
+
+// What a probe answered against what was expected, number by number.
+inline void ExpectNear(const std::vector<double>& expected, const std::vector<double>& actual, double tolerance)
+{
+    ASSERT_EQ(expected.size(), actual.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(expected[i], actual[i], tolerance) << i;
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -463,6 +464,12 @@ TEST(PhysicsRecordLayout, TheValueRecordsLieAsTheBindingsWriteThem)
     const RecordLayout hit = LayoutOf("RaycastHit", { "m_Point", "m_Normal", "m_FaceID", "m_Distance", "m_UV", "m_Collider" });
     EXPECT_EQ(48, hit.size);
     EXPECT_EQ((std::vector<int>{ 0, 12, 24, 28, 32, 40 }), hit.offsets);
+    // The engine's record lies the same way, so hits are copied in one block.
+    EXPECT_EQ((size_t)hit.size, sizeof(RaycastHit));
+    EXPECT_EQ((std::vector<int>{ (int)offsetof(RaycastHit, point), (int)offsetof(RaycastHit, normal),
+                                 (int)offsetof(RaycastHit, faceID), (int)offsetof(RaycastHit, distance),
+                                 (int)offsetof(RaycastHit, barycentric), (int)offsetof(RaycastHit, collider) }),
+              hit.offsets);
     const RecordLayout contact = LayoutOf("ContactPoint", { "m_Point", "m_Normal", "m_ThisCollider", "m_OtherCollider" });
     EXPECT_EQ(40, contact.size);
     EXPECT_EQ((std::vector<int>{ 0, 12, 24, 32 }), contact.offsets);

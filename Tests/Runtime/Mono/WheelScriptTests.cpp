@@ -13,34 +13,22 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
+#include "Tests/Runtime/Mono/LivePhysicsScriptTest.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 
 namespace
 {
 const bool gEnvironment = AddMonoTestEnvironment();
 
-class WheelScriptTest : public ::testing::Test
+class WheelScriptTest : public LivePhysicsScriptTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(nullptr, GetPhysicsSDKIfKit());
-        ResetVirtualTime();
-        if (GetPhysicsManagerPtr() == nullptr)
-        {
-            PhysicsManager* physics = Object::Produce<PhysicsManager>();
-            physics->Reset();
-            SetManagerInContext(ManagerContext::kPhysicsManager, physics);
-        }
-        GetPhysicsManager().Reset();
-        GetPhysicsManager().PostLoad(0);
-        floor = &CreateGameObject("WheelFloor", "Transform", "BoxCollider", nullptr);
-        m_Made.push_back(floor->GetInstanceID());
-        floor->QueryComponent<Transform>()->SetPosition(Vector3f(0, -0.5f, 0));
+        LivePhysicsScriptTest::SetUp();
+        floor = &Make("WheelFloor", Vector3f(0, -0.5f, 0), { "BoxCollider" });
         floor->QueryComponent<BoxCollider>()->SetSize(Vector3f(50, 1, 50));
-        car = &CreateGameObject("WheelCar", "Transform", "Rigidbody", "BoxCollider", "WheelCollider", nullptr);
-        m_Made.push_back(car->GetInstanceID());
-        car->QueryComponent<Transform>()->SetPosition(Vector3f(0, 0.55f, 0));
+        car = &Make("WheelCar", Vector3f(0, 0.55f, 0), { "Rigidbody", "BoxCollider", "WheelCollider" });
         wheel = car->QueryComponent<WheelCollider>();
         wheel->SetRadius(0.3f);
         wheel->SetSuspensionDistance(0.3f);
@@ -48,20 +36,9 @@ protected:
         TakeTrace();
     }
 
-    void TearDown() override
-    {
-        for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
-            if (GameObject* go = dynamic_cast<GameObject*>(Object::FindInstanceInMemory(*it)))
-                DestroyGameObjectAndComponents(go);
-        GetPhysicsManager().WorldCleared();
-    }
-
     GameObject* floor = nullptr;
     GameObject* car = nullptr;
     WheelCollider* wheel = nullptr;
-
-private:
-    std::vector<int> m_Made;
 };
 
 TEST_F(WheelScriptTest, StoredMembersReadBackBitForBitWithAndWithoutAShape)

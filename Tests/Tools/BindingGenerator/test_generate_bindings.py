@@ -242,6 +242,27 @@ class OutputTest(unittest.TestCase):
         self.assertIn('extern "C" int ZorvaEngine_Mathf_NextPowerOfTwo(int value);',
                       outputs["Runtime/ExportGenerated/iPhonePlayer-armv7/Math.generated.h"])
 
+    def test_a_record_of_static_calls_is_a_struct_and_crosses_as_its_data(self):
+        arguments = ("struct ZorvaEngine.Arguments\nfile Math\n\n"
+                     "private static void INTERNAL_CALL_Fill(out Arguments arguments, Object owner)\n")
+        fixture = Fixture(Quaternion_txt=None, Arguments_txt=arguments,
+                          RegistrationTable_txt=TABLE.replace("3 Quaternion:3", "3 Arguments:3"))
+        self.addCleanup(fixture.close)
+        outputs = fixture.bindings().outputs()
+        self.assertIn("    public partial struct Arguments\n", outputs["managed/ZorvaEngine/Arguments.InternalCalls.cs"])
+        self.assertIn('extern "C" void ZorvaEngine_Arguments_INTERNAL_CALL_Fill(void* arguments, MonoObject* owner);',
+                      outputs["Runtime/ExportGenerated/iPhonePlayer-armv7/Math.generated.h"])
+        # Its calls stay static: the runtime's record has no native receiver.
+        instance = arguments.replace("private static void INTERNAL_CALL_Fill(out Arguments arguments, Object owner)",
+                                     "public int get_count()")
+        refused = Fixture(Quaternion_txt=None, Arguments_txt=instance,
+                          RegistrationTable_txt=TABLE.replace("3 Quaternion:3", "3 Arguments:3"))
+        self.addCleanup(refused.close)
+        with self.assertRaises(generator.Refusal) as caught:
+            refused.bindings()
+        self.assertEqual((refused.path("Arguments.txt"), 4), (caught.exception.path, caught.exception.line))
+        self.assertIn("instance call get_count of a value type", caught.exception.reason)
+
     def test_constructors_and_overrides(self):
         fixture = Fixture(Object_txt=OBJECT.replace("public string get_name()", "public .ctor()")
                           .replace("public void set_name(string value)", "public override string ToString()"))
@@ -406,6 +427,22 @@ class ProjectDescriptionsTest(unittest.TestCase):
         complete = generator.summary(bindings.table, bindings.descriptions).split("(", 1)[1].rstrip(")").split(", ")
         for name in ("Animation", "AnimationClip", "AnimationCurve", "AnimationEvent", "AnimationState"):
             self.assertIn("ZorvaEngine." + name, complete)
+
+    def test_the_physics_file_binds_the_queries_bodies_colliders_and_materials_completely(self):
+        descriptions = os.path.join(self.ROOT, "Runtime", "ExportGenerated", "Descriptions")
+        implementations = os.path.join(self.ROOT, "Runtime", "ExportGenerated", "iPhonePlayer-armv7")
+        files = sorted(os.path.splitext(n)[0] for n in os.listdir(implementations) if n.endswith(".cpp"))
+        bindings = generator.Bindings(descriptions, files, implementations)
+        expected = {"Physics": 27, "RaycastHit": 1, "Rigidbody": 62, "ConstantForce": 8, "Collider": 12,
+                    "BoxCollider": 4, "SphereCollider": 4, "CapsuleCollider": 8, "MeshCollider": 6,
+                    "RaycastCollider": 4, "PhysicMaterial": 17}
+        bound = {d.name: d for d in bindings.descriptions if d.name in expected}
+        complete = generator.summary(bindings.table, bindings.descriptions).split("(", 1)[1].rstrip(")").split(", ")
+        for name, count in expected.items():
+            with self.subTest(name):
+                self.assertEqual(count, len(bound[name].entries))
+                self.assertEqual("Physics", bound[name].file)
+                self.assertIn("ZorvaEngine." + name, complete)
 
 
 if __name__ == "__main__":

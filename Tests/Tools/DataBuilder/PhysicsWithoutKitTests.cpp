@@ -3,7 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Dynamics/PhysicsManager.h"
+#include "Runtime/Dynamics/MeshCollider.h"
 #include "Runtime/Dynamics/Rigidbody.h"
+#include "Runtime/Dynamics/ShapeColliders.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Misc/Primitives.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Tests/Tools/DataBuilder/DataBuilderTestSupport.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
@@ -84,5 +91,59 @@ TEST(PhysicsWithoutKit, MeshAndRayCollidersAreWrittenAndAMeshColliderTakesOnlyAM
         EXPECT_NE(nullptr, FindBuiltObject(files[0], "Board.Collider"));
         EXPECT_NE(nullptr, FindBuiltObject(files[0], "Board.Probe"));
     }
+}
+} // namespace
+
+namespace
+{
+// The five primitives made on the built-in resources as the player reads
+// them: each shape's collider fitted to its mesh's bounds.
+TEST(PhysicsWithoutKit, EachPrimitiveComesWithItsColliderFittedToItsMesh)
+{
+    InitializeDataBuilderEngine();
+    TemporaryFolder folder;
+    BundleDescription bundle;
+    std::string error;
+    ASSERT_TRUE(ParseBundleDescriptionFile(std::string(ZORVA_CONTENT_DIR) + "/DefaultResources.bundle.txt", bundle, &error))
+        << error;
+    ASSERT_TRUE(BuildBundle(bundle, folder.Path(), &error)) << error;
+    if (GetPersistentManagerPtr() == nullptr)
+        InitPersistentManager();
+    GetPersistentManager().SetPathRemap(kBuiltinResourcesFilePath, folder.Path() + "/Data/zorva default resources");
+    GetBuiltinResourceManager().InitializeResources();
+
+    GameObject* sphere = CreatePrimitive(kPrimitiveSphere);
+    ASSERT_NE(nullptr, sphere);
+    ASSERT_NE(nullptr, sphere->QueryComponent<SphereCollider>());
+    EXPECT_NEAR(0.5f, sphere->QueryComponent<SphereCollider>()->GetRadius(), 1e-5f);
+    EXPECT_EQ(Vector3f(0, 0, 0), sphere->QueryComponent<SphereCollider>()->GetCenter());
+    struct Capsule
+    {
+        PrimitiveShape type;
+        float height;
+    };
+    for (const Capsule& c : { Capsule{ kPrimitiveCapsule, 2.0f }, Capsule{ kPrimitiveCylinder, 2.0f } })
+    {
+        SCOPED_TRACE(c.type);
+        GameObject* go = CreatePrimitive(c.type);
+        ASSERT_NE(nullptr, go);
+        CapsuleCollider* capsule = go->QueryComponent<CapsuleCollider>();
+        ASSERT_NE(nullptr, capsule);
+        EXPECT_NEAR(0.5f, capsule->GetRadius(), 1e-5f);
+        EXPECT_NEAR(c.height, capsule->GetHeight(), 1e-5f);
+        EXPECT_EQ(1, capsule->GetDirection());
+        DestroyGameObjectHierarchy(*go);
+    }
+    GameObject* cube = CreatePrimitive(kPrimitiveCube);
+    ASSERT_NE(nullptr, cube->QueryComponent<BoxCollider>());
+    EXPECT_EQ(Vector3f(1, 1, 1), cube->QueryComponent<BoxCollider>()->GetSize());
+    GameObject* plane = CreatePrimitive(kPrimitivePlane);
+    MeshCollider* meshCollider = plane->QueryComponent<MeshCollider>();
+    ASSERT_NE(nullptr, meshCollider);
+    ASSERT_NE(nullptr, meshCollider->GetSharedMesh());
+    EXPECT_STREQ("New-Plane.fbx", meshCollider->GetSharedMesh()->GetName());
+    EXPECT_FALSE(meshCollider->GetConvex());
+    for (GameObject* go : { sphere, cube, plane })
+        DestroyGameObjectHierarchy(*go);
 }
 } // namespace

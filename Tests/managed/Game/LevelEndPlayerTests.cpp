@@ -1,12 +1,14 @@
 // A level left for its result scene in the player program, on both
 // graphics devices (Tests/Fixtures/Game/LevelEndScene.bundle.txt over the
-// board play level): every life gone a second and a half into the
-// countdown, the controller's next step ends the level as lost, the result
-// scene comes in the next frame with the settings object kept and holding
-// the lost mode, its clear green fills the frames from then on, and the
-// shared click starts in the --audio-out WAV in the frame the level was
-// left, with no countdown tick after it, and again in the frame the result
-// scene plays it through the settings object.
+// board play level), lost and won: a second and a half into the countdown
+// every life goes, and the controller's next step ends the level as lost;
+// or the last wave finishes, and the controller ends it as won at once,
+// opening the next level. The result scene comes in the next frame with
+// the settings object kept and holding the mode, its clear green fills the
+// frames from then on, and the shared click starts in the --audio-out WAV
+// in the frame the level was left, with no countdown tick after it, and
+// again in the frame the result scene plays it through the settings
+// object.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,8 +16,12 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "Platform/Foundation/SimulatedDevice.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "PlatformDependent/iPhonePlayer/EngineEntry.h"
 #include "Tests/Classes/Main/PlayerTestSupport.h"
 #include "Tests/Support/AudioAnalysis.h"
 #include "Tests/Support/PNGTestReader.h"
@@ -37,18 +43,36 @@ struct EndRun
     std::string wav;
 };
 
-const EndRun& Ended(const std::string& api)
+// The home's store for a won level: eight levels open, and the probe told
+// to finish the last wave.
+void WriteWinningHome(const std::string& home)
+{
+    InstallDevicePlatform();
+    SimulatedDevice::Get().SetHomeFolder(home);
+    ResetStandardUserDefaultsForTests();
+    UserDefaults& store = UserDefaults::Standard();
+    store.SetObject("progress.unlockedLevels", DefaultsValue::Integer('i', 8));
+    store.SetObject("probe.levelEnd", DefaultsValue::Integer('i', 1));
+    ASSERT_TRUE(store.Synchronize());
+}
+
+// A run of the device ("2" or "1") and ending ("lost" or "won").
+const EndRun& Ended(const std::string& api, const std::string& ending)
 {
     static std::map<std::string, EndRun> runs;
     static PlayerTestFolder folder;
-    auto found = runs.find(api);
+    const std::string key = ending + api;
+    auto found = runs.find(key);
     if (found != runs.end())
         return found->second;
-    EndRun& result = runs[api];
-    const std::string frames = folder.Sub("Frames" + api);
-    result.wav = folder.Sub("Sound" + api + ".wav");
-    result.run = RunPlayer({ "--bundle", GameFixtureBundle("LevelEnd"), "--home", folder.Sub("Home" + api), "--gl-api", api, "--seconds",
-                             "4", "--frames-out", frames, "--audio-out", result.wav });
+    EndRun& result = runs[key];
+    const std::string frames = folder.Sub("Frames" + key);
+    const std::string home = folder.Sub("Home" + key);
+    if (ending == "won")
+        WriteWinningHome(home);
+    result.wav = folder.Sub("Sound" + key + ".wav");
+    result.run = RunPlayer({ "--bundle", GameFixtureBundle("LevelEnd"), "--home", home, "--gl-api", api, "--seconds", "4", "--frames-out",
+                             frames, "--audio-out", result.wav });
     result.lines = LoggedAfterPrefix(result.run, "LevelEnd: ");
     for (const std::string& line : result.lines)
     {
@@ -87,21 +111,33 @@ bool IsResultGreen(RGB c)
     return std::abs(c.r - 0) <= 3 && std::abs(c.g - 153) <= 3 && std::abs(c.b - 51) <= 3;
 }
 
-class LevelEndPlayerTest : public ::testing::TestWithParam<const char*>
+class LevelEndPlayerTest : public ::testing::TestWithParam<std::tuple<const char*, const char*>>
 {
+protected:
+    static const EndRun& Run() { return Ended(std::get<0>(GetParam()), std::get<1>(GetParam())); }
+    static bool Won() { return std::string(std::get<1>(GetParam())) == "won"; }
 };
 
-TEST_P(LevelEndPlayerTest, TheLostLevelLoadsTheResultSceneInItsNextFrameWithTheSettingsKept)
+TEST_P(LevelEndPlayerTest, TheLevelLoadsTheResultSceneInItsNextFrameWithTheSettingsKept)
 {
-    const EndRun& run = Ended(GetParam());
+    const EndRun& run = Run();
     ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
     EXPECT_EQ(std::string::npos, run.run.out.find("Exception")) << run.run.Describe();
-    // The controller's step of the frame after the lives went, or of the
-    // same frame when it ran after the probe.
-    ASSERT_TRUE(run.leftFrame == kEndFrame || run.leftFrame == kEndFrame + 1) << run.run.Describe();
+    // Lost: the controller's step of the frame after the lives went, or of
+    // the same frame when it ran after the probe. Won: at once, in the
+    // spawner's report of the last wave.
+    if (Won())
+        ASSERT_EQ(kEndFrame, run.leftFrame) << run.run.Describe();
+    else
+        ASSERT_TRUE(run.leftFrame == kEndFrame || run.leftFrame == kEndFrame + 1) << run.run.Describe();
     const std::string left = std::to_string(run.leftFrame), next = std::to_string(run.leftFrame + 1);
-    EXPECT_EQ(std::vector<std::string>({ "lives gone at frame " + std::to_string(kEndFrame), "left at frame " + left + " mode levelLost in Battlefield",
-                                         "result LevelResult at frame " + next + " settings 1 mode levelLost controller False click True",
+    const std::string mode = Won() ? "levelWon" : "levelLost";
+    // A fresh home opens three levels; the winning one, eight, and the win the ninth.
+    const std::string unlocked = Won() ? "9" : "3";
+    EXPECT_EQ(std::vector<std::string>({ (Won() ? "last wave done at frame " : "lives gone at frame ") + std::to_string(kEndFrame),
+                                         "left at frame " + left + " mode " + mode + " in Battlefield",
+                                         "result LevelResult at frame " + next + " settings 1 mode " + mode + " controller False click True unlocked " +
+                                             unlocked,
                                          "click played at frame " + std::to_string(run.leftFrame + 16) }),
               run.lines)
         << run.run.Describe();
@@ -109,7 +145,7 @@ TEST_P(LevelEndPlayerTest, TheLostLevelLoadsTheResultSceneInItsNextFrameWithTheS
 
 TEST_P(LevelEndPlayerTest, TheFramesShowTheLevelUntilItIsLeftAndTheResultSceneFromTheNextFrame)
 {
-    const EndRun& run = Ended(GetParam());
+    const EndRun& run = Run();
     ASSERT_GT(run.leftFrame, 0) << run.run.Describe();
     for (int frame = run.leftFrame - 2; frame <= run.leftFrame + 6; ++frame)
     {
@@ -132,7 +168,7 @@ TEST_P(LevelEndPlayerTest, TheFramesShowTheLevelUntilItIsLeftAndTheResultSceneFr
 
 TEST_P(LevelEndPlayerTest, TheClickStartsInTheFrameTheLevelIsLeftAndAgainWhenTheSettingsPlayIt)
 {
-    const EndRun& run = Ended(GetParam());
+    const EndRun& run = Run();
     ASSERT_GT(run.leftFrame, 0) << run.run.Describe();
     ASSERT_GT(run.clickFrame, 0) << run.run.Describe();
     audiotest::Wav wav;
@@ -164,5 +200,6 @@ TEST_P(LevelEndPlayerTest, TheClickStartsInTheFrameTheLevelIsLeftAndAgainWhenThe
     EXPECT_GT(audiotest::Rms(std::vector<float>(left.begin(), left.begin() + kRate / 10)), 0.05) << "the countdown's first tick";
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, LevelEndPlayerTest, ::testing::Values("2", "1"));
+INSTANTIATE_TEST_SUITE_P(DevicesAndEndings, LevelEndPlayerTest,
+                         ::testing::Combine(::testing::Values("2", "1"), ::testing::Values("lost", "won")));
 } // namespace

@@ -1,11 +1,12 @@
 // A fresh level 9 played without defence in the player program
 // (Tests/Fixtures/Game/LevelWalkScene.bundle.txt): after the countdown the
 // first wave's units walk the grid's route from the entry to the exit; in
-// the PNG frames each unit's red is where the probe's logged position
-// projects it and no red lies off the route's cells; each unit that walks
+// the PNG frames each unit's quad shows the sheet cell of its type's row and
+// its walking direction where the probe's logged position projects it, and
+// no sheet colour lies off the route's cells; each unit that walks
 // off the board costs a life, which the HUD shows; the first escape sounds
 // the goal alarm in the --audio-out WAV; two runs of the same device give
-// the same log and frames, and the ES 1.1 device the same log and units.
+// the same log and frames, and the ES 1.1 device the same log and the units where they are logged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,9 +70,31 @@ RGB At(const PNGTestImage& image, int x, int y)
     return { p[0], p[1], p[2] };
 }
 
-bool IsRed(RGB c)
+// The units' sheet, top row first, as the scene lists its cells.
+const RGB kSheet[16] = { { 0, 255, 0 },     { 0, 0, 255 },     { 255, 255, 0 },   { 0, 64, 255 },
+                         { 0, 255, 255 },   { 255, 128, 0 },   { 128, 0, 255 },   { 0, 128, 0 },
+                         { 0, 0, 128 },     { 128, 128, 0 },   { 128, 0, 128 },   { 0, 128, 128 },
+                         { 255, 128, 128 }, { 128, 255, 128 }, { 128, 128, 255 }, { 255, 255, 128 } };
+
+bool Near(RGB c, RGB want)
 {
-    return c.r > 200 && c.g < 60 && c.b < 60;
+    return std::abs(c.r - want.r) < 24 && std::abs(c.g - want.g) < 24 && std::abs(c.b - want.b) < 24;
+}
+
+// The sheet cell of a frame's lower-left uv: v counts rows up from the
+// bottom, the sheet lists them from the top.
+RGB CellOf(float u, float v)
+{
+    const int column = (int)std::lround(u * 4), rowFromBottom = (int)std::lround(v * 4);
+    return kSheet[(3 - rowFromBottom) * 4 + column];
+}
+
+bool IsSheetColour(RGB c)
+{
+    for (const RGB& cell : kSheet)
+        if (Near(c, cell))
+            return true;
+    return false;
 }
 
 // The board position on screen: 16 pixels a unit about the centre.
@@ -83,6 +106,16 @@ double ScreenX(double x)
 double ScreenY(double y)
 {
     return 240 + 16 * y;
+}
+
+// The rest of a logged route line: its cells as "column,row" words.
+std::vector<std::pair<int, int>> RouteCells(std::istringstream& in)
+{
+    std::vector<std::pair<int, int>> cells;
+    std::string cell;
+    while (in >> cell)
+        cells.push_back({ std::atoi(cell.c_str()), std::atoi(cell.c_str() + cell.find(',') + 1) });
+    return cells;
 }
 
 int ColumnAt(double x)
@@ -104,6 +137,7 @@ TEST(LevelWalkPlayerTest, TheFirstWaveWalksTheRouteAndEachEscapeCostsALifeTheFir
     // The route as cells, and the units' logged places by frame.
     std::set<std::pair<int, int>> route;
     std::map<int, std::vector<std::pair<double, double>>> places;
+    std::map<int, std::vector<std::pair<float, float>>> frames;  // each unit's sheet frame
     std::vector<std::pair<int, int>> lives;  // lives, frame
     std::string waveStart;
     for (const std::string& line : first.lines)
@@ -113,17 +147,30 @@ TEST(LevelWalkPlayerTest, TheFirstWaveWalksTheRouteAndEachEscapeCostsALifeTheFir
         in >> word;
         if (word == "route")
         {
-            std::string cell;
-            while (in >> cell)
-                route.insert({ std::atoi(cell.c_str()), std::atoi(cell.c_str() + cell.find(',') + 1) });
+            for (const auto& cell : RouteCells(in))
+                route.insert(cell);
         }
         else if (word == "frame")
         {
-            int frame = 0;
+            int frame = 0, type = 0;
             std::string unit;
             double x = 0, y = 0;
-            in >> frame >> unit >> x >> y;
+            float u = 0, v = 0;
+            in >> frame >> unit >> type >> x >> y >> u >> v;
             places[frame].push_back({ x, y });
+            frames[frame].push_back({ u, v });
+            // The quad shows its type's row: types 1, 14 and 5 the second
+            // from the bottom, 6, 2 and 3 the bottom one.
+            if (type == 1)
+            {
+                EXPECT_EQ(0.25f, v) << line;
+            }
+            if (type == 6)
+            {
+                EXPECT_EQ(0.0f, v) << line;
+            }
+            // The open field's route runs to the right: the first column.
+            EXPECT_EQ(0.0f, u) << line;
         }
         else if (word == "lives")
         {
@@ -166,22 +213,32 @@ TEST(LevelWalkPlayerTest, TheFirstWaveWalksTheRouteAndEachEscapeCostsALifeTheFir
         PNGTestImage image;
         ASSERT_TRUE(ReadPNGForTest(first.framesDir + "/" + first.frameFiles[index], image));
         ASSERT_EQ(320, image.width);
-        for (const auto& p : frame.second)
+        for (size_t k = 0; k < frame.second.size(); ++k)
         {
+            const auto& p = frame.second[k];
             const int x = (int)ScreenX(p.first), y = (int)ScreenY(p.second);
             if (x < 4 || x >= 316)
                 continue;
             ++checkedUnits;
-            EXPECT_TRUE(IsRed(At(image, x, y))) << "frame " << frame.first << " unit at " << p.first << "," << p.second;
+            const RGB want = CellOf(frames[frame.first][k].first, frames[frame.first][k].second);
+            const RGB got = At(image, x, y);
+            EXPECT_TRUE(Near(got, want)) << "frame " << frame.first << " unit at " << p.first << "," << p.second << ": " << got.r << ","
+                                         << got.g << "," << got.b;
         }
-        // The HUD's texts sit at the top, far above row 8.
+        // The HUD's texts sit at the top, far above row 8. A unit's quad
+        // (1.5 x 2.115) may reach past its cell by its own half size.
         for (int y = 0; y < 400; ++y)
             for (int x = 0; x < image.width; ++x)
-                if (IsRed(At(image, x, y)))
+                if (IsSheetColour(At(image, x, y)))
                 {
                     const double bx = (x + 0.5 - 160) / 16, by = (y + 0.5 - 240) / 16;
-                    EXPECT_TRUE(route.count({ ColumnAt(bx), RowAt(by) })) << "red off the route at " << x << "," << y << " in frame "
-                                                                          << frame.first;
+                    bool onRoute = false;
+                    for (const auto& cell : route)
+                    {
+                        const double cx = (cell.first + 0.5) * kCellWidth - kOffsetX, cy = (cell.second + 0.5) * kCellHeight - kOffsetY;
+                        onRoute = onRoute || (std::fabs(bx - cx) <= kCellWidth / 2 + 0.75 && std::fabs(by - cy) <= kCellHeight / 2 + 1.06);
+                    }
+                    EXPECT_TRUE(onRoute) << "a unit's colour off the route at " << x << "," << y << " in frame " << frame.first;
                 }
     }
     EXPECT_GT(checkedUnits, 10);
@@ -250,19 +307,19 @@ TEST(LevelWalkPlayerTest, TheFirstWaveWalksTheRouteAndEachEscapeCostsALifeTheFir
             if (x < 4 || x >= 316)
                 continue;
             ++seen;
-            EXPECT_TRUE(IsRed(At(image, x, y))) << "frame " << frame.first << " unit at " << p.first << "," << p.second;
+            EXPECT_TRUE(IsSheetColour(At(image, x, y))) << "frame " << frame.first << " unit at " << p.first << "," << p.second;
         }
     }
     EXPECT_EQ(checkedUnits, seen);
 }
 
-// A level 9 left in progress in the device home with these lives at this
-// wave, on the easy difficulty.
-void WriteSavedLevel(const std::string& home, int lives, int wavesDone)
+// A level (9 unless given) left in progress in the device home with these
+// lives at this wave, on the easy difficulty.
+void WriteSavedLevel(const std::string& home, int lives, int wavesDone, int level = 9, int unlocked = 9)
 {
     ASSERT_TRUE(WriteDeviceStore(home, { { "progress.lives", lives }, { "progress.funds", 500 }, { "progress.score", 0 },
                                          { "progress.wavesDone", wavesDone }, { "progress.inProgress", 1 },
-                                         { "progress.unlockedLevels", 9 }, { "progress.level", 9 }, { "progress.mode", 1 } }));
+                                         { "progress.unlockedLevels", unlocked }, { "progress.level", level }, { "progress.mode", 1 } }));
 }
 
 // The frame of the first logged line that starts with the text, or -1.
@@ -305,31 +362,104 @@ TEST(LevelWalkPlayerTest, WithOneLifeLeftTheFirstEscapeEndsTheLevelLost)
 
 // Resumed at the last of its 30 waves with lives to spare, the level ends
 // won when that wave's units are all done, and asks for the result level;
-// the store keeps the lives its escapes left.
+// the store keeps the lives its escapes left. Winning the highest unlocked
+// level opens the next one, unless it is the last.
 TEST(LevelWalkPlayerTest, ResumedAtTheLastWaveWithLivesLeftTheLevelEndsWonAtThatWavesEnd)
 {
+    const struct
+    {
+        int level, unlockedBefore, unlockedAfter;
+    } rows[] = { { 9, 9, 9 }, { 8, 8, 9 } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE("level " + std::to_string(row.level));
+        PlayerTestFolder folder;
+        WriteSavedLevel(folder.Sub("WonHome"), 60, 29, row.level, row.unlockedBefore);
+        WalkRun run = RunLevel(folder, "Won", "2", "75");
+        ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
+        const std::vector<std::string> starts = LoggedAfterPrefix(run.run, "Wave spawner: wave 29 starts with ");
+        ASSERT_EQ(1u, starts.size()) << run.run.Describe();
+        const int units = std::atoi(starts[0].c_str());
+        const int end = FrameOf(run.lines, "mode levelWon");
+        ASSERT_GT(end, 450) << run.run.Describe();
+        for (const std::string& line : run.lines)
+        {
+            if (line.compare(0, 8, "escaped ") == 0)
+            {
+                EXPECT_LE(std::atoi(line.c_str() + line.find(" at frame ") + 10), end) << line;
+            }
+        }
+        const std::string won = "mode levelWon at frame " + std::to_string(end) + " unlocked " + std::to_string(row.unlockedAfter);
+        EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), won), run.lines.end()) << won;
+        EXPECT_EQ(-1, FrameOf(run.lines, "mode levelLost")) << "never lost";
+        EXPECT_NE(std::string::npos, (run.run.out + run.run.err).find(kNotInBuild));
+        std::map<std::string, StoredValue> stored;
+        std::string error;
+        ASSERT_TRUE(ReadStoreFile(folder.Sub("WonHome") + "/Library/Preferences/com.zorva.game.prefs", stored, error)) << error;
+        EXPECT_EQ(60 - units, stored["progress.lives"].integer) << "every unit of the wave escaped";
+        EXPECT_EQ(0, stored["progress.inProgress"].integer);
+        EXPECT_EQ(row.unlockedAfter, stored["progress.unlockedLevels"].integer);
+    }
+}
+
+// Level 8's winding route resumed at its first wave: every logged unit
+// stands on a route cell and its quad shows the sheet column of the way it
+// walks there, so several columns in turn; the frames show each unit's
+// cell colour where it is logged.
+TEST(LevelWalkPlayerTest, OnLevel8sWindingRouteEachUnitShowsTheFrameOfTheWayItWalks)
+{
     PlayerTestFolder folder;
-    WriteSavedLevel(folder.Sub("WonHome"), 60, 29);
-    WalkRun run = RunLevel(folder, "Won", "2", "60");
+    WriteSavedLevel(folder.Sub("WindingHome"), 20, 0, 8);
+    WalkRun run = RunLevel(folder, "Winding", "2", "45");
     ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
-    const std::vector<std::string> starts = LoggedAfterPrefix(run.run, "Wave spawner: wave 29 starts with ");
-    ASSERT_EQ(1u, starts.size()) << run.run.Describe();
-    const int units = std::atoi(starts[0].c_str());
-    const int end = FrameOf(run.lines, "mode levelWon");
-    ASSERT_GT(end, 450) << run.run.Describe();
+    std::vector<std::pair<int, int>> route;
+    std::set<float> columns;
+    int checked = 0;
     for (const std::string& line : run.lines)
     {
-        if (line.compare(0, 8, "escaped ") == 0)
+        std::istringstream in(line);
+        std::string word;
+        in >> word;
+        if (word == "route")
         {
-            EXPECT_LE(std::atoi(line.c_str() + line.find(" at frame ") + 10), end) << line;
+            route = RouteCells(in);
+            continue;
         }
+        if (word != "frame")
+            continue;
+        int frame = 0, type = 0;
+        std::string unit;
+        double x = 0, y = 0;
+        float u = 0, v = 0;
+        in >> frame >> unit >> type >> x >> y >> u >> v;
+        ASSERT_FALSE(route.empty());
+        // The segment the unit is on: between the waypoints whose cells hold
+        // it and the next; the frame follows that step (the last true of
+        // right, left, up, down).
+        const int column = ColumnAt(x), row = RowAt(y);
+        size_t at = route.size();
+        for (size_t i = 0; i < route.size(); ++i)
+            if (route[i].first == column && route[i].second == row)
+                at = i;
+        ASSERT_LT(at, route.size()) << "off the route: " << line;
+        columns.insert(u);
+        if (at + 1 < route.size())
+        {
+            const int dx = route[at + 1].first - route[at].first, dy = route[at + 1].second - route[at].second;
+            // A unit entering this cell may still show the step it came by.
+            const int pdx = at > 0 ? route[at].first - route[at - 1].first : dx, pdy = at > 0 ? route[at].second - route[at - 1].second : dy;
+            auto frameOf = [](int sx, int sy) { return sy < 0 ? 0.25f : sy > 0 ? 0.75f : sx < 0 ? 0.5f : 0.0f; };
+            EXPECT_TRUE(u == frameOf(dx, dy) || u == frameOf(pdx, pdy)) << line;
+        }
+        PNGTestImage image;
+        ASSERT_TRUE(ReadPNGForTest(run.framesDir + "/" + run.frameFiles[frame / kEvery - 1], image));
+        const int px = (int)ScreenX(x), py = (int)ScreenY(y);
+        if (px < 4 || px >= 316)
+            continue;
+        ++checked;
+        EXPECT_TRUE(Near(At(image, px, py), CellOf(u, v))) << line;
     }
-    EXPECT_EQ(-1, FrameOf(run.lines, "mode levelLost")) << "never lost";
-    EXPECT_NE(std::string::npos, (run.run.out + run.run.err).find(kNotInBuild));
-    std::map<std::string, StoredValue> stored;
-    std::string error;
-    ASSERT_TRUE(ReadStoreFile(folder.Sub("WonHome") + "/Library/Preferences/com.zorva.game.prefs", stored, error)) << error;
-    EXPECT_EQ(60 - units, stored["progress.lives"].integer) << "every unit of the wave escaped";
-    EXPECT_EQ(0, stored["progress.inProgress"].integer);
+    EXPECT_GE(columns.size(), 3u) << "the route turns";
+    EXPECT_GT(checked, 10);
 }
 }

@@ -3,7 +3,8 @@
 // graphics devices, with a device script that taps the buttons' screen
 // points: the slides and the menu at their times, open and locked tiles,
 // each scene change after its tap (the scene's clear colour), the pause
-// overlay over the board and gone after the resume, and the pages stepping;
+// overlay over the board and gone after the resume, the three scene
+// buttons and the menu buttons back, and the pages stepping;
 // the probes' log lines tell the scenes and the keeper's choices; the
 // device's sound holds the start button's click and the pause's music.
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@
 
 namespace
 {
-const double kSeconds = 17.5;
+const double kSeconds = 21.0;
 const int kEvery = 3;
 const double kFramesPerSecond = 30;
 
@@ -38,14 +39,21 @@ const std::vector<Tap> kTaps = {
     { 12.0, 260, 115 }, // the fourth tile: locked, nothing
     { 12.5, 127, 115 }, // the second tile: the briefing
     { 13.0, 160, 240 }, // start in mode 2: the play scene
-    { 13.5, 264, 406 }, // pause: the overlay
+    { 13.5, 264, 406 }, // pause: the overlay and the music
     { 14.0, 160, 240 }, // the overlay itself resumes
-    { 14.5, 56, 406 },  // the menu button: the menu
-    { 15.0, 160, 365 }, // the help pages
-    { 15.5, 243, 365 }, // next: page 2
-    { 16.0, 243, 365 }, // next: page 3
-    { 16.5, 243, 365 }, // next: page 4, the next button hidden
-    { 17.0, 77, 365 },  // back: page 3
+    { 14.5, 264, 406 }, // pause again
+    { 15.0, 56, 406 },  // the menu button: the menu, the music left on
+    { 15.5, 56, 240 },  // scene button C: its scene
+    { 16.0, 160, 240 }, // that scene's menu button
+    { 16.5, 56, 365 },  // scene button B
+    { 17.0, 160, 240 }, // back to the menu
+    { 17.5, 264, 365 }, // scene button A: its scene, the music stopped
+    { 18.0, 160, 240 }, // back to the menu
+    { 18.5, 160, 365 }, // the help pages
+    { 19.0, 243, 365 }, // next: page 2
+    { 19.5, 243, 365 }, // next: page 3
+    { 20.0, 243, 365 }, // next: page 4, the next button hidden
+    { 20.5, 77, 365 },  // back: page 3
 };
 
 struct Pixel
@@ -65,7 +73,7 @@ std::string Show(const Pixel& p)
 
 const Pixel kRed{ 255, 0, 0 }, kGreen{ 0, 255, 0 }, kBlue{ 0, 0, 255 }, kYellow{ 255, 255, 0 }, kWhite{ 255, 255, 255 },
     kBlack{ 0, 0, 0 }, kMenuClear{ 51, 51, 51 }, kBriefingClear{ 0, 0, 102 }, kFieldClear{ 0, 77, 0 }, kPagesClear{ 77, 0, 77 },
-    kGrey{ 128, 128, 128 }, kDarkGrey{ 26, 26, 26 }, kDarkRed{ 102, 0, 0 };
+    kGrey{ 128, 128, 128 }, kDarkGrey{ 26, 26, 26 }, kDarkRed{ 102, 0, 0 }, kSceneClear{ 102, 77, 0 };
 
 struct MenuRun
 {
@@ -128,14 +136,25 @@ TEST_P(MenuTapsPlayerTest, EachTapChangesTheSceneItsButtonNamesWithTheKeepersCho
     for (const std::string& line : run.logged)
         scenes.push_back(line.substr(0, line.find(" frame ")));
     EXPECT_EQ(std::vector<std::string>({ "scene Boot", "scene TitleScreen", "scene MainMenu", "scene Briefing", "scene Battlefield",
-                                         "scene MainMenu", "scene HelpPages" }),
+                                         "scene MainMenu", "scene Credits", "scene MainMenu", "scene Options", "scene MainMenu",
+                                         "scene Records", "scene MainMenu", "scene HelpPages" }),
               scenes)
         << run.run.Describe();
-    ASSERT_EQ(7u, run.logged.size());
+    ASSERT_EQ(13u, run.logged.size());
     EXPECT_NE(std::string::npos, run.logged[2].find("level 1 mode 1 marker boot origin MainMenu unlocked 3")) << run.logged[2];
     EXPECT_NE(std::string::npos, run.logged[3].find("level 2 mode 1 marker freshStart origin MainMenu")) << run.logged[3];
     EXPECT_NE(std::string::npos, run.logged[4].find("level 2 mode 2 marker freshStart origin Briefing")) << run.logged[4];
-    EXPECT_NE(std::string::npos, run.logged[6].find("origin MainMenu")) << run.logged[6];
+    EXPECT_NE(std::string::npos, run.logged[12].find("origin MainMenu")) << run.logged[12];
+    // Each scene comes in the frames right after its tap (30 frames a
+    // second; the press lands in the frame after the touch-down).
+    const std::vector<std::pair<size_t, double>> after = { { 3, 12.5 }, { 4, 13.0 }, { 5, 15.0 }, { 6, 15.5 }, { 7, 16.0 },
+                                                           { 8, 16.5 }, { 9, 17.0 }, { 10, 17.5 }, { 11, 18.0 }, { 12, 18.5 } };
+    for (const auto& a : after)
+    {
+        const int frame = std::atoi(run.logged[a.first].substr(run.logged[a.first].find(" frame ") + 7).c_str());
+        EXPECT_GE(frame, (int)std::lround(a.second * kFramesPerSecond)) << run.logged[a.first];
+        EXPECT_LE(frame, (int)std::lround(a.second * kFramesPerSecond) + 4) << run.logged[a.first];
+    }
 }
 
 // The slide shows from the title scene's first frame; the second and third
@@ -179,17 +198,24 @@ TEST_P(MenuTapsPlayerTest, TheTilesShowTheirLocksAndEveryTapsSceneShowsAfterIt)
         { "the overlay above its centre", 13.8, 160, 215, kRed },
         { "the board beside the overlay", 13.8, 20, 240, kGrey },
         { "the overlay gone after the resume", 14.3, 160, 240, kGrey },
-        { "the menu button: the menu", 14.8, 5, 5, kMenuClear },
-        { "the pages button: the pages", 15.3, 5, 5, kPagesClear },
-        { "page 1 from the scene", 15.3, 160, 178, kWhite },
-        { "the back button hidden on page 1", 15.3, 77, 365, kPagesClear },
-        { "page 2", 15.8, 160, 178, kGreen },
-        { "the back button shown", 15.8, 77, 365, kWhite },
-        { "page 3", 16.3, 160, 178, kBlue },
-        { "page 4", 16.8, 160, 178, kYellow },
-        { "the next button hidden on page 4", 16.8, 243, 365, kPagesClear },
-        { "back to page 3", 17.3, 160, 178, kBlue },
-        { "the next button shown again", 17.3, 243, 365, kWhite },
+        { "a fresh overlay at the second pause", 14.8, 160, 240, kRed },
+        { "the menu button: the menu", 15.3, 5, 5, kMenuClear },
+        { "scene button C: its scene", 15.8, 5, 5, kSceneClear },
+        { "its menu button: the menu", 16.3, 5, 5, kMenuClear },
+        { "scene button B: its scene", 16.8, 5, 5, kSceneClear },
+        { "back in the menu", 17.3, 5, 5, kMenuClear },
+        { "scene button A: its scene", 17.8, 5, 5, kSceneClear },
+        { "back in the menu again", 18.3, 5, 5, kMenuClear },
+        { "the pages button: the pages", 18.8, 5, 5, kPagesClear },
+        { "page 1 from the scene", 18.8, 160, 178, kWhite },
+        { "the back button hidden on page 1", 18.8, 77, 365, kPagesClear },
+        { "page 2", 19.3, 160, 178, kGreen },
+        { "the back button shown", 19.3, 77, 365, kWhite },
+        { "page 3", 19.8, 160, 178, kBlue },
+        { "page 4", 20.3, 160, 178, kYellow },
+        { "the next button hidden on page 4", 20.3, 243, 365, kPagesClear },
+        { "back to page 3", 20.8, 160, 178, kBlue },
+        { "the next button shown again", 20.8, 243, 365, kWhite },
     };
     for (const Look& look : looks)
     {
@@ -199,10 +225,13 @@ TEST_P(MenuTapsPlayerTest, TheTilesShowTheirLocksAndEveryTapsSceneShowsAfterIt)
     }
 }
 
-// In the device's sound: the music (a 440 Hz tone) from the pause to the
-// resume and silence around it; the next page button's click in the frames
-// after each of its three taps (its fourth page hides it).
-TEST_P(MenuTapsPlayerTest, TheMusicPlaysFromThePauseToTheResumeAndTheNextButtonClicks)
+// In the device's sound: the music (a 440 Hz tone) from the first pause to
+// the resume, from the second pause on through the menu and four scene
+// changes (its source is on the kept keeper, and kept sources play through
+// a level change) to scene button A's stop, silence around; the next page
+// button's click in the frames after each of its three taps (its fourth
+// page hides it).
+TEST_P(MenuTapsPlayerTest, TheMusicPlaysFromEachPauseUntilResumeOrSceneButtonAAndTheNextButtonClicks)
 {
     const MenuRun& run = RunOn(GetParam());
     audiotest::Wav wav;
@@ -214,11 +243,15 @@ TEST_P(MenuTapsPlayerTest, TheMusicPlaysFromThePauseToTheResumeAndTheNextButtonC
     EXPECT_LT(audiotest::Rms(span(13.15, 13.45)), 0.01) << "no music before the pause";
     EXPECT_GT(audiotest::ToneLevel(span(13.6, 13.95), 440, wav.rate), 0.2) << "the music while paused";
     EXPECT_LT(audiotest::Rms(span(14.15, 14.45)), 0.01) << "stopped by the resume";
-    const std::vector<long> clicks = audiotest::JumpOnsets(span(15.0, 17.4), 0.05f, 4800);
+    for (double from = 14.6; from < 17.2; from += 0.4)
+        EXPECT_GT(audiotest::ToneLevel(span(from, from + 0.3), 440, wav.rate), 0.2)
+            << "the music from the second pause on, at " << from << " s";
+    EXPECT_LT(audiotest::Rms(span(17.65, 18.95)), 0.01) << "stopped by scene button A";
+    const std::vector<long> clicks = audiotest::JumpOnsets(span(18.5, 20.9), 0.05f, 4800);
     ASSERT_EQ(3u, clicks.size()) << "one click for each of the next button's taps";
     for (size_t i = 0; i < clicks.size(); ++i)
     {
-        const double at = 15.0 + (double)clicks[i] / wav.rate, tap = 15.5 + 0.5 * (double)i;
+        const double at = 18.5 + (double)clicks[i] / wav.rate, tap = 19.0 + 0.5 * (double)i;
         EXPECT_GT(at, tap) << i;
         EXPECT_LT(at, tap + 0.15) << i;
     }

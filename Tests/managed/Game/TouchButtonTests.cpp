@@ -256,6 +256,11 @@ TEST_F(TouchButtonTest, TwoButtonsOnOneRayBothFireInTheSameFrame)
     EXPECT_NE(std::string::npos, trace.find("A pressed at 160,240|A frame")) << trace;
     EXPECT_NE(std::string::npos, trace.find("B pressed at 160,240|B frame")) << trace;
     EXPECT_EQ(std::string::npos, trace.find(" 3:")) << trace;
+    for (const char* button : { "A", "B" })
+    {
+        const std::string hits = CallGameScript("TapScene", "Hits", button);
+        EXPECT_TRUE(hits == "A B" || hits == "B A") << button << ": " << hits;
+    }
 }
 
 // The walk over the hits counts only the button's own visible hit, with
@@ -318,6 +323,7 @@ TEST_F(TouchButtonTest, ASourceWithoutAClipKeepsItsSettingsAndNothingPlays)
     EXPECT_EQ("", CallGameScript("TapScene", "PresetSource", "A"));
     EXPECT_EQ(0, SoundsStartedBy([&] { EXPECT_EQ("1:A set up 2:A pressed at 160,240|A frame", Timeline({ Down(), Up() })); }));
     EXPECT_EQ("armed False material none playOnAwake True volume 0.7 clip none", CallGameScript("TapScene", "State", "A"));
+    EXPECT_EQ("A", CallGameScript("TapScene", "Hits", "A"));
 }
 
 

@@ -49,9 +49,11 @@ public class BlastForce : ExplosionPart, IExplosionPreset
             SendMessage(PushMessage, SendMessageOptions.ReceiverOptional);
             if (prefab == null)
                 continue;
-            // A body that already burns ends the blast here.
+            // A body that already burns ends the blast here. The delay is
+            // over all the same: a delayed blast kept pending would go off
+            // again in every frame.
             if (HasChildNamed(hit.transform, copyName))
-                return;
+                break;
             attached = (GameObject)Instantiate(prefab, transform.position, transform.rotation);
             attached.transform.parent = hit.transform;
             attached.transform.localPosition = Vector3.zero;
