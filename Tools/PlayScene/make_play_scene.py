@@ -344,7 +344,8 @@ def board_prefab(k):
                         children=[h + "Glow"])
             game_object(h + "Glow", glow, mesh(CUBE, "Play.Material.Pink", enabled=False), father=h + ".Transform",
                         position=(1.6, 0, 0), scale=(3.2, 0.08, 0.05))
-    game_object(n + "Muzzle", "Muzzle", [], father=n + ".Transform", position=(0, 0, -0.4))
+    # The muzzle at the wave units' depth, so that shots meet their boxes.
+    game_object(n + "Muzzle", "Muzzle", [], father=n + ".Transform", position=(0, 0, 0.2))
     # The palette's markers: the footprint (tinted as the preview may or may
     # not stand), two more and the optional fourth.
     for marker, x, colour in (("RangeArea", -0.45, "White"), ("Highlight", 0, "White"), ("PriceTag", 0.45, "Gold"),

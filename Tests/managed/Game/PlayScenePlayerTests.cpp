@@ -4,7 +4,7 @@
 // of the run. The frames show each level's ground cell by cell as its
 // layout text draws it (and the overlay of levels 1 to 8 only), the board
 // objects the device's drags placed at their cells, wave units only on the
-// route's cells and a shot; the WAV holds the countdown's ticks; the log
+// route's cells, a shot and the effects of kills; the WAV holds the countdown's ticks; the log
 // holds no error.
 #include <gtest/gtest.h>
 
@@ -233,7 +233,7 @@ int ObjectPixelsInCell(const PNGTestImage& image, int column, int row, const std
 TEST(PlaySceneTest, LevelOnePlacesTheDraggedObjectsAtTheirCellsWalksUnitsOnTheRouteShootsAndTicksTheCountdown)
 {
     PlayerTestFolder folder;
-    PlayRun play = RunPlay(folder, "Play", "45", GameFixturePath("play-level1-taps.txt"));
+    PlayRun play = RunPlay(folder, "Play", "60", GameFixturePath("play-level1-taps.txt"));
     ASSERT_TRUE(play.run.exited && play.run.exitCode == 0) << play.run.Describe();
     EXPECT_TRUE(ErrorLines(play.run).empty()) << play.run.Describe();
     ASSERT_TRUE(play.frames.count(20) && play.frames.count(300) && play.frames.count(1350)) << play.run.Describe();
@@ -249,9 +249,9 @@ TEST(PlaySceneTest, LevelOnePlacesTheDraggedObjectsAtTheirCellsWalksUnitsOnTheRo
             if (layout[r][c] == 'S' || layout[r][c] == 'G')
                 groundColours.push_back(PixelOf(start, CellPixelX(c), CellPixelY(r)));
 
-    // The three drags: nothing at the target cells before them, a board
+    // The five drags: nothing at the target cells before them, a board
     // object at each after, none at the touched cells below them.
-    const std::pair<int, int> placed[] = { { 7, 9 }, { 6, 5 }, { 2, 9 } };
+    const std::pair<int, int> placed[] = { { 7, 8 }, { 2, 8 }, { 12, 8 }, { 6, 8 }, { 13, 8 } };
     for (const auto& cell : placed)
     {
         SCOPED_TRACE("cell " + std::to_string(cell.first) + "," + std::to_string(cell.second));
@@ -261,29 +261,36 @@ TEST(PlaySceneTest, LevelOnePlacesTheDraggedObjectsAtTheirCellsWalksUnitsOnTheRo
     }
 
     // After the countdown: every larger patch of other colours on the board
-    // away from the placed objects is a wave unit, centred on a route cell
-    // (floor, entry or exit); small ones are shots and flashes.
-    int framesWithUnits = 0, unitPatches = 0, shotFrames = 0;
+    // away from the placed objects is a wave unit or an effect, centred on a
+    // route cell (floor, entry or exit); small ones are shots and flashes.
+    // Kind 11's shot is lime; the effects are drawn in whites, blues and
+    // greens, the units in reds.
+    int framesWithUnits = 0, unitPatches = 0, shotFrames = 0, effectFrames = 0;
     const FramePixel shotColour = { 153, 242, 51 };
+    auto isEffect = [](const FramePixel& p) { return p.b >= 150 && p.g >= 140; };
+    // A placed object's body and barrel.
+    auto onPlaced = [&](int x, int y) {
+        for (const auto& p : placed)
+            if (std::abs(x - CellPixelX(p.first)) <= 13 && std::abs(y - CellPixelY(p.second)) <= 10)
+                return true;
+        return false;
+    };
     for (const auto& entry : play.frames)
     {
         if (entry.first < 560)
             continue;
         const PNGTestImage& image = entry.second;
         std::vector<int> seen(size_t(kWidth * kHeight), 0);
-        bool anyUnit = false, anyShot = false;
+        bool anyUnit = false, anyShot = false, anyEffect = false;
         for (int y = 6; y < 308; ++y)
             for (int x = 6; x < 310; ++x)
             {
                 anyShot = anyShot || NearColour(PixelOf(image, x, y), shotColour, 6);
                 if (seen[size_t(y * kWidth + x)] || !OffGround(PixelOf(image, x, y), groundColours))
                     continue;
-                const std::pair<int, int> cell = CellAt(x, y);
-                bool nearPlaced = false;
-                for (const auto& p : placed)
-                    nearPlaced = nearPlaced || (std::abs(cell.first - p.first) <= 1 && std::abs(cell.second - p.second) <= 1);
-                if (nearPlaced)
+                if (onPlaced(x, y))
                     continue;
+                anyEffect = anyEffect || isEffect(PixelOf(image, x, y));
                 // The patch of off-ground pixels around it.
                 std::vector<std::pair<int, int>> stack = { { x, y } };
                 seen[size_t(y * kWidth + x)] = 1;
@@ -299,7 +306,7 @@ TEST(PlaySceneTest, LevelOnePlacesTheDraggedObjectsAtTheirCellsWalksUnitsOnTheRo
                     {
                         const int nx = p.first + d.first, ny = p.second + d.second;
                         if (nx < 6 || nx >= 310 || ny < 6 || ny >= 308 || seen[size_t(ny * kWidth + nx)] ||
-                            !OffGround(PixelOf(image, nx, ny), groundColours))
+                            !OffGround(PixelOf(image, nx, ny), groundColours) || onPlaced(nx, ny))
                             continue;
                         seen[size_t(ny * kWidth + nx)] = 1;
                         stack.push_back({ nx, ny });
@@ -316,10 +323,12 @@ TEST(PlaySceneTest, LevelOnePlacesTheDraggedObjectsAtTheirCellsWalksUnitsOnTheRo
             }
         framesWithUnits += anyUnit ? 1 : 0;
         shotFrames += anyShot ? 1 : 0;
+        effectFrames += anyEffect ? 1 : 0;
     }
     EXPECT_GT(framesWithUnits, 50);
     EXPECT_GT(unitPatches, 100);
     EXPECT_GT(shotFrames, 0) << "a shot in some frame";
+    EXPECT_GT(effectFrames, 0) << "a kill's effect in some frame";
 
     // The countdown's ticks: the tick's tone (880 Hz) in each of the first
     // seconds after the prompt's tap, none before it.
