@@ -376,7 +376,7 @@ def board_prefab(k):
 def walker(k):
     n = "Play.Walker%d" % k
     game_object(n, "Walker%d" % k, [
-        script("Script", "WaveUnit"),
+        script("Script", "WaveUnit", [("rewardTextPrefab", "@Play.RewardText")]),
         (65, "BoxCollider", "Box", [("m_Enabled", "true"), ("m_Size", "(1, 1, 1)")]),
         (54, "Rigidbody", "Body", [("m_IsKinematic", "true"), ("m_UseGravity", "false")]),
     ], tag=ENEMY_TAG, children=[n + "Sprite", n + "HealthBar"])
@@ -433,7 +433,7 @@ def assets():
                "WaveSpawner", "BoardPrefabs", "TrackingQuadBatch", "BuildPaletteItem", "PriceOverlay", "PauseToggle",
                "SpeedToggle", "NextWaveButton", "PauseButton", "LevelStartPrompt", "PlacedUnit", "UnitTargeting",
                "UnitTouch", "PanelOpenButton", "WaveUnit", "Projectile", "UnitPanel", "ResumeButton",
-               "OverlayCloseButton", "MenuButton"]
+               "OverlayCloseButton", "MenuButton", "RisingText"]
     for c in classes + ["TimedDestruction"]:
         obj("MonoScript", '"%s"' % script_name(c), [("m_Name", '"%s"' % c), ("m_ClassName", '"%s"' % c), ("m_Namespace", '""'),
                                                     ("m_AssemblyName", '"%s"' % script_name(c).split(".", 1)[1].rsplit("..", 1)[0])])
@@ -462,6 +462,9 @@ def assets():
     for name, c in COLOURS.items():
         obj("Material", "Play.Material." + name, [("m_Name", '"Play%s"' % name), ("m_Shader", "@Play.Shader.Flat"),
                                                   ("m_SavedProperties.m_Colors", '[(("_Color"), %s)]' % vec(*c))])
+    obj("Material", "Play.Material.Reward", [("m_Name", '"PlayReward"'), ("m_Shader", "@Builtin.FontShader"),
+                                             ("m_SavedProperties.m_TexEnvs", '[(("_MainTex"), (@Builtin.ArialTexture, (1, 1), (0, 0)))]'),
+                                             ("m_SavedProperties.m_Colors", '[(("_Color"), (1, 0.85, 0.2, 1))]')])
     obj("Material", "Play.Material.Range", [("m_Name", '"PlayRange"'), ("m_Shader", "@Play.Shader.Flat"),
                                             ("m_SavedProperties.m_Colors", '[(("_Color"), (1, 1, 1, 0.25))]')])
     obj("Material", "Play.Material.Prompt", [("m_Name", '"PlayPrompt"'), ("m_Shader", "@Play.Shader.Picture"),
@@ -543,6 +546,12 @@ def assets():
     game_object("Play.Effect", "Effect", [], position=(0, 1000, 0))
     game_object("Play.MuzzleFlash", "MuzzleFlash", mesh(SPHERE, "Play.Material.Yellow") + [
         script("Timer", "TimedDestruction", [("delay", "0.08")])], position=(0, 1000, 0), scale=(0.5, 0.5, 0.5))
+    emit("# The bounty a kill earns, rising from where the unit fell, in gold.")
+    emit()
+    game_object("Play.RewardText", "RewardText", [
+        (23, "MeshRenderer", "Renderer", [("m_Enabled", "true"), ("m_Materials", "[@Play.Material.Reward]")]),
+        (102, "TextMesh", "Text", [("m_Text", '""'), ("m_Anchor", "4")]),
+        script("Script", "RisingText")], position=(0, 1000, 0))
     emit("# Board objects, kinds 11 to 28: a body, the turret with its barrel, the")
     emit("# muzzle, the palette's four markers, the range (a sphere trigger of")
     emit("# radius 3.2 with its targeting, drawn while shown) and the touch plate")

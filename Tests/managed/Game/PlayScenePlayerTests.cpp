@@ -4,7 +4,7 @@
 // of the run. The frames show each level's ground cell by cell as its
 // layout text draws it (and the overlay of levels 1 to 8 only), the board
 // objects the device's drags placed at their cells, wave units only on the
-// route's cells, a shot and the effects of kills; the WAV holds the countdown's ticks; the log
+// route's cells, a shot and the effects and bounties of kills; the WAV holds the countdown's ticks; the log
 // holds no error.
 #include <gtest/gtest.h>
 
@@ -265,9 +265,11 @@ TEST(PlaySceneTest, LevelOnePlacesTheDraggedObjectsAtTheirCellsWalksUnitsOnTheRo
     // route cell (floor, entry or exit); small ones are shots and flashes.
     // Kind 11's shot is lime; the effects are drawn in whites, blues and
     // greens, the units in reds.
-    int framesWithUnits = 0, unitPatches = 0, shotFrames = 0, effectFrames = 0;
+    // A kill's bounty rises in gold.
+    int framesWithUnits = 0, unitPatches = 0, shotFrames = 0, effectFrames = 0, rewardFrames = 0;
     const FramePixel shotColour = { 153, 242, 51 };
     auto isEffect = [](const FramePixel& p) { return p.b >= 150 && p.g >= 140; };
+    auto isReward = [](const FramePixel& p) { return p.r >= 200 && p.g > 150 && p.g < 230 && p.b < 90; };
     // A placed object's body and barrel.
     auto onPlaced = [&](int x, int y) {
         for (const auto& p : placed)
@@ -281,7 +283,7 @@ TEST(PlaySceneTest, LevelOnePlacesTheDraggedObjectsAtTheirCellsWalksUnitsOnTheRo
             continue;
         const PNGTestImage& image = entry.second;
         std::vector<int> seen(size_t(kWidth * kHeight), 0);
-        bool anyUnit = false, anyShot = false, anyEffect = false;
+        bool anyUnit = false, anyShot = false, anyEffect = false, anyReward = false;
         for (int y = 6; y < 308; ++y)
             for (int x = 6; x < 310; ++x)
             {
@@ -291,6 +293,7 @@ TEST(PlaySceneTest, LevelOnePlacesTheDraggedObjectsAtTheirCellsWalksUnitsOnTheRo
                 if (onPlaced(x, y))
                     continue;
                 anyEffect = anyEffect || isEffect(PixelOf(image, x, y));
+                anyReward = anyReward || isReward(PixelOf(image, x, y));
                 // The patch of off-ground pixels around it.
                 std::vector<std::pair<int, int>> stack = { { x, y } };
                 seen[size_t(y * kWidth + x)] = 1;
@@ -324,11 +327,13 @@ TEST(PlaySceneTest, LevelOnePlacesTheDraggedObjectsAtTheirCellsWalksUnitsOnTheRo
         framesWithUnits += anyUnit ? 1 : 0;
         shotFrames += anyShot ? 1 : 0;
         effectFrames += anyEffect ? 1 : 0;
+        rewardFrames += anyReward ? 1 : 0;
     }
     EXPECT_GT(framesWithUnits, 50);
     EXPECT_GT(unitPatches, 100);
     EXPECT_GT(shotFrames, 0) << "a shot in some frame";
     EXPECT_GT(effectFrames, 0) << "a kill's effect in some frame";
+    EXPECT_GT(rewardFrames, 0) << "a kill's bounty in some frame";
 
     // The countdown's ticks: the tick's tone (880 Hz) in each of the first
     // seconds after the prompt's tap, none before it.
