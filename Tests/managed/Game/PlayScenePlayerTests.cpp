@@ -359,3 +359,38 @@ TEST(PlaySceneTest, LevelOnePlacesTheDraggedObjectsAtTheirCellsWalksUnitsOnTheRo
     EXPECT_GE(ticked, 13) << "quiet level " << quiet;
 }
 } // namespace
+
+namespace
+{
+// The pause overlay's plate, navy, in a frame.
+int NavyPixels(const PNGTestImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < 316; ++x)
+            count += NearColour(PixelOf(image, x, y), { 20, 26, 77 }, 6) ? 1 : 0;
+    return count;
+}
+
+TEST(PlaySceneTest, ThePauseButtonShowsItsOverlayWhoseResumeButtonTakesItAway)
+{
+    PlayerTestFolder folder;
+    PlayRun play = RunPlay(folder, "Play", "8", GameFixturePath("play-pause-taps.txt"));
+    ASSERT_TRUE(play.run.exited && play.run.exitCode == 0) << play.run.Describe();
+    EXPECT_TRUE(ErrorLines(play.run).empty()) << play.run.Describe();
+    const struct
+    {
+        int frame;
+        bool overlay;
+    } cases[] = { { 60, false }, { 120, true }, { 145, true }, { 210, false } };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(play.frames.count(c.frame)) << c.frame;
+        const int navy = NavyPixels(play.frames[c.frame]);
+        if (c.overlay)
+            EXPECT_GT(navy, 2000) << "frame " << c.frame;
+        else
+            EXPECT_EQ(0, navy) << "frame " << c.frame;
+    }
+}
+} // namespace
