@@ -4,8 +4,9 @@
 // of the run. The frames show each level's ground cell by cell as its
 // layout text draws it (and the overlay of levels 1 to 8 only), the board
 // objects the device's drags placed at their cells, wave units only on the
-// route's cells, a shot and the effects and bounties of kills; the WAV holds the countdown's ticks; the log
-// holds no error.
+// route's cells, a shot and the effects and bounties of kills; the WAV
+// holds the countdown's ticks; the log holds no error. The pause button
+// shows its overlay, whose resume button takes it away again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -220,14 +221,22 @@ bool OffGround(const FramePixel& p, const std::vector<FramePixel>& groundColours
     return true;
 }
 
+// The pixels of a frame's rectangle (both ends included) that pass the test.
+template<class Test>
+int CountPixels(const PNGTestImage& image, int left, int right, int top, int bottom, const Test& test)
+{
+    int count = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            count += test(PixelOf(image, x, y)) ? 1 : 0;
+    return count;
+}
+
 // The pixels of a cell's inner area that are none of the ground's colours.
 int ObjectPixelsInCell(const PNGTestImage& image, int column, int row, const std::vector<FramePixel>& groundColours)
 {
-    int count = 0;
-    for (int y = CellPixelY(row) - 7; y <= CellPixelY(row) + 7; ++y)
-        for (int x = CellPixelX(column) - 6; x <= CellPixelX(column) + 6; ++x)
-            count += OffGround(PixelOf(image, x, y), groundColours) ? 1 : 0;
-    return count;
+    return CountPixels(image, CellPixelX(column) - 6, CellPixelX(column) + 6, CellPixelY(row) - 7, CellPixelY(row) + 7,
+                       [&](const FramePixel& p) { return OffGround(p, groundColours); });
 }
 
 TEST(PlaySceneTest, LevelOnePlacesTheDraggedObjectsAtTheirCellsWalksUnitsOnTheRouteShootsAndTicksTheCountdown)
@@ -365,11 +374,7 @@ namespace
 // The pause overlay's plate, navy, in a frame.
 int NavyPixels(const PNGTestImage& image)
 {
-    int count = 0;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < 316; ++x)
-            count += NearColour(PixelOf(image, x, y), { 20, 26, 77 }, 6) ? 1 : 0;
-    return count;
+    return CountPixels(image, 0, 315, 0, image.height - 1, [](const FramePixel& p) { return NearColour(p, { 20, 26, 77 }, 6); });
 }
 
 TEST(PlaySceneTest, ThePauseButtonShowsItsOverlayWhoseResumeButtonTakesItAway)
