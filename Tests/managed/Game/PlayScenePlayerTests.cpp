@@ -90,14 +90,16 @@ struct PlayRun
     std::string wav;
 };
 
-PlayRun RunPlay(PlayerTestFolder& folder, const char* bundle, const char* seconds, const std::string& events = "")
+PlayRun RunPlay(PlayerTestFolder& folder, const char* bundle, const char* seconds, const std::string& events = "",
+                const char* glApi = "2")
 {
     PlayRun result;
-    const std::string frames = folder.Sub(std::string(bundle) + "Frames");
-    result.wav = folder.Sub(std::string(bundle) + ".wav");
-    std::vector<std::string> arguments = { "--bundle", GameFixtureBundle(bundle), "--home", folder.Sub(std::string(bundle) + "Home"),
+    const std::string name = std::string(bundle) + "Gl" + glApi;
+    const std::string frames = folder.Sub(name + "Frames");
+    result.wav = folder.Sub(name + ".wav");
+    std::vector<std::string> arguments = { "--bundle", GameFixtureBundle(bundle), "--home", folder.Sub(name + "Home"),
                                            "--seconds", seconds, "--frames-out", frames, "--every", std::to_string(kEvery),
-                                           "--audio-out", result.wav };
+                                           "--audio-out", result.wav, "--gl-api", glApi };
     if (!events.empty())
     {
         arguments.push_back("--events");
@@ -188,19 +190,21 @@ FramePixel LeftRim(const PNGTestImage& image)
     return PixelOf(image, 1, CellPixelY(3));
 }
 
-TEST(PlaySceneTest, EachLevelsGroundShowsItsLayoutCellByCellUnderTheOverlayOfLevelsOneToEight)
+TEST(PlaySceneTest, EachLevelsGroundShowsItsLayoutCellByCellUnderTheOverlayOfLevelsOneToEightOnBothDevices)
 {
     PlayerTestFolder folder;
+    // The ES 1.1 device draws the same board.
     const struct
     {
         const char* bundle;
         int level;
         bool overlay;
-    } cases[] = { { "Play", 1, true }, { "Play8", 8, true }, { "Play9", 9, false } };
+        const char* glApi;
+    } cases[] = { { "Play", 1, true, "2" }, { "Play8", 8, true, "2" }, { "Play9", 9, false, "2" }, { "Play8", 8, true, "1" } };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.bundle);
-        PlayRun play = RunPlay(folder, c.bundle, "2");
+        SCOPED_TRACE(std::string(c.bundle) + " on GL API " + c.glApi);
+        PlayRun play = RunPlay(folder, c.bundle, "2", "", c.glApi);
         ASSERT_TRUE(play.run.exited && play.run.exitCode == 0) << play.run.Describe();
         EXPECT_TRUE(ErrorLines(play.run).empty()) << play.run.Describe();
         ASSERT_TRUE(play.frames.count(45)) << play.run.Describe();
