@@ -311,6 +311,7 @@ TEST_F(PhysicsBodyScriptTest, PointVelocitiesBoundsMovesAndDensity)
         { 2, { 3, 0.25, -4 }, { 0.5, 0.25, -0.5 } },
         { 2, { 0.1, 0.2, 0.3 }, { 0.1, 0.2, 0.3 } },
         { 3, { 9, 9, 9 }, { 5.5, 0.5, 0.5 } },
+        { 3, { 5.125, -0.25, 0.375 }, { 5.125, -0.25, 0.375 } },
     };
     for (const Case& c : cases)
     {
