@@ -30,6 +30,29 @@ bool ReadWhole(const std::string& word, int& value)
     return true;
 }
 
+// "Name" is any object of that name; "Parent/Name" one whose parent is
+// named Parent (and so on up); a leading "/" puts the first name at the top
+// of the hierarchy.
+bool MatchesPath(const Transform& transform, const std::string& path)
+{
+    const bool rooted = !path.empty() && path[0] == '/';
+    size_t end = path.size();
+    const Transform* at = &transform;
+    while (true)
+    {
+        const size_t slash = path.rfind('/', end - 1);
+        const size_t start = slash == std::string::npos ? 0 : slash + 1;
+        if (at == nullptr || path.compare(start, end - start, at->GetGameObject().GetName()) != 0)
+            return false;
+        at = at->GetParent();
+        if (slash == std::string::npos || (rooted && slash == 0))
+            return !rooted || at == nullptr;
+        end = slash;
+        if (end == 0)
+            return false;
+    }
+}
+
 Object* LoadObject(const std::string& file, int localID)
 {
     // Loaded and integrated as a reference's first use loads it.
@@ -214,16 +237,17 @@ bool TouchPointScene::PointOf(const TouchPointRequest& request, const BoardGrid&
     for (int id : m_GameObjects)
     {
         GameObject* object = dynamic_cast<GameObject*>(Object::FindInstanceInMemory(id));
-        if (object == nullptr || request.name != object->GetName())
+        Transform* transform = object != nullptr ? object->QueryComponent<Transform>() : nullptr;
+        if (transform == nullptr || !MatchesPath(*transform, request.name))
             continue;
         ++count;
-        found = object->QueryComponent<Transform>();
+        found = transform;
     }
-    if (count != 1 || found == nullptr)
+    if (count != 1)
     {
         error = "\"" + request.name + "\": " +
                 (count == 0 ? std::string("no object of that name")
-                            : count > 1 ? std::to_string(count) + " objects of that name" : std::string("no transform"));
+                            : std::to_string(count) + " objects of that name (give its parents, as Parent/Name, or /Name for one at the top)");
         return false;
     }
     const Vector3f at = found->GetPosition();

@@ -5,7 +5,9 @@
 //   cell C R     the centre of board cell (C, R)
 //   place C R    where a placement's drag ends so that the object lands in
 //                cell (C, R): the centre of cell (C, R - 1)
-//   object NAME  the centre of the named object of the scene
+//   object NAME  the centre of the named object of the scene; where names
+//                are shared, Parent/Name names one by its parents and
+//                /Name one at the top of the hierarchy
 // Board cells lie on the plane z = Z (2.6 unless given).
 #include <cstdio>
 #include <cstdlib>

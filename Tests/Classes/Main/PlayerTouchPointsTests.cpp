@@ -99,6 +99,11 @@ std::vector<PointCase> PointCases()
         { 0, { "object", "Far Post" }, kMainCamera, 7, -5, 12 },
         // Through its parent: (2, -3, 1) + 2 * (1, 1, 0).
         { 0, { "object", "Lamp" }, kMainCamera, 4, -1, 1 },
+        { 0, { "object", "Stand/Lamp" }, kMainCamera, 4, -1, 1 },
+        { 0, { "object", "/Stand/Lamp" }, kMainCamera, 4, -1, 1 },
+        // Shared names, told apart by the hierarchy.
+        { 0, { "object", "/Sign" }, kMainCamera, -3, -3, 0 },
+        { 0, { "object", "Sign/Sign" }, kMainCamera, -3, -3, -0.5 },
         { 1, { "--camera", "Level Camera", "object", "Beacon" }, kLevelCamera, 3, 2, 0 },
         { 1, { "--camera", "Spare Camera", "object", "Beacon" }, kSpareCamera, 3, 2, 0 },
     };
@@ -181,6 +186,9 @@ TEST(TouchPointTool, RefusesWhatNoTouchCanReachWithItsReasonAndPrintsNoPoint)
     };
     const std::vector<Case> cases = {
         { 0, { "object", "Twin" }, 1, "\"Twin\": 2 objects of that name" },
+        { 0, { "object", "Sign" }, 1, "\"Sign\": 2 objects of that name" },
+        { 0, { "object", "/Lamp" }, 1, "\"/Lamp\": no object of that name" },
+        { 0, { "object", "Stand/Sign" }, 1, "\"Stand/Sign\": no object of that name" },
         { 0, { "object", "Nobody" }, 1, "\"Nobody\": no object of that name" },
         { 0, { "object", "Behind" }, 1, "\"Behind\": behind the camera" },
         { 0, { "object", "Aside" }, 1, "\"Aside\": off the screen at" },
@@ -214,10 +222,10 @@ TEST(TouchPointTool, RefusesWhatNoTouchCanReachWithItsReasonAndPrintsNoPoint)
 // point: the probe's ray from each tap meets that box and no other.
 TEST(TouchPointTool, TapsAtThePrintedPointsMeetTheNamedObjectsInThePlayer)
 {
-    const std::vector<std::string> names = { "Left Post", "Far Post", "Lamp" };
+    const std::vector<std::string> names = { "Left Post", "Far Post", "Lamp", "Sign" };
     std::vector<std::string> requests;
     for (const std::string& name : names)
-        requests.insert(requests.end(), { "object", name });
+        requests.insert(requests.end(), { "object", name == "Sign" ? "/Sign" : name });
     const ChildResult points = RunTool(SceneArguments(0, requests));
     ASSERT_EQ(0, points.exitCode) << points.err;
     std::vector<double> values;
@@ -235,7 +243,7 @@ TEST(TouchPointTool, TapsAtThePrintedPointsMeetTheNamedObjectsInThePlayer)
                    << t + 0.1 << " touch ended 0\n";
         }
     }
-    const PlayerRun run = RunPlayer({ "--bundle", FixtureBundle(), "--home", folder.Sub("Home"), "--frames", "60",
+    const PlayerRun run = RunPlayer({ "--bundle", FixtureBundle(), "--home", folder.Sub("Home"), "--frames", "90",
                                       "--events", events });
     ASSERT_TRUE(run.exited) << run.Describe();
     ASSERT_EQ(0, run.exitCode) << run.Describe();
