@@ -169,6 +169,27 @@ if(NOT TARGET zorva_game_test_scripts)
     COMMENT "Building the game fixture bundle GameOpened"
     VERBATIM)
   list(APPEND bundles ${bundle}/Data/mainData)
+  # The game's play scene from Content/, opened by name from a first scene
+  # of the tests': on its own keeper (level 1), and under a keeper of the
+  # run for levels 8 and 9.
+  file(GLOB play_shaders CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Content/Shaders/Play*.shader)
+  foreach(variant Play Play8 Play9)
+    set(bundle ${ZORVA_GAME_FIXTURE_BUNDLES_DIR}/${variant})
+    set(descriptions ${fixtures}/Game/PlayManagers.bundle.txt ${CMAKE_SOURCE_DIR}/Content/DefaultResources.bundle.txt
+      ${CMAKE_SOURCE_DIR}/Content/GamePlay.bundle.txt)
+    if(NOT variant STREQUAL "Play")
+      string(REPLACE "Play" "" level ${variant})
+      list(APPEND descriptions ${fixtures}/Game/PlayKeeper${level}.bundle.txt)
+    endif()
+    add_custom_command(OUTPUT ${bundle}/Data/mainData
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${bundle}
+      COMMAND ${databuilder_program} --out ${bundle} --managed ${ZORVA_GAME_TEST_MANAGED_DIR} ${descriptions}
+      DEPENDS zorva-databuilder ${descriptions} ${play_shaders} ${CMAKE_SOURCE_DIR}/Content/Levels/Layouts.txt
+        ${ZORVA_GAME_TEST_MANAGED_DIR}/GameTestScripts.dll ${copied}
+      COMMENT "Building the game fixture bundle ${variant}"
+      VERBATIM)
+    list(APPEND bundles ${bundle}/Data/mainData)
+  endforeach()
   add_custom_target(zorva_game_fixture_bundles DEPENDS ${bundles})
   add_dependencies(zorva_game_fixture_bundles zorva_game_test_scripts zorva-databuilder)
 endif()
