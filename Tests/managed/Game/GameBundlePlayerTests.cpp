@@ -518,6 +518,40 @@ TEST_P(GameMenusRun, BootIntroMenuLevelSelectionAndBriefingEachShowInTheFrames)
     EXPECT_LT(at, 15.5);
 }
 
+// `make run`'s device script (Content/demo-events.txt): through the menus
+// into the first level in mode 1, two board objects dragged from the
+// palette during the countdown (their cells no longer the floor's colour),
+// fast play, the waves, and the level lost to the results screen; the
+// board objects aim at the walking units by their tags, so no line tells
+// of an undefined tag or any other fault.
+TEST(GameMenusRun, TheDemoRunPlaysTheFirstLevelWithTwoPlacementsToItsResults)
+{
+    static PlayerTestFolder folder;
+    GameRun run;
+    run.frames = folder.Sub("DemoFrames");
+    run.run = RunPlayer({ "--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub("DemoHome"), "--events",
+                          std::string(ZORVA_CONTENT_DIR) + "/demo-events.txt", "--frames-out", run.frames, "--every",
+                          std::to_string(kEvery) });
+    ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
+    EXPECT_EQ(std::vector<std::string>(), FaultLines(run.run));
+    const FramePixel floor{ 150, 170, 110 };
+    const PNGTestImage board = FrameAt(run, 25.0);
+    ASSERT_EQ(480, board.width);
+    EXPECT_TRUE(NearColour(floor, PixelOf(board, 100, 139))) << "the floor beside the first object";
+    const int cells[2][2] = { { 118, 139 }, { 118, 180 } };
+    for (const auto& cell : cells)
+    {
+        int covered = 0;
+        for (int y = cell[1] - 5; y <= cell[1] + 5; ++y)
+            for (int x = cell[0] - 5; x <= cell[0] + 5; ++x)
+                covered += NearColour(floor, PixelOf(board, x, y), 12) ? 0 : 1;
+        EXPECT_GT(covered, 30) << "no board object at (" << cell[0] << ", " << cell[1] << ")";
+    }
+    const PNGTestImage results = FrameAt(run, 109.5);
+    EXPECT_TRUE(NearColour({ 31, 26, 15 }, PixelOf(results, 5, 160))) << "not the results";
+    EXPECT_GT(TextPixels(results, 240, 26), 60) << "no results title";
+}
+
 INSTANTIATE_TEST_SUITE_P(BothDevices, GameMenusRun, ::testing::Values("2", "1"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "2" ? "GLES20" : "GLES11";
