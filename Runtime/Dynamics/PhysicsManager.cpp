@@ -62,7 +62,7 @@ bool gKitEnabled = true;
 uint64_t gCollisionRecords = 0;
 PhysicsPlayerHooks gPlayerHooks = {};
 
-const Vector3f kDefaultGravity(0.0f, -9.81f, 0.0f);
+const Vector3f kDefaultGravity(0.0f, PhysicsDefaults::kGravityY, 0.0f);
 // The kit's parameter the engine clears at start-up.
 const NxParameter kStartupClearedParameter = 98;
 
@@ -362,7 +362,7 @@ PhysicsManager::PhysicsManager(BaseAllocator* allocator, int mode)
     , m_RaycastsHitTriggers(true)
     , m_ColliderNotificationsEnabled(true)
     , m_CachedDefaultMaterial(nullptr)
-    , m_SolverIterationCount(6)
+    , m_SolverIterationCount(PhysicsDefaults::kSolverIterationCount)
     , m_LayerCollisionMatrix(32, 0xFFFFFFFFu)
     , m_TriggerReport(nullptr)
     , m_ContactReport(nullptr)
@@ -387,7 +387,7 @@ void PhysicsManager::Reset()
         return;
     SetGravity(kDefaultGravity);
     m_LayerCollisionMatrix.assign(32, 0xFFFFFFFFu);
-    m_SolverIterationCount = 6;
+    m_SolverIterationCount = PhysicsDefaults::kSolverIterationCount;
     gSDK->setParameter(NX_SKIN_WIDTH, 0.01f);
 }
 
@@ -492,14 +492,21 @@ void PhysicsManager::ApplyLayerCollisionMatrix()
             gScene->setGroupCollisionFlag(i, j, (m_LayerCollisionMatrix[i] & (1u << j)) != 0);
 }
 
-void PhysicsManager::IgnoreLayerCollision(int layer1, int layer2, bool ignore)
+bool PhysicsManager::LayersInRange(int layer1, int layer2)
 {
     // Negative layers are refused as well as those above the matrix.
     if (layer1 < 0 || layer2 < 0 || layer1 >= 32 || layer2 >= 32)
     {
         ErrorString(FormatString("layer numbers must be between 0 and %d", 32));
-        return;
+        return false;
     }
+    return true;
+}
+
+void PhysicsManager::IgnoreLayerCollision(int layer1, int layer2, bool ignore)
+{
+    if (!LayersInRange(layer1, layer2))
+        return;
     if (gScene != nullptr)
         gScene->setGroupCollisionFlag(layer1, layer2, !ignore);
     if (ignore)
@@ -516,11 +523,8 @@ void PhysicsManager::IgnoreLayerCollision(int layer1, int layer2, bool ignore)
 
 bool PhysicsManager::GetIgnoreLayerCollision(int layer1, int layer2) const
 {
-    if (layer1 < 0 || layer2 < 0 || layer1 >= 32 || layer2 >= 32)
-    {
-        ErrorString(FormatString("layer numbers must be between 0 and %d", 32));
+    if (!LayersInRange(layer1, layer2))
         return false;
-    }
     if (gScene == nullptr)
         return (m_LayerCollisionMatrix[layer1] & (1u << layer2)) == 0;
     return !gScene->getGroupCollisionFlag(layer1, layer2);

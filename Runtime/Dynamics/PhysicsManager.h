@@ -114,6 +114,19 @@ struct InterpolationNode : ListNode<Rigidbody>
     explicit InterpolationNode(Rigidbody* body) : ListNode<Rigidbody>(body) {}
 };
 
+// The settings a new manager starts from; scripts read them while there is
+// no physics manager at all.
+namespace PhysicsDefaults
+{
+constexpr float kGravityY = -9.81f;
+constexpr float kBounceThreshold = 2.0f;
+constexpr float kSleepVelocity = 0.15f;
+constexpr float kSleepAngularVelocity = 0.14f;
+constexpr float kMaxAngularVelocity = 7.0f;
+constexpr float kMinPenetrationForPenalty = 0.01f;
+constexpr int kSolverIterationCount = 6;
+} // namespace PhysicsDefaults
+
 class PhysicsManager : public GlobalGameManager
 {
     DECLARE_OBJECT_CLASS(PhysicsManager, GlobalGameManager)
@@ -158,6 +171,8 @@ public:
     void SetRaycastsHitTriggers(bool value) { m_RaycastsHitTriggers = value; }
     void IgnoreLayerCollision(int layer1, int layer2, bool ignore);
     bool GetIgnoreLayerCollision(int layer1, int layer2) const;
+    // False, with the error logged, for a layer outside the matrix.
+    static bool LayersInRange(int layer1, int layer2);
     void IgnoreCollision(Collider& a, Collider& b, bool ignore);
     const std::vector<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
 
@@ -230,11 +245,11 @@ private:
     IntrusiveList m_OrderingLists[64];
     std::vector<uint32_t> m_LayerCollisionMatrix;
     // Read from the stream, applied through the setters.
-    float m_TransferBounceThreshold = 2.0f;
-    float m_TransferSleepVelocity = 0.15f;
-    float m_TransferSleepAngularVelocity = 0.14f;
-    float m_TransferMaxAngularVelocity = 7.0f;
-    float m_TransferMinPenetration = 0.01f;
+    float m_TransferBounceThreshold = PhysicsDefaults::kBounceThreshold;
+    float m_TransferSleepVelocity = PhysicsDefaults::kSleepVelocity;
+    float m_TransferSleepAngularVelocity = PhysicsDefaults::kSleepAngularVelocity;
+    float m_TransferMaxAngularVelocity = PhysicsDefaults::kMaxAngularVelocity;
+    float m_TransferMinPenetration = PhysicsDefaults::kMinPenetrationForPenalty;
 
     NxUserTriggerReport* m_TriggerReport;
     NxUserContactReport* m_ContactReport;

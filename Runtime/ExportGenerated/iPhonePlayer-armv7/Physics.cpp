@@ -315,77 +315,99 @@ extern "C" MonoBoolean ZorvaEngine_Physics_INTERNAL_CALL_CheckCapsule(Vector3f* 
 // ---------------------------------------------------------------- settings
 // Each reads or gives the physics manager's setting; the manager keeps the
 // kit's own forms (the bounce threshold negated, sleep speeds squared) and
-// does nothing on a set while no kit is loaded.
+// does nothing on a set while no kit is loaded. A bundle with no physics
+// manager reads the starting settings and its sets change nothing.
+
+namespace
+{
+float ReadSetting(float (PhysicsManager::*get)() const, float fallback)
+{
+    PhysicsManager* manager = QueryManager();
+    return manager != nullptr ? (manager->*get)() : fallback;
+}
+
+void WriteSetting(void (PhysicsManager::*set)(float), float value)
+{
+    if (PhysicsManager* manager = QueryManager())
+        (manager->*set)(value);
+}
+} // namespace
 
 extern "C" void ZorvaEngine_Physics_INTERNAL_get_gravity(Vector3f* value)
 {
-    *value = GetPhysicsManager().GetGravity();
+    PhysicsManager* manager = QueryManager();
+    *value = manager != nullptr ? manager->GetGravity() : Vector3f(0.0f, PhysicsDefaults::kGravityY, 0.0f);
 }
 
 extern "C" void ZorvaEngine_Physics_INTERNAL_set_gravity(Vector3f* value)
 {
-    GetPhysicsManager().SetGravity(*value);
+    if (PhysicsManager* manager = QueryManager())
+        manager->SetGravity(*value);
 }
 
 extern "C" float ZorvaEngine_Physics_get_minPenetrationForPenalty()
 {
-    return GetPhysicsManager().GetMinPenetrationForPenalty();
+    return ReadSetting(&PhysicsManager::GetMinPenetrationForPenalty, PhysicsDefaults::kMinPenetrationForPenalty);
 }
 
 extern "C" void ZorvaEngine_Physics_set_minPenetrationForPenalty(float value)
 {
-    GetPhysicsManager().SetMinPenetrationForPenalty(value);
+    WriteSetting(&PhysicsManager::SetMinPenetrationForPenalty, value);
 }
 
 extern "C" float ZorvaEngine_Physics_get_bounceThreshold()
 {
-    return GetPhysicsManager().GetBounceThreshold();
+    return ReadSetting(&PhysicsManager::GetBounceThreshold, PhysicsDefaults::kBounceThreshold);
 }
 
 extern "C" void ZorvaEngine_Physics_set_bounceThreshold(float value)
 {
-    GetPhysicsManager().SetBounceThreshold(value);
+    WriteSetting(&PhysicsManager::SetBounceThreshold, value);
 }
 
 extern "C" float ZorvaEngine_Physics_get_sleepVelocity()
 {
-    return GetPhysicsManager().GetSleepVelocity();
+    return ReadSetting(&PhysicsManager::GetSleepVelocity, PhysicsDefaults::kSleepVelocity);
 }
 
 extern "C" void ZorvaEngine_Physics_set_sleepVelocity(float value)
 {
-    GetPhysicsManager().SetSleepVelocity(value);
+    WriteSetting(&PhysicsManager::SetSleepVelocity, value);
 }
 
 extern "C" float ZorvaEngine_Physics_get_sleepAngularVelocity()
 {
-    return GetPhysicsManager().GetSleepAngularVelocity();
+    return ReadSetting(&PhysicsManager::GetSleepAngularVelocity, PhysicsDefaults::kSleepAngularVelocity);
 }
 
 extern "C" void ZorvaEngine_Physics_set_sleepAngularVelocity(float value)
 {
-    GetPhysicsManager().SetSleepAngularVelocity(value);
+    WriteSetting(&PhysicsManager::SetSleepAngularVelocity, value);
 }
 
 extern "C" float ZorvaEngine_Physics_get_maxAngularVelocity()
 {
-    return GetPhysicsManager().GetMaxAngularVelocity();
+    return ReadSetting(&PhysicsManager::GetMaxAngularVelocity, PhysicsDefaults::kMaxAngularVelocity);
 }
 
 extern "C" void ZorvaEngine_Physics_set_maxAngularVelocity(float value)
 {
-    GetPhysicsManager().SetMaxAngularVelocity(value);
+    WriteSetting(&PhysicsManager::SetMaxAngularVelocity, value);
 }
 
 extern "C" int ZorvaEngine_Physics_get_solverIterationCount()
 {
+    PhysicsManager* manager = QueryManager();
+    if (manager == nullptr)
+        return PhysicsDefaults::kSolverIterationCount;
     // Loaded settings are not clamped on the way in; scripts see the range.
-    return std::max(1, std::min(GetPhysicsManager().GetSolverIterationCount(), 100));
+    return std::max(1, std::min(manager->GetSolverIterationCount(), 100));
 }
 
 extern "C" void ZorvaEngine_Physics_set_solverIterationCount(int value)
 {
-    GetPhysicsManager().SetSolverIterationCount(value);
+    if (PhysicsManager* manager = QueryManager())
+        manager->SetSolverIterationCount(value);
 }
 
 extern "C" float ZorvaEngine_Physics_get_penetrationPenaltyForce()
@@ -399,23 +421,32 @@ extern "C" void ZorvaEngine_Physics_set_penetrationPenaltyForce(float value)
 }
 
 // ---------------------------------------------------------------- switches
+// Without a physics manager every pair collides and switches change nothing;
+// missing colliders and layers outside the matrix are still refused.
 
 extern "C" void ZorvaEngine_Physics_IgnoreCollision(MonoObject* collider1, MonoObject* collider2, MonoBoolean ignore)
 {
     // The first missing collider raises before anything changes.
     Collider& first = ScriptingWrapperToReceiver<Collider>(collider1);
     Collider& second = ScriptingWrapperToReceiver<Collider>(collider2);
-    GetPhysicsManager().IgnoreCollision(first, second, ignore != 0);
+    if (PhysicsManager* manager = QueryManager())
+        manager->IgnoreCollision(first, second, ignore != 0);
 }
 
 extern "C" void ZorvaEngine_Physics_IgnoreLayerCollision(int layer1, int layer2, MonoBoolean ignore)
 {
-    GetPhysicsManager().IgnoreLayerCollision(layer1, layer2, ignore != 0);
+    if (PhysicsManager* manager = QueryManager())
+        manager->IgnoreLayerCollision(layer1, layer2, ignore != 0);
+    else
+        PhysicsManager::LayersInRange(layer1, layer2);
 }
 
 extern "C" MonoBoolean ZorvaEngine_Physics_GetIgnoreLayerCollision(int layer1, int layer2)
 {
-    return GetPhysicsManager().GetIgnoreLayerCollision(layer1, layer2) ? 1 : 0;
+    if (PhysicsManager* manager = QueryManager())
+        return manager->GetIgnoreLayerCollision(layer1, layer2) ? 1 : 0;
+    PhysicsManager::LayersInRange(layer1, layer2);
+    return 0;
 }
 
 // ---------------------------------------------------------------- bodies

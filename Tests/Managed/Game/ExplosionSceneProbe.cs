@@ -9,10 +9,17 @@ public class ExplosionSceneProbe : MonoBehaviour
 {
     public GameObject explosion;
     public GameObject[] boxes;
+    public DebrisBurst debris;
 
     void Awake()
     {
         explosion = (GameObject)Instantiate(explosion, explosion.transform.position, explosion.transform.rotation);
+    }
+
+    void Start()
+    {
+        if (debris != null)
+            debris.Trigger();
     }
     bool reported;
     bool gone;
@@ -30,6 +37,15 @@ public class ExplosionSceneProbe : MonoBehaviour
                 Vector3 p = box.transform.position;
                 Debug.Log("Explode: " + Time.frameCount + " box " + box.name + " " + R(p.x) + " " + R(p.y) + " " + R(p.z));
             }
+        if (debris != null)
+        {
+            int i = 0;
+            foreach (Transform shard in debris.transform)
+            {
+                Vector3 p = shard.position;
+                Debug.Log("Explode: " + Time.frameCount + " shard " + i++ + " " + R(p.x) + " " + R(p.y) + " " + R(p.z) + " " + R(shard.localScale.x));
+            }
+        }
         if (gone)
             return;
         if (explosion == null)

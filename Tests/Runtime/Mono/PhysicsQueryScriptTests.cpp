@@ -295,6 +295,42 @@ TEST_F(PhysicsQueryScriptTest, EveryOverloadFillsItsDefaultDistanceAndMask)
     }
 }
 
+// The same scene's colliders stay in the kit while the context holds no
+// physics manager, as in a bundle that has none.
+class PhysicsQueryWithoutManagerTest : public PhysicsQueryScriptTest
+{
+protected:
+    void SetUp() override
+    {
+        PhysicsQueryScriptTest::SetUp();
+        m_Kept = GetPhysicsManagerPtr();
+        SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
+    }
+
+    void TearDown() override
+    {
+        SetManagerInContext(ManagerContext::kPhysicsManager, m_Kept);
+        PhysicsQueryScriptTest::TearDown();
+    }
+
+    PhysicsManager* m_Kept = nullptr;
+};
+
+TEST_F(PhysicsQueryWithoutManagerTest, EveryFormFindsNothingAndLogsNothing)
+{
+    // Through the boxes on the x axis, and a point inside the layer-2 one.
+    const Query along = { { 0, 0, 0 }, { 1, 0, 0 }, 0.25, 100, -1, 100 };
+    const Query inside = { { 5, 0, 0 }, { 0, 0, 0 }, 1, 0, -1, 0 };
+    LogCapture log;
+    for (int form = 0; form < kFormCount; ++form)
+    {
+        const Form& f = kForms[form];
+        const bool point = f.kind == kOverlap || f.kind == kCheckSphere || f.kind == kCheckCapsule;
+        Check(form, Ask(form, point ? inside : along), { false, "", 0 }, 0);
+    }
+    EXPECT_EQ(0u, log.Count());
+}
+
 TEST_F(PhysicsQueryScriptTest, OverlapsFindEveryLayerByDefaultAndChecksSkipLayerTwo)
 {
     for (double mask : { -1.0, -5.0 })

@@ -74,6 +74,24 @@ private:
     std::vector<int> m_Made;
 };
 
+// A bundle that has no physics manager: the context holds none for the
+// test, whatever earlier tests made.
+class NoPhysicsManagerScriptTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Kept = GetPhysicsManagerPtr();
+        SetManagerInContext(ManagerContext::kPhysicsManager, nullptr);
+        TakeTrace();
+    }
+
+    void TearDown() override { SetManagerInContext(ManagerContext::kPhysicsManager, m_Kept); }
+
+private:
+    PhysicsManager* m_Kept = nullptr;
+};
+
 // What a probe answered against what was expected, number by number.
 inline void ExpectNear(const std::vector<double>& expected, const std::vector<double>& actual, double tolerance)
 {

@@ -263,6 +263,57 @@ std::vector<std::string> Entries(const std::string& trace, const std::string& be
     return found;
 }
 
+using PhysicsSettingsWithoutManagerTest = NoPhysicsManagerScriptTest;
+
+TEST_F(PhysicsSettingsWithoutManagerTest, ScriptsReadTheStartingSettingsAndTheirSetsChangeNothing)
+{
+    const std::vector<double> defaults = { 0, PhysicsDefaults::kGravityY, 0, 0.01, 2, 0.15, 0.14, 7, 6, 0, 2 };
+    LogCapture log;
+    const std::vector<double> read = CallProbe("PhysicsSettingsProbe", "Get", {});
+    ASSERT_EQ(defaults.size(), read.size());
+    for (size_t i = 0; i < read.size(); ++i)
+        EXPECT_EQ((float)defaults[i], (float)read[i]) << i;
+    const std::vector<double> afterSet = CallProbe("PhysicsSettingsProbe", "Set", { 1, -2, 3, 0.02, 3, 0.5, 0.25, 9, 7, 5 });
+    EXPECT_EQ(read, afterSet);
+    EXPECT_EQ((std::vector<double>{ 2, 2 }), CallProbe("PhysicsSettingsProbe", "SetAlias", { 4.5 }));
+    EXPECT_EQ("", TakeTrace());
+    EXPECT_EQ(0u, log.Count());
+}
+
+TEST_F(PhysicsSettingsWithoutManagerTest, EveryLayerPairCollidesAndOnlyLayersOutsideTheMatrixLogTheError)
+{
+    struct Case
+    {
+        std::vector<double> call; // layer1, layer2, ignore bits (a fourth: the short form)
+        size_t errors;
+    };
+    const Case cases[] = {
+        { { 3, 5, 1 }, 0 },
+        { { 0, 31, 1, 0 }, 0 },
+        { { 8, 8, 0 }, 0 },
+        // One for the switch, one for each of the two questions.
+        { { -1, 3, 1 }, 3 },
+        { { 3, 32, 1 }, 3 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.call[0] * 100 + c.call[1]);
+        LogCapture log;
+        EXPECT_EQ((std::vector<double>{ 0, 0 }), CallProbe("PhysicsSettingsProbe", "IgnoreLayers", c.call));
+        EXPECT_EQ(c.errors, log.CountContaining(kLayerError));
+        EXPECT_EQ(c.errors, log.Count());
+    }
+}
+
+TEST_F(PhysicsSettingsWithoutManagerTest, IgnoreCollisionStillRaisesForAMissingCollider)
+{
+    LogCapture log;
+    CallProbe("PhysicsSettingsProbe", "Ignore", { 2, 2, 1 });
+    EXPECT_EQ("NullReferenceException()", TakeTrace());
+    EXPECT_EQ(0u, log.Count());
+}
+
+
 // A ball body "Ball" and a static box "Floor", each with the three probe
 // scripts in this order: two with parameters, one without.
 class CollisionMessageScriptTest : public PhysicsSceneScriptTest

@@ -4,7 +4,8 @@
 // spawn radii, sizes and speeds allow in the first frames, the floor under
 // its flash lit and fading linearly back to the unlit level, and the
 // object gone with its particles its lifetime after it fired; the boxes
-// inside the blast's radius pushed away, those outside left where they were.
+// inside the blast's radius pushed away, those outside left where they were;
+// the shards of a debris part where they were thrown, then gone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +27,7 @@ const int kFrames = 110;
 
 struct BoxPosition
 {
-    double x, y, z;
+    double x, y, z, scale;
 };
 
 struct Grey
@@ -61,6 +62,8 @@ struct ExplosionRun
     std::string wav;
     // Each box's logged position by frame.
     std::map<std::string, std::map<int, BoxPosition>> boxes;
+    // Each debris shard's logged position and scale (in x) by frame.
+    std::map<int, std::map<int, BoxPosition>> shards;
 };
 
 Grey At(const PNGTestImage& image, int x, int y)
@@ -91,7 +94,13 @@ const ExplosionRun& Scene(const std::string& api)
         double time = 0;
         if (!(in >> frame >> what >> at >> time))
             continue;
-        if (what == "box")
+        if (what == "shard")
+        {
+            BoxPosition p{ time, 0, 0 };
+            if (in >> p.y >> p.z >> p.scale)
+                run.shards[std::stoi(at)][frame] = p;
+        }
+        else if (what == "box")
         {
             BoxPosition p{ time, 0, 0 };
             if (in >> p.y >> p.z)
@@ -317,6 +326,50 @@ TEST_P(ExplosionPlayerTest, TheBoxesInsideTheBlastRadiusArePushedAwayAndThoseOut
             EXPECT_NEAR(y, cy, 3) << "frame " << frame;
             if (inside)
                 EXPECT_GT(std::fabs(cx - 160), std::fabs(x0 - 160) + 10) << "farther out than it started, frame " << frame;
+        }
+    }
+}
+
+TEST_P(ExplosionPlayerTest, TheDebrisShardsShowWhereTheyWereThrownAndGoAfterTheirLife)
+{
+    const ExplosionRun& run = Scene(GetParam());
+    ASSERT_EQ((size_t)kFrames, run.images.size()) << run.run.Describe();
+    ASSERT_EQ(4u, run.shards.size()) << run.run.Describe();
+    const int unlit = At(run.images.at(1), 10, 10).Max();
+    // Thrown at start (time 0) from 1 unit around (0, 6, 4), half a unit a
+    // second outwards, for 1.5 s.
+    for (const auto& shard : run.shards)
+    {
+        SCOPED_TRACE("shard " + std::to_string(shard.first));
+        int last = 0;
+        for (const auto& at : shard.second)
+        {
+            const int frame = at.first;
+            const BoxPosition& p = at.second;
+            ASSERT_TRUE(run.times.count(frame));
+            const double t = run.times.at(frame);
+            EXPECT_LE(t, 1.5 + 1e-6) << "gone after its life, frame " << frame;
+            const double out = std::sqrt(p.x * p.x + (p.y - 6) * (p.y - 6) + (p.z - 4) * (p.z - 4));
+            EXPECT_NEAR(1 + 0.5 * t, out, 0.03) << "frame " << frame;
+            EXPECT_TRUE(p.scale >= 0.4 && p.scale <= 0.6) << p.scale;
+            last = std::max(last, frame);
+        }
+        ASSERT_TRUE(run.times.count(last + 1));
+        EXPECT_GE(run.times.at(last + 1) + 1e-6, 1.5) << "there until its life ran out";
+        // Seen where it was logged while it lasts, and the floor there after.
+        for (int frame : { 10, 30, last + 3 })
+        {
+            const bool there = shard.second.count(frame) != 0;
+            const BoxPosition& p = there ? shard.second.at(frame) : shard.second.at(last);
+            const double ppu = PixelsPerUnit(16 - p.y);
+            const double x = 160 + p.x * ppu, y = 240 - p.z * ppu;
+            if (x < 8 || x > 312 || y < 8 || y > 472)
+                continue;
+            const int level = At(run.images.at(frame), (int)x, (int)y).Max();
+            if (there)
+                EXPECT_LT(level, unlit / 2) << "the shard at " << x << ", " << y << ", frame " << frame;
+            else
+                EXPECT_NEAR(unlit, level, 3) << "the floor at " << x << ", " << y << ", frame " << frame;
         }
     }
 }

@@ -208,6 +208,28 @@ TEST_F(LevelLoadingTest, ASingleLevelLoadReplacesTheSceneButKeepsWhatWasKept)
     EXPECT_FALSE(GetPersistentManager().IsStreamOpen("level1"));
 }
 
+// A kept object is deactivated for the change and active again after it;
+// its components hear the change's own mode (1), by which a kept sound
+// source plays on through the load.
+TEST_F(LevelLoadingTest, AKeptObjectIsDeactivatedForTheChangeInTheModeOfOneThatLivesThroughIt)
+{
+    StartWithFirstLevel();
+    GameObject* keeper = NewGameObjectForTests("Keeper");
+    LoadingTestComponent* kept = Object::Produce<LoadingTestComponent>();
+    keeper->AddComponentInternal(kept);
+    DontDestroyOnLoad(keeper);
+    ASSERT_TRUE(keeper->IsActive());
+    kept->m_DeactivateModes.clear();
+
+    WriteLevel(1);
+    LogCapture capture;
+    Load("level1", "sharedassets1.assets", 1, 0);
+
+    ASSERT_EQ(keeper, FindLoadedByName(ClassID(GameObject), "Keeper"));
+    EXPECT_TRUE(keeper->IsActive());
+    EXPECT_EQ(std::vector<int>({ 1 }), kept->m_DeactivateModes);
+}
+
 TEST_F(LevelLoadingTest, AnAdditiveLoadAddsTheSceneWithoutItsManagersOrMessages)
 {
     StartWithFirstLevel();

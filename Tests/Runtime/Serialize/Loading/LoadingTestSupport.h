@@ -102,7 +102,15 @@ public:
         transfer.Transfer(m_Target, "m_Target");
     }
 
+    // The modes of the deactivations it heard, in order.
+    void Deactivate(int mode) override
+    {
+        m_DeactivateModes.push_back(mode);
+        Super::Deactivate(mode);
+    }
+
     PPtr<Object> m_Target;
+    std::vector<int> m_DeactivateModes;
 };
 
 // A behaviour in the Update list; it counts the Update calls it gets.
