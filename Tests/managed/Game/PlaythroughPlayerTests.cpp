@@ -60,12 +60,14 @@ TEST(Playthrough, LevelOneUndefendedIsLostOnTheResultsScreenWithoutAMedalTheSame
         EXPECT_TRUE(a == b) << name << " differs between the runs";
     }
 
-    // The last frame: the results screen's clear where the medals would end.
+    // The last frame: the results screen's clear where the three medals
+    // would end, and where the new-best badge would show (a total of 0 is
+    // no new best on a fresh home).
     PNGTestImage last;
     ASSERT_TRUE(ReadPNGForTest(runs[0].frames + "/" + frames.back(), last));
     const FramePixel resultsClear{ 31, 26, 15 };
-    for (int x : { 173, 242, 307 })
-        EXPECT_TRUE(NearColour(resultsClear, PixelOf(last, x, 200), 12)) << "a medal at " << x << ": "
+    for (int x : { 173, 242, 307, 403 })
+        EXPECT_TRUE(NearColour(resultsClear, PixelOf(last, x, 200), 12)) << "a medal or badge at " << x << ": "
                                                                           << ShowColour(PixelOf(last, x, 200));
 }
 
