@@ -42,3 +42,6 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/EasingCurveTests.cpp ${CMA
 target_sources(${TEST_TARGET} PRIVATE
   ${CMAKE_SOURCE_DIR}/Tests/External/vorlex/Library/RunTimeShaderTable.cpp
   ${CMAKE_SOURCE_DIR}/Tests/Runtime/Shaders/ShaderAssetTestSupport.cpp)
+# The playthroughs' touches are held to the touch-point tool's points.
+include(${CMAKE_SOURCE_DIR}/cmake/ZorvaTouchPoints.cmake)
+zorva_use_touchpoints_program(${TEST_TARGET})
