@@ -34,15 +34,15 @@ test-tsan:
 	@JOBS=$(JOBS) scripts/run-tsan-tests.sh
 
 # The default game, headless, on the demo device script: presented frames
-# (every 10th) in out/frames, its sound in out/audio.wav, the game's
-# screenshot and preferences under the device home out/home.
+# (every 10th) in out/frames, its sound in out/audio.wav, the game's saved
+# progress (the preferences store) under the device home out/home.
 PLAYER_FLAGS ?= --events Content/demo-events.txt --frames-out out/frames --every 10 --audio-out out/audio.wav
 
 run: build
 	@rm -rf out/frames out/home
 	@mkdir -p out
 	@$(BUILD)/Classes/Main/zorva-player --bundle $(BUILD)/GameBundle --home out/home $(PLAYER_FLAGS)
-	@echo "frames: $$(ls out/frames | wc -l) in out/frames; sound: out/audio.wav; screenshot: $$(ls out/home/Documents/*.png)"
+	@echo "frames: $$(ls out/frames | wc -l) in out/frames; sound: out/audio.wav; home: out/home"
 
 # The default game in a desktop window, on the wall clock, with the mouse as
 # fingers; its device home (what it saves) is kept from play to play.

@@ -20,7 +20,8 @@
 #                                 ScrollScreen, QuadSheet, Explosion,
 #                                 ResultsWon, ResultsLost, BoardShot and the
 #                                 two levels of QuadCache, built on that
-#                                 folder
+#                                 folder, and GameOpened (the default game
+#                                 with a test opener in its boot scene)
 #   zorva_game_fixture_bundles    the target that writes them
 include(${CMAKE_SOURCE_DIR}/managed/ZorvaManaged.cmake)
 if(NOT TARGET zorva_game_test_scripts)
@@ -143,6 +144,49 @@ if(NOT TARGET zorva_game_test_scripts)
         ${CMAKE_SOURCE_DIR}/Content/Shaders/EffectSmoke.shader ${CMAKE_SOURCE_DIR}/Content/Shaders/EffectShimmer.shader
         ${ZORVA_GAME_TEST_MANAGED_DIR}/GameTestScripts.dll ${copied}
       COMMENT "Building the game fixture bundle ${scene}"
+      VERBATIM)
+    list(APPEND bundles ${bundle}/Data/mainData)
+  endforeach()
+  # The default game opened at one of its scenes: its descriptions, its
+  # managers' script lists widened to the game test scripts, and the
+  # opener in its boot scene.
+  set(bundle ${ZORVA_GAME_FIXTURE_BUNDLES_DIR}/GameOpened)
+  set(opened_managers ${CMAKE_BINARY_DIR}/GameOpened/Game.bundle.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Content/Game.bundle.txt)
+  file(READ ${CMAKE_SOURCE_DIR}/Content/Game.bundle.txt managers_text)
+  string(REPLACE "\"Game.dll\"]" "\"Game.dll\", \"GameTestScripts.dll\"]" managers_text "${managers_text}")
+  string(REPLACE "m_Scripts = [" "m_Scripts = [@Script.GameSceneOpener, " managers_text "${managers_text}")
+  file(WRITE ${opened_managers}.new "${managers_text}")
+  configure_file(${opened_managers}.new ${opened_managers} COPYONLY)
+  file(GLOB content_descriptions CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Content/*.bundle.txt)
+  file(GLOB content_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Content/Shaders/*.shader ${CMAKE_SOURCE_DIR}/Content/Levels/*.txt)
+  list(REMOVE_ITEM content_descriptions ${CMAKE_SOURCE_DIR}/Content/Game.bundle.txt)
+  set(descriptions ${opened_managers} ${content_descriptions} ${fixtures}/Game/GameSceneOpener.bundle.txt)
+  add_custom_command(OUTPUT ${bundle}/Data/mainData
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${bundle}
+    COMMAND ${databuilder_program} --out ${bundle} --managed ${ZORVA_GAME_TEST_MANAGED_DIR} ${descriptions}
+    DEPENDS zorva-databuilder ${descriptions} ${content_sources} ${ZORVA_GAME_TEST_MANAGED_DIR}/GameTestScripts.dll ${copied}
+    COMMENT "Building the game fixture bundle GameOpened"
+    VERBATIM)
+  list(APPEND bundles ${bundle}/Data/mainData)
+  # The game's play scene from Content/, opened by name from a first scene
+  # of the tests': on its own keeper (level 1), and under a keeper of the
+  # run for levels 8 and 9.
+  file(GLOB play_shaders CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Content/Shaders/Play*.shader)
+  foreach(variant Play Play8 Play9)
+    set(bundle ${ZORVA_GAME_FIXTURE_BUNDLES_DIR}/${variant})
+    set(descriptions ${fixtures}/Game/PlayManagers.bundle.txt ${CMAKE_SOURCE_DIR}/Content/DefaultResources.bundle.txt
+      ${CMAKE_SOURCE_DIR}/Content/GamePlay.bundle.txt)
+    if(NOT variant STREQUAL "Play")
+      string(REPLACE "Play" "" level ${variant})
+      list(APPEND descriptions ${fixtures}/Game/PlayKeeper${level}.bundle.txt)
+    endif()
+    add_custom_command(OUTPUT ${bundle}/Data/mainData
+      COMMAND ${CMAKE_COMMAND} -E rm -rf ${bundle}
+      COMMAND ${databuilder_program} --out ${bundle} --managed ${ZORVA_GAME_TEST_MANAGED_DIR} ${descriptions}
+      DEPENDS zorva-databuilder ${descriptions} ${play_shaders} ${CMAKE_SOURCE_DIR}/Content/Levels/Layouts.txt
+        ${ZORVA_GAME_TEST_MANAGED_DIR}/GameTestScripts.dll ${copied}
+      COMMENT "Building the game fixture bundle ${variant}"
       VERBATIM)
     list(APPEND bundles ${bundle}/Data/mainData)
   endforeach()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Soak: the default game under 100,000 taps. Builds a device script of
+# Soak: the engine demo (the player tests' demo bundle) under 100,000 taps. Builds a device script of
 # TAPS taps (one every two frames, spread over the landscape screen), plays
-# it on the default game with its own end switched off, and prints the
+# it on the demo with its own end switched off, and prints the
 # player's resident memory every EVERY presented frames. The memory rises
 # while the level settles; from frame SETTLED on it must stay flat: the
 # script fails when it grows by more than ALLOWED_KB from the first sample
@@ -20,27 +20,32 @@ SETTLED=${SETTLED:-20000}
 ALLOWED_KB=${ALLOWED_KB:-2048}
 JOBS=${JOBS:-3}
 
-cmake --build "$BUILD" -j "$JOBS" --target zorva-player zorva-databuilder zorva_default_bundle >/dev/null
+cmake --build "$BUILD" -j "$JOBS" --target zorva-player zorva-databuilder zorva_demo_bundle >/dev/null
 
 work=$(mktemp -d /tmp/zorva-soak-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-# The default game as make run builds it (every description of Content/,
-# which name the shaders, meshes and clips beside them and one another's
-# objects), without its quitter, which would end the run at frame 150.
+# The demo's bundle as the build makes it (its level with the game's
+# built-in resources, skin and effects, which name the shaders, meshes and
+# clips beside them and one another's objects, kept in their folders),
+# without its quitter, which would end the run at frame 150.
+demo=Tests/Fixtures/Player/DemoScene.bundle.txt
 cp -r Content "$work/Content"
+mkdir -p "$work/Tests/Fixtures"
+cp -r Tests/Fixtures/Player "$work/Tests/Fixtures/Player"
 awk '
     /^object MonoBehaviour name=Demo.Quit$/ { skipping = 1; next }
     skipping && /^$/ { skipping = 0; next }
     skipping { next }
     { sub(/, \(114, @Demo.Quit\)/, ""); print }
-' Content/Game.bundle.txt > "$work/Content/Game.bundle.txt"
-if grep -q "Demo.Quit" "$work/Content/Game.bundle.txt"; then
-    echo "soak-taps: could not take the quitter out of Content/Game.bundle.txt" >&2
+' "$demo" > "$work/$demo"
+if grep -q "Demo.Quit" "$work/$demo"; then
+    echo "soak-taps: could not take the quitter out of $demo" >&2
     exit 1
 fi
-if ! "$BUILD/Tools/DataBuilder/zorva-databuilder" --out "$work/Bundle" --managed "$BUILD/Data/Managed" \
-        "$work"/Content/*.bundle.txt >"$work/builder.txt" 2>&1; then
+if ! "$BUILD/Tools/DataBuilder/zorva-databuilder" --out "$work/Bundle" --managed "$BUILD/Data/Managed" "$work/$demo" \
+        "$work/Content/DefaultResources.bundle.txt" "$work/Content/GameSkin.bundle.txt" \
+        "$work/Content/Effects.bundle.txt" >"$work/builder.txt" 2>&1; then
     echo "soak-taps: the data builder refused the soak bundle" >&2
     tail -20 "$work/builder.txt" >&2
     exit 1

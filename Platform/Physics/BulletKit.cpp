@@ -2427,18 +2427,27 @@ btTransform KitShape::WorldPose() const
 bool KitShape::RayHit(const btVector3& from, const btVector3& dir, float length, NxRaycastHit& hit) const
 {
     const btTransform pose = WorldPose();
+    // The bounds, the slabs and the stretch of ray cast against the shape are
+    // taken relative to the shape's own place, the ray's start in double: in
+    // float, a shape millions away has bounds and a cast too coarse to hit.
+    const btVector3& centre = pose.getOrigin();
+    const btTransform centred(pose.getBasis(), btVector3(0, 0, 0));
     btVector3 low, high;
-    m_Shape->getAabb(pose, low, high);
-    float t0 = 0.0f, t1 = std::min(length, kLongestRay);
+    m_Shape->getAabb(centred, low, high);
+    double relative[3];
+    for (int i = 0; i < 3; ++i)
+        relative[i] = double(from[i]) - centre[i];
+    const double reach = std::min(length, kLongestRay);
+    double t0 = 0.0, t1 = reach;
     for (int i = 0; i < 3; ++i)
     {
         if (std::fabs(dir[i]) < 1e-20f)
         {
-            if (from[i] < low[i] || from[i] > high[i])
+            if (relative[i] < low[i] || relative[i] > high[i])
                 return false;
             continue;
         }
-        float a = (low[i] - from[i]) / dir[i], b = (high[i] - from[i]) / dir[i];
+        double a = (low[i] - relative[i]) / dir[i], b = (high[i] - relative[i]) / dir[i];
         if (a > b)
             std::swap(a, b);
         t0 = std::max(t0, a);
@@ -2446,31 +2455,38 @@ bool KitShape::RayHit(const btVector3& from, const btVector3& dir, float length,
         if (t0 > t1)
             return false;
     }
-    const float pad = 0.05f + 0.01f * (t1 - t0);
-    const float start = std::max(0.0f, t0 - pad);
-    const float end = std::min(std::min(length, kLongestRay), t1 + pad);
+    const double pad = 0.05 + 0.01 * (t1 - t0);
+    const double start = std::max(0.0, t0 - pad);
+    const double end = std::min(reach, t1 + pad);
     if (!(end > start))
         return false;
+    btVector3 localStart, localEnd;
+    for (int i = 0; i < 3; ++i)
+    {
+        localStart[i] = btScalar(relative[i] + dir[i] * start);
+        localEnd[i] = btScalar(relative[i] + dir[i] * end);
+    }
     ClosestOnShape result;
-    btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), from + dir * start),
-                                    btTransform(btMatrix3x3::getIdentity(), from + dir * end), m_Actor.m_Body.get(),
-                                    m_Shape.get(), pose, result);
+    btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), localStart),
+                                    btTransform(btMatrix3x3::getIdentity(), localEnd), m_Actor.m_Body.get(),
+                                    m_Shape.get(), centred, result);
     if (!result.hasHit())
         return false;
-    const float distance = start + result.m_closestHitFraction * (end - start);
+    const float distance = float(start + result.m_closestHitFraction * (end - start));
     if (distance > length)
         return false;
     const btVector3 impact = from + dir * distance;
+    const btVector3 localImpact = localStart.lerp(localEnd, result.m_closestHitFraction);
     btVector3 normal = result.normalInWorld ? result.normal : pose.getBasis() * result.normal;
     // The library's cast leaves curved normals a little off: a sphere's and a
     // capsule's are worked out from the impact.
     if (m_Type == NX_SHAPE_SPHERE)
-        normal = impact - pose.getOrigin();
+        normal = localImpact;
     else if (m_Type == NX_SHAPE_CAPSULE)
     {
         const btVector3 axis = pose.getBasis().getColumn(1);
-        const float along = std::max(-0.5f * m_Size.y, std::min(0.5f * m_Size.y, axis.dot(impact - pose.getOrigin())));
-        normal = impact - (pose.getOrigin() + axis * along);
+        const float along = std::max(-0.5f * m_Size.y, std::min(0.5f * m_Size.y, axis.dot(localImpact)));
+        normal = localImpact - axis * along;
     }
     if (normal.length2() > 0)
         normal.normalize();

@@ -186,8 +186,10 @@ public:
 
     // Finds the ground; true when the wheel touches it.
     bool Probe();
-    // The forces of the step, the slip caps shared among the actor's
-    // grounded wheels (so that together they never more than cancel a slip).
+    // The forces of the step, the slip caps shared among the actor's grounded
+    // wheels not yet applied this step, itself included (so that together they
+    // cancel a slip at most: a half of what the one before last leaves, all the rest
+    // for the last).
     void Apply(float dt, int sharing);
     void GroundGone(NxActor& actor)
     {
@@ -320,6 +322,11 @@ void KitWheel::Apply(float dt, int sharing)
     btVector3 velocity = body.getVelocityInLocalPoint(r);
     if (ground != nullptr)
         velocity -= ground->getVelocityInLocalPoint(point - ground->getCenterOfMassPosition());
+    // The slips are those the step will end with: gravity's share of the step is
+    // added first, so a tyre that grips holds a car standing across a slope instead of
+    // letting it creep down by what gravity adds between two steps.
+    if (simulated)
+        velocity += body.getGravity() * dt;
     const float along = velocity.dot(forward);
     const float longSlipVelocity = along - m_AxleSpeed * m_Radius;
     const float latSlipVelocity = velocity.dot(lateral);
@@ -405,7 +412,7 @@ public:
         for (size_t i = 0; i < m_Wheels.size(); ++i)
         {
             int sharing = 0;
-            for (size_t j = 0; j < m_Wheels.size(); ++j)
+            for (size_t j = i; j < m_Wheels.size(); ++j)
                 if (m_Grounded[j] && &m_Wheels[j]->m_Actor == &m_Wheels[i]->m_Actor)
                     ++sharing;
             m_Wheels[i]->Apply(dt, sharing);

@@ -15,7 +15,8 @@
 //   rolling and lateral directions go through the two tyre functions (a
 //   cubic rise from 0 to the extremum, then to the asymptote, then flat),
 //   scaled by the stiffness factor; no step's impulse more than cancels the
-//   slip it answers.
+//   slip it answers. The slips are those the step ends with (gravity's share
+//   of the step included), so a gripping car stands across a slope.
 // - The axle turns at the axle speed, which the motor torque, the brake
 //   torque (that stops the wheel, never turns it back) and the road's torque
 //   change over the inertia mass x radius^2 / 2 (mass: 1 / inverse mass).

@@ -948,13 +948,23 @@ std::string DescribedText(const ObjectDescription& object, const char* field)
     return assignment != nullptr && assignment->value.kind == DescribedValue::kString ? assignment->value.text : std::string();
 }
 
-DescribedValue DescribedString(const std::string& text, int line)
+DescribedValue DescribedText(DescribedValue::Kind kind, const std::string& text, int line)
 {
     DescribedValue value;
-    value.kind = DescribedValue::kString;
+    value.kind = kind;
     value.text = text;
     value.line = line;
     return value;
+}
+
+DescribedValue DescribedString(const std::string& text, int line)
+{
+    return DescribedText(DescribedValue::kString, text, line);
+}
+
+DescribedValue DescribedReference(const std::string& name, int line)
+{
+    return DescribedText(DescribedValue::kReference, name, line);
 }
 
 FieldAssignment DescribedField(const char* field, const DescribedValue& value)
@@ -1020,12 +1030,15 @@ bool AddScriptsOfEveryBehaviour(BundleDescription& bundle, std::string* error)
                 return where(std::string("'") + kEveryBehaviourOption + "' needs the script runtime (--managed)");
             MonoClass* behaviour = mono_class_from_name(scripting->GetEngineImage(), "ZorvaEngine", "MonoBehaviour");
             // The classes the bundle describes a script of already.
-            std::vector<std::string> described;
+            std::vector<std::string> described, describedNames;
             for (const FileDescription& other : bundle.files)
                 for (const ObjectDescription& object : other.objects)
                     if (object.className == "MonoScript")
+                    {
                         described.push_back(DescribedText(object, "m_AssemblyName") + "/" + DescribedText(object, "m_Namespace") +
                                             "." + DescribedText(object, "m_ClassName"));
+                        describedNames.push_back(object.name);
+                    }
             FieldAssignment* list = nullptr;
             for (FieldAssignment& field : manager.fields)
                 if (field.path.size() == 1 && field.path[0].field == "m_Scripts" && field.path[0].indices.empty())
@@ -1048,22 +1061,26 @@ bool AddScriptsOfEveryBehaviour(BundleDescription& bundle, std::string* error)
                 for (MonoClass* klass : BehaviourClasses(image, behaviour))
                 {
                     const std::string nameSpace = mono_class_get_namespace(klass), className = mono_class_get_name(klass);
+                    const std::string madeName = std::string(kEveryBehaviourOption) + "." + name.text + "." + nameSpace + "." + className;
                     if (std::find(described.begin(), described.end(), name.text + "/" + nameSpace + "." + className) != described.end())
+                    {
+                        // A script described under the name the option gives
+                        // stands for the one it would make (another file can
+                        // then refer to it by that name) and is listed as it.
+                        if (std::find(describedNames.begin(), describedNames.end(), madeName) != describedNames.end())
+                            list->value.items.push_back(DescribedReference(madeName, request.line));
                         continue;
+                    }
                     ObjectDescription script;
                     script.className = "MonoScript";
-                    script.name = std::string(kEveryBehaviourOption) + "." + name.text + "." + nameSpace + "." + className;
+                    script.name = madeName;
                     script.sourceName = manager.sourceName;
                     script.line = request.line;
                     script.fields.push_back(DescribedField("m_Name", DescribedString(className, request.line)));
                     script.fields.push_back(DescribedField("m_ClassName", DescribedString(className, request.line)));
                     script.fields.push_back(DescribedField("m_Namespace", DescribedString(nameSpace, request.line)));
                     script.fields.push_back(DescribedField("m_AssemblyName", DescribedString(name.text, request.line)));
-                    DescribedValue reference;
-                    reference.kind = DescribedValue::kReference;
-                    reference.text = script.name;
-                    reference.line = request.line;
-                    list->value.items.push_back(reference);
+                    list->value.items.push_back(DescribedReference(script.name, request.line));
                     added.push_back(script);
                 }
             }

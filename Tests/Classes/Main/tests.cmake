@@ -49,3 +49,10 @@ find_package(X11 REQUIRED)
 target_link_libraries(${TEST_TARGET} PRIVATE X11::X11)
 # A whole window's pixels are converted from the server's.
 zorva_optimised_test_sources(${CMAKE_CURRENT_SOURCE_DIR}/Classes/Main/DesktopTestSupport.cpp)
+# The touch-point tool, run as a program on a bundle of the player fixtures.
+set(touchpoints_program "")
+if(TARGET zorva-touchpoints)
+  add_dependencies(${TEST_TARGET} zorva-touchpoints)
+  set(touchpoints_program "$<TARGET_FILE:zorva-touchpoints>")
+endif()
+target_compile_definitions(${TEST_TARGET} PRIVATE ZORVA_TOUCHPOINTS_PROGRAM="${touchpoints_program}")

@@ -1325,6 +1325,44 @@ TEST_F(PhysicsKitTest, AllHitsOfARayThroughThreeBoxesComeInTheSameOrderEveryRun)
     EXPECT_EQ(1u, scene->raycastAllShapes(ray, shortRay, NX_ALL_SHAPES, 0xFFFFFFFFu, 4, 0xFFFFFFFFu));
 }
 
+// The runtime hands an unlimited ray over as the largest float: a box far
+// out, one at a time, is still hit by it at its face, by each kind of query.
+TEST_F(PhysicsKitTest, LongestRaysHitFarBoxesAtTheirFaces)
+{
+    const float longest = std::numeric_limits<float>::max();
+    struct Case
+    {
+        const char* name;
+        float x;
+        float length;
+    } cases[] = {
+        { "ten thousand", 1e4f, longest }, { "two million", 2e6f, longest }, { "ten million", 1e7f, longest },
+        { "a hundred million", 1e8f, longest }, { "ten million, finite ray", 1e7f, 2e7f },
+    };
+    for (const Case& c : cases)
+    {
+        NxActor* actor = StaticBox(scene, NxVec3(c.x, 0, 0), NxVec3(0.5f, 0.5f, 0.5f));
+        ASSERT_NE(nullptr, actor) << c.name;
+        NxShape* shape = actor->getShapes()[0];
+        // The face's distance to within the float spacing out there.
+        const float tolerance = std::max(0.05f, c.x * 1e-7f);
+        const NxRay ray(NxVec3(0, 0, 0), NxVec3(1, 0, 0));
+        NxRaycastHit closest;
+        EXPECT_EQ(shape, scene->raycastClosestShape(ray, NX_ALL_SHAPES, closest, 0xFFFFFFFFu, c.length, 0xFFFFFFFFu))
+            << c.name;
+        EXPECT_NEAR(c.x - 0.5f, closest.distance, tolerance) << c.name;
+        EXPECT_TRUE(scene->raycastAnyShape(ray, NX_ALL_SHAPES, 0xFFFFFFFFu, c.length)) << c.name;
+        HitList all;
+        EXPECT_EQ(1u, scene->raycastAllShapes(ray, all, NX_ALL_SHAPES, 0xFFFFFFFFu, c.length, 0xFFFFFFFFu)) << c.name;
+        NxRaycastHit own;
+        EXPECT_TRUE(shape->raycast(ray, c.length, 0xFFFFFFFFu, own, false)) << c.name;
+        EXPECT_NEAR(c.x - 0.5f, own.distance, tolerance) << c.name;
+        // Short of the box, nothing.
+        EXPECT_FALSE(scene->raycastAnyShape(ray, NX_ALL_SHAPES, 0xFFFFFFFFu, c.x - 1.0f)) << c.name;
+        scene->releaseActor(*actor);
+    }
+}
+
 TEST_F(PhysicsKitTest, CapsuleSweepsReachFarBoxesAndStopAtTheRoomGiven)
 {
     StaticBox(scene, NxVec3(100000, 0, 0), NxVec3(0.5f, 0.5f, 0.5f));

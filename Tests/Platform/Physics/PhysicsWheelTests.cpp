@@ -1,5 +1,6 @@
 // The kit's ray-cast wheels on their own: suspension, tyre curves, motor,
-// brake, steering, stability on a light body, the air and contact data.
+// brake, steering, grip across a side slope, stability on a light body, the air
+// and contact data.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -280,5 +281,69 @@ TEST_F(PhysicsWheelTest, TwoRunsGiveTheSameBits)
         scene->releaseActor(*car);
     }
     EXPECT_EQ(runs[0], runs[1]);
+}
+}
+
+namespace
+{
+TEST_F(PhysicsWheelTest, TheLateralCurveHoldsACarAcrossASideSlopeAndWithoutStiffnessItSlidesDown)
+{
+    // A plane rolled 15 degrees about z: downhill is -x along its surface, across
+    // the car, whose wheels roll along z.
+    const float angle = 15.0f * 3.14159265f / 180.0f;
+    const NxVec3 normal(-std::sin(angle), std::cos(angle), 0);
+    const NxQuat roll(0, 0, std::sin(angle / 2), std::cos(angle / 2));
+    const float height = 10;
+    struct Case
+    {
+        const char* name;
+        float lateralStiffness;
+        float least, most;  // metres slid down the slope in two seconds
+    } cases[] = {
+        { "the stiff curve grips", 1, -0.02f, 0.05f },
+        { "no stiffness, no grip", 0, 2.0f, 100.0f },
+    };
+    float z = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NxBoxShapeDesc box;
+        box.dimensions = NxVec3(20, 0.5f, 4);
+        NxActorDesc slope;
+        slope.shapes.push_back(&box);
+        slope.globalPose.M = NxMat33FromQuat(roll);
+        slope.globalPose.t = NxVec3(-0.5f * normal.x, height - 0.5f * normal.y, z);
+        ASSERT_NE(nullptr, scene->createActor(slope));
+
+        wheels.clear();
+        NxActor* car = Car(8);
+        NxMat34 pose;
+        pose.M = NxMat33FromQuat(roll);
+        pose.t = NxVec3(0.5f * normal.x, height + 0.5f * normal.y, z);
+        car->setGlobalPose(pose);
+        z += 10;
+        NxTireFunctionDesc lateral = wheels[0]->getLateralTireForceFunction();
+        lateral.stiffnessFactor = c.lateralStiffness;
+        for (NxWheelShape* w : wheels)
+        {
+            w->setLateralTireForceFunction(lateral);
+            // Brakes on, so the rolling direction holds too.
+            w->setBrakeTorque(50);
+        }
+        Step(10);
+        for (NxWheelShape* w : wheels)
+        {
+            NxWheelContactData contact;
+            EXPECT_NE(nullptr, w->getContact(contact)) << "every wheel stands on the slope";
+        }
+        const NxVec3 start = car->getGlobalPosition();
+        Step(100);
+        const NxVec3 end = car->getGlobalPosition();
+        // Downhill along the surface: (-cos, -sin, 0).
+        const float slid = -(end.x - start.x) * std::cos(angle) - (end.y - start.y) * std::sin(angle);
+        EXPECT_GE(slid, c.least);
+        EXPECT_LE(slid, c.most);
+        EXPECT_LT(std::fabs(end.z - start.z), 0.05f) << "braked wheels do not roll";
+    }
 }
 }

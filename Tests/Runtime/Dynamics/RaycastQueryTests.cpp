@@ -140,6 +140,23 @@ TEST_F(PhysicsWorldTest, AllHitsComeOncePerColliderInOneOrderAndTheNextCallRepla
     EXPECT_FALSE(physics.Raycast(along, inf, none, 0));
 }
 
+// An unlimited ray from the engine reaches a box ten million away, the
+// closest-hit and all-hits queries alike, at its face.
+TEST_F(PhysicsWorldTest, AnInfiniteRayHitsABoxTenMillionAway)
+{
+    Collider& box = Get<Collider>(Make("Far", Vector3f(1e7f, 0, 0), { "BoxCollider" }));
+    Step();
+    PhysicsManager& physics = manager();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Ray along(Vector3f(0, 0, 0), Vector3f(1, 0, 0));
+    RaycastHit hit;
+    ASSERT_TRUE(physics.Raycast(along, inf, hit, -1));
+    EXPECT_EQ(static_cast<Component*>(&box), hit.collider);
+    EXPECT_NEAR(1e7f - 0.5f, hit.distance, 1.0f);
+    EXPECT_EQ(1u, physics.RaycastAll(along, inf, -1).size());
+    EXPECT_TRUE(box.Raycast(along, inf, hit));
+}
+
 // Triggers made while rays do not hit triggers carry the kit's flag: rays
 // miss them, overlaps find them; made again afterwards, rays hit them.
 TEST_F(PhysicsWorldTest, ATriggerBuiltWhileRaysMissTriggersIsFoundOnlyByOverlaps)

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "Runtime/Dynamics/WheelCollider.h"
 #include "Runtime/Misc/GameObjectUtility.h"
@@ -29,6 +32,33 @@ protected:
         EXPECT_NE(nullptr, wheel) << error;
         return *wheel;
     }
+
+    // A floor and an 8 kg car on four sprung wheels at x +-0.6, z +-1, z-shifted by the offset.
+    std::vector<WheelCollider*> Car(float offset = 0)
+    {
+        if (m_Floor == nullptr)
+        {
+            m_Floor = &Make("Floor", Vector3f(0, -0.5f, 0), { "BoxCollider" });
+            Get<BoxCollider>(*m_Floor).SetSize(Vector3f(100, 1, 100));
+        }
+        m_Car = &Make("Car", Vector3f(0, 0.6f, offset), { "Rigidbody", "BoxCollider" });
+        Get<BoxCollider>(*m_Car).SetSize(Vector3f(1.2f, 0.4f, 2.4f));
+        Get<Rigidbody>(*m_Car).SetMass(8);
+        std::vector<WheelCollider*> wheels;
+        for (float x : { -0.6f, 0.6f })
+            for (float z : { -1.0f, 1.0f })
+            {
+                WheelCollider& w = Wheel(*m_Car, Vector3f(x, 0, z));
+                w.SetRadius(0.3f);
+                w.SetSuspensionDistance(0.3f);
+                w.SetSuspensionSpring(JointSpring{ 200, 20, 0 });
+                wheels.push_back(&w);
+            }
+        return wheels;
+    }
+
+    GameObject* m_Floor = nullptr;
+    GameObject* m_Car = nullptr;
 };
 
 TEST_F(WheelColliderTest, OnlyTheYScaleSizesTheWheelAndItAddsNoMass)
@@ -151,21 +181,9 @@ TEST_F(WheelColliderTest, PostLoadHandsTheStoredSettingsToAnExistingShape)
 
 TEST_F(WheelColliderTest, ACarOnFourWheelsRestsOnItsSuspensionAndReportsItsGroundHits)
 {
-    GameObject& floor = Make("Floor", Vector3f(0, -0.5f, 0), { "BoxCollider" });
-    Get<BoxCollider>(floor).SetSize(Vector3f(100, 1, 100));
-    GameObject& car = Make("Car", Vector3f(0, 0.6f, 0), { "Rigidbody", "BoxCollider" });
-    Get<BoxCollider>(car).SetSize(Vector3f(1.2f, 0.4f, 2.4f));
-    Get<Rigidbody>(car).SetMass(8);
-    std::vector<WheelCollider*> wheels;
-    for (float x : { -0.6f, 0.6f })
-        for (float z : { -1.0f, 1.0f })
-        {
-            WheelCollider& w = Wheel(car, Vector3f(x, 0, z));
-            w.SetRadius(0.3f);
-            w.SetSuspensionDistance(0.3f);
-            w.SetSuspensionSpring(JointSpring{ 200, 20, 0 });
-            wheels.push_back(&w);
-        }
+    std::vector<WheelCollider*> wheels = Car();
+    GameObject& floor = *m_Floor;
+    GameObject& car = *m_Car;
     Step(200);
     for (WheelCollider* w : wheels)
     {
@@ -183,5 +201,76 @@ TEST_F(WheelColliderTest, ACarOnFourWheelsRestsOnItsSuspensionAndReportsItsGroun
     Step(50);
     EXPECT_GT(Get<Transform>(car).GetPosition().z, 0.3f);
     EXPECT_GT(wheels[0]->GetRpm(), 10.0f);
+}
+
+TEST_F(WheelColliderTest, BadWheelValuesAreFlooredOrKeptWithoutEffectAndTheCarRestsOn)
+{
+    const WheelFrictionCurve nanCurve{ kNaN, 1, 2, 0.5f, 1 };
+    struct Case
+    {
+        const char* name;
+        std::function<void(WheelCollider&)> spoil;
+        // The kit wheel's values after the spoil equal to those before.
+        std::function<bool(const NxWheelShape&, const NxWheelShape&)> unchanged;
+        bool likeUnspoilt;
+    };
+    const auto sameRadius = [](const NxWheelShape& a, const NxWheelShape& b) { return a.getRadius() == b.getRadius(); };
+    // Radii are floored at a sliver rather than refused.
+    const auto floorRadius = [](const NxWheelShape& a, const NxWheelShape&) { return a.getRadius() > 0 && a.getRadius() < 1e-3f; };
+    const auto sameSpring = [](const NxWheelShape& a, const NxWheelShape& b) {
+        return a.getSuspension().spring == b.getSuspension().spring && a.getSuspension().damper == b.getSuspension().damper;
+    };
+    const Case cases[] = {
+        { "nothing spoilt", [](WheelCollider&) {}, sameRadius, true },
+        { "radius 0", [](WheelCollider& w) { w.SetRadius(0); }, floorRadius, false },
+        { "radius NaN", [](WheelCollider& w) { w.SetRadius(kNaN); }, floorRadius, false },
+        { "negative spring", [](WheelCollider& w) { w.SetSuspensionSpring(JointSpring{ -200, 20, 0 }); }, sameSpring, true },
+        { "NaN damper", [](WheelCollider& w) { w.SetSuspensionSpring(JointSpring{ 200, kNaN, 0 }); }, sameSpring, true },
+        { "NaN forward curve", [&](WheelCollider& w) { w.SetForwardFriction(nanCurve); },
+          [](const NxWheelShape& a, const NxWheelShape& b) {
+              return a.getLongitudalTireForceFunction().extremumSlip == b.getLongitudalTireForceFunction().extremumSlip;
+          },
+          true },
+        { "NaN sideways curve", [&](WheelCollider& w) { w.SetSidewaysFriction(nanCurve); },
+          [](const NxWheelShape& a, const NxWheelShape& b) {
+              return a.getLateralTireForceFunction().extremumSlip == b.getLateralTireForceFunction().extremumSlip;
+          },
+          true },
+        { "negative mass", [](WheelCollider& w) { w.SetMass(-3); },
+          // Floored like mass 0 and NaN: a changed but finite inverse mass.
+          [](const NxWheelShape& a, const NxWheelShape&) { return a.getInverseWheelMass() == 1.0f / 1e-5f; },
+          false },
+        { "NaN motor torque", [](WheelCollider& w) { w.SetMotorTorque(kNaN); },
+          [](const NxWheelShape& a, const NxWheelShape& b) { return a.getMotorTorque() == b.getMotorTorque(); }, true },
+        { "negative brake torque", [](WheelCollider& w) { w.SetBrakeTorque(-5); },
+          [](const NxWheelShape& a, const NxWheelShape& b) { return a.getBrakeTorque() == b.getBrakeTorque(); }, true },
+    };
+    float z = 0;
+    std::optional<Vector3f> unspoilt;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<WheelCollider*> wheels = Car(z);
+        z += 5;
+        NxWheelShape& kit = *wheels[0]->GetWheelShape();
+        // The kit wheel of the other front corner keeps the unspoilt values.
+        const NxWheelShape& reference = *wheels[1]->GetWheelShape();
+        c.spoil(*wheels[0]);
+        EXPECT_TRUE(c.unchanged(kit, reference));
+        Step(100);
+        const Vector3f p = Get<Transform>(*m_Car).GetPosition() - Vector3f(0, 0, z - 5);
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        EXPECT_GT(p.y, 0.4f) << "the car still rests on its wheels";
+        // A value kept without effect leaves the car moving as the unspoilt one did.
+        if (c.likeUnspoilt)
+        {
+            if (!unspoilt.has_value())
+                unspoilt = p;
+            EXPECT_LT(Magnitude(p - *unspoilt), 0.01f);
+        }
+        WheelHit hit;
+        EXPECT_TRUE(wheels[0]->GetGroundHit(hit));
+        EXPECT_TRUE(std::isfinite(hit.force));
+    }
 }
 }

@@ -182,6 +182,50 @@ TEST_F(CommandLine, MakesAScriptOfEveryBehaviourClassOfTheAssembliesTheOptionNam
     EXPECT_EQ(scripts.size() - 1, listed) << "every script made on the manager's list (the described one is not)";
 }
 
+// A script that another file describes under the name the option would give
+// it stands for the made one: no second script of its class, and it is on
+// the manager's list, where one under any other name is not.
+TEST_F(CommandLine, ListsAScriptDescribedUnderTheNameTheEveryBehaviourOptionGivesIt)
+{
+    WriteText(In("main.txt"), "file \"mainData\"\n"
+                              "object MonoManager\n"
+                              "  m_AssemblyNames = [\"ZorvaEngine.dll\", \"ZorvaEditor.dll\", \"Game.dll\"]\n"
+                              "  m_EveryBehaviourOf = [\"Game.dll\"]\n");
+    WriteText(In("scene.txt"), "file \"sharedassets0.assets\"\n"
+                               "object MonoScript name=m_EveryBehaviourOf.Game.dll..PlacedUnit\n"
+                               "  m_ClassName = \"PlacedUnit\"\n"
+                               "  m_AssemblyName = \"Game.dll\"\n"
+                               "object MonoScript name=Other.Quitter\n"
+                               "  m_ClassName = \"DemoQuitter\"\n"
+                               "  m_AssemblyName = \"Game.dll\"\n");
+    const BuilderRun run = RunBuilder("--out " + Quoted(In("bundle")) + " --managed " + Quoted(ZORVA_MANAGED_BUILD_DIR) + " " +
+                                      Quoted(In("main.txt")) + " " + Quoted(In("scene.txt")));
+    ASSERT_EQ(0, run.exitCode) << run.output;
+
+    LoadedBundle loaded(In("bundle/Data"), { "mainData", "sharedassets0.assets" });
+    ASSERT_TRUE(loaded.IsOpen());
+    std::map<std::string, int> scripts;
+    MonoManager* manager = nullptr;
+    for (const char* file : { "mainData", "sharedassets0.assets" })
+        for (const SerializedObjectInfo& entry : loaded.File(file).GetObjectTable())
+        {
+            if (entry.classID == ClassID(MonoScript))
+                ++scripts[loaded.Get<MonoScript>(file, entry.fileID)->GetScriptClassName()];
+            else if (entry.classID == ClassID(MonoManager))
+                manager = loaded.Get<MonoManager>(file, entry.fileID);
+        }
+    EXPECT_EQ(1, scripts["PlacedUnit"]);
+    EXPECT_EQ(1, scripts["DemoQuitter"]);
+    ASSERT_NE(nullptr, manager);
+    std::map<std::string, int> listed;
+    for (const auto& script : manager->GetScripts())
+        if (MonoScript* s = static_cast<MonoScript*>(script))
+            ++listed[s->GetScriptClassName()];
+    EXPECT_EQ(1, listed["PlacedUnit"]) << "the script described under the made name is listed";
+    EXPECT_EQ(0, listed["DemoQuitter"]) << "one under another name is not";
+    EXPECT_EQ(1, listed["GameController"]);
+}
+
 TEST_F(CommandLine, RefusesTheEveryBehaviourOptionWithoutTheScriptRuntimeOrForAnAssemblyItDidNotLoad)
 {
     const std::string manager = "file \"mainData\"\n"

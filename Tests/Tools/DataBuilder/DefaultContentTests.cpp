@@ -23,7 +23,8 @@
 
 namespace
 {
-// The default game's bundle, built and read back.
+// The engine demo's bundle (the player tests' demo level with the game's
+// built-in resources and effects), built and read back.
 class DefaultContent : public ::testing::Test
 {
 protected:
@@ -32,8 +33,9 @@ protected:
         BundleDescription bundle;
         std::string error;
         // As the build does: the game's materials name the built-in shaders.
-        for (const char* name : { "/DefaultResources.bundle.txt", "/Game.bundle.txt", "/Effects.bundle.txt" })
-            ASSERT_TRUE(ParseBundleDescriptionFile(std::string(ZORVA_CONTENT_DIR) + name, bundle, &error)) << error;
+        const std::string content = ZORVA_CONTENT_DIR, demo = ZORVA_DEMO_FIXTURES_DIR;
+        for (const std::string& path : { content + "/DefaultResources.bundle.txt", demo + "/DemoScene.bundle.txt", content + "/Effects.bundle.txt" })
+            ASSERT_TRUE(ParseBundleDescriptionFile(path, bundle, &error)) << error;
         ASSERT_TRUE(BuildBundle(bundle, m_Folder.Path(), &error)) << error;
         m_Loaded.reset(new LoadedBundle(m_Folder.Path() + "/Data", { "mainData", "sharedassets0.assets", DefaultResources::kPath }));
         ASSERT_TRUE(m_Loaded->IsOpen());

@@ -3,6 +3,7 @@ target_link_libraries(${TEST_TARGET} PRIVATE zorva_databuilder)
 add_dependencies(${TEST_TARGET} zorva-databuilder)
 target_compile_definitions(${TEST_TARGET} PRIVATE
   ZORVA_CONTENT_DIR="${CMAKE_SOURCE_DIR}/Content"
+  ZORVA_DEMO_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/Tests/Fixtures/Player"
   ZORVA_DATABUILDER_PROGRAM="$<TARGET_FILE:zorva-databuilder>")
 # Texture sources are read from the picture files the build writes.
 add_dependencies(${TEST_TARGET} zorva_test_image_fixtures)

@@ -30,6 +30,20 @@ inline FramePixel PixelOf(const PNGTestImage& image, int x, int y)
     return { p[0], p[1], p[2] };
 }
 
+// Pixels brighter than mid grey in a text's box (centre x, y; 40 by 10 to
+// each side): how much of a light text is drawn there.
+inline int TextPixels(const PNGTestImage& image, int cx, int cy)
+{
+    int n = 0;
+    for (int y = cy - 10; y <= cy + 10; ++y)
+        for (int x = cx - 40; x <= cx + 40; ++x)
+        {
+            const FramePixel p = PixelOf(image, x, y);
+            n += (p.r + p.g + p.b) > 384 ? 1 : 0;
+        }
+    return n;
+}
+
 // Frames 1 to count of a --frames-out folder that could be read.
 inline std::map<int, PNGTestImage> ReadFrames(const std::string& folder, int count)
 {

@@ -48,18 +48,6 @@ struct ResultsRun
 };
 
 
-// Pixels of a text's box (centre x, y, 40 by 10 to each side) brighter than grey.
-int TextPixels(const PNGTestImage& image, int cx, int cy)
-{
-    int n = 0;
-    for (int y = cy - 10; y <= cy + 10; ++y)
-        for (int x = cx - 40; x <= cx + 40; ++x)
-        {
-            const FramePixel p = PixelOf(image, x, y);
-            n += (p.r + p.g + p.b) > 384 ? 1 : 0;
-        }
-    return n;
-}
 
 std::string BoxBytes(const PNGTestImage& image, int cx, int cy)
 {

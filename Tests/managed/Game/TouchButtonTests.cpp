@@ -429,8 +429,10 @@ TEST_F(TouchButtonTest, TheBriefingShowsTheChosenLevelsTextsAndNothingForANumber
     };
     const std::vector<BriefingCase> cases = {
         { 0, "", "" },
-        { 1, "Field One: Meadow Pass", "A gentle start: one winding road." },
-        { 9, "Field Nine: Open Plain", "No walls at all: build your own." },
+        { 1, "Field One: Meadow Pass",
+          "A gentle start on an open meadow: one road winds\nfrom the west gate to the east. Build along its bends." },
+        { 9, "Field Nine: Open Plain",
+          "No walls at all on the open plain: the road is\nwhatever your keepers leave free. Build your own maze." },
         { 10, "", "" },
         { -1, "", "" },
     };

@@ -35,6 +35,9 @@ public class PersistentSettings : MonoBehaviour
         }
         else
         {
+            // Switched off at once, so that what looks the keeper up by
+            // name in this frame finds the kept one, not this copy.
+            gameObject.active = false;
             Destroy(gameObject);
         }
     }

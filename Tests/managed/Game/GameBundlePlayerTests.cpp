@@ -1,0 +1,528 @@
+// The default game's bundle (Content/*.bundle.txt as the build makes it):
+// its build settings against the game's scene-name constants, the level
+// tiles' numbers, and the player on it with device scripts that tap their
+// way through the menus, each scene told apart in the PNG frames by what it
+// draws (clear colours, button and slide pictures, set texts), and no run
+// logging an error or an exception.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Tests/Classes/Main/PlayerTestSupport.h"
+#include "Tests/Support/AudioAnalysis.h"
+#include "Tests/managed/Game/FramePixels.h"
+#include "Tests/managed/Game/GameScriptTestSupport.h"
+#include "Tools/DataBuilder/BundleDescription.h"
+
+namespace
+{
+const bool gEnvironment = AddGameScriptTestEnvironment();
+
+const int kEvery = 3;
+
+std::vector<std::string> Split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, start))
+    {
+        parts.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+// Every description of the default bundle, as the build reads them.
+BundleDescription ContentDescriptions()
+{
+    BundleDescription bundle;
+    for (const std::string& file : ListFiles(ZORVA_CONTENT_DIR))
+    {
+        if (file.size() < 11 || file.compare(file.size() - 11, 11, ".bundle.txt") != 0)
+            continue;
+        std::string error;
+        EXPECT_TRUE(ParseBundleDescriptionFile(std::string(ZORVA_CONTENT_DIR) + "/" + file, bundle, &error)) << error;
+    }
+    return bundle;
+}
+
+const FieldAssignment* FieldNamed(const ObjectDescription& object, const std::string& name)
+{
+    for (const FieldAssignment& field : object.fields)
+        if (field.pathText == name)
+            return &field;
+    return nullptr;
+}
+
+// The build's scene list: "Levels/<name>.level" entries, as names.
+std::vector<std::string> BuildSceneNames(const BundleDescription& bundle)
+{
+    std::vector<std::string> names;
+    for (const FileDescription& file : bundle.files)
+        for (const ObjectDescription& object : file.objects)
+            if (object.className == "BuildSettings")
+                if (const FieldAssignment* levels = FieldNamed(object, "levels"))
+                    for (const DescribedValue& level : levels->value.items)
+                    {
+                        std::string name = level.text;
+                        const size_t slash = name.rfind('/');
+                        if (slash != std::string::npos)
+                            name = name.substr(slash + 1);
+                        if (name.size() > 6 && name.compare(name.size() - 6, 6, ".level") == 0)
+                            name.resize(name.size() - 6);
+                        names.push_back(name);
+                    }
+    return names;
+}
+
+bool FileExists(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return file.good();
+}
+
+// The scene-name constants name the build's scenes 1 to 9 in their order
+// (the start loader opens 1 by name, the tiles' index loads open it by
+// index), nine different scenes, each written into the bundle; index 0 is
+// the boot scene in mainData. The play scene's file comes from
+// Content/GamePlay.bundle.txt and is looked for once that file is there.
+TEST(GameBundleContent, EverySceneNameConstantNamesTheBuildsSceneOfItsNumber)
+{
+    const std::vector<std::string> constants = Split(CallGameScript("GameBundleProbe", "SceneNames"), '|');
+    ASSERT_EQ(9u, constants.size());
+    EXPECT_EQ(9u, std::set<std::string>(constants.begin(), constants.end()).size()) << "two constants name one scene";
+
+    const std::vector<std::string> scenes = BuildSceneNames(ContentDescriptions());
+    ASSERT_EQ(10u, scenes.size());
+    EXPECT_EQ("Boot", scenes[0]);
+    for (size_t i = 0; i < constants.size(); ++i)
+        EXPECT_EQ(constants[i], scenes[i + 1]) << "SceneName" << i + 1;
+
+    const std::string data = std::string(ZORVA_DEFAULT_BUNDLE_DIR) + "/Data/";
+    const bool playSceneWritten = FileExists(std::string(ZORVA_CONTENT_DIR) + "/GamePlay.bundle.txt");
+    EXPECT_TRUE(FileExists(data + "mainData"));
+    for (size_t i = 0; i < constants.size(); ++i)
+    {
+        if (i == 7 && !playSceneWritten)
+            continue;
+        EXPECT_TRUE(FileExists(data + "level" + std::to_string(i))) << constants[i] << " has no scene file";
+    }
+}
+
+// Each of the level selection's tiles names its own level, 1 to 9, and the
+// open and locked looks; none is left at the unset -1.
+TEST(GameBundleContent, TheNineTilesNameLevelsOneToNineWithBothLooks)
+{
+    const BundleDescription bundle = ContentDescriptions();
+    std::vector<int> levels;
+    for (const FileDescription& file : bundle.files)
+        for (const ObjectDescription& object : file.objects)
+        {
+            const FieldAssignment* script = FieldNamed(object, "m_Script");
+            if (object.className != "MonoBehaviour" || script == nullptr || script->value.text != "Script.LevelTileState")
+                continue;
+            const FieldAssignment* level = FieldNamed(object, "levelNumber");
+            ASSERT_NE(nullptr, level) << object.name << " keeps the unset level";
+            levels.push_back(std::stoi(level->value.text));
+            EXPECT_NE(nullptr, FieldNamed(object, "unlockedMaterial")) << object.name;
+            EXPECT_NE(nullptr, FieldNamed(object, "lockedMaterial")) << object.name;
+            EXPECT_EQ("level2", file.path) << object.name << " is not in the level selection";
+        }
+    std::sort(levels.begin(), levels.end());
+    EXPECT_EQ(std::vector<int>({ 1, 2, 3, 4, 5, 6, 7, 8, 9 }), levels);
+}
+
+struct Tap
+{
+    double time;
+    int x, y;
+};
+
+struct GameRun
+{
+    PlayerRun run;
+    std::string frames;
+    std::string wav;
+};
+
+GameRun RunGame(const std::string& name, const std::string& api, const std::vector<Tap>& taps, double end)
+{
+    static PlayerTestFolder folder;
+    GameRun out;
+    const std::string events = folder.Sub(name + api + ".txt");
+    {
+        std::ofstream script(events);
+        for (const Tap& t : taps)
+            script << t.time << " touch began 1 " << t.x << " " << t.y << "\n" << t.time + 0.1 << " touch ended 1\n";
+        script << end << " end\n";
+    }
+    out.frames = folder.Sub(name + "Frames" + api);
+    out.wav = folder.Sub(name + "Audio" + api + ".wav");
+    out.run = RunPlayer({ "--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub(name + "Home" + api), "--gl-api", api,
+                          "--events", events, "--frames-out", out.frames, "--every", std::to_string(kEvery), "--audio-out",
+                          out.wav });
+    return out;
+}
+
+// Lines that tell of a fault: errors (the scripts' and the engine's, a
+// scene load refused), exceptions, the tile's unset level. The GL
+// extension list is not a log line.
+std::vector<std::string> FaultLines(const PlayerRun& run)
+{
+    std::vector<std::string> faults;
+    for (const std::string& line : run.OutLines())
+    {
+        if (line.compare(0, 3, "GL_") == 0)
+            continue;
+        if (line.find("rror") != std::string::npos || line.find("xception") != std::string::npos ||
+            line.find("build settings") != std::string::npos || line.find("level number was not set") != std::string::npos)
+            faults.push_back(line);
+    }
+    return faults;
+}
+
+struct Probe
+{
+    double time;
+    int x, y;
+    FramePixel colour;
+    const char* what;
+};
+
+void ExpectFrames(const GameRun& run, const std::vector<Probe>& probes)
+{
+    for (const Probe& probe : probes)
+    {
+        const int frame = int(probe.time * 30 / kEvery + 0.5) * kEvery;
+        char file[32];
+        std::snprintf(file, sizeof file, "/frame-%06d.png", frame);
+        PNGTestImage image;
+        if (!ReadPNGForTest(run.frames + file, image))
+        {
+            ADD_FAILURE() << "no frame " << frame << " for " << probe.what;
+            continue;
+        }
+        ASSERT_EQ(480, image.width);
+        ASSERT_EQ(320, image.height);
+        const FramePixel seen = PixelOf(image, probe.x, probe.y);
+        EXPECT_TRUE(NearColour(probe.colour, seen)) << probe.what << " at " << probe.time << " s (" << probe.x << ", "
+                                                     << probe.y << "): " << ShowColour(seen) << " for "
+                                                     << ShowColour(probe.colour);
+    }
+}
+
+// How many pixels of a frame's rows y0 to y1 are near white (set texts).
+int WhitePixels(const GameRun& run, double time, int y0, int y1)
+{
+    const int frame = int(time * 30 / kEvery + 0.5) * kEvery;
+    char file[32];
+    std::snprintf(file, sizeof file, "/frame-%06d.png", frame);
+    PNGTestImage image;
+    if (!ReadPNGForTest(run.frames + file, image))
+        return -1;
+    int count = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = 0; x < image.width; ++x)
+            count += NearColour({ 255, 255, 255 }, PixelOf(image, x, y), 40) ? 1 : 0;
+    return count;
+}
+
+// A run of the default game opened at one scene by the test opener in its
+// boot scene, told by the device's store what to open and which level's end
+// to stand in for.
+GameRun OpenScene(const std::string& name, int scene, double seconds,
+                  const std::vector<std::pair<std::string, int>>& integers = {},
+                  const std::vector<std::pair<std::string, std::string>>& texts = {})
+{
+    static PlayerTestFolder folder;
+    GameRun out;
+    const std::string home = folder.Sub(name + "Home");
+    std::vector<std::pair<std::string, int>> stored = integers;
+    stored.push_back({ "tests.scene", scene });
+    EXPECT_TRUE(WriteDeviceStore(home, stored, texts));
+    out.frames = folder.Sub(name + "Frames");
+    out.run = RunPlayer({ "--bundle", GameFixtureBundle("GameOpened"), "--home", home, "--seconds", std::to_string(seconds),
+                          "--frames-out", out.frames, "--every", std::to_string(kEvery) });
+    return out;
+}
+
+// Every scene of the build but play (another file's) loads on its own
+// without a fault line and draws as itself: its clear colour, or for the
+// intro its first slide and for the list its rows' picture.
+TEST(GameScenesOpened, EachMenuSceneLoadsWithoutAFaultLineAndDrawsItself)
+{
+    struct Case
+    {
+        int scene;
+        int x, y;
+        FramePixel colour;
+        const char* what;
+    };
+    const Case cases[] = {
+        { 1, 3, 3, { 30, 60, 120 }, "the intro's first slide" },
+        { 2, 5, 160, { 20, 31, 56 }, "the briefing's clear" },
+        { 3, 5, 160, { 26, 41, 26 }, "the level selection's clear" },
+        { 4, 5, 160, { 38, 26, 51 }, "the menu's clear" },
+        { 5, 5, 160, { 31, 26, 15 }, "the results' clear" },
+        { 6, 400, 40, { 51, 51, 51 }, "the showcase's clear" },
+        { 7, 5, 160, { 26, 26, 36 }, "the pages' clear" },
+        { 9, 256, 17, { 250, 200, 80 }, "the list's first row's picture" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const GameRun run = OpenScene("Scene" + std::to_string(c.scene), c.scene, 2.5);
+        ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
+        const std::string opened = "Opener: scene " + std::to_string(c.scene);
+        int openings = 0;
+        for (const std::string& line : run.run.OutLines())
+            openings += line.substr(0, line.find_last_not_of(' ') + 1) == opened ? 1 : 0;
+        EXPECT_EQ(1, openings) << run.run.Describe();
+        EXPECT_EQ(std::vector<std::string>(), FaultLines(run.run));
+        ExpectFrames(run, { { 2.4, c.x, c.y, c.colour, c.what } });
+    }
+}
+
+
+PNGTestImage FrameAt(const GameRun& run, double time)
+{
+    const int frame = int(time * 30 / kEvery + 0.5) * kEvery;
+    char file[32];
+    std::snprintf(file, sizeof file, "/frame-%06d.png", frame);
+    PNGTestImage image;
+    EXPECT_TRUE(ReadPNGForTest(run.frames + file, image)) << "no frame " << frame;
+    return image;
+}
+
+// The results after level 3 won with 13 of 15 lives and a score of 2100 on
+// a fresh home: the screen's and each medal's log line, the title and the
+// three values shown, the three medals at their end points and the new
+// best's badge; after a lost level 1 the lost line and no medal in view,
+// the badge shown for its total, a best on a fresh home too. The orthographic camera shows 32 pixels a unit about (5.1,
+// 0.5); the medals end at y -0.73, x 3.0, 5.2 and 7.2, the badge at x 10.2.
+TEST(GameScenesOpened, TheResultsCountAWonLevelUpToItsMedalsAndBadgeAndALostOneToNone)
+{
+    const int medalX[3] = { 173, 242, 307 }, endY = 200, badgeX = 403;
+    const FramePixel medalCentres[3] = { { 250, 200, 150 }, { 250, 250, 255 }, { 255, 250, 180 } }, badge{ 200, 30, 40 };
+    struct Case
+    {
+        const char* outcome;
+        int level, livesLost;
+        const char* line;
+        int medals;
+    };
+    const Case cases[] = {
+        { "won", 3, 2, "Results of level 3, outcome levelWon", 3 },
+        { "lost", 1, 15, "Results of level 1, outcome levelLost", 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.outcome);
+        const GameRun run = OpenScene(std::string("Results") + c.outcome, 5, 11.0,
+                                      { { "tests.level", c.level }, { "tests.startingLives", 15 }, { "tests.livesLost", c.livesLost },
+                                        { "tests.score", 2100 } },
+                                      { { "tests.outcome", c.outcome } });
+        ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
+        EXPECT_EQ(std::vector<std::string>(), FaultLines(run.run));
+        int lines = 0;
+        for (const std::string& line : run.run.OutLines())
+            lines += line.compare(0, std::strlen(c.line), c.line) == 0 ? 1 : 0;
+        EXPECT_EQ(4, lines) << "once from the screen and once from each medal";
+
+        const PNGTestImage last = FrameAt(run, 10.8);
+        ASSERT_EQ(480, last.width);
+        EXPECT_GT(TextPixels(last, 240, 26), 60) << "the title";
+        if (c.medals > 0)
+            for (int row = 0; row < 3; ++row)
+                EXPECT_GT(TextPixels(last, 336, int(320 * (1 - (0.78 - 0.08 * row)) + 0.5)), 20) << "value row " << row;
+        for (int m = 0; m < 3; ++m)
+        {
+            const FramePixel seen = PixelOf(last, medalX[m], endY);
+            EXPECT_EQ(m < c.medals, NearColour(medalCentres[m], seen, 24)) << "medal " << m + 1 << ": " << ShowColour(seen);
+        }
+        // Either total beats the fresh home's record of 0.
+        EXPECT_TRUE(NearColour(badge, PixelOf(last, badgeX, endY), 24)) << "the badge";
+    }
+}
+
+// The menu's continue button and the level selection's tiles follow the
+// saved progress the keeper loads: a fresh home opens three levels and has
+// no saved game; a store with five unlocked and a game in progress opens
+// five and shows the continue button's saved look; a count edited beyond
+// the last level opens the nine tiles there are.
+TEST(GameScenesOpened, TheContinueButtonAndTheTilesShowTheStoresProgress)
+{
+    const FramePixel open{ 70, 160, 80 }, noSave{ 70, 60, 60 }, saved{ 190, 120, 40 };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<std::string, int>> store;
+        int openTiles;
+        bool savedGame;
+    };
+    const Case cases[] = {
+        { "Fresh", {}, 3, false },
+        { "Five", { { "progress.unlockedLevels", 5 }, { "progress.inProgress", 1 }, { "progress.level", 5 }, { "progress.mode", 1 } }, 5, true },
+        { "Edited", { { "progress.unlockedLevels", 12 } }, 9, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const GameRun menu = OpenScene(std::string("Menu") + c.name, 4, 1.5, c.store);
+        ASSERT_TRUE(menu.run.exited && menu.run.exitCode == 0) << menu.run.Describe();
+        EXPECT_EQ(std::vector<std::string>(), FaultLines(menu.run));
+        const FramePixel button = PixelOf(FrameAt(menu, 1.4), 190, 158);
+        EXPECT_TRUE(NearColour(c.savedGame ? saved : noSave, button)) << "continue: " << ShowColour(button);
+
+        const GameRun select = OpenScene(std::string("Select") + c.name, 3, 1.5, c.store);
+        ASSERT_TRUE(select.run.exited && select.run.exitCode == 0) << select.run.Describe();
+        EXPECT_EQ(std::vector<std::string>(), FaultLines(select.run));
+        const PNGTestImage frame = FrameAt(select, 1.4);
+        for (int tile = 1; tile <= 9; ++tile)
+        {
+            const FramePixel seen = PixelOf(frame, 126 + 89 * ((tile - 1) % 3), 88 + 72 * ((tile - 1) / 3));
+            EXPECT_EQ(tile <= c.openTiles, NearColour(open, seen)) << "tile " << tile << ": " << ShowColour(seen);
+        }
+    }
+}
+
+class GameMenusRun : public ::testing::TestWithParam<const char*>
+{
+};
+
+// Boot, the intro's three slides filling the view (their own backgrounds at
+// the corners), the menu, the level selection with the first three tiles
+// open and the fourth locked (a tap on it changes nothing), tile 1, and the
+// first level's briefing with its heading set and its three start buttons;
+// the menu's music and the click in the device's sound.
+// Screen points from the top left; menu cameras show 27.7 pixels a unit
+// about the screen's middle.
+TEST_P(GameMenusRun, BootIntroMenuLevelSelectionAndBriefingEachShowInTheFrames)
+{
+    const GameRun run = RunGame("Walk", GetParam(),
+                                { { 13.0, 240, 105 },   // play
+                                  { 14.5, 151, 160 },   // tile 4: locked
+                                  { 15.3, 151, 88 } },  // tile 1: the briefing
+                                17.0);
+    ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
+    EXPECT_EQ(std::vector<std::string>(), FaultLines(run.run));
+
+    const FramePixel slide1{ 30, 60, 120 }, slide2{ 110, 40, 40 }, slide3{ 20, 80, 50 };
+    const FramePixel menuClear{ 38, 26, 51 }, selectClear{ 26, 41, 26 }, briefingClear{ 20, 31, 56 };
+    ExpectFrames(run, {
+        { 2.0, 3, 3, slide1, "the first slide's top left" },
+        { 2.0, 476, 316, slide1, "the first slide's bottom right" },
+        { 5.5, 3, 3, slide2, "the second slide's top left" },
+        { 5.5, 476, 316, slide2, "the second slide's bottom right" },
+        { 9.5, 3, 3, slide3, "the third slide's top left" },
+        { 9.5, 476, 316, slide3, "the third slide's bottom right" },
+        { 12.5, 5, 160, menuClear, "the menu's clear" },
+        { 12.5, 190, 105, { 60, 150, 70 }, "the play button" },
+        { 12.5, 190, 158, { 70, 60, 60 }, "the continue button without a saved game" },
+        { 14.2, 5, 160, selectClear, "the level selection's clear" },
+        { 14.2, 126, 88, { 70, 160, 80 }, "tile 1 open" },
+        { 14.2, 214, 88, { 70, 160, 80 }, "tile 2 open" },
+        { 14.2, 303, 88, { 70, 160, 80 }, "tile 3 open" },
+        { 15.1, 5, 160, selectClear, "the level selection after the locked tile's tap" },
+        { 16.5, 5, 160, briefingClear, "the briefing's clear" },
+        { 16.5, 71, 221, { 60, 150, 70 }, "the first mode's start button" },
+        { 16.5, 210, 221, { 180, 140, 40 }, "the second mode's start button" },
+        { 16.5, 349, 221, { 170, 60, 50 }, "the third mode's start button" },
+    });
+    // The locked tile 4 shows its checker, one of its two greys.
+    const int lockedFrame = int(14.2 * 30 / kEvery + 0.5) * kEvery;
+    char file[32];
+    std::snprintf(file, sizeof file, "/frame-%06d.png", lockedFrame);
+    PNGTestImage image;
+    ASSERT_TRUE(ReadPNGForTest(run.frames + file, image));
+    const FramePixel locked = PixelOf(image, 126, 160);
+    EXPECT_TRUE(NearColour({ 50, 50, 55 }, locked) || NearColour({ 70, 70, 75 }, locked)) << ShowColour(locked);
+    // The briefing's texts are set: its heading in the bold face (rows 40
+    // to 50, below where the level selection's title was) and the
+    // description's two lines under it.
+    EXPECT_GT(WhitePixels(run, 16.5, 40, 50), 200) << "no heading";
+    EXPECT_GT(WhitePixels(run, 16.5, 68, 80), 100) << "no description";
+    EXPECT_GT(WhitePixels(run, 16.5, 86, 98), 100) << "no second line of the description";
+
+    // The sound: the intro is silent; the menu's music (a tone rising from
+    // 330 to 440 Hz, looped) plays while the menu is shown and goes with
+    // it; the locked tile (its collider off) does not click, the open one
+    // clicks as it opens the briefing.
+    audiotest::Wav wav;
+    std::string error;
+    ASSERT_TRUE(audiotest::ReadWav(run.wav, &wav, &error)) << error;
+    const auto span = [&](double from, double to) {
+        return audiotest::Channel(wav.samples, wav.channels, 0, (size_t)(from * wav.rate), (size_t)(to * wav.rate));
+    };
+    EXPECT_LT(audiotest::Rms(span(3.0, 10.0)), 0.01) << "sound in the intro";
+    for (double from = 11.9; from < 12.9; from += 0.25)
+    {
+        EXPECT_GT(audiotest::Rms(span(from, from + 0.2)), 0.05) << "no music at " << from << " s";
+        const double tone = audiotest::DominantFrequency(span(from, from + 0.2), wav.rate, 200, 600);
+        EXPECT_GT(tone, 320) << from;
+        EXPECT_LT(tone, 450) << from;
+    }
+    EXPECT_LT(audiotest::Rms(span(14.0, 14.45)), 0.01) << "the music went on in the level selection";
+    EXPECT_EQ(0u, audiotest::JumpOnsets(span(14.45, 15.25), 0.05f, 4800).size()) << "a click for the locked tile";
+    const std::vector<long> clicks = audiotest::JumpOnsets(span(15.25, 16.0), 0.05f, 4800);
+    ASSERT_EQ(1u, clicks.size()) << "one click for tile 1's tap";
+    const double at = 15.25 + (double)clicks[0] / wav.rate;
+    EXPECT_GT(at, 15.3);
+    EXPECT_LT(at, 15.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDevices, GameMenusRun, ::testing::Values("2", "1"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "2" ? "GLES20" : "GLES11";
+                         });
+
+// From the menu: the pages (the first page is the first field's maze, the
+// next button turns to the second), back to the menu, the scrolling list
+// (its rows' picture), back, and the showcase (its clear, the explosion it
+// clones, its way back), back again; every scene loads without a fault
+// line.
+TEST(GameMenusRun, ThePagesTheListAndTheShowcaseOpenFromTheMenuAndLeadBack)
+{
+    const GameRun run = RunGame("Visit", "2",
+                                { { 12.5, 240, 210 },   // the pages
+                                  { 13.5, 417, 143 },   // next: page 2
+                                  { 14.5, 52, 288 },    // the menu button: the menu
+                                  { 15.5, 68, 282 },    // the list
+                                  { 17.0, 434, 288 },   // its menu button
+                                  { 18.0, 412, 282 },   // the showcase
+                                  { 20.0, 423, 285 } }, // its menu button
+                                21.5);
+    ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
+    EXPECT_EQ(std::vector<std::string>(), FaultLines(run.run));
+    const FramePixel menuClear{ 38, 26, 51 }, pagesClear{ 26, 26, 36 };
+    ExpectFrames(run, {
+        { 13.2, 5, 160, pagesClear, "the pages' clear" },
+        // The first field's layout, 8 pixels a cell, on the 9 x 6 display:
+        // its top left cell is wall.
+        { 13.2, 120, 64, { 90, 70, 50 }, "the first page's wall" },
+        { 14.2, 120, 64, { 30, 40, 60 }, "the second page's background" },
+        { 14.2, 60, 143, { 240, 240, 200 }, "the back arrow shown on page 2" },
+        { 15.2, 5, 160, menuClear, "the menu again" },
+        { 16.5, 256, 17, { 250, 200, 80 }, "the list's first row's picture" },
+        { 17.6, 5, 160, menuClear, "the menu after the list" },
+        { 19.5, 400, 40, { 51, 51, 51 }, "the showcase's clear" },
+        { 21.2, 5, 160, menuClear, "the menu after the showcase" },
+    });
+    // The showcased explosion, cloned as the showcase starts at its spot
+    // right of the panel: its glow, ember block and sparks cover much of
+    // the square of 60 pixels about (291, 131), which is otherwise clear.
+    const PNGTestImage showcase = FrameAt(run, 19.0);
+    int lit = 0;
+    for (int y = 101; y <= 161; ++y)
+        for (int x = 261; x <= 321; ++x)
+            lit += NearColour({ 51, 51, 51 }, PixelOf(showcase, x, y), 40) ? 0 : 1;
+    EXPECT_GT(lit, 1000) << "no explosion in the showcase";
+}
+} // namespace

@@ -1,0 +1,579 @@
+#!/usr/bin/env python3
+"""Writes Content/GamePlay.bundle.txt, the play scene that serves all nine
+levels, with its prefabs and generated art. The scene repeats one shape per
+board kind, wave unit and projectile kind; this script keeps them alike.
+
+    python3 Tools/PlayScene/make_play_scene.py > Content/GamePlay.bundle.txt
+"""
+
+# The play scene is build index 8: level files are "level<index - 1>".
+SCENE_FILE = "level7"
+
+out = []
+
+
+def emit(text=""):
+    out.append(text)
+
+
+def obj(cls, name, fields, extra=""):
+    emit("object %s name=%s%s" % (cls, name, extra))
+    for k, v in fields:
+        emit("  %s = %s" % (k, v))
+    emit()
+
+
+def vec(*v):
+    return "(" + ", ".join(fmt(x) for x in v) + ")"
+
+
+def fmt(x):
+    if isinstance(x, float):
+        s = ("%.4f" % x).rstrip("0").rstrip(".")
+        return s if s not in ("-0", "") else "0"
+    return str(x)
+
+
+def refs(names):
+    return "[" + ", ".join("@" + n for n in names) + "]"
+
+
+# A game object with a transform and the given components: (class id,
+# class, suffix, fields). Returns the transform's name.
+def game_object(name, shown_name, components, position=None, scale=None, rotation=None, father=None, children=(), tag=None,
+                active=True):
+    comp_list = [(4, name + ".Transform")] + [(cid, name + "." + suffix) for cid, _, suffix, _ in components]
+    fields = [("m_Name", '"%s"' % shown_name),
+              ("m_Component", "[" + ", ".join("(%d, @%s)" % c for c in comp_list) + "]")]
+    if tag is not None:
+        fields.append(("m_Tag", str(tag)))
+    fields.append(("m_IsActive", "true" if active else "false"))
+    obj("GameObject", name, fields)
+    t = [("m_GameObject", "@" + name)]
+    if father:
+        t.append(("m_Father", "@" + father))
+    if position is not None:
+        t.append(("m_LocalPosition", vec(*position)))
+    if rotation is not None:
+        t.append(("m_LocalRotation", vec(*rotation)))
+    if scale is not None:
+        t.append(("m_LocalScale", vec(*scale)))
+    if children:
+        t.append(("m_Children", refs([c + ".Transform" for c in children])))
+    obj("Transform", name + ".Transform", t)
+    for cid, cls, suffix, f in components:
+        obj(cls, name + "." + suffix, [("m_GameObject", "@" + name)] + f)
+    return name + ".Transform"
+
+
+# The scripts go by the names the script manager's every-behaviour option
+# gives them, so that every file of the bundle can refer to them alike and
+# the manager lists them for the lookups by class name.
+def script_name(cls):
+    return "m_EveryBehaviourOf.%s..%s" % ("Game.First.dll" if cls == "TimedDestruction" else "Game.dll", cls)
+
+
+def script_ref(cls):
+    return '@"%s"' % script_name(cls)
+
+
+def script(name, cls, fields=(), enabled=True):
+    return (114, "MonoBehaviour", name, [("m_Enabled", "true" if enabled else "false"),
+                                          ("m_Script", script_ref(cls))] + list(fields))
+
+
+def mesh(m, material, enabled=True):
+    return [(33, "MeshFilter", "Filter", [("m_Mesh", "@" + m)]),
+            (23, "MeshRenderer", "Renderer", [("m_Enabled", "true" if enabled else "false"),
+                                              ("m_Materials", "[@%s]" % material)])]
+
+
+def box(trigger=False, size=None):
+    f = [("m_Enabled", "true")]
+    if trigger:
+        f.append(("m_IsTrigger", "true"))
+    if size:
+        f.append(("m_Size", vec(*size)))
+    return (65, "BoxCollider", "Box", f)
+
+
+CUBE = "Builtin.PrimitiveCube"
+SPHERE = "Builtin.PrimitiveSphere"
+CYLINDER = "Builtin.PrimitiveCylinder"
+CAPSULE = "Builtin.PrimitiveCapsule"
+
+# Tags as the build's tag manager lists them: "Enemy", then "Shot".
+ENEMY_TAG = 20000
+SHOT_TAG = 20001
+
+COLOURS = {
+    "Black": (0, 0, 0, 1), "White": (1, 1, 1, 1), "Grey": (0.45, 0.45, 0.45, 1), "Dark": (0.12, 0.12, 0.16, 1),
+    "Red": (0.9, 0.15, 0.1, 1), "Green": (0.15, 0.8, 0.2, 1), "Blue": (0.15, 0.35, 0.95, 1),
+    "Yellow": (1, 0.9, 0.1, 1), "Orange": (1, 0.55, 0.1, 1), "Cyan": (0.1, 0.85, 0.9, 1),
+    "Magenta": (0.85, 0.2, 0.85, 1), "Navy": (0.08, 0.1, 0.3, 1), "Brown": (0.5, 0.3, 0.12, 1),
+    "Teal": (0.1, 0.5, 0.5, 1), "Lime": (0.6, 0.95, 0.2, 1), "Pink": (1, 0.55, 0.7, 1),
+    "Olive": (0.5, 0.5, 0.1, 1), "Purple": (0.45, 0.15, 0.7, 1), "Sky": (0.55, 0.8, 1, 1),
+    "Silver": (0.75, 0.75, 0.8, 1), "Gold": (0.85, 0.65, 0.15, 1), "Shade": (0, 0, 0, 0.55),
+}
+
+# Board kinds 11 to 28: body colour, turret colour, body mesh; the four
+# trees (11, 16, 21, 26) each have a colour family.
+BOARD_LOOKS = {
+    11: ("Grey", "Red", CUBE), 12: ("Grey", "Orange", CUBE), 13: ("Silver", "Orange", CUBE),
+    14: ("Grey", "Pink", CYLINDER), 15: ("Silver", "Pink", CYLINDER),
+    16: ("Brown", "Yellow", CUBE), 17: ("Brown", "Gold", CUBE), 18: ("Gold", "Gold", CUBE),
+    19: ("Brown", "Lime", CYLINDER), 20: ("Gold", "Lime", CYLINDER),
+    21: ("Navy", "Sky", SPHERE), 22: ("Navy", "Cyan", SPHERE), 23: ("Blue", "Cyan", SPHERE),
+    24: ("Navy", "Teal", CYLINDER), 25: ("Blue", "Teal", CYLINDER),
+    26: ("Purple", "Magenta", SPHERE), 27: ("Purple", "Pink", SPHERE), 28: ("Magenta", "White", SPHERE),
+}
+TWO_OFFERS = (11, 16, 21)
+LAST_STAGES = (13, 15, 18, 20, 23, 25, 28)
+
+# The projectile kinds in the pool's order and the shots that keep their
+# renderer under their own names.
+SHOT_KINDS = [3, 4, 5, 6, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28]
+SHOT_NAMES = {5: "FlareShot", 21: "FrostShot", 26: "OrbShot", 24: "BeamShot"}
+
+# Unit sheets: per batch the types from the sheet's top row down (v offsets
+# 0.75, 0.5, 0.25, 0 from the top), a shape and two colours each.
+UNIT_SHEETS = [
+    ("UnitQuadsA", [(7, "triangle", (230, 60, 40, 255), (250, 140, 90, 255)),
+                    (12, "square", (200, 40, 160, 255), (240, 110, 210, 255)),
+                    (1, "disc", (230, 40, 40, 255), (255, 120, 110, 255)),
+                    (6, "ring", (240, 90, 20, 255), (255, 170, 80, 255))]),
+    ("UnitQuadsB", [(13, "triangle", (150, 40, 200, 255), (200, 120, 240, 255)),
+                    (4, "square", (200, 30, 60, 255), (250, 100, 130, 255)),
+                    (14, "disc", (180, 20, 100, 255), (240, 90, 170, 255)),
+                    (2, "ring", (220, 50, 90, 255), (250, 130, 160, 255))]),
+    ("UnitQuadsC", [(8, "triangle", (170, 90, 20, 255), (230, 160, 70, 255)),
+                    (15, "square", (190, 30, 30, 255), (240, 90, 60, 255)),
+                    (5, "disc", (210, 70, 130, 255), (250, 150, 190, 255)),
+                    (3, "ring", (200, 40, 20, 255), (250, 110, 60, 255))]),
+]
+
+out_head = '''# The play scene that serves all nine levels (written by
+# Tools/PlayScene/make_play_scene.py: change that and run it again). The
+# keeper carries the chosen level and mode; the controller lays the level's
+# walls, entry and exit and dresses the board with the level's ground and
+# overlay. A scene opened directly carries a keeper of its own (the first
+# keeper of a run stays; a later one removes itself).
+#
+# Landscape 480 x 320: an orthographic camera of size 13.5 at (6.89, 0,
+# -10) looking down +z shows 11.85 pixels a unit; the board (x -13.36 to
+# 13.34, y -12.95 to 12.955) fills the left 316 pixels, the palette, the
+# buttons and the HUD the strip to its right. Depths: board objects 2.6,
+# wave units 2.8, the ground 3.2 with its overlay at 3.1.
+'''
+
+
+def main():
+    emit(out_head.rstrip("\n"))
+    emit()
+    emit('file "%s"' % SCENE_FILE)
+    emit()
+    scene()
+    emit('file "sharedassets0.assets"')
+    emit()
+    assets()
+    return "\n".join(out).rstrip("\n") + "\n"
+
+
+HUD = [("LivesText", 0.83, 0.84), ("MoneyText", 0.83, 0.78), ("WaveText", 0.83, 0.72)]
+
+PALETTE = [("ItemPin", 11), ("ItemFlare", 16), ("ItemBolt", 11), ("ItemRocket", 16), ("ItemFrost", 21), ("ItemOrb", 26)]
+PALETTE_COLOURS = ["Silver", "Orange", "Red", "Yellow", "Sky", "Magenta"]
+
+
+def palette_position(i):
+    return (16.5 + 4.5 * (i % 2), 2.5 - 4.5 * (i // 2), 1.0)
+
+
+def scene():
+    emit("# ---------------------------------------------------------------- camera and light")
+    emit()
+    game_object("Play.Camera", "Main Camera", [
+        (20, "Camera", "Camera", [("m_Enabled", "true"), ("m_ClearFlags", "2"), ("m_BackGroundColor", "(0.05, 0.06, 0.08, 1)"),
+                                  ("orthographic", "true"), ('"orthographic size"', "13.5")]),
+        (92, "GUILayer", "Layer", [("m_Enabled", "true")]),
+        (81, "AudioListener", "Ear", [("m_Enabled", "true")]),
+    ], position=(6.89, 0, -10), tag=5)
+    game_object("Play.Light", "Light", [
+        (108, "Light", "Light", [("m_Enabled", "true"), ("m_Type", "1"), ("m_Color", "(1, 1, 1, 1)"), ("m_Intensity", "0.6")]),
+    ], position=(0, 0, -10))
+
+    emit("# ---------------------------------------------------------------- keeper")
+    emit("# The level opened directly: level 1, the first mode, a fresh start.")
+    emit()
+    game_object("Play.Keeper", "PersistentSettings", [
+        script("Progress", "SavedProgress"),
+        script("Settings", "PersistentSettings", [("chosenLevel", "1"), ("difficulty", "1"), ("sceneMode", '"freshStart"')]),
+        script("Click", "ClickSound", [("clip", "@Play.Clip.Click")]),
+        (82, "AudioSource", "Sound", [("m_Enabled", "true"), ("m_PlayOnAwake", "false")]),
+    ])
+
+    emit("# ---------------------------------------------------------------- controller")
+    emit()
+    materials = []
+    for level in range(1, 9):
+        materials += ["Play.Material.Ground%d" % level, "Play.Material.Overlay%d" % level]
+    materials.append("Play.Material.Ground9")
+    game_object("Play.Controller", "GameController", [
+        script("Script", "GameController", [
+            ("livesText", "@Play.LivesText"), ("moneyText", "@Play.MoneyText"), ("waveText", "@Play.WaveText"),
+            ("countdownText", "@Play.CountdownText"), ("countdownClip", "@Play.Clip.Tick"),
+            ("goalAlarmClip", "@Play.Clip.Alarm"), ("levelMaterials", refs(materials)), ("linePrefab", "@Play.GridLine")]),
+        script("Effects", "EffectPool", [("effectPrefab", "@Play.Effect"), ("effectSound", "@Play.Clip.Effect")]),
+        (82, "AudioSource", "Sound", [("m_Enabled", "true"), ("m_PlayOnAwake", "false"), ("m_Volume", "1")]),
+        script("Shots", "ProjectilePool", [("prefabs", refs(["Play.Shot%d" % k for k in SHOT_KINDS]))]),
+    ])
+
+    emit("# ---------------------------------------------------------------- spawner")
+    emit()
+    game_object("Play.Spawner", "WaveSpawner", [
+        script("Script", "WaveSpawner", [("kindPrefab%d" % k, "@Play.Walker%d" % k) for k in range(1, 16)]),
+    ])
+
+    emit("# ---------------------------------------------------------------- board prefabs")
+    emit()
+    game_object("Play.Prefabs", "BoardPrefabs", [
+        script("Script", "BoardPrefabs", [("prefab%d" % k, "@Play.Board%d" % k) for k in range(11, 29)]),
+    ])
+
+    emit("# ---------------------------------------------------------------- sprite-quad batches")
+    emit("# Under the names the batch cache looks for: the three ground unit sheets,")
+    emit("# the air units' sheet, the board scripts' batch and the effect sheet's.")
+    emit()
+    for name in ["UnitQuadsA", "UnitQuadsB", "UnitQuadsC", "UnitQuadsAir", "BoardQuads", "EffectQuads"]:
+        game_object("Play." + name, name, [
+            script("Batch", "TrackingQuadBatch", [("material", "@Play.Material.%s" % name), ("growthBlockSize", "20"),
+                                                  ("automaticBounds", "true")]),
+        ])
+
+    emit("# ---------------------------------------------------------------- board")
+    emit("# The ground and overlay take the level's materials; the backdrop is the")
+    emit("# hidden look object; the surface is what the palette's drag ray hits.")
+    emit()
+    board_scale = (26.7, 25.905, 0.02)
+    board_centre = (-0.01, 0.0025)
+    game_object("Play.Ground", "LookGround", mesh(CUBE, "Play.Material.Ground1"),
+                position=(board_centre[0], board_centre[1], 3.2), scale=board_scale)
+    game_object("Play.Overlay", "LookOverlay", mesh(CUBE, "Play.Material.Overlay1"),
+                position=(board_centre[0], board_centre[1], 3.1), scale=board_scale)
+    game_object("Play.Backdrop", "LookBackdrop", mesh(CUBE, "Play.Material.Dark"),
+                position=(6.89, 0, 3.4), scale=(41, 28, 0.02))
+    game_object("Play.Surface", "BoardSurface", [(33, "MeshFilter", "Filter", [("m_Mesh", "@" + CUBE)]),
+                                                 (23, "MeshRenderer", "Renderer", [("m_Enabled", "false"),
+                                                                                   ("m_Materials", "[@Play.Material.Grey]")]),
+                                                 box()],
+                position=(board_centre[0], board_centre[1], 3.0), scale=(board_scale[0], board_scale[1], 0.1))
+
+    emit("# ---------------------------------------------------------------- HUD")
+    emit()
+    for name, x, y in HUD:
+        game_object("Play." + name, name, [(132, "GUIText", "Text", [("m_Enabled", "false"), ('m_Text', '""'), ("m_Anchor", "4")])],
+                    position=(x, y, 0))
+    game_object("Play.CountdownText", "CountdownText", [
+        (132, "GUIText", "Text", [("m_Enabled", "false"), ("m_Text", '""'), ("m_Anchor", "4"), ("m_Font", "@Play.BoldFont"),
+                                  ("m_Material", "@Play.Material.BoldFont")])], position=(0.34, 0.5, 0))
+
+    emit("# ---------------------------------------------------------------- palette")
+    emit("# Six items in two columns right of the board; each item's price overlay")
+    emit("# (a shade over it, named as the item) shows while the funds fall short.")
+    emit("# The bar along the palette's foot is its highlight while dragging.")
+    emit()
+    game_object("Play.Highlight", "BuildPalette", mesh(CUBE, "Play.Material.White", enabled=False),
+                position=(18.75, -10.8, 1), scale=(9, 0.3, 0.1))
+    for i, (name, kind) in enumerate(PALETTE):
+        x, y, z = palette_position(i)
+        child = "Play.%sPrice" % name
+        game_object("Play." + name, name, mesh(CUBE, "Play.Material." + PALETTE_COLOURS[i]) + [
+            box(),
+            script("Script", "BuildPaletteItem", [("itemPrefabs", refs(["Play.Board%d" % k for _, k in PALETTE])),
+                                                  ("snapClip", "@Play.Clip.Snap")])],
+                    position=(x, y, z), scale=(3.2, 3.2, 0.5), children=[child])
+        game_object(child, name, mesh(CUBE, "Play.Material.Shade") + [script("Script", "PriceOverlay")],
+                    father="Play.%s.Transform" % name, position=(0, 0, -0.6), scale=(1, 1, 0.1))
+
+    emit("# ---------------------------------------------------------------- buttons")
+    emit()
+    game_object("Play.Pause", "PauseToggle", mesh(CUBE, "Play.Material.Green") + [
+        box(), script("Script", "PauseToggle", [("pausedMaterial", "@Play.Material.Red"), ("runningMaterial", "@Play.Material.Green")])],
+        position=(15.2, 11.2, 1), scale=(2.4, 2.4, 0.5))
+    game_object("Play.Speed", "SpeedToggle", mesh(CUBE, "Play.Material.White") + [box(), script("Script", "SpeedToggle")],
+                position=(18.2, 11.2, 1), scale=(2.4, 2.4, 0.5))
+    game_object("Play.NextWave", "NextWaveButton", mesh(CUBE, "Play.Material.Cyan") + [box(), script("Script", "NextWaveButton")],
+                position=(21.2, 11.2, 1), scale=(2.4, 2.4, 0.5))
+    game_object("Play.PauseButton", "PauseButton", mesh(CUBE, "Play.Material.Orange") + [
+        box(), script("Script", "PauseButton", [("overlayPrefab", "@Play.PauseOverlay")])],
+        position=(24.2, 11.2, 1), scale=(2.4, 2.4, 0.5))
+    emit("# The prompt of a fresh first level: shown by its script, tapped to begin.")
+    emit()
+    game_object("Play.Prompt", "LevelStartPrompt", mesh(CUBE, "Play.Material.Prompt", enabled=False) + [
+        box(), script("Script", "LevelStartPrompt", [("clickSound", "@Play.Clip.Click")])],
+        position=(0, 0, 1), scale=(12, 4, 0.5))
+
+
+def board_prefab(k):
+    body, turret, body_mesh = BOARD_LOOKS[k]
+    n = "Play.Board%d" % k
+    stage = 0 if k in (11, 16, 21, 26) else (1 if k in (12, 14, 17, 19, 22, 24, 27) else 2)
+    size = 1.0 + 0.1 * stage
+    fields = [("muzzleFlashPrefab", "@Play.MuzzleFlash")]
+    if k not in LAST_STAGES:
+        fields.append(("firstUpgradePrefab", "@Play.Board%d" % (k + 1)))
+        if k in TWO_OFFERS:
+            fields.append(("secondUpgradePrefab", "@Play.Board%d" % (k + 3)))
+    children = [n + "Body", n + "Rotating", n + "Muzzle", n + "RangeArea", n + "Highlight", n + "PriceTag", n + "BeamGlow",
+                n + "Plate"]
+    game_object(n, "Board%d" % k, [script("Script", "PlacedUnit", fields)], children=children)
+    game_object(n + "Body", "Body", mesh(body_mesh, "Play.Material." + body), father=n + ".Transform",
+                scale=(size, size, 0.3))
+    beams = k in (14, 15)
+    game_object(n + "Rotating", "Rotating", [], father=n + ".Transform",
+                children=[n + "Barrel"] + ([n + "Beams"] if beams else []))
+    game_object(n + "Barrel", "Barrel", mesh(CUBE, "Play.Material." + turret), father=n + "Rotating.Transform",
+                position=(0.45, 0, -0.2), scale=(0.9, 0.3 + 0.06 * stage, 0.2))
+    if beams:
+        # The beam the targeting shows while enemies wait in the range.
+        game_object(n + "Beams", "Beams", [], father=n + "Rotating.Transform", children=[n + "Holder1", n + "Holder2"])
+        for i, (holder, glow) in enumerate((("FirstBeamHolder", "FirstBeamGlowRenderer"),
+                                            ("SecondBeamHolder", "SecondBeamGlowRender"))):
+            h = n + "Holder%d" % (i + 1)
+            game_object(h, holder, [], father=n + "Beams.Transform", position=(0, 0.15 - 0.3 * i, -0.25),
+                        children=[h + "Glow"])
+            game_object(h + "Glow", glow, mesh(CUBE, "Play.Material.Pink", enabled=False), father=h + ".Transform",
+                        position=(1.6, 0, 0), scale=(3.2, 0.08, 0.05))
+    # The muzzle at the wave units' depth, so that shots meet their boxes.
+    game_object(n + "Muzzle", "Muzzle", [], father=n + ".Transform", position=(0, 0, 0.2))
+    # The palette's markers: the footprint (tinted as the preview may or may
+    # not stand), two more and the optional fourth.
+    for marker, x, colour in (("RangeArea", -0.45, "White"), ("Highlight", 0, "White"), ("PriceTag", 0.45, "Gold"),
+                              ("BeamGlow", 0, "Sky")):
+        y = 0.6 if marker != "BeamGlow" else -0.6
+        game_object(n + marker, marker, mesh(CUBE, "Play.Material." + colour), father=n + ".Transform",
+                    position=(x, y, -0.3), scale=(0.22, 0.22, 0.1))
+    game_object(n + "Range", "Range", mesh(SPHERE, "Play.Material.Range", enabled=False) + [
+        (135, "SphereCollider", "Sphere", [("m_Enabled", "true"), ("m_IsTrigger", "true"), ("m_Radius", "3.2")]),
+        script("Targeting", "UnitTargeting", [("unitObject", "@" + n)])],
+        father=n + "Plate.Transform", position=(0, 0, 0.2))
+    # The touch plate carries the range it shows and the panels' buttons; a
+    # last stage's offer button is never shown.
+    buttons = [n + "Range", n + "Sell", n + "Offer"]
+    game_object(n + "Plate", "Plate", [(65, "BoxCollider", "Box", [("m_Enabled", "true"), ("m_Size", "(1.2, 1.2, 1)")]),
+                                       script("Touch", "UnitTouch", [("affordableMaterial", "@Play.Material.Green"),
+                                                                     ("unaffordableMaterial", "@Play.Material.Red")])],
+                father=n + ".Transform", children=buttons)
+    game_object(n + "Sell", "PanelOpenButton", mesh(CUBE, "Play.Material.Orange", enabled=False) + [
+        box(), script("Script", "PanelOpenButton", [("panelPrefab", "@Play.Panel"), ("panelMode", "3")])],
+        father=n + "Plate.Transform", position=(0, 1.2, -0.6), scale=(0.6, 0.6, 0.6))
+    game_object(n + "Offer", "UpgradeOfferButton1", mesh(CUBE, "Play.Material.Magenta", enabled=False) + [
+        box(), script("Script", "PanelOpenButton", [("panelPrefab", "@Play.Panel"),
+                                                    ("panelMode", "2" if k in TWO_OFFERS else "1")])],
+        father=n + "Plate.Transform", position=(0, -1.2, -0.6), scale=(0.6, 0.6, 0.6))
+
+
+def walker(k):
+    n = "Play.Walker%d" % k
+    game_object(n, "Walker%d" % k, [
+        script("Script", "WaveUnit", [("rewardTextPrefab", "@Play.RewardText")]),
+        (65, "BoxCollider", "Box", [("m_Enabled", "true"), ("m_Size", "(1, 1, 1)")]),
+        (54, "Rigidbody", "Body", [("m_IsKinematic", "true"), ("m_UseGravity", "false")]),
+    ], tag=ENEMY_TAG, children=[n + "Sprite", n + "HealthBar"])
+    game_object(n + "Sprite", "Sprite", [], father=n + ".Transform")
+    game_object(n + "HealthBar", "HealthBar", mesh(CUBE, "Play.Material.Green"), father=n + ".Transform",
+                position=(0, 1.1, -0.1), scale=(1, 0.14, 0.05))
+
+
+def shot(k):
+    n = "Play.Shot%d" % k
+    shown = SHOT_NAMES.get(k, "Shot%d" % k)
+    # Shots are light colours, apart from the units' reds.
+    colour = ["White", "Yellow", "Cyan", "Sky", "Lime", "Silver"][SHOT_KINDS.index(k) % 6]
+    big = k in (19, 20, 23, 25, 15)
+    s = 0.5 if big else 0.3
+    game_object(n, shown, mesh(SPHERE if big else CUBE, "Play.Material." + colour) + [
+        box(trigger=True, size=(1, 1, 1)), script("Script", "Projectile")], tag=SHOT_TAG, scale=(s, s, s))
+
+
+def panel():
+    parts = ["NameLf", "NameRt", "CostsLf", "CostsRt", "HitsLf", "HitsRt", "ShotsLf", "ShotsRt"]
+    n = "Play.Panel"
+    game_object(n, "UnitPanel", [script("Script", "UnitPanel")], children=[n + "Root"])
+    kids = [n + "Plate"] + [n + p for p in parts] + [n + "BuyBtLf", n + "BuyBtRt", n + "NoFundsLf", n + "NoFundsRt"]
+    game_object(n + "Root", "UpgradePanelContent", [], father=n + ".Transform", children=kids)
+    game_object(n + "Plate", "PanelPlate", mesh(CUBE, "Play.Material.Navy"), father=n + "Root.Transform",
+                position=(0, 0, 0.3), scale=(9, 4, 0.1))
+    for i, p in enumerate(parts):
+        x = 0.3 if p.endswith("Lf") else 0.6
+        y = 0.62 - 0.05 * (i // 2)
+        game_object(n + p, "Part" + p, [(132, "GUIText", "Text", [("m_Enabled", "true"), ("m_Text", '""'), ("m_Anchor", "4")])],
+                    father=n + "Root.Transform", position=(x, y, 0))
+    for side, x in (("Lf", -2.5), ("Rt", 2.5)):
+        game_object(n + "BuyBt" + side, "PartBuyBt" + side, mesh(CUBE, "Play.Material.Yellow") + [box()],
+                    father=n + "Root.Transform", position=(x, -1.2, 0), scale=(1.6, 0.8, 0.2))
+        game_object(n + "NoFunds" + side, "PartNoFunds" + side, mesh(CUBE, "Play.Material.Red"),
+                    father=n + "Root.Transform", position=(x + 1.2, -1.2, 0), scale=(0.4, 0.4, 0.2))
+
+
+def overlay():
+    n = "Play.PauseOverlay"
+    game_object(n, "PauseOverlay", mesh(CUBE, "Play.Material.Navy"), scale=(10, 7, 0.1),
+                children=[n + "Resume", n + "Close", n + "Menu"])
+    for part, cls, x, colour in (("Resume", "ResumeButton", -3, "Green"), ("Close", "OverlayCloseButton", 0, "Grey"),
+                                 ("Menu", "MenuButton", 3, "Orange")):
+        game_object(n + part, part + "Button", mesh(CUBE, "Play.Material." + colour) + [box(), script("Script", cls)],
+                    father=n + ".Transform", position=(x * 0.1, -0.1, -0.5), scale=(0.2, 0.25, 1))
+
+
+def assets():
+    emit("# ---------------------------------------------------------------- scripts")
+    emit()
+    classes = ["SavedProgress", "PersistentSettings", "ClickSound", "GameController", "EffectPool", "ProjectilePool",
+               "WaveSpawner", "BoardPrefabs", "TrackingQuadBatch", "BuildPaletteItem", "PriceOverlay", "PauseToggle",
+               "SpeedToggle", "NextWaveButton", "PauseButton", "LevelStartPrompt", "PlacedUnit", "UnitTargeting",
+               "UnitTouch", "PanelOpenButton", "WaveUnit", "Projectile", "UnitPanel", "ResumeButton",
+               "OverlayCloseButton", "MenuButton", "RisingText"]
+    for c in classes + ["TimedDestruction"]:
+        obj("MonoScript", '"%s"' % script_name(c), [("m_Name", '"%s"' % c), ("m_ClassName", '"%s"' % c), ("m_Namespace", '""'),
+                                                    ("m_AssemblyName", '"%s"' % script_name(c).split(".", 1)[1].rsplit("..", 1)[0])])
+
+    emit("# ---------------------------------------------------------------- clips")
+    emit()
+    for name, source in (("Tick", '("sine", 880, 0.08, 48000, 1, 0.5, "wav")'),
+                         ("Alarm", '("sine", 330, 1.2, 48000, 1, 0.5, "wav")'),
+                         ("Click", '("click", 1000, 0.02, 48000, 1, 0.8, "wav")'),
+                         ("Snap", '("sine", 1320, 0.04, 48000, 1, 0.4, "wav")'),
+                         ("Effect", '("sine", 523, 0.1, 48000, 1, 0.5, "wav")')):
+        obj("AudioClip", "Play.Clip." + name, [("m_Name", '"Play%s"' % name), ("m_3D", "false"), ("source", source)])
+
+    emit("# ---------------------------------------------------------------- shaders, fonts, materials")
+    emit()
+    for name in ("Flat", "Picture", "Sprite"):
+        obj("Shader", "Play.Shader." + name, [("m_Name", '"Play%s.shader"' % name), ("source", '"Shaders/Play%s.shader"' % name)])
+    emit("# The countdown's larger bold face.")
+    obj("Font", "Play.BoldFont", [("m_Name", '"PlayBold"'), ("m_Texture", "@Play.Texture.BoldFont"),
+                                  ("m_DefaultMaterial", "@Play.Material.BoldFont")],
+        extra=' face="/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf" size=40 characters="32-126"')
+    obj("Texture2D", "Play.Texture.BoldFont", [("m_Name", '"PlayBold"'), ("source", '("font", @Play.BoldFont)')])
+    obj("Material", "Play.Material.BoldFont", [("m_Name", '"PlayBold"'), ("m_Shader", "@Builtin.FontShader"),
+                                               ("m_SavedProperties.m_TexEnvs", '[(("_MainTex"), (@Play.Texture.BoldFont, (1, 1), (0, 0)))]'),
+                                               ("m_SavedProperties.m_Colors", '[(("_Color"), (1, 0.9, 0.3, 1))]')])
+    for name, c in COLOURS.items():
+        obj("Material", "Play.Material." + name, [("m_Name", '"Play%s"' % name), ("m_Shader", "@Play.Shader.Flat"),
+                                                  ("m_SavedProperties.m_Colors", '[(("_Color"), %s)]' % vec(*c))])
+    obj("Material", "Play.Material.Reward", [("m_Name", '"PlayReward"'), ("m_Shader", "@Builtin.FontShader"),
+                                             ("m_SavedProperties.m_TexEnvs", '[(("_MainTex"), (@Builtin.ArialTexture, (1, 1), (0, 0)))]'),
+                                             ("m_SavedProperties.m_Colors", '[(("_Color"), (1, 0.85, 0.2, 1))]')])
+    obj("Material", "Play.Material.Range", [("m_Name", '"PlayRange"'), ("m_Shader", "@Play.Shader.Flat"),
+                                            ("m_SavedProperties.m_Colors", '[(("_Color"), (1, 1, 1, 0.25))]')])
+    obj("Material", "Play.Material.Prompt", [("m_Name", '"PlayPrompt"'), ("m_Shader", "@Play.Shader.Picture"),
+                                             ("m_SavedProperties.m_TexEnvs", '[(("_MainTex"), (@Play.Texture.Prompt, (1, 1), (0, 0)))]')])
+    obj("Texture2D", "Play.Texture.Prompt", [("m_Name", '"PlayPrompt"'),
+                                            ("source", '("frame", 128, 32, 3, (40, 160, 60, 255), (240, 240, 240, 255))'),
+                                            ("m_TextureFormat", "4"), ("m_MipMap", "false")])
+
+    emit("# ---------------------------------------------------------------- level looks")
+    emit("# Each ground is drawn from the level's layout (walls, floor, entry, exit),")
+    emit("# a cell 8 pixels: 160 x 120, which the device keeps in a 256 x 128")
+    emit("# texture, so its materials scale it to the picture's share. Each overlay")
+    emit("# of levels 1 to 8 is a clear picture with a rim in the level's colour.")
+    emit()
+    grounds = [((60, 70, 60, 255), (150, 170, 110, 255)), ((50, 60, 90, 255), (120, 150, 170, 255)),
+               ((90, 70, 50, 255), (180, 160, 120, 255)), ((70, 50, 70, 255), (160, 130, 150, 255)),
+               ((60, 80, 60, 255), (110, 160, 100, 255)), ((80, 80, 80, 255), (160, 160, 150, 255)),
+               ((40, 50, 40, 255), (100, 130, 90, 255)), ((50, 70, 100, 255), (190, 180, 140, 255)),
+               ((60, 60, 60, 255), (130, 170, 100, 255))]
+    rims = [(200, 60, 60, 255), (60, 120, 220, 255), (220, 160, 40, 255), (170, 70, 200, 255), (60, 200, 120, 255),
+            (200, 200, 200, 255), (90, 160, 60, 255), (60, 200, 220, 255)]
+    for level in range(1, 10):
+        wall, floor = grounds[level - 1]
+        obj("Texture2D", "Play.Texture.Ground%d" % level, [
+            ("m_Name", '"PlayGround%d"' % level),
+            ("source", '("layout", "Levels/Layouts.txt", %d, 8, %s, %s, (240, 220, 60, 255), (230, 60, 50, 255))'
+             % (level, vec(*wall), vec(*floor))),
+            ("m_TextureFormat", "4"), ("m_MipMap", "false"), ("m_TextureSettings.m_FilterMode", "0")])
+        obj("Material", "Play.Material.Ground%d" % level, [
+            ("m_Name", '"PlayGround%d"' % level), ("m_Shader", "@Play.Shader.Picture"),
+            ("m_SavedProperties.m_TexEnvs", '[(("_MainTex"), (@Play.Texture.Ground%d, (0.625, 0.9375), (0, 0)))]' % level)])
+        if level <= 8:
+            obj("Texture2D", "Play.Texture.Overlay%d" % level, [
+                ("m_Name", '"PlayOverlay%d"' % level),
+                ("source", '("frame", 256, 128, 3, (0, 0, 0, 0), %s)' % vec(*rims[level - 1])),
+                ("m_TextureFormat", "4"), ("m_MipMap", "false"), ("m_TextureSettings.m_FilterMode", "0")])
+            obj("Material", "Play.Material.Overlay%d" % level, [
+                ("m_Name", '"PlayOverlay%d"' % level), ("m_Shader", "@Play.Shader.Picture"),
+                ("m_SavedProperties.m_TexEnvs", '[(("_MainTex"), (@Play.Texture.Overlay%d, (1, 1), (0, 0)))]' % level)])
+
+    emit("# ---------------------------------------------------------------- sheets")
+    emit("# The ground units' sheets: a row per type (the sheet's top row at v 0.75),")
+    emit("# a column per walking direction (right, down, left, up), turned a")
+    emit("# quarter further each frame. The air units' sheet: 2 x 2 large frames,")
+    emit("# type 9 at the bottom left, types 10 and 11 at the top right. The")
+    emit("# board batch's sheet is plain. The effect sheet: 5 x 20 cells of bursts")
+    emit("# of 25, 15, 25 and 30 frames and a small one of 5, each frame larger or")
+    emit("# of another colour than the one before.")
+    emit()
+    sheets = {}
+    for name, rows in UNIT_SHEETS:
+        runs = ", ".join('("%s", 4, "turn", %s, %s)' % (shape, vec(*a), vec(*b)) for _, shape, a, b in rows)
+        sheets[name] = '("sheet", 128, 128, 4, 4, (0, 0, 0, 0), %s)' % runs
+    sheets["UnitQuadsAir"] = ('("sheet", 128, 128, 2, 2, (0, 0, 0, 0), ("disc", 1, "none", (0, 0, 0, 0), (0, 0, 0, 0)), '
+                              '("triangle", 1, "none", (120, 230, 255, 255), (120, 230, 255, 255)), '
+                              '("triangle", 1, "none", (250, 250, 120, 255), (250, 250, 120, 255)))')
+    sheets["BoardQuads"] = '("sheet", 64, 64, 2, 2, (0, 0, 0, 0), ("disc", 4, "none", (255, 255, 255, 255), (255, 255, 255, 255)))'
+    # Effects in whites, blues and greens, apart from the units' reds.
+    sheets["EffectQuads"] = ('("sheet", 160, 640, 5, 20, (0, 0, 0, 0), '
+                             '("disc", 25, "grow", (255, 255, 255, 255), (150, 200, 255, 255)), '
+                             '("ring", 15, "grow", (160, 255, 255, 255), (110, 160, 255, 255)), '
+                             '("disc", 25, "grow", (230, 255, 170, 255), (150, 230, 160, 255)), '
+                             '("square", 30, "turn", (255, 255, 255, 255), (170, 170, 200, 255)), '
+                             '("disc", 5, "grow", (210, 180, 255, 255), (140, 150, 255, 255)))')
+    for name, source in sheets.items():
+        obj("Texture2D", "Play.Texture." + name, [("m_Name", '"Play%s"' % name), ("source", source), ("m_TextureFormat", "4"),
+                                                  ("m_MipMap", "false"), ("m_TextureSettings.m_FilterMode", "0")])
+        # The effect sheet (160 x 640) lies in a 256 x 1024 texture.
+        scale = "(0.625, 0.625)" if name == "EffectQuads" else "(1, 1)"
+        obj("Material", "Play.Material." + name, [
+            ("m_Name", '"Play%s"' % name), ("m_Shader", "@Play.Shader.Sprite"),
+            ("m_SavedProperties.m_TexEnvs", '[(("_MainTex"), (@Play.Texture.%s, %s, (0, 0)))]' % (name, scale))])
+
+    emit("# ---------------------------------------------------------------- prefabs")
+    emit("# The grid line, the effect pool's empty effect and the muzzle flash.")
+    emit()
+    game_object("Play.GridLine", "GridLine", [(120, "LineRenderer", "Line", [("m_Enabled", "true"),
+                                                                             ("m_Materials", "[@Play.Material.Grey]")])])
+    game_object("Play.Effect", "Effect", [], position=(0, 1000, 0))
+    game_object("Play.MuzzleFlash", "MuzzleFlash", mesh(SPHERE, "Play.Material.Yellow") + [
+        script("Timer", "TimedDestruction", [("delay", "0.08")])], position=(0, 1000, 0), scale=(0.5, 0.5, 0.5))
+    emit("# The bounty a kill earns, rising from where the unit fell, in gold.")
+    emit()
+    game_object("Play.RewardText", "RewardText", [
+        (23, "MeshRenderer", "Renderer", [("m_Enabled", "true"), ("m_Materials", "[@Play.Material.Reward]")]),
+        (102, "TextMesh", "Text", [("m_Text", '""'), ("m_Anchor", "4")]),
+        script("Script", "RisingText")], position=(0, 1000, 0))
+    emit("# Board objects, kinds 11 to 28: a body, the turret with its barrel, the")
+    emit("# muzzle, the palette's four markers, the range (a sphere trigger of")
+    emit("# radius 3.2 with its targeting, drawn while shown) and the touch plate")
+    emit("# with the sale and upgrade panels' buttons.")
+    emit()
+    for k in range(11, 29):
+        board_prefab(k)
+    emit("# Wave units, types 1 to 15: a box and a kinematic body for the triggers,")
+    emit("# the enemy tag, the sprite the batch's quad follows and a health bar.")
+    emit()
+    for k in range(1, 16):
+        walker(k)
+    emit("# Projectiles of the 22 kinds, triggers with the shot tag.")
+    emit()
+    for k in SHOT_KINDS:
+        shot(k)
+    emit("# The unit panel and the pause overlay.")
+    emit()
+    panel()
+    overlay()
+
+
+if __name__ == "__main__":
+    import sys
+    sys.stdout.write(main())
