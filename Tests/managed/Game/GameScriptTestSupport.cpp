@@ -57,13 +57,15 @@ class FreshGameStateEachTest : public ::testing::EmptyTestEventListener
 
     bool IsStartObject(int id) const { return std::binary_search(m_StartObjects.begin(), m_StartObjects.end(), id); }
 
-    // The tops of the later objects' hierarchies first, so that no child
-    // outlives its parent.
+    // The tops of the later objects' hierarchies, each with what hangs
+    // under it; a later object under one of the program's own stays.
     void DestroyLaterGameObjects() const
     {
-        for (int pass = 0; pass < 64; ++pass)
+        // A few passes reach every top; an object that will not go ends them.
+        bool destroyed = true;
+        for (int pass = 0; destroyed && pass < 8; ++pass)
         {
-            bool any = false;
+            destroyed = false;
             for (int id : GameObjectIDs())
             {
                 if (IsStartObject(id))
@@ -71,14 +73,12 @@ class FreshGameStateEachTest : public ::testing::EmptyTestEventListener
                 GameObject* go = dynamic_cast<GameObject*>(Object::FindInstanceInMemory(id));
                 if (go == nullptr)
                     continue;
-                any = true;
                 Transform* transform = go->QueryComponent<Transform>();
-                Transform* parent = transform != nullptr ? transform->GetParent() : nullptr;
-                if (parent == nullptr || IsStartObject(parent->GetGameObjectPtr() ? parent->GetGameObjectPtr()->GetInstanceID() : 0))
-                    DestroyGameObjectHierarchy(*go);
+                if (transform != nullptr && transform->GetParent() != nullptr)
+                    continue;
+                DestroyGameObjectHierarchy(*go);
+                destroyed = true;
             }
-            if (!any)
-                return;
         }
     }
 
