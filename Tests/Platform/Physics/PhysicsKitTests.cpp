@@ -1770,7 +1770,8 @@ TEST_F(KitMeshTest, BadCookedStreamsMakeNoMesh)
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.bytes.size()));
         // A heap block of exactly the bytes: a read past it is caught.
         std::unique_ptr<uint8_t[]> block(new uint8_t[c.bytes.size() + 1]);
-        std::memcpy(block.get(), c.bytes.data(), c.bytes.size());
+        if (!c.bytes.empty())
+            std::memcpy(block.get(), c.bytes.data(), c.bytes.size());
         MemoryStream triangles(block.get(), (uint32_t)c.bytes.size());
         EXPECT_EQ(nullptr, sdk->createTriangleMesh(triangles));
         MemoryStream convex(block.get(), (uint32_t)c.bytes.size());

@@ -20,7 +20,7 @@ const bool gEnvironment = AddMonoTestEnvironment();
 const double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 // How far up the box that only unlimited rays reach lies.
-const float kFarUp = 1e6f;
+const float kFarUp = 1e7f;
 
 enum Kind { kRay, kRayAll, kLine, kOverlap, kSweep, kSweepAll, kCheckSphere, kCheckCapsule };
 
@@ -270,7 +270,8 @@ TEST_F(PhysicsQueryScriptTest, EveryOverloadFillsItsDefaultDistanceAndMask)
         if (f.kind != kRay && f.kind != kRayAll && f.kind != kLine)
             continue;
         const bool reaches = !f.distance && f.kind != kLine;
-        Check(form, Ask(form, up), { reaches, reaches ? "Far" : "", kFarUp - 5.0 }, 1e-2);
+        // A float's spacing at 10^7 is 1.
+        Check(form, Ask(form, up), { reaches, reaches ? "Far" : "", kFarUp - 5.0 }, 1.0);
     }
     // Along z: an unlimited sweep reaches 10^6, so it finds the box at
     // 5 x 10^5 and not the one at 2 x 10^6; rays find both.
