@@ -9,16 +9,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Tests/Classes/Main/DesktopTestSupport.h"
 #include "Tests/Classes/Main/PlayerTestSupport.h"
 #include "Tests/Support/PNGTestReader.h"
 #include "Tests/Support/TestDisplay.h"
+#include "Tests/managed/Game/FramePixels.h"
 
 #ifdef ZORVA_CONTENT_DIR
 namespace
@@ -161,6 +165,64 @@ std::string ControlsBundle(const PlayerTestFolder& folder)
     descriptions.push_back(std::string(ZORVA_CONTENT_DIR) + "/GameSkin.bundle.txt");
     const std::string error = BuildPlayerBundle(descriptions, bundle);
     return error.empty() ? bundle : std::string();
+}
+
+FramePixel ColourAt(const WindowPicture& picture, int x, int y)
+{
+    const uint8_t* p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
+    return {p[0], p[1], p[2]};
+}
+
+// One scene of the default game as the window shows it at scale 1: colours
+// at screen points from the top left.
+struct SceneLook
+{
+    const char* scene;
+    std::vector<std::pair<std::pair<int, int>, FramePixel>> points;
+};
+
+bool Shows(const WindowPicture& picture, const SceneLook& look)
+{
+    for (const auto& point : look.points)
+    {
+        const int x = point.first.first, y = point.first.second;
+        if (x >= picture.width || y >= picture.height || !NearColour(point.second, ColourAt(picture, x, y)))
+            return false;
+    }
+    return true;
+}
+
+// Takes the window's picture until it shows the scene; false when the
+// wait runs out (only when the game never gets there).
+bool WaitForScene(const TestDisplay& display, unsigned long window, const SceneLook& look, WindowPicture& picture,
+                  std::string& error, int milliseconds = kWaitMilliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        if (!TakeWindowPicture(display.Name(), window, picture, &error))
+            return false;
+        if (Shows(picture, look))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    error = std::string("the window never showed ") + look.scene;
+    if (!picture.rgb.empty())
+        for (const auto& point : look.points)
+            error += " " + ShowColour(ColourAt(picture, point.first.first, point.first.second));
+    return false;
+}
+
+// Lines that tell of a fault: errors and exceptions (the GL extension list
+// is not a log line).
+std::vector<std::string> FaultLines(const PlayerRun& run)
+{
+    std::vector<std::string> faults;
+    for (const std::string& line : run.OutLines())
+        if (line.compare(0, 3, "GL_") != 0 &&
+            (line.find("rror") != std::string::npos || line.find("xception") != std::string::npos))
+            faults.push_back(line);
+    return faults;
 }
 } // namespace
 
@@ -305,4 +367,73 @@ TEST(PlayerWindow, AClickIsADeviceScriptsTapAndEscapeIsTheHomeButton)
     ASSERT_FALSE(ShutdownLines(tapped).empty()) << tapped.Describe();
     EXPECT_EQ(ShutdownLines(tapped), ShutdownLines(run)) << run.Describe();
 }
+
+// The default game played in a window with the mouse: the boot scene opens
+// the intro's slides, then the menu; a click on play opens the level
+// selection, a click on the first tile its briefing. Each scene shows in
+// the window as in the frames the run writes, pixel for pixel; Escape ends
+// the game without a fault line.
+TEST(PlayerWindow, TheMouseClicksThroughTheGamesMenusToTheFirstLevelsBriefing)
+{
+    const FramePixel green{60, 150, 70};
+    const SceneLook intro{"the intro's first slide", {{{3, 3}, {30, 60, 120}}, {{476, 316}, {30, 60, 120}}}};
+    const SceneLook menu{"the menu", {{{5, 160}, {38, 26, 51}}, {{190, 105}, green}}};
+    const SceneLook selection{"the level selection",
+                              {{{5, 160}, {26, 41, 26}}, {{126, 88}, {70, 160, 80}}, {{214, 88}, {70, 160, 80}}}};
+    const SceneLook briefing{"the first level's briefing",
+                             {{{5, 160}, {20, 31, 56}}, {{71, 221}, green}, {{210, 221}, {180, 140, 40}}}};
+
+    TestDisplay display(kDesktopWidth, kDesktopHeight);
+    ASSERT_TRUE(display.IsRunning()) << display.Error();
+    PlayerTestFolder folder;
+    const std::string frames = folder.Sub("frames");
+    WindowedPlayer player(display, {"--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub("home"), "--window",
+                                    "--window-scale", "1", "--frames-out", frames});
+    const unsigned long window = player.FindWindow();
+    ASSERT_NE(0u, window) << player.Finish().Describe();
+    EXPECT_EQ("480x320", player.WindowSize());
+
+    std::string error;
+    std::vector<WindowPicture> pictures(4);
+    ASSERT_TRUE(WaitForScene(display, window, intro, pictures[0], error)) << error << "\n" << player.OutputSoFar();
+    ASSERT_TRUE(WaitForScene(display, window, menu, pictures[1], error)) << error << "\n" << player.OutputSoFar();
+    // A click held for a few frames, as a finger's tap; clicked again while
+    // the scene it was for still shows (a scene's first frames may come
+    // before its buttons listen on a loaded machine).
+    const auto clickUntil = [&](int x, int y, const SceneLook& from, const SceneLook& to, WindowPicture& picture) {
+        for (int attempt = 0; attempt < 10; ++attempt)
+        {
+            if (!player.PointAt(x, y) || !player.Xdotool({"mousedown", "1", "sleep", "0.15", "mouseup", "1"}))
+                return false;
+            if (WaitForScene(display, window, to, picture, error, 3000))
+                return true;
+            if (!Shows(picture, from))
+                return WaitForScene(display, window, to, picture, error);
+        }
+        return false;
+    };
+    ASSERT_TRUE(clickUntil(240, 105, menu, selection, pictures[2])) << error << "\n" << player.OutputSoFar();
+    ASSERT_TRUE(clickUntil(151, 88, selection, briefing, pictures[3])) << error << "\n" << player.OutputSoFar();
+
+    ASSERT_TRUE(player.Xdotool({"windowfocus", "--sync", std::to_string(window), "key", "Escape"}));
+    const PlayerRun run = player.Finish();
+    ASSERT_TRUE(run.exited) << run.Describe();
+    EXPECT_EQ(0, run.exitCode) << run.Describe();
+    EXPECT_EQ(std::vector<std::string>(), FaultLines(run));
+    const std::vector<std::string> lines = run.OutLines();
+    EXPECT_LT(FindLine(lines, "-> applicationDidResignActive()"), FindLine(lines, "-> applicationWillTerminate()"))
+        << run.Describe();
+
+    // Each picture is one of the run's frames, later scenes in later frames.
+    int previous = -1;
+    const char* scenes[] = {intro.scene, menu.scene, selection.scene, briefing.scene};
+    for (size_t i = 0; i < pictures.size(); ++i)
+    {
+        const std::vector<int> shown = FramesShownBy(pictures[i], frames, 1);
+        ASSERT_FALSE(shown.empty()) << scenes[i] << " in the window is none of the run's frames, pixel for pixel";
+        EXPECT_LT(previous, shown.back()) << scenes[i];
+        previous = shown.front();
+    }
+}
 #endif
+

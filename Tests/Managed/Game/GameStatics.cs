@@ -9,6 +9,66 @@ public static class GameStatics
     private const BindingFlags Statics = BindingFlags.Static | BindingFlags.NonPublic | BindingFlags.Public;
     private const BindingFlags Fields = BindingFlags.Instance | BindingFlags.NonPublic | BindingFlags.Public;
 
+    private struct Start
+    {
+        public FieldInfo field;
+        public object value;
+    }
+
+    private static List<Start> s_Starts;
+
+    // Every class variable of the game's assemblies back at the value it had
+    // before the first test, as a program that runs one test sees them:
+    // arrays get their first contents again, a kept object (the saved
+    // progress) is a new one.
+    public static string ResetClassState()
+    {
+        if (s_Starts == null)
+        {
+            s_Starts = new List<Start>();
+            foreach (Assembly assembly in AppDomain.CurrentDomain.GetAssemblies())
+            {
+                string name = assembly.GetName().Name;
+                if (name != "Game.First" && name != "Game.Second" && name != "Game")
+                    continue;
+                foreach (Type type in assembly.GetTypes())
+                {
+                    if (type.ContainsGenericParameters)
+                        continue;
+                    foreach (FieldInfo field in type.GetFields(Statics | BindingFlags.DeclaredOnly))
+                    {
+                        if (field.IsLiteral)
+                            continue;
+                        object value = field.GetValue(null);
+                        Array array = value as Array;
+                        Start start;
+                        start.field = field;
+                        start.value = array != null ? array.Clone() : value;
+                        s_Starts.Add(start);
+                    }
+                }
+            }
+        }
+        foreach (Start start in s_Starts)
+        {
+            Array first = start.value as Array;
+            if (first != null)
+            {
+                Array now = start.field.GetValue(null) as Array;
+                if (start.field.IsInitOnly && now != null && now.Length == first.Length)
+                    Array.Copy(first, now, first.Length);
+                else if (!start.field.IsInitOnly)
+                    start.field.SetValue(null, first.Clone());
+            }
+            else if (!start.field.IsInitOnly)
+            {
+                start.field.SetValue(null, start.value);
+            }
+        }
+        NewProgressPlaceholder();
+        return "";
+    }
+
     // A fresh placeholder, nothing registered, no settings object kept and
     // no running controller.
     public static void ResetProgress()

@@ -4,39 +4,16 @@
 // box colliders built by Tests/Managed/Game/BoardTapScene.cs, the physics
 // manager's scene answering the scripts' ray queries, a 320 by 480 screen
 // and the audio manager; each frame runs as the player runs it.
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
-#include "Platform/Audio/AudioKitSeams.h"
-#include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
-#include "Runtime/Audio/AudioManager.h"
-#include "Runtime/Camera/RenderManager.h"
-#include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Dynamics/PhysicsRaycast.h"
 #include "Runtime/Input/KeyNames.h"
-#include "Tests/Runtime/Mono/DeviceInputFixture.h"
-#include "Tests/managed/Game/GameScriptTestSupport.h"
+#include "Tests/managed/Game/TapDeviceTest.h"
 
 namespace boardtap
 {
-// Screen points from the top left: the centre's ray runs down the z axis;
-// the corner's misses every object on it.
-const float kCentreX = 160, kCentreY = 240;
-const float kBesideX = 30, kBesideY = 30;
-
-using FrameTouches = std::vector<FingerChange>;
-
-inline FrameTouches Down(float x = kCentreX, float y = kCentreY) { return { Finger(0, kTouchPhaseBegan, x, y) }; }
-inline FrameTouches Move(float x, float y) { return { Finger(0, kTouchPhaseMoved, x, y) }; }
-inline FrameTouches Up(float x = kCentreX, float y = kCentreY) { return { Finger(0, kTouchPhaseEnded, x, y) }; }
-
-inline std::vector<FrameTouches> Frames(std::vector<FrameTouches> first, size_t total)
-{
-    first.resize(total);
-    return first;
-}
+using namespace tapdevice;
 
 class SceneRaycaster : public PhysicsRaycaster
 {
@@ -48,29 +25,13 @@ public:
     }
 };
 
-class BoardTapTest : public DeviceInputTest
+class BoardTapTest : public TapDeviceTest
 {
 protected:
     void SetUp() override
     {
-        DeviceInputTest::SetUp();
-        if (GetPhysicsManagerPtr() == nullptr)
-        {
-            PhysicsManager* physics = Object::Produce<PhysicsManager>();
-            physics->Reset();
-            SetManagerInContext(ManagerContext::kPhysicsManager, physics);
-        }
-        GetPhysicsManager().Reset();
-        GetPhysicsManager().PostLoad(0);
+        TapDeviceTest::SetUp();
         m_PreviousRaycaster = SetPhysicsRaycaster(&m_Raycaster);
-        m_Render = Object::Produce<RenderManager>();
-        SetManagerInContext(ManagerContext::kRenderManager, m_Render);
-        m_Render->SetWindowRect(Rectf(0.0f, 0.0f, 320.0f, 480.0f));
-        AudioKitResetSeams();
-        m_Audio = Object::Produce<AudioManager>();
-        m_Audio->Reset();
-        SetManagerInContext(ManagerContext::kAudioManager, m_Audio);
-        m_Audio->PostLoad(0);
         ResetScriptTime();
         TakeGameTrace();
     }
@@ -78,31 +39,13 @@ protected:
     void TearDown() override
     {
         EXPECT_EQ("", CallGameScript("BoardTapScene", "Clear"));
-        GetPhysicsManager().Reset();
-        GetPhysicsManager().WorldCleared();
         SetPhysicsRaycaster(m_PreviousRaycaster);
-        SetManagerInContext(ManagerContext::kRenderManager, nullptr);
-        DestroySingleObject(m_Render);
-        SetManagerInContext(ManagerContext::kAudioManager, nullptr);
-        DestroySingleObject(m_Audio);
-        AudioKitResetSeams();
-        TakeGameTrace();
-        DeviceInputTest::TearDown();
+        TapDeviceTest::TearDown();
     }
 
     void Build(const std::string& spec)
     {
         ASSERT_EQ("", CallGameScript("BoardTapScene", "Build", spec)) << spec;
-    }
-
-    // The input step, the physics step (which takes new and moved
-    // colliders into the scene), the scripts' frame, the input frame's end.
-    void DeviceFrame()
-    {
-        UpdatePlatformInput();
-        GetPhysicsManager().FixedStep();
-        RunFrame();
-        m_Input->EndFrame();
     }
 
     // The next frame sees mouse button 0 go down again without a new touch,
@@ -144,7 +87,5 @@ protected:
 
     SceneRaycaster m_Raycaster;
     PhysicsRaycaster* m_PreviousRaycaster = nullptr;
-    RenderManager* m_Render = nullptr;
-    AudioManager* m_Audio = nullptr;
 };
 }

@@ -1,6 +1,7 @@
 #include "Tests/managed/Game/GameScriptTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <cmath>
 #include <cstdlib>
@@ -9,7 +10,10 @@
 #include "Platform/Foundation/SimulatedDevice.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Tags.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
@@ -17,8 +21,81 @@
 #include "Tests/Classes/Main/PlayerTestSupport.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 
+namespace
+{
+std::vector<int> GameObjectIDs()
+{
+    std::vector<int> ids;
+    Object::FindAllDerivedObjectIDs(ClassID(GameObject), &ids, true);
+    return ids;
+}
+
+// Every test starts from what a program running only that test would see:
+// no game objects but the program's own from before the first test (a
+// test's objects, its restored units and its kept settings object go), the
+// game's class variables at their first values, and the device's preference
+// store read afresh from the home folder of the program's start.
+class FreshGameStateEachTest : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        if (GetMonoManagerIfExists() == nullptr)
+            return;
+        if (!m_HomeKnown)
+        {
+            m_Home = SimulatedDevice::Get().GetHomeFolder();
+            m_StartObjects = GameObjectIDs();
+            m_HomeKnown = true;
+        }
+        DestroyLaterGameObjects();
+        SimulatedDevice::Get().SetHomeFolder(m_Home);
+        ResetStandardUserDefaultsForTests();
+        const std::string reset = CallGameScript("GameStatics", "ResetClassState");
+        if (!reset.empty())
+            ADD_FAILURE() << "the game's class state was not reset: " << reset;
+    }
+
+    bool IsStartObject(int id) const { return std::binary_search(m_StartObjects.begin(), m_StartObjects.end(), id); }
+
+    // The tops of the later objects' hierarchies, each with what hangs
+    // under it; a later object under one of the program's own stays.
+    void DestroyLaterGameObjects() const
+    {
+        // A few passes reach every top; an object that will not go ends them.
+        bool destroyed = true;
+        for (int pass = 0; destroyed && pass < 8; ++pass)
+        {
+            destroyed = false;
+            for (int id : GameObjectIDs())
+            {
+                if (IsStartObject(id))
+                    continue;
+                GameObject* go = dynamic_cast<GameObject*>(Object::FindInstanceInMemory(id));
+                if (go == nullptr)
+                    continue;
+                Transform* transform = go->QueryComponent<Transform>();
+                if (transform != nullptr && transform->GetParent() != nullptr)
+                    continue;
+                DestroyGameObjectHierarchy(*go);
+                destroyed = true;
+            }
+        }
+    }
+
+    std::string m_Home;
+    std::vector<int> m_StartObjects;
+    bool m_HomeKnown = false;
+};
+}
+
 bool AddGameScriptTestEnvironment()
 {
+    static bool added = false;
+    if (!added)
+    {
+        ::testing::UnitTest::GetInstance()->listeners().Append(new FreshGameStateEachTest);
+        added = true;
+    }
     // The game's three assemblies in their order, then the game test scripts.
     return AddMonoTestEnvironmentWithAssemblies({ AppendPathName(ZORVA_GAME_TEST_MANAGED_DIR, "Game.First.dll"),
                                                   AppendPathName(ZORVA_GAME_TEST_MANAGED_DIR, "Game.Second.dll"),

@@ -20,76 +20,26 @@
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoUtility.h"
-#include "Tests/Runtime/Mono/DeviceInputFixture.h"
 #include "Tests/Support/AudioAnalysis.h"
-#include "Tests/managed/Game/GameScriptTestSupport.h"
+#include "Tests/managed/Game/TapDeviceTest.h"
 
 namespace
 {
 const bool gEnvironment = AddGameScriptTestEnvironment();
 
-// Screen points from the top left: the centre's ray runs down the z axis
-// through every button at x = y = 0; the corner's ray misses them all.
-const float kCentreX = 160, kCentreY = 240;
-const float kBesideX = 30, kBesideY = 30;
+using namespace tapdevice;
 
-// The changes reported before one frame.
-using FrameTouches = std::vector<FingerChange>;
-
-FrameTouches Down(float x = kCentreX, float y = kCentreY)
-{
-    return { Finger(0, kTouchPhaseBegan, x, y) };
-}
-FrameTouches Move(float x, float y)
-{
-    return { Finger(0, kTouchPhaseMoved, x, y) };
-}
-FrameTouches Up(float x = kCentreX, float y = kCentreY)
-{
-    return { Finger(0, kTouchPhaseEnded, x, y) };
-}
 const FrameTouches kNone;
 
-class TouchButtonTest : public DeviceInputTest
+class TouchButtonTest : public TapDeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        DeviceInputTest::SetUp();
-        if (GetPhysicsManagerPtr() == nullptr)
-        {
-            PhysicsManager* physics = Object::Produce<PhysicsManager>();
-            physics->Reset();
-            SetManagerInContext(ManagerContext::kPhysicsManager, physics);
-        }
-        GetPhysicsManager().Reset();
-        GetPhysicsManager().PostLoad(0);
-        // The cameras' screen: the device's 320 by 480 points.
-        m_Render = Object::Produce<RenderManager>();
-        SetManagerInContext(ManagerContext::kRenderManager, m_Render);
-        m_Render->SetWindowRect(Rectf(0.0f, 0.0f, 320.0f, 480.0f));
-        AudioKitResetSeams();
-        m_Audio = Object::Produce<AudioManager>();
-        m_Audio->Reset();
-        SetManagerInContext(ManagerContext::kAudioManager, m_Audio);
-        m_Audio->PostLoad(0);
-        TakeGameTrace();
-    }
-
     void TearDown() override
     {
         EXPECT_EQ("", CallGameScript("TapScene", "Clear"));
         if (m_Clip != nullptr)
             DestroySingleObject(m_Clip);
-        GetPhysicsManager().Reset();
-        GetPhysicsManager().WorldCleared();
-        SetManagerInContext(ManagerContext::kRenderManager, nullptr);
-        DestroySingleObject(m_Render);
-        SetManagerInContext(ManagerContext::kAudioManager, nullptr);
-        DestroySingleObject(m_Audio);
-        AudioKitResetSeams();
-        TakeGameTrace();
-        DeviceInputTest::TearDown();
+        TapDeviceTest::TearDown();
     }
 
     void Build(const std::string& scene)
@@ -114,17 +64,6 @@ protected:
         MonoObject* exception = nullptr;
         mono_runtime_invoke(method, nullptr, args, &exception);
         ASSERT_EQ(nullptr, exception);
-    }
-
-    // One device frame as the player runs it: the input step, the physics
-    // step (which also takes new and moved colliders into the scene), the
-    // scripts' frame, the input frame's end.
-    void DeviceFrame()
-    {
-        UpdatePlatformInput();
-        GetPhysicsManager().FixedStep();
-        RunFrame();
-        m_Input->EndFrame();
     }
 
     // Runs the frames, each after its touches, and answers what the game
@@ -178,18 +117,8 @@ protected:
         return plays;
     }
 
-    RenderManager* m_Render = nullptr;
-    AudioManager* m_Audio = nullptr;
     AudioClip* m_Clip = nullptr;
 };
-
-
-
-std::vector<FrameTouches> Frames(std::vector<FrameTouches> first, size_t total)
-{
-    first.resize(total);
-    return first;
-}
 
 struct TimelineCase
 {
