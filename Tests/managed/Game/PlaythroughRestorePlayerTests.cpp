@@ -1,0 +1,125 @@
+// Saved levels continued in the player on the default game's bundle: a
+// level terminated during its waves comes back from the menu's continue
+// button with its board at the saved cells and its waves; a store edited
+// outside the game still starts its level with a route, each dropped entry
+// logged.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "Tests/managed/Game/PlaythroughTestSupport.h"
+
+namespace
+{
+using namespace playthrough;
+
+// A board cell's centre as the stored position of a unit in it.
+std::string CellPosition(int column, int row)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.7g|%.7g|2.6", (column + 0.5) * 1.335 - 13.36, (row + 0.5) * 1.727 - 12.95);
+    return text;
+}
+
+TEST(Playthrough, ATerminatedLevelContinuesFromTheMenuWithItsBoardAtTheSavedCellsAndItsWaves)
+{
+    PlayerTestFolder folder;
+    const std::string home = folder.Sub("HomeC");
+    const PlayerRun first = RunPlayer({ "--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", home, "--events",
+                                        kPlaythroughs + "/level1-continue-1.txt" });
+    ASSERT_TRUE(first.exited) << first.Describe();
+    ASSERT_EQ(0, first.exitCode) << first.Describe();
+    EXPECT_EQ(std::vector<std::string>(), FailureLines(first));
+    PlaythroughRun saved;
+    ASSERT_TRUE(ReadStoreFile(StorePath(home), saved.store, saved.storeError)) << saved.storeError;
+    const std::vector<std::pair<int, int> > cells = PlacedCells("level1-continue-1.txt");
+    ASSERT_EQ(8u, cells.size());
+    // The game in progress on level 1, mode 1, the eight kind-11 objects
+    // kept as three numbers each.
+    EXPECT_EQ(1, Stored(saved, "progress.inProgress"));
+    EXPECT_EQ(1, Stored(saved, "progress.level"));
+    EXPECT_EQ(1, Stored(saved, "progress.mode"));
+    EXPECT_EQ((long long)cells.size(), Stored(saved, "progress.count0"));
+    ASSERT_EQ(1u, saved.store.count("Pebble"));
+    std::string numbers = saved.store["Pebble"].text;
+    for (char& c : numbers)
+        c = c == '|' ? ' ' : c;
+    EXPECT_EQ(3 * cells.size(), ProbeFloats(numbers).size()) << saved.store["Pebble"].text;
+    const long long wave = Stored(saved, "progress.wavesDone");
+    ASSERT_GT(wave, 0);
+
+    const std::string frames = folder.Sub("FramesC");
+    const PlayerRun second = RunPlayer({ "--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", home, "--events",
+                                         kPlaythroughs + "/level1-continue-2.txt", "--frames-out", frames, "--every",
+                                         std::to_string(kEvery) });
+    ASSERT_TRUE(second.exited) << second.Describe();
+    ASSERT_EQ(0, second.exitCode) << second.Describe();
+    EXPECT_EQ(std::vector<std::string>(), FailureLines(second));
+    // The restore's line for each of the 18 kinds; none left out.
+    EXPECT_EQ(18, CountLines(second, "Restoring kind "));
+    EXPECT_EQ(1, CountLines(second, "Restoring kind 11 count " + std::to_string(cells.size()))) << second.Describe();
+    EXPECT_EQ(0, CountLines(second, "; it is left out"));
+    // The waves go on from the saved one, none before it.
+    EXPECT_EQ(1, CountLines(second, "Wave spawner: wave " + std::to_string(wave) + " starts")) << second.Describe();
+    for (long long earlier = 0; earlier < wave; ++earlier)
+        EXPECT_EQ(0, CountLines(second, "Wave spawner: wave " + std::to_string(earlier) + " starts")) << earlier;
+
+    // A play frame after the restore (19 seconds in): each saved cell's
+    // centre shows an object, not the floor an empty cell of the route's
+    // rows shows.
+    PNGTestImage frame;
+    ASSERT_TRUE(ReadPNGForTest(frames + "/frame-000570.png", frame)) << second.Describe();
+    double x, y;
+    std::string error;
+    ASSERT_TRUE(ToolPoint(8, { "cell", "10", "12" }, x, y, error)) << error;
+    const FramePixel floor = PixelOf(frame, (int)x, (int)y);
+    for (const auto& cell : cells)
+    {
+        ASSERT_TRUE(ToolPoint(8, { "cell", std::to_string(cell.first), std::to_string(cell.second) }, x, y, error))
+            << error;
+        EXPECT_FALSE(NearColour(floor, PixelOf(frame, (int)x, (int)y), 24))
+            << "no object at cell (" << cell.first << ", " << cell.second << "): " << ShowColour(PixelOf(frame, (int)x, (int)y));
+    }
+}
+
+TEST(Playthrough, ASaveEditedOutsideTheGameStillStartsItsLevelWithARouteAndLogsEachDroppedEntry)
+{
+    PlayerTestFolder folder;
+    const std::string home = folder.Sub("HomeT");
+    // Level 1 in mode 1 after wave 3; kind 11 ("Pebble") counted 3 with
+    // two positions: cell (7, 8) and the wall at (0, 0); kind 12 ("Twin")
+    // at (1, 6), the one cell from the entry, and again at (7, 8).
+    ASSERT_TRUE(WriteDeviceStore(home,
+                                 { { "progress.unlockedLevels", 3 }, { "progress.level", 1 }, { "progress.mode", 1 },
+                                   { "progress.wavesDone", 3 }, { "progress.lives", 15 }, { "progress.funds", 500 },
+                                   { "progress.score", 0 }, { "progress.inProgress", 1 }, { "progress.count0", 3 },
+                                   { "progress.count1", 2 } },
+                                 { { "Pebble", CellPosition(7, 8) + "|" + CellPosition(0, 0) },
+                                   { "Twin", CellPosition(1, 6) + "|" + CellPosition(7, 8) } }));
+    const PlayerRun run = RunPlayer({ "--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", home, "--events",
+                                      kPlaythroughs + "/level1-tampered.txt" });
+    ASSERT_TRUE(run.exited) << run.Describe();
+    ASSERT_EQ(0, run.exitCode) << run.Describe();
+    // Every kind restored; a count past the stored positions is cut to them.
+    EXPECT_EQ(1, CountLines(run, "Restoring kind 11 count 2")) << run.Describe();
+    EXPECT_EQ(1, CountLines(run, "Restoring kind 12 count 2"));
+    EXPECT_EQ(18, CountLines(run, "Restoring kind "));
+    // The wall, the closed route and the taken cell, one line each; the
+    // unit at (7, 8) stays.
+    const std::vector<std::string> dropped = {
+        "a saved unit of kind 11 at (-12.7, -12.1, 2.6) falls on a taken cell; it is left out",
+        "a saved unit of kind 12 at (-11.4, -1.7, 2.6) would close the route; it is left out",
+        "a saved unit of kind 12 at (-3.3, 1.7, 2.6) falls on a taken cell; it is left out",
+    };
+    for (const std::string& line : dropped)
+        EXPECT_EQ(1, CountLines(run, line)) << line << "\n" << run.Describe();
+    EXPECT_EQ(3, CountLines(run, "; it is left out"));
+    // The level goes on from the saved wave: the next waves start, so units
+    // have a route.
+    EXPECT_EQ(1, CountLines(run, "Wave spawner: wave 3 starts")) << run.Describe();
+    EXPECT_EQ(1, CountLines(run, "Wave spawner: wave 4 starts"));
+    EXPECT_EQ(0, CountLines(run, "Exception"));
+    EXPECT_EQ(0, CountLines(run, "no route"));
+}
+
+}
