@@ -1272,7 +1272,7 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS flags, void* extradrive
         return text;
     }());
     SystemState& s = *m_State;
-    std::lock_guard<std::recursive_mutex> guard(s.lock);
+    std::unique_lock<std::recursive_mutex> guard(s.lock);
     if (s.initialised)
         return FMOD_ERR_INITIALIZED;
     if (maxchannels <= 0 || maxchannels > 4093)
@@ -1388,6 +1388,9 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS flags, void* extradrive
     s.initialised = true;
     s.clock = 0;
     s.history.clear();
+    // The output's lock is taken before a system's (its mixer thread renders
+    // holding it), so the system's own is let go first.
+    guard.unlock();
     AudioOutputSetSystem(this);
     return FMOD_OK;
 }
@@ -1395,9 +1398,11 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS flags, void* extradrive
 FMOD_RESULT System::close()
 {
     KIT_ENTER("System::close", NoArgs());
-    std::lock_guard<std::recursive_mutex> guard(m_State->lock);
+    // Taken off the output before this system's lock: the wall-clock mixer
+    // renders holding the output's lock and then asks for the system's.
     if (AudioOutputGetSystem() == this)
         AudioOutputSetSystem(nullptr);
+    std::lock_guard<std::recursive_mutex> guard(m_State->lock);
     m_State->CloseDevice();
     return FMOD_OK;
 }
@@ -2965,6 +2970,8 @@ void AudioKitResetSeams()
     seams.caps = FMOD_CAPS_NONE;
     seams.controlPanelMode = FMOD_SPEAKERMODE_STEREO;
     seams.outputRate = 48000;
+    seams.realtime = false;
+    seams.realtimeDrivers = -1;
     seams.calls.clear();
     seams.capture = false;
     seams.captured.clear();

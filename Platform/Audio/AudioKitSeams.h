@@ -18,7 +18,8 @@ void AudioKitClearFaults();
 void AudioKitSetDrivers(int count, FMOD_CAPS caps, FMOD_SPEAKERMODE controlPanelMode);
 // The output rate of systems initialised from now on (default 48,000 Hz).
 void AudioKitSetOutputRate(int rate);
-// Back to the defaults above; faults cleared, the trace emptied and off.
+// Back to the defaults above and off the wall clock; faults cleared, the
+// trace emptied and off.
 void AudioKitResetSeams();
 
 // The trace: one line per kit call while recording, "Class::call args".

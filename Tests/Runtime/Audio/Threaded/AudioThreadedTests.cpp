@@ -4,8 +4,10 @@
 #include "Tests/Runtime/Audio/AudioTestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
+#include "Platform/Audio/AudioOutput.h"
 #include "Runtime/Audio/WWWDownload.h"
 #include "Tests/Support/AudioAnalysis.h"
 
@@ -101,3 +103,25 @@ TEST_F(AudioThreadsTest, TheKitStreamsFromADownloadThatGrowsOnItsOwnThread)
     download->Release();
 }
 } // namespace
+
+// The wall-clock mixer renders on its own thread holding the output while
+// the main thread restarts the kit again and again: neither waits on the
+// other for good (a lock taken in the other order would hang here, and the
+// thread checker reports it).
+TEST_F(AudioThreadsTest, TheWallClockMixerKeepsRenderingWhileTheMainThreadRestartsTheKit)
+{
+    AudioManager& audio = MakeManager();
+    AudioClip& clip = MakeClip(std::vector<float>(4800, 0.25f));
+    AudioSource& source = MakeSource(MakeObject("Tone"), &clip);
+    source.SetLoop(true);
+    source.Play(0);
+    AudioOutputReset();
+    AudioOutputStartRealtime();
+    for (int restart = 0; restart < 40; ++restart)
+    {
+        audio.ReloadFMOD();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    AudioOutputFinish();
+    EXPECT_NE(nullptr, AudioOutputGetSystem());
+}
