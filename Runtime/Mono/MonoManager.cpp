@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoJitMap.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/File.h"
@@ -259,6 +260,12 @@ bool InitializeMonoRuntime(const std::vector<std::string>& paths, const std::str
     mono_set_defaults(0, mono_parse_default_optimizations(nullptr));
     // Symbol files beside the assemblies give managed stack traces their file and line.
     mono_debug_init(MONO_DEBUG_FORMAT_MONO);
+    // A profiler's map of the compiled code, asked for as of the runtime's own program.
+    if (IsJitMapAskedFor(getenv("MONO_ENV_OPTIONS")))
+    {
+        const std::string map = StartJitMap();
+        ConsolePrintf("Script runtime: JIT map %s\n", map.empty() ? "cannot be written" : map.c_str());
+    }
 
     MonoDomain* domain = mono_jit_init_version("Zorva Root Domain", "v2.0.50727");
     if (domain == nullptr)
