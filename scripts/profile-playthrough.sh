@@ -2,7 +2,7 @@
 # Plays one level's device script under perf and prints where its frames go:
 # the 25 functions with the most self time, and the share of each area.
 #
-#   scripts/profile-playthrough.sh LEVEL|SCRIPT [--every K]
+#   scripts/profile-playthrough.sh LEVEL|SCRIPT [--every K] [--home DIR]
 #
 # LEVEL (1 to 9) plays the winning script Content/Playthrough/levelLEVEL-*.txt
 # (the one that is not a lost, continued or tampered run); SCRIPT is any
@@ -10,6 +10,7 @@
 # them, as their playthrough tests do; a continued run's second part first
 # plays its first part, unprofiled, on the same home. --every K writes
 # every K-th frame as PNG, as the playthrough tests do (none by default).
+# --home DIR plays on a copy of the device home DIR (a saved game to continue).
 #
 # The player is built in its own folder ($BUILD_PROFILE, build-profile/) as
 # Release with frame pointers, so that call chains can be walked; samples are
@@ -21,9 +22,9 @@
 # area library that defines it, the libraries' by their file. Samples in the
 # C library, the kernel, unnamed code or templates that several areas define
 # go to the nearest caller with an area (a memcpy called by the GL driver is
-# the driver's); unnamed code on the driver's rasterizer threads is its
-# compiled shaders. The table's area column is the one most of a function's
-# samples went to. The areas:
+# the driver's); unnamed code no caller claims is the driver's compiled
+# shaders (compiled script methods all have their names). The table's area
+# column is the one most of a function's samples went to. The areas:
 #   scripts and the runtime  compiled scripts, the script runtime and its
 #                            collector, the behaviour lists and delayed calls,
 #                            the bindings (Runtime/Mono, Scripting, Export*,
@@ -54,16 +55,18 @@ BUILD=${BUILD_PROFILE:-build-profile}
 JOBS=${JOBS:-3}
 
 usage() {
-    echo "usage: $0 LEVEL|SCRIPT [--every K]" >&2
+    echo "usage: $0 LEVEL|SCRIPT [--every K] [--home DIR]" >&2
     exit 2
 }
 [ $# -ge 1 ] || usage
 target=$1
 shift
 every=0
+given_home=""
 while [ $# -gt 0 ]; do
     case $1 in
     --every) [ $# -ge 2 ] || usage; every=$2; shift 2 ;;
+    --home) [ $# -ge 2 ] && [ -d "$2" ] || usage; given_home=$(cd "$2" && pwd); shift 2 ;;
     *) usage ;;
     esac
 done
@@ -99,7 +102,9 @@ home=$out/home
 player="$root/$BUILD/Classes/Main/zorva-player"
 
 # Levels past the three open ones need a store that unlocks them.
-if [ -n "$level" ] && [ "$level" -ge 4 ]; then
+if [ -n "$given_home" ]; then
+    cp -R "$given_home" "$home"
+elif [ -n "$level" ] && [ "$level" -ge 4 ]; then
     python3 - "$home/Library/Preferences/com.zorva.game.prefs" "$level" <<'EOF'
 import os, struct, sys
 path, level = sys.argv[1], int(sys.argv[2])
@@ -215,8 +220,12 @@ def take(sample):
         area = area_of(symbol, dso)
         if area is not None:
             break
-    # The driver's rasterizer threads run its compiled shaders.
-    area = area or (DRIVER if comm.startswith("llvmpipe") else UNATTRIBUTED)
+    # Unnamed code no caller claims is the driver's compiled shaders (every
+    # compiled script method is in the runtime's map): on its rasterizer
+    # threads and on the main thread, where vertices are shaded.
+    if area is None and (comm.startswith("llvmpipe") or top_symbol == "[unknown]" and "perf-" in top_dso):
+        area = DRIVER
+    area = area or UNATTRIBUTED
     area_samples[area] += 1
     key = (top_symbol, top_dso.rsplit("/", 1)[-1])
     self_samples[key] += 1
