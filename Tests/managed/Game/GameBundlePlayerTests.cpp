@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -192,7 +193,10 @@ struct GameRun
     std::string wav;
 };
 
-GameRun RunGame(const std::string& name, const std::string& api, const std::vector<Tap>& taps, double end)
+// A run of the default game on the device script of the taps, on a fresh
+// home of its own unless the caller names one.
+GameRun RunGame(const std::string& name, const std::string& api, const std::vector<Tap>& taps, double end,
+                const std::string& home = "")
 {
     static PlayerTestFolder folder;
     GameRun out;
@@ -205,15 +209,15 @@ GameRun RunGame(const std::string& name, const std::string& api, const std::vect
     }
     out.frames = folder.Sub(name + "Frames" + api);
     out.wav = folder.Sub(name + "Audio" + api + ".wav");
-    out.run = RunPlayer({ "--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub(name + "Home" + api), "--gl-api", api,
+    out.run = RunPlayer({ "--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", home.empty() ? folder.Sub(name + "Home" + api) : home, "--gl-api", api,
                           "--events", events, "--frames-out", out.frames, "--every", std::to_string(kEvery), "--audio-out",
                           out.wav });
     return out;
 }
 
 // Lines that tell of a fault: errors (the scripts' and the engine's, a
-// scene load refused), exceptions, the tile's unset level. The GL
-// extension list is not a log line.
+// scene load refused), exceptions, the tile's unset level, the engine's
+// repairs of what it loaded. The GL extension list is not a log line.
 std::vector<std::string> FaultLines(const PlayerRun& run)
 {
     std::vector<std::string> faults;
@@ -222,7 +226,8 @@ std::vector<std::string> FaultLines(const PlayerRun& run)
         if (line.compare(0, 3, "GL_") == 0)
             continue;
         if (line.find("rror") != std::string::npos || line.find("xception") != std::string::npos ||
-            line.find("build settings") != std::string::npos || line.find("level number was not set") != std::string::npos)
+            line.find("build settings") != std::string::npos || line.find("level number was not set") != std::string::npos ||
+            line.find("CheckConsistency") != std::string::npos)
             faults.push_back(line);
     }
     return faults;
@@ -293,10 +298,11 @@ GameRun OpenScene(const std::string& name, int scene, double seconds,
     return out;
 }
 
-// Every scene of the build but play (another file's) loads on its own
-// without a fault line and draws as itself: its clear colour, or for the
-// intro its first slide and for the list its rows' picture.
-TEST(GameScenesOpened, EachMenuSceneLoadsWithoutAFaultLineAndDrawsItself)
+// Every scene of the build loads on its own without a fault line and draws
+// as itself: its clear colour, or for the intro its first slide, for the
+// list its rows' picture and for play the first level's start prompt
+// (a fresh level 1 waits for its tap).
+TEST(GameScenesOpened, EachSceneLoadsWithoutAFaultLineAndDrawsItself)
 {
     struct Case
     {
@@ -313,6 +319,7 @@ TEST(GameScenesOpened, EachMenuSceneLoadsWithoutAFaultLineAndDrawsItself)
         { 5, 5, 160, { 31, 26, 15 }, "the results' clear" },
         { 6, 400, 40, { 51, 51, 51 }, "the showcase's clear" },
         { 7, 5, 160, { 26, 26, 36 }, "the pages' clear" },
+        { 8, 150, 160, { 40, 160, 60 }, "the play scene's start prompt" },
         { 9, 256, 17, { 250, 200, 80 }, "the list's first row's picture" },
     };
     for (const Case& c : cases)
@@ -392,6 +399,19 @@ TEST(GameScenesOpened, TheResultsCountAWonLevelUpToItsMedalsAndBadgeAndALostOneT
     }
 }
 
+// The level selection's frame shows tiles 1 to openTiles open (their open
+// look's middle) and the others locked.
+void ExpectOpenTiles(const PNGTestImage& frame, int openTiles)
+{
+    const FramePixel open{ 70, 160, 80 };
+    ASSERT_EQ(480, frame.width);
+    for (int tile = 1; tile <= 9; ++tile)
+    {
+        const FramePixel seen = PixelOf(frame, 126 + 89 * ((tile - 1) % 3), 88 + 72 * ((tile - 1) / 3));
+        EXPECT_EQ(tile <= openTiles, NearColour(open, seen)) << "tile " << tile << ": " << ShowColour(seen);
+    }
+}
+
 // The menu's continue button and the level selection's tiles follow the
 // saved progress the keeper loads: a fresh home opens three levels and has
 // no saved game; a store with five unlocked and a game in progress opens
@@ -399,7 +419,7 @@ TEST(GameScenesOpened, TheResultsCountAWonLevelUpToItsMedalsAndBadgeAndALostOneT
 // the last level opens the nine tiles there are.
 TEST(GameScenesOpened, TheContinueButtonAndTheTilesShowTheStoresProgress)
 {
-    const FramePixel open{ 70, 160, 80 }, noSave{ 70, 60, 60 }, saved{ 190, 120, 40 };
+    const FramePixel noSave{ 70, 60, 60 }, saved{ 190, 120, 40 };
     struct Case
     {
         const char* name;
@@ -424,12 +444,7 @@ TEST(GameScenesOpened, TheContinueButtonAndTheTilesShowTheStoresProgress)
         const GameRun select = OpenScene(std::string("Select") + c.name, 3, 1.5, c.store);
         ASSERT_TRUE(select.run.exited && select.run.exitCode == 0) << select.run.Describe();
         EXPECT_EQ(std::vector<std::string>(), FaultLines(select.run));
-        const PNGTestImage frame = FrameAt(select, 1.4);
-        for (int tile = 1; tile <= 9; ++tile)
-        {
-            const FramePixel seen = PixelOf(frame, 126 + 89 * ((tile - 1) % 3), 88 + 72 * ((tile - 1) / 3));
-            EXPECT_EQ(tile <= c.openTiles, NearColour(open, seen)) << "tile " << tile << ": " << ShowColour(seen);
-        }
+        ExpectOpenTiles(FrameAt(select, 1.4), c.openTiles);
     }
 }
 
@@ -552,6 +567,94 @@ TEST(GameMenusRun, TheDemoRunPlaysTheFirstLevelWithTwoPlacementsToItsResults)
     EXPECT_GT(TextPixels(results, 240, 26), 60) << "no results title";
 }
 
+// How many pixels of the showcase's spot, right of its panel (the square
+// of 80 by 100 pixels about (301, 131)), are in a colour.
+int SpotPixels(const PNGTestImage& frame, bool (*colour)(const FramePixel&))
+{
+    int count = 0;
+    for (int y = 81; y <= 181; ++y)
+        for (int x = 262; x <= 341; ++x)
+            count += colour(PixelOf(frame, x, y)) ? 1 : 0;
+    return count;
+}
+
+// The showcase steps through the game's explosions and effects: it opens
+// on the fire blast, and each tap on the panel's first button (the
+// selected entry's name) makes the next entry at the spot, which the frames
+// show in its own colour and none of the others': the fire blast's orange,
+// the frost wave's blue, the shard burst's green shards, the ember
+// fountain's violet block (its sparks may take the ice colour), then the
+// fire blast again; no line tells of a fault.
+TEST_P(GameMenusRun, TheShowcaseStepsThroughTheGamesExplosionsAndEffectsShowingEachInTurn)
+{
+    std::vector<Tap> taps = { { 18.0, 412, 282 } };  // the menu's showcase button
+    for (double at : { 21.0, 24.0, 27.0, 30.0 })
+        taps.push_back({ at, 132, 152 });  // the panel's first button
+    const GameRun run = RunGame("Showcase", GetParam(), taps, 31.5);
+    ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
+    EXPECT_EQ(std::vector<std::string>(), FaultLines(run.run));
+
+    typedef bool (*Colour)(const FramePixel&);
+    const Colour orange = [](const FramePixel& p) { return p.r > 150 && p.r > p.g + 40 && p.g > p.b + 30; };
+    const Colour blue = [](const FramePixel& p) { return p.b > 150 && p.b > p.r + 40; };
+    const Colour green = [](const FramePixel& p) { return p.g > 120 && p.g > p.r + 40 && p.g > p.b + 30; };
+    const Colour violet = [](const FramePixel& p) { return p.b > 120 && p.r > p.g + 40 && p.b > p.g + 60; };
+    struct Step
+    {
+        double time;
+        const char* entry;
+        Colour own;
+        int least;
+        std::vector<Colour> absent;
+    };
+    const Step steps[] = {
+        { 19.0, "the fire blast", orange, 1500, { blue, green, violet } },
+        { 22.0, "the frost wave", blue, 3000, { orange, green, violet } },
+        { 25.0, "the shard burst", green, 400, { orange, blue, violet } },
+        { 28.0, "the ember fountain", violet, 300, { orange, green } },
+        { 31.0, "the fire blast again", orange, 1500, { blue, green, violet } },
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.entry);
+        const PNGTestImage frame = FrameAt(run, step.time);
+        ASSERT_EQ(480, frame.width);
+        EXPECT_GT(SpotPixels(frame, step.own), step.least);
+        for (Colour other : step.absent)
+            EXPECT_LT(SpotPixels(frame, other), 20);
+    }
+}
+
+// After level 1 lost on a fresh home (the lost playthrough's script), the
+// store keeps the saved progress's own unlocked count, the fresh home's 0,
+// and the keeper reads it as three open levels: the next run's level
+// selection opens tiles 1 to 3 and locks the others.
+TEST(GameMenusRun, AfterTheFirstLevelIsLostOnAFreshHomeTheNextRunOpensTheFirstThreeTiles)
+{
+    static PlayerTestFolder folder;
+    const std::string home = folder.Sub("LostHome");
+    const PlayerRun lost = RunPlayer({ "--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", home, "--events",
+                                       std::string(ZORVA_CONTENT_DIR) + "/Playthrough/level1-lost.txt" });
+    ASSERT_TRUE(lost.exited && lost.exitCode == 0) << lost.Describe();
+    EXPECT_EQ(std::vector<std::string>(), FaultLines(lost));
+    const std::vector<std::string> lines = lost.OutLines();
+    EXPECT_NE(lines.end(), std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+                  return line.compare(0, 37, "Results of level 1, outcome levelLost") == 0;
+              })) << lost.Describe();
+    std::map<std::string, StoredValue> stored;
+    std::string error;
+    ASSERT_TRUE(ReadStoreFile(home + "/Library/Preferences/com.zorva.game.prefs", stored, error)) << error;
+    ASSERT_EQ(1u, stored.count("progress.unlockedLevels"));
+    EXPECT_EQ(0, stored["progress.unlockedLevels"].integer);
+
+    const GameRun next = RunGame("AfterLost", "2", { { 13.0, 240, 105 } }, 14.5, home);
+    ASSERT_TRUE(next.run.exited && next.run.exitCode == 0) << next.run.Describe();
+    EXPECT_EQ(std::vector<std::string>(), FaultLines(next.run));
+    const PNGTestImage frame = FrameAt(next, 14.2);
+    EXPECT_TRUE(NearColour({ 26, 41, 26 }, PixelOf(frame, 5, 160))) << "not the level selection";
+    ExpectOpenTiles(frame, 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothDevices, GameMenusRun, ::testing::Values("2", "1"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "2" ? "GLES20" : "GLES11";
@@ -560,7 +663,7 @@ INSTANTIATE_TEST_SUITE_P(BothDevices, GameMenusRun, ::testing::Values("2", "1"),
 // From the menu: the pages (the first page is the first field's maze, the
 // next button turns to the second), back to the menu, the scrolling list
 // (its rows' picture), back, and the showcase (its clear, the explosion it
-// clones, its way back), back again; every scene loads without a fault
+// opens on, its way back), back again; every scene loads without a fault
 // line.
 TEST(GameMenusRun, ThePagesTheListAndTheShowcaseOpenFromTheMenuAndLeadBack)
 {
@@ -589,9 +692,9 @@ TEST(GameMenusRun, ThePagesTheListAndTheShowcaseOpenFromTheMenuAndLeadBack)
         { 19.5, 400, 40, { 51, 51, 51 }, "the showcase's clear" },
         { 21.2, 5, 160, menuClear, "the menu after the showcase" },
     });
-    // The showcased explosion, cloned as the showcase starts at its spot
-    // right of the panel: its glow, ember block and sparks cover much of
-    // the square of 60 pixels about (291, 131), which is otherwise clear.
+    // The showcased fire blast, made as the showcase starts at its spot
+    // right of the panel: its fire, glow and sparks cover much of the
+    // square of 60 pixels about (291, 131), which is otherwise clear.
     const PNGTestImage showcase = FrameAt(run, 19.0);
     int lit = 0;
     for (int y = 101; y <= 161; ++y)
