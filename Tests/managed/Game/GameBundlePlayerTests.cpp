@@ -19,7 +19,7 @@
 #include "Tests/Support/AudioAnalysis.h"
 #include "Tests/managed/Game/FramePixels.h"
 #include "Tests/managed/Game/GameScriptTestSupport.h"
-#include "Tools/DataBuilder/BundleDescription.h"
+#include "Tests/managed/Game/ShownTextCheck.h"
 
 namespace
 {
@@ -38,28 +38,6 @@ std::vector<std::string> Split(const std::string& text, char separator)
     }
     parts.push_back(text.substr(start));
     return parts;
-}
-
-// Every description of the default bundle, as the build reads them.
-BundleDescription ContentDescriptions()
-{
-    BundleDescription bundle;
-    for (const std::string& file : ListFiles(ZORVA_CONTENT_DIR))
-    {
-        if (file.size() < 11 || file.compare(file.size() - 11, 11, ".bundle.txt") != 0)
-            continue;
-        std::string error;
-        EXPECT_TRUE(ParseBundleDescriptionFile(std::string(ZORVA_CONTENT_DIR) + "/" + file, bundle, &error)) << error;
-    }
-    return bundle;
-}
-
-const FieldAssignment* FieldNamed(const ObjectDescription& object, const std::string& name)
-{
-    for (const FieldAssignment& field : object.fields)
-        if (field.pathText == name)
-            return &field;
-    return nullptr;
 }
 
 // The build's scene list: "Levels/<name>.level" entries, as names.
@@ -282,19 +260,23 @@ int WhitePixels(const GameRun& run, double time, int y0, int y1)
 // A run of the default game opened at one scene by the test opener in its
 // boot scene, told by the device's store what to open and which level's end
 // to stand in for.
+// An api of "1" or "2" offers only that device; none, the player's choice.
 GameRun OpenScene(const std::string& name, int scene, double seconds,
                   const std::vector<std::pair<std::string, int>>& integers = {},
-                  const std::vector<std::pair<std::string, std::string>>& texts = {})
+                  const std::vector<std::pair<std::string, std::string>>& texts = {}, const std::string& api = "")
 {
     static PlayerTestFolder folder;
     GameRun out;
-    const std::string home = folder.Sub(name + "Home");
+    const std::string home = folder.Sub(name + "Home" + api);
     std::vector<std::pair<std::string, int>> stored = integers;
     stored.push_back({ "tests.scene", scene });
     EXPECT_TRUE(WriteDeviceStore(home, stored, texts));
-    out.frames = folder.Sub(name + "Frames");
-    out.run = RunPlayer({ "--bundle", GameFixtureBundle("GameOpened"), "--home", home, "--seconds", std::to_string(seconds),
-                          "--frames-out", out.frames, "--every", std::to_string(kEvery) });
+    out.frames = folder.Sub(name + "Frames" + api);
+    std::vector<std::string> arguments = { "--bundle", GameFixtureBundle("GameOpened"), "--home", home, "--seconds",
+                                           std::to_string(seconds), "--frames-out", out.frames, "--every", std::to_string(kEvery) };
+    if (!api.empty())
+        arguments.insert(arguments.end(), { "--gl-api", api });
+    out.run = RunPlayer(arguments);
     return out;
 }
 
@@ -349,54 +331,64 @@ PNGTestImage FrameAt(const GameRun& run, double time)
 }
 
 // The results after level 3 won with 13 of 15 lives and a score of 2100 on
-// a fresh home: the screen's and each medal's log line, the title and the
-// three values shown, the three medals at their end points and the new
-// best's badge; after a lost level 1 the lost line and no medal in view,
-// the badge shown for its total, a best on a fresh home too. The orthographic camera shows 32 pixels a unit about (5.1,
-// 0.5); the medals end at y -0.73, x 3.0, 5.2 and 7.2, the badge at x 10.2.
+// a fresh home: the screen's and each medal's log line, the title, the
+// three values as the engine lays them out (a score bonus of 2100 / 20 =
+// 105, 13 lives at a tenth of it, 130, and their total 235), the three
+// medals at their end points and the new best's badge; after a lost level
+// 1 the lost line, the values 105, 0 and 105 and no medal in view, the
+// badge shown for its total, a best on a fresh home too. Each value with a
+// digit changed is not what the frame shows. On both devices. The
+// orthographic camera shows 32 pixels a unit about (5.1, 0.5); the medals
+// end at y -0.73, x 3.0, 5.2 and 7.2, the badge at x 10.2.
 TEST(GameScenesOpened, TheResultsCountAWonLevelUpToItsMedalsAndBadgeAndALostOneToNone)
 {
     const int medalX[3] = { 173, 242, 307 }, endY = 200, badgeX = 403;
     const FramePixel medalCentres[3] = { { 250, 200, 150 }, { 250, 250, 255 }, { 255, 250, 180 } }, badge{ 200, 30, 40 };
+    const char* const valueObjects[3] = { "ScoreBonusValue", "LivesBonusValue", "TotalValue" };
     struct Case
     {
         const char* outcome;
         int level, livesLost;
         const char* line;
         int medals;
+        const char* values[3];
+        const char* wrongValues[3];
     };
     const Case cases[] = {
-        { "won", 3, 2, "Results of level 3, outcome levelWon", 3 },
-        { "lost", 1, 15, "Results of level 1, outcome levelLost", 0 },
+        { "won", 3, 2, "Results of level 3, outcome levelWon", 3, { "105", "130", "235" }, { "106", "180", "285" } },
+        { "lost", 1, 15, "Results of level 1, outcome levelLost", 0, { "105", "0", "105" }, { "103", "8", "185" } },
     };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.outcome);
-        const GameRun run = OpenScene(std::string("Results") + c.outcome, 5, 11.0,
-                                      { { "tests.level", c.level }, { "tests.startingLives", 15 }, { "tests.livesLost", c.livesLost },
-                                        { "tests.score", 2100 } },
-                                      { { "tests.outcome", c.outcome } });
-        ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
-        EXPECT_EQ(std::vector<std::string>(), FaultLines(run.run));
-        int lines = 0;
-        for (const std::string& line : run.run.OutLines())
-            lines += line.compare(0, std::strlen(c.line), c.line) == 0 ? 1 : 0;
-        EXPECT_EQ(4, lines) << "once from the screen and once from each medal";
-
-        const PNGTestImage last = FrameAt(run, 10.8);
-        ASSERT_EQ(480, last.width);
-        EXPECT_GT(TextPixels(last, 240, 26), 60) << "the title";
-        if (c.medals > 0)
-            for (int row = 0; row < 3; ++row)
-                EXPECT_GT(TextPixels(last, 336, int(320 * (1 - (0.78 - 0.08 * row)) + 0.5)), 20) << "value row " << row;
-        for (int m = 0; m < 3; ++m)
+    for (const char* api : { "2", "1" })
+        for (const Case& c : cases)
         {
-            const FramePixel seen = PixelOf(last, medalX[m], endY);
-            EXPECT_EQ(m < c.medals, NearColour(medalCentres[m], seen, 24)) << "medal " << m + 1 << ": " << ShowColour(seen);
+            SCOPED_TRACE(std::string(c.outcome) + " on api " + api);
+            const GameRun run = OpenScene(std::string("Results") + c.outcome, 5, 11.0,
+                                          { { "tests.level", c.level }, { "tests.startingLives", 15 }, { "tests.livesLost", c.livesLost },
+                                            { "tests.score", 2100 } },
+                                          { { "tests.outcome", c.outcome } }, api);
+            ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
+            EXPECT_EQ(std::vector<std::string>(), FaultLines(run.run));
+            int lines = 0;
+            for (const std::string& line : run.run.OutLines())
+                lines += line.compare(0, std::strlen(c.line), c.line) == 0 ? 1 : 0;
+            EXPECT_EQ(4, lines) << "once from the screen and once from each medal";
+
+            const PNGTestImage last = FrameAt(run, 10.8);
+            ASSERT_EQ(480, last.width);
+            EXPECT_GT(TextPixels(last, 240, 26), 60) << "the title";
+            for (int row = 0; row < 3; ++row)
+            {
+                EXPECT_TRUE(FrameShowsContentText(last, valueObjects[row], c.values[row]));
+                EXPECT_FALSE(FrameShowsContentText(last, valueObjects[row], c.wrongValues[row]));
+            }
+            for (int m = 0; m < 3; ++m)
+            {
+                const FramePixel seen = PixelOf(last, medalX[m], endY);
+                EXPECT_EQ(m < c.medals, NearColour(medalCentres[m], seen, 24)) << "medal " << m + 1 << ": " << ShowColour(seen);
+            }
+            // Either total beats the fresh home's record of 0.
+            EXPECT_TRUE(NearColour(badge, PixelOf(last, badgeX, endY), 24)) << "the badge";
         }
-        // Either total beats the fresh home's record of 0.
-        EXPECT_TRUE(NearColour(badge, PixelOf(last, badgeX, endY), 24)) << "the badge";
-    }
 }
 
 // The level selection's frame shows tiles 1 to openTiles open (their open
@@ -626,15 +618,18 @@ TEST_P(GameMenusRun, TheShowcaseStepsThroughTheGamesExplosionsAndEffectsShowingE
 }
 
 // After level 1 lost on a fresh home (the lost playthrough's script), the
-// store keeps the saved progress's own unlocked count, the fresh home's 0,
-// and the keeper reads it as three open levels: the next run's level
-// selection opens tiles 1 to 3 and locks the others.
+// results' last frame shows the level's total (its score bonus, as stored
+// for its best) as score bonus and total, and no lives bonus; the store
+// keeps the saved progress's own unlocked count, the fresh home's 0, and
+// the keeper reads it as three open levels: the next run's level selection
+// opens tiles 1 to 3 and locks the others.
 TEST(GameMenusRun, AfterTheFirstLevelIsLostOnAFreshHomeTheNextRunOpensTheFirstThreeTiles)
 {
     static PlayerTestFolder folder;
-    const std::string home = folder.Sub("LostHome");
+    const std::string home = folder.Sub("LostHome"), frames = folder.Sub("LostFrames");
     const PlayerRun lost = RunPlayer({ "--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", home, "--events",
-                                       std::string(ZORVA_CONTENT_DIR) + "/Playthrough/level1-lost.txt" });
+                                       std::string(ZORVA_CONTENT_DIR) + "/Playthrough/level1-lost.txt", "--frames-out",
+                                       frames, "--every", "30" });
     ASSERT_TRUE(lost.exited && lost.exitCode == 0) << lost.Describe();
     EXPECT_EQ(std::vector<std::string>(), FaultLines(lost));
     const std::vector<std::string> lines = lost.OutLines();
@@ -646,6 +641,14 @@ TEST(GameMenusRun, AfterTheFirstLevelIsLostOnAFreshHomeTheNextRunOpensTheFirstTh
     ASSERT_TRUE(ReadStoreFile(home + "/Library/Preferences/com.zorva.game.prefs", stored, error)) << error;
     ASSERT_EQ(1u, stored.count("progress.unlockedLevels"));
     EXPECT_EQ(0, stored["progress.unlockedLevels"].integer);
+    const std::vector<std::string> written = ListFiles(frames);
+    ASSERT_FALSE(written.empty());
+    PNGTestImage last;
+    ASSERT_TRUE(ReadPNGForTest(frames + "/" + written.back(), last));
+    const std::string total = std::to_string(stored["progress.record1"].integer);
+    EXPECT_TRUE(FrameShowsContentText(last, "ScoreBonusValue", total));
+    EXPECT_TRUE(FrameShowsContentText(last, "LivesBonusValue", "0"));
+    EXPECT_TRUE(FrameShowsContentText(last, "TotalValue", total));
 
     const GameRun next = RunGame("AfterLost", "2", { { 13.0, 240, 105 } }, 14.5, home);
     ASSERT_TRUE(next.run.exited && next.run.exitCode == 0) << next.run.Describe();
