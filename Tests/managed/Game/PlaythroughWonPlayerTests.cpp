@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "Tests/managed/Game/PlaythroughTestSupport.h"
+#include "Tests/managed/Game/ShownTextCheck.h"
 
 namespace
 {
@@ -212,9 +213,11 @@ TEST_P(PlaythroughWon, TheLevelIsWonInModeOneWithLivesToSpareAndItsMedalsTheSame
         << "no new-best badge: " << ShowColour(PixelOf(last, (int)x, (int)y));
 
     // The last frame's three values (the score bonus, the lives bonus, the
-    // total) as digits laid out by the engine's text generator: the check
-    // is the shared support function being written for it; call it here
-    // with ScoreBonus(score), total - ScoreBonus(score) and total.
+    // total) as digits laid out by the engine's text generator.
+    const int scoreBonus = ScoreBonus(Stored(run, "progress.score"));
+    EXPECT_TRUE(FrameShowsContentText(last, "ScoreBonusValue", std::to_string(scoreBonus)));
+    EXPECT_TRUE(FrameShowsContentText(last, "LivesBonusValue", std::to_string(total - scoreBonus)));
+    EXPECT_TRUE(FrameShowsContentText(last, "TotalValue", std::to_string(total)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, PlaythroughWon, ::testing::ValuesIn(kWonLevels),
