@@ -266,6 +266,19 @@ void GarbageCollectSharedAssets(bool collectScriptReferences)
             Object::DeleteWithAllocator(behaviour);
     }
 
+    // The unreached objects go, unless kept alive. They go before any
+    // behaviour is read again: a loaded transform whose game object was not
+    // loaded stays here after its parent went with its own game object, its
+    // father link left dangling, and a read that loads the parent again
+    // must meet the child fresh from its file, not that stale copy.
+    for (int id : unloadList)
+    {
+        Object* object = Object::FindInstanceInMemory(id);
+        if (object == nullptr || HasFlag(*object, kGCProcessed) || (object->GetHideFlags() & kKeepAliveHideFlag) != 0)
+            continue;
+        Object::DeleteWithAllocator(object);
+    }
+
     // Behaviours that lost their script go without a game object, else are read again from their file.
     for (int id : reloadList)
     {
@@ -276,15 +289,6 @@ void GarbageCollectSharedAssets(bool collectScriptReferences)
             Object::DeleteWithAllocator(object);
         else if (persistent != nullptr)
             persistent->ReloadFromDisk(object);
-    }
-
-    // The unreached objects go, unless kept alive.
-    for (int id : unloadList)
-    {
-        Object* object = Object::FindInstanceInMemory(id);
-        if (object == nullptr || HasFlag(*object, kGCProcessed) || (object->GetHideFlags() & kKeepAliveHideFlag) != 0)
-            continue;
-        Object::DeleteWithAllocator(object);
     }
 
     const int objectsNow = CountLoadedObjects();

@@ -35,3 +35,10 @@ public class StoredScript : MonoBehaviour
         Trace.Add("StoredScript.new");
     }
 }
+
+// A stored behaviour that names a prefab in a field: reading it loads the
+// prefab, its transform and that transform's children.
+public class PanelHolder : MonoBehaviour
+{
+    public GameObject panel;
+}

@@ -130,6 +130,34 @@ public static class VectorProbe
         return o.ToArray();
     }
 
+    // Per vector (x, y, z): its three Vector3 normalisations, a ray's
+    // direction from the constructor and the setter, then (x, y) as a Vector2
+    // and (x, y, z, 0) as a Vector4 normalised.
+    public static double[] Normalisations(double[] args)
+    {
+        List<double> o = new List<double>();
+        for (int i = 0; i + 2 < args.Length; i += 3)
+        {
+            Vector3 v = V3(args, i);
+            Put(o, v.normalized);
+            Put(o, Vector3.Normalize(v));
+            Vector3 inPlace = v;
+            inPlace.NormalizeInPlace();
+            Put(o, inPlace);
+            Put(o, new Ray(Vector3.zero, v).direction);
+            Ray turned = new Ray(Vector3.zero, Vector3.axisX);
+            turned.direction = v;
+            Put(o, turned.direction);
+            Put(o, new Vector2(v.x, v.y).normalized);
+            Vector4 w = Vector4.Normalize(new Vector4(v.x, v.y, v.z, 0.0f));
+            o.Add(w.x);
+            o.Add(w.y);
+            o.Add(w.z);
+            o.Add(w.w);
+        }
+        return o.ToArray();
+    }
+
     // (current, target, velocity, smoothTime, maxSpeed, deltaTime) ->
     // (result, velocity).
     public static double[] DampedApproach(double[] a)

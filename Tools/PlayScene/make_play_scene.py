@@ -7,6 +7,8 @@ board kind, wave unit and projectile kind; this script keeps them alike.
 """
 
 # The play scene is build index 8: level files are "level<index - 1>".
+import math
+
 SCENE_FILE = "level7"
 
 out = []
@@ -360,7 +362,11 @@ def board_prefab(k):
     # The touch plate carries the range it shows and the panels' buttons; a
     # last stage's offer button is never shown.
     buttons = [n + "Range", n + "Sell", n + "Offer"]
+    # The unit's touch answers hits on an object with an enabled renderer
+    # only; the plate's renderer has no mesh, so it draws nothing.
     game_object(n + "Plate", "Plate", [(65, "BoxCollider", "Box", [("m_Enabled", "true"), ("m_Size", "(1.2, 1.2, 1)")]),
+                                       (23, "MeshRenderer", "Renderer", [("m_Enabled", "true"),
+                                                                         ("m_Materials", "[@Play.Material.Range]")]),
                                        script("Touch", "UnitTouch", [("affordableMaterial", "@Play.Material.Green"),
                                                                      ("unaffordableMaterial", "@Play.Material.Red")])],
                 father=n + ".Transform", children=buttons)
@@ -396,34 +402,91 @@ def shot(k):
         box(trigger=True, size=(1, 1, 1)), script("Script", "Projectile")], tag=SHOT_TAG, scale=(s, s, s))
 
 
+# The unit panel and the pause overlay are cloned at fixed poses turned
+# (50, 0, 180) (PanelOpenButton, PauseButton). That turn is its own inverse,
+# so a content child turned the same way lies square to the world: it faces
+# the play camera and its texts and buttons sit where they are laid out.
+FACING_TURN = (50.0, 0.0, 180.0)
+PANEL_POSE = (0.2317162, -3.71758, -6.082234)
+OVERLAY_POSE = (0.0, -6.0, -5.0)
+
+
+def quaternion_of_euler(x, y, z):
+    """The engine's Euler order: z first, then x, then y."""
+    hx, hy, hz = (math.radians(a) / 2 for a in (x, y, z))
+    qx = (math.sin(hx), 0.0, 0.0, math.cos(hx))
+    qy = (0.0, math.sin(hy), 0.0, math.cos(hy))
+    qz = (0.0, 0.0, math.sin(hz), math.cos(hz))
+    return quaternion_product(quaternion_product(qy, qx), qz)
+
+
+def quaternion_product(a, b):
+    ax, ay, az, aw = a
+    bx, by, bz, bw = b
+    return (aw * bx + ax * bw + ay * bz - az * by, aw * by - ax * bz + ay * bw + az * bx,
+            aw * bz + ax * by - ay * bx + az * bw, aw * bw - ax * bx - ay * by - az * bz)
+
+
+def rotate(q, v):
+    p = quaternion_product(quaternion_product(q, (v[0], v[1], v[2], 0.0)), (-q[0], -q[1], -q[2], q[3]))
+    return p[:3]
+
+
+def facing_child(pose, world):
+    """The local position and rotation of a child of a clone at pose (turned
+    FACING_TURN) that stands at the world point, square to the world."""
+    turn = quaternion_of_euler(*FACING_TURN)
+    inverse = (-turn[0], -turn[1], -turn[2], turn[3])
+    local = rotate(inverse, tuple(w - p for w, p in zip(world, pose)))
+    return local, inverse
+
+
+# The panel over the board's middle, just in front of the objects: its texts
+# (screen texts, placed by viewport coordinates) in two columns above the
+# two buy buttons, the left column the first offer.
+PANEL_CENTRE = (0.0, 0.0, -6.0)
+PANEL_COLUMNS = {"Lf": -6.0, "Rt": 6.0}
+
+
+def viewport_x(world_x):
+    camera_x, half_height, aspect = 6.89, 13.5, 480.0 / 320.0
+    return 0.5 + (world_x - camera_x) / (2 * half_height * aspect)
+
+
 def panel():
     parts = ["NameLf", "NameRt", "CostsLf", "CostsRt", "HitsLf", "HitsRt", "ShotsLf", "ShotsRt"]
     n = "Play.Panel"
     game_object(n, "UnitPanel", [script("Script", "UnitPanel")], children=[n + "Root"])
     kids = [n + "Plate"] + [n + p for p in parts] + [n + "BuyBtLf", n + "BuyBtRt", n + "NoFundsLf", n + "NoFundsRt"]
-    game_object(n + "Root", "UpgradePanelContent", [], father=n + ".Transform", children=kids)
+    local, turn = facing_child(PANEL_POSE, PANEL_CENTRE)
+    game_object(n + "Root", "UpgradePanelContent", [], father=n + ".Transform", children=kids, position=local,
+                rotation=turn)
     game_object(n + "Plate", "PanelPlate", mesh(CUBE, "Play.Material.Navy"), father=n + "Root.Transform",
-                position=(0, 0, 0.3), scale=(9, 4, 0.1))
+                position=(0, 0, 0.3), scale=(24, 10, 0.1))
+    # The part names are those the panel script finds below its root.
     for i, p in enumerate(parts):
-        x = 0.3 if p.endswith("Lf") else 0.6
-        y = 0.62 - 0.05 * (i // 2)
-        game_object(n + p, "Part" + p, [(132, "GUIText", "Text", [("m_Enabled", "true"), ("m_Text", '""'), ("m_Anchor", "4")])],
+        x = viewport_x(PANEL_COLUMNS[p[-2:]] + PANEL_CENTRE[0]) - PANEL_CENTRE[0]
+        y = 0.641 - 0.0565 * (i // 2) - PANEL_CENTRE[1]
+        game_object(n + p, p, [(132, "GUIText", "Text", [("m_Enabled", "true"), ("m_Text", '""'), ("m_Anchor", "4"),
+                                                               ("m_Material", "@Play.Material.PanelText")])],
                     father=n + "Root.Transform", position=(x, y, 0))
-    for side, x in (("Lf", -2.5), ("Rt", 2.5)):
-        game_object(n + "BuyBt" + side, "PartBuyBt" + side, mesh(CUBE, "Play.Material.Yellow") + [box()],
-                    father=n + "Root.Transform", position=(x, -1.2, 0), scale=(1.6, 0.8, 0.2))
-        game_object(n + "NoFunds" + side, "PartNoFunds" + side, mesh(CUBE, "Play.Material.Red"),
-                    father=n + "Root.Transform", position=(x + 1.2, -1.2, 0), scale=(0.4, 0.4, 0.2))
+    for side, x in PANEL_COLUMNS.items():
+        game_object(n + "BuyBt" + side, "BuyBt" + side, mesh(CUBE, "Play.Material.Yellow") + [box()],
+                    father=n + "Root.Transform", position=(x, -3.0, 0), scale=(5, 2, 0.2))
+        game_object(n + "NoFunds" + side, "NoFunds" + side, mesh(CUBE, "Play.Material.Red"),
+                    father=n + "Root.Transform", position=(x + 3.3, -3.0, 0), scale=(1, 1, 0.2))
 
 
 def overlay():
     n = "Play.PauseOverlay"
-    game_object(n, "PauseOverlay", mesh(CUBE, "Play.Material.Navy"), scale=(10, 7, 0.1),
-                children=[n + "Resume", n + "Close", n + "Menu"])
+    game_object(n, "PauseOverlay", [], children=[n + "Face"])
+    local, turn = facing_child(OVERLAY_POSE, (0.0, 0.0, -5.0))
+    game_object(n + "Face", "PauseFace", mesh(CUBE, "Play.Material.Navy"), father=n + ".Transform", position=local,
+                rotation=turn, scale=(12, 8, 0.1), children=[n + "Resume", n + "Close", n + "Menu"])
     for part, cls, x, colour in (("Resume", "ResumeButton", -3, "Green"), ("Close", "OverlayCloseButton", 0, "Grey"),
                                  ("Menu", "MenuButton", 3, "Orange")):
         game_object(n + part, part + "Button", mesh(CUBE, "Play.Material." + colour) + [box(), script("Script", cls)],
-                    father=n + ".Transform", position=(x * 0.1, -0.1, -0.5), scale=(0.2, 0.25, 1))
+                    father=n + "Face.Transform", position=(x * 0.1, -0.1, -0.5), scale=(0.2, 0.25, 1))
 
 
 def assets():
@@ -449,7 +512,7 @@ def assets():
 
     emit("# ---------------------------------------------------------------- shaders, fonts, materials")
     emit()
-    for name in ("Flat", "Picture", "Sprite"):
+    for name in ("Flat", "Picture", "Sprite", "TextOnTop"):
         obj("Shader", "Play.Shader." + name, [("m_Name", '"Play%s.shader"' % name), ("source", '"Shaders/Play%s.shader"' % name)])
     emit("# The countdown's larger bold face.")
     obj("Font", "Play.BoldFont", [("m_Name", '"PlayBold"'), ("m_Texture", "@Play.Texture.BoldFont"),
@@ -465,6 +528,9 @@ def assets():
     obj("Material", "Play.Material.Reward", [("m_Name", '"PlayReward"'), ("m_Shader", "@Builtin.FontShader"),
                                              ("m_SavedProperties.m_TexEnvs", '[(("_MainTex"), (@Builtin.ArialTexture, (1, 1), (0, 0)))]'),
                                              ("m_SavedProperties.m_Colors", '[(("_Color"), (1, 0.85, 0.2, 1))]')])
+    obj("Material", "Play.Material.PanelText", [("m_Name", '"PlayPanelText"'), ("m_Shader", "@Play.Shader.TextOnTop"),
+                                                ("m_SavedProperties.m_TexEnvs", '[(("_MainTex"), (@Builtin.ArialTexture, (1, 1), (0, 0)))]'),
+                                                ("m_SavedProperties.m_Colors", '[(("_Color"), (1, 1, 1, 1))]')])
     obj("Material", "Play.Material.Range", [("m_Name", '"PlayRange"'), ("m_Shader", "@Play.Shader.Flat"),
                                             ("m_SavedProperties.m_Colors", '[(("_Color"), (1, 1, 1, 0.25))]')])
     obj("Material", "Play.Material.Prompt", [("m_Name", '"PlayPrompt"'), ("m_Shader", "@Play.Shader.Picture"),

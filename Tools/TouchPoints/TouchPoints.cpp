@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/Transform.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
@@ -53,10 +54,79 @@ bool MatchesPath(const Transform& transform, const std::string& path)
     }
 }
 
+// A finite number that the whole word spells.
+bool ReadNumber(const std::string& word, float& value)
+{
+    if (word.empty())
+        return false;
+    char* end = nullptr;
+    value = std::strtof(word.c_str(), &end);
+    return *end == '\0' && std::isfinite(value);
+}
+
+bool ReadNumbers(const std::vector<std::string>& words, size_t from, int count, float* values)
+{
+    if (from + count > words.size())
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (!ReadNumber(words[from + i], values[i]))
+            return false;
+    return true;
+}
+
 Object* LoadObject(const std::string& file, int localID)
 {
     // Loaded and integrated as a reference's first use loads it.
     return GetPersistentManager().LoadAndIntegrate(GetPersistentManager().PathAndLocalIDToInstanceID(file, localID));
+}
+
+// The game objects of a serialized file, loaded; its cameras too when asked.
+void LoadGameObjects(const std::string& file, const SerializedFile& serialized, std::vector<int>& gameObjects,
+                     std::vector<int>* cameras)
+{
+    for (const SerializedObjectInfo& entry : serialized.GetObjectTable())
+    {
+        if (entry.isDestroyed)
+            continue;
+        const bool wanted = entry.classID == ClassID(GameObject) || (cameras != nullptr && entry.classID == ClassID(Camera));
+        if (!wanted)
+            continue;
+        if (Object* object = LoadObject(file, entry.fileID))
+            (entry.classID == ClassID(GameObject) ? gameObjects : *cameras).push_back(object->GetInstanceID());
+    }
+}
+
+// The one object of the list whose transform the path names.
+const Transform* FindByPath(const std::vector<int>& ids, const std::string& path, std::string& error)
+{
+    const Transform* found = nullptr;
+    int count = 0;
+    for (int id : ids)
+    {
+        GameObject* object = dynamic_cast<GameObject*>(Object::FindInstanceInMemory(id));
+        Transform* transform = object != nullptr ? object->QueryComponent<Transform>() : nullptr;
+        if (transform == nullptr || !MatchesPath(*transform, path))
+            continue;
+        ++count;
+        found = transform;
+    }
+    if (count == 1)
+        return found;
+    error = count == 0 ? std::string("no object of that name")
+                       : std::to_string(count) + " objects of that name (give its parents, as Parent/Name, or /Name for one at the top)";
+    return nullptr;
+}
+
+// Where an object of a prefab stands when the prefab's top is cloned at
+// position turned by rotation: its place in the top's space, through the
+// top's own scale (a clone keeps it) to the clone's pose.
+Vector3f PointInClone(const Transform& part, const Vector3f& position, const Quaternionf& rotation)
+{
+    Vector3f point = Vector3f::zero;
+    const Transform* at = &part;
+    for (; at->GetParent() != nullptr; at = at->GetParent())
+        point = at->GetLocalPosition() + RotateVectorByQuat(at->GetLocalRotation(), Scale(at->GetLocalScale(), point));
+    return position + RotateVectorByQuat(rotation, Scale(at->GetLocalScale(), point));
 }
 }
 
@@ -88,9 +158,56 @@ bool ParseTouchPointRequests(const std::vector<std::string>& words, std::vector<
             request.name = words[i + 1];
             i += 2;
         }
+        else if (verb == "world")
+        {
+            float values[3];
+            if (!ReadNumbers(words, i + 1, 3, values))
+            {
+                error = "\"world\" needs X Y Z (numbers)";
+                return false;
+            }
+            request.kind = TouchPointRequest::kWorld;
+            request.x = values[0];
+            request.y = values[1];
+            request.z = values[2];
+            i += 4;
+        }
+        else if (verb == "prefab")
+        {
+            float values[6];
+            if (i + 1 >= words.size() || words[i + 1].empty() || words[i + 1][0] == '/' ||
+                !ReadNumbers(words, i + 2, 6, values))
+            {
+                error = "\"prefab\" needs a path from the prefab's top object, then X Y Z and the angles AX AY AZ (numbers)";
+                return false;
+            }
+            request.kind = TouchPointRequest::kPrefab;
+            request.name = words[i + 1];
+            request.x = values[0];
+            request.y = values[1];
+            request.z = values[2];
+            request.angleX = values[3];
+            request.angleY = values[4];
+            request.angleZ = values[5];
+            i += 8;
+        }
+        else if (verb == "placed")
+        {
+            if (i + 3 >= words.size() || words[i + 1].empty() || words[i + 1][0] == '/' ||
+                !ReadWhole(words[i + 2], request.column) || !ReadWhole(words[i + 3], request.row))
+            {
+                error = "\"placed\" needs a path from the prefab's top object, then a column and a row (whole numbers)";
+                return false;
+            }
+            request.kind = TouchPointRequest::kPlaced;
+            request.name = words[i + 1];
+            request.angleZ = 180.0f;
+            i += 4;
+        }
         else
         {
-            error = "unknown request \"" + verb + "\" (cell C R, place C R or object NAME)";
+            error = "unknown request \"" + verb + "\" (cell C R, place C R, object NAME, world X Y Z, prefab PATH X Y Z AX AY AZ "
+                    "or placed PATH C R)";
             return false;
         }
         requests.push_back(request);
@@ -146,21 +263,17 @@ bool TouchPointScene::Open(const std::string& dataFolder, int scene, int width, 
     m_Height = height;
     m_Camera = 0;
     m_GameObjects.clear();
+    m_AssetObjects.clear();
     std::vector<int> cameras;
-    for (const SerializedObjectInfo& entry : serialized->GetObjectTable())
+    LoadGameObjects(file, *serialized, m_GameObjects, &cameras);
+    // The prefabs: the game objects of the files the scene refers to.
+    for (const ExternalFileReference& external : serialized->GetExternalReferences())
     {
-        if (entry.isDestroyed)
+        if (!std::filesystem::is_regular_file(folder + "/" + external.pathName))
             continue;
-        if (entry.classID == ClassID(GameObject))
-        {
-            if (Object* object = LoadObject(file, entry.fileID))
-                m_GameObjects.push_back(object->GetInstanceID());
-        }
-        else if (entry.classID == ClassID(Camera))
-        {
-            if (Object* object = LoadObject(file, entry.fileID))
-                cameras.push_back(object->GetInstanceID());
-        }
+        const SerializedFile* assets = persistent.GetSerializedFile(persistent.PathToFileIndex(external.pathName, true));
+        if (assets != nullptr)
+            LoadGameObjects(external.pathName, *assets, m_AssetObjects, nullptr);
     }
     for (int id : cameras)
     {
@@ -217,43 +330,73 @@ bool TouchPointScene::PointOfWorld(float x, float y, float z, ScreenPoint& point
     return true;
 }
 
+// The centre of cell (column, row) on the board.
+static Vector3f CellCentre(const BoardGrid& grid, int column, int row)
+{
+    const float x = (float)(((double)column + 0.5) * (double)grid.cellWidth - (double)grid.offsetX);
+    const float y = (float)(((double)row + 0.5) * (double)grid.cellHeight - (double)grid.offsetY);
+    return Vector3f(x, y, grid.depth);
+}
+
 bool TouchPointScene::PointOf(const TouchPointRequest& request, const BoardGrid& grid, ScreenPoint& point,
                               std::string& error) const
 {
-    if (request.kind != TouchPointRequest::kObject)
+    Vector3f at = Vector3f::zero;
+    std::string what;
+    switch (request.kind)
+    {
+    case TouchPointRequest::kCell:
+    case TouchPointRequest::kPlacement:
     {
         const int row = request.kind == TouchPointRequest::kPlacement ? request.row - 1 : request.row;
-        const float x = (float)(((double)request.column + 0.5) * (double)grid.cellWidth - (double)grid.offsetX);
-        const float y = (float)(((double)row + 0.5) * (double)grid.cellHeight - (double)grid.offsetY);
-        if (!PointOfWorld(x, y, grid.depth, point, error))
+        at = CellCentre(grid, request.column, row);
+        what = "cell " + std::to_string(request.column) + " " + std::to_string(row);
+        break;
+    }
+    case TouchPointRequest::kWorld:
+        at = Vector3f(request.x, request.y, request.z);
+    {
+        char text[96];
+        std::snprintf(text, sizeof(text), "world %g %g %g", request.x, request.y, request.z);
+        what = text;
+    }
+        break;
+    case TouchPointRequest::kObject:
+    {
+        what = "\"" + request.name + "\"";
+        const Transform* found = FindByPath(m_GameObjects, request.name, error);
+        if (found == nullptr)
         {
-            error = "cell " + std::to_string(request.column) + " " + std::to_string(row) + ": " + error;
+            error = what + ": " + error;
             return false;
         }
-        return true;
+        at = found->GetPosition();
+        break;
     }
-    const Transform* found = nullptr;
-    int count = 0;
-    for (int id : m_GameObjects)
+    case TouchPointRequest::kPrefab:
+    case TouchPointRequest::kPlaced:
     {
-        GameObject* object = dynamic_cast<GameObject*>(Object::FindInstanceInMemory(id));
-        Transform* transform = object != nullptr ? object->QueryComponent<Transform>() : nullptr;
-        if (transform == nullptr || !MatchesPath(*transform, request.name))
-            continue;
-        ++count;
-        found = transform;
+        what = "prefab \"" + request.name + "\"";
+        const Transform* found = FindByPath(m_AssetObjects, "/" + request.name, error);
+        if (found == nullptr)
+        {
+            error = what + ": " + error;
+            return false;
+        }
+        const Vector3f position = request.kind == TouchPointRequest::kPlaced
+                                      ? CellCentre(grid, request.column, request.row)
+                                      : Vector3f(request.x, request.y, request.z);
+        // As the scripts turn a clone: degrees to radians in single precision.
+        const float toRadians = 0.0174532924f;
+        const Quaternionf rotation = EulerToQuaternion(
+            Vector3f(request.angleX * toRadians, request.angleY * toRadians, request.angleZ * toRadians));
+        at = PointInClone(*found, position, rotation);
+        break;
     }
-    if (count != 1)
-    {
-        error = "\"" + request.name + "\": " +
-                (count == 0 ? std::string("no object of that name")
-                            : std::to_string(count) + " objects of that name (give its parents, as Parent/Name, or /Name for one at the top)");
-        return false;
     }
-    const Vector3f at = found->GetPosition();
     if (!PointOfWorld(at.x, at.y, at.z, point, error))
     {
-        error = "\"" + request.name + "\": " + error;
+        error = what + ": " + error;
         return false;
     }
     return true;

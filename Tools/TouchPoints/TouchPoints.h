@@ -31,11 +31,25 @@ struct TouchPointRequest
         kPlacement,
         // A named object's centre (its transform's position).
         kObject,
+        // A world point.
+        kWorld,
+        // An object of a prefab of the scene's shared assets, the prefab's
+        // top object cloned at a position turned by Euler angles (degrees,
+        // applied z, then x, then y) as a script's clone of it stands:
+        // name is the path from the prefab's top ("Top/Child/Part").
+        kPrefab,
+        // The same for a prefab placed in a cell as the palette leaves a
+        // board object: at the cell's centre on the board, turned half
+        // round its z axis.
+        kPlaced,
     };
     Kind kind = kCell;
     int column = 0;
     int row = 0;
     std::string name;
+    // The world point, or the prefab's position, and its turn.
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    float angleX = 0.0f, angleY = 0.0f, angleZ = 0.0f;
 };
 
 struct ScreenPoint
@@ -45,12 +59,14 @@ struct ScreenPoint
 };
 
 // Reads the command line's requests ("cell C R", "place C R", "object
-// NAME"), in order; false with the reason when a word does not fit.
+// NAME", "world X Y Z", "prefab PATH X Y Z AX AY AZ", "placed PATH C R"),
+// in order; false with the reason when a word does not fit.
 bool ParseTouchPointRequests(const std::vector<std::string>& words, std::vector<TouchPointRequest>& requests,
                              std::string& error);
 
 // The scene of a bundle, read through the engine's loader: its game
-// objects, transforms and cameras (behaviours are not loaded).
+// objects, transforms and cameras, and the game objects of the files it
+// refers to (the prefabs of its shared assets); behaviours are not loaded.
 class TouchPointScene
 {
 public:
@@ -74,6 +90,7 @@ private:
     // Instance IDs of the scene's cameras and game objects.
     int m_Camera = 0;
     std::vector<int> m_GameObjects;
+    std::vector<int> m_AssetObjects;
 };
 
 // Engine start-up for the tool and its tests (once per process).

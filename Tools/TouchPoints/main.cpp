@@ -8,6 +8,15 @@
 //   object NAME  the centre of the named object of the scene; where names
 //                are shared, Parent/Name names one by its parents and
 //                /Name one at the top of the hierarchy
+//   world X Y Z  the world point (X, Y, Z)
+//   prefab PATH X Y Z AX AY AZ
+//                the object PATH (Top/Child/...) of a prefab of the scene's
+//                shared files, as it lies once the prefab is cloned at
+//                (X, Y, Z) turned by the Euler angles AX AY AZ (degrees)
+//   placed PATH C R
+//                the object PATH of a board prefab, as it lies once the
+//                game places the prefab in cell (C, R): at the cell's centre
+//                on the board plane, turned half a turn about z
 // Board cells lie on the plane z = Z (2.6 unless given).
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +31,8 @@ namespace
 int Usage()
 {
     std::fprintf(stderr, "usage: zorva-touchpoints --bundle BUNDLE_DIR --scene N --screen WxH [--camera NAME] "
-                         "[--depth Z] (cell C R | place C R | object NAME)...\n");
+                         "[--depth Z] (cell C R | place C R | object NAME | world X Y Z | "
+                         "prefab PATH X Y Z AX AY AZ | placed PATH C R)...\n");
     return 2;
 }
 

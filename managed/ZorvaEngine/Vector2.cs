@@ -106,8 +106,17 @@ namespace ZorvaEngine
         {
             float len = v.length;
             if (len > kNormalizeEpsilon)
-                return v / len;
+                return float.IsPositiveInfinity(len) ? NormalizeLong(v) : v / len;
             return zero;
+        }
+
+        // As Vector3's: an overflowing float length is measured in double.
+        private static Vector2 NormalizeLong(Vector2 v)
+        {
+            double len = Math.Sqrt((double)v.x * (double)v.x + (double)v.y * (double)v.y);
+            if (double.IsInfinity(len))
+                return v / float.PositiveInfinity;
+            return new Vector2((float)((double)v.x / len), (float)((double)v.y / len));
         }
 
         public static Vector2 Lerp(Vector2 a, Vector2 b, float t)

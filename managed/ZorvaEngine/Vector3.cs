@@ -181,8 +181,19 @@ namespace ZorvaEngine
         {
             float len = v.length;
             if (len > kNormalizeEpsilon)
-                return v / len;
+                return float.IsPositiveInfinity(len) ? NormalizeLong(v) : v / len;
             return zero;
+        }
+
+        // Past about 1.8e19 a finite vector's float squared length overflows:
+        // it is measured and divided in double instead. An infinite component
+        // is still divided by the infinite length.
+        private static Vector3 NormalizeLong(Vector3 v)
+        {
+            double len = Math.Sqrt(((double)v.x * (double)v.x + (double)v.y * (double)v.y) + (double)v.z * (double)v.z);
+            if (double.IsInfinity(len))
+                return v / float.PositiveInfinity;
+            return new Vector3((float)((double)v.x / len), (float)((double)v.y / len), (float)((double)v.z / len));
         }
 
         public static Vector3 Project(Vector3 v, Vector3 onNormal)

@@ -160,8 +160,19 @@ namespace ZorvaEngine
         {
             float len = Length(v);
             if (len > kNormalizeEpsilon)
-                return v / len;
+                return float.IsPositiveInfinity(len) ? NormalizeLong(v) : v / len;
             return zero;
+        }
+
+        // As Vector3's: an overflowing float length is measured in double.
+        private static Vector4 NormalizeLong(Vector4 v)
+        {
+            double len = Math.Sqrt((((double)v.x * (double)v.x + (double)v.y * (double)v.y) + (double)v.z * (double)v.z) +
+                                   (double)v.w * (double)v.w);
+            if (double.IsInfinity(len))
+                return v / float.PositiveInfinity;
+            return new Vector4((float)((double)v.x / len), (float)((double)v.y / len), (float)((double)v.z / len),
+                               (float)((double)v.w / len));
         }
 
         [MethodImpl(MethodImplOptions.AggressiveInlining)]

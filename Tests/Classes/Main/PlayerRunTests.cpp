@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -959,6 +961,158 @@ TEST(PlayerDefaultBundle, PlaysOnTheOpenGLES11Device)
     EXPECT_EQ(written, 14) << run.Describe();
     EXPECT_TRUE(FileExists(folder.Sub("Home") + "/Documents/demo.png")) << run.Describe();
     ExpectTheDefaultCamerasClears(frames + "/frame-000010.png");
+}
+
+// The board's colliders in the demo (DemoScene.bundle.txt): the position
+// of each one's object, which the touch-point tool projects, and its box in
+// the world.
+struct DemoCollider
+{
+    const char* name;
+    double position[3];
+    double centre[3];
+    double half[3];
+};
+const DemoCollider kDemoColliders[] = {
+    // A 10 x 0.1 x 10 slab just under the plane, scaled by 0.6 along x.
+    { "Ground", { 4.5, -3, 1 }, { 4.5, -3.05, 1 }, { 3, 0.05, 5 } },
+    { "Block A", { 3.5, -2.5, 2 }, { 3.5, -2.5, 2 }, { 0.5, 0.5, 0.5 } },
+    { "Block B", { 6, -2.5, -1 }, { 6, -2.5, -1 }, { 0.5, 0.5, 0.5 } },
+};
+
+// The demo's main camera as a pinhole: at (0, 1, -10) looking along +z with
+// a vertical view of 60 degrees, on the 480 x 320 landscape screen. Points
+// are the device script's, from the top left.
+const double kDemoEye[3] = { 0, 1, -10 };
+const double kDemoTanHalfView = 0.57735026918962576;
+const double kDemoAspect = 480.0 / 320.0;
+
+void DemoProject(const double p[3], double& x, double& y)
+{
+    const double dz = p[2] - kDemoEye[2];
+    x = 240.0 * (1.0 + (p[0] - kDemoEye[0]) / dz / (kDemoTanHalfView * kDemoAspect));
+    y = 320.0 - 160.0 * (1.0 + (p[1] - kDemoEye[1]) / dz / kDemoTanHalfView);
+}
+
+// How far along the ray from the eye through the point (z counted as 1) it
+// enters the box; false when it misses it.
+bool DemoRayEnters(double x, double y, const DemoCollider& box, double& along)
+{
+    const double d[3] = { (x / 240.0 - 1.0) * kDemoTanHalfView * kDemoAspect, (1.0 - y / 160.0) * kDemoTanHalfView, 1.0 };
+    double enter = -std::numeric_limits<double>::infinity(), leave = std::numeric_limits<double>::infinity();
+    for (int k = 0; k < 3; ++k)
+    {
+        const double lo = box.centre[k] - box.half[k] - kDemoEye[k], hi = box.centre[k] + box.half[k] - kDemoEye[k];
+        if (d[k] == 0.0)
+        {
+            if (lo > 0.0 || hi < 0.0)
+                return false;
+            continue;
+        }
+        enter = std::max(enter, std::min(lo / d[k], hi / d[k]));
+        leave = std::min(leave, std::max(lo / d[k], hi / d[k]));
+    }
+    along = enter;
+    return enter <= leave && leave >= 0.0;
+}
+
+// The demo device script's tap (a finger that comes down and lifts while no
+// other is down, without moving) names the block that the main camera shows
+// under it: the touch reporter casts the game's way and logs the first
+// collider hit, right after the touch's own line. The block is worked out
+// here from the tap's point and a pinhole that the touch-point tool's
+// projection of the board shows to be the bundle's camera; on both devices.
+TEST(PlayerDefaultBundle, TheDemoScriptsTapNamesTheBlockTheCameraShowsUnderIt)
+{
+    const std::string events = std::string(ZORVA_DEMO_FIXTURES_DIR) + "/demo-events.txt";
+    DeviceScript script;
+    std::string error;
+    ASSERT_TRUE(LoadDeviceScript(events, &script, &error)) << error;
+    std::map<int, FingerChange> down;
+    std::map<int, bool> moved;
+    std::vector<std::pair<double, ViewPoint>> taps;
+    for (const DeviceEvent& event : script.events)
+    {
+        if (event.kind != kDeviceEventTouch)
+            continue;
+        const FingerChange& touch = event.touch;
+        if (touch.phase == kTouchPhaseBegan)
+        {
+            // Fingers down together are no tap.
+            moved[touch.finger] = !down.empty();
+            for (const auto& other : down)
+                moved[other.first] = true;
+            down[touch.finger] = touch;
+        }
+        else if (touch.phase == kTouchPhaseMoved)
+            moved[touch.finger] = true;
+        else if (touch.phase == kTouchPhaseEnded || touch.phase == kTouchPhaseCancelled)
+        {
+            if (touch.phase == kTouchPhaseEnded && down.size() == 1 && !moved[touch.finger])
+                taps.push_back({ event.time, down[touch.finger].location });
+            down.erase(touch.finger);
+        }
+    }
+    ASSERT_EQ(1u, taps.size()) << "the demo's script has one tap";
+    const ViewPoint tap = taps[0].second;
+
+    // The tool's points of the colliders' objects are the pinhole's.
+    ASSERT_FALSE(std::string(ZORVA_TOUCHPOINTS_PROGRAM).empty());
+    std::vector<std::string> request = { "--bundle", ZORVA_DEMO_BUNDLE_DIR, "--scene", "0", "--screen", "480x320",
+                                         "--camera", "Main Camera" };
+    for (const DemoCollider& collider : kDemoColliders)
+        request.insert(request.end(), { "object", collider.name });
+    const ChildResult tool = RunChildProcess(ZORVA_TOUCHPOINTS_PROGRAM, request, {}, kPlayerRunTimeLimitMilliseconds);
+    ASSERT_TRUE(tool.exited && tool.exitCode == 0) << tool.out << tool.err;
+    std::istringstream points(tool.out);
+    for (const DemoCollider& collider : kDemoColliders)
+    {
+        double x = 0, y = 0, px = 0, py = 0;
+        ASSERT_TRUE(points >> px >> py) << tool.out;
+        DemoProject(collider.position, x, y);
+        EXPECT_NEAR(x, px, 0.01) << collider.name;
+        EXPECT_NEAR(y, py, 0.01) << collider.name;
+    }
+
+    // The nearest box on the tap's ray.
+    std::string expected;
+    double nearest = std::numeric_limits<double>::infinity();
+    for (const DemoCollider& collider : kDemoColliders)
+    {
+        double along = 0;
+        if (DemoRayEnters(tap.x, tap.y, collider, along) && along < nearest)
+        {
+            nearest = along;
+            expected = collider.name;
+        }
+    }
+    ASSERT_EQ(0u, expected.rfind("Block ", 0)) << "the tap at (" << tap.x << ", " << tap.y << ") hits " << expected;
+
+    // Reported from the bottom left, in whole pixels.
+    char at[64];
+    std::snprintf(at, sizeof(at), " Start at (%d, %d), taps 1", (int)tap.x, (int)(320.0f - tap.y));
+    const int frames = (int)std::ceil(taps[0].first * 30.0) + 10;
+    for (const char* api : { "2", "1" })
+    {
+        SCOPED_TRACE(std::string("--gl-api ") + api);
+        PlayerTestFolder folder;
+        const PlayerRun run = RunPlayer({ "--bundle", ZORVA_DEMO_BUNDLE_DIR, "--home", folder.Sub("Home"), "--gl-api", api,
+                                          "--events", events, "--frames", std::to_string(frames) });
+        ASSERT_TRUE(run.exited && run.exitCode == 0) << run.Describe();
+        const std::vector<std::string> touches = LoggedAfterPrefix(run, "Demo: touch ");
+        std::vector<std::string> hits;
+        for (const std::string& line : touches)
+            if (line.find(" hits ") != std::string::npos)
+                hits.push_back(line);
+        const auto start = std::find_if(touches.begin(), touches.end(), [&at](const std::string& line) {
+            return line.size() > std::strlen(at) && line.compare(line.size() - std::strlen(at), std::string::npos, at) == 0;
+        });
+        ASSERT_NE(touches.end(), start) << run.Describe();
+        const std::string id = start->substr(0, start->find(' '));
+        EXPECT_EQ(std::vector<std::string>{ id + " hits " + expected }, hits) << run.Describe();
+        ASSERT_NE(touches.end(), start + 1) << run.Describe();
+        EXPECT_EQ(id + " hits " + expected, *(start + 1)) << run.Describe();
+    }
 }
 
 // The default level's moving effects at the 30th frame, on the main camera

@@ -1,6 +1,7 @@
 // The touch-point tool (Tools/TouchPoints) on the bundle of
 // TouchPointsScene.bundle.txt: the points it prints for named objects, board
-// cells and placements against the pinhole projection of the scene's camera
+// cells, placements, world points and objects of a prefab cloned at a pose
+// against the pinhole projection of the scene's camera
 // worked out here, what it refuses, and a landscape player run whose taps at
 // the printed points meet the named objects.
 #include <gtest/gtest.h>
@@ -124,6 +125,19 @@ std::vector<PointCase> PointCases()
     double x, y;
     CellCentre(3, 4, x, y);
     cases.push_back({ 0, { "--depth", "-4", "cell", "3", "4" }, kMainCamera, x, y, -4 });
+    // A world point; the prefab's knob, 4 units up a clone's y axis
+    // (through the lid's quarter turn and the crate's scale), with the clone
+    // turned about z, about x, and about z then y (Euler angles apply z,
+    // then x, then y); the crate's own pose in the file does not count.
+    cases.push_back({ 0, { "world", "3", "-2", "1" }, kMainCamera, 3, -2, 1 });
+    cases.push_back({ 0, { "prefab", "Crate", "4", "-1", "2", "0", "0", "0" }, kMainCamera, 4, -1, 2 });
+    cases.push_back({ 0, { "prefab", "Crate/Lid/Knob", "1", "2", "3", "0", "0", "180" }, kMainCamera, 1, -2, 3 });
+    cases.push_back({ 0, { "prefab", "Crate/Lid/Knob", "0", "0", "5", "90", "0", "0" }, kMainCamera, 0, 0, 9 });
+    cases.push_back({ 0, { "prefab", "Crate/Lid/Knob", "2", "2", "0", "0", "90", "90" }, kMainCamera, 2, 2, 4 });
+    // Placed as the palette leaves a board object: the cell's centre on the
+    // board, turned half round z.
+    cases.push_back({ 0, { "placed", "Crate/Lid/Knob", "3", "4" }, kMainCamera, x, y - 4, 2.6 });
+    cases.push_back({ 0, { "--depth", "-4", "placed", "Crate/Lid/Knob", "3", "4" }, kMainCamera, x, y - 4, -4 });
     return cases;
 }
 
@@ -202,6 +216,18 @@ TEST(TouchPointTool, RefusesWhatNoTouchCanReachWithItsReasonAndPrintsNoPoint)
         { 0, { "place", "1", "x" }, 2, "\"place\" needs a column and a row (whole numbers)" },
         { 0, { "tap", "1", "2" }, 2, "unknown request \"tap\"" },
         { 0, { "object" }, 2, "\"object\" needs a name" },
+        // Prefabs are found among the shared assets' objects from their top,
+        // the scene's objects among the scene's.
+        { 0, { "prefab", "Nobody", "0", "0", "0", "0", "0", "0" }, 1, "prefab \"Nobody\": no object of that name" },
+        { 0, { "prefab", "Lid/Knob", "0", "0", "0", "0", "0", "0" }, 1, "prefab \"Lid/Knob\": no object of that name" },
+        { 0, { "prefab", "Left Post", "0", "0", "0", "0", "0", "0" }, 1, "prefab \"Left Post\": no object of that name" },
+        { 0, { "object", "Crate" }, 1, "\"Crate\": no object of that name" },
+        { 0, { "prefab", "Crate", "60", "0", "0", "0", "0", "0" }, 1, "prefab \"Crate\": off the screen at" },
+        { 0, { "prefab", "Crate/Lid/Knob", "1", "2", "3", "0", "0" }, 2, "\"prefab\" needs a path from the prefab's top object" },
+        { 0, { "prefab", "/Crate", "1", "2", "3", "0", "0", "0" }, 2, "\"prefab\" needs a path from the prefab's top object" },
+        { 0, { "placed", "Crate", "1" }, 2, "\"placed\" needs a path from the prefab's top object" },
+        { 0, { "world", "1", "x", "2" }, 2, "\"world\" needs X Y Z (numbers)" },
+        { 0, { "world", "1", "2", "nan" }, 2, "\"world\" needs X Y Z (numbers)" },
     };
     for (const Case& c : cases)
     {

@@ -221,8 +221,10 @@ TEST_F(PhysicsQueryScriptTest, EveryOverloadFillsItsDefaultDistanceAndMask)
     const double radius = 0.25;
     // Along x with an explicit short reach and every layer: the forms with a
     // mask see the layer-2 box first; the others see only the box behind.
-    // Any direction length works: the distances are along the unit one.
-    for (double length : { 0.5, 1.0, 1e20, (double)std::nextafter(1e-5f, 1.0f) })
+    // Any direction length works: the distances are along the unit one. A
+    // float's squared length overflows from about 1.8e19 on: those directions
+    // are measured in double, by a script's Ray as by the vector forms.
+    for (double length : { 0.5, 1.0, 1e20, 3e38, (double)std::nextafter(1e-5f, 1.0f) })
     {
         SCOPED_TRACE(length);
         const Query q = { { 0, 0, 0 }, { length, 0, 0 }, radius, 100, -1, 100 / length };
@@ -230,9 +232,6 @@ TEST_F(PhysicsQueryScriptTest, EveryOverloadFillsItsDefaultDistanceAndMask)
         {
             const Form& f = kForms[form];
             if (f.kind == kOverlap || f.kind == kCheckSphere || f.kind == kCheckCapsule)
-                continue;
-            // A script's Ray normalises its own direction before any query.
-            if (length > 1e19 && std::string(f.name).find("ray") != std::string::npos)
                 continue;
             const bool sweep = f.kind == kSweep || f.kind == kSweepAll;
             const double shrink = sweep ? radius : 0.0;

@@ -190,12 +190,31 @@ template<int N> float SquaredLength(const V<N>& v) { return Dot(v, v); }
 template<int N> float Length(const V<N>& v) { return Sqrt(SquaredLength(v)); }
 template<int N> V<N> Zero() { V<N> r; for (int i = 0; i < N; i++) r[i] = 0.0f; return r; }
 
-template<int N> V<N> Normalize(const V<N>& v)
+// The float length, then the division operator.
+template<int N> V<N> PlainNormalize(const V<N>& v)
 {
     const float len = Length(v);
     if (len > 1e-5f)
         return v / len;
     return Zero<N>();
+}
+
+// The plain rule, except that a finite vector whose float squared length
+// overflows is measured and divided in double.
+template<int N> V<N> Normalize(const V<N>& v)
+{
+    if (!std::isinf(Length(v)))
+        return PlainNormalize(v);
+    double sum = (double)v[0] * v[0];
+    for (int i = 1; i < N; i++)
+        sum += (double)v[i] * v[i];
+    const double len = std::sqrt(sum);
+    if (std::isinf(len))
+        return PlainNormalize(v);
+    V<N> r;
+    for (int i = 0; i < N; i++)
+        r[i] = R(v[i] / len);
+    return r;
 }
 
 template<int N> V<N> Lerp(const V<N>& a, const V<N>& b, float t)

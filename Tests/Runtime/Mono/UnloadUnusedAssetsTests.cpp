@@ -35,37 +35,88 @@ enum
     kStoredScriptID = 4,
 };
 
+// A game object with its transform, both added to the file.
+GameObject* AddGameObject(SerializedFileWriter& writer, const char* name, int id, int transformID)
+{
+    GameObject* go = NewGameObject(name);
+    Transform* transform = Object::Produce<Transform>();
+    transform->Reset();
+    go->AddComponentInternal(transform);
+    writer.AddObject(id, *go);
+    writer.AddObject(transformID, *transform);
+    return go;
+}
+
+// A behaviour of a script asset of this file on a game object of this file
+// that does not list it, its script fields' bytes after its own; then the
+// script asset, to destroy once the file is written.
+MonoScript* AddStoredBehaviour(SerializedFileWriter& writer, int id, int gameObjectID, int scriptID, const char* className,
+                        const Bytes& fields)
+{
+    Bytes behaviour;
+    AppendWord(behaviour, 0);  // m_GameObject: this file's
+    AppendWord(behaviour, gameObjectID);
+    AppendWord(behaviour, 1);  // m_Enabled, aligned
+    AppendWord(behaviour, 0);  // m_Script: this file's
+    AppendWord(behaviour, scriptID);
+    AppendWord(behaviour, 0);  // m_Name: empty
+    behaviour.insert(behaviour.end(), fields.begin(), fields.end());
+    writer.AddObjectData(id, ClassID(MonoBehaviour), behaviour);
+
+    MonoScript* script = Object::Produce<MonoScript>();
+    script->Reset();
+    script->SetName(className);
+    script->SetClassIdentity(className, "", "TestScripts.dll", false);
+    writer.AddObject(scriptID, *script);
+    return script;
+}
+
 // A prefab game object (1) with its transform (2), and a behaviour (3) of
 // the script asset (4) that names the prefab as its game object while the
 // prefab does not list it: nothing but its managed instance holds it.
 void WriteAssetFile(const std::string& path)
 {
     SerializedFileWriter writer;
-    GameObject* prefab = NewGameObject("Prefab");
-    Transform* transform = Object::Produce<Transform>();
-    transform->Reset();
-    prefab->AddComponentInternal(transform);
-    writer.AddObject(kPrefabID, *prefab);
-    writer.AddObject(kPrefabTransformID, *transform);
-
-    Bytes behaviour;
-    AppendWord(behaviour, 0);  // m_GameObject: this file's
-    AppendWord(behaviour, kPrefabID);
-    AppendWord(behaviour, 1);  // m_Enabled, aligned
-    AppendWord(behaviour, 0);  // m_Script: this file's
-    AppendWord(behaviour, kStoredScriptID);
-    AppendWord(behaviour, 0);  // m_Name: empty
-    writer.AddObjectData(kStoredBehaviourID, ClassID(MonoBehaviour), behaviour);
-
-    MonoScript* script = Object::Produce<MonoScript>();
-    script->Reset();
-    script->SetName("StoredScript");
-    script->SetClassIdentity("StoredScript", "", "TestScripts.dll", false);
-    writer.AddObject(kStoredScriptID, *script);
+    GameObject* prefab = AddGameObject(writer, "Prefab", kPrefabID, kPrefabTransformID);
+    MonoScript* script = AddStoredBehaviour(writer, kStoredBehaviourID, kPrefabID, kStoredScriptID, "StoredScript", Bytes());
     ASSERT_TRUE(writer.WriteToFile(path));
-
     DestroyGameObjectAndComponents(prefab);
     DestroySingleObject(script);
+}
+
+// A second file: a holder game object (1) with its transform (2); a
+// behaviour (3) of the PanelHolder script (4) that names the holder as its
+// game object (unlisted, as above) and the panel prefab (5) in its field;
+// the panel's transform (6) has one child, the transform (8) of a content
+// game object (7).
+enum
+{
+    kHolderID = 1,
+    kHolderTransformID = 2,
+    kPanelHolderID = 3,
+    kPanelHolderScriptID = 4,
+    kPanelID = 5,
+    kPanelTransformID = 6,
+    kContentID = 7,
+    kContentTransformID = 8,
+};
+
+void WritePanelFile(const std::string& path)
+{
+    SerializedFileWriter writer;
+    GameObject* holder = AddGameObject(writer, "Holder", kHolderID, kHolderTransformID);
+    GameObject* panel = AddGameObject(writer, "Panel", kPanelID, kPanelTransformID);
+    GameObject* content = AddGameObject(writer, "Content", kContentID, kContentTransformID);
+    content->QueryComponent<Transform>()->SetParent(panel->QueryComponent<Transform>());
+    Bytes field;
+    AppendWord(field, 0);  // panel: this file's
+    AppendWord(field, kPanelID);
+    MonoScript* script = AddStoredBehaviour(writer, kPanelHolderID, kHolderID, kPanelHolderScriptID, "PanelHolder", field);
+    ASSERT_TRUE(writer.WriteToFile(path));
+    DestroySingleObject(script);
+    DestroyGameObjectAndComponents(content);
+    DestroyGameObjectAndComponents(panel);
+    DestroyGameObjectAndComponents(holder);
 }
 
 uintptr_t Disguised(const void* pointer)
@@ -201,4 +252,60 @@ TEST_F(UnloadUnusedAssetsTest, ScriptsKeepWhatTheyReachAndLostInstancesAreReadAg
     EXPECT_EQ(nullptr, Object::FindInstanceInMemory(FileID(kPrefabTransformID)));
     EXPECT_EQ(nullptr, Object::FindInstanceInMemory(keptSettings));
     EXPECT_EQ(m_Keeper, Object::FindInstanceInMemory(m_Keeper->GetInstanceID()));
+}
+
+// Reading the stored behaviour loaded the panel it names, the panel's
+// transform and (through the transform's child list) the child transform,
+// but not the child's game object. Unreached, the panel goes with its
+// transform while the child transform waits to be unloaded with its father
+// link pointing at the freed parent; the behaviour, its instance lost, is
+// read again and loads the panel back. It meets its child freshly loaded,
+// not the stale one: no consistency line, and the panel in memory is whole.
+TEST_F(UnloadUnusedAssetsTest, APrefabReadAgainAfterItsTransformWentMeetsItsChildFreshFromItsFile)
+{
+    char pattern[] = "/tmp/zorva-unload-panel-XXXXXX";
+    close(mkstemp(pattern));
+    const std::string path = pattern;
+    WritePanelFile(path);
+    PersistentManager& pm = GetPersistentManager();
+    const auto id = [&](int localID) { return pm.PathAndLocalIDToInstanceID(path, localID); };
+
+    GameObject* holder = PPtr<GameObject>::FromInstanceID(id(kHolderID)).Dereference();
+    ASSERT_NE(nullptr, holder);
+    MonoScript* script = PPtr<MonoScript>::FromInstanceID(id(kPanelHolderScriptID)).Dereference();
+    ASSERT_NE(nullptr, script);
+    AddMonoScript(script);
+    MonoBehaviour* stored = PPtr<MonoBehaviour>::FromInstanceID(id(kPanelHolderID)).Dereference();
+    ASSERT_NE(nullptr, stored);
+    ASSERT_TRUE(stored->IsInstanceBound());
+    ASSERT_NE(nullptr, Object::FindInstanceInMemory(id(kPanelTransformID)));
+    ASSERT_NE(nullptr, Object::FindInstanceInMemory(id(kContentTransformID)));
+    ASSERT_EQ(nullptr, Object::FindInstanceInMemory(id(kContentID))) << "the child's game object was loaded too";
+
+    m_Scene = NewActiveGameObject("Keeper");
+    m_Keeper = AddTestScript(*m_Scene, "AssetKeeper");
+    KeepInScript(*m_Keeper, *holder);
+
+    LogCapture log;
+    CollectSharedAssetsOnAClearStack();
+    EXPECT_EQ(0u, log.CountContaining("has another parent")) << log.ConsoleText();
+    ASSERT_EQ(stored, Object::FindInstanceInMemory(id(kPanelHolderID)));
+    EXPECT_TRUE(stored->IsInstanceBound()) << "the behaviour was not read again";
+    Transform* panel = dynamic_cast<Transform*>(Object::FindInstanceInMemory(id(kPanelTransformID)));
+    ASSERT_NE(nullptr, panel) << "reading the behaviour again did not load the panel";
+    // The child in memory is the one the panel lists, and names the panel
+    // as its father. (Without the fresh read, the listed child was freed.)
+    Transform* child = dynamic_cast<Transform*>(Object::FindInstanceInMemory(id(kContentTransformID)));
+    ASSERT_NE(nullptr, child) << "the panel's child is not in memory";
+    ASSERT_EQ(1, panel->GetChildrenCount());
+    EXPECT_EQ(child, panel->GetChild(0));
+    EXPECT_EQ(panel, child->GetParent());
+
+    DestroySingleObject(stored);
+    CallScript(*m_Keeper, "Forget");
+    for (int localID : { kContentTransformID, kContentID, kPanelTransformID, kPanelID, kHolderTransformID, kHolderID,
+                         kPanelHolderScriptID })
+        if (Object* loaded = Object::FindInstanceInMemory(id(localID)))
+            DestroySingleObject(loaded);
+    std::remove(path.c_str());
 }

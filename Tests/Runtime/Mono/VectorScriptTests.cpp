@@ -222,6 +222,135 @@ TEST_F(VectorScriptTest, Vector3EdgeCasesGiveTheirStatedValues)
     EXPECT_EQ(-4.0, at(23, "lerp.x"));
 }
 
+// Per vector: normalized, Normalize, NormalizeInPlace, a ray's direction by
+// constructor and by setter (five Vector3s), then the Vector2 and Vector4 forms.
+const size_t kNormalisationResults = 5 * 3 + 2 + 4;
+
+struct Normalised
+{
+    V3 v3;
+    V2 v2;
+    oracle::V4 v4;
+};
+
+void ExpectNormalisations(const V3& v, const Normalised& expected, const std::vector<double>& r, size_t offset)
+{
+    SCOPED_TRACE(::testing::Message() << "(" << v[0] << ", " << v[1] << ", " << v[2] << ")");
+    std::vector<float> e;
+    for (int form = 0; form < 5; ++form)
+        Put(e, expected.v3);
+    Put(e, expected.v2);
+    e.insert(e.end(), { expected.v4[0], expected.v4[1], expected.v4[2], expected.v4[3] });
+    static const char* const names[] = {
+        "normalized.x", "normalized.y", "normalized.z", "Normalize.x", "Normalize.y", "Normalize.z",
+        "NormalizeInPlace.x", "NormalizeInPlace.y", "NormalizeInPlace.z", "new Ray.x", "new Ray.y", "new Ray.z",
+        "set_direction.x", "set_direction.y", "set_direction.z", "Vector2.x", "Vector2.y",
+        "Vector4.x", "Vector4.y", "Vector4.z", "Vector4.w",
+    };
+    ExpectSameResults(e, r, offset, names, kNormalisationResults);
+}
+
+std::vector<double> CallNormalisations(const std::vector<V3>& vectors)
+{
+    std::vector<double> arguments;
+    for (const V3& v : vectors)
+        arguments.insert(arguments.end(), { v[0], v[1], v[2] });
+    return CallProbe("VectorProbe", "Normalisations", arguments);
+}
+
+// Every vector whose float squared length is finite keeps the plain rule's
+// result bit for bit; longer finite ones are measured in double and come out
+// unit length, where the plain rule made them zero; infinities and NaNs keep
+// the plain rule's result.
+TEST_F(VectorScriptTest, NormalisingKeepsThePlainRuleUnlessTheFloatLengthOverflows)
+{
+    using namespace oracle;
+    // The longest x whose float square is finite, and the next float.
+    float longest = (float)std::sqrt((double)std::numeric_limits<float>::max());
+    while (std::isinf(SquaredLength(V3{ { longest, 0, 0 } })))
+        longest = std::nextafter(longest, 0.0f);
+    while (!std::isinf(SquaredLength(V3{ { std::nextafter(longest, kInf), 0, 0 } })))
+        longest = std::nextafter(longest, kInf);
+    const float firstOverflowing = std::nextafter(longest, kInf);
+
+    std::vector<V3> ordinary = {
+        { { 3, 0, 4 } },          { { 0.1f, 0.2f, 0.3f } },   { { 1, 1, 1 } },
+        { { -7.5f, 2.25f, 1e-3f } }, { { 0, 0, 0 } },          { { -0.0f, 0.0f, -0.0f } },
+        { { 1e-6f, 0, 0 } },      { { 1e-5f, 0, 0 } },        { { std::nextafter(1e-5f, 1.0f), 0, 0 } },
+        { { 1e-40f, -1e-40f, 0 } }, { { 1e19f, 1e19f, 0 } },  { { 1e19f, -1e19f, 1e19f } },
+        { { longest, 0, 0 } },    { { 0, -longest, 0 } },     { { 1.3e19f, 1.3e19f, 0 } },
+    };
+    std::mt19937 engine(303);
+    std::uniform_real_distribution<double> exponent(-7.0, 19.0);
+    std::uniform_int_distribution<int> sign(0, 1);
+    for (int i = 0; i < 200; ++i)
+    {
+        V3 v;
+        for (int k = 0; k < 3; ++k)
+            v[k] = (float)((sign(engine) ? -1.0 : 1.0) * std::pow(10.0, exponent(engine)));
+        if (!std::isinf(SquaredLength(v)))
+            ordinary.push_back(v);
+    }
+    ASSERT_GT(ordinary.size(), 150u);
+    const std::vector<double> r = CallNormalisations(ordinary);
+    ASSERT_EQ(ordinary.size() * kNormalisationResults, r.size());
+    for (size_t i = 0; i < ordinary.size(); ++i)
+    {
+        const V3& v = ordinary[i];
+        const V3 plain = PlainNormalize(v);
+        ExpectNormalisations(v, { plain, PlainNormalize(V2{ { v[0], v[1] } }),
+                                  PlainNormalize(V4{ { v[0], v[1], v[2], 0.0f } }) },
+                             r, i * kNormalisationResults);
+    }
+
+    // Past the float range of the squared length, with their exact directions.
+    const float m = std::numeric_limits<float>::max();
+    const float third = (float)(1.0 / std::sqrt(3.0)), half = (float)(1.0 / std::sqrt(2.0));
+    const float p64 = std::ldexp(1.0f, 64);
+    const struct
+    {
+        V3 v, direction;
+    } huge[] = {
+        { { { 1e20f, 0, 0 } }, { { 1, 0, 0 } } },
+        { { { 0, 0, -1e20f } }, { { 0, 0, -1 } } },
+        { { { firstOverflowing, 0, 0 } }, { { 1, 0, 0 } } },
+        { { { 3e38f, 3e38f, 0 } }, { { half, half, 0 } } },
+        { { { 1e30f, -1e30f, 1e30f } }, { { third, -third, third } } },
+        { { { m, m, m } }, { { third, third, third } } },
+        { { { -m, 0, m } }, { { -half, 0, half } } },
+        { { { 3 * p64, 4 * p64, 0 } }, { { 0.6f, 0.8f, 0 } } },
+    };
+    std::vector<V3> hugeVectors;
+    for (const auto& h : huge)
+        hugeVectors.push_back(h.v);
+    const std::vector<double> rh = CallNormalisations(hugeVectors);
+    ASSERT_EQ(hugeVectors.size() * kNormalisationResults, rh.size());
+    for (size_t i = 0; i < hugeVectors.size(); ++i)
+    {
+        const V3& v = huge[i].v;
+        ASSERT_TRUE(std::isinf(Length(v)));
+        const V3& d = huge[i].direction;
+        ExpectNormalisations(v, { d, Normalize(V2{ { v[0], v[1] } }), V4{ { d[0], d[1], d[2], 0.0f } } }, rh,
+                             i * kNormalisationResults);
+        EXPECT_EQ(0.0f, Length(PlainNormalize(v))) << "the plain rule gave no direction";
+    }
+
+    // Infinite and NaN components: as the plain rule, NaNs included.
+    const std::vector<V3> unbounded = {
+        { { kInf, 0, 0 } },    { { -kInf, 1e20f, 0 } }, { { kInf, kInf, kInf } }, { { kNaN, 0, 0 } },
+        { { kNaN, 1e20f, 0 } }, { { kInf, kNaN, 0 } },  { { 1e20f, kNaN, 0 } },
+    };
+    const std::vector<double> ru = CallNormalisations(unbounded);
+    ASSERT_EQ(unbounded.size() * kNormalisationResults, ru.size());
+    for (size_t i = 0; i < unbounded.size(); ++i)
+    {
+        const V3& v = unbounded[i];
+        ExpectNormalisations(v, { PlainNormalize(v), PlainNormalize(V2{ { v[0], v[1] } }),
+                                  PlainNormalize(V4{ { v[0], v[1], v[2], 0.0f } }) },
+                             ru, i * kNormalisationResults);
+    }
+}
+
 struct Case2
 {
     V2 a, b;

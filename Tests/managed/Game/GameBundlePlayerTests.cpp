@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@
 #include "Tests/Support/AudioAnalysis.h"
 #include "Tests/managed/Game/FramePixels.h"
 #include "Tests/managed/Game/GameScriptTestSupport.h"
-#include "Tools/DataBuilder/BundleDescription.h"
+#include "Tests/managed/Game/ShownTextCheck.h"
 
 namespace
 {
@@ -37,28 +38,6 @@ std::vector<std::string> Split(const std::string& text, char separator)
     }
     parts.push_back(text.substr(start));
     return parts;
-}
-
-// Every description of the default bundle, as the build reads them.
-BundleDescription ContentDescriptions()
-{
-    BundleDescription bundle;
-    for (const std::string& file : ListFiles(ZORVA_CONTENT_DIR))
-    {
-        if (file.size() < 11 || file.compare(file.size() - 11, 11, ".bundle.txt") != 0)
-            continue;
-        std::string error;
-        EXPECT_TRUE(ParseBundleDescriptionFile(std::string(ZORVA_CONTENT_DIR) + "/" + file, bundle, &error)) << error;
-    }
-    return bundle;
-}
-
-const FieldAssignment* FieldNamed(const ObjectDescription& object, const std::string& name)
-{
-    for (const FieldAssignment& field : object.fields)
-        if (field.pathText == name)
-            return &field;
-    return nullptr;
 }
 
 // The build's scene list: "Levels/<name>.level" entries, as names.
@@ -192,7 +171,10 @@ struct GameRun
     std::string wav;
 };
 
-GameRun RunGame(const std::string& name, const std::string& api, const std::vector<Tap>& taps, double end)
+// A run of the default game on the device script of the taps, on a fresh
+// home of its own unless the caller names one.
+GameRun RunGame(const std::string& name, const std::string& api, const std::vector<Tap>& taps, double end,
+                const std::string& home = "")
 {
     static PlayerTestFolder folder;
     GameRun out;
@@ -205,15 +187,15 @@ GameRun RunGame(const std::string& name, const std::string& api, const std::vect
     }
     out.frames = folder.Sub(name + "Frames" + api);
     out.wav = folder.Sub(name + "Audio" + api + ".wav");
-    out.run = RunPlayer({ "--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub(name + "Home" + api), "--gl-api", api,
+    out.run = RunPlayer({ "--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", home.empty() ? folder.Sub(name + "Home" + api) : home, "--gl-api", api,
                           "--events", events, "--frames-out", out.frames, "--every", std::to_string(kEvery), "--audio-out",
                           out.wav });
     return out;
 }
 
 // Lines that tell of a fault: errors (the scripts' and the engine's, a
-// scene load refused), exceptions, the tile's unset level. The GL
-// extension list is not a log line.
+// scene load refused), exceptions, the tile's unset level, the engine's
+// repairs of what it loaded. The GL extension list is not a log line.
 std::vector<std::string> FaultLines(const PlayerRun& run)
 {
     std::vector<std::string> faults;
@@ -222,7 +204,8 @@ std::vector<std::string> FaultLines(const PlayerRun& run)
         if (line.compare(0, 3, "GL_") == 0)
             continue;
         if (line.find("rror") != std::string::npos || line.find("xception") != std::string::npos ||
-            line.find("build settings") != std::string::npos || line.find("level number was not set") != std::string::npos)
+            line.find("build settings") != std::string::npos || line.find("level number was not set") != std::string::npos ||
+            line.find("CheckConsistency") != std::string::npos)
             faults.push_back(line);
     }
     return faults;
@@ -277,26 +260,31 @@ int WhitePixels(const GameRun& run, double time, int y0, int y1)
 // A run of the default game opened at one scene by the test opener in its
 // boot scene, told by the device's store what to open and which level's end
 // to stand in for.
+// An api of "1" or "2" offers only that device; none, the player's choice.
 GameRun OpenScene(const std::string& name, int scene, double seconds,
                   const std::vector<std::pair<std::string, int>>& integers = {},
-                  const std::vector<std::pair<std::string, std::string>>& texts = {})
+                  const std::vector<std::pair<std::string, std::string>>& texts = {}, const std::string& api = "")
 {
     static PlayerTestFolder folder;
     GameRun out;
-    const std::string home = folder.Sub(name + "Home");
+    const std::string home = folder.Sub(name + "Home" + api);
     std::vector<std::pair<std::string, int>> stored = integers;
     stored.push_back({ "tests.scene", scene });
     EXPECT_TRUE(WriteDeviceStore(home, stored, texts));
-    out.frames = folder.Sub(name + "Frames");
-    out.run = RunPlayer({ "--bundle", GameFixtureBundle("GameOpened"), "--home", home, "--seconds", std::to_string(seconds),
-                          "--frames-out", out.frames, "--every", std::to_string(kEvery) });
+    out.frames = folder.Sub(name + "Frames" + api);
+    std::vector<std::string> arguments = { "--bundle", GameFixtureBundle("GameOpened"), "--home", home, "--seconds",
+                                           std::to_string(seconds), "--frames-out", out.frames, "--every", std::to_string(kEvery) };
+    if (!api.empty())
+        arguments.insert(arguments.end(), { "--gl-api", api });
+    out.run = RunPlayer(arguments);
     return out;
 }
 
-// Every scene of the build but play (another file's) loads on its own
-// without a fault line and draws as itself: its clear colour, or for the
-// intro its first slide and for the list its rows' picture.
-TEST(GameScenesOpened, EachMenuSceneLoadsWithoutAFaultLineAndDrawsItself)
+// Every scene of the build loads on its own without a fault line and draws
+// as itself: its clear colour, or for the intro its first slide, for the
+// list its rows' picture and for play the first level's start prompt
+// (a fresh level 1 waits for its tap).
+TEST(GameScenesOpened, EachSceneLoadsWithoutAFaultLineAndDrawsItself)
 {
     struct Case
     {
@@ -313,6 +301,7 @@ TEST(GameScenesOpened, EachMenuSceneLoadsWithoutAFaultLineAndDrawsItself)
         { 5, 5, 160, { 31, 26, 15 }, "the results' clear" },
         { 6, 400, 40, { 51, 51, 51 }, "the showcase's clear" },
         { 7, 5, 160, { 26, 26, 36 }, "the pages' clear" },
+        { 8, 150, 160, { 40, 160, 60 }, "the play scene's start prompt" },
         { 9, 256, 17, { 250, 200, 80 }, "the list's first row's picture" },
     };
     for (const Case& c : cases)
@@ -342,53 +331,76 @@ PNGTestImage FrameAt(const GameRun& run, double time)
 }
 
 // The results after level 3 won with 13 of 15 lives and a score of 2100 on
-// a fresh home: the screen's and each medal's log line, the title and the
-// three values shown, the three medals at their end points and the new
-// best's badge; after a lost level 1 the lost line and no medal in view,
-// the badge shown for its total, a best on a fresh home too. The orthographic camera shows 32 pixels a unit about (5.1,
-// 0.5); the medals end at y -0.73, x 3.0, 5.2 and 7.2, the badge at x 10.2.
+// a fresh home: the screen's and each medal's log line, the title, the
+// three values as the engine lays them out (a score bonus of 2100 / 20 =
+// 105, 13 lives at a tenth of it, 130, and their total 235), the three
+// medals at their end points and the new best's badge; after a lost level
+// 1 the lost line, the values 105, 0 and 105 and no medal in view, the
+// badge shown for its total, a best on a fresh home too. Each value with a
+// digit changed is not what the frame shows. On both devices. The
+// orthographic camera shows 32 pixels a unit about (5.1, 0.5); the medals
+// end at y -0.73, x 3.0, 5.2 and 7.2, the badge at x 10.2.
 TEST(GameScenesOpened, TheResultsCountAWonLevelUpToItsMedalsAndBadgeAndALostOneToNone)
 {
     const int medalX[3] = { 173, 242, 307 }, endY = 200, badgeX = 403;
     const FramePixel medalCentres[3] = { { 250, 200, 150 }, { 250, 250, 255 }, { 255, 250, 180 } }, badge{ 200, 30, 40 };
+    const char* const valueObjects[3] = { "ScoreBonusValue", "LivesBonusValue", "TotalValue" };
     struct Case
     {
         const char* outcome;
         int level, livesLost;
         const char* line;
         int medals;
+        const char* values[3];
+        const char* wrongValues[3];
     };
     const Case cases[] = {
-        { "won", 3, 2, "Results of level 3, outcome levelWon", 3 },
-        { "lost", 1, 15, "Results of level 1, outcome levelLost", 0 },
+        { "won", 3, 2, "Results of level 3, outcome levelWon", 3, { "105", "130", "235" }, { "106", "180", "285" } },
+        { "lost", 1, 15, "Results of level 1, outcome levelLost", 0, { "105", "0", "105" }, { "103", "8", "185" } },
     };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.outcome);
-        const GameRun run = OpenScene(std::string("Results") + c.outcome, 5, 11.0,
-                                      { { "tests.level", c.level }, { "tests.startingLives", 15 }, { "tests.livesLost", c.livesLost },
-                                        { "tests.score", 2100 } },
-                                      { { "tests.outcome", c.outcome } });
-        ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
-        EXPECT_EQ(std::vector<std::string>(), FaultLines(run.run));
-        int lines = 0;
-        for (const std::string& line : run.run.OutLines())
-            lines += line.compare(0, std::strlen(c.line), c.line) == 0 ? 1 : 0;
-        EXPECT_EQ(4, lines) << "once from the screen and once from each medal";
-
-        const PNGTestImage last = FrameAt(run, 10.8);
-        ASSERT_EQ(480, last.width);
-        EXPECT_GT(TextPixels(last, 240, 26), 60) << "the title";
-        if (c.medals > 0)
-            for (int row = 0; row < 3; ++row)
-                EXPECT_GT(TextPixels(last, 336, int(320 * (1 - (0.78 - 0.08 * row)) + 0.5)), 20) << "value row " << row;
-        for (int m = 0; m < 3; ++m)
+    for (const char* api : { "2", "1" })
+        for (const Case& c : cases)
         {
-            const FramePixel seen = PixelOf(last, medalX[m], endY);
-            EXPECT_EQ(m < c.medals, NearColour(medalCentres[m], seen, 24)) << "medal " << m + 1 << ": " << ShowColour(seen);
+            SCOPED_TRACE(std::string(c.outcome) + " on api " + api);
+            const GameRun run = OpenScene(std::string("Results") + c.outcome, 5, 11.0,
+                                          { { "tests.level", c.level }, { "tests.startingLives", 15 }, { "tests.livesLost", c.livesLost },
+                                            { "tests.score", 2100 } },
+                                          { { "tests.outcome", c.outcome } }, api);
+            ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
+            EXPECT_EQ(std::vector<std::string>(), FaultLines(run.run));
+            int lines = 0;
+            for (const std::string& line : run.run.OutLines())
+                lines += line.compare(0, std::strlen(c.line), c.line) == 0 ? 1 : 0;
+            EXPECT_EQ(4, lines) << "once from the screen and once from each medal";
+
+            const PNGTestImage last = FrameAt(run, 10.8);
+            ASSERT_EQ(480, last.width);
+            EXPECT_GT(TextPixels(last, 240, 26), 60) << "the title";
+            for (int row = 0; row < 3; ++row)
+            {
+                EXPECT_TRUE(FrameShowsContentText(last, valueObjects[row], c.values[row]));
+                EXPECT_FALSE(FrameShowsContentText(last, valueObjects[row], c.wrongValues[row]));
+            }
+            for (int m = 0; m < 3; ++m)
+            {
+                const FramePixel seen = PixelOf(last, medalX[m], endY);
+                EXPECT_EQ(m < c.medals, NearColour(medalCentres[m], seen, 24)) << "medal " << m + 1 << ": " << ShowColour(seen);
+            }
+            // Either total beats the fresh home's record of 0.
+            EXPECT_TRUE(NearColour(badge, PixelOf(last, badgeX, endY), 24)) << "the badge";
         }
-        // Either total beats the fresh home's record of 0.
-        EXPECT_TRUE(NearColour(badge, PixelOf(last, badgeX, endY), 24)) << "the badge";
+}
+
+// The level selection's frame shows tiles 1 to openTiles open (their open
+// look's middle) and the others locked.
+void ExpectOpenTiles(const PNGTestImage& frame, int openTiles)
+{
+    const FramePixel open{ 70, 160, 80 };
+    ASSERT_EQ(480, frame.width);
+    for (int tile = 1; tile <= 9; ++tile)
+    {
+        const FramePixel seen = PixelOf(frame, 126 + 89 * ((tile - 1) % 3), 88 + 72 * ((tile - 1) / 3));
+        EXPECT_EQ(tile <= openTiles, NearColour(open, seen)) << "tile " << tile << ": " << ShowColour(seen);
     }
 }
 
@@ -399,7 +411,7 @@ TEST(GameScenesOpened, TheResultsCountAWonLevelUpToItsMedalsAndBadgeAndALostOneT
 // the last level opens the nine tiles there are.
 TEST(GameScenesOpened, TheContinueButtonAndTheTilesShowTheStoresProgress)
 {
-    const FramePixel open{ 70, 160, 80 }, noSave{ 70, 60, 60 }, saved{ 190, 120, 40 };
+    const FramePixel noSave{ 70, 60, 60 }, saved{ 190, 120, 40 };
     struct Case
     {
         const char* name;
@@ -424,12 +436,7 @@ TEST(GameScenesOpened, TheContinueButtonAndTheTilesShowTheStoresProgress)
         const GameRun select = OpenScene(std::string("Select") + c.name, 3, 1.5, c.store);
         ASSERT_TRUE(select.run.exited && select.run.exitCode == 0) << select.run.Describe();
         EXPECT_EQ(std::vector<std::string>(), FaultLines(select.run));
-        const PNGTestImage frame = FrameAt(select, 1.4);
-        for (int tile = 1; tile <= 9; ++tile)
-        {
-            const FramePixel seen = PixelOf(frame, 126 + 89 * ((tile - 1) % 3), 88 + 72 * ((tile - 1) / 3));
-            EXPECT_EQ(tile <= c.openTiles, NearColour(open, seen)) << "tile " << tile << ": " << ShowColour(seen);
-        }
+        ExpectOpenTiles(FrameAt(select, 1.4), c.openTiles);
     }
 }
 
@@ -552,6 +559,105 @@ TEST(GameMenusRun, TheDemoRunPlaysTheFirstLevelWithTwoPlacementsToItsResults)
     EXPECT_GT(TextPixels(results, 240, 26), 60) << "no results title";
 }
 
+// How many pixels of the showcase's spot, right of its panel (the square
+// of 80 by 100 pixels about (301, 131)), are in a colour.
+int SpotPixels(const PNGTestImage& frame, bool (*colour)(const FramePixel&))
+{
+    int count = 0;
+    for (int y = 81; y <= 181; ++y)
+        for (int x = 262; x <= 341; ++x)
+            count += colour(PixelOf(frame, x, y)) ? 1 : 0;
+    return count;
+}
+
+// The showcase steps through the game's explosions and effects: it opens
+// on the fire blast, and each tap on the panel's first button (the
+// selected entry's name) makes the next entry at the spot, which the frames
+// show in its own colour and none of the others': the fire blast's orange,
+// the frost wave's blue, the shard burst's green shards, the ember
+// fountain's violet block (its sparks may take the ice colour), then the
+// fire blast again; no line tells of a fault.
+TEST_P(GameMenusRun, TheShowcaseStepsThroughTheGamesExplosionsAndEffectsShowingEachInTurn)
+{
+    std::vector<Tap> taps = { { 18.0, 412, 282 } };  // the menu's showcase button
+    for (double at : { 21.0, 24.0, 27.0, 30.0 })
+        taps.push_back({ at, 132, 152 });  // the panel's first button
+    const GameRun run = RunGame("Showcase", GetParam(), taps, 31.5);
+    ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
+    EXPECT_EQ(std::vector<std::string>(), FaultLines(run.run));
+
+    typedef bool (*Colour)(const FramePixel&);
+    const Colour orange = [](const FramePixel& p) { return p.r > 150 && p.r > p.g + 40 && p.g > p.b + 30; };
+    const Colour blue = [](const FramePixel& p) { return p.b > 150 && p.b > p.r + 40; };
+    const Colour green = [](const FramePixel& p) { return p.g > 120 && p.g > p.r + 40 && p.g > p.b + 30; };
+    const Colour violet = [](const FramePixel& p) { return p.b > 120 && p.r > p.g + 40 && p.b > p.g + 60; };
+    struct Step
+    {
+        double time;
+        const char* entry;
+        Colour own;
+        int least;
+        std::vector<Colour> absent;
+    };
+    const Step steps[] = {
+        { 19.0, "the fire blast", orange, 1500, { blue, green, violet } },
+        { 22.0, "the frost wave", blue, 3000, { orange, green, violet } },
+        { 25.0, "the shard burst", green, 400, { orange, blue, violet } },
+        { 28.0, "the ember fountain", violet, 300, { orange, green } },
+        { 31.0, "the fire blast again", orange, 1500, { blue, green, violet } },
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.entry);
+        const PNGTestImage frame = FrameAt(run, step.time);
+        ASSERT_EQ(480, frame.width);
+        EXPECT_GT(SpotPixels(frame, step.own), step.least);
+        for (Colour other : step.absent)
+            EXPECT_LT(SpotPixels(frame, other), 20);
+    }
+}
+
+// After level 1 lost on a fresh home (the lost playthrough's script), the
+// results' last frame shows the level's total (its score bonus, as stored
+// for its best) as score bonus and total, and no lives bonus; the store
+// keeps the saved progress's own unlocked count, the fresh home's 0, and
+// the keeper reads it as three open levels: the next run's level selection
+// opens tiles 1 to 3 and locks the others.
+TEST(GameMenusRun, AfterTheFirstLevelIsLostOnAFreshHomeTheNextRunOpensTheFirstThreeTiles)
+{
+    static PlayerTestFolder folder;
+    const std::string home = folder.Sub("LostHome"), frames = folder.Sub("LostFrames");
+    const PlayerRun lost = RunPlayer({ "--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", home, "--events",
+                                       std::string(ZORVA_CONTENT_DIR) + "/Playthrough/level1-lost.txt", "--frames-out",
+                                       frames, "--every", "30" });
+    ASSERT_TRUE(lost.exited && lost.exitCode == 0) << lost.Describe();
+    EXPECT_EQ(std::vector<std::string>(), FaultLines(lost));
+    const std::vector<std::string> lines = lost.OutLines();
+    EXPECT_NE(lines.end(), std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+                  return line.compare(0, 37, "Results of level 1, outcome levelLost") == 0;
+              })) << lost.Describe();
+    std::map<std::string, StoredValue> stored;
+    std::string error;
+    ASSERT_TRUE(ReadStoreFile(home + "/Library/Preferences/com.zorva.game.prefs", stored, error)) << error;
+    ASSERT_EQ(1u, stored.count("progress.unlockedLevels"));
+    EXPECT_EQ(0, stored["progress.unlockedLevels"].integer);
+    const std::vector<std::string> written = ListFiles(frames);
+    ASSERT_FALSE(written.empty());
+    PNGTestImage last;
+    ASSERT_TRUE(ReadPNGForTest(frames + "/" + written.back(), last));
+    const std::string total = std::to_string(stored["progress.record1"].integer);
+    EXPECT_TRUE(FrameShowsContentText(last, "ScoreBonusValue", total));
+    EXPECT_TRUE(FrameShowsContentText(last, "LivesBonusValue", "0"));
+    EXPECT_TRUE(FrameShowsContentText(last, "TotalValue", total));
+
+    const GameRun next = RunGame("AfterLost", "2", { { 13.0, 240, 105 } }, 14.5, home);
+    ASSERT_TRUE(next.run.exited && next.run.exitCode == 0) << next.run.Describe();
+    EXPECT_EQ(std::vector<std::string>(), FaultLines(next.run));
+    const PNGTestImage frame = FrameAt(next, 14.2);
+    EXPECT_TRUE(NearColour({ 26, 41, 26 }, PixelOf(frame, 5, 160))) << "not the level selection";
+    ExpectOpenTiles(frame, 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothDevices, GameMenusRun, ::testing::Values("2", "1"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param) == "2" ? "GLES20" : "GLES11";
@@ -560,7 +666,7 @@ INSTANTIATE_TEST_SUITE_P(BothDevices, GameMenusRun, ::testing::Values("2", "1"),
 // From the menu: the pages (the first page is the first field's maze, the
 // next button turns to the second), back to the menu, the scrolling list
 // (its rows' picture), back, and the showcase (its clear, the explosion it
-// clones, its way back), back again; every scene loads without a fault
+// opens on, its way back), back again; every scene loads without a fault
 // line.
 TEST(GameMenusRun, ThePagesTheListAndTheShowcaseOpenFromTheMenuAndLeadBack)
 {
@@ -589,9 +695,9 @@ TEST(GameMenusRun, ThePagesTheListAndTheShowcaseOpenFromTheMenuAndLeadBack)
         { 19.5, 400, 40, { 51, 51, 51 }, "the showcase's clear" },
         { 21.2, 5, 160, menuClear, "the menu after the showcase" },
     });
-    // The showcased explosion, cloned as the showcase starts at its spot
-    // right of the panel: its glow, ember block and sparks cover much of
-    // the square of 60 pixels about (291, 131), which is otherwise clear.
+    // The showcased fire blast, made as the showcase starts at its spot
+    // right of the panel: its fire, glow and sparks cover much of the
+    // square of 60 pixels about (291, 131), which is otherwise clear.
     const PNGTestImage showcase = FrameAt(run, 19.0);
     int lit = 0;
     for (int y = 101; y <= 161; ++y)

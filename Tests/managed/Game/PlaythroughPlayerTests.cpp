@@ -21,12 +21,7 @@ TEST(Playthrough, LevelOneUndefendedIsLostOnTheResultsScreenWithoutAMedalTheSame
     PlaythroughRun runs[2] = { RunPlaythrough(folder, "level1-lost.txt", "A"),
                                RunPlaythrough(folder, "level1-lost.txt", "B") };
     for (const PlaythroughRun& r : runs)
-    {
-        ASSERT_TRUE(r.run.exited) << r.run.Describe();
-        ASSERT_EQ(0, r.run.exitCode) << r.run.Describe();
-        EXPECT_EQ(std::vector<std::string>(), FailureLines(r.run));
-        ASSERT_EQ("", r.storeError);
-    }
+        ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(r));
     const PlaythroughRun& run = runs[0];
     // The screen's line and one from each of the three medals.
     EXPECT_EQ(4, CountLines(run.run, "Results of level 1, outcome levelLost")) << run.run.Describe();
@@ -49,16 +44,9 @@ TEST(Playthrough, LevelOneUndefendedIsLostOnTheResultsScreenWithoutAMedalTheSame
         EXPECT_EQ(0, Stored(run, "progress.count" + std::to_string(k))) << k;
 
     // Two runs: the same store and the same frames.
-    EXPECT_EQ(runs[0].storeBytes, runs[1].storeBytes);
     const std::vector<std::string> frames = ListFiles(runs[0].frames);
     ASSERT_GT(frames.size(), 100u);
-    EXPECT_EQ(frames, ListFiles(runs[1].frames));
-    for (const std::string& name : frames)
-    {
-        std::string a, b;
-        ASSERT_TRUE(ReadWholeFile(runs[0].frames + "/" + name, a) && ReadWholeFile(runs[1].frames + "/" + name, b));
-        EXPECT_TRUE(a == b) << name << " differs between the runs";
-    }
+    ExpectSameStoreAndFrames(runs[0], runs[1]);
 
     // The last frame: the results screen's clear where the three medals
     // would end, and where the new-best badge would show (a total of 0 is
@@ -108,9 +96,12 @@ TEST(Playthrough, EveryTapAndPlacementOfTheScriptsLandsWhereItsCommentSays)
             std::istringstream words(lines[i]);
             std::string hash, verb;
             words >> hash >> verb;
-            if (hash != "#" || (verb != "tap" && verb != "place"))
+            if (hash != "#" || (verb != "tap" && verb != "place" && verb != "upgrade" && verb != "sell"))
                 continue;
-            // The touches under the comment, up to the finger's lift.
+            // The touches under the comment, up to the finger's lift (the
+            // third lift for an upgrade's or a sale's three taps).
+            const bool panel = verb == "upgrade" || verb == "sell";
+            int lifts = panel ? 3 : 1;
             std::vector<Touch> touches;
             for (size_t j = i + 1; j < lines.size(); ++j)
             {
@@ -124,7 +115,7 @@ TEST(Playthrough, EveryTapAndPlacementOfTheScriptsLandsWhereItsCommentSays)
                 if (touch.phase == "began" || touch.phase == "moved")
                     event >> touch.x >> touch.y;
                 touches.push_back(touch);
-                if (touch.phase == "ended")
+                if (touch.phase == "ended" && --lifts == 0)
                     break;
             }
             const std::string where = path + ":" + std::to_string(i + 1) + ": " + lines[i];
@@ -143,6 +134,32 @@ TEST(Playthrough, EveryTapAndPlacementOfTheScriptsLandsWhereItsCommentSays)
                 ASSERT_TRUE(ToolPoint(scene, { "object", object }, x, y, error)) << where << "\n" << error;
                 EXPECT_NEAR(x, touches.front().x, 0.01) << where;
                 EXPECT_NEAR(y, touches.front().y, 0.01) << where;
+            }
+            else if (panel)
+            {
+                // "# upgrade KIND COLUMN ROW left|right: ..." or
+                // "# sell KIND COLUMN ROW: ...": three taps, each began and
+                // ended, on the plate, the button, the panel's buy button.
+                int kind, column, row;
+                std::string side = "left";
+                ASSERT_TRUE(words >> kind >> column >> row) << where;
+                if (verb == "upgrade")
+                {
+                    ASSERT_TRUE(words >> side) << where;
+                }
+                if (!side.empty() && side.back() == ':')
+                    side.pop_back();
+                ASSERT_TRUE(side == "left" || side == "right") << where;
+                ASSERT_EQ(6u, touches.size()) << where;
+                const auto requests = PanelTapRequests(kind, column, row, verb == "sell", side);
+                for (size_t t = 0; t < 3; ++t)
+                {
+                    ASSERT_EQ("began", touches[2 * t].phase) << where;
+                    ASSERT_EQ("ended", touches[2 * t + 1].phase) << where;
+                    ASSERT_TRUE(ToolPoint(8, requests[t], x, y, error)) << where << "\n" << error;
+                    EXPECT_NEAR(x, touches[2 * t].x, 0.01) << where << " tap " << t + 1;
+                    EXPECT_NEAR(y, touches[2 * t].y, 0.01) << where << " tap " << t + 1;
+                }
             }
             else
             {

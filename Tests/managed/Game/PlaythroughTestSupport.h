@@ -40,7 +40,9 @@ inline PlaythroughRun RunPlaythrough(const PlayerTestFolder& folder, const std::
     PlaythroughRun result;
     const std::string home = folder.Sub("Home" + key);
     if (!storeBefore.empty())
+    {
         EXPECT_TRUE(WriteDeviceStore(home, storeBefore));
+    }
     result.frames = folder.Sub("Frames" + key);
     result.run = RunPlayer({ "--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", home, "--events",
                              kPlaythroughs + "/" + script, "--frames-out", result.frames, "--every",
@@ -63,6 +65,29 @@ inline std::vector<std::string> FailureLines(const PlayerRun& run)
             line.find("Saved progress:") != std::string::npos)
             lines.push_back(line);
     return lines;
+}
+
+// The run ended by itself with exit 0, no failure line, a readable store.
+inline void ExpectCleanExit(const PlaythroughRun& r)
+{
+    ASSERT_TRUE(r.run.exited) << r.run.Describe();
+    ASSERT_EQ(0, r.run.exitCode) << r.run.Describe();
+    EXPECT_EQ(std::vector<std::string>(), FailureLines(r.run));
+    ASSERT_EQ("", r.storeError);
+}
+
+// Two runs of one script left the same store bytes and the same frames.
+inline void ExpectSameStoreAndFrames(const PlaythroughRun& first, const PlaythroughRun& second)
+{
+    EXPECT_EQ(first.storeBytes, second.storeBytes);
+    const std::vector<std::string> frames = ListFiles(first.frames);
+    EXPECT_EQ(frames, ListFiles(second.frames));
+    for (const std::string& name : frames)
+    {
+        std::string a, b;
+        ASSERT_TRUE(ReadWholeFile(first.frames + "/" + name, a) && ReadWholeFile(second.frames + "/" + name, b));
+        EXPECT_TRUE(a == b) << name << " differs between the runs";
+    }
 }
 
 inline long long Stored(const PlaythroughRun& run, const std::string& key)
@@ -94,6 +119,26 @@ inline bool ToolPoint(int scene, const std::vector<std::string>& request, double
         return false;
     }
     return true;
+}
+
+// The three taps of an upgrade ("# upgrade KIND COLUMN ROW left|right") or
+// a sale ("# sell KIND COLUMN ROW"), as tool requests on the play scene: the
+// placed object's plate, its offer (or sale) button, and the buy button of
+// the unit panel its button clones at the panel's pose (position, then Euler
+// angles in degrees). The sale confirms with the panel's left button.
+inline std::vector<std::vector<std::string> > PanelTapRequests(int kind, int column, int row, bool sale,
+                                                               const std::string& side)
+{
+    const std::string top = "Board" + std::to_string(kind) + "/Plate";
+    const std::string c = std::to_string(column), r = std::to_string(row);
+    const std::vector<std::string> pose = { "0.2317162", "-3.71758", "-6.082234", "50", "0", "180" };
+    std::vector<std::string> buy = { "prefab",
+                                     std::string("UnitPanel/UpgradePanelContent/") +
+                                         (side == "right" ? "BuyBtRt" : "BuyBtLf") };
+    buy.insert(buy.end(), pose.begin(), pose.end());
+    return { { "placed", top, c, r },
+             { "placed", top + (sale ? "/PanelOpenButton" : "/UpgradeOfferButton1"), c, r },
+             buy };
 }
 
 // The cells a script's "# place KIND COLUMN ROW ITEM" comments name.

@@ -34,6 +34,13 @@ protected:
     {
         CallGameScript("SpawnerProbe", "Clear");
         TakeGameTrace();
+        // Each wave start collects the script heap, so the handles of the
+        // coroutines before it wait for the runtime's finalizer thread,
+        // and only then their native records are freed. Waiting for it
+        // here keeps the records from outliving the program on a loaded
+        // machine, where the leak checker, which cannot see the script
+        // heap, would report them.
+        CollectGarbageAndRunReleases();
     }
 
     // Runs the timeline from the build to its end and gives the trace.

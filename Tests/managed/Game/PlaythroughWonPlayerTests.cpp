@@ -1,0 +1,227 @@
+// The game's won playthroughs (Content/Playthrough/levelN-won.txt): each
+// wins its level in mode 1 (30 waves) with lives to spare, played in the
+// player program on the default game's bundle and checked from outside the
+// game's code: the store file read by this test's reader, the results
+// scene's log lines, the frames; two runs of one script give the same store
+// and frames. One CTest case per level (a row of kWonLevels), so the levels
+// run side by side.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "Tests/managed/Game/PlaythroughTestSupport.h"
+#include "Tests/managed/Game/ShownTextCheck.h"
+
+namespace
+{
+using namespace playthrough;
+
+// Mode 1's waves and its starting lives.
+const int kModeOneWaves = 30;
+const int kStartingLives = 15;
+// The lives a won playthrough keeps at least.
+const int kLivesKept = 10;
+
+// The store's names of the unit kinds 11 to 28, in order: each holds the
+// positions of that kind's objects ("x|y|z" per object, "|" between).
+const char* const kKindNames[18] = { "Pebble", "Twin",  "Needle", "Hammer", "Frost", "Spark",
+                                     "Beacon", "Thorn", "Lance",  "Drum",   "Prism", "Anvil",
+                                     "Comet",  "Ember", "Gale",   "Hive",   "Quill", "Vault" };
+
+struct WonLevel
+{
+    int level;
+    const char* script;
+    // What the home's store holds before the run (a fresh home when empty),
+    // such as the unlocked levels the level's tile needs.
+    std::vector<std::pair<std::string, int> > storeBefore;
+    // Cells inside the level's walls: no unit ever shows there.
+    std::vector<std::pair<int, int> > wallCells;
+};
+
+// A row as the test's name shows it.
+void PrintTo(const WonLevel& row, std::ostream* out)
+{
+    *out << "level " << row.level << ", " << row.script;
+}
+
+// Helpers adding a level add a row.
+const WonLevel kWonLevels[] = {
+    { 1, "level1-won.txt", {}, { { 4, 4 }, { 9, 4 }, { 15, 4 }, { 4, 9 }, { 9, 10 }, { 15, 9 } } },
+};
+
+// The results scene's totals, by the scoring rules: the score bonus is the
+// score / 20; a won level adds the lives left times a tenth of the score
+// bonus (cut to a whole number); three medals from 80% of the starting lives,
+// two from half, one from a single life.
+int ScoreBonus(long long score)
+{
+    return (int)(score / 20);
+}
+int LevelTotal(long long score, int livesLeft)
+{
+    const int bonus = ScoreBonus(score);
+    return bonus + livesLeft * (int)((double)bonus * (double)0.1f);
+}
+int MedalCount(int livesLeft, int startingLives)
+{
+    if (livesLeft >= (double)0.8f * startingLives)
+        return 3;
+    if (livesLeft >= (double)0.5f * startingLives)
+        return 2;
+    return livesLeft >= 1 ? 1 : 0;
+}
+
+int Before(const WonLevel& row, const std::string& key)
+{
+    for (const auto& value : row.storeBefore)
+        if (value.first == key)
+            return value.second;
+    return 0;
+}
+
+bool IsPlayFrame(const PNGTestImage& frame)
+{
+    // The play scene's clear at the top left corner.
+    return NearColour(FramePixel{ 13, 15, 20 }, PixelOf(frame, 2, 2), 6);
+}
+
+class PlaythroughWon : public ::testing::TestWithParam<WonLevel>
+{
+};
+
+TEST_P(PlaythroughWon, TheLevelIsWonInModeOneWithLivesToSpareAndItsMedalsTheSameOnEveryRun)
+{
+    const WonLevel& row = GetParam();
+    const std::string level = std::to_string(row.level);
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile(kPlaythroughs + "/" + row.script, text))
+        << "no won playthrough " << row.script << " for level " << row.level << " yet";
+    PlayerTestFolder folder;
+    PlaythroughRun runs[2] = { RunPlaythrough(folder, row.script, "A", row.storeBefore),
+                               RunPlaythrough(folder, row.script, "B", row.storeBefore) };
+    for (const PlaythroughRun& r : runs)
+        ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(r));
+    const PlaythroughRun& run = runs[0];
+    // The screen's line and one from each of the three medals.
+    EXPECT_EQ(4, CountLines(run.run, "Results of level " + level + ", outcome levelWon")) << run.run.Describe();
+    EXPECT_EQ(0, CountLines(run.run, "outcome levelLost"));
+
+    // The store: the game over after mode 1's last wave, the level and mode
+    // as played, lives to spare.
+    EXPECT_EQ(0, Stored(run, "progress.inProgress"));
+    EXPECT_EQ(row.level, Stored(run, "progress.level"));
+    EXPECT_EQ(1, Stored(run, "progress.mode"));
+    EXPECT_EQ(kModeOneWaves - 1, Stored(run, "progress.wavesDone"));
+    const long long livesLeft = Stored(run, "progress.lives");
+    EXPECT_GE(livesLeft, kLivesKept);
+    EXPECT_LE(livesLeft, kStartingLives);
+    // The level's best is the run's total (a new best over what the home
+    // held); its medals add the run's to the home's.
+    const int total = LevelTotal(Stored(run, "progress.score"), (int)livesLeft);
+    const int bestBefore = Before(row, "progress.record" + level);
+    EXPECT_GT(total, bestBefore) << "the run's total is no new best";
+    EXPECT_EQ(std::max(total, bestBefore), Stored(run, "progress.record" + level));
+    const int medals = MedalCount((int)livesLeft, kStartingLives);
+    EXPECT_EQ(Before(row, "progress.medals" + level) + medals, Stored(run, "progress.medals" + level));
+    for (int other = 1; other <= 9; ++other)
+        if (other != row.level)
+        {
+            const std::string o = std::to_string(other);
+            EXPECT_EQ(Before(row, "progress.record" + o), Stored(run, "progress.record" + o)) << other;
+            EXPECT_EQ(Before(row, "progress.medals" + o), Stored(run, "progress.medals" + o)) << other;
+        }
+    // Each kind's positions: three numbers per counted object.
+    for (int k = 0; k < 18; ++k)
+    {
+        const long long count = Stored(run, "progress.count" + std::to_string(k));
+        auto positions = run.store.find(kKindNames[k]);
+        if (count == 0 && positions == run.store.end())
+            continue;
+        ASSERT_NE(run.store.end(), positions) << kKindNames[k] << " counted " << count << " without positions";
+        std::string numbers = positions->second.text;
+        for (char& c : numbers)
+            c = c == '|' ? ' ' : c;
+        EXPECT_EQ((size_t)(3 * count), ProbeFloats(numbers).size()) << kKindNames[k] << ": " << positions->second.text;
+    }
+
+    // Two runs: the same store and the same frames.
+    const std::vector<std::string> frames = ListFiles(runs[0].frames);
+    ASSERT_GT(frames.size(), 100u);
+    ExpectSameStoreAndFrames(runs[0], runs[1]);
+
+    // The play frames: the last one shows an object at every cell the script
+    // placed one in (the board's floor shows in an empty cell), and no frame
+    // shows a unit inside the walls, where the first play frame shows the
+    // wall.
+    std::string error;
+    double x, y;
+    std::vector<std::string> play;
+    for (const std::string& name : frames)
+    {
+        PNGTestImage frame;
+        ASSERT_TRUE(ReadPNGForTest(runs[0].frames + "/" + name, frame)) << name;
+        if (IsPlayFrame(frame))
+            play.push_back(name);
+    }
+    ASSERT_GT(play.size(), 10u);
+    PNGTestImage first, lastPlay;
+    ASSERT_TRUE(ReadPNGForTest(runs[0].frames + "/" + play.front(), first));
+    ASSERT_TRUE(ReadPNGForTest(runs[0].frames + "/" + play.back(), lastPlay));
+    std::vector<std::pair<int, int> > wallPoints;
+    std::vector<FramePixel> wallColours;
+    for (const auto& cell : row.wallCells)
+    {
+        ASSERT_TRUE(ToolPoint(8, { "cell", std::to_string(cell.first), std::to_string(cell.second) }, x, y, error))
+            << error;
+        wallPoints.emplace_back((int)x, (int)y);
+        wallColours.push_back(PixelOf(first, (int)x, (int)y));
+    }
+    for (const auto& cell : PlacedCells(row.script))
+    {
+        ASSERT_TRUE(ToolPoint(8, { "cell", std::to_string(cell.first), std::to_string(cell.second) }, x, y, error))
+            << error;
+        EXPECT_FALSE(NearColour(PixelOf(first, (int)x, (int)y), PixelOf(lastPlay, (int)x, (int)y), 24))
+            << "no object at cell (" << cell.first << ", " << cell.second << ") in " << play.back();
+    }
+    for (const std::string& name : play)
+    {
+        PNGTestImage frame;
+        ASSERT_TRUE(ReadPNGForTest(runs[0].frames + "/" + name, frame)) << name;
+        for (size_t w = 0; w < wallPoints.size(); ++w)
+            EXPECT_TRUE(NearColour(wallColours[w], PixelOf(frame, wallPoints[w].first, wallPoints[w].second), 24))
+                << "something inside the wall at cell (" << row.wallCells[w].first << ", "
+                << row.wallCells[w].second << ") in " << name;
+    }
+
+    // The last frame: the earned medals at their end points, the new-best
+    // badge beside them, the results screen's clear where a medal not
+    // earned would end.
+    PNGTestImage last;
+    ASSERT_TRUE(ReadPNGForTest(runs[0].frames + "/" + frames.back(), last));
+    const FramePixel resultsClear{ 31, 26, 15 };
+    const char* const medalEnds[3] = { "3.009133", "5.16048", "7.201495" };
+    for (int m = 0; m < 3; ++m)
+    {
+        ASSERT_TRUE(ToolPoint(5, { "world", medalEnds[m], "-0.7349941", "-5.77261" }, x, y, error)) << error;
+        const FramePixel seen = PixelOf(last, (int)x, (int)y);
+        EXPECT_EQ(m < medals, !NearColour(resultsClear, seen, 12))
+            << "medal " << m + 1 << " earned: " << (m < medals) << ", seen " << ShowColour(seen);
+    }
+    ASSERT_TRUE(ToolPoint(5, { "object", "NewBestBadge" }, x, y, error)) << error;
+    EXPECT_FALSE(NearColour(resultsClear, PixelOf(last, (int)x, (int)y), 12))
+        << "no new-best badge: " << ShowColour(PixelOf(last, (int)x, (int)y));
+
+    // The last frame's three values (the score bonus, the lives bonus, the
+    // total) as digits laid out by the engine's text generator.
+    const int scoreBonus = ScoreBonus(Stored(run, "progress.score"));
+    EXPECT_TRUE(FrameShowsContentText(last, "ScoreBonusValue", std::to_string(scoreBonus)));
+    EXPECT_TRUE(FrameShowsContentText(last, "LivesBonusValue", std::to_string(total - scoreBonus)));
+    EXPECT_TRUE(FrameShowsContentText(last, "TotalValue", std::to_string(total)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, PlaythroughWon, ::testing::ValuesIn(kWonLevels),
+                         [](const ::testing::TestParamInfo<WonLevel>& info) {
+                             return "Level" + std::to_string(info.param.level);
+                         });
+}
