@@ -205,14 +205,6 @@ void GameObject::RefreshComponentClassIDs()
             entry.first = component->GetClassID();
 }
 
-Component* GameObject::QueryComponentByClassID(int classID)
-{
-    for (size_t i = 0; i < m_Component.size(); ++i)
-        if (Object::IsClassDerivedFrom(m_Component[i].first, classID))
-            return m_Component[i].second.Resolve();
-    return nullptr;
-}
-
 Component* GameObject::QueryComponentByClassIDOrScript(int classID, Object* script)
 {
     if (classID != ClassID(MonoBehaviour))

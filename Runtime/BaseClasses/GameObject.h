@@ -54,8 +54,9 @@ public:
     int GetComponentCount() const { return (int)m_Component.size(); }
     Component* GetComponentPtrAtIndex(int index) { return m_Component[index].second.Resolve(); }
     int GetComponentClassIDAtIndex(int index) const { return m_Component[index].first; }
-    // The first component whose class is the class ID or derives from it.
-    Component* QueryComponentByClassID(int classID);
+    // The first component whose class is the class ID or derives from it
+    // (inline: scripts ask for their transform and siblings all the time).
+    inline Component* QueryComponentByClassID(int classID);
     template<class T> T* QueryComponent() { return static_cast<T*>(QueryComponentByClassID(T::kClassID)); }
     // For a script behaviour class (114) with a script asset: the first
     // script behaviour whose script class is the asset's or derives from
@@ -159,6 +160,14 @@ private:
 
     mutable ImmediatePtr<GameObject> m_GameObject;
 };
+
+Component* GameObject::QueryComponentByClassID(int classID)
+{
+    for (size_t i = 0; i < m_Component.size(); ++i)
+        if (Object::IsClassDerivedFrom(m_Component[i].first, classID))
+            return m_Component[i].second.Resolve();
+    return nullptr;
+}
 
 // Delivers the message to one component when its class handles it.
 void SendMessageToComponentIfHandled(Component& component, const MessageIdentifier& message, MessageData& data);

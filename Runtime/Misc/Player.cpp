@@ -39,6 +39,39 @@ struct PlayerState
 };
 
 PlayerState gPlayer;
+PlayerLoopStepTimes* gStepTimes = nullptr;
+
+const char* const kStepNames[kPlayerLoopStepCount] = {
+    "present",     "frame start",     "loading",    "delayed calls", "fixed behaviours", "animation",
+    "physics",     "behaviours",      "audio",      "particles",     "renderers",        "script messages",
+    "cameras",     "GUI repaint",     "end of frame", "frame end",
+};
+
+// The step timer of one frame: each lap gives the time since the previous
+// one to a step. Without a record it reads no clock.
+class StepLaps
+{
+public:
+    explicit StepLaps(PlayerLoopStepTimes* times) : m_Times(times), m_Last(times ? GetGfxTimerTicks() : 0) {}
+    void Lap(PlayerLoopStep step)
+    {
+        if (m_Times == nullptr)
+            return;
+        const uint64_t now = GetGfxTimerTicks();
+        m_Times->ticks[step] += now - m_Last;
+        m_Last = now;
+    }
+    void EndFrame()
+    {
+        Lap(kPlayerLoopStepFrameEnd);
+        if (m_Times != nullptr)
+            ++m_Times->frames;
+    }
+
+private:
+    PlayerLoopStepTimes* const m_Times;
+    uint64_t m_Last;
+};
 
 // Adds the time from construction to destruction to one statistics field.
 class PhaseTimer
@@ -96,6 +129,7 @@ bool PlayerLoop(bool batchMode, bool doRendering)
         return true;
     }
     gPlayer.insideLoop = true;
+    StepLaps laps(gStepTimes);
 
     const PlayerLoopNeighbours& hooks = GetPlayerLoopNeighbours();
     GfxDevice& device = GetGfxDevice();
@@ -122,12 +156,14 @@ bool PlayerLoop(bool batchMode, bool doRendering)
         stats = PlayerFrameStats();
     }
     gPlayer.firstFrame = false;
+    laps.Lap(kPlayerLoopStepPresent);
 
     // Frame start: the device, whether the world plays, the clock at the target rate.
     device.BeginFrame();
     const bool playing = IsWorldPlaying();
     time.Sync(CalculateTargetFrameRate());
     time.Update();
+    laps.Lap(kPlayerLoopStepFrameStart);
 
     // Web streams and the preload queue.
     Call(hooks.updateWebStreams);
@@ -145,13 +181,16 @@ bool PlayerLoop(bool batchMode, bool doRendering)
     // Input axes follow the keys and buttons of this frame.
     if (playing)
         input.UpdateAxes();
+    laps.Lap(kPlayerLoopStepLoading);
 
     // Start-up calls, among them the first calls of newly added scripts.
     RunDelayedCalls(DelayedCallManager::kRunStartupFrame);
+    laps.Lap(kPlayerLoopStepDelayedCalls);
 
     // Physics' own update while time stands still.
     if (std::fabs(time.GetTimeScale()) < 1e-6f)
         Call(hooks.physicsUpdateWhileTimeStopped);
+    laps.Lap(kPlayerLoopStepPhysics);
 
     // Fixed steps: as many as the fixed clock owes, each with the fixed behaviours, animation and physics.
     int fixedSteps = 0;
@@ -161,17 +200,23 @@ bool PlayerLoop(bool batchMode, bool doRendering)
         {
             if (fixedSteps == 0)
                 Call(hooks.physicsBeginFixedSteps);
+            laps.Lap(kPlayerLoopStepPhysics);
             Call(hooks.audioFixedUpdate);
+            laps.Lap(kPlayerLoopStepAudio);
             RunBehaviourPass(GetFixedBehaviourManager(), stats.fixedBehaviourTime);
+            laps.Lap(kPlayerLoopStepFixedBehaviours);
             {
                 PhaseTimer timer(stats.animationTime);
                 Call(hooks.animationFixedUpdate);
             }
+            laps.Lap(kPlayerLoopStepAnimation);
             {
                 PhaseTimer timer(stats.physicsStepTime);
                 Call(hooks.physicsFixedStep);
             }
+            laps.Lap(kPlayerLoopStepPhysics);
             RunDelayedCalls(DelayedCallManager::kRunFixedFrameRate);
+            laps.Lap(kPlayerLoopStepDelayedCalls);
         }
         // When not playing the step only advances the fixed clock.
         ++fixedSteps;
@@ -181,6 +226,7 @@ bool PlayerLoop(bool batchMode, bool doRendering)
     stats.fixedSteps = fixedSteps;
     if (playing)
         Call(hooks.physicsEndFixedSteps);
+    laps.Lap(kPlayerLoopStepPhysics);
 
     // Text-field input before the GUI events, to spot a text field focused by them.
     const bool textFieldInputBefore = input.GetTextFieldInput();
@@ -193,7 +239,9 @@ bool PlayerLoop(bool batchMode, bool doRendering)
 
     // Behaviours, then the calls delayed to this frame.
     RunBehaviourPass(GetBehaviourManager(), stats.behaviourTime);
+    laps.Lap(kPlayerLoopStepBehaviours);
     RunDelayedCalls(DelayedCallManager::kRunDynamicFrameRate);
+    laps.Lap(kPlayerLoopStepDelayedCalls);
 
     // Animation, physics and network of the frame.
     if (playing)
@@ -202,23 +250,31 @@ bool PlayerLoop(bool batchMode, bool doRendering)
             PhaseTimer timer(stats.animationTime);
             Call(hooks.animationUpdate);
         }
+        laps.Lap(kPlayerLoopStepAnimation);
         Call(hooks.physicsFrameUpdate);
+        laps.Lap(kPlayerLoopStepPhysics);
         Call(hooks.networkUpdate);
         Call(hooks.masterServerUpdate);
+        laps.Lap(kPlayerLoopStepLoading);
     }
 
     // Late behaviours, then the calls delayed to after them.
     RunBehaviourPass(GetLateBehaviourManager(), stats.behaviourTime);
+    laps.Lap(kPlayerLoopStepBehaviours);
     RunDelayedCalls(DelayedCallManager::kRunDynamicFrameRate);
+    laps.Lap(kPlayerLoopStepDelayedCalls);
 
     // Audio and particles.
     Call(hooks.audioUpdate);
+    laps.Lap(kPlayerLoopStepAudio);
     Call(hooks.updateParticleEmitters);
+    laps.Lap(kPlayerLoopStepParticles);
 
     // Physics hands its poses to the renderers.
     const bool deviceValid = device.IsValidState();
     if (playing && doRendering && deviceValid)
         Call(hooks.physicsBeforeRender);
+    laps.Lap(kPlayerLoopStepPhysics);
 
     // Renderers and skinned meshes are brought up to date.
     {
@@ -227,12 +283,15 @@ bool PlayerLoop(bool batchMode, bool doRendering)
         if (doRendering && deviceValid)
             Call(hooks.updateSkinnedMeshes);
     }
+    laps.Lap(kPlayerLoopStepRenderers);
 
     // Messages queued for scripts during the frame.
     DeliverQueuedScriptMessages(GetScriptMessageQueue());
+    laps.Lap(kPlayerLoopStepScriptMessages);
 
     // Update-only behaviours.
     RunBehaviourPass(GetUpdateManager(), stats.behaviourTime);
+    laps.Lap(kPlayerLoopStepBehaviours);
 
     // Rendering: offscreen and screen cameras, the GUI, the end-of-frame calls.
     if (!batchMode && doRendering && deviceValid)
@@ -240,9 +299,12 @@ bool PlayerLoop(bool batchMode, bool doRendering)
         PhaseTimer timer(stats.renderTime);
         Call(hooks.renderOffscreenCameras);
         Call(hooks.renderScreenCameras);
+        laps.Lap(kPlayerLoopStepCameras);
         Call(hooks.guiRepaint);
+        laps.Lap(kPlayerLoopStepGUIRepaint);
         RunEndOfFrameCalls();
         Call(hooks.sceneEndOfFrame);
+        laps.Lap(kPlayerLoopStepEndOfFrame);
     }
     else if (!deviceValid)
     {
@@ -252,6 +314,7 @@ bool PlayerLoop(bool batchMode, bool doRendering)
     else if (batchMode && doRendering)
     {
         RunEndOfFrameCalls();
+        laps.Lap(kPlayerLoopStepEndOfFrame);
     }
 
     // Frame end: the device, the screen's pending requests, the input frame, the frame counter.
@@ -273,6 +336,7 @@ bool PlayerLoop(bool batchMode, bool doRendering)
 
     // The frame's plain log lines go out together.
     FlushConsole();
+    laps.EndFrame();
 
     gPlayer.insideLoop = false;
     return true;
@@ -380,6 +444,16 @@ void RunEndOfFrameCalls()
 void LoadingIdleSleep()
 {
     Thread::Sleep(0.02);
+}
+
+void SetPlayerLoopStepTimes(PlayerLoopStepTimes* times)
+{
+    gStepTimes = times;
+}
+
+const char* GetPlayerLoopStepName(int step)
+{
+    return step >= 0 && step < kPlayerLoopStepCount ? kStepNames[step] : nullptr;
 }
 
 const PlayerFrameStats& GetPlayerFrameStats()

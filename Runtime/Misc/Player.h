@@ -19,6 +19,55 @@ struct PlayerFrameStats
     int fixedSteps;
 };
 
+// The step timer's steps: the whole frame in the loop's order, every piece
+// of it in one step (the GUI events with the behaviours that read them, the
+// network with the loading work).
+enum PlayerLoopStep
+{
+    // The previous frame presented (and read back when frames are written).
+    kPlayerLoopStepPresent,
+    // The device's frame start and the clock.
+    kPlayerLoopStepFrameStart,
+    // Web streams, the preload queue, the scene's update, render buffers,
+    // text housekeeping, input axes, the network.
+    kPlayerLoopStepLoading,
+    // Every delayed-call pass before rendering: coroutines and invokes.
+    kPlayerLoopStepDelayedCalls,
+    kPlayerLoopStepFixedBehaviours,
+    kPlayerLoopStepAnimation,
+    // Fixed steps with the messages they send, the frame update, poses to renderers.
+    kPlayerLoopStepPhysics,
+    // GUI events, Update, LateUpdate and the update manager's pass.
+    kPlayerLoopStepBehaviours,
+    kPlayerLoopStepAudio,
+    kPlayerLoopStepParticles,
+    kPlayerLoopStepRenderers,
+    kPlayerLoopStepScriptMessages,
+    // Offscreen and screen cameras: culling, batching and drawing.
+    kPlayerLoopStepCameras,
+    kPlayerLoopStepGUIRepaint,
+    // End-of-frame calls and the scene's end of frame.
+    kPlayerLoopStepEndOfFrame,
+    // The device's frame end, screen requests, input, finalizer releases,
+    // scratch memory and the console.
+    kPlayerLoopStepFrameEnd,
+    kPlayerLoopStepCount
+};
+
+// Monotonic-clock nanoseconds per step, added up over the frames timed.
+struct PlayerLoopStepTimes
+{
+    uint64_t ticks[kPlayerLoopStepCount];
+    uint64_t frames;
+};
+
+// For benchmarks: while a record is set, every PlayerLoop adds its steps'
+// times to it; with none (the default) the loop reads no clock for them.
+// Set between frames.
+void SetPlayerLoopStepTimes(PlayerLoopStepTimes* times);
+// "present", "frame start", ...; null past the last step.
+const char* GetPlayerLoopStepName(int step);
+
 // Pause states.
 enum
 {

@@ -116,6 +116,27 @@ void YieldOperation(Coroutine* coroutine, AsyncOperation* operation)
     operation->SetCompletionCallback(&ContinueCoroutineAfterOperation, coroutine->m_Behaviour, coroutine, &ReleaseCoroutine);
 }
 
+// What a script's Coroutine object points at once its coroutine is over
+// and its record gone: a coroutine that yields it goes on at once, as it
+// would for the finished record. Never freed, and not a live record.
+Coroutine* FinishedRecord()
+{
+    static Coroutine* const record = [] {
+        Coroutine* finished = new Coroutine();
+        finished->m_RefCount = 0;
+        finished->m_DoneRunning = true;
+        --gLiveCoroutines;
+        return finished;
+    }();
+    return record;
+}
+
+void SetManagedRecord(MonoObject* managed, Coroutine* record)
+{
+    if (MonoClassField* field = mono_class_get_field_from_name(mono_object_get_class(managed), "nativePtr"))
+        mono_field_set_value(managed, field, &record);
+}
+
 MonoObject* NewManagedCoroutine(Coroutine* coroutine)
 {
     MonoClass* klass = Common().coroutine;
@@ -123,9 +144,36 @@ MonoObject* NewManagedCoroutine(Coroutine* coroutine)
     if (managed == nullptr)
         return nullptr;
     coroutine->m_IsReferencedByMono = true;
-    if (MonoClassField* field = mono_class_get_field_from_name(klass, "nativePtr"))
-        mono_field_set_value(managed, field, &coroutine);
+    SetManagedRecord(managed, coroutine);
+    // Short: it clears when the object is found unreachable, before its
+    // finalizer reads the record pointer.
+    coroutine->m_ManagedWeakHandle = mono_gchandle_new_weakref(managed, false);
     return managed;
+}
+
+void FreeManagedWeakHandle(Coroutine* coroutine)
+{
+    if (coroutine->m_ManagedWeakHandle != 0)
+        mono_gchandle_free(coroutine->m_ManagedWeakHandle);
+    coroutine->m_ManagedWeakHandle = 0;
+}
+
+// A finished record need not wait for the collector to finalize its
+// managed object, which a stale word on a conservatively scanned stack can
+// keep alive to the end of the process: while the object is still
+// reachable it is pointed at the finished stand-in and the record goes now.
+// Once it is unreachable its finalizer may already hold the record's
+// pointer, and the finalizer's release frees the record as before.
+bool DetachFinishedRecordFromManaged(Coroutine* coroutine)
+{
+    MonoObject* volatile managed =
+        coroutine->m_ManagedWeakHandle != 0 ? mono_gchandle_get_target(coroutine->m_ManagedWeakHandle) : nullptr;
+    if (managed == nullptr)
+        return false;
+    SetManagedRecord(managed, FinishedRecord());
+    FreeManagedWeakHandle(coroutine);
+    coroutine->m_IsReferencedByMono = false;
+    return true;
 }
 }
 
@@ -138,6 +186,7 @@ Coroutine::Coroutine()
     , m_Behaviour(nullptr)
     , m_RefCount(1)
     , m_IsReferencedByMono(false)
+    , m_ManagedWeakHandle(0)
     , m_DoneRunning(false)
     , m_ContinueWhenFinished(nullptr)
     , m_WaitingFor(nullptr)
@@ -411,15 +460,16 @@ void ReleaseCoroutine(void* data)
         coroutine->m_CoroutineEnumeratorGCHandle = 0;
         coroutine->m_CoroutineEnumerator = nullptr;
     }
-    if (!coroutine->m_IsReferencedByMono)
+    if (!coroutine->m_IsReferencedByMono || DetachFinishedRecordFromManaged(coroutine))
         DeleteCoroutine(coroutine);
 }
 
 void ReleaseCoroutineFromManaged(void* data)
 {
     Coroutine* coroutine = static_cast<Coroutine*>(data);
-    if (coroutine == nullptr || !coroutine->m_IsReferencedByMono)
+    if (coroutine == nullptr || coroutine == FinishedRecord() || !coroutine->m_IsReferencedByMono)
         return;
+    FreeManagedWeakHandle(coroutine);
     if (coroutine->m_RefCount != 0)
     {
         coroutine->m_IsReferencedByMono = false;

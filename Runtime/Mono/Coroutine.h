@@ -26,8 +26,10 @@ struct Coroutine
     // Null once the coroutine was stopped.
     MonoBehaviour* m_Behaviour;
     int m_RefCount;
-    // A managed Coroutine object points at this record.
+    // A managed Coroutine object points at this record, and a short weak
+    // handle of it (0 once it is gone or no longer points here).
     bool m_IsReferencedByMono;
+    uint32_t m_ManagedWeakHandle;
     bool m_DoneRunning;
     // The coroutine that waits for this one, and the one this one waits for.
     Coroutine* m_ContinueWhenFinished;

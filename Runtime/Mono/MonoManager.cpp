@@ -8,6 +8,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
 #include "Runtime/Mono/MonoIncludes.h"
+#include "Runtime/Mono/MonoJitMap.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/File.h"
@@ -253,12 +254,19 @@ bool InitializeMonoRuntime(const std::vector<std::string>& paths, const std::str
     if (!coreLibraryFound)
         return false;
 
-    // The runtime's default passes: its SSA passes halve the managed vector
-    // arithmetic's time, but with them a finished coroutine's record was
-    // never released (the sanitized game tests' leak check), so they stay off.
-    mono_set_defaults(0, mono_parse_default_optimizations(nullptr));
+    // Beyond the runtime's defaults: the SSA passes (with bounds-check
+    // removal, loop and alias passes) keep small value types such as vectors
+    // in registers across inlined operators instead of copying their stack
+    // slots field by field; float evaluation is left as the defaults have it.
+    mono_set_defaults(0, mono_parse_default_optimizations("ssa,abcrem,loop,alias-analysis"));
     // Symbol files beside the assemblies give managed stack traces their file and line.
     mono_debug_init(MONO_DEBUG_FORMAT_MONO);
+    // A profiler's map of the compiled code, asked for as of the runtime's own program.
+    if (IsJitMapAskedFor(getenv("MONO_ENV_OPTIONS")))
+    {
+        const std::string map = StartJitMap();
+        ConsolePrintf("Script runtime: JIT map %s\n", map.empty() ? "cannot be written" : map.c_str());
+    }
 
     MonoDomain* domain = mono_jit_init_version("Zorva Root Domain", "v2.0.50727");
     if (domain == nullptr)

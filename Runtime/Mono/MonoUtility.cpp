@@ -378,15 +378,17 @@ int GetScriptingGCHandleCount()
 
 // ================================================================ managed values
 
+// The runtime's object header is two words; a managed engine object's first
+// two fields (its instance ID, then its cached pointer) follow it until the
+// engine assembly tells otherwise.
+int gScriptingWrapperCachedPtrOffset = (int)sizeof(MonoObject) + (int)sizeof(void*);
+
 namespace
 {
 // Names and tags are nearly always short ASCII: they are narrowed on the stack.
 const int kShortStringUnits = 256;
 
-// The runtime's object header is two words; a managed engine object's first
-// two fields follow it until the engine assembly tells otherwise.
 int gInstanceIDOffset = (int)sizeof(MonoObject);
-int gCachedPtrOffset = (int)sizeof(MonoObject) + (int)sizeof(void*);
 
 MonoDomain* CurrentDomain()
 {
@@ -752,7 +754,7 @@ void* GetDirectEntry(MonoMethod*)
 void SetScriptingWrapperFieldOffsets(int instanceIDOffset, int cachedPtrOffset)
 {
     gInstanceIDOffset = instanceIDOffset;
-    gCachedPtrOffset = cachedPtrOffset;
+    gScriptingWrapperCachedPtrOffset = cachedPtrOffset;
 }
 
 int GetScriptingWrapperInstanceID(MonoObject* wrapper)
@@ -760,15 +762,10 @@ int GetScriptingWrapperInstanceID(MonoObject* wrapper)
     return *reinterpret_cast<int*>(reinterpret_cast<char*>(wrapper) + gInstanceIDOffset);
 }
 
-void* GetScriptingWrapperCachedPtr(MonoObject* wrapper)
-{
-    return *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + gCachedPtrOffset);
-}
-
 void SetScriptingWrapperFields(MonoObject* wrapper, int instanceID, void* cachedPtr)
 {
     *reinterpret_cast<int*>(reinterpret_cast<char*>(wrapper) + gInstanceIDOffset) = instanceID;
-    *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + gCachedPtrOffset) = cachedPtr;
+    *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + gScriptingWrapperCachedPtrOffset) = cachedPtr;
 }
 
 MonoObject* BindScriptingWrapper(MonoObject* wrapper, Object* object)
@@ -781,12 +778,8 @@ MonoObject* BindScriptingWrapper(MonoObject* wrapper, Object* object)
     return wrapper;
 }
 
-MonoObject* ObjectToScriptingWrapper(Object* object)
+MonoObject* MakeScriptingWrapper(Object* object)
 {
-    if (object == nullptr)
-        return nullptr;
-    if (ScriptingObjectPtr existing = object->GetManagedWrapper())
-        return reinterpret_cast<MonoObject*>(existing);
     // A script behaviour's managed object is its script instance, made by
     // the behaviour: one read on the loading thread makes it now.
     const int classID = object->GetClassID();
@@ -854,12 +847,8 @@ void ReleaseTrackedScriptingObject(TrackedScriptingRecord* record)
     record->gcHandle = 0;
 }
 
-Object* ScriptingWrapperToObject(MonoObject* wrapper, int classID)
+Object* ScriptingWrapperInstanceIDToObject(MonoObject* wrapper, int classID)
 {
-    if (wrapper == nullptr)
-        return nullptr;
-    if (void* cached = GetScriptingWrapperCachedPtr(wrapper))
-        return static_cast<Object*>(cached);
     Object* object = PPtr<Object>::FromInstanceID(GetScriptingWrapperInstanceID(wrapper)).Dereference();
     if (object == nullptr || !object->IsDerivedFromClassID(classID))
         return nullptr;

@@ -12,10 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Mono/MonoTypes.h"
-
-class Object;
-template<class T> class PPtr;
 
 // Logs the exception with its message, its processed stack trace and the
 // file and line of the first project frame (mode 0x20104).
@@ -166,7 +164,12 @@ void* GetDirectEntry(MonoMethod* method);
 // engine object; taken from the runtime when the engine assembly loads.
 void SetScriptingWrapperFieldOffsets(int instanceIDOffset, int cachedPtrOffset);
 int GetScriptingWrapperInstanceID(MonoObject* wrapper);
-void* GetScriptingWrapperCachedPtr(MonoObject* wrapper);
+// Read inline: every internal call with a receiver reads it.
+extern int gScriptingWrapperCachedPtrOffset;
+inline void* GetScriptingWrapperCachedPtr(MonoObject* wrapper)
+{
+    return *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + gScriptingWrapperCachedPtrOffset);
+}
 void SetScriptingWrapperFields(MonoObject* wrapper, int instanceID, void* cachedPtr);
 // The runtime's object header: the vtable and the synchronisation word.
 const size_t kScriptingObjectHeaderBytes = 2 * sizeof(void*);
@@ -178,7 +181,16 @@ inline void*& ScriptingObjectFirstField(MonoObject* object)
 
 // The object's managed wrapper, made and bound on first use; null for null,
 // for an unbound class ID and for a MonoBehaviour without a script instance.
-MonoObject* ObjectToScriptingWrapper(Object* object);
+// An existing wrapper is answered inline, the rest by MakeScriptingWrapper.
+MonoObject* MakeScriptingWrapper(Object* object);
+inline MonoObject* ObjectToScriptingWrapper(Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (ScriptingObjectPtr existing = object->GetManagedWrapper())
+        return reinterpret_cast<MonoObject*>(existing);
+    return MakeScriptingWrapper(object);
+}
 MonoObject* ObjectToScriptingWrapperFromGetter(Object* object, int ignoredClassID);
 // Under the instance-ID map lock: the object's existing wrapper, or the given
 // one bound to it.
@@ -197,9 +209,17 @@ MonoObject* GetOrCreateTrackedScriptingObject(TrackedScriptingRecord* record, Mo
 // the handle is freed.
 void ReleaseTrackedScriptingObject(TrackedScriptingRecord* record);
 
-// The engine object behind a wrapper: the cached pointer when set, else the
-// instance ID resolved (loading on demand) and tested for the class.
-Object* ScriptingWrapperToObject(MonoObject* wrapper, int classID);
+// The engine object behind a wrapper: the cached pointer when set (inline),
+// else the instance ID resolved (loading on demand) and tested for the class.
+Object* ScriptingWrapperInstanceIDToObject(MonoObject* wrapper, int classID);
+inline Object* ScriptingWrapperToObject(MonoObject* wrapper, int classID)
+{
+    if (wrapper == nullptr)
+        return nullptr;
+    if (void* cached = GetScriptingWrapperCachedPtr(wrapper))
+        return static_cast<Object*>(cached);
+    return ScriptingWrapperInstanceIDToObject(wrapper, classID);
+}
 template<class T> T* ScriptingWrapperTo(MonoObject* wrapper)
 {
     return static_cast<T*>(ScriptingWrapperToObject(wrapper, T::kClassID));

@@ -248,20 +248,44 @@ TEST_F(CoroutineTest, ASubclassOfWaitForSecondsWaitsItsSeconds)
     DestroyTestGameObject(go);
 }
 
+// A handle dropped while its coroutine runs is finalized on the collector's
+// thread, which only queues its record; the main thread lets go of it, and
+// the record goes when the coroutine ends.
 TEST_F(CoroutineTest, RecordsHeldByCollectedHandlesAreReleasedOnTheMainThread)
 {
     ReleaseEveryHandle();
     const int live = GetLiveCoroutineCount();
-    LogCapture quiet;
     CallScript(*m_Host, "StartForeverByEnumerator");
-    CallScript(*m_Host, "StartTwoWaiters");
     RunFrames(3);
-    CallScript(*m_Host, "StopAll");
-    EXPECT_LT(live, GetLiveCoroutineCount());
-    // The dropped handles' finalizers only queue their records.
     CallScript(*m_Host, "CollectGarbage");
     EXPECT_LT(live, GetLiveCoroutineCount());
     RunQueuedFinalizerReleases();
+    EXPECT_LT(live, GetLiveCoroutineCount()) << "still running";
+    CallScript(*m_Host, "StopAll");
+    EXPECT_EQ(live, GetLiveCoroutineCount());
+}
+
+// A record does not wait for the collector once its coroutine is over: the
+// script's handle (kept in a static field here) then stands for a finished
+// coroutine, and a coroutine that yields it goes on in the same step.
+TEST_F(CoroutineTest, ARecordGoesWhenItsCoroutineEndsOrStopsWhileTheScriptStillHoldsItsHandle)
+{
+    ReleaseEveryHandle();
+    const int live = GetLiveCoroutineCount();
+    LogCapture quiet;
+    CallScript(*m_Host, "StartTwoWaiters");
+    EXPECT_LT(live, GetLiveCoroutineCount());
+    RunFrames(3);
+    EXPECT_EQ("#1|eof|#2|shared:end|first:resumed|eof|#3|eof", TakeTrace());
+    EXPECT_EQ(live, GetLiveCoroutineCount());
+    CallScript(*m_Host, "StartForeverByEnumerator");
+    EXPECT_LT(live, GetLiveCoroutineCount());
+    CallScript(*m_Host, "StopAll");
+    EXPECT_EQ(live, GetLiveCoroutineCount());
+
+    Start("YieldsFinished");
+    RunFrames(3);
+    EXPECT_EQ("enum|handle:set|finished:null|#4|eof|#5|before|after|eof|#6|eof", TakeTrace());
     EXPECT_EQ(live, GetLiveCoroutineCount());
 }
 }

@@ -60,6 +60,9 @@ public partial class GameController : MonoBehaviour
     [NonSerialized] public int level = 1;
     [NonSerialized] public int difficulty = GameConstants.difficultyEasy;
     [NonSerialized] public bool levelRunning = false;
+    // The HUD's last texts and the numbers they show.
+    [NonSerialized] private string hudLivesText, hudWaveText, hudMoneyText;
+    [NonSerialized] private int hudLives, hudWave, hudWaveCount, hudMoney;
 
     private static GameController instance;
 
@@ -338,12 +341,37 @@ public partial class GameController : MonoBehaviour
         readyForNextWave = false;
     }
 
+    // The HUD is refreshed every frame and its numbers seldom change: each
+    // text is made again only when its numbers did, and set every frame
+    // (each text's object first, then its numbers, as before).
     public void RefreshHud()
     {
-        livesText.GetComponent<GUIText>().text = LivesLeft().ToString(CultureInfo.InvariantCulture);
-        waveText.GetComponent<GUIText>().text = (GameState.waveIndex + 1).ToString(CultureInfo.InvariantCulture) + WaveSeparator
-                                                + BoardLink.WaveCount().ToString(CultureInfo.InvariantCulture);
-        moneyText.GetComponent<GUIText>().text = MoneyPrefix + (GameState.money + GameState.moneyThisWave).ToString(CultureInfo.InvariantCulture);
+        GUIText shown = livesText.GetComponent<GUIText>();
+        int lives = LivesLeft();
+        if (hudLivesText == null || lives != hudLives)
+        {
+            hudLives = lives;
+            hudLivesText = lives.ToString(CultureInfo.InvariantCulture);
+        }
+        shown.text = hudLivesText;
+        shown = waveText.GetComponent<GUIText>();
+        int wave = GameState.waveIndex + 1;
+        int waveCount = BoardLink.WaveCount();
+        if (hudWaveText == null || wave != hudWave || waveCount != hudWaveCount)
+        {
+            hudWave = wave;
+            hudWaveCount = waveCount;
+            hudWaveText = wave.ToString(CultureInfo.InvariantCulture) + WaveSeparator + waveCount.ToString(CultureInfo.InvariantCulture);
+        }
+        shown.text = hudWaveText;
+        shown = moneyText.GetComponent<GUIText>();
+        int money = GameState.money + GameState.moneyThisWave;
+        if (hudMoneyText == null || money != hudMoney)
+        {
+            hudMoney = money;
+            hudMoneyText = MoneyPrefix + money.ToString(CultureInfo.InvariantCulture);
+        }
+        shown.text = hudMoneyText;
     }
 
     // The spawner's report that every unit of the running wave is done.

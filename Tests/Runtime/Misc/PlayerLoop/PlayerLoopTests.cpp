@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "PlatformDependent/iPhonePlayer/EngineEntry.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Graphics/ScreenManager.h"
@@ -673,4 +675,63 @@ TEST_F(PlayerLoopTest, TheGUIGetsTheFramesEventsBeforeUpdateAndOneRepaintPerRend
 
     SetGUIManagerScriptCalls(previous);
     DestroySingleObject(behaviour);
+}
+
+// The step timer: the time a hook takes goes to its own step, the steps
+// together hold no more than the frames took, and frames are counted only
+// while a record is set.
+TEST_F(PlayerLoopTest, TheStepTimerGivesEachHooksTimeToItsStepAndCountsOnlyWhileSet)
+{
+    const struct
+    {
+        const char* hook;
+        PlayerLoopStep step;
+    } cases[] = {
+        { "preloadUpdateForFrame", kPlayerLoopStepLoading },       { "networkUpdate", kPlayerLoopStepLoading },
+        { "physicsFixedStep", kPlayerLoopStepPhysics },            { "physicsBeforeRender", kPlayerLoopStepPhysics },
+        { "audioFixedUpdate", kPlayerLoopStepAudio },              { "audioUpdate", kPlayerLoopStepAudio },
+        { "animationFixedUpdate", kPlayerLoopStepAnimation },      { "animationUpdate", kPlayerLoopStepAnimation },
+        { "deliverGUIInputEvents", kPlayerLoopStepBehaviours },    { "updateParticleEmitters", kPlayerLoopStepParticles },
+        { "updateSkinnedMeshes", kPlayerLoopStepRenderers },       { "renderScreenCameras", kPlayerLoopStepCameras },
+        { "guiRepaint", kPlayerLoopStepGUIRepaint },               { "sceneEndOfFrame", kPlayerLoopStepEndOfFrame },
+    };
+    static constexpr double kSleep = 0.004;
+    static const char* gSlowHook = nullptr;
+    gHookAction = [](const char* hook) {
+        if (gSlowHook != nullptr && std::string(hook) == gSlowHook)
+            Thread::Sleep(kSleep);
+    };
+    PlayerLoop(false, true);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.hook);
+        gSlowHook = c.hook;
+        PlayerLoopStepTimes times = {};
+        SetPlayerLoopStepTimes(&times);
+        PrepareFixedSteps(1);
+        const uint64_t start = GetGfxTimerTicks();
+        PlayerLoop(false, true);
+        const uint64_t wall = GetGfxTimerTicks() - start;
+        SetPlayerLoopStepTimes(nullptr);
+        EXPECT_EQ(1u, times.frames);
+        EXPECT_GE(times.ticks[c.step], uint64_t(kSleep * 1e9)) << GetPlayerLoopStepName(c.step);
+        uint64_t total = 0;
+        for (uint64_t ticks : times.ticks)
+            total += ticks;
+        EXPECT_LE(total, wall);
+    }
+    gSlowHook = nullptr;
+
+    // Once the record is taken away, frames leave it as it was.
+    PlayerLoopStepTimes times = {};
+    SetPlayerLoopStepTimes(&times);
+    PlayerLoop(false, true);
+    SetPlayerLoopStepTimes(nullptr);
+    const PlayerLoopStepTimes after = times;
+    PlayerLoop(false, true);
+    EXPECT_EQ(1u, times.frames);
+    EXPECT_EQ(0, std::memcmp(&after, &times, sizeof times));
+    EXPECT_EQ(std::string("present"), GetPlayerLoopStepName(kPlayerLoopStepPresent));
+    EXPECT_EQ(std::string("frame end"), GetPlayerLoopStepName(kPlayerLoopStepFrameEnd));
+    EXPECT_EQ(nullptr, GetPlayerLoopStepName(kPlayerLoopStepCount));
 }
