@@ -170,6 +170,30 @@ public static class BoardToggleTests
         return c.Report();
     }
 
+    // A button that no one handed a controller asks the running level's
+    // controller to link it by name; without a level nothing happens.
+    public static string NextWaveButtonLinksItselfToTheRunningControllerOnItsFirstCall()
+    {
+        Checks c = new Checks();
+        GameObject lone = BoardTouchSupport.Shown(c, GameController.HelperObjectName, null);
+        NextWaveButton button = lone.AddComponent<NextWaveButton>();
+        GameStatics.SetRunningController(null);
+        button.CallNextWave();
+        c.Equal(true, lone.renderer.enabled, "no level: the button stays shown");
+        c.True(button.controller == null, "no level: no controller");
+        MapGrid grid;
+        EventNote note;
+        GameController controller = BoardTouchSupport.Controller(c, out grid, out note);
+        controller.readyForNextWave = false;
+        button.CallNextWave();
+        c.Same(controller, button.controller, "linked through the controller's helper name");
+        c.Same(lone, controller.linkedObject, "the controller keeps its helper object");
+        c.Equal(true, controller.readyForNextWave, "the next wave may start");
+        c.Equal(false, lone.renderer.enabled, "the button hides itself");
+        GameStatics.SetRunningController(null);
+        return c.Report();
+    }
+
     // Overlay name, banked money, this wave's money, covered.
     static readonly object[][] overlays = {
         new object[] { "ItemPin", 100, 0, false }, new object[] { "ItemPin", 99, 0, true },

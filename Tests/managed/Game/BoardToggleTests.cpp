@@ -35,6 +35,11 @@ TEST(NextWaveButtonTest, CallsTheWaveOnlyWhileShownFindsTheRouteAndHidesItself)
     EXPECT_EQ("", Toggles("NextWaveButtonCallsTheWaveOnlyWhileShownAndHidesItself"));
 }
 
+TEST(NextWaveButtonTest, LinksItselfToTheRunningControllerOnItsFirstCall)
+{
+    EXPECT_EQ("", Toggles("NextWaveButtonLinksItselfToTheRunningControllerOnItsFirstCall"));
+}
+
 TEST(PriceOverlayTest, CoversEachItemOneBelowItsPriceAndNotAtIt)
 {
     EXPECT_EQ("", Toggles("PriceOverlaysCoverItemsOneBelowTheirPriceOnly"));

@@ -513,7 +513,8 @@ public partial class GameController : MonoBehaviour
         if (linkedObject != null)
             return;
         linkedObject = GameObject.Find(HelperObjectName);
-        linkedObject.SendMessage("SetController", this, SendMessageOptions.ReceiverOptional);
+        if (linkedObject != null)
+            linkedObject.SendMessage("SetController", this, SendMessageOptions.ReceiverOptional);
     }
 
     // Fetched on first use, and again when the kept one was destroyed.

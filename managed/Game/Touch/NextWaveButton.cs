@@ -26,6 +26,12 @@ public class NextWaveButton : MonoBehaviour
     {
         if (!renderer.enabled)
             return;
+        // The running level's controller links its helper object by name on
+        // the first call; without a level there is no wave to call.
+        if (controller == null && GameController.Instance != null)
+            GameController.Instance.SendMessage("LinkHelperObject", SendMessageOptions.ReceiverOptional);
+        if (controller == null)
+            return;
         ((MapGrid)controller.grid).FindSpawnPath(false);
         controller.readyForNextWave = true;
         renderer.enabled = false;
