@@ -10,6 +10,7 @@
 
 #include "Platform/Shell/DeviceScript.h"
 #include "Tests/managed/Game/PlaythroughTestSupport.h"
+#include "Tests/managed/Game/ShownTextCheck.h"
 
 namespace
 {
@@ -57,6 +58,13 @@ TEST(Playthrough, LevelOneUndefendedIsLostOnTheResultsScreenWithoutAMedalTheSame
     for (int x : { 173, 242, 307, 403 })
         EXPECT_TRUE(NearColour(resultsClear, PixelOf(last, x, 200), 12)) << "a medal or badge at " << x << ": "
                                                                           << ShowColour(PixelOf(last, x, 200));
+    // Its three values: the score bonus, no lives bonus for a lost level,
+    // the total the same as the bonus.
+    const std::string bonus = std::to_string(Stored(run, "progress.score") / 20);
+    EXPECT_TRUE(FrameShowsContentText(last, "ScoreBonusValue", bonus));
+    EXPECT_TRUE(FrameShowsContentText(last, "LivesBonusValue", "0"));
+    EXPECT_TRUE(FrameShowsContentText(last, "TotalValue", bonus));
+    EXPECT_FALSE(FrameShowsContentText(last, "TotalValue", bonus + "1"));
 }
 
 // The scripts whose touches are checked.

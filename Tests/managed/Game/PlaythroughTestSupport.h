@@ -53,8 +53,8 @@ inline PlaythroughRun RunPlaythrough(const PlayerTestFolder& folder, const std::
     return result;
 }
 
-// Lines that tell of a failure: a script's exception or a logged error
-// (the graphics driver's list of extensions aside).
+// Lines that tell of a failure: a script's exception, a logged error or a
+// broken scene hierarchy (the graphics driver's list of extensions aside).
 inline std::vector<std::string> FailureLines(const PlayerRun& run)
 {
     std::vector<std::string> lines;
@@ -62,7 +62,8 @@ inline std::vector<std::string> FailureLines(const PlayerRun& run)
         if (line.rfind("GL_", 0) == 0)
             continue;
         else if (line.find("Exception") != std::string::npos || line.find("rror") != std::string::npos ||
-            line.find("Saved progress:") != std::string::npos)
+                 line.find("Saved progress:") != std::string::npos ||
+                 line.find("CheckConsistency") != std::string::npos)
             lines.push_back(line);
     return lines;
 }
