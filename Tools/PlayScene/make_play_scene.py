@@ -130,6 +130,11 @@ BOARD_LOOKS = {
     26: ("Purple", "Magenta", SPHERE), 27: ("Purple", "Pink", SPHERE), 28: ("Magenta", "White", SPHERE),
 }
 TWO_OFFERS = (11, 16, 21)
+# The range each kind notices wave units in. The straight shots of kinds 11
+# to 15 fly 0.1 s at 25 units a second, so their range stays inside that
+# reach (with the unit's half-size): a unit noticed further out would hold
+# the aim while every shot at it fell short.
+RANGE_RADIUS = {k: ("2.2" if 11 <= k <= 15 else "3.2") for k in range(11, 29)}
 LAST_STAGES = (13, 15, 18, 20, 23, 25, 28)
 
 # The projectile kinds in the pool's order and the shots that keep their
@@ -356,7 +361,7 @@ def board_prefab(k):
         game_object(n + marker, marker, mesh(CUBE, "Play.Material." + colour), father=n + ".Transform",
                     position=(x, y, -0.3), scale=(0.22, 0.22, 0.1))
     game_object(n + "Range", "Range", mesh(SPHERE, "Play.Material.Range", enabled=False) + [
-        (135, "SphereCollider", "Sphere", [("m_Enabled", "true"), ("m_IsTrigger", "true"), ("m_Radius", "3.2")]),
+        (135, "SphereCollider", "Sphere", [("m_Enabled", "true"), ("m_IsTrigger", "true"), ("m_Radius", RANGE_RADIUS[k])]),
         script("Targeting", "UnitTargeting", [("unitObject", "@" + n)])],
         father=n + "Plate.Transform", position=(0, 0, 0.2))
     # The touch plate carries the range it shows and the panels' buttons; a
