@@ -118,6 +118,31 @@ TEST(GameBundleContent, TheNineTilesNameLevelsOneToNineWithBothLooks)
     EXPECT_EQ(std::vector<int>({ 1, 2, 3, 4, 5, 6, 7, 8, 9 }), levels);
 }
 
+// A board object notices wave units no further out than its shots fly:
+// a unit noticed beyond that would hold the object's aim while every shot
+// at it was retired short of it.
+TEST(GameBundleContent, EachBoardKindsRangeLiesWithinItsShotsReach)
+{
+    const BundleDescription bundle = ContentDescriptions();
+    int checkedKinds = 0;
+    for (int kind = 11; kind <= 28; ++kind)
+    {
+        const std::string name = "Play.Board" + std::to_string(kind) + "Range.Sphere";
+        const float reach = std::stof(CallGameScript("GameBundleProbe", "ShotReach", std::to_string(kind)));
+        for (const FileDescription& file : bundle.files)
+            for (const ObjectDescription& object : file.objects)
+            {
+                if (object.className != "SphereCollider" || object.name != name)
+                    continue;
+                const FieldAssignment* radius = FieldNamed(object, "m_Radius");
+                ASSERT_NE(nullptr, radius) << name;
+                EXPECT_LE(std::stof(radius->value.text), reach) << "kind " << kind;
+                ++checkedKinds;
+            }
+    }
+    EXPECT_EQ(18, checkedKinds);
+}
+
 // The boot scene's keeper: one object of mainData carrying the saved
 // progress, then the settings (which load from the progress as they wake),
 // then the music player, so that all three live as long as the kept
