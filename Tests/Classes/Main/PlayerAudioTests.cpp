@@ -453,10 +453,12 @@ TEST_F(PlayerAudioTest, OnTheWallClockAMixerThreadRendersAheadIntoTheFile)
     tone.components.push_back({ 82, Source("Clip.Tone", "  Loop = true\n") });
     Wav wav;
     Play(Describe({ tone }, ToneClip("Clip.Tone", Tone(440), false)), &wav, 0, "", "Realtime",
-         { "--realtime", "--seconds", "1" });
-    // A second of the wall clock, and the little the mixer renders ahead.
-    EXPECT_GE(wav.Frames(), static_cast<size_t>(kRate * 0.9));
-    EXPECT_LE(wav.Frames(), static_cast<size_t>(kRate * 2));
+         { "--realtime", "--seconds", "2" });
+    // Two seconds of the wall clock, and the little the mixer renders
+    // ahead; the start-up (slow in a sanitized build) comes out of them, so
+    // the tone needs the second one to show its steady part.
+    EXPECT_GE(wav.Frames(), static_cast<size_t>(kRate * 1.8));
+    EXPECT_LE(wav.Frames(), static_cast<size_t>(kRate * 3));
     EXPECT_NEAR(DominantFrequency(Steady(wav), kRate, 300, 600), 440.0, 0.5);
 }
 
