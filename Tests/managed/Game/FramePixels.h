@@ -30,6 +30,15 @@ inline FramePixel PixelOf(const PNGTestImage& image, int x, int y)
     return { p[0], p[1], p[2] };
 }
 
+// The level selection's landscape frame: where tile 1 to 9 shows its look
+// (beside its number), and the middle of the open look.
+const FramePixel kOpenTileLook{ 70, 160, 80 };
+inline void LevelTilePoint(int tile, int& x, int& y)
+{
+    x = 126 + 89 * ((tile - 1) % 3);
+    y = 88 + 72 * ((tile - 1) / 3);
+}
+
 // Pixels brighter than mid grey in a text's box (centre x, y; 40 by 10 to
 // each side): how much of a light text is drawn there.
 inline int TextPixels(const PNGTestImage& image, int cx, int cy)

@@ -420,12 +420,13 @@ TEST(GameScenesOpened, TheResultsCountAWonLevelUpToItsMedalsAndBadgeAndALostOneT
 // look's middle) and the others locked.
 void ExpectOpenTiles(const PNGTestImage& frame, int openTiles)
 {
-    const FramePixel open{ 70, 160, 80 };
     ASSERT_EQ(480, frame.width);
     for (int tile = 1; tile <= 9; ++tile)
     {
-        const FramePixel seen = PixelOf(frame, 126 + 89 * ((tile - 1) % 3), 88 + 72 * ((tile - 1) / 3));
-        EXPECT_EQ(tile <= openTiles, NearColour(open, seen)) << "tile " << tile << ": " << ShowColour(seen);
+        int x, y;
+        LevelTilePoint(tile, x, y);
+        const FramePixel seen = PixelOf(frame, x, y);
+        EXPECT_EQ(tile <= openTiles, NearColour(kOpenTileLook, seen)) << "tile " << tile << ": " << ShowColour(seen);
     }
 }
 

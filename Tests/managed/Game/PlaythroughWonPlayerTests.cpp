@@ -21,6 +21,10 @@ const int kModeOneWaves = 30;
 const int kStartingLives = 15;
 // The lives a won playthrough keeps at least.
 const int kLivesKept = 10;
+// The levels open on a home whose store holds an unlocked count below 1 (a
+// fresh home's): the keeper reads it as the first three.
+const int kFreshOpenLevels = 3;
+const int kLastLevel = 9;
 
 // The store's names of the unit kinds 11 to 28, in order: each holds the
 // positions of that kind's objects ("x|y|z" per object, "|" between).
@@ -86,6 +90,29 @@ bool IsPlayFrame(const PNGTestImage& frame)
     return NearColour(FramePixel{ 13, 15, 20 }, PixelOf(frame, 2, 2), 6);
 }
 
+// The level selection of a next run on the home that run `key` played on:
+// the menu's play button tapped once the intro is over; its last frame.
+void ShowLevelSelection(const PlayerTestFolder& folder, const std::string& key, PNGTestImage& frame)
+{
+    double x, y;
+    std::string error;
+    ASSERT_TRUE(ToolPoint(4, { "object", "PlayButton" }, x, y, error)) << error;
+    const std::string events = folder.Sub("Selection" + key + ".txt"), frames = folder.Sub("SelectionFrames" + key);
+    {
+        std::ofstream out(events);
+        out << "13.00 touch began 1 " << x << " " << y << "\n13.10 touch ended 1\n15.20 end\n";
+    }
+    const PlayerRun run = RunPlayer({ "--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub("Home" + key), "--events",
+                                      events, "--frames-out", frames, "--every", std::to_string(kEvery) });
+    ASSERT_TRUE(run.exited && run.exitCode == 0) << run.Describe();
+    EXPECT_EQ(std::vector<std::string>(), FailureLines(run));
+    const std::vector<std::string> written = ListFiles(frames);
+    ASSERT_FALSE(written.empty());
+    ASSERT_TRUE(ReadPNGForTest(frames + "/" + written.back(), frame)) << written.back();
+    const FramePixel clear = PixelOf(frame, 5, 160);
+    ASSERT_TRUE(NearColour({ 26, 41, 26 }, clear)) << "not the level selection: " << ShowColour(clear);
+}
+
 class PlaythroughWon : public ::testing::TestWithParam<WonLevel>
 {
 };
@@ -131,6 +158,32 @@ TEST_P(PlaythroughWon, TheLevelIsWonInModeOneWithLivesToSpareAndItsMedalsTheSame
             EXPECT_EQ(Before(row, "progress.record" + o), Stored(run, "progress.record" + o)) << other;
             EXPECT_EQ(Before(row, "progress.medals" + o), Stored(run, "progress.medals" + o)) << other;
         }
+    // The unlocked levels: a won level that was the last open one opens the
+    // next, in the store and in a next run's level selection (its tile
+    // shows the open look, unlike the locked tile after it); any other
+    // leaves the home's count as it was.
+    const int unlockedBefore = Before(row, "progress.unlockedLevels");
+    const int openBefore = unlockedBefore < 1 ? kFreshOpenLevels : unlockedBefore;
+    const bool opensNext = row.level == openBefore && row.level < kLastLevel;
+    EXPECT_EQ(opensNext ? row.level + 1 : unlockedBefore, Stored(run, "progress.unlockedLevels"));
+    if (opensNext)
+    {
+        PNGTestImage selection;
+        ASSERT_NO_FATAL_FAILURE(ShowLevelSelection(folder, "A", selection));
+        const int next = row.level + 1;
+        int x, y;
+        LevelTilePoint(next, x, y);
+        const FramePixel look = PixelOf(selection, x, y);
+        EXPECT_TRUE(NearColour(kOpenTileLook, look)) << "tile " << next << " not open: " << ShowColour(look);
+        if (next < kLastLevel)
+        {
+            LevelTilePoint(next + 1, x, y);
+            const FramePixel locked = PixelOf(selection, x, y);
+            EXPECT_FALSE(NearColour(locked, look)) << "tile " << next << " shows the locked look of tile " << next + 1
+                                                   << ": " << ShowColour(locked);
+        }
+    }
+
     // Each kind's positions: three numbers per counted object.
     for (int k = 0; k < 18; ++k)
     {
