@@ -32,19 +32,28 @@ TEST(Playthrough, ATerminatedLevelContinuesFromTheMenuWithItsBoardAtTheSavedCell
     EXPECT_EQ(std::vector<std::string>(), FailureLines(first));
     PlaythroughRun saved;
     ASSERT_TRUE(ReadStoreFile(StorePath(home), saved.store, saved.storeError)) << saved.storeError;
-    const std::vector<std::pair<int, int> > cells = PlacedCells("level1-continue-1.txt");
-    ASSERT_EQ(8u, cells.size());
-    // The game in progress on level 1, mode 1, the eight kind-11 objects
-    // kept as three numbers each.
+    const std::map<std::pair<int, int>, int> board = BoardKinds("level1-continue-1.txt");
+    ASSERT_FALSE(board.empty());
+    std::map<int, long long> kinds;
+    for (const auto& object : board)
+        ++kinds[object.second];
+    // The game in progress on level 1, mode 1, each kind's objects (as
+    // placed and upgraded) counted and kept as three numbers each.
     EXPECT_EQ(1, Stored(saved, "progress.inProgress"));
     EXPECT_EQ(1, Stored(saved, "progress.level"));
     EXPECT_EQ(1, Stored(saved, "progress.mode"));
-    EXPECT_EQ((long long)cells.size(), Stored(saved, "progress.count0"));
-    ASSERT_EQ(1u, saved.store.count("Pebble"));
-    std::string numbers = saved.store["Pebble"].text;
-    for (char& c : numbers)
-        c = c == '|' ? ' ' : c;
-    EXPECT_EQ(3 * cells.size(), ProbeFloats(numbers).size()) << saved.store["Pebble"].text;
+    for (int kind = 11; kind <= 28; ++kind)
+    {
+        const long long count = kinds.count(kind) ? kinds[kind] : 0;
+        EXPECT_EQ(count, Stored(saved, "progress.count" + std::to_string(kind - 11))) << kind;
+        if (count == 0)
+            continue;
+        ASSERT_EQ(1u, saved.store.count(kKindNames[kind - 11])) << kind;
+        std::string numbers = saved.store[kKindNames[kind - 11]].text;
+        for (char& c : numbers)
+            c = c == '|' ? ' ' : c;
+        EXPECT_EQ((size_t)(3 * count), ProbeFloats(numbers).size()) << saved.store[kKindNames[kind - 11]].text;
+    }
     const long long wave = Stored(saved, "progress.wavesDone");
     ASSERT_GT(wave, 0);
 
@@ -57,7 +66,10 @@ TEST(Playthrough, ATerminatedLevelContinuesFromTheMenuWithItsBoardAtTheSavedCell
     EXPECT_EQ(std::vector<std::string>(), FailureLines(second));
     // The restore's line for each of the 18 kinds; none left out.
     EXPECT_EQ(18, CountLines(second, "Restoring kind "));
-    EXPECT_EQ(1, CountLines(second, "Restoring kind 11 count " + std::to_string(cells.size()))) << second.Describe();
+    for (int kind = 11; kind <= 28; ++kind)
+        EXPECT_EQ(1, CountLines(second, "Restoring kind " + std::to_string(kind) + " count " +
+                                            std::to_string(kinds.count(kind) ? kinds[kind] : 0)))
+            << kind << "\n" << second.Describe();
     EXPECT_EQ(0, CountLines(second, "; it is left out"));
     // The waves go on from the saved one, none before it.
     EXPECT_EQ(1, CountLines(second, "Wave spawner: wave " + std::to_string(wave) + " starts")) << second.Describe();
@@ -73,8 +85,9 @@ TEST(Playthrough, ATerminatedLevelContinuesFromTheMenuWithItsBoardAtTheSavedCell
     std::string error;
     ASSERT_TRUE(ToolPoint(8, { "cell", "10", "12" }, x, y, error)) << error;
     const FramePixel floor = PixelOf(frame, (int)x, (int)y);
-    for (const auto& cell : cells)
+    for (const auto& object : board)
     {
+        const std::pair<int, int>& cell = object.first;
         ASSERT_TRUE(ToolPoint(8, { "cell", std::to_string(cell.first), std::to_string(cell.second) }, x, y, error))
             << error;
         EXPECT_FALSE(NearColour(floor, PixelOf(frame, (int)x, (int)y), 24))

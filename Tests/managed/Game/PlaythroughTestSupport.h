@@ -142,6 +142,37 @@ inline std::vector<std::vector<std::string> > PanelTapRequests(int kind, int col
              buy };
 }
 
+// The store's names of the unit kinds 11 to 28, in order: each holds the
+// positions of that kind's objects ("x|y|z" per object, "|" between).
+const char* const kKindNames[18] = { "Pebble", "Twin",  "Needle", "Hammer", "Frost", "Spark",
+                                     "Beacon", "Thorn", "Lance",  "Drum",   "Prism", "Anvil",
+                                     "Comet",  "Ember", "Gale",   "Hive",   "Quill", "Vault" };
+
+// The board a script leaves, cell by cell: the kind its "# place KIND
+// COLUMN ROW ITEM" comment puts there, each "# upgrade KIND COLUMN ROW
+// left|right" taking it to the first (KIND + 1) or second (KIND + 3) offer
+// and each "# sell KIND COLUMN ROW" emptying the cell.
+inline std::map<std::pair<int, int>, int> BoardKinds(const std::string& script)
+{
+    std::map<std::pair<int, int>, int> board;
+    std::ifstream in(kPlaythroughs + "/" + script);
+    for (std::string line; std::getline(in, line);)
+    {
+        std::istringstream words(line);
+        std::string hash, verb, side;
+        int kind, column, row;
+        if (!(words >> hash >> verb >> kind >> column >> row) || hash != "#")
+            continue;
+        if (verb == "place")
+            board[{ column, row }] = kind;
+        else if (verb == "upgrade" && words >> side)
+            board[{ column, row }] = side.compare(0, 5, "right") == 0 ? kind + 3 : kind + 1;
+        else if (verb == "sell")
+            board.erase({ column, row });
+    }
+    return board;
+}
+
 // The cells a script's "# place KIND COLUMN ROW ITEM" comments name.
 inline std::vector<std::pair<int, int> > PlacedCells(const std::string& script)
 {

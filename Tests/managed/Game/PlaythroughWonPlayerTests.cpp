@@ -26,12 +26,6 @@ const int kLivesKept = 10;
 const int kFreshOpenLevels = 3;
 const int kLastLevel = 9;
 
-// The store's names of the unit kinds 11 to 28, in order: each holds the
-// positions of that kind's objects ("x|y|z" per object, "|" between).
-const char* const kKindNames[18] = { "Pebble", "Twin",  "Needle", "Hammer", "Frost", "Spark",
-                                     "Beacon", "Thorn", "Lance",  "Drum",   "Prism", "Anvil",
-                                     "Comet",  "Ember", "Gale",   "Hive",   "Quill", "Vault" };
-
 struct WonLevel
 {
     int level;
