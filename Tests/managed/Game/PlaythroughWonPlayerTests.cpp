@@ -48,6 +48,7 @@ void PrintTo(const WonLevel& row, std::ostream* out)
 // Helpers adding a level add a row.
 const WonLevel kWonLevels[] = {
     { 5, "level5-won.txt", { { "progress.unlockedLevels", 5 } }, { { 3, 1 }, { 10, 1 }, { 15, 1 }, { 5, 0 }, { 12, 0 } }, 1 },
+    { 6, "level6-won.txt", { { "progress.unlockedLevels", 6 } }, { { 3, 1 }, { 10, 1 }, { 15, 1 }, { 5, 0 }, { 12, 0 } }, 3 },
     { 9, "level9-won.txt", { { "progress.unlockedLevels", 9 } }, { { 6, 0 }, { 12, 0 }, { 17, 0 }, { 8, 14 }, { 14, 14 } }, 2 },
 };
 
