@@ -49,6 +49,7 @@ void PrintTo(const WonLevel& row, std::ostream* out)
 const WonLevel kWonLevels[] = {
     { 1, "level1-won.txt", {}, { { 3, 1 }, { 9, 1 }, { 16, 1 }, { 6, 0 }, { 13, 0 } }, 2 },
     { 2, "level2-won.txt", {}, { { 14, 1 }, { 16, 1 }, { 18, 1 }, { 18, 2 } }, 4 },
+    { 3, "level3-won.txt", {}, { { 14, 1 }, { 17, 1 }, { 3, 0 }, { 10, 0 } }, 3 },
     { 4, "level4-won.txt", { { "progress.unlockedLevels", 4 } }, { { 10, 1 }, { 12, 1 }, { 13, 0 }, { 5, 0 } }, 1 },
     { 5, "level5-won.txt", { { "progress.unlockedLevels", 5 } }, { { 3, 1 }, { 10, 1 }, { 15, 1 }, { 5, 0 }, { 12, 0 } }, 1 },
     { 6, "level6-won.txt", { { "progress.unlockedLevels", 6 } }, { { 3, 1 }, { 10, 1 }, { 15, 1 }, { 5, 0 }, { 12, 0 } }, 3 },
