@@ -54,7 +54,7 @@ const WonLevel kWonLevels[] = {
     { 5, "level5-won.txt", { { "progress.unlockedLevels", 5 } }, { { 3, 1 }, { 10, 1 }, { 15, 1 }, { 5, 0 }, { 12, 0 } }, 1 },
     { 6, "level6-won.txt", { { "progress.unlockedLevels", 6 } }, { { 3, 1 }, { 10, 1 }, { 15, 1 }, { 5, 0 }, { 12, 0 } }, 3 },
     { 7, "level7-won.txt", { { "progress.unlockedLevels", 7 } }, { { 10, 1 }, { 17, 1 }, { 18, 2 }, { 6, 0 }, { 16, 0 } }, 2 },
-    { 8, "level8-won.txt", { { "progress.unlockedLevels", 8 } }, { { 7, 0 }, { 16, 0 }, { 8, 14 }, { 12, 14 } }, 2 },
+    { 8, "level8-won.txt", { { "progress.unlockedLevels", 8 } }, { { 7, 0 }, { 16, 0 }, { 8, 14 }, { 12, 14 } }, 3 },
     { 9, "level9-won.txt", { { "progress.unlockedLevels", 9 } }, { { 6, 0 }, { 12, 0 }, { 17, 0 }, { 8, 14 }, { 14, 14 } }, 2 },
 };
 
