@@ -231,8 +231,6 @@ TEST_F(UnloadUnusedAssetsTest, ScriptsKeepWhatTheyReachAndLostInstancesAreReadAg
     EXPECT_EQ(prefab, Object::FindInstanceInMemory(FileID(kPrefabID)));
     EXPECT_EQ(prefabWrapper, DisguisedWrapper(*prefab));
     EXPECT_NE(nullptr, Object::FindInstanceInMemory(keptSettings));
-    // Made and dropped by a script: its wrapper did not survive.
-    EXPECT_EQ(nullptr, Object::FindInstanceInMemory(droppedSettings));
     // The stored behaviour lost its instance in the collection and was read
     // again from its file: the same object with a new instance.
     EXPECT_EQ(stored, Object::FindInstanceInMemory(FileID(kStoredBehaviourID)));
@@ -241,6 +239,16 @@ TEST_F(UnloadUnusedAssetsTest, ScriptsKeepWhatTheyReachAndLostInstancesAreReadAg
     EXPECT_EQ("StoredScript.new", TakeTrace());
     EXPECT_NE(std::string::npos, log.ConsoleText().find("\nUnloading 1 unused Assets to reduce memory usage."))
         << log.ConsoleText();
+    // Made and dropped by a script: its wrapper does not survive. A word
+    // left in a register or another thread's stack can hold it through one
+    // conservative scan (seen once on a loaded machine), never through a
+    // few; a wrapper the engine itself held would survive them all.
+    for (int again = 0; again < 3 && Object::FindInstanceInMemory(droppedSettings) != nullptr; ++again)
+        CollectSharedAssetsOnAClearStack();
+    EXPECT_EQ(nullptr, Object::FindInstanceInMemory(droppedSettings));
+    EXPECT_EQ(stored, Object::FindInstanceInMemory(FileID(kStoredBehaviourID)));
+    EXPECT_NE(nullptr, Object::FindInstanceInMemory(keptSettings));
+    TakeTrace();
 
     // Once the script lets go, the prefab and the settings go too. (The
     // stored behaviour goes first: read again, it would load the game object

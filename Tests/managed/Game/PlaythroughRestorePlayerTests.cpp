@@ -1,8 +1,8 @@
 // Saved levels continued in the player on the default game's bundle: a
-// level terminated during its waves comes back from the menu's continue
-// button with its board at the saved cells and its waves; a store edited
-// outside the game still starts its level with a route, each dropped entry
-// logged.
+// level terminated after its tenth wave comes back from the menu's continue
+// button with its board at the saved cells and its waves, and is won; a
+// store edited outside the game still starts its level with a route, each
+// dropped entry logged.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,6 +20,13 @@ std::string CellPosition(int column, int row)
     std::snprintf(text, sizeof text, "%.7g|%.7g|2.6", (column + 0.5) * 1.335 - 13.36, (row + 0.5) * 1.727 - 12.95);
     return text;
 }
+
+// The lives the continued run of level 1 keeps at least. Its first part lets
+// lives go in the first waves and its second part in the first continued
+// wave, so that the challenge factor falls to its least; the continued
+// waves' first fliers take two more before the income buys a second air
+// tower, and with only two left the factor never rises again.
+const int kContinuedLivesKept = 2;
 
 TEST(Playthrough, ATerminatedLevelContinuesFromTheMenuWithItsBoardAtTheSavedCellsAndItsWaves)
 {
@@ -54,6 +61,7 @@ TEST(Playthrough, ATerminatedLevelContinuesFromTheMenuWithItsBoardAtTheSavedCell
             c = c == '|' ? ' ' : c;
         EXPECT_EQ((size_t)(3 * count), ProbeFloats(numbers).size()) << saved.store[kKindNames[kind - 11]].text;
     }
+    const long long livesSaved = Stored(saved, "progress.lives");
     const long long wave = Stored(saved, "progress.wavesDone");
     ASSERT_GT(wave, 0);
 
@@ -93,6 +101,32 @@ TEST(Playthrough, ATerminatedLevelContinuesFromTheMenuWithItsBoardAtTheSavedCell
         EXPECT_FALSE(NearColour(floor, PixelOf(frame, (int)x, (int)y), 24))
             << "no object at cell (" << cell.first << ", " << cell.second << "): " << ShowColour(PixelOf(frame, (int)x, (int)y));
     }
+
+    // The continued level is won after mode 1's last wave: the results
+    // screen's line and one from each of its three medals; the store holds
+    // the game over on level 1 in mode 1, no more lives than were saved, the
+    // run's total as the level's best and its medals.
+    EXPECT_EQ(4, CountLines(second, "Results of level 1, outcome levelWon")) << second.Describe();
+    EXPECT_EQ(0, CountLines(second, "outcome levelLost"));
+    PlaythroughRun done;
+    ASSERT_TRUE(ReadStoreFile(StorePath(home), done.store, done.storeError)) << done.storeError;
+    EXPECT_EQ(0, Stored(done, "progress.inProgress"));
+    EXPECT_EQ(1, Stored(done, "progress.level"));
+    EXPECT_EQ(1, Stored(done, "progress.mode"));
+    EXPECT_EQ(kModeOneWaves - 1, Stored(done, "progress.wavesDone"));
+    const long long livesLeft = Stored(done, "progress.lives");
+    EXPECT_GE(livesLeft, kContinuedLivesKept);
+    EXPECT_LE(livesLeft, livesSaved);
+    const int total = LevelTotal(Stored(done, "progress.score"), (int)livesLeft);
+    EXPECT_GT(total, 0) << "the run's total is no new best";
+    EXPECT_EQ(total, Stored(done, "progress.record1"));
+    const int medals = MedalCount((int)livesLeft, kStartingLives);
+    EXPECT_EQ(medals, Stored(done, "progress.medals1"));
+    const std::vector<std::string> written = ListFiles(frames);
+    ASSERT_FALSE(written.empty());
+    PNGTestImage last;
+    ASSERT_TRUE(ReadPNGForTest(frames + "/" + written.back(), last)) << written.back();
+    ASSERT_NO_FATAL_FAILURE(ExpectWonResultsFrame(last, medals, Stored(done, "progress.score"), total));
 }
 
 TEST(Playthrough, ASaveEditedOutsideTheGameStillStartsItsLevelWithARouteAndLogsEachDroppedEntry)

@@ -13,11 +13,15 @@
 #include "Tests/Classes/Main/PlayerTestSupport.h"
 #include "Tests/managed/Game/FramePixels.h"
 #include "Tests/managed/Game/GameScriptTestSupport.h"
+#include "Tests/managed/Game/ShownTextCheck.h"
 
 namespace playthrough
 {
 inline const std::string kPlaythroughs = std::string(ZORVA_CONTENT_DIR) + "/Playthrough";
 const int kEvery = 30;
+// Mode 1's waves and its starting lives.
+const int kModeOneWaves = 30;
+const int kStartingLives = 15;
 
 inline std::string StorePath(const std::string& home)
 {
@@ -187,6 +191,54 @@ inline std::vector<std::pair<int, int> > PlacedCells(const std::string& script)
             cells.emplace_back(column, row);
     }
     return cells;
+}
+
+// The results scene's totals, by the scoring rules: the score bonus is the
+// score / 20; a won level adds the lives left times a tenth of the score
+// bonus (cut to a whole number); three medals from 80% of the starting lives,
+// two from half, one from a single life.
+inline int ScoreBonus(long long score)
+{
+    return (int)(score / 20);
+}
+inline int LevelTotal(long long score, int livesLeft)
+{
+    const int bonus = ScoreBonus(score);
+    return bonus + livesLeft * (int)((double)bonus * (double)0.1f);
+}
+inline int MedalCount(int livesLeft, int startingLives)
+{
+    if (livesLeft >= (double)0.8f * startingLives)
+        return 3;
+    if (livesLeft >= (double)0.5f * startingLives)
+        return 2;
+    return livesLeft >= 1 ? 1 : 0;
+}
+
+// A won level's results screen in a run's last frame: the earned medals at
+// their end points, the new-best badge beside them, the screen's clear where
+// a medal not earned would end, and its three values (the score bonus, the
+// lives bonus, the total) as digits laid out by the engine's text generator.
+inline void ExpectWonResultsFrame(const PNGTestImage& last, int medals, long long score, int total)
+{
+    std::string error;
+    double x, y;
+    const FramePixel resultsClear{ 31, 26, 15 };
+    const char* const medalEnds[3] = { "3.009133", "5.16048", "7.201495" };
+    for (int m = 0; m < 3; ++m)
+    {
+        ASSERT_TRUE(ToolPoint(5, { "world", medalEnds[m], "-0.7349941", "-5.77261" }, x, y, error)) << error;
+        const FramePixel seen = PixelOf(last, (int)x, (int)y);
+        EXPECT_EQ(m < medals, !NearColour(resultsClear, seen, 12))
+            << "medal " << m + 1 << " earned: " << (m < medals) << ", seen " << ShowColour(seen);
+    }
+    ASSERT_TRUE(ToolPoint(5, { "object", "NewBestBadge" }, x, y, error)) << error;
+    EXPECT_FALSE(NearColour(resultsClear, PixelOf(last, (int)x, (int)y), 12))
+        << "no new-best badge: " << ShowColour(PixelOf(last, (int)x, (int)y));
+    const int scoreBonus = ScoreBonus(score);
+    EXPECT_TRUE(FrameShowsContentText(last, "ScoreBonusValue", std::to_string(scoreBonus)));
+    EXPECT_TRUE(FrameShowsContentText(last, "LivesBonusValue", std::to_string(total - scoreBonus)));
+    EXPECT_TRUE(FrameShowsContentText(last, "TotalValue", std::to_string(total)));
 }
 
 }

@@ -10,15 +10,11 @@
 #include <cstdio>
 
 #include "Tests/managed/Game/PlaythroughTestSupport.h"
-#include "Tests/managed/Game/ShownTextCheck.h"
 
 namespace
 {
 using namespace playthrough;
 
-// Mode 1's waves and its starting lives.
-const int kModeOneWaves = 30;
-const int kStartingLives = 15;
 // The levels open on a home whose store holds an unlocked count below 1 (a
 // fresh home's): the keeper reads it as the first three.
 const int kFreshOpenLevels = 3;
@@ -57,28 +53,6 @@ const WonLevel kWonLevels[] = {
     { 8, "level8-won.txt", { { "progress.unlockedLevels", 8 } }, { { 7, 0 }, { 16, 0 }, { 8, 14 }, { 12, 14 } }, 3 },
     { 9, "level9-won.txt", { { "progress.unlockedLevels", 9 } }, { { 6, 0 }, { 12, 0 }, { 17, 0 }, { 8, 14 }, { 14, 14 } }, 2 },
 };
-
-// The results scene's totals, by the scoring rules: the score bonus is the
-// score / 20; a won level adds the lives left times a tenth of the score
-// bonus (cut to a whole number); three medals from 80% of the starting lives,
-// two from half, one from a single life.
-int ScoreBonus(long long score)
-{
-    return (int)(score / 20);
-}
-int LevelTotal(long long score, int livesLeft)
-{
-    const int bonus = ScoreBonus(score);
-    return bonus + livesLeft * (int)((double)bonus * (double)0.1f);
-}
-int MedalCount(int livesLeft, int startingLives)
-{
-    if (livesLeft >= (double)0.8f * startingLives)
-        return 3;
-    if (livesLeft >= (double)0.5f * startingLives)
-        return 2;
-    return livesLeft >= 1 ? 1 : 0;
-}
 
 int Before(const WonLevel& row, const std::string& key)
 {
@@ -252,30 +226,10 @@ TEST_P(PlaythroughWon, TheLevelIsWonInModeOneWithLivesToSpareAndItsMedalsTheSame
                 << row.wallCells[w].second << ") in " << name;
     }
 
-    // The last frame: the earned medals at their end points, the new-best
-    // badge beside them, the results screen's clear where a medal not
-    // earned would end.
+    // The last frame: the results screen of the won level.
     PNGTestImage last;
     ASSERT_TRUE(ReadPNGForTest(runs[0].frames + "/" + frames.back(), last));
-    const FramePixel resultsClear{ 31, 26, 15 };
-    const char* const medalEnds[3] = { "3.009133", "5.16048", "7.201495" };
-    for (int m = 0; m < 3; ++m)
-    {
-        ASSERT_TRUE(ToolPoint(5, { "world", medalEnds[m], "-0.7349941", "-5.77261" }, x, y, error)) << error;
-        const FramePixel seen = PixelOf(last, (int)x, (int)y);
-        EXPECT_EQ(m < medals, !NearColour(resultsClear, seen, 12))
-            << "medal " << m + 1 << " earned: " << (m < medals) << ", seen " << ShowColour(seen);
-    }
-    ASSERT_TRUE(ToolPoint(5, { "object", "NewBestBadge" }, x, y, error)) << error;
-    EXPECT_FALSE(NearColour(resultsClear, PixelOf(last, (int)x, (int)y), 12))
-        << "no new-best badge: " << ShowColour(PixelOf(last, (int)x, (int)y));
-
-    // The last frame's three values (the score bonus, the lives bonus, the
-    // total) as digits laid out by the engine's text generator.
-    const int scoreBonus = ScoreBonus(Stored(run, "progress.score"));
-    EXPECT_TRUE(FrameShowsContentText(last, "ScoreBonusValue", std::to_string(scoreBonus)));
-    EXPECT_TRUE(FrameShowsContentText(last, "LivesBonusValue", std::to_string(total - scoreBonus)));
-    EXPECT_TRUE(FrameShowsContentText(last, "TotalValue", std::to_string(total)));
+    ASSERT_NO_FATAL_FAILURE(ExpectWonResultsFrame(last, medals, Stored(run, "progress.score"), total));
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, PlaythroughWon, ::testing::ValuesIn(kWonLevels),
