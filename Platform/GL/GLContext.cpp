@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <utility>
 #include <vector>
@@ -20,6 +21,11 @@ const GLenum kGLReadFramebuffer = 0x8CA8;
 const GLenum kGLReadFramebufferBinding = 0x8CAA;
 // GL_ANGLE_pack_reverse_row_order: reads that give the top row first.
 const GLenum kGLPackReverseRowOrder = 0x93A4;
+// OpenGL ES 3 fences.
+const GLenum kGLSyncGPUCommandsComplete = 0x9117;
+const GLuint64 kGLTimeoutForever = ~GLuint64(0);
+// How many frames nobody reads GL may still be drawing as the next is made.
+const size_t kMaxUnreadFramesInFlight = 2;
 
 // One pass over the frame's 32-bit pixels: rows taken bottom-up from the
 // read-back ones when they are to be flipped, each pixel's alpha byte set
@@ -171,6 +177,13 @@ struct GLContext::Impl
     bool hasReadFramebufferTarget = false;
     bool hasPackReverseRowOrder = false;
     GLint maxRenderbufferSize = 0;
+    // Fences, where the context has them (OpenGL ES 3).
+    GLsync(GL_APIENTRY* fenceSync)(GLenum, GLbitfield) = nullptr;
+    GLenum(GL_APIENTRY* clientWaitSync)(GLsync, GLbitfield, GLuint64) = nullptr;
+    void(GL_APIENTRY* deleteSync)(GLsync) = nullptr;
+    // One for each frame nobody read that GL may still be drawing, oldest
+    // first: set as the frame was handed to GL, done once its commands are.
+    std::deque<GLsync> unreadFramesDone;
     // The framebuffer presenting reads through; made on first present.
     GLuint readFramebuffer = 0;
     // Rows as GL gives them, bottom row first, when GL cannot flip them.
@@ -186,6 +199,7 @@ struct GLContext::Impl
     std::map<GLuint, LayerStorage> layerStorage;
 
     void QueryContext(int api);
+    void ForgetUnreadFrames();
 };
 
 void GLContext::Impl::QueryContext(int api)
@@ -205,6 +219,21 @@ void GLContext::Impl::QueryContext(int api)
     hasPackReverseRowOrder = HasWord(extensions, "GL_ANGLE_pack_reverse_row_order");
     if (hasFramebufferObjects)
         gl.glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbufferSize);
+    if (api == kGLContextAPIOpenGLES2 && major >= 3)
+    {
+        fenceSync = reinterpret_cast<decltype(fenceSync)>(eglGetProcAddress("glFenceSync"));
+        clientWaitSync = reinterpret_cast<decltype(clientWaitSync)>(eglGetProcAddress("glClientWaitSync"));
+        deleteSync = reinterpret_cast<decltype(deleteSync)>(eglGetProcAddress("glDeleteSync"));
+        if (!fenceSync || !clientWaitSync || !deleteSync)
+            fenceSync = nullptr;
+    }
+}
+
+void GLContext::Impl::ForgetUnreadFrames()
+{
+    for (GLsync done : unreadFramesDone)
+        deleteSync(done);
+    unreadFramesDone.clear();
 }
 
 bool GLContext::SetOfferedAPI(int api)
@@ -284,7 +313,10 @@ GLContext::GLContext(int api, std::unique_ptr<Impl> impl)
 GLContext::~GLContext()
 {
     if (gCurrentContext == this)
+    {
+        m_Impl->ForgetUnreadFrames();
         SetCurrent(nullptr);
+    }
     if (m_Impl->surface != EGL_NO_SURFACE)
         eglDestroySurface(m_Impl->display, m_Impl->surface);
     eglDestroyContext(m_Impl->display, m_Impl->context);
@@ -392,8 +424,21 @@ bool GLContext::PresentRenderbuffer(GLenum target)
     if (!IsNextPresentedFrameWanted())
     {
         // Nobody looks at this frame: what is left of presenting it is
-        // handing the frame's commands to GL.
+        // handing the frame's commands to GL. GL draws it while the next
+        // frames are made, but only a few frames are let to queue up: the
+        // software rasterizer, left to queue frames without bound, soon
+        // makes each frame wait until the one before is drawn, so that the
+        // frames are made and drawn by turns rather than side by side (on
+        // two processors a third slower than with the queue kept short).
+        if (impl.fenceSync != nullptr)
+            impl.unreadFramesDone.push_back(impl.fenceSync(kGLSyncGPUCommandsComplete, 0));
         gl.glFlush();
+        if (impl.unreadFramesDone.size() > kMaxUnreadFramesInFlight)
+        {
+            impl.clientWaitSync(impl.unreadFramesDone.front(), 0, kGLTimeoutForever);
+            impl.deleteSync(impl.unreadFramesDone.front());
+            impl.unreadFramesDone.pop_front();
+        }
         PublishPresentedFrame(std::move(frame));
         return true;
     }
@@ -432,6 +477,8 @@ bool GLContext::PresentRenderbuffer(GLenum target)
         if (impl.hasPackReverseRowOrder)
             gl.glPixelStorei(kGLPackReverseRowOrder, GL_TRUE);
         gl.glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, readInto);
+        // The read waited for every frame before it.
+        impl.ForgetUnreadFrames();
         gl.glPixelStorei(GL_PACK_ALIGNMENT, previousPackAlignment);
         if (impl.hasPackReverseRowOrder)
             gl.glPixelStorei(kGLPackReverseRowOrder, previousReverseRows);

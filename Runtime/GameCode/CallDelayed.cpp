@@ -1,5 +1,6 @@
 #include "Runtime/GameCode/CallDelayed.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -62,28 +63,50 @@ void DelayedCallManager::CallDelayed(DelayedCall* call, Object* object, float de
     record.objectInstanceID = InstanceIDOf(object);
     record.mode = mode;
     record.timeStamp = m_TimeStamp;
+    Insert(record);
+}
+
+void DelayedCallManager::Insert(const DelayedCallRecord& record)
+{
     // A multiset inserts after the records of the same due time.
-    m_CallObjects.insert(record);
+    m_CallsOfObject[record.objectInstanceID].push_back(m_CallObjects.insert(record));
 }
 
 void DelayedCallManager::Remove(Container::iterator it)
 {
     if (m_NextIterator == it)
         ++m_NextIterator;
+    auto calls = m_CallsOfObject.find(it->objectInstanceID);
+    if (calls != m_CallsOfObject.end())
+    {
+        std::vector<Container::iterator>& records = calls->second;
+        records.erase(std::find(records.begin(), records.end(), it));
+        if (records.empty())
+            m_CallsOfObject.erase(calls);
+    }
     m_CallObjects.erase(it);
 }
 
 template<class Match>
 void DelayedCallManager::CancelMatching(int instanceID, const Match& match)
 {
+    auto calls = m_CallsOfObject.find(instanceID);
+    if (calls == m_CallsOfObject.end())
+        return;
+    std::vector<Container::iterator> matching;
+    for (Container::iterator it : calls->second)
+        if (match(*it))
+            matching.push_back(it);
+    // Into the set's order: by due time, and, the object's records being in
+    // scheduling order, equal times as the set keeps them.
+    std::stable_sort(matching.begin(), matching.end(), [](Container::iterator a, Container::iterator b) {
+        return DelayedCallRecordLess()(*a, *b);
+    });
     std::vector<DelayedCallRecord> removed;
-    for (Container::iterator it = m_CallObjects.begin(); it != m_CallObjects.end();)
+    for (Container::iterator it : matching)
     {
-        Container::iterator current = it++;
-        if (current->objectInstanceID != instanceID || !match(*current))
-            continue;
-        removed.push_back(*current);
-        Remove(current);
+        removed.push_back(*it);
+        Remove(it);
     }
     for (const DelayedCallRecord& record : removed)
         RunCleanup(record);
@@ -110,10 +133,11 @@ void DelayedCallManager::CancelAllCallDelayed(Object* object)
 
 bool DelayedCallManager::HasDelayedCall(Object* object, DelayedCall* call, ShouldCancelCall* compare, void* userData) const
 {
-    const int instanceID = InstanceIDOf(object);
-    for (const DelayedCallRecord& record : m_CallObjects)
-        if (record.objectInstanceID == instanceID && record.call == call &&
-            (compare == nullptr || compare(record.userData, userData)))
+    auto calls = m_CallsOfObject.find(InstanceIDOf(object));
+    if (calls == m_CallsOfObject.end())
+        return false;
+    for (Container::iterator it : calls->second)
+        if (it->call == call && (compare == nullptr || compare(it->userData, userData)))
             return true;
     return false;
 }
@@ -163,7 +187,7 @@ void DelayedCallManager::Update(int modeMask)
                 next.frame = frame + 1;
             if (!(next.time > call.time))
                 next.timeStamp = m_TimeStamp;
-            m_CallObjects.insert(next);
+            Insert(next);
             Remove(it);
             call.call(object, call.userData);
         }
@@ -187,6 +211,7 @@ void DelayedCallManager::ClearAll()
     // Taken out first: a cleanup may schedule or cancel calls.
     Container pending;
     pending.swap(m_CallObjects);
+    m_CallsOfObject.clear();
     m_NextIterator = m_CallObjects.end();
     for (const DelayedCallRecord& record : pending)
         RunCleanup(record);

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <new>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Utilities/MemoryPool.h"
@@ -125,6 +127,8 @@ public:
 private:
     typedef std::multiset<DelayedCallRecord, DelayedCallRecordLess, DelayedCallPoolAllocator<DelayedCallRecord> > Container;
 
+    // Adds the record to the set and to its object's records.
+    void Insert(const DelayedCallRecord& record);
     // Erases the record, first moving the pass cursor on when it points there.
     void Remove(Container::iterator it);
     // Removes every matching record, then runs their cleanups: a cleanup may
@@ -132,6 +136,9 @@ private:
     template<class Match> void CancelMatching(int instanceID, const Match& match);
 
     Container m_CallObjects;
+    // Each object's records in the order they were scheduled, so that a
+    // cancel looks at the object's own calls, not at every pending one.
+    std::unordered_map<int, std::vector<Container::iterator> > m_CallsOfObject;
     Container::iterator m_NextIterator;
     int m_TimeStamp;
 };

@@ -46,6 +46,12 @@ void CountCleanup(void* userData)
     ++static_cast<CallData*>(userData)->cleanups;
 }
 
+void LogCleanup(void* userData)
+{
+    CountCleanup(userData);
+    CallLog().push_back("cleanup " + static_cast<CallData*>(userData)->name);
+}
+
 bool SameName(void* callUserData, void* cancelUserData)
 {
     return static_cast<CallData*>(callUserData)->name == *static_cast<std::string*>(cancelUserData);
@@ -317,6 +323,51 @@ TEST_F(DelayedCallTest, CancelOperationsMatchObjectCallbackAndUserData)
     m_Manager->CancelAllCallDelayed(other);
     EXPECT_EQ(1, elsewhere.cleanups);
     EXPECT_EQ(0u, m_Manager->GetPendingCallCount());
+    DestroyGameObjectAndComponents(other);
+}
+
+// A cancel finds the object's own calls: it must still take them in the
+// order of their due times, equal ones in scheduling order, whatever order
+// they were scheduled in, and keep finding them after repetitions, other
+// objects' calls and a clear.
+TEST_F(DelayedCallTest, ACancelsCleanupsRunInDueTimeOrder)
+{
+    GameObject* other = NewGameObject("Other");
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    struct Step
+    {
+        const char* name;
+        float delay;
+        Object* owner;
+        float rate;
+    };
+    const Step steps[] = {
+        { "late", 3.0f, m_Owner, 0.0f }, { "never", notANumber, m_Owner, 0.0f }, { "tie a", 2.0f, m_Owner, 0.0f },
+        { "elsewhere", 1.5f, other, 0.0f }, { "repeating", 0.01f, m_Owner, 1.0f }, { "tie b", 2.0f, m_Owner, 0.0f },
+        { "first", 1.0f, m_Owner, 0.0f },
+    };
+    for (int round = 0; round < 2; ++round)
+    {
+        for (const Step& step : steps)
+            m_Manager->CallDelayed(&RecordCall, step.owner, step.delay, &Data(step.name), step.rate, &LogCleanup, kUpdate);
+        // The repeating call runs and is scheduled again, due after the first.
+        NextFrame();
+        EXPECT_EQ(Calls{ "repeating" }, Pass(kUpdate));
+
+        CallLog().clear();
+        m_Manager->CancelAllCallDelayed(m_Owner);
+        EXPECT_EQ((Calls{ "cleanup first", "cleanup repeating", "cleanup tie a", "cleanup tie b", "cleanup late",
+                          "cleanup never" }),
+                  CallLog())
+            << round;
+        EXPECT_FALSE(m_Manager->HasDelayedCall(m_Owner, &RecordCall, nullptr, nullptr));
+        EXPECT_TRUE(m_Manager->HasDelayedCall(other, &RecordCall, nullptr, nullptr));
+        EXPECT_EQ(1u, m_Manager->GetPendingCallCount());
+        CallLog().clear();
+        m_Manager->ClearAll();
+        EXPECT_EQ(Calls{ "cleanup elsewhere" }, CallLog());
+        EXPECT_FALSE(m_Manager->HasDelayedCall(other, &RecordCall, nullptr, nullptr));
+    }
     DestroyGameObjectAndComponents(other);
 }
 
