@@ -237,15 +237,16 @@ TEST_F(UnloadUnusedAssetsTest, ScriptsKeepWhatTheyReachAndLostInstancesAreReadAg
     EXPECT_TRUE(stored->IsInstanceBound());
     EXPECT_EQ(script, stored->GetScript().Dereference());
     EXPECT_EQ("StoredScript.new", TakeTrace());
-    EXPECT_NE(std::string::npos, log.ConsoleText().find("\nUnloading 1 unused Assets to reduce memory usage."))
-        << log.ConsoleText();
-    // Made and dropped by a script: its wrapper does not survive. A word
-    // left in a register or another thread's stack can hold it through one
-    // conservative scan (seen once on a loaded machine), never through a
-    // few; a wrapper the engine itself held would survive them all.
+    // Made and dropped by a script: its wrapper does not survive, and the
+    // settings object goes with it. A word left in a register or another
+    // thread's stack can hold it through one conservative scan (seen on a
+    // loaded machine), never through a few; a wrapper the engine itself held
+    // would survive them all.
     for (int again = 0; again < 3 && Object::FindInstanceInMemory(droppedSettings) != nullptr; ++again)
         CollectSharedAssetsOnAClearStack();
     EXPECT_EQ(nullptr, Object::FindInstanceInMemory(droppedSettings));
+    EXPECT_NE(std::string::npos, log.ConsoleText().find("\nUnloading 1 unused Assets to reduce memory usage."))
+        << log.ConsoleText();
     EXPECT_EQ(stored, Object::FindInstanceInMemory(FileID(kStoredBehaviourID)));
     EXPECT_NE(nullptr, Object::FindInstanceInMemory(keptSettings));
     TakeTrace();
