@@ -102,6 +102,13 @@ std::atomic<bool> gDisplayOpened(false);
 EGLDisplayState OpenDisplay()
 {
     gDisplayOpened = true;
+    // Mesa's software rasterizer, given worker threads, can still signal a
+    // finished scene's fence after the drawing thread, seeing it done, has
+    // freed it: its unlock then writes into whatever the heap put there
+    // (seen once in a few hundred whole-level runs). Rasterizing on the
+    // drawing thread has no such race and gives the same pixels. A thread
+    // count the environment sets is kept.
+    setenv("LP_NUM_THREADS", "0", 0);
     EGLDisplayState state;
     state.display = OpenSurfacelessDisplay();
     if (state.display == EGL_NO_DISPLAY)

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
 // The framebuffer-object calls as the engine makes them on each API: core
@@ -279,6 +284,75 @@ TEST(GLContext, OpenGLES2IsOfferedHeadless)
     EXPECT_FALSE(GLString(GL_RENDERER).empty());
     EXPECT_NE(GLString(GL_EXTENSIONS).find("GL_OES_"), std::string::npos);
     EXPECT_TRUE(GLContext::SetCurrent(nullptr));
+}
+
+// The threads of this process whose name starts with PREFIX.
+int ThreadsNamed(const std::string& prefix)
+{
+    int count = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return -1;
+    while (dirent* entry = readdir(tasks))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind(prefix, 0) == 0)
+            ++count;
+    }
+    closedir(tasks);
+    return count;
+}
+
+// In a child process of its own (the display opens once per process): the
+// environment's thread count as given (none when null), a context made and
+// a frame drawn; the child's exit code is the number of the software
+// rasterizer's worker threads, 100 when the renderer is another one, 101
+// when no context could be made, 102 when this process had opened the
+// display before (the child shares it, with the settings it was opened with).
+int RasterizerThreadsWith(const char* threadCount)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        if (!GLContext::SetDriverCacheFolder("/tmp/zorva-rasterizer-threads-cache"))
+            _exit(102);
+        if (threadCount != nullptr)
+            setenv("LP_NUM_THREADS", threadCount, 1);
+        else
+            unsetenv("LP_NUM_THREADS");
+        std::unique_ptr<GLContext> context = GLContext::Create(kGLContextAPIOpenGLES2);
+        if (context == nullptr || !GLContext::SetCurrent(context.get()))
+            _exit(101);
+        if (GLString(GL_RENDERER).find("llvmpipe") == std::string::npos)
+            _exit(100);
+        gGL.glClearColor(0.0f, 0.5f, 1.0f, 1.0f);
+        gGL.glClear(GL_COLOR_BUFFER_BIT);
+        gGL.glFinish();
+        _exit(ThreadsNamed("llvmpipe"));
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// The software rasterizer's worker threads can signal a finished scene's
+// fence after the drawing thread has freed it, so by default it draws on
+// the drawing thread; a thread count the environment sets is kept.
+TEST(GLContext, TheSoftwareRasterizerDrawsOnTheDrawingThreadUnlessTheEnvironmentSetsItsThreads)
+{
+    const int byDefault = RasterizerThreadsWith(nullptr);
+    if (byDefault == 100)
+        GTEST_SKIP() << "the system's renderer is not the software rasterizer";
+    if (byDefault == 102)
+        GTEST_SKIP() << "an earlier test of this process opened the display";
+    ASSERT_NE(101, byDefault) << "no context";
+    EXPECT_EQ(0, byDefault);
+    EXPECT_EQ(2, RasterizerThreadsWith("2"));
 }
 
 TEST(GLContext, TheDriversCacheFolderIsRefusedEmptyAndOnceTheDisplayIsOpen)
