@@ -397,23 +397,15 @@ TEST(PlayerWindow, TheMouseClicksThroughTheGamesMenusToTheFirstLevelsBriefing)
     std::vector<WindowPicture> pictures(4);
     ASSERT_TRUE(WaitForScene(display, window, intro, pictures[0], error)) << error << "\n" << player.OutputSoFar();
     ASSERT_TRUE(WaitForScene(display, window, menu, pictures[1], error)) << error << "\n" << player.OutputSoFar();
-    // A click held for a few frames, as a finger's tap; clicked again while
-    // the scene it was for still shows (a scene's first frames may come
-    // before its buttons listen on a loaded machine).
-    const auto clickUntil = [&](int x, int y, const SceneLook& from, const SceneLook& to, WindowPicture& picture) {
-        for (int attempt = 0; attempt < 10; ++attempt)
-        {
-            if (!player.PointAt(x, y) || !player.Xdotool({"mousedown", "1", "sleep", "0.15", "mouseup", "1"}))
-                return false;
-            if (WaitForScene(display, window, to, picture, error, 3000))
-                return true;
-            if (!Shows(picture, from))
-                return WaitForScene(display, window, to, picture, error);
-        }
-        return false;
+    // One click a step, held for a few frames as a finger's tap, sent as
+    // soon as the scene shows: it reaches the scene however soon it comes
+    // after the click before it (even in one frame with that click's release).
+    const auto click = [&](int x, int y, const SceneLook& to, WindowPicture& picture) {
+        return player.PointAt(x, y) && player.Xdotool({"mousedown", "1", "sleep", "0.15", "mouseup", "1"}) &&
+               WaitForScene(display, window, to, picture, error);
     };
-    ASSERT_TRUE(clickUntil(240, 105, menu, selection, pictures[2])) << error << "\n" << player.OutputSoFar();
-    ASSERT_TRUE(clickUntil(151, 88, selection, briefing, pictures[3])) << error << "\n" << player.OutputSoFar();
+    ASSERT_TRUE(click(240, 105, selection, pictures[2])) << error << "\n" << player.OutputSoFar();
+    ASSERT_TRUE(click(151, 88, briefing, pictures[3])) << error << "\n" << player.OutputSoFar();
 
     ASSERT_TRUE(player.Xdotool({"windowfocus", "--sync", std::to_string(window), "key", "Escape"}));
     const PlayerRun run = player.Finish();
