@@ -1,6 +1,7 @@
 #include "Platform/Shell/DesktopWindow.h"
 
 #include "Platform/GL/GLPresentedFrames.h"
+#include "Platform/Shell/DesktopDisplayWatch.h"
 #include "Platform/Shell/RunLoop.h"
 #include "Platform/Shell/Screen.h"
 #include "Platform/Shell/SharedApplication.h"
@@ -53,9 +54,16 @@ struct DesktopWindow::Impl
 
     ~Impl()
     {
-        if (window != nullptr)
-            SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // A window that is gone, or its display, takes no more requests:
+        // the display library would end the process on their errors, which
+        // may come when SDL has given the library's own handler back.
+        if (!IsDesktopWindowLost() && !IsDesktopDisplayLost())
+        {
+            if (window != nullptr)
+                SDL_DestroyWindow(window);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+        StopWatchingDesktopDisplay();
     }
 
     void DrawBands(const GLPresentedFrame& frame, int scale, const std::vector<DesktopFrameRows>& bands);
@@ -228,6 +236,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int
         *error = std::string("cannot make a window: ") + SDL_GetError();
         return nullptr;
     }
+    // The window's loss, or the display's, ends the application as its
+    // close button does, not the process at once.
+    WatchDesktopDisplay(impl->window);
     return std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(impl), scale));
 }
 
@@ -246,7 +257,7 @@ void DesktopWindow::ShowFrame(const GLPresentedFrame& frame)
 {
     Impl& impl = *m_Impl;
     const size_t bytes = static_cast<size_t>(frame.width) * 4 * static_cast<size_t>(frame.height);
-    if (frame.width <= 0 || frame.height <= 0 || frame.pixels.size() < bytes)
+    if (frame.width <= 0 || frame.height <= 0 || frame.pixels.size() < bytes || IsDesktopWindowLost())
         return;
     if (frame.width != impl.frameWidth || frame.height != impl.frameHeight)
     {
@@ -343,6 +354,13 @@ void DesktopWindow::PerformTermination(bool pressHome)
 void DesktopWindow::HandleDesktopEvents(double time)
 {
     Impl& impl = *m_Impl;
+    // A window another client destroyed, or a display that went away, is
+    // closed for good: the application terminates as on the close button.
+    if (IsDesktopWindowLost())
+    {
+        PerformTermination(false);
+        return;
+    }
     const uint32_t windowID = SDL_GetWindowID(impl.window);
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0)

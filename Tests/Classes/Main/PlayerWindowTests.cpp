@@ -5,11 +5,13 @@
 // extension (xdotool). The window shows the frames --frames-out writes,
 // pixel for pixel; the mouse's fingers reach the game as a device script's
 // touches at the same points do; Escape and the close button end the run
-// as the device's home button and the system's termination do.
+// as the device's home button and the system's termination do, and so does
+// the window's loss.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <fstream>
@@ -315,6 +317,68 @@ TEST(PlayerWindow, ShowsTheGamesFramesPixelForPixelTakesTwoFingersAndClosesWithI
                                 << ListFiles(frames).size() << " frames written";
     ASSERT_FALSE(last.empty()) << "the window's later picture is none of the run's frames, pixel for pixel";
     EXPECT_LT(first.back(), last.front());
+}
+
+// The window's loss ends the game as its close button does, whoever takes
+// it away: another client that destroys the window, or the display server
+// that dies. One line tells what became of the window, the shutdown's
+// lines are a headless run's, the game's preferences are saved, and the
+// run ends with 0.
+TEST(PlayerWindow, TheWindowsLossTerminatesTheGameAsItsCloseButtonDoes)
+{
+    PlayerTestFolder folder;
+    const PlayerRun headless = RunPlayer({"--bundle", ZORVA_DEMO_BUNDLE_DIR, "--home", folder.Sub("headless"),
+                                          "--frames", "5"});
+    ASSERT_TRUE(headless.exited && headless.exitCode == 0) << headless.Describe();
+    ASSERT_FALSE(ShutdownLines(headless).empty()) << headless.Describe();
+    const std::vector<std::string> preferences = ListFiles(folder.Sub("headless/Library/Preferences"));
+    ASSERT_FALSE(preferences.empty()) << "a headless run saves no preferences";
+
+    struct Loss
+    {
+        const char* what;
+        std::function<bool(TestDisplay&, unsigned long, std::string*)> take;
+        const char* line;
+    };
+    const std::vector<Loss> losses = {
+        {"another client destroys the window",
+         [](TestDisplay& display, unsigned long window, std::string* error) {
+             return DestroyWindow(display.Name(), window, error);
+         },
+         "The desktop window is gone (BadWindow (invalid Window parameter)): the application terminates"},
+        {"the display server is killed",
+         [](TestDisplay& display, unsigned long, std::string* error) {
+             if (kill(display.ServerPid(), SIGKILL) == 0)
+                 return true;
+             *error = "the display server could not be killed";
+             return false;
+         },
+         "The desktop window is gone (the connection to the display server broke): the application terminates"},
+    };
+    for (const Loss& loss : losses)
+    {
+        SCOPED_TRACE(loss.what);
+        TestDisplay display(kDesktopWidth, kDesktopHeight);
+        ASSERT_TRUE(display.IsRunning()) << display.Error();
+        const std::string home = folder.Sub(std::string("home-") + (loss.what[0] == 'a' ? "destroyed" : "killed"));
+        WindowedPlayer player(display, {"--bundle", ZORVA_DEMO_BUNDLE_DIR, "--home", home, "--window"});
+        const unsigned long window = player.FindWindow();
+        ASSERT_NE(0u, window) << player.Finish().Describe();
+        ASSERT_TRUE(player.WaitForOutput("Demo: frame 30")) << player.OutputSoFar();
+        std::string error;
+        ASSERT_TRUE(loss.take(display, window, &error)) << error;
+
+        const PlayerRun run = player.Finish();
+        ASSERT_TRUE(run.exited) << run.Describe();
+        EXPECT_EQ(0, run.exitCode) << run.Describe();
+        const std::vector<std::string> lines = run.OutLines();
+        const int gone = FindLine(lines, loss.line);
+        EXPECT_NE(-1, gone) << run.Describe();
+        EXPECT_LT(gone, FindLine(lines, "-> applicationWillTerminate()")) << run.Describe();
+        EXPECT_EQ(ShutdownLines(headless), ShutdownLines(run)) << run.Describe();
+        EXPECT_EQ(preferences, ListFiles(home + "/Library/Preferences")) << run.Describe();
+        EXPECT_EQ(std::string::npos, run.err.find("X Error")) << run.err;
+    }
 }
 
 // The immediate-mode controls level at scale 1, with a device script that
