@@ -51,6 +51,10 @@ struct DesktopWindow::Impl
     // Scaled rows in the frame's channel order, for a window whose pixels
     // are not 32-bit words of 8-bit channels.
     std::vector<uint32_t> convertRows;
+    // An event taken from the desktop's queue that waits for the next
+    // refresh (MouseFingers::PressWaitsForNextRefresh).
+    bool eventWaiting = false;
+    SDL_Event waitingEvent = {};
 
     ~Impl()
     {
@@ -361,50 +365,74 @@ void DesktopWindow::HandleDesktopEvents(double time)
         PerformTermination(false);
         return;
     }
-    const uint32_t windowID = SDL_GetWindowID(impl.window);
-    SDL_Event event;
-    while (SDL_PollEvent(&event) != 0)
+    m_Mouse.BeginRefresh();
+    // The events come in order: one that waits for the next refresh keeps
+    // those after it in the desktop's queue.
+    if (impl.eventWaiting)
     {
-        switch (event.type)
+        impl.eventWaiting = false;
+        if (!HandleDesktopEvent(impl.waitingEvent, time))
         {
-            case SDL_QUIT:
-                PerformTermination(false);
-                break;
-            case SDL_WINDOWEVENT:
-                if (event.window.windowID != windowID)
-                    break;
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-                    PerformTermination(false);
-                else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && impl.shown)
-                    SDL_UpdateWindowSurface(impl.window);
-                else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                    impl.drawWhole = true;
-                else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-                    PerformTouches(m_Mouse.CancelAll(), time);
-                break;
-            case SDL_KEYDOWN:
-                if (event.key.keysym.sym == SDLK_ESCAPE && event.key.repeat == 0)
-                    PerformTermination(true);
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-            {
-                const SDL_MouseButtonEvent& button = event.button;
-                if (button.which == SDL_TOUCH_MOUSEID || (button.button != SDL_BUTTON_LEFT && button.button != SDL_BUTTON_RIGHT))
-                    break;
-                const MouseButton which = button.button == SDL_BUTTON_LEFT ? kMouseButtonLeft : kMouseButtonRight;
-                if (event.type == SDL_MOUSEBUTTONDOWN)
-                    PerformTouches(m_Mouse.Press(which, button.x, button.y, button.clicks), time);
-                else
-                    PerformTouches(m_Mouse.Release(which, button.x, button.y), time);
-                break;
-            }
-            case SDL_MOUSEMOTION:
-                if (event.motion.which != SDL_TOUCH_MOUSEID)
-                    PerformTouches(m_Mouse.Move(event.motion.x, event.motion.y), time);
-                break;
-            default:
-                break;
+            impl.eventWaiting = true;
+            return;
         }
     }
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0)
+        if (!HandleDesktopEvent(event, time))
+        {
+            impl.waitingEvent = event;
+            impl.eventWaiting = true;
+            return;
+        }
+}
+
+bool DesktopWindow::HandleDesktopEvent(const SDL_Event& event, double time)
+{
+    Impl& impl = *m_Impl;
+    const uint32_t windowID = SDL_GetWindowID(impl.window);
+    switch (event.type)
+    {
+        case SDL_QUIT:
+            PerformTermination(false);
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.windowID != windowID)
+                break;
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+                PerformTermination(false);
+            else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && impl.shown)
+                SDL_UpdateWindowSurface(impl.window);
+            else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                impl.drawWhole = true;
+            else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                PerformTouches(m_Mouse.CancelAll(), time);
+            break;
+        case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_ESCAPE && event.key.repeat == 0)
+                PerformTermination(true);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        {
+            const SDL_MouseButtonEvent& button = event.button;
+            if (button.which == SDL_TOUCH_MOUSEID || (button.button != SDL_BUTTON_LEFT && button.button != SDL_BUTTON_RIGHT))
+                break;
+            const MouseButton which = button.button == SDL_BUTTON_LEFT ? kMouseButtonLeft : kMouseButtonRight;
+            if (event.type == SDL_MOUSEBUTTONUP)
+                PerformTouches(m_Mouse.Release(which, button.x, button.y), time);
+            else if (m_Mouse.PressWaitsForNextRefresh(which))
+                return false;
+            else
+                PerformTouches(m_Mouse.Press(which, button.x, button.y, button.clicks), time);
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            if (event.motion.which != SDL_TOUCH_MOUSEID)
+                PerformTouches(m_Mouse.Move(event.motion.x, event.motion.y), time);
+            break;
+        default:
+            break;
+    }
+    return true;
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 struct GLPresentedFrame;
+union SDL_Event;
 class RunLoop;
 class TouchScreen;
 
@@ -89,6 +90,8 @@ private:
     DesktopWindow(std::unique_ptr<Impl> impl, int scale);
 
     void HandleDesktopEvents(double time);
+    // False when the event waits for the next refresh.
+    bool HandleDesktopEvent(const SDL_Event& event, double time);
     void PerformTouches(const std::vector<FingerChange>& changes, double time);
     void PerformTermination(bool pressHome);
     void UpdateMouseGeometry();

@@ -61,9 +61,6 @@ struct PlatformInputState
     float previousMeanX = 0;
     float previousMeanY = 0;
     bool reportedMouseButton[2] = { false, false };
-    // Buttons 0 and 1 went up and down again in this input frame: the
-    // fingers that held them lifted as others came down.
-    bool pressedAgain[2] = { false, false };
 
     float contentScaleFactor = 1.0f;
     Window* mainWindow = nullptr;
@@ -212,18 +209,11 @@ void QueueEmulatedButtonEvent(int button, int liveTouchCount)
 {
     PlatformInputState& state = State();
     const bool held = GetInputManager().GetKey(kFirstMouseButtonKeyCode + button);
+    if (held == state.reportedMouseButton[button])
+        return;
     InputEvent event;
     FillEmulatedMouseEvent(event, liveTouchCount);
     event.button = button;
-    // Pressed again: the GUI hears the release before the new press.
-    if (state.pressedAgain[button] && state.reportedMouseButton[button])
-    {
-        event.type = InputEvent::kMouseUp;
-        QueueGUIEvent(event);
-        state.reportedMouseButton[button] = false;
-    }
-    if (held == state.reportedMouseButton[button])
-        return;
     event.type = held ? InputEvent::kMouseDown : InputEvent::kMouseUp;
     QueueGUIEvent(event);
     state.reportedMouseButton[button] = held;
@@ -256,16 +246,6 @@ void QueueEmulatedMouseEvents()
     QueueEmulatedButtonEvent(1, liveTouchCount);
 }
 
-// Live touches that were down before this input frame.
-int GetHeldOnTouchCount()
-{
-    int count = 0;
-    for (const TouchSlot& slot : State().slots)
-        if (slot.touchIdentifier != 0 && slot.phase > kTouchPhaseBegan && slot.phase <= kTouchPhaseStationary)
-            ++count;
-    return count;
-}
-
 // Buttons 0-2 follow the number of fingers down; the position is the mean of
 // the active touches.
 void EmulateMouseFromTouches()
@@ -274,18 +254,8 @@ void EmulateMouseFromTouches()
     InputManager& input = GetInputManager();
 
     const int liveTouchCount = GetLiveTouchCount();
-    // A button that the fingers held before would go up with those that
-    // lifted in this frame, but fingers that came down in it hold it again:
-    // it is released and pressed in this one frame, so that the press of a
-    // tap that follows a lift at once is never lost.
-    const int heldOnCount = GetHeldOnTouchCount();
     for (int i = 0; i < 3; ++i)
     {
-        const bool again = i < liveTouchCount && i < state.previousLiveTouchCount && i >= heldOnCount;
-        if (i < 2)
-            state.pressedAgain[i] = again;
-        if (again)
-            input.SetKeyState(kFirstMouseButtonKeyCode + i, false);
         if (i < liveTouchCount)
             input.SetKeyState(kFirstMouseButtonKeyCode + i, true);
         else if (i < state.previousLiveTouchCount)

@@ -434,9 +434,9 @@ TEST(PlayerWindow, AClickIsADeviceScriptsTapAndEscapeIsTheHomeButton)
 
 // The default game played in a window with the mouse: the boot scene opens
 // the intro's slides, then the menu; a click on play opens the level
-// selection, a click on the first tile its briefing. Each scene shows in
-// the window as in the frames the run writes, pixel for pixel; Escape ends
-// the game without a fault line.
+// selection, a click on the first tile (as play's is let go) its briefing.
+// Each scene shows in the window as in the frames the run writes, pixel for
+// pixel; Escape ends the game without a fault line.
 TEST(PlayerWindow, TheMouseClicksThroughTheGamesMenusToTheFirstLevelsBriefing)
 {
     const FramePixel green{60, 150, 70};
@@ -461,15 +461,15 @@ TEST(PlayerWindow, TheMouseClicksThroughTheGamesMenusToTheFirstLevelsBriefing)
     std::vector<WindowPicture> pictures(4);
     ASSERT_TRUE(WaitForScene(display, window, intro, pictures[0], error)) << error << "\n" << player.OutputSoFar();
     ASSERT_TRUE(WaitForScene(display, window, menu, pictures[1], error)) << error << "\n" << player.OutputSoFar();
-    // One click a step, held for a few frames as a finger's tap, sent as
-    // soon as the scene shows: it reaches the scene however soon it comes
-    // after the click before it (even in one frame with that click's release).
-    const auto click = [&](int x, int y, const SceneLook& to, WindowPicture& picture) {
-        return player.PointAt(x, y) && player.Xdotool({"mousedown", "1", "sleep", "0.15", "mouseup", "1"}) &&
-               WaitForScene(display, window, to, picture, error);
-    };
-    ASSERT_TRUE(click(240, 105, selection, pictures[2])) << error << "\n" << player.OutputSoFar();
-    ASSERT_TRUE(click(151, 88, briefing, pictures[3])) << error << "\n" << player.OutputSoFar();
+    // One click a step. The play button is held down until the level
+    // selection shows; the first tile is clicked as the button is let go,
+    // in the same refresh (as a quick click, or one while the game is busy,
+    // may be): it is a tap of its own and opens the briefing.
+    ASSERT_TRUE(player.PointAt(240, 105) && player.Xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(WaitForScene(display, window, selection, pictures[2], error)) << error << "\n" << player.OutputSoFar();
+    ASSERT_TRUE(player.Xdotool({"mouseup", "1", "mousemove", "--window", std::to_string(window), "151", "88",
+                                "mousedown", "1", "sleep", "0.15", "mouseup", "1"}));
+    ASSERT_TRUE(WaitForScene(display, window, briefing, pictures[3], error)) << error << "\n" << player.OutputSoFar();
 
     ASSERT_TRUE(player.Xdotool({"windowfocus", "--sync", std::to_string(window), "key", "Escape"}));
     const PlayerRun run = player.Finish();

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "Platform/Sensors/Accelerometer.h"
@@ -371,57 +370,6 @@ TEST_F(PlatformInputTest, MousePositionIsTheMeanOfTheTouchesAndButtonsCountTheFi
     EXPECT_TRUE(one.buttonUp[2]);
     ASSERT_EQ(1u, one.guiEvents.size());
     ExpectGUIEvent(one.guiEvents[0], InputEvent::kMouseUp, 1, 200, 280, 1);
-}
-
-// The GUI's button events of a frame, as "up 0", "down 1", in order.
-std::vector<std::string> ButtonEvents(const FrameInput& frame)
-{
-    std::vector<std::string> events;
-    for (const InputEvent& event : frame.guiEvents)
-        if (event.type == InputEvent::kMouseUp || event.type == InputEvent::kMouseDown)
-            events.push_back((event.type == InputEvent::kMouseUp ? "up " : "down ") + std::to_string(event.button));
-    return events;
-}
-
-// A tap that comes down as the finger before it lifts, in one input frame
-// (a slow frame, or a device script that lifts one finger as the next one
-// lands): the button the first finger held goes up and down again, so the
-// new tap is a press of its own for scripts and for the GUI.
-TEST_F(PlatformInputTest, AFingerThatLandsAsTheOneBeforeLiftsIsANewPress)
-{
-    Down(0, 100, 300, 1.0);
-    Frame();
-    Frame();
-    Lift(0, 1.2);
-    Down(1, 200, 100, 1.2);
-    FrameInput again = Frame();
-    EXPECT_TRUE(again.button[0]);
-    EXPECT_TRUE(again.buttonDown[0]);
-    EXPECT_TRUE(again.buttonUp[0]);
-    EXPECT_FALSE(again.buttonDown[1]);
-    ASSERT_EQ(3u, again.guiEvents.size());
-    ExpectGUIEvent(again.guiEvents[0], InputEvent::kMouseDrag, 0, 150, 200, 1);
-    ExpectGUIEvent(again.guiEvents[1], InputEvent::kMouseUp, 0, 150, 200, 1);
-    ExpectGUIEvent(again.guiEvents[2], InputEvent::kMouseDown, 0, 150, 200, 1);
-
-    // Held on, it is no press again.
-    FrameInput held = Frame();
-    EXPECT_TRUE(held.button[0]);
-    EXPECT_FALSE(held.buttonDown[0]);
-    EXPECT_EQ(std::vector<std::string>(), ButtonEvents(held));
-
-    // Two fingers, one staying on while the other is replaced: button 1 is
-    // pressed again, button 0 only held.
-    Down(2, 50, 50, 1.3);
-    EXPECT_EQ(std::vector<std::string>{"down 1"}, ButtonEvents(Frame()));
-    Lift(1, 1.4);
-    Down(3, 60, 60, 1.4);
-    FrameInput swapped = Frame();
-    EXPECT_FALSE(swapped.buttonDown[0]);
-    EXPECT_FALSE(swapped.buttonUp[0]);
-    EXPECT_TRUE(swapped.buttonDown[1]);
-    EXPECT_TRUE(swapped.buttonUp[1]);
-    EXPECT_EQ((std::vector<std::string>{"up 1", "down 1"}), ButtonEvents(swapped));
 }
 
 TEST_F(PlatformInputTest, NoTouchesLeaveThePointerWhereItWas)

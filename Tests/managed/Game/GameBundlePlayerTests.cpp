@@ -187,9 +187,6 @@ struct Tap
 {
     double time;
     int x, y;
-    // How long the finger stays down, and which finger it is.
-    double held = 0.1;
-    int finger = 1;
 };
 
 struct GameRun
@@ -210,8 +207,7 @@ GameRun RunGame(const std::string& name, const std::string& api, const std::vect
     {
         std::ofstream script(events);
         for (const Tap& t : taps)
-            script << t.time << " touch began " << t.finger << " " << t.x << " " << t.y << "\n"
-                   << t.time + t.held << " touch ended " << t.finger << "\n";
+            script << t.time << " touch began 1 " << t.x << " " << t.y << "\n" << t.time + 0.1 << " touch ended 1\n";
         script << end << " end\n";
     }
     out.frames = folder.Sub(name + "Frames" + api);
@@ -553,22 +549,6 @@ TEST_P(GameMenusRun, BootIntroMenuLevelSelectionAndBriefingEachShowInTheFrames)
     const double at = 15.25 + (double)clicks[0] / wav.rate;
     EXPECT_GT(at, 15.3);
     EXPECT_LT(at, 15.5);
-}
-
-// The play button held down until the level selection shows, and tile 1
-// tapped by a second finger that lands as the first lifts, in one frame:
-// the tile's tap is a press of its own and opens the briefing.
-TEST(GameMenusRun, ATapThatLandsAsTheFingerBeforeLiftsOpensItsScene)
-{
-    const GameRun run = RunGame("Relay", "2", { { 13.0, 240, 105, 1.5, 1 }, { 14.5, 151, 88, 0.1, 2 } }, 16.0);
-    ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
-    EXPECT_EQ(std::vector<std::string>(), FaultLines(run.run));
-    const FramePixel selectClear{ 26, 41, 26 }, briefingClear{ 20, 31, 56 };
-    ExpectFrames(run, {
-        { 14.4, 5, 160, selectClear, "the level selection, the play button still held" },
-        { 15.8, 5, 160, briefingClear, "the briefing's clear" },
-        { 15.8, 71, 221, { 60, 150, 70 }, "the first mode's start button" },
-    });
 }
 
 // `make run`'s device script (Content/demo-events.txt): through the menus
