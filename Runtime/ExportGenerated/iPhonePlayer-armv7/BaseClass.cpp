@@ -37,29 +37,6 @@ namespace
 {
 const char kProfilerNotSupported[] = "Profiler is not supported in this build";
 
-// What a resource entry gives for a managed type: the object's wrapper when
-// its class is the type's class or derives from it (interfaces included);
-// else, for a game object, its first component of the type.
-struct ResourceMatch
-{
-    MonoObject* object = nullptr;
-    MonoObject* component = nullptr;
-};
-
-ResourceMatch MatchScriptingResource(const PPtr<Object>& reference, MonoReflectionType* type, MonoClass* klass)
-{
-    ResourceMatch match;
-    Object* object = reference.Dereference();
-    if (object == nullptr)
-        return match;
-    MonoObject* wrapper = ObjectToScriptingWrapper(object);
-    if (wrapper != nullptr && ScriptingClassIsSubclassOf(mono_object_get_class(wrapper), klass))
-        match.object = wrapper;
-    if (object->GetClassID() == ClassID(GameObject))
-        match.component = GetComponentByScriptingType(static_cast<GameObject&>(*object), type);
-    return match;
-}
-
 // The built-in resource of the type's engine class and that name, when its
 // wrapper's class is the type's class or derives from it (interfaces do not count).
 MonoObject* GetBuiltinResourceByScriptingType(MonoReflectionType* type, const std::string& path)
@@ -1286,7 +1263,7 @@ extern "C" MonoObject* ZorvaEngine_Resources_Load(MonoString* path, MonoReflecti
     const ResourceManager::Range range = resources->FindByPath(ScriptingStringToStdString(path));
     for (ResourceManager::Container::const_iterator i = range.first; i != range.second; ++i)
     {
-        const ResourceMatch match = MatchScriptingResource(i->second, type, klass);
+        const ScriptingTypeMatch match = MatchObjectToScriptingType(i->second.Dereference(), type, klass);
         if (match.object != nullptr)
             return match.object;
         if (match.component != nullptr)
@@ -1308,7 +1285,7 @@ extern "C" MonoArray* ZorvaEngine_Resources_LoadAll(MonoString* path, MonoReflec
         {
             if (!ResourceManager::IsInFolder(entry.first, folder))
                 continue;
-            const ResourceMatch match = MatchScriptingResource(entry.second, type, klass);
+            const ScriptingTypeMatch match = MatchObjectToScriptingType(entry.second.Dereference(), type, klass);
             if (match.object != nullptr)
                 found.push_back(match.object);
             if (match.component != nullptr)
