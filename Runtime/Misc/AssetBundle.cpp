@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "PlatformDependent/CommonWebPlugin/ZorvaWebStream.h"
 #include "Runtime/Mono/MonoExportUtility.h"
 #include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -102,6 +103,23 @@ bool AssetBundle::GetPreloadRange(const AssetInfo& info, const std::string& asse
     return true;
 }
 
+AssetBundle::AssetBundle(BaseAllocator* allocator, int mode) : NamedObject(allocator, mode), m_WebStream(nullptr)
+{
+    // Unloading unused assets keeps a bundle as a root.
+    SetHideFlags(4);
+}
+
 AssetBundle::~AssetBundle()
 {
+    if (m_WebStream != nullptr)
+        m_WebStream->Release();
+}
+
+void AssetBundle::LinkToWebStream(ZorvaWebStream& stream)
+{
+    stream.Retain();
+    if (m_WebStream != nullptr)
+        m_WebStream->Release();
+    m_WebStream = &stream;
+    stream.SetAssetBundleInstanceID(GetInstanceID());
 }

@@ -11,6 +11,8 @@
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Mono/MonoTypes.h"
 
+class ZorvaWebStream;
+
 class AssetBundle : public NamedObject
 {
     DECLARE_OBJECT_CLASS(AssetBundle, NamedObject)
@@ -55,7 +57,8 @@ public:
     // Names compare byte-wise; the build stores them lower-cased.
     typedef std::multimap<std::string, AssetInfo> Container;
 
-    AssetBundle(BaseAllocator* allocator, int mode) : NamedObject(allocator, mode) {}
+    AssetBundle(BaseAllocator* allocator, int mode);
+    // Releases the web stream.
     ~AssetBundle() override;
 
     // Its table is not followed when unused assets are collected: a bundle
@@ -86,6 +89,11 @@ public:
     const std::vector<std::string>& GetFileNames() const { return m_FileNames; }
     void SetFileNames(const std::vector<std::string>& names) { m_FileNames = names; }
 
+    // The web stream whose decompressed data the files are read from: the
+    // bundle holds a reference on it, and the stream records the bundle.
+    void LinkToWebStream(ZorvaWebStream& stream);
+    ZorvaWebStream* GetWebStream() const { return m_WebStream; }
+
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
         Super::Transfer(transfer);
@@ -102,4 +110,5 @@ public:
 
 private:
     std::vector<std::string> m_FileNames;
+    ZorvaWebStream* m_WebStream;
 };

@@ -1,5 +1,7 @@
 #include "Runtime/Misc/AssetBundleUtility.h"
 
+#include "PlatformDependent/CommonWebPlugin/ZorvaWebStream.h"
+
 #include "Runtime/Misc/PlayerLevelState.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -24,11 +26,11 @@ bool StartsWith(const std::string& text, const char* prefix)
 // persistent manager's mutex. On failure what this call registered is
 // unloaded again: names left registered would refuse every later bundle
 // with the same files for the rest of the run.
-bool RegisterBundleFiles(const std::vector<AssetBundleFile>& files, std::uint8_t** blocks, const std::string& name)
+bool RegisterBundleFiles(const std::vector<CompressedFileStream::Entry>& files, std::uint8_t** blocks, const std::string& name)
 {
     PersistentManager& persistent = GetPersistentManager();
     Mutex::AutoLock lock(persistent.GetMutex());
-    for (const AssetBundleFile& file : files)
+    for (const CompressedFileStream::Entry& file : files)
         if (persistent.IsStreamOpen(file.name))
         {
             LogBundleError(FormatString("The asset bundle '%s' can't be loaded because another asset bundle with the same "
@@ -62,16 +64,16 @@ AssetBundle* ReadBundleObject(const std::string& firstFile)
     return nullptr;
 }
 
-std::vector<std::string> FileNames(const std::vector<AssetBundleFile>& files)
+std::vector<std::string> FileNames(const std::vector<CompressedFileStream::Entry>& files)
 {
     std::vector<std::string> names;
-    for (const AssetBundleFile& file : files)
+    for (const CompressedFileStream::Entry& file : files)
         names.push_back(file.name);
     return names;
 }
 }
 
-AssetBundle* ExtractAssetBundleFiles(const std::vector<AssetBundleFile>& files, std::uint8_t** blocks,
+AssetBundle* ExtractAssetBundleFiles(const std::vector<CompressedFileStream::Entry>& files, std::uint8_t** blocks,
                                      const std::string& name)
 {
     // A bundle's first file is a streamed level or a bundle of assets.
@@ -123,4 +125,82 @@ bool CheckScriptCompatibility(const std::vector<AssetBundle::ScriptInfo>& infos)
         compatible = false;
     }
     return compatible;
+}
+
+AssetBundle* ExtractAssetBundle(ZorvaWebStream* stream, const std::string& name)
+{
+    // A stream has its directory once its first level is published.
+    CompressedFileStreamMemory* memory = stream != nullptr ? stream->GetMemoryDecompressor() : nullptr;
+    if (memory == nullptr || stream->GetError() != nullptr || stream->GetLevelsAvailable() == 0)
+    {
+        LogBundleError("Failed to load asset bundle", kFailedToLoadBundleLine);
+        return nullptr;
+    }
+    const std::vector<CompressedFileStream::Entry>& files = stream->GetEntries();
+    if (files.empty())
+    {
+        LogBundleError(kNotAValidBundle, kNotAValidBundleLine);
+        return nullptr;
+    }
+    if (Object* made = Object::FindInstanceInMemory(stream->GetAssetBundleInstanceID()))
+        if (made->GetClassID() == ClassID(AssetBundle))
+            return static_cast<AssetBundle*>(made);
+
+    AssetBundle* bundle = ExtractAssetBundleFiles(files, memory->GetBlocks(), name);
+    if (bundle != nullptr)
+        bundle->LinkToWebStream(*stream);
+    return bundle;
+}
+
+// ------------------------------------------------------------ bundles from memory
+
+AssetBundleCreateRequest* AssetBundleCreateRequest::Create(const std::uint8_t* bytes, size_t length)
+{
+    AssetBundleCreateRequest* request = new AssetBundleCreateRequest();
+    ZorvaWebHeader header;
+    const int parsed = ParseZorvaWebHeader(header, bytes, bytes + length);
+    if (parsed != kZorvaWebHeaderComplete)
+    {
+        if (parsed == kZorvaWebHeaderNeedsMoreBytes)
+            LogBundleError("Asset bundle is incomplete", kBundleIncompleteLine);
+        else
+            LogBundleError("Error parsing asset bundle", kErrorParsingBundleLine);
+        request->SetProgress(1.0f);
+        request->SetDone();
+        return request;
+    }
+    request->m_Stream = new ZorvaWebStream(nullptr, 0);
+    request->m_Stream->Retain();
+    request->m_Stream->SetDecompressionPriority(GetBackgroundLoadingPriority());
+    request->m_Stream->FeedData(bytes, length, true);
+    GetPreloadManager().AddToQueue(request);
+    return request;
+}
+
+AssetBundleCreateRequest::~AssetBundleCreateRequest()
+{
+    if (m_Stream != nullptr)
+        m_Stream->Release();
+}
+
+float AssetBundleCreateRequest::GetProgress()
+{
+    if (m_Stream == nullptr || IsDone())
+        return 1.0f;
+    m_Stream->Update();
+    return m_Stream->GetProgress();
+}
+
+void AssetBundleCreateRequest::Perform()
+{
+    m_Stream->WaitForDecompression();
+    m_Stream->Update();
+}
+
+void AssetBundleCreateRequest::IntegrateMainThread()
+{
+    AssetBundle* bundle = ExtractAssetBundle(m_Stream, "<unknown>");
+    m_AssetBundleID.store(bundle != nullptr ? bundle->GetInstanceID() : 0);
+    SetProgress(1.0f);
+    SetDone();
 }
