@@ -280,7 +280,9 @@ TEST_F(CommandLine, RefusesScriptFieldsItCannotType)
 
 TEST_F(CommandLine, ShowsItsUsageForMissingOrUnknownArguments)
 {
-    const std::string usage = "usage: zorva-databuilder --out BUNDLE_DIR [--managed DIR_WITH_DLLS] DESCRIPTION_FILES...\n";
+    const std::string usage =
+        "usage: zorva-databuilder --out BUNDLE_DIR [--managed DIR_WITH_DLLS] DESCRIPTION_FILES...\n"
+        "       zorva-databuilder --web FILE [--damage SWITCH]... [--managed DIR_WITH_DLLS] DESCRIPTION_FILES...\n";
     for (const char* arguments : { "", "--out x", "a.txt", "--out x --frobnicate a.txt", "--out" })
     {
         const BuilderRun run = RunBuilder(arguments);
