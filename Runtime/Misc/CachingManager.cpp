@@ -238,10 +238,10 @@ void DownloadCache::TouchDownload(const std::string& folder, int time)
     auto known = m_ByFolder.find(folder);
     if (known == m_ByFolder.end())
         return;
-    Entry entry = *known->second;
-    m_Entries.erase(known->second);
-    entry.lastUsed = time;
-    known->second = m_Entries.insert(entry);
+    // The node moves to its new place without being copied or reallocated.
+    Entries::node_type node = m_Entries.extract(known->second);
+    node.value().lastUsed = time;
+    known->second = m_Entries.insert(std::move(node));
 }
 
 void DownloadCache::WriteInfo(bool renewExpiration)
