@@ -4,6 +4,8 @@
 #include "PlatformDependent/CommonWebPlugin/CompressedFileStreamDiskCache.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Misc/AssetBundle.h"
+#include "PlatformDependent/CommonWebPlugin/ZorvaWebFormat.h"
+#include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/ApplicationFolders.h"
 #include "Runtime/Utilities/File.h"
@@ -15,6 +17,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+
+// Bundles extracted from memory streams are read by the persistent manager
+// straight out of the stream's blocks.
+static_assert(zorvaweb::kMemoryBlockSize == MemoryCacherReadBlocks::kBlockSize,
+              "web streams and memory-backed files share one block size");
 
 namespace
 {
