@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -52,7 +53,7 @@ void MakeCache()
         const std::string folder = GetCacheFolderName("Shared", UrlOf(i), 1);
         CreateDirectoryRecursive(folder);
         DownloadInfo info;
-        info.lastUsed = 1700000000 + i;
+        info.lastUsed = int(std::time(nullptr)) - i;
         info.files = { "CustomAssetBundle-" + std::to_string(i), "bundle.sharedAssets" };
         WriteDownloadInfo(folder, info);
     }
@@ -110,7 +111,7 @@ void BM_IsVersionCached(benchmark::State& state)
     };
     sidebyside::Compare(state, "vs_plain", sidebyside::kMeasuredOverReference, engine, plain);
     if (hits != kCachedDownloads / 2 || plainHits != hits)
-        state.SkipWithError("the look-ups disagree");
+        state.SkipWithError(("the look-ups disagree: " + std::to_string(hits) + " and " + std::to_string(plainHits)).c_str());
 }
 BENCHMARK(BM_IsVersionCached)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(200);
 

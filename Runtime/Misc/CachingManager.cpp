@@ -120,7 +120,7 @@ std::string GetCacheKey(const std::string& url, int version)
     if (query != std::string::npos)
         key.erase(query);
     if (version != 0)
-        key += FormatString("@%d", version);
+        key += "@" + std::to_string(version);
     return key;
 }
 
@@ -512,18 +512,19 @@ AsyncCachedZorvaWebStream* CachingManager::LoadCachedDownload(const std::string&
     return operation;
 }
 
+// The folder exists when its "__info" reads: no separate look at the folder.
 bool CachingManager::IsVersionCached(const std::string& url, int version)
 {
     const std::string folder = GetCacheFolderName(GetCurrentCacheName(), url, version);
     DownloadInfo info;
-    return !folder.empty() && DirectoryExists(folder) && ReadDownloadInfo(folder, info);
+    return !folder.empty() && ReadDownloadInfo(folder, info);
 }
 
 bool CachingManager::MarkAsUsed(const std::string& url, int version)
 {
     const std::string folder = GetCacheFolderName(GetCurrentCacheName(), url, version);
     DownloadInfo info;
-    if (folder.empty() || !DirectoryExists(folder) || !ReadDownloadInfo(folder, info))
+    if (folder.empty() || !ReadDownloadInfo(folder, info))
         return false;
     info.lastUsed = Now();
     if (!WriteDownloadInfo(folder, info))
