@@ -197,6 +197,15 @@ bool CompressedFileStream::ParseDirectory(const std::uint8_t* data, size_t lengt
 
 bool CompressedFileStream::ReadDirectory(const std::uint8_t* data, size_t length)
 {
+    // A directory that does not read leaves no entries behind.
+    if (ReadEntries(data, length))
+        return true;
+    m_Entries.clear();
+    return false;
+}
+
+bool CompressedFileStream::ReadEntries(const std::uint8_t* data, size_t length)
+{
     m_Entries.clear();
     const std::uint8_t* cursor = data;
     const std::uint8_t* const end = data + length;

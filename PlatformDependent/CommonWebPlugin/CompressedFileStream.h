@@ -73,6 +73,7 @@ protected:
     bool ReadDirectory(const std::uint8_t* data, size_t length);
 
 private:
+    bool ReadEntries(const std::uint8_t* data, size_t length);
     bool DecodeProperties(const std::uint8_t* header);
 
     bool m_PropertiesParsed;

@@ -181,6 +181,7 @@ ZorvaWebStream::ZorvaWebStream(const char* cacheURL, int version)
     , m_Decompressor(nullptr)
     , m_AssetBundleID(0)
     , m_WakePending(false)
+    , m_IdleWaits(0)
 {
     if (cacheURL != nullptr)
         m_Decompressor = new CompressedFileStreamDiskCache(cacheURL, version);
@@ -303,6 +304,7 @@ void ZorvaWebStream::IdleWait()
     std::unique_lock<std::mutex> lock(m_WakeMutex);
     m_Wake.wait_for(lock, std::chrono::duration<double>(kIdleSeconds), [this] { return m_WakePending; });
     m_WakePending = false;
+    m_IdleWaits.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void* ZorvaWebStream::DecompressionThreadEntry(void* self)

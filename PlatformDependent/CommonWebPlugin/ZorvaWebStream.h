@@ -108,6 +108,8 @@ public:
     // into the cache once decompression finished.
     const std::vector<CompressedFileStream::Entry>& GetEntries() const { return m_Decompressor->GetEntries(); }
     int GetReferenceCount() const;
+    // How often the decompression thread has gone idle (waited for data).
+    int GetIdleWaitCount() const { return m_IdleWaits.load(std::memory_order_acquire); }
     bool IsInUpdateList() const;
 
     // The instance ID of the asset bundle made from this stream (0: none).
@@ -149,6 +151,7 @@ private:
     std::mutex m_WakeMutex;
     std::condition_variable m_Wake;
     bool m_WakePending;
+    std::atomic<int> m_IdleWaits;
 };
 
 // Once a frame (the player loop's web-stream step): Update on every live stream.

@@ -4,6 +4,7 @@
 // bundle's main asset, and the script classes its objects expect.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,10 @@ public:
 
     // The names of the files the bundle was extracted into, or loaded from
     // the download cache; empty for a bundle that came with neither.
-    const std::vector<std::string>& GetFileNames() const { return m_FileNames; }
+    const std::vector<std::string>& GetFileNames() const
+    {
+        return m_CachedFiles != nullptr ? m_CachedFiles->files : m_FileNames;
+    }
     void SetFileNames(const std::vector<std::string>& names) { m_FileNames = names; }
 
     // The web stream whose decompressed data the files are read from: the
@@ -107,6 +111,15 @@ public:
     Container m_Container;
     AssetInfo m_MainAsset;
     std::vector<ScriptInfo> m_ScriptCompatibility;
+
+    // A bundle read back from the download cache: the names its files are
+    // registered under with the persistent manager, and its version.
+    struct CachedFiles
+    {
+        std::vector<std::string> files;
+        int version = 0;
+    };
+    std::unique_ptr<CachedFiles> m_CachedFiles;
 
 private:
     std::vector<std::string> m_FileNames;
