@@ -184,6 +184,37 @@ TEST_F(AssetBundleScriptTest, BytesThatAreNoBundleGiveADoneRequestWithoutABundle
     }
 }
 
+TEST_F(AssetBundleScriptTest, ADamagedContainerGivesNoBundleOnceItsDecompressionFails)
+{
+    // Props packed with the builder's damage switches (Tests/Runtime/Mono/tests.cmake).
+    const std::vector<std::string> failed = { "Failed to load asset bundle" };
+    struct Case
+    {
+        const char* fixture;
+        const char* trace;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        { "Props-BadProperties", "Props-BadProperties=null", failed },
+        { "Props-ShortBody", "Props-ShortBody=null", failed },
+        { "Props-CorruptBody", "Props-CorruptBody=null", failed },
+        { "Props-Oversized", "Props-Oversized=null", failed },
+        { "Props-Undersized", "Props-Undersized=null", failed },
+        { "Props-Trailing", "Props-Trailing=null", failed },
+        // What a header may vary: the levels needed to start, the format version.
+        { "Props-NoLevels", "Props-NoLevels=Props:AssetBundle", {} },
+        { "Props-OtherFormat", "Props-OtherFormat=Props:AssetBundle", {} },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.fixture);
+        LogCapture log;
+        EXPECT_EQ(std::string(c.trace) + "|end", Run((std::string("Extract:") + c.fixture).c_str()));
+        EXPECT_EQ(c.messages, Messages(log));
+        EXPECT_FALSE(GetPersistentManager().IsStreamOpen(kPropsFile));
+    }
+}
+
 TEST_F(AssetBundleScriptTest, RefusedBundlesSayWhyAndLeaveNoFileRegistered)
 {
     const std::string sameFiles = "The asset bundle '<unknown>' can't be loaded because another asset bundle with the same "
