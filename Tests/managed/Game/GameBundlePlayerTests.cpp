@@ -551,38 +551,53 @@ TEST_P(GameMenusRun, BootIntroMenuLevelSelectionAndBriefingEachShowInTheFrames)
     EXPECT_LT(at, 15.5);
 }
 
-// `make run`'s device script (Content/demo-events.txt): through the menus
-// into the first level in mode 1, two board objects dragged from the
-// palette during the countdown (their cells no longer the floor's colour),
-// fast play, the waves, and the level lost to the results screen; the
-// board objects aim at the walking units by their tags, so no line tells
-// of an undefined tag or any other fault.
-TEST(GameMenusRun, TheDemoRunPlaysTheFirstLevelWithTwoPlacementsToItsResults)
+// `make run`'s device script (Content/demo-events.txt) with `make run`'s
+// frames (every tenth): through the menus into the first level in mode 1,
+// a maze of keepers and blocks built as the bounties come in, and walkers
+// in it to the end: no level is lost, the two blocks of the top corridor
+// show their stone and the keepers beside them their grey bodies, and
+// each of the last 30 frames shows a walker's health bar on the board.
+// The board objects aim at the walking units by their tags, so no line
+// tells of an undefined tag or any other fault.
+TEST(GameMenusRun, TheDemoRunBuildsAMazeAndEndsWithWalkersInItAndNoLevelLost)
 {
     static PlayerTestFolder folder;
     GameRun run;
     run.frames = folder.Sub("DemoFrames");
     run.run = RunPlayer({ "--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub("DemoHome"), "--events",
-                          std::string(ZORVA_CONTENT_DIR) + "/demo-events.txt", "--frames-out", run.frames, "--every",
-                          std::to_string(kEvery) });
+                          std::string(ZORVA_CONTENT_DIR) + "/demo-events.txt", "--frames-out", run.frames, "--every", "10" });
     ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
     EXPECT_EQ(std::vector<std::string>(), FaultLines(run.run));
-    const FramePixel floor{ 150, 170, 110 };
-    const PNGTestImage board = FrameAt(run, 25.0);
-    ASSERT_EQ(480, board.width);
-    EXPECT_TRUE(NearColour(floor, PixelOf(board, 100, 139))) << "the floor beside the first object";
-    const int cells[2][2] = { { 118, 139 }, { 118, 180 } };
-    for (const auto& cell : cells)
+    for (const std::string& line : run.run.OutLines())
+        EXPECT_EQ(std::string::npos, line.find("levelLost")) << line;
+
+    const std::vector<std::string> written = ListFiles(run.frames);
+    ASSERT_GE(written.size(), 30u);
+    PNGTestImage last;
+    ASSERT_TRUE(ReadPNGForTest(run.frames + "/" + written.back(), last));
+    // Cells (13, 12) and (14, 12) hold blocks, (15, 12) and (16, 12)
+    // keepers: the play camera shows 11.85 pixels a unit about (6.89, 0).
+    const auto cellPixel = [&](int column, int row) {
+        const double x = 240 + ((column + 0.5) * 1.335 - 13.36 - 6.89) * 320.0 / 27.0;
+        const double y = 160 - ((row + 0.5) * 1.727 - 12.95) * 320.0 / 27.0;
+        return PixelOf(last, int(x), int(y));
+    };
+    for (int column : { 13, 14 })
+        EXPECT_TRUE(NearColour({ 201, 193, 175 }, cellPixel(column, 12), 12)) << "no block in column " << column << ": "
+                                                                             << ShowColour(cellPixel(column, 12));
+    for (int column : { 15, 16 })
+        EXPECT_TRUE(NearColour({ 115, 115, 115 }, cellPixel(column, 12), 12)) << "no keeper in column " << column << ": "
+                                                                             << ShowColour(cellPixel(column, 12));
+    for (size_t i = written.size() - 30; i < written.size(); ++i)
     {
-        int covered = 0;
-        for (int y = cell[1] - 5; y <= cell[1] + 5; ++y)
-            for (int x = cell[0] - 5; x <= cell[0] + 5; ++x)
-                covered += NearColour(floor, PixelOf(board, x, y), 12) ? 0 : 1;
-        EXPECT_GT(covered, 30) << "no board object at (" << cell[0] << ", " << cell[1] << ")";
+        PNGTestImage frame;
+        ASSERT_TRUE(ReadPNGForTest(run.frames + "/" + written[i], frame));
+        int bars = 0;
+        for (int y = 6; y < 310; ++y)
+            for (int x = 6; x < 310; ++x)
+                bars += NearColour({ 38, 204, 51 }, PixelOf(frame, x, y), 20) ? 1 : 0;
+        EXPECT_GE(bars, 10) << "no walker in " << written[i];
     }
-    const PNGTestImage results = FrameAt(run, 109.5);
-    EXPECT_TRUE(NearColour({ 31, 26, 15 }, PixelOf(results, 5, 160))) << "not the results";
-    EXPECT_GT(TextPixels(results, 240, 26), 60) << "no results title";
 }
 
 // How many pixels of the showcase's spot, right of its panel (the square
