@@ -421,8 +421,6 @@ GOLD = (250, 210, 80)
 PLATE = (30, 34, 48)
 PLATE_RIM = (70, 78, 100)
 
-# The play camera's clear colour as the screen shows it.
-CLEAR = (13, 15, 20)
 HUD_PLATE = (156, 58)
 
 
@@ -442,13 +440,13 @@ def hud_plate():
     return picture("HudPlate", w, h, PLATE, parts)
 
 
-PALETTE_HINT = (156, 14)
+PALETTE_HINT = (156, 15)
 
 
 def palette_hint():
     w, h = PALETTE_HINT
-    return picture("PaletteHint", w, h, CLEAR, [words(0, 0, w, 10, (170, 176, 196), "regular centre",
-                                                             "Drag a piece onto the field")])
+    return picture("PaletteHint", w, h, PLATE, rim(w, h, PLATE_RIM) + [
+        words(0, 1, w, 10, (170, 176, 196), "regular centre", "Drag a piece onto the field")])
 
 
 def arrow(x, y, w, h, c):

@@ -19,6 +19,7 @@
 #include "Tests/Support/AudioAnalysis.h"
 #include "Tests/managed/Game/FramePixels.h"
 #include "Tests/managed/Game/GameScriptTestSupport.h"
+#include "Tests/managed/Game/ReferenceCrops.h"
 #include "Tests/managed/Game/ShownTextCheck.h"
 
 namespace
@@ -359,7 +360,8 @@ PNGTestImage FrameAt(const GameRun& run, double time)
 // a fresh home: the screen's and each medal's log line, the title, the
 // three values as the engine lays them out (a score bonus of 2100 / 20 =
 // 105, 13 lives at a tenth of it, 130, and their total 235), the three
-// medals at their end points and the new best's badge; after a lost level
+// medals at their end points and the new best's badge (on the second
+// device held against the reference crop of the screen); after a lost level
 // 1 the lost line, the values 105, 0 and 105 and no medal in view, the
 // badge shown for its total, a best on a fresh home too. Each value with a
 // digit changed is not what the frame shows. On both devices. The
@@ -413,6 +415,10 @@ TEST(GameScenesOpened, TheResultsCountAWonLevelUpToItsMedalsAndBadgeAndALostOneT
             }
             // Either total beats the fresh home's record of 0.
             EXPECT_TRUE(NearColour(badge, PixelOf(last, badgeX, endY), 24)) << "the badge";
+            // The won screen's title, values, labelled medals and badge as
+            // the reference run showed them.
+            if (std::string(api) == "2" && c.medals == 3)
+                ExpectReferenceCrops(run.frames, kEvery, { { "results-won", 10.8, 60, 0, 380, 235 } });
         }
 }
 
@@ -658,6 +664,30 @@ TEST_P(GameMenusRun, TheShowcaseStepsThroughTheGamesExplosionsAndEffectsShowingE
     }
 }
 
+// The showcase's menu button rides with its camera: after the panel's far
+// view and after its near view, a tap where its label stands loads the
+// menu.
+TEST_P(GameMenusRun, TheShowcasesMenuButtonLeadsBackAfterEitherView)
+{
+    const GameRun run = RunGame("ShowcaseViews", GetParam(),
+                                { { 13.0, 412, 282 },   // the menu's showcase button
+                                  { 15.0, 132, 225 },   // the panel's far view
+                                  { 16.0, 423, 285 },   // the menu button
+                                  { 17.5, 412, 282 },   // the showcase again
+                                  { 19.5, 132, 200 },   // the near view
+                                  { 20.5, 423, 285 } }, // the menu button
+                                22.0);
+    ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
+    EXPECT_EQ(std::vector<std::string>(), FaultLines(run.run));
+    const FramePixel menuClear{ 38, 26, 51 }, showcaseClear{ 51, 51, 51 };
+    ExpectFrames(run, {
+        { 15.8, 5, 5, showcaseClear, "the showcase in its far view" },
+        { 16.8, 5, 160, menuClear, "the menu after the far view" },
+        { 20.3, 5, 5, showcaseClear, "the showcase in its near view" },
+        { 21.5, 5, 160, menuClear, "the menu after the near view" },
+    });
+}
+
 // After level 1 lost on a fresh home (the lost playthrough's script), the
 // results' last frame shows the level's total (its score bonus, as stored
 // for its best) as score bonus and total, and no lives bonus; the store
@@ -713,7 +743,7 @@ TEST(GameMenusRun, ThePagesTheListAndTheShowcaseOpenFromTheMenuAndLeadBack)
 {
     const GameRun run = RunGame("Visit", "2",
                                 { { 12.5, 240, 210 },   // the pages
-                                  { 13.5, 417, 143 },   // next: page 2
+                                  { 13.5, 448, 143 },   // next: page 2
                                   { 14.5, 52, 288 },    // the menu button: the menu
                                   { 15.5, 68, 282 },    // the list
                                   { 17.0, 434, 288 },   // its menu button
@@ -725,11 +755,12 @@ TEST(GameMenusRun, ThePagesTheListAndTheShowcaseOpenFromTheMenuAndLeadBack)
     const FramePixel menuClear{ 38, 26, 51 }, pagesClear{ 26, 26, 36 };
     ExpectFrames(run, {
         { 13.2, 5, 160, pagesClear, "the pages' clear" },
-        // The first field's layout, 8 pixels a cell, on the 9 x 6 display:
-        // its top left cell is wall.
-        { 13.2, 120, 64, { 90, 70, 50 }, "the first page's wall" },
+        // The first field's layout, 5 pixels a cell, on the first page at
+        // (116, 36) of the display's 332 x 210 pixels from (74, 38): its top
+        // left cell is wall.
+        { 13.2, 192, 76, { 90, 70, 50 }, "the first page's wall" },
         { 14.2, 120, 64, { 30, 40, 60 }, "the second page's background" },
-        { 14.2, 60, 143, { 240, 240, 200 }, "the back arrow shown on page 2" },
+        { 14.2, 32, 143, { 240, 240, 200 }, "the back arrow shown on page 2" },
         { 15.2, 5, 160, menuClear, "the menu again" },
         { 16.5, 256, 17, { 250, 200, 80 }, "the list's first row's picture" },
         { 17.6, 5, 160, menuClear, "the menu after the list" },
