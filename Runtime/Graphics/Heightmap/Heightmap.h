@@ -1,0 +1,152 @@
+#pragma once
+// The height layer of a terrain data asset: a square grid of 16-bit height
+// samples with its scale, the per-patch error table the renderer chooses
+// levels of detail by, the per-patch height ranges its bounds come from, the
+// kit height field built from the samples, and the height, normal and
+// steepness queries. It lives inside its TerrainData (serialized as
+// "m_Heightmap") and tells the data's users when heights change.
+//
+// Sample (x, y) stands at (x scale.x, height, y scale.z) from the terrain's
+// origin: x runs along world X, y along world Z.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Math/AABB.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/IntrusiveList.h"
+
+class NxHeightField;
+struct NxHeightFieldDesc;
+struct NxHeightFieldSample;
+class PhysicMaterial;
+class TerrainData;
+
+class Heightmap
+{
+public:
+    // The stored value that stands for the full height scale.y.
+    enum { kMaxHeight = 32766 };
+    // Patches are 16 x 16 cells; at most this many levels lie above the
+    // finest (4097 samples a side).
+    enum { kPatchCells = 16, kMaxLevels = 8 };
+
+    explicit Heightmap(TerrainData* owner);
+    ~Heightmap();
+    Heightmap(const Heightmap&) = delete;
+    Heightmap& operator=(const Heightmap&) = delete;
+
+    static const char* GetTypeString() { return "Heightmap"; }
+    template<class TransferFunction> void Transfer(TransferFunction& transfer);
+
+    // --- Queries (world units unless said)
+    // The clamped sample's height.
+    float GetHeight(int x, int y) const;
+    // u, v from 0 to 1 over the terrain.
+    float GetInterpolatedHeight(float u, float v) const;
+    Vector3f GetInterpolatedNormal(float u, float v) const;
+    // Degrees between the interpolated normal and up.
+    float GetSteepness(float u, float v) const;
+    // A row-major [height][width] block of fractions 0..1; false, and nothing
+    // written, for a rectangle outside the grid.
+    bool GetHeights(int xBase, int yBase, int width, int height, float* out) const;
+    Vector3f GetSize() const;
+    // 16 x 2^k + 1 with k from the request, at least 1 and at most kMaxLevels.
+    static int GetAdjustedSize(int size);
+    float GetMaximumHeightError(int x, int y, int level) const;
+    // Relative to the terrain's origin.
+    AABB GetPatchBounds(int x, int y, int level) const;
+    // The kit material index of the default physic material, 0 without one.
+    int GetMaterialIndex() const;
+    int GetPatchIndex(int x, int y, int level) const;
+    // Entries of the error table: one per patch of every level.
+    int GetTotalPatchCount() const;
+    Vector3f CalculateNormalSobel(int x, int y) const;
+
+    // --- Changes
+    void SetResolution(int resolution);
+    void SetSize(const Vector3f& size);
+    // values is a row-major [height][width] block of fractions. False, and
+    // nothing touched, for a rectangle outside the grid.
+    bool SetHeights(int xBase, int yBase, int width, int height, const float* values, bool delayLod);
+    // The patches whose error was marked, recomputed, in table order.
+    void RecomputeInvalidPatches(std::vector<int>& out);
+    // The stored value of a fraction: rounded, clamped to 0..kMaxHeight in
+    // floating point first (NaN stores 0).
+    static int16_t QuantizeHeight(float value);
+
+    // --- Physics
+    // Made on first request; null without a kit.
+    NxHeightField* GetNxHeightField();
+    void UpdateNxHeightField();
+    void RecreateColliders();
+    // After a load: the kit field reloaded when it exists, the colliders rebuilt.
+    void RefreshPhysics();
+    void CleanupNx();
+    // The colliders whose kit shapes were built on the height field; each
+    // links its own node (ListNode<TerrainCollider>).
+    IntrusiveList& GetColliders() { return m_Colliders; }
+
+    // --- After reading: whether the stored form holds together (sizes,
+    // levels, tables, scale); reason tells what does not.
+    bool IsConsistent(std::string* reason) const;
+    // The flat 33 x 33 map of a new terrain data, scale (1, 1, 1), no one told.
+    void ResetToFlat();
+
+    // --- Read access for the renderer and the tests
+    int GetWidth() const { return m_Width; }
+    int GetHeight() const { return m_Height; }
+    int GetLevels() const { return m_Levels; }
+    const Vector3f& GetScale() const { return m_Scale; }
+    // The clamped stored sample.
+    int GetRawHeight(int x, int y) const;
+    const std::vector<int16_t>& GetRawHeights() const { return m_Heights; }
+    const std::vector<float>& GetPrecomputedErrors() const { return m_PrecomputedError; }
+    const std::vector<float>& GetMinMaxPatchHeights() const { return m_MinMaxPatchHeights; }
+    PPtr<PhysicMaterial> GetDefaultPhysicMaterial() const { return m_DefaultPhysicMaterial; }
+    void SetDefaultPhysicMaterial(PPtr<PhysicMaterial> material) { m_DefaultPhysicMaterial = material; }
+    TerrainData* GetOwner() const { return m_Owner; }
+
+    // The largest error of drawing the patch at its level, and its height
+    // range as fractions of scale.y.
+    float ComputeMaximumHeightError(int x, int y, int level) const;
+    void RecomputeMinMaxHeight(int x, int y, int level);
+
+private:
+    void RecomputeErrors(int xStart, int yStart, int width, int height, bool delayed);
+    void RecomputeAllErrors();
+    void ResizeTables();
+    // The kit samples of one heightmap sample.
+    NxHeightFieldSample KitSample(int16_t height) const;
+    // The whole grid as kit samples; the description points into samples.
+    void BuildHeightFieldDesc(NxHeightFieldDesc& desc, std::vector<NxHeightFieldSample>& samples) const;
+    void NotifyUsers(int flags);
+
+    std::vector<int16_t> m_Heights;
+    std::vector<float> m_PrecomputedError;
+    std::vector<float> m_MinMaxPatchHeights;
+    PPtr<PhysicMaterial> m_DefaultPhysicMaterial;
+    int m_Width;
+    int m_Height;
+    int m_Levels;
+    Vector3f m_Scale;
+
+    TerrainData* m_Owner;
+    NxHeightField* m_NxHeightField;
+    IntrusiveList m_Colliders;
+};
+
+template<class TransferFunction>
+void Heightmap::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Heights, "m_Heights");
+    transfer.Align();
+    transfer.Transfer(m_PrecomputedError, "m_PrecomputedError");
+    transfer.Transfer(m_MinMaxPatchHeights, "m_MinMaxPatchHeights");
+    transfer.Transfer(m_DefaultPhysicMaterial, "m_DefaultPhysicMaterial");
+    transfer.Transfer(m_Width, "m_Width");
+    transfer.Transfer(m_Height, "m_Height");
+    transfer.Transfer(m_Levels, "m_Levels");
+    transfer.Transfer(m_Scale, "m_Scale");
+}
