@@ -13,70 +13,14 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
+#include "Tests/Runtime/Terrain/TerrainChangeProbe.h"
 #include "Tests/Runtime/Terrain/TerrainTestSupport.h"
 
 namespace
 {
-// Records each "OnTerrainChanged" its game object hears.
-class TerrainChangeProbe : public Component
+class TerrainDataTest : public TerrainUsersTest
 {
-public:
-    enum { kClassID = 197 };
-    TerrainChangeProbe(BaseAllocator* allocator, int mode) : Component(allocator, mode) {}
-    int GetClassID() const override { return kClassID; }
-    static void RegisterClass()
-    {
-        Object::RegisterClass(kClassID, ClassID(Component), "TerrainChangeProbe", sizeof(TerrainChangeProbe),
-                              &ProduceClassInstance<TerrainChangeProbe>, false);
-    }
-    std::function<void(int flags)> action;
 };
-
-struct Heard
-{
-    std::string receiver;
-    int flags;
-};
-std::vector<Heard> gHeard;
-
-void OnTerrainChanged(Object* receiver, int, MessageData& data)
-{
-    TerrainChangeProbe& probe = *static_cast<TerrainChangeProbe*>(receiver);
-    gHeard.push_back({ probe.GetGameObject().GetName(), data.GetInt() });
-    if (probe.action)
-        probe.action(data.GetInt());
-}
-
-void RegisterProbe()
-{
-    Object::RegisterClassCallbacks(
-        TerrainChangeProbe::kClassID, &TerrainChangeProbe::RegisterClass,
-        [] { RegisterMessageCallback(TerrainChangeProbe::kClassID, kOnTerrainChanged, &OnTerrainChanged,
-                                     MessageIdentifier::kIntParameter); },
-        nullptr);
-}
-
-class TerrainDataTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { gHeard.clear(); }
-    void TearDown() override
-    {
-        for (int id : made)
-            if (GameObject* go = dynamic_cast<GameObject*>(Object::FindInstanceInMemory(id)))
-                DestroyGameObjectAndComponents(go);
-    }
-    TerrainChangeProbe& User(const char* name)
-    {
-        GameObject& go = CreateGameObject(name, "Transform", nullptr);
-        made.push_back(go.GetInstanceID());
-        std::string error;
-        return *static_cast<TerrainChangeProbe*>(ProduceAndAddComponent(go, TerrainChangeProbe::kClassID, nullptr, &error));
-    }
-    std::vector<int> made;
-};
-
-const bool gEnvironmentAdded = AddSceneTestEnvironment(&RegisterProbe);
 
 std::vector<std::string> Names(const std::vector<SerializedField>& fields)
 {
@@ -149,11 +93,11 @@ TEST_F(TerrainDataTest, UpdateUsersReachesLiveUsersInIdOrderAndKeepsTheDeadOnes)
         data->RemoveUser(&users[2]->GetGameObject());
     };
     data->UpdateUsers(16);
-    ASSERT_EQ(3u, gHeard.size());
+    ASSERT_EQ(3u, heard.size());
     for (size_t i = 0; i < 3; ++i)
     {
-        EXPECT_EQ(users[i]->GetGameObject().GetName(), gHeard[i].receiver);
-        EXPECT_EQ(16, gHeard[i].flags);
+        EXPECT_EQ(users[i]->GetGameObject().GetName(), heard[i].receiver);
+        EXPECT_EQ(16, heard[i].flags);
     }
     EXPECT_EQ(1u, data->GetUsers().count(goneID)) << "a dead user is skipped but kept";
     DestroySingleObject(data);
@@ -178,11 +122,11 @@ TEST_F(TerrainDataTest, DestructionTellsEveryLiveUser256BeforeAnyPartGoes)
     };
     a.action = look;
     b.action = look;
-    gHeard.clear();
+    heard.clear();
     DestroySingleObject(data);
-    ASSERT_EQ(2u, gHeard.size());
-    EXPECT_EQ(256, gHeard[0].flags);
-    EXPECT_EQ(256, gHeard[1].flags);
+    ASSERT_EQ(2u, heard.size());
+    EXPECT_EQ(256, heard[0].flags);
+    EXPECT_EQ(256, heard[1].flags);
     EXPECT_EQ((std::vector<std::string>{ "65 2 1", "65 2 1" }), seen);
 }
 
