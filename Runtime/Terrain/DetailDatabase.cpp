@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/TextureAtlas.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainPropertyID.h"
 #include "Runtime/Terrain/TerrainTextures.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -349,7 +350,7 @@ void BuildQuad(DetailPrototype& prototype)
 // tested; false at the first that fails.
 bool BuildFromMesh(DetailPrototype& prototype, Texture2D*& texture)
 {
-    static const int kMainTex = GetShaderPropertyID("_MainTex");
+    static const TerrainPropertyID kMainTex("_MainTex");
     GameObject* object = prototype.prototype;
     if (object == nullptr)
         return false;

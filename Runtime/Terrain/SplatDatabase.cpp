@@ -13,6 +13,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainPropertyID.h"
 #include "Runtime/Terrain/TerrainTextures.h"
 #include "Runtime/Utilities/LogAssert.h"
 
@@ -437,10 +438,10 @@ void TerrainSplatMaterials::FindShaders()
 
 Zorva::Material** TerrainSplatMaterials::GetSplatMaterials(int& count)
 {
-    static const int kMainTex = GetShaderPropertyID("_MainTex");
-    static const int kControl = GetShaderPropertyID("_Control");
-    static const int kSplat[4] = { GetShaderPropertyID("_Splat0"), GetShaderPropertyID("_Splat1"),
-                                   GetShaderPropertyID("_Splat2"), GetShaderPropertyID("_Splat3") };
+    static const TerrainPropertyID kMainTex("_MainTex");
+    static const TerrainPropertyID kControl("_Control");
+    static const TerrainPropertyID kSplat[4] = { TerrainPropertyID("_Splat0"), TerrainPropertyID("_Splat1"),
+                                                 TerrainPropertyID("_Splat2"), TerrainPropertyID("_Splat3") };
     count = 0;
     FindShaders();
     TerrainData* terrainData = m_TerrainData;
@@ -493,7 +494,7 @@ Zorva::Material** TerrainSplatMaterials::GetSplatMaterials(int& count)
 
 Zorva::Material* TerrainSplatMaterials::GetBaseMapMaterial()
 {
-    static const int kMainTex = GetShaderPropertyID("_MainTex");
+    static const TerrainPropertyID kMainTex("_MainTex");
     FindShaders();
     if (m_BaseMapMaterial != nullptr && m_BaseMapMaterial->GetTexture(kMainTex) != nullptr)
         return m_BaseMapMaterial;

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Terrain/TerrainPropertyID.h"
 #include "Runtime/Terrain/Wind.h"
 
 IMPLEMENT_CLASS(Tree, &Tree::InitializeClass, nullptr)
@@ -29,7 +30,7 @@ Tree::~Tree() {}
 
 void Tree::OnWillRenderObject()
 {
-    static const int kWind = GetShaderPropertyID("_Wind");
+    static const TerrainPropertyID kWind("_Wind");
     MeshRenderer* renderer = QueryComponent<MeshRenderer>();
     if (renderer == nullptr)
         return;

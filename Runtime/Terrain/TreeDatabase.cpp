@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/TerrainPropertyID.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 namespace
@@ -54,8 +55,8 @@ bool TreeDatabase::Prototype::SetMaterial(int index, Zorva::Material& material)
 {
     if (index < 0 || static_cast<size_t>(index) >= materials.size())
         return false;
-    static const int kColor = GetShaderPropertyID("_Color");
-    static const int kCutoff = GetShaderPropertyID("_Cutoff");
+    static const TerrainPropertyID kColor("_Color");
+    static const TerrainPropertyID kCutoff("_Cutoff");
     baseColors[index] = material.HasProperty(kColor) ? material.GetColor(kColor) : ColorRGBAf(1, 1, 1, 1);
     inverseCutoffs[index] = 1.0f;
     if (material.HasProperty(kCutoff))
