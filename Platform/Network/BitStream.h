@@ -1,0 +1,196 @@
+#pragma once
+// The kit's bit stream: bits packed most significant first within each
+// byte, writes starting at any bit; numbers travel most significant byte
+// first. A read that needs more bits than remain fails and consumes nothing.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace RakNet
+{
+// Whether this machine keeps numbers most significant byte first; decided
+// once, on first use.
+bool IsNetworkOrder();
+
+class BitStream
+{
+public:
+    BitStream();
+    explicit BitStream(unsigned initialBytes);
+    // Reads the given bytes; copyData false keeps a pointer to them (they
+    // must outlive the stream's reads; a write then copies them first).
+    BitStream(unsigned char* data, unsigned lengthInBytes, bool copyData);
+    ~BitStream();
+    BitStream(const BitStream&) = delete;
+    BitStream& operator=(const BitStream&) = delete;
+
+    // Empty, both offsets at 0; the room is kept.
+    void Reset()
+    {
+        m_BitsUsed = 0;
+        m_ReadOffset = 0;
+    }
+    void ResetReadPointer() { m_ReadOffset = 0; }
+    void ResetWritePointer() { m_BitsUsed = 0; }
+
+    // ---- writing
+    void Write0() { WriteLeftAligned(0, 1); }
+    void Write1() { WriteLeftAligned(0x80, 1); }
+    void Write(bool value) { WriteLeftAligned(value ? 0x80 : 0, 1); }
+    // N div 8 whole bytes in memory order, then N mod 8 bits of the next
+    // byte: its low bits when right-aligned, else its high bits.
+    void WriteBits(const unsigned char* input, unsigned numberOfBits, bool rightAlignedBits = true);
+    // Whole bytes, from the current bit on.
+    void Write(const char* input, unsigned numberOfBytes) { WriteBytes(reinterpret_cast<const unsigned char*>(input), numberOfBytes); }
+    void Write(const unsigned char* input, unsigned numberOfBytes) { WriteBytes(input, numberOfBytes); }
+    // The other stream's unread bits.
+    void Write(const BitStream& other);
+    // Numbers of 8 to 64 bits, most significant byte first.
+    template <class T>
+    typename std::enable_if<std::is_arithmetic<T>::value && !std::is_same<T, bool>::value>::type Write(T value)
+    {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        if (!IsNetworkOrder())
+            Reverse(bytes, sizeof(T));
+        WriteBytes(bytes, sizeof(T));
+    }
+    // Zero bits up to the next byte boundary.
+    void AlignWriteToByteBoundary()
+    {
+        if (m_BitsUsed & 7)
+            WriteLeftAligned(0, 8 - (m_BitsUsed & 7));
+    }
+
+    // ---- reading
+    // The next bit; false (and nothing consumed) when none is left.
+    bool ReadBit()
+    {
+        if (m_ReadOffset >= m_BitsUsed)
+            return false;
+        return ReadLeftAligned(1) != 0;
+    }
+    bool Read(bool& value)
+    {
+        if (m_ReadOffset >= m_BitsUsed)
+            return false;
+        value = ReadLeftAligned(1) != 0;
+        return true;
+    }
+    // The mirror of WriteBits: whole bytes in order, the last partial byte
+    // in its low bits when right-aligned, else in its high bits.
+    bool ReadBits(unsigned char* output, unsigned numberOfBits, bool alignBitsToRight = true);
+    bool Read(char* output, unsigned numberOfBytes) { return ReadBytes(reinterpret_cast<unsigned char*>(output), numberOfBytes); }
+    bool Read(unsigned char* output, unsigned numberOfBytes) { return ReadBytes(output, numberOfBytes); }
+    template <class T>
+    typename std::enable_if<std::is_arithmetic<T>::value && !std::is_same<T, bool>::value, bool>::type Read(T& value)
+    {
+        unsigned char bytes[sizeof(T)];
+        if (!ReadBytes(bytes, sizeof(T)))
+            return false;
+        if (!IsNetworkOrder())
+            Reverse(bytes, sizeof(T));
+        std::memcpy(&value, bytes, sizeof(T));
+        return true;
+    }
+    bool IgnoreBits(unsigned numberOfBits)
+    {
+        if (numberOfBits > GetNumberOfUnreadBits())
+            return false;
+        m_ReadOffset += numberOfBits;
+        return true;
+    }
+    bool IgnoreBytes(unsigned numberOfBytes) { return IgnoreBits(numberOfBytes * 8u); }
+
+    // ---- where the stream stands
+    unsigned GetNumberOfBitsUsed() const { return m_BitsUsed; }
+    unsigned GetNumberOfBytesUsed() const { return (m_BitsUsed + 7) / 8; }
+    unsigned GetNumberOfUnreadBits() const { return m_ReadOffset < m_BitsUsed ? m_BitsUsed - m_ReadOffset : 0; }
+    unsigned GetReadOffset() const { return m_ReadOffset; }
+    // Clamped to the bits written.
+    void SetReadOffset(unsigned bits) { m_ReadOffset = bits < m_BitsUsed ? bits : m_BitsUsed; }
+    // Back (or on, over zero bits) to the given bit.
+    void SetWriteOffset(unsigned bits);
+    unsigned char* GetData() const { return m_Data; }
+
+private:
+    static void Reverse(unsigned char* bytes, size_t count)
+    {
+        for (size_t i = 0; i < count / 2; ++i)
+        {
+            const unsigned char t = bytes[i];
+            bytes[i] = bytes[count - 1 - i];
+            bytes[count - 1 - i] = t;
+        }
+    }
+    // Room for the given bits more (and one spare byte), owned.
+    void Reserve(unsigned moreBits)
+    {
+        const size_t needed = ((size_t)m_BitsUsed + moreBits + 7) / 8 + 1;
+        if (needed > m_Capacity || !m_Owned)
+            Grow(needed);
+    }
+    void Grow(size_t bytes);
+    // The top `count` bits of value (1 to 8), the rest of it zero.
+    void WriteLeftAligned(unsigned value, unsigned count)
+    {
+        Reserve(count);
+        const unsigned offset = m_BitsUsed & 7;
+        unsigned char* at = m_Data + (m_BitsUsed >> 3);
+        const unsigned char keep = (unsigned char)(0xFF00u >> offset);
+        at[0] = (unsigned char)((at[0] & keep) | (value >> offset));
+        if (offset + count > 8)
+            at[1] = (unsigned char)(value << (8 - offset));
+        m_BitsUsed += count;
+    }
+    // The next `count` bits (1 to 8) in the top bits; the caller checked
+    // that they are there.
+    unsigned ReadLeftAligned(unsigned count)
+    {
+        const unsigned offset = m_ReadOffset & 7;
+        const unsigned char* at = m_Data + (m_ReadOffset >> 3);
+        unsigned value = (unsigned char)(at[0] << offset);
+        if (offset + count > 8)
+            value |= at[1] >> (8 - offset);
+        m_ReadOffset += count;
+        return value & (0xFF00u >> count) & 0xFF;
+    }
+    void WriteBytes(const unsigned char* input, unsigned count)
+    {
+        if (count == 0)
+            return;
+        Reserve(count * 8u);
+        if ((m_BitsUsed & 7) == 0)
+        {
+            std::memcpy(m_Data + (m_BitsUsed >> 3), input, count);
+            m_BitsUsed += count * 8u;
+            return;
+        }
+        for (unsigned i = 0; i < count; ++i)
+            WriteLeftAligned(input[i], 8);
+    }
+    bool ReadBytes(unsigned char* output, unsigned count)
+    {
+        if ((uint64_t)count * 8u > GetNumberOfUnreadBits())
+            return false;
+        if (count == 0)
+            return true;
+        if ((m_ReadOffset & 7) == 0)
+        {
+            std::memcpy(output, m_Data + (m_ReadOffset >> 3), count);
+            m_ReadOffset += count * 8u;
+            return true;
+        }
+        for (unsigned i = 0; i < count; ++i)
+            output[i] = (unsigned char)ReadLeftAligned(8);
+        return true;
+    }
+
+    unsigned char* m_Data;
+    size_t m_Capacity;
+    bool m_Owned;
+    unsigned m_BitsUsed;
+    unsigned m_ReadOffset;
+};
+} // namespace RakNet
