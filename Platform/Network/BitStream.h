@@ -7,6 +7,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "Platform/Network/KitTypes.h"
+
 namespace RakNet
 {
 // Whether this machine keeps numbers most significant byte first; decided
@@ -56,6 +58,17 @@ public:
             Reverse(bytes, sizeof(T));
         WriteBytes(bytes, sizeof(T));
     }
+    // A network address in 48 bits: the complement of each IPv4 octet, first
+    // octet first, then the port.
+    void Write(const SystemAddress& address)
+    {
+        unsigned char octets[4];
+        std::memcpy(octets, &address.binaryAddress, 4);
+        for (unsigned char& octet : octets)
+            octet = (unsigned char)~octet;
+        WriteBytes(octets, 4);
+        Write(address.port);
+    }
     // Zero bits up to the next byte boundary.
     void AlignWriteToByteBoundary()
     {
@@ -93,6 +106,17 @@ public:
             Reverse(bytes, sizeof(T));
         std::memcpy(&value, bytes, sizeof(T));
         return true;
+    }
+    bool Read(SystemAddress& address)
+    {
+        if (GetNumberOfUnreadBits() < 48)
+            return false;
+        unsigned char octets[4];
+        ReadBytes(octets, 4);
+        for (unsigned char& octet : octets)
+            octet = (unsigned char)~octet;
+        std::memcpy(&address.binaryAddress, octets, 4);
+        return Read(address.port);
     }
     bool IgnoreBits(unsigned numberOfBits)
     {

@@ -22,19 +22,10 @@ PluginReceiveResult NatPunchthroughClient::OnReceive(Packet* packet)
         // From the facilitator: where the other side stands and who starts.
         in.IgnoreBytes(1);
         RakNetGUID remote;
-        uint32_t complement = 0;
-        uint16_t port = 0;
+        SystemAddress at;
         unsigned char initiator = 0;
-        if (in.Read(remote.g) && in.Read(complement) && in.Read(port) && in.Read(initiator))
-        {
-            SystemAddress at;
-            const uint32_t address = ~complement;
-            const unsigned char octets[4] = { (unsigned char)(address >> 24), (unsigned char)(address >> 16),
-                                              (unsigned char)(address >> 8), (unsigned char)address };
-            std::memcpy(&at.binaryAddress, octets, 4);
-            at.port = port;
+        if (in.Read(remote.g) && in.Read(at) && in.Read(initiator))
             m_Peer->PunchToward(at, remote, initiator != 0);
-        }
         return RR_STOP_PROCESSING_AND_DEALLOCATE;
     }
     case ID_NAT_PUNCH_ATTEMPT_ENDED:

@@ -1,8 +1,11 @@
 #include "Tests/Platform/Network/KitTestSupport.h"
 
+#include "Tests/Support/ChildProcess.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -184,4 +187,27 @@ bool AnyHolds(const std::vector<std::vector<unsigned char> >& datagrams, const s
         if (std::search(datagram.begin(), datagram.end(), bytes.begin(), bytes.end()) != datagram.end())
             return true;
     return false;
+}
+
+NetService::NetService(const std::string& program, const std::vector<std::string>& arguments, double lifetimeSeconds)
+{
+    std::vector<std::string> all = arguments;
+    all.push_back("--lifetime");
+    all.push_back(std::to_string(lifetimeSeconds));
+    m_Process.reset(new ChildProcess(program, all, {}, (int)(lifetimeSeconds * 1000.0) + 5000));
+    if (!m_Process->WaitForOutput("\n", 5000))
+        return;
+    const std::string out = m_Process->OutputSoFar();
+    if (out.compare(0, 6, "ready ") == 0)
+        m_Port = (unsigned short)std::atoi(out.c_str() + 6);
+}
+
+NetService::~NetService()
+{
+    // Asked to stop, so it tells its peers; the time limit bounds the wait.
+    if (m_Process->Started())
+    {
+        kill(m_Process->Pid(), SIGTERM);
+        m_Process->Finish();
+    }
 }

@@ -5,6 +5,7 @@
 // a byte of one on the way.
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -83,6 +84,23 @@ private:
 
 // A datagram socket bound to 127.0.0.1 on any port (given back).
 int BoundLoopbackSocket(unsigned short* port);
+
+class ChildProcess;
+// One of Tools/NetServices' services, started for the test and stopped at
+// the end (its lifetime bounds it in any case).
+class NetService
+{
+public:
+    NetService(const std::string& program, const std::vector<std::string>& arguments, double lifetimeSeconds = 30.0);
+    ~NetService();
+    bool Ready() const { return m_Port != 0; }
+    unsigned short Port() const { return m_Port; }
+    SystemAddress Address() const { return SystemAddress("127.0.0.1", m_Port); }
+
+private:
+    std::unique_ptr<ChildProcess> m_Process;
+    unsigned short m_Port = 0;
+};
 
 // Whether the bytes appear anywhere in any of the datagrams.
 bool AnyHolds(const std::vector<std::vector<unsigned char> >& datagrams, const std::string& bytes);
