@@ -156,9 +156,11 @@ public:
     static void DestroyRakPeerInterface(RakPeerInterface* peer);
 
     // What GetRakPeerInterface and DestroyRakPeerInterface use, for tests
-    // that hand the engine peers of their own; null for the kit's.
+    // that hand the engine peers of their own; null for the kit's. A maker
+    // that gives null, and a destroyer that answers false, leave the peer
+    // to the kit.
     typedef RakPeerInterface* (*MakePeer)();
-    typedef void (*DestroyPeer)(RakPeerInterface*);
+    typedef bool (*DestroyPeer)(RakPeerInterface*);
     static void SetPeerMaker(MakePeer make, DestroyPeer destroy);
 };
 

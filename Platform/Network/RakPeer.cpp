@@ -1627,7 +1627,8 @@ RakPeerInterface* RakNetworkFactory::GetRakPeerInterface()
     {
         std::lock_guard<std::mutex> lock(gSettingsMutex);
         if (gMakePeer != nullptr)
-            return gMakePeer();
+            if (RakPeerInterface* peer = gMakePeer())
+                return peer;
     }
     return new RakPeer();
 }
@@ -1636,11 +1637,8 @@ void RakNetworkFactory::DestroyRakPeerInterface(RakPeerInterface* peer)
 {
     {
         std::lock_guard<std::mutex> lock(gSettingsMutex);
-        if (gDestroyPeer != nullptr)
-        {
-            gDestroyPeer(peer);
+        if (gDestroyPeer != nullptr && gDestroyPeer(peer))
             return;
-        }
     }
     delete peer;
 }

@@ -25,7 +25,8 @@
     X(ConstantForce) X(Joint) X(HingeJoint) X(FixedJoint) X(SpringJoint) X(CharacterJoint) X(ConfigurableJoint) X(CharacterController) X(WheelCollider) \
     X(MeshCollider) X(RaycastCollider) \
     X(AudioManager) X(AudioClip) X(AudioBehaviour) X(AudioListener) X(AudioSource) X(AudioFilter) X(AudioLowPassFilter) \
-    X(AudioHighPassFilter) X(AudioEchoFilter) X(AudioDistortionFilter) X(AudioChorusFilter) X(AudioReverbFilter) X(AudioReverbZone)
+    X(AudioHighPassFilter) X(AudioEchoFilter) X(AudioDistortionFilter) X(AudioChorusFilter) X(AudioReverbFilter) X(AudioReverbZone) \
+    X(NetworkManager)
 
 // Named directly rather than through the classes' headers: the reference
 // alone is what pulls each class's object file out of its library.
