@@ -2,6 +2,8 @@
 
 #include "Platform/Shell/RunLoop.h"
 
+#include <chrono>
+
 void RunMainLoopUntil(double time)
 {
     RunLoop& loop = RunLoop::Main();
@@ -11,4 +13,25 @@ void RunMainLoopUntil(double time)
     });
     loop.Run();
     loop.RemoveRefreshObserver(observer);
+}
+
+bool PumpCurrentRunLoopUntil(const std::function<bool()>& done, double seconds)
+{
+    RunLoop& loop = RunLoop::Current();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;)
+    {
+        while (loop.GetPendingSourceCount(kRunLoopDefaultMode) > 0)
+        {
+            loop.RunInMode(kRunLoopDefaultMode, 0.0, true);
+            if (done())
+                return true;
+        }
+        if (done())
+            return true;
+        const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0.0)
+            return false;
+        loop.WaitForSource(kRunLoopDefaultMode, left);
+    }
 }
