@@ -2,6 +2,7 @@
 
 #include "Platform/Shell/RunLoop.h"
 
+#include <algorithm>
 #include <chrono>
 
 void RunMainLoopUntil(double time)
@@ -32,6 +33,8 @@ bool PumpCurrentRunLoopUntil(const std::function<bool()>& done, double seconds)
         const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0.0)
             return false;
-        loop.WaitForSource(kRunLoopDefaultMode, left);
+        // In slices: what `done` reads may change on another thread
+        // without a source (a web stream decoding).
+        loop.WaitForSource(kRunLoopDefaultMode, std::min(left, 0.01));
     }
 }
