@@ -444,6 +444,9 @@ void AsyncCachedZorvaWebStream::IntegrateMainThread()
         bundle->m_CachedFiles.reset(new AssetBundle::CachedFiles());
         bundle->m_CachedFiles->files = m_Files;
         bundle->m_CachedFiles->version = m_Version;
+        // Unloading the bundle unregisters them, so that the cache folder
+        // is no longer in use.
+        bundle->SetFileNames(m_Files);
         m_AssetBundleInstanceID = bundle->GetInstanceID();
     }
     SetProgress(1.0f);
