@@ -63,15 +63,6 @@ private:
     std::string m_URL;
 };
 
-// The user information of a URL: only between "://" (or the start) and the
-// first "/", "?" or "#", up to the last "@" there. Without it the URL comes
-// back as it is and false; with it, the URL without it, the user name (up
-// to the first ':') and the password (after it), each cut to 255 bytes.
-bool SplitURLUserInformation(const std::string& url, std::string* stripped, std::string* user, std::string* password);
-
-// The URL with its user information removed (for printing, or handing on).
-std::string RemoveURLUserInformation(const std::string& url);
-
 // The largest body a download may hold; one that grows past it ends with an
 // error. A default of 512 MiB.
 void SetWWWMaximumBodySize(size_t bytes);

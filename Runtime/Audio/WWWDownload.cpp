@@ -11,6 +11,9 @@
 
 namespace
 {
+// Longer user names and passwords are cut.
+const size_t kURLUserInformationLimit = 255;
+
 std::atomic<WWW::Creator> gCreator(nullptr);
 
 // After the Update pass, from the next frame on; the negative rate keeps it
@@ -176,4 +179,36 @@ void WWW::CancelCallWhenDone(Object* owner, bool (*matches)(void* userData, void
         return;
     WaitMatch match = { matches, cancelUserData };
     calls->CancelCallDelayed(owner, &PollDownload, &MatchesWait, &match);
+}
+
+bool SplitURLUserInformation(const std::string& url, std::string* stripped, std::string* user, std::string* password)
+{
+    const size_t separator = url.find("://");
+    // A "://" after the authority's end is no scheme's.
+    const size_t firstEnd = url.find_first_of("/?#");
+    const size_t start = separator != std::string::npos && (firstEnd == std::string::npos || separator < firstEnd)
+                             ? separator + 3
+                             : 0;
+    const size_t end = std::min(url.find_first_of("/?#", start), url.size());
+    const size_t at = url.rfind('@', end == 0 ? 0 : end - 1);
+    if (at == std::string::npos || at < start || at >= end)
+    {
+        *stripped = url;
+        user->clear();
+        password->clear();
+        return false;
+    }
+    const std::string information = url.substr(start, at - start);
+    const size_t colon = information.find(':');
+    *user = information.substr(0, std::min(colon, information.size())).substr(0, kURLUserInformationLimit);
+    *password = colon == std::string::npos ? std::string() : information.substr(colon + 1).substr(0, kURLUserInformationLimit);
+    *stripped = url.substr(0, start) + url.substr(at + 1);
+    return true;
+}
+
+std::string RemoveURLUserInformation(const std::string& url)
+{
+    std::string stripped, user, password;
+    SplitURLUserInformation(url, &stripped, &user, &password);
+    return stripped;
 }

@@ -149,6 +149,15 @@ private:
     std::atomic<AudioClip*> m_AudioClip;
 };
 
+// The user information of a URL: only between "://" (or the start) and the
+// first "/", "?" or "#", up to the last "@" there. Without it the URL comes
+// back as it is and false; with it, the URL without it, the user name (up
+// to the first ':') and the password (after it), each cut to 255 bytes.
+bool SplitURLUserInformation(const std::string& url, std::string* stripped, std::string* user, std::string* password);
+
+// The URL with its user information removed (for printing, or handing on).
+std::string RemoveURLUserInformation(const std::string& url);
+
 // The kit's user file callbacks over a download: the name the kit is given
 // is the download itself. They run on the kit's stream reads, never call
 // the kit or wait for the main thread while they hold the partial-data lock.

@@ -591,6 +591,23 @@ std::vector<std::string> CachingManager::GetIndex()
     return names;
 }
 
+std::vector<CachingManager::IndexRecord> CachingManager::GetFreshIndex()
+{
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        DropIndexLocked();
+    }
+    GetIndex();
+    Mutex::AutoLock lock(m_Mutex);
+    std::vector<IndexRecord> records;
+    for (const std::unique_ptr<DownloadCache>& cache : m_Index)
+    {
+        cache->WaitForScan();
+        records.push_back(IndexRecord{ cache->GetName(), cache->GetBytesUsed(), cache->GetExpirationTime() });
+    }
+    return records;
+}
+
 bool CachingManager::GetReady()
 {
     Mutex::AutoLock lock(m_Mutex);

@@ -96,6 +96,25 @@ void WebTestServer::Reset() const
     Get("/_reset");
 }
 
+int UnusedLoopbackPort()
+{
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+std::string MakeTemporaryWebFolder()
+{
+    char name[] = "/tmp/zorva-web-XXXXXX";
+    return mkdtemp(name) != nullptr ? name : "";
+}
+
 std::vector<uint8_t> WebTestBytes(size_t size)
 {
     std::vector<uint8_t> bytes(size);

@@ -48,6 +48,13 @@ private:
     bool m_TLS = false;
 };
 
+// A loopback port nobody listens on (one the system just handed out and
+// took back).
+int UnusedLoopbackPort();
+
+// A new empty folder under /tmp; empty when it cannot be made.
+std::string MakeTemporaryWebFolder();
+
 // The bytes /bytes?size=N serves.
 std::vector<uint8_t> WebTestBytes(size_t size);
 

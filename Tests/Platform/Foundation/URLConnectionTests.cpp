@@ -145,26 +145,6 @@ protected:
     URLConnectionSettings m_Saved;
 };
 
-// A loopback port nobody listens on.
-int RefusedPort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-std::string TemporaryFolder()
-{
-    char name[] = "/tmp/zorva-url-XXXXXX";
-    return mkdtemp(name) != nullptr ? name : "";
-}
-
 TEST_F(URLConnectionTest, BodiesArriveWholeWithAndWithoutAnAnnouncedLength)
 {
     const size_t size = 300000;
@@ -301,7 +281,7 @@ TEST_F(URLConnectionTest, FailuresEndTheRequestWithAReadableText)
         std::string url;
         const char* error;
     } cases[] = {
-        { "http://127.0.0.1:" + std::to_string(RefusedPort()) + "/x", "Could not connect to the server." },
+        { "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/x", "Could not connect to the server." },
         { server.URL("/cut?announce=100000&send=5000"), "The network connection was lost." },
         { server.URL("/stall?send=100&seconds=4"), "The request timed out." },
         { "http://127.0.0.1:8080/a b", "unsupported URL" },
@@ -319,7 +299,7 @@ TEST_F(URLConnectionTest, FailuresEndTheRequestWithAReadableText)
 
 TEST_F(URLConnectionTest, FileURLsAreRead)
 {
-    const std::string folder = TemporaryFolder();
+    const std::string folder = MakeTemporaryWebFolder();
     const std::string path = folder + "/level data.bin";
     {
         std::ofstream out(path, std::ios::binary);
@@ -335,7 +315,7 @@ TEST_F(URLConnectionTest, FileURLsAreRead)
 
 TEST_F(URLConnectionTest, TheEnvironmentsProxyIsNotTaken)
 {
-    const std::string unused = "http://127.0.0.1:" + std::to_string(RefusedPort());
+    const std::string unused = "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort());
     setenv("http_proxy", unused.c_str(), 1);
     setenv("HTTPS_PROXY", unused.c_str(), 1);
     setenv("ALL_PROXY", unused.c_str(), 1);
@@ -416,7 +396,7 @@ TEST_F(URLConnectionTest, CredentialChallengesWaitForTheDelegatesAnswer)
 
 TEST_F(URLConnectionTest, ServerTrustIsEvaluatedAndAFailedOneEndsTheRequest)
 {
-    const std::string folder = TemporaryFolder();
+    const std::string folder = MakeTemporaryWebFolder();
     const std::string address = folder + "/address.pem", addressKey = folder + "/address.key";
     const std::string named = folder + "/named.pem", namedKey = folder + "/named.key";
     ASSERT_TRUE(MakeSelfSignedCertificate({ "127.0.0.1" }, address, addressKey));

@@ -25,16 +25,10 @@
 
 namespace
 {
-std::string TemporaryFolder()
-{
-    char name[] = "/tmp/zorva-www-XXXXXX";
-    return mkdtemp(name) != nullptr ? name : "";
-}
-
 // The folder the server's /file/ paths serve, with a packed bundle in it.
 struct ServedFiles
 {
-    ServedFiles() : folder(TemporaryFolder())
+    ServedFiles() : folder(MakeTemporaryWebFolder())
     {
         packed = WriteZorvaWebFile(SampleWebFiles(), {});
         FILE* out = std::fopen((folder + "/sample.zorvaweb").c_str(), "wb");
@@ -64,19 +58,6 @@ WebTestServer& Server()
         return options;
     }());
     return server;
-}
-
-int RefusedPort()
-{
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 // Percent-encoded, for a URL inside a query.
@@ -337,7 +318,7 @@ TEST_F(iPhoneWWWTest, TheURLsCredentialsAnswerOnlyTheirOwnHostOnceAndNeverTravel
 
 TEST_F(iPhoneWWWTest, FailuresEndTheRequestDoneWithAnError)
 {
-    const std::string folder = TemporaryFolder();
+    const std::string folder = MakeTemporaryWebFolder();
     const std::string certificate = folder + "/self.pem", key = folder + "/self.key";
     ASSERT_TRUE(MakeSelfSignedCertificate({ "127.0.0.1" }, certificate, key));
     WebTestServer::Options options;
@@ -354,7 +335,7 @@ TEST_F(iPhoneWWWTest, FailuresEndTheRequestDoneWithAnError)
         std::string url;
         const char* error;
     } cases[] = {
-        { "http://127.0.0.1:" + std::to_string(RefusedPort()) + "/", "Could not connect to the server." },
+        { "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/", "Could not connect to the server." },
         { server.URL("/cut?announce=50000&send=2000"), "The network connection was lost." },
         { server.URL("/stall?send=10&seconds=4"), "The request timed out." },
         { secure.URL("/bytes?size=10"), "The certificate for this server is invalid." },
