@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+
+#include <sys/stat.h>
 
 const char* const kCacheInfoFileName = "__info";
 
@@ -53,13 +56,22 @@ bool ParseUnsigned(const std::string& line, std::uint64_t& value)
     return true;
 }
 
+// One open, one status and one read: cache look-ups are this and a digest.
 bool ReadInfoText(const std::string& folder, std::string& text)
 {
-    const std::string path = AppendPathName(folder, kCacheInfoFileName);
-    const std::int64_t length = GetFileLength(path);
-    if (length < 0 || std::uint64_t(length) > kMaximumCacheInfoFileSize)
+    FILE* file = std::fopen(MakeAbsolutePath(AppendPathName(folder, kCacheInfoFileName)).c_str(), "rb");
+    if (file == nullptr)
         return false;
-    return ReadFileToString(text, path);
+    struct stat status;
+    bool read = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode)
+        && std::uint64_t(status.st_size) <= kMaximumCacheInfoFileSize;
+    if (read)
+    {
+        text.resize(size_t(status.st_size));
+        read = std::fread(&text[0], 1, text.size(), file) == text.size();
+    }
+    std::fclose(file);
+    return read;
 }
 } // namespace
 

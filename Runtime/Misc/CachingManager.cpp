@@ -4,6 +4,8 @@
 #include "PlatformDependent/CommonWebPlugin/CompressedFileStreamDiskCache.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Misc/AssetBundle.h"
+#include "PlatformDependent/CommonWebPlugin/ZorvaWebFormat.h"
+#include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Utilities/ApplicationFolders.h"
 #include "Runtime/Utilities/File.h"
@@ -15,6 +17,11 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+
+// Bundles extracted from memory streams are read by the persistent manager
+// straight out of the stream's blocks.
+static_assert(zorvaweb::kMemoryBlockSize == MemoryCacherReadBlocks::kBlockSize,
+              "web streams and memory-backed files share one block size");
 
 namespace
 {
@@ -113,7 +120,7 @@ std::string GetCacheKey(const std::string& url, int version)
     if (query != std::string::npos)
         key.erase(query);
     if (version != 0)
-        key += FormatString("@%d", version);
+        key += "@" + std::to_string(version);
     return key;
 }
 
@@ -238,10 +245,10 @@ void DownloadCache::TouchDownload(const std::string& folder, int time)
     auto known = m_ByFolder.find(folder);
     if (known == m_ByFolder.end())
         return;
-    Entry entry = *known->second;
-    m_Entries.erase(known->second);
-    entry.lastUsed = time;
-    known->second = m_Entries.insert(entry);
+    // The node moves to its new place without being copied or reallocated.
+    Entries::node_type node = m_Entries.extract(known->second);
+    node.value().lastUsed = time;
+    known->second = m_Entries.insert(std::move(node));
 }
 
 void DownloadCache::WriteInfo(bool renewExpiration)
@@ -508,18 +515,19 @@ AsyncCachedZorvaWebStream* CachingManager::LoadCachedDownload(const std::string&
     return operation;
 }
 
+// The folder exists when its "__info" reads: no separate look at the folder.
 bool CachingManager::IsVersionCached(const std::string& url, int version)
 {
     const std::string folder = GetCacheFolderName(GetCurrentCacheName(), url, version);
     DownloadInfo info;
-    return !folder.empty() && DirectoryExists(folder) && ReadDownloadInfo(folder, info);
+    return !folder.empty() && ReadDownloadInfo(folder, info);
 }
 
 bool CachingManager::MarkAsUsed(const std::string& url, int version)
 {
     const std::string folder = GetCacheFolderName(GetCurrentCacheName(), url, version);
     DownloadInfo info;
-    if (folder.empty() || !DirectoryExists(folder) || !ReadDownloadInfo(folder, info))
+    if (folder.empty() || !ReadDownloadInfo(folder, info))
         return false;
     info.lastUsed = Now();
     if (!WriteDownloadInfo(folder, info))
