@@ -265,11 +265,20 @@ void WWWCached::Cancel()
     m_Done = true;
 }
 
+AssetBundle* ExtractDownloadedAssetBundle(WWW& download)
+{
+    ZorvaWebStream* stream = download.GetZorvaWebStream();
+    // The levels decoded by now are published here, not only at the next frame.
+    if (stream != nullptr)
+        stream->Update();
+    return ExtractAssetBundle(stream, download.GetUrl());
+}
+
 AssetBundle* WWWCached::GetAssetBundle()
 {
     BlockUntilDone();
     if (m_Download != nullptr)
-        return ExtractAssetBundle(m_Download->GetZorvaWebStream(), m_URL);
+        return ExtractDownloadedAssetBundle(*m_Download);
     if (m_CachedLoad != nullptr && m_Error.empty())
     {
         m_BundleHandedOut = true;

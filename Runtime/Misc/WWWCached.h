@@ -71,3 +71,8 @@ private:
     AsyncCachedZorvaWebStream* m_CachedLoad;
     bool m_BundleHandedOut;
 };
+
+// The bundle of a finished download's web stream kept in memory (the
+// stream's decoded levels published first); null, after the error that
+// says why, for anything else.
+AssetBundle* ExtractDownloadedAssetBundle(WWW& download);

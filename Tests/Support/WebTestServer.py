@@ -13,7 +13,10 @@ standard output, and ends by itself after --lifetime seconds. Paths:
   /cut?announce=N&send=M   a length of N, M bytes, then the connection closes
   /redirect?to=URL&status=302 (and /redirect?count=N&then=PATH: a chain)
   /auth?user=U&password=P  401 with a Basic challenge unless the request
-                      carries those credentials; then the text "welcome"
+                      carries those credentials; then the text "welcome",
+                      or with file=NAME that file of --root (password_hex=H
+                      gives the password in hex, so that it is nowhere in
+                      the URL)
   /status?code=N&text=T    that status with the body T
   /echo               the request's body back
   /form               the parsed form body, one part per line:
@@ -117,13 +120,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             State.count += 1
             State.last = bytes(self.rfile.recorded)
         if path.startswith("/file/"):
-            name = urllib.parse.unquote(path[len("/file/"):])
-            full = os.path.realpath(os.path.join(self.root, name))
-            if not full.startswith(os.path.realpath(self.root) + os.sep) or not os.path.isfile(full):
-                self.reply(404, b"no such file")
-                return
-            with open(full, "rb") as f:
-                self.send_body(f.read(), query)
+            self.send_file(urllib.parse.unquote(path[len("/file/"):]), query)
         elif path == "/bytes":
             self.send_body(generated(int(query.get("size", "0"))), query)
         elif path == "/stall":
@@ -156,10 +153,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.end_headers()
         elif path == "/auth":
             import base64
-            expected = "Basic " + base64.b64encode(
-                (query.get("user", "") + ":" + query.get("password", "")).encode("utf-8")).decode("ascii")
+            password = query.get("password", "").encode("utf-8")
+            if "password_hex" in query:
+                password = bytes.fromhex(query["password_hex"])
+            expected = "Basic " + base64.b64encode(query.get("user", "").encode("utf-8") + b":" + password).decode("ascii")
             if self.headers.get("Authorization") == expected:
-                self.reply(200, b"welcome")
+                if "file" in query:
+                    self.send_file(query["file"], query)
+                else:
+                    self.reply(200, b"welcome")
             else:
                 text = b"who are you"
                 self.send_response(401)
@@ -209,6 +211,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 lines.append("\t".join([name.encode("latin-1").decode("utf-8"), "-", "-",
                                         value.encode("latin-1").hex()]))
         return ("\n".join(lines) + "\n").encode("utf-8")
+
+    def send_file(self, name, query):
+        full = os.path.realpath(os.path.join(self.root, name))
+        if not full.startswith(os.path.realpath(self.root) + os.sep) or not os.path.isfile(full):
+            self.reply(404, b"no such file")
+            return
+        with open(full, "rb") as f:
+            self.send_body(f.read(), query)
 
     def send_body(self, data, query):
         with_length = query.get("length", "1") != "0"

@@ -8,7 +8,6 @@
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/AssetBundle.h"
-#include "Runtime/Misc/AssetBundleUtility.h"
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/PlayerLevelState.h"
 #include "Runtime/Misc/WWWCached.h"
@@ -373,7 +372,7 @@ extern "C" MonoObject* ZorvaEngine_WWW_get_assetBundle(MonoObject* self)
     if (download.GetType() == kWWWTypeCached)
         return ObjectToScriptingWrapper(static_cast<WWWCached&>(download).GetAssetBundle());
     download.BlockUntilDone();
-    return ObjectToScriptingWrapper(ExtractAssetBundle(download.GetZorvaWebStream(), download.GetUrl()));
+    return ObjectToScriptingWrapper(ExtractDownloadedAssetBundle(download));
 }
 
 extern "C" int ZorvaEngine_WWW_get_threadPriority(MonoObject* self)
