@@ -1,5 +1,6 @@
 #include "Tests/Support/WebTestServer.h"
 
+#include "Runtime/Utilities/File.h"
 #include "Tests/Support/ChildProcess.h"
 
 #include <arpa/inet.h>
@@ -25,6 +26,15 @@ WebTestServer::WebTestServer() : WebTestServer(Options())
 {
 }
 
+WebTestServer::WebTestServer(const std::string& root) : WebTestServer([&root] {
+    Options options;
+    options.root = root;
+    return options;
+}())
+{
+    m_OwnedRoot = root;
+}
+
 WebTestServer::WebTestServer(const Options& options)
 {
     std::vector<std::string> arguments = { kScript, "--root", options.root, "--lifetime",
@@ -46,6 +56,9 @@ WebTestServer::WebTestServer(const Options& options)
 
 WebTestServer::~WebTestServer()
 {
+    m_Process.reset();
+    if (!m_OwnedRoot.empty())
+        DeleteFileOrDirectory(m_OwnedRoot);
 }
 
 std::string WebTestServer::URL(const std::string& path) const
@@ -113,6 +126,15 @@ std::string MakeTemporaryWebFolder()
 {
     char name[] = "/tmp/zorva-web-XXXXXX";
     return mkdtemp(name) != nullptr ? name : "";
+}
+
+bool WriteWebTestFile(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    FILE* out = std::fopen((folder + "/" + name).c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && written;
 }
 
 std::vector<uint8_t> WebTestBytes(size_t size)

@@ -26,6 +26,9 @@ public:
 
     WebTestServer();
     explicit WebTestServer(const Options& options);
+    // Plain HTTP, /file/ serving from that folder, which is deleted with
+    // the server.
+    explicit WebTestServer(const std::string& root);
     ~WebTestServer();
     WebTestServer(const WebTestServer&) = delete;
     WebTestServer& operator=(const WebTestServer&) = delete;
@@ -46,6 +49,7 @@ private:
     std::unique_ptr<ChildProcess> m_Process;
     int m_Port = 0;
     bool m_TLS = false;
+    std::string m_OwnedRoot;
 };
 
 // A loopback port nobody listens on (one the system just handed out and
@@ -54,6 +58,8 @@ int UnusedLoopbackPort();
 
 // A new empty folder under /tmp; empty when it cannot be made.
 std::string MakeTemporaryWebFolder();
+// Writes folder/name with the bytes; whether it could.
+bool WriteWebTestFile(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes);
 
 // The bytes /bytes?size=N serves.
 std::vector<uint8_t> WebTestBytes(size_t size);

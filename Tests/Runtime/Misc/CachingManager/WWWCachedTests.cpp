@@ -26,27 +26,16 @@ const char* const kBundleFile = "pack.zorva3d";
 const char* const kPassword = "s3cret";
 
 // The folder the server serves: the packed test bundle.
-struct ServedBundle
+std::string ServedFolder()
 {
-    ServedBundle() : folder(MakeTemporaryWebFolder())
-    {
-        packed = WriteZorvaWebFile(CachedBundleTestFiles(), {});
-        FILE* out = std::fopen((folder + "/" + kBundleFile).c_str(), "wb");
-        std::fwrite(packed.data(), 1, packed.size(), out);
-        std::fclose(out);
-    }
-    std::string folder;
-    std::vector<uint8_t> packed;
-};
+    const std::string folder = MakeTemporaryWebFolder();
+    EXPECT_TRUE(WriteWebTestFile(folder, kBundleFile, WriteZorvaWebFile(CachedBundleTestFiles(), {})));
+    return folder;
+}
 
 WebTestServer& Server()
 {
-    static ServedBundle served;
-    static WebTestServer server([] {
-        WebTestServer::Options options;
-        options.root = served.folder;
-        return options;
-    }());
+    static WebTestServer server(ServedFolder());
     return server;
 }
 
