@@ -122,31 +122,41 @@ namespace ZorvaEngine
             return true;
         }
 
+        // The escapes go straight into an array of the exact length (a first
+        // pass counts them), looked up in a table of the bytes to escape.
         public static byte[] Encode(byte[] input, byte escapeChar, byte space, byte[] forceEscape, bool uppercase)
         {
-            MemoryStream stream = new MemoryStream(input.Length * 2);
-            try
+            byte[] table = uppercase ? s_QPHexTable : s_URLHexTable;
+            bool[] escaped = new bool[256];
+            for (int b = 0; b < 256; b++)
+                escaped[b] = b < 32 || b > 126;
+            for (int i = 0; i < forceEscape.Length; i++)
+                escaped[forceEscape[i]] = true;
+            // A space is always written as the space byte.
+            escaped[32] = false;
+            int length = input.Length;
+            for (int i = 0; i < input.Length; i++)
             {
-                byte[] table = uppercase ? s_QPHexTable : s_URLHexTable;
-                for (int i = 0; i < input.Length; i++)
+                if (escaped[input[i]])
+                    length += 2;
+            }
+            byte[] output = new byte[length];
+            int at = 0;
+            for (int i = 0; i < input.Length; i++)
+            {
+                byte b = input[i];
+                if (b == 32)
+                    output[at++] = space;
+                else if (escaped[b])
                 {
-                    byte b = input[i];
-                    if (b == 32)
-                        stream.WriteByte(space);
-                    else if (b < 32 || b > 126 || Contains(forceEscape, b))
-                    {
-                        stream.WriteByte(escapeChar);
-                        stream.Write(ByteToHex(b, table), 0, 2);
-                    }
-                    else
-                        stream.WriteByte(b);
+                    output[at++] = escapeChar;
+                    output[at++] = table[b >> 4];
+                    output[at++] = table[b & 15];
                 }
-                return stream.ToArray();
+                else
+                    output[at++] = b;
             }
-            finally
-            {
-                stream.Dispose();
-            }
+            return output;
         }
 
         public static byte[] Decode(byte[] input, byte escapeChar, byte space)
