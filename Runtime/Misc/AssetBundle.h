@@ -87,7 +87,10 @@ public:
 
     // The names of the files the bundle was extracted into, or loaded from
     // the download cache; empty for a bundle that came with neither.
-    const std::vector<std::string>& GetFileNames() const { return m_FileNames; }
+    const std::vector<std::string>& GetFileNames() const
+    {
+        return m_CachedFiles != nullptr ? m_CachedFiles->files : m_FileNames;
+    }
     void SetFileNames(const std::vector<std::string>& names) { m_FileNames = names; }
 
     // The web stream whose decompressed data the files are read from: the

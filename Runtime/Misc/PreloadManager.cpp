@@ -234,7 +234,7 @@ UnloadUnusedAssetsOperation* UnloadUnusedAssetsAsync()
 
 // ------------------------------------------------------------ manager
 
-PreloadManager::PreloadManager() : m_Current(nullptr), m_WaitingForIntegration(nullptr), m_ScriptDomain(nullptr), m_StopRequested(false)
+PreloadManager::PreloadManager() : m_Current(nullptr), m_WaitingForIntegration(nullptr), m_ScriptDomain(nullptr), m_IntegrationDepth(0), m_LentPerformLocks(0), m_StopRequested(false)
 {
 }
 
@@ -355,7 +355,9 @@ void PreloadManager::Update()
     if (waiting != nullptr)
     {
         std::atomic_thread_fence(std::memory_order_seq_cst);
+        ++m_IntegrationDepth;
         waiting->IntegrateMainThread();
+        --m_IntegrationDepth;
         m_IntegrationSemaphore.Signal();
     }
 
@@ -413,6 +415,11 @@ bool PreloadManager::IsBusy()
 
 void PreloadManager::LockPerformMutex()
 {
+    if (m_IntegrationDepth > 0)
+    {
+        ++m_LentPerformLocks;
+        return;
+    }
     while (!m_PerformMutex.TryLock())
     {
         Update();
@@ -422,6 +429,11 @@ void PreloadManager::LockPerformMutex()
 
 void PreloadManager::UnlockPerformMutex()
 {
+    if (m_LentPerformLocks > 0)
+    {
+        --m_LentPerformLocks;
+        return;
+    }
     m_PerformMutex.Unlock();
 }
 
