@@ -305,6 +305,20 @@ public static class WebRequestProbe
         return new double[] { 1, B(clip.isReadyToPlay) };
     }
 
+    // The download's asset bundle: 1 when there is one, its picture's width,
+    // 1 when a second read gives the same bundle; then it is unloaded.
+    public static double[] BundleOfDownload(double[] unused)
+    {
+        AssetBundle bundle = Current.assetBundle;
+        if (bundle == null)
+            return new double[] { 0 };
+        Texture2D picture = bundle.Load("Picture", typeof(Texture2D)) as Texture2D;
+        double width = picture == null ? -1 : picture.width;
+        bool same = object.ReferenceEquals(bundle, Current.assetBundle);
+        bundle.Unload(true);
+        return new double[] { 1, width, B(same) };
+    }
+
     // Mismatches are traced; the counts of cases come back.
     public static double[] ParseHeaderTexts(double[] unused)
     {

@@ -17,7 +17,9 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Misc/CachingManager.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/TextAsset.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -34,7 +36,7 @@ const bool gEnvironment = AddMonoTestEnvironment();
 
 const double kNone = 0, kNullReference = 1, kZorvaException = 2, kOther = 4;
 
-// The served folder: two pictures of the fixtures and a tone.
+// The served folder: two pictures of the fixtures, a tone and a packed bundle.
 std::string ServedFolder()
 {
     const std::string folder = MakeTemporaryWebFolder();
@@ -45,6 +47,9 @@ std::string ServedFolder()
         EXPECT_TRUE(WriteWebTestFile(folder, name, std::vector<uint8_t>(bytes.begin(), bytes.end())));
     }
     EXPECT_TRUE(WriteWebTestFile(folder, "tone.wav", audiotest::MakeWav(audiotest::Sine(440.0, 3.0, 1, 22050), 1, 22050)));
+    std::string bundle;
+    EXPECT_TRUE(ReadFileToString(bundle, ZORVA_WEB_BUNDLE_FIXTURE));
+    EXPECT_TRUE(WriteWebTestFile(folder, "twin.zorvaweb", std::vector<uint8_t>(bundle.begin(), bundle.end())));
     return folder;
 }
 
@@ -223,6 +228,22 @@ TEST_F(WebRequestScriptTest, PostsCarryTheirBodyAndHeadersAndLeaveOutLineBreakin
     request = server.LastRequest();
     EXPECT_NE(std::string::npos, request.find("\r\nX-Paired: value\r\n")) << request;
     EXPECT_EQ(std::string::npos, request.find("X-Alone")) << request;
+}
+
+TEST_F(WebRequestScriptTest, ABundleDownloadedInSlowChunksGivesItsAssetBundle)
+{
+    // The bundle's files are registered with a persistent manager of the test's own.
+    InitPersistentManager();
+    // The property waits for the download itself.
+    Call("Open", "/slow/64/5/twin.zorvaweb");
+    EXPECT_EQ((std::vector<double>{ 1, 2, 1 }), Ask("BundleOfDownload"));
+    // A body that is no web stream gives none, with the error that says so.
+    OpenAndWait("/bytes?size=1000");
+    LogCapture log;
+    EXPECT_EQ(std::vector<double>{ 0 }, Ask("BundleOfDownload"));
+    EXPECT_EQ(1u, log.CountContaining("Failed to load asset bundle"));
+    DestroyPreloadManager();
+    CleanupPersistentManager();
 }
 
 TEST_F(WebRequestScriptTest, GetURLAndTextureOfURLDoNotWait)

@@ -5,3 +5,8 @@ include(${CMAKE_SOURCE_DIR}/Tests/Runtime/Mono/tests.cmake)
 target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Runtime/Misc/CachingManager/CacheTestSupport.cpp)
 add_dependencies(${TEST_TARGET} zorva_test_image_fixtures)
 target_compile_definitions(${TEST_TARGET} PRIVATE ZORVA_IMAGE_FIXTURES_DIR="${ZORVA_IMAGE_FIXTURES_DIR}")
+# A packed bundle of the scripts' asset-bundle fixtures (made for the script
+# host's own program), served as a download.
+add_dependencies(${TEST_TARGET} zorva_asset_bundle_fixtures)
+target_compile_definitions(${TEST_TARGET} PRIVATE
+  ZORVA_WEB_BUNDLE_FIXTURE="${CMAKE_BINARY_DIR}/Tests/AssetBundles/Twin.zorvaweb")
