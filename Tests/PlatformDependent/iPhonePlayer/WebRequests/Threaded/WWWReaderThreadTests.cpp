@@ -34,7 +34,7 @@ TEST(WWWReaderThread, CopiesOfThePartialDataAreAlwaysAPrefixOfTheBody)
             const size_t count = download->GetPartialSize();
             copy.assign(download->GetPartialData(), download->GetPartialData() + count);
             download->UnlockPartialData();
-            if (count > size || std::memcmp(copy.data(), expected.data(), count) != 0)
+            if (count > size || (count > 0 && std::memcmp(copy.data(), expected.data(), count) != 0))
                 ++wrong;
             longest.store(std::max(longest.load(), count));
             ++copies;
