@@ -60,6 +60,12 @@ bool ParseScreen(const std::string& text, int* width, int* height)
 bool ParsePlayerCommandLine(int argc, const char* const argv[], PlayerOptions* options, std::string* error)
 {
     *options = PlayerOptions();
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--help")
+        {
+            options->help = true;
+            return true;
+        }
     std::set<std::string> seen;
     for (int i = 1; i < argc; ++i)
     {
@@ -77,6 +83,11 @@ bool ParsePlayerCommandLine(int argc, const char* const argv[], PlayerOptions* o
         if (option == "--window")
         {
             options->window = true;
+            continue;
+        }
+        if (option == "--verbose")
+        {
+            options->verbose = true;
             continue;
         }
 
@@ -154,7 +165,8 @@ std::string PlayerUsage(const char* program)
     return std::string("usage: ") + program +
         " --bundle DIR [--home DIR] [--events FILE] [--frames N | --seconds S]\n"
         "       [--screen WxH] [--frames-out DIR [--every K]] [--stats-out FILE] [--realtime]\n"
-        "       [--gl-api 1|2] [--audio-out FILE.wav] [--window [--window-scale N]]\n"
+        "       [--gl-api 1|2] [--audio-out FILE.wav] [--window [--window-scale N]] [--verbose]\n"
+        "       " + program + " --help\n"
         "  --bundle DIR      the application bundle (its Data folder holds the game)\n"
         "  --home DIR        the device's home: Documents, Caches, user defaults\n"
         "                    (default: DIR-home beside the bundle)\n"
@@ -177,7 +189,10 @@ std::string PlayerUsage(const char* program)
         "                    (the second mirrored about the centre), Escape the home\n"
         "                    button, the close button terminates the application\n"
         "  --window-scale N  each screen pixel N x N window pixels (default: the\n"
-        "                    largest that fits the desktop, whichever way the screen turns)\n";
+        "                    largest that fits the desktop, whichever way the screen turns)\n"
+        "  --verbose         the console also shows the graphics driver's extension list\n"
+        "                    and what the libraries say while starting\n"
+        "  --help            this text, and nothing runs\n";
 }
 
 std::string DefaultHomeFolder(const std::string& bundle)

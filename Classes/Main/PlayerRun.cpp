@@ -221,6 +221,12 @@ int RunPlayerProgram(int argc, char* argv[])
     std::string error;
     if (!ParsePlayerCommandLine(argc, argv, &options, &error))
         return RefuseOptions(error);
+    if (options.help)
+    {
+        std::fputs(PlayerUsage(kProgram).c_str(), stdout);
+        return 0;
+    }
+    SetConsoleVerbose(options.verbose);
 
     DeviceScript script;
     if (!options.events.empty() && !LoadDeviceScript(options.events, &script, &error))
