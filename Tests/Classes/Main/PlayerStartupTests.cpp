@@ -160,6 +160,8 @@ TEST(PlayerStartup, ConsoleShowsTheShellsLinesInOrder)
         ASSERT_GE(monoPath, 0) << run.Describe();
         EXPECT_EQ("Mono path[0] = '" + bundle + "/Data/Managed'", lines[monoPath]);
         EXPECT_EQ(-1, FindLineStartingWith(lines, "Mono path[1]")) << run.Describe();
+        // The engine's assembly declares every class the engine binds.
+        EXPECT_EQ(std::string::npos, run.out.find("couldn't be found")) << run.Describe();
 
         // The graphics device's banner: the GL strings, the extension list
         // when verbose, then the device made for the context.
