@@ -214,8 +214,12 @@ void Play(Output& output, const std::vector<float>& block, int channels, uint64_
 // line, and not looked for again.
 ALCdevice* OpenDefaultDevice()
 {
-    static std::atomic<bool> missing{ false };
-    if (missing.load())
+    // One look at a time: two would swap the standard error stream under
+    // each other and leave it pointing at a file that is gone.
+    static std::mutex looking;
+    std::lock_guard<std::mutex> guard(looking);
+    static bool missing = false;
+    if (missing)
         return nullptr;
     std::fflush(stderr);
     FILE* held = std::tmpfile();
@@ -240,8 +244,11 @@ ALCdevice* OpenDefaultDevice()
         }
         std::fclose(held);
     }
-    if (device == nullptr && !missing.exchange(true))
+    if (device == nullptr)
+    {
+        missing = true;
         ConsolePrintf("Sound is off: no playback device opens (a WAV file of the sound is still written when asked for)\n");
+    }
     return device;
 }
 
