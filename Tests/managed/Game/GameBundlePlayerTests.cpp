@@ -395,15 +395,10 @@ TEST(GameScenesOpened, TheResultsCountAWonLevelUpToItsMedalsAndBadgeAndALostOneT
                                           { { "tests.outcome", c.outcome } }, api);
             ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
             EXPECT_EQ(std::vector<std::string>(), FaultLines(run.run));
-            const std::string medalLine = std::string("Medal for level ") + (c.line + std::strlen("Results of level "));
-            int lines = 0, medalLines = 0;
+            int lines = 0;
             for (const std::string& line : run.run.OutLines())
-            {
                 lines += line.compare(0, std::strlen(c.line), c.line) == 0 ? 1 : 0;
-                medalLines += line.compare(0, medalLine.size(), medalLine) == 0 ? 1 : 0;
-            }
-            EXPECT_EQ(1, lines) << "once from the screen";
-            EXPECT_EQ(3, medalLines) << "once from each medal";
+            EXPECT_EQ(4, lines) << "once from the screen and once from each medal";
 
             const PNGTestImage last = FrameAt(run, 10.8);
             ASSERT_EQ(480, last.width);

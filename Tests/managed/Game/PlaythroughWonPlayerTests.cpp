@@ -109,8 +109,7 @@ TEST_P(PlaythroughWon, TheLevelIsWonInModeOneWithLivesToSpareAndItsMedalsTheSame
         ASSERT_NO_FATAL_FAILURE(ExpectCleanExit(r));
     const PlaythroughRun& run = runs[0];
     // The screen's line and one from each of the three medals.
-    EXPECT_EQ(1, CountLines(run.run, "Results of level " + level + ", outcome levelWon")) << run.run.Describe();
-    EXPECT_EQ(3, CountLines(run.run, "Medal for level " + level + ", outcome levelWon"));
+    EXPECT_EQ(4, CountLines(run.run, "Results of level " + level + ", outcome levelWon")) << run.run.Describe();
     EXPECT_EQ(0, CountLines(run.run, "outcome levelLost"));
 
     // The store: the game over after mode 1's last wave, the level and mode

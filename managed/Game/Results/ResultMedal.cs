@@ -1,4 +1,3 @@
-using System.Globalization;
 using ZorvaEngine;
 
 // One medal of the results screen. Earned when the level's medal count
@@ -24,16 +23,7 @@ public class ResultMedal : MonoBehaviour
     public void Start()
     {
         keeper = GameObject.Find(SavedProgress.KeeperObjectName).GetComponent<PersistentSettings>();
-        Debug.Log(LogLine(keeper));
-    }
-
-    // The screen's own line says which result it shows; each medal's says
-    // that it is a medal's, so that a result is named once in the log.
-    public const string LogLead = "Medal for level ";
-
-    public static string LogLine(PersistentSettings keeper)
-    {
-        return LogLead + keeper.chosenLevel.ToString(CultureInfo.InvariantCulture) + LevelResultsScreen.LogMiddle + keeper.sceneMode;
+        Debug.Log(LevelResultsScreen.LogLine(keeper));
     }
 
     public void Update()
