@@ -17,11 +17,13 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
+class Mesh;
 class NxHeightField;
 struct NxHeightFieldDesc;
 struct NxHeightFieldSample;
 class PhysicMaterial;
 class TerrainData;
+class TerrainRenderer;
 
 class Heightmap
 {
@@ -63,6 +65,17 @@ public:
     // Entries of the error table: one per patch of every level.
     int GetTotalPatchCount() const;
     Vector3f CalculateNormalSobel(int x, int y) const;
+
+    // --- Patch meshes of a terrain renderer: past this map's borders the
+    // heights come from the renderer's neighbours whose data resolves
+    // (their last column or row and this map's first being one line).
+    float GetHeightRespectingNeighbours(int x, int y, const TerrainRenderer* renderer) const;
+    Vector3f CalculateNormalSobelRespectingNeighbours(int x, int y, const TerrainRenderer* renderer) const;
+    // The 17 x 17 positions (from the terrain's origin), first texture
+    // coordinates and normals of patch (x, y, level).
+    void FillPatchVertices(Mesh& mesh, int x, int y, int level, const TerrainRenderer* renderer) const;
+    // The cached strip of the mask as the mesh's submesh 0.
+    static void UpdatePatchIndices(Mesh& mesh, int mask);
 
     // --- Changes
     void SetResolution(int resolution);
