@@ -234,10 +234,12 @@ public:
     // grid of the wrong size rebuilt; false, with reason, when anything was.
     bool RepairLoadedData(std::string* reason);
 
-private:
     // Builds every prototype's geometry; textures receives one texture per
-    // prototype (null for none).
+    // prototype (null for none), the textures the atlas is packed from and
+    // a data writer stores as the preload list.
     void BuildPrototypeGeometry(std::vector<Texture2D*>& textures);
+
+private:
     void RemapTexCoords(const std::vector<Rectf>& rects);
     DetailPatch* EditPatch(int x, int y);
 

@@ -14,22 +14,11 @@
 
 namespace
 {
-
 // m_Levels for a requested resolution.
 int LevelsForResolution(int resolution)
 {
     const int k = HighestBitIndex(NextPowerOfTwo(static_cast<uint32_t>(resolution / 17)));
     return std::min<int>(Heightmap::kMaxLevels, std::max(1, k));
-}
-
-// Sample coordinates of a terrain fraction, clamped so that the conversion
-// is defined. Beyond -2 and the row past the last sample every clamped
-// neighbour of the height and Sobel formulas is a border sample, so the
-// clamp changes no result.
-float GridCoordinate(float fraction, int samples)
-{
-    const float x = fraction * float(samples - 1);
-    return std::max(-2.0f, std::min(x, float(std::max(samples, 0))));
 }
 } // namespace
 
@@ -56,9 +45,7 @@ int Heightmap::GetRawHeight(int x, int y) const
 {
     if (m_Heights.empty())
         return 0;
-    x = std::max(0, std::min(x, m_Width - 1));
-    y = std::max(0, std::min(y, m_Height - 1));
-    return m_Heights[static_cast<size_t>(x) * m_Height + y];
+    return m_Heights[static_cast<size_t>(heightmapgrid::Clamp(x, m_Width)) * m_Height + heightmapgrid::Clamp(y, m_Height)];
 }
 
 float Heightmap::GetHeight(int x, int y) const
@@ -66,37 +53,40 @@ float Heightmap::GetHeight(int x, int y) const
     return float(GetRawHeight(x, y)) * m_Scale.y / float(kMaxHeight);
 }
 
-float Heightmap::GetInterpolatedHeight(float u, float v) const
-{
-    const float x = GridCoordinate(u, m_Width), y = GridCoordinate(v, m_Height);
-    const int x0 = int(x), y0 = int(y);
-    const float fx = x - float(x0), fy = y - float(y0);
-    const float h00 = GetHeight(x0, y0), h10 = GetHeight(x0 + 1, y0);
-    const float h01 = GetHeight(x0, y0 + 1), h11 = GetHeight(x0 + 1, y0 + 1);
-    if (fx > fy)
-        return h00 + fx * (h10 - h00) + fy * (h11 - h10);
-    return h00 + fx * (h11 - h01) + fy * (h01 - h00);
-}
-
-Vector3f Heightmap::CalculateNormalSobel(int x, int y) const
+Vector3f Heightmap::SobelNormal(int dx, int dz) const
 {
     // The sums are taken over the stored integers and scaled once: the same
     // value as summing scaled heights, without the cancellation of nearly
     // equal floats on gentle slopes.
-    const auto h = [this](int sx, int sy) { return GetRawHeight(sx, sy); };
-    const int dx = (h(x + 1, y - 1) + 2 * h(x + 1, y) + h(x + 1, y + 1)) - (h(x - 1, y - 1) + 2 * h(x - 1, y) + h(x - 1, y + 1));
-    const int dz = (h(x - 1, y + 1) + 2 * h(x, y + 1) + h(x + 1, y + 1)) - (h(x - 1, y - 1) + 2 * h(x, y - 1) + h(x + 1, y - 1));
     const float toWorld = m_Scale.y / float(kMaxHeight);
     return NormalizeVector3(Vector3f(-float(dx) * toWorld / m_Scale.x, 5.0f, -float(dz) * toWorld / m_Scale.z));
 }
 
+Vector3f Heightmap::CalculateNormalSobel(int x, int y) const
+{
+    const auto h = [this](int sx, int sy) { return GetRawHeight(sx, sy); };
+    const int dx = (h(x + 1, y - 1) + 2 * h(x + 1, y) + h(x + 1, y + 1)) - (h(x - 1, y - 1) + 2 * h(x - 1, y) + h(x - 1, y + 1));
+    const int dz = (h(x - 1, y + 1) + 2 * h(x, y + 1) + h(x + 1, y + 1)) - (h(x - 1, y - 1) + 2 * h(x, y - 1) + h(x + 1, y - 1));
+    return SobelNormal(dx, dz);
+}
+
 Vector3f Heightmap::GetInterpolatedNormal(float u, float v) const
 {
-    const float x = GridCoordinate(u, m_Width), y = GridCoordinate(v, m_Height);
+    const float x = heightmapgrid::Coordinate(u, m_Width), y = heightmapgrid::Coordinate(v, m_Height);
     const int x0 = int(x), y0 = int(y);
     const float fx = x - float(x0), fy = y - float(y0);
-    const Vector3f n00 = CalculateNormalSobel(x0, y0), n10 = CalculateNormalSobel(x0 + 1, y0);
-    const Vector3f n01 = CalculateNormalSobel(x0, y0 + 1), n11 = CalculateNormalSobel(x0 + 1, y0 + 1);
+    // The four corners' Sobel windows share the 4 x 4 samples around the
+    // cell: g[a][b] is sample (x0 - 1 + a, y0 - 1 + b), clamped.
+    int g[4][4];
+    for (int a = 0; a < 4; ++a)
+        for (int b = 0; b < 4; ++b)
+            g[a][b] = GetRawHeight(x0 - 1 + a, y0 - 1 + b);
+    const auto corner = [&](int p, int q) {
+        const int dx = (g[p + 2][q] + 2 * g[p + 2][q + 1] + g[p + 2][q + 2]) - (g[p][q] + 2 * g[p][q + 1] + g[p][q + 2]);
+        const int dz = (g[p][q + 2] + 2 * g[p + 1][q + 2] + g[p + 2][q + 2]) - (g[p][q] + 2 * g[p + 1][q] + g[p + 2][q]);
+        return SobelNormal(dx, dz);
+    };
+    const Vector3f n00 = corner(0, 0), n10 = corner(1, 0), n01 = corner(0, 1), n11 = corner(1, 1);
     const Vector3f mixed =
         (n00 * (1.0f - fx) + n10 * fx) * (1.0f - fy) + (n01 * (1.0f - fx) + n11 * fx) * fy;
     return NormalizeVector3(mixed);
@@ -193,14 +183,17 @@ float Heightmap::ComputeMaximumHeightError(int x, int y, int level) const
     float coarse[17][17];
     for (int i = 0; i <= 16; ++i)
         for (int j = 0; j <= 16; ++j)
-            coarse[i][j] = float(GetRawHeight((x * 16 + i) * s, (y * 16 + j) * s)) * m_Scale.y / float(kMaxHeight);
+            coarse[i][j] = float(GetRawHeight((x * 16 + i) * s, (y * 16 + j) * s));
     const float step = 1.0f / float(17 * s);
+    // Over the stored integers, scaled once at the end.
     float largest = 0.0f;
     for (int i = 0; i <= 16 * s; ++i)
     {
         const float cx = float(i) * step * 17.0f;
         const int ci = int(cx), ci1 = std::min(ci + 1, 16);
         const float fx = cx - float(ci);
+        const int16_t* column = &m_Heights[static_cast<size_t>(heightmapgrid::Clamp(x * 16 * s + i, m_Width)) * m_Height];
+        const int firstRow = y * 16 * s;
         for (int j = 0; j <= 16 * s; ++j)
         {
             const float cy = float(j) * step * 17.0f;
@@ -208,11 +201,11 @@ float Heightmap::ComputeMaximumHeightError(int x, int y, int level) const
             const float fy = cy - float(cj);
             const float approximation = fy * (fx * coarse[ci1][cj1] + (1.0f - fx) * coarse[ci][cj1]) +
                                         (1.0f - fy) * (fx * coarse[ci1][cj] + (1.0f - fx) * coarse[ci][cj]);
-            const float exact = GetHeight(x * 16 * s + i, y * 16 * s + j);
+            const float exact = float(column[heightmapgrid::Clamp(firstRow + j, m_Height)]);
             largest = std::max(largest, std::fabs(exact - approximation));
         }
     }
-    return largest;
+    return largest * m_Scale.y / float(kMaxHeight);
 }
 
 void Heightmap::RecomputeMinMaxHeight(int x, int y, int level)
@@ -347,17 +340,24 @@ bool Heightmap::SetHeights(int xBase, int yBase, int width, int height, const fl
 {
     if (!InsideGrid(xBase, yBase, width, height, m_Width, m_Height))
         return false;
-    // The kit's block: width rows of height samples.
-    std::vector<NxHeightFieldSample> block(static_cast<size_t>(width) * height);
-    for (int j = 0; j < height; ++j)
-        for (int i = 0; i < width; ++i)
-        {
-            const int16_t q = QuantizeHeight(values[static_cast<size_t>(j) * width + i]);
-            m_Heights[static_cast<size_t>(xBase + i) * m_Height + (yBase + j)] = q;
-            block[static_cast<size_t>(i) * height + j] = KitSample(q);
-        }
+    for (int i = 0; i < width; ++i)
+    {
+        int16_t* column = &m_Heights[static_cast<size_t>(xBase + i) * m_Height + yBase];
+        for (int j = 0; j < height; ++j)
+            column[j] = QuantizeHeight(values[static_cast<size_t>(j) * width + i]);
+    }
     if (m_NxHeightField != nullptr)
     {
+        // The kit's block: width rows of height samples.
+        std::vector<NxHeightFieldSample> block(static_cast<size_t>(width) * height);
+        const NxHeightFieldSample material = KitSample(0);
+        for (int i = 0; i < width; ++i)
+            for (int j = 0; j < height; ++j)
+            {
+                NxHeightFieldSample& sample = block[static_cast<size_t>(i) * height + j];
+                sample = material;
+                sample.height = m_Heights[static_cast<size_t>(xBase + i) * m_Height + (yBase + j)];
+            }
         m_NxHeightField->updateSamples(xBase, yBase, width, height, height * sizeof(NxHeightFieldSample), block.data());
         RecreateColliders();
     }
@@ -376,9 +376,9 @@ void Heightmap::NotifyUsers(int flags)
 
 void Heightmap::BuildHeightFieldDesc(NxHeightFieldDesc& desc, std::vector<NxHeightFieldSample>& samples) const
 {
-    samples.resize(m_Heights.size());
+    samples.assign(m_Heights.size(), KitSample(0));
     for (size_t i = 0; i < m_Heights.size(); ++i)
-        samples[i] = KitSample(m_Heights[i]);
+        samples[i].height = m_Heights[i];
     desc.nbRows = static_cast<uint32_t>(m_Width);
     desc.nbColumns = static_cast<uint32_t>(m_Height);
     desc.format = NX_HF_S16_TM;

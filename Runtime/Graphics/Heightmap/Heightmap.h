@@ -8,6 +8,7 @@
 //
 // Sample (x, y) stands at (x scale.x, height, y scale.z) from the terrain's
 // origin: x runs along world X, y along world Z.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,25 @@
 #include "Runtime/Utilities/IntrusiveList.h"
 
 class Mesh;
+
+namespace heightmapgrid
+{
+// Sample coordinates of a terrain fraction, clamped so that the conversion
+// to an integer is defined. Beyond -2 and the row past the last sample
+// every clamped neighbour of the height and Sobel formulas is a border
+// sample, so the clamp changes no result (NaN comes out as -2).
+inline float Coordinate(float fraction, int samples)
+{
+    const float x = fraction * float(samples - 1);
+    return std::max(-2.0f, std::min(x, float(std::max(samples, 0))));
+}
+
+inline int Clamp(int index, int samples)
+{
+    return std::max(0, std::min(index, samples - 1));
+}
+} // namespace heightmapgrid
+
 class NxHeightField;
 struct NxHeightFieldDesc;
 struct NxHeightFieldSample;
@@ -45,7 +65,8 @@ public:
     // --- Queries (world units unless said)
     // The clamped sample's height.
     float GetHeight(int x, int y) const;
-    // u, v from 0 to 1 over the terrain.
+    // u, v from 0 to 1 over the terrain. Inline: callers ask for many
+    // points in a row (tree placement, detail placement, the renderer).
     float GetInterpolatedHeight(float u, float v) const;
     Vector3f GetInterpolatedNormal(float u, float v) const;
     // Degrees between the interpolated normal and up.
@@ -65,6 +86,8 @@ public:
     // Entries of the error table: one per patch of every level.
     int GetTotalPatchCount() const;
     Vector3f CalculateNormalSobel(int x, int y) const;
+    // The normal of the Sobel sums across x and z, in stored units.
+    Vector3f SobelNormal(int dx, int dz) const;
 
     // --- Patch meshes of a terrain renderer: past this map's borders the
     // heights come from the renderer's neighbours whose data resolves
@@ -149,6 +172,30 @@ private:
     NxHeightField* m_NxHeightField;
     IntrusiveList m_Colliders;
 };
+
+inline float Heightmap::GetInterpolatedHeight(float u, float v) const
+{
+    if (m_Heights.empty())
+        return 0.0f;
+    const int width = m_Width, height = m_Height;
+    const float x = heightmapgrid::Coordinate(u, width), y = heightmapgrid::Coordinate(v, height);
+    const int x0 = int(x), y0 = int(y);
+    const float fx = x - float(x0), fy = y - float(y0);
+    // The two columns and rows of the cell, clamped to the border.
+    const int16_t* samples = m_Heights.data();
+    const int16_t* a = samples + static_cast<size_t>(heightmapgrid::Clamp(x0, width)) * height;
+    const int16_t* b = samples + static_cast<size_t>(heightmapgrid::Clamp(x0 + 1, width)) * height;
+    const int ya = heightmapgrid::Clamp(y0, height), yb = heightmapgrid::Clamp(y0 + 1, height);
+    const float h00 = float(a[ya]), h10 = float(b[ya]), h01 = float(a[yb]), h11 = float(b[yb]);
+    // Interpolated over the stored integers, scaled once. The cell's two
+    // triangles split along the diagonal from (x0, y0) to (x0 + 1, y0 + 1):
+    // the one below it (fx > fy) runs along x first, the other along y,
+    // chosen without a branch since the points come in any order.
+    const bool below = fx > fy;
+    const float alongX = below ? h10 - h00 : h11 - h01;
+    const float alongY = below ? h11 - h10 : h01 - h00;
+    return (h00 + fx * alongX + fy * alongY) * m_Scale.y / float(kMaxHeight);
+}
 
 template<class TransferFunction>
 void Heightmap::Transfer(TransferFunction& transfer)

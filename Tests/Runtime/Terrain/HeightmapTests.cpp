@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Graphics/Heightmap/Heightmap.h"
+#include "Tests/Runtime/Terrain/PatchReference.h"
 #include "Tests/Runtime/Terrain/TerrainTestSupport.h"
 
 namespace
@@ -218,7 +219,8 @@ TEST(HeightmapPatches, ErrorsAndRangesEqualTheBruteForceReference)
     for (float& value : values)
         value = fraction(random);
     ASSERT_TRUE(map.SetHeights(0, 0, 65, 65, values.data(), false));
-    const SampleGrid g = GridOf(map);
+    const std::vector<PatchReference> reference = BruteForcePatches(map);
+    ASSERT_EQ(size_t(map.GetTotalPatchCount()), reference.size());
 
     for (int level = 0; level <= map.GetLevels(); ++level)
     {
@@ -226,28 +228,9 @@ TEST(HeightmapPatches, ErrorsAndRangesEqualTheBruteForceReference)
         for (int py = 0; py < side; ++py)
             for (int px = 0; px < side; ++px)
             {
-                double coarse[17][17];
-                double lowest = 1e30, highest = -1e30;
-                for (int i = 0; i <= 16; ++i)
-                    for (int j = 0; j <= 16; ++j)
-                    {
-                        coarse[i][j] = g.H((px * 16 + i) * s, (py * 16 + j) * s);
-                        lowest = std::min(lowest, coarse[i][j]);
-                        highest = std::max(highest, coarse[i][j]);
-                    }
-                double largest = 0;
-                for (int i = 0; i <= 16 * s; ++i)
-                    for (int j = 0; j <= 16 * s; ++j)
-                    {
-                        const double cx = double(i) / s, cy = double(j) / s;
-                        const int ci = std::min(int(cx), 16), cj = std::min(int(cy), 16);
-                        const int ci1 = std::min(ci + 1, 16), cj1 = std::min(cj + 1, 16);
-                        const double fx = cx - ci, fy = cy - cj;
-                        const double approximation = (1 - fy) * ((1 - fx) * coarse[ci][cj] + fx * coarse[ci1][cj]) +
-                                                     fy * ((1 - fx) * coarse[ci][cj1] + fx * coarse[ci1][cj1]);
-                        largest = std::max(largest, std::fabs(g.H(px * 16 * s + i, py * 16 * s + j) - approximation));
-                    }
                 const int index = map.GetPatchIndex(px, py, level);
+                const double largest = reference[size_t(index)].error;
+                const double lowest = reference[size_t(index)].lowest, highest = reference[size_t(index)].highest;
                 if (level == 0)
                 {
                     EXPECT_EQ(0.0f, map.GetMaximumHeightError(px, py, level));

@@ -2,4 +2,5 @@
 target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Runtime/GameCode/SceneTestEnvironment.cpp)
 # The double-precision references and the brute-force error table are the
 # cost of these sources.
-zorva_optimised_test_sources(${CMAKE_CURRENT_SOURCE_DIR}/Runtime/Terrain/HeightmapTests.cpp)
+zorva_optimised_test_sources(${CMAKE_CURRENT_SOURCE_DIR}/Runtime/Terrain/HeightmapTests.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/Runtime/Terrain/PatchReference.cpp)

@@ -24,3 +24,5 @@ target_compile_definitions(${TEST_TARGET} PRIVATE
 target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Runtime/GfxDevice/GLES20/GLES20TestSupport.cpp)
 # Text meshes from the built-in font drawn on the ES 1.1 device as well.
 target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Runtime/GfxDevice/opengles/GLESTestSupport.cpp)
+# The terrain tests compare with the "waves" heights the terrain tests make.
+target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Runtime/Terrain/TerrainTestSupport.cpp)
