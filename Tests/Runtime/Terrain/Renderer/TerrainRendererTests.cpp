@@ -23,62 +23,33 @@
 #include "Runtime/Terrain/TerrainRenderer.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
-#include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Runtime/Shaders/ShaderAssetTestSupport.h"
 #include "Tests/Runtime/Terrain/Renderer/PatchChoiceReference.h"
+#include "Tests/Runtime/Terrain/Renderer/TerrainRenderTestSupport.h"
 #include "Tests/Runtime/Terrain/TerrainTestSupport.h"
 
 namespace
 {
-const bool gEnvironmentAdded = AddSceneTestEnvironment(nullptr);
-
 const Vector3f kMapSize(1000.0f, 120.0f, 1000.0f);
 
-class TerrainRendererTest : public ShaderAssetTest
+class TerrainRendererTest : public TerrainRenderTest
 {
 protected:
     void SetUp() override
     {
-        ShaderAssetTest::SetUp();
-        for (const char* name : { "SplatFirstPass", "SplatAddPass", "Diffuse" })
-        {
-            std::string text;
-            ASSERT_TRUE(ReadFileToString(text, AppendPathName(ZORVA_FIXTURES_DIR, std::string("Terrain/") + name + ".shader")));
-            MakeRegisteredShader(text);
-        }
-        m_Manager = Object::Produce<RenderManager>();
-        SetManagerInContext(ManagerContext::kRenderManager, m_Manager);
-        m_Manager->SetWindowRect(Rectf(0.0f, 0.0f, 640.0f, 480.0f));
-        m_CameraObject = NewGameObject("Camera");
-        Transform* transform = Object::Produce<Transform>();
-        transform->Reset();
-        m_CameraObject->AddComponentInternal(transform);
-        m_Camera = Object::Produce<Camera>();
-        m_Camera->Reset();
-        m_CameraObject->AddComponentInternal(m_Camera);
+        TerrainRenderTest::SetUp();
+        RegisterFixtureShaders({ "SplatFirstPass", "SplatAddPass", "Diffuse" });
     }
     void TearDown() override
     {
         ClearQueued();
         m_Renderers.clear();
-        for (TerrainData* data : m_Data)
-            DestroySingleObject(data);
-        for (Object* object : m_Objects)
-            DestroySingleObject(object);
-        DestroyGameObjectAndComponents(m_CameraObject);
-        SetManagerInContext(ManagerContext::kRenderManager, nullptr);
-        DestroySingleObject(m_Manager);
-        ShaderAssetTest::TearDown();
+        TerrainRenderTest::TearDown();
     }
 
     TerrainData* NewTerrain(int resolution, float periodsX, float periodsZ, const Vector3f& size = kMapSize)
     {
-        TerrainData* data = TerrainData::CreateAtRunTime();
-        data->GetHeightmap().SetResolution(resolution);
-        data->GetHeightmap().SetSize(size);
-        SetWaves(data->GetHeightmap(), 0.5f, 0.3f, periodsX, periodsZ);
-        m_Data.push_back(data);
-        return data;
+        return TerrainRenderTest::NewTerrain(resolution, size, periodsX, periodsZ);
     }
     TerrainRenderer& NewRenderer(TerrainData* data, const Vector3f& position, int lightmapIndex = -1)
     {
@@ -103,11 +74,6 @@ protected:
             renderer->RenderStep2();
         for (auto& renderer : m_Renderers)
             renderer->RenderStep3(m_Camera, 5, false);
-    }
-    void ClearQueued()
-    {
-        if (m_Camera != nullptr)
-            ClearIntermediateRenderers(m_Camera->GetIntermediateRenderers());
     }
     std::set<DrawnPatch> Drawn() const
     {
@@ -173,11 +139,6 @@ protected:
         return found;
     }
 
-    RenderManager* m_Manager = nullptr;
-    GameObject* m_CameraObject = nullptr;
-    Camera* m_Camera = nullptr;
-    std::vector<TerrainData*> m_Data;
-    std::vector<Object*> m_Objects;
     std::vector<std::unique_ptr<TerrainRenderer>> m_Renderers;
 };
 
@@ -602,16 +563,14 @@ TEST_F(TerrainRendererTest, DelayedHeightsRefillTheDrawnPatchesEachFrameUntilThe
 TEST_F(TerrainRendererTest, NearPatchesQueueOneRendererPerSplatMaterialAndFarOnesTheBaseMapRenderer)
 {
     TerrainData* data = NewTerrain(257, 2.0f, 2.0f);
-    Texture2D* texture = CreateTexture2DObject(0);
-    m_Objects.push_back(texture);
-    texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1);
+    Texture2D* texture = SolidTexture(4, ColorRGBA32(255, 255, 255, 255));
     // Six layers: two splat materials.
     std::vector<SplatPrototype> splats(6);
     for (SplatPrototype& splat : splats)
         splat.texture = texture;
     data->GetSplatDatabase().SetSplatPrototypes(splats);
     for (const PPtr<Texture2D>& map : data->GetSplatDatabase().GetAlphaTextures())
-        m_Objects.push_back(map.Dereference());
+        Keep(map.Dereference());
     TerrainRenderer& renderer = NewRenderer(data, Vector3f(0, 0, 0), 7);
     const PatchChoiceView view{ Vector3f(200, 80, 200), 60, 0.3f, 480, 2, 0, 250 };
     Frame(view);
@@ -669,7 +628,7 @@ TEST_F(TerrainRendererTest, DataThatDoesNotResolveOrGoesAwayDrawsNothing)
         if (patch.mesh != nullptr)
             meshes.push_back(patch.mesh->GetInstanceID());
     ASSERT_FALSE(meshes.empty());
-    m_Data.pop_back();
+    m_Kept.erase(std::remove(m_Kept.begin(), m_Kept.end(), data), m_Kept.end());
     DestroySingleObject(data);
     Frame(view);
     EXPECT_TRUE(m_Camera->GetIntermediateRenderers().empty());

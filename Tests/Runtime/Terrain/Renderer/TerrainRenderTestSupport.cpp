@@ -1,0 +1,185 @@
+#include "Tests/Runtime/Terrain/Renderer/TerrainRenderTestSupport.h"
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Filters/Mesh/LodMesh.h"
+#include "Runtime/Filters/Mesh/MeshFilter.h"
+#include "Runtime/Filters/Mesh/MeshRenderer.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Utilities/File.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
+#include "Tests/Runtime/Terrain/TerrainTestSupport.h"
+#include "Tests/Support/StandInGlslProgram.h"
+
+namespace
+{
+// The scene start-up of every program that uses this support.
+const bool gEnvironmentAdded = AddSceneTestEnvironment(nullptr);
+} // namespace
+
+const char* const kTerrainContentShaders[10] = {
+    "TerrainSplatFirstPass", "TerrainSplatAddPass",      "TerrainDetailWaving",      "TerrainDetailBillboard",
+    "TerrainDetailVertexLit", "TerrainBillboardTree",    "TerrainTreeBark",          "TerrainTreeLeaves",
+    "TerrainTreeBarkImposter", "TerrainTreeLeavesImposter",
+};
+
+std::string TerrainFixtureShaderText(const char* name)
+{
+    std::string text;
+    EXPECT_TRUE(ReadFileToString(text, AppendPathName(ZORVA_FIXTURES_DIR, std::string("Terrain/") + name + ".shader")))
+        << name;
+    return text;
+}
+
+std::string ContentShaderText(const char* name)
+{
+    std::string text;
+    EXPECT_TRUE(ReadFileToString(text, AppendPathName(ZORVA_CONTENT_DIR, std::string("Shaders/") + name + ".shader")))
+        << name;
+    return text;
+}
+
+void TerrainRenderTest::SetUp()
+{
+    ShaderAssetTest::SetUp();
+    SetGlslProgramFactory(&MakeStandInGlslProgram);
+    m_Manager = Object::Produce<RenderManager>();
+    SetManagerInContext(ManagerContext::kRenderManager, m_Manager);
+    m_Manager->SetWindowRect(Rectf(0.0f, 0.0f, 640.0f, 480.0f));
+    m_CameraObject = NewGameObject("Camera");
+    Transform* transform = Object::Produce<Transform>();
+    transform->Reset();
+    m_CameraObject->AddComponentInternal(transform);
+    m_Camera = Object::Produce<Camera>();
+    m_Camera->Reset();
+    m_CameraObject->AddComponentInternal(m_Camera);
+}
+
+void TerrainRenderTest::TearDown()
+{
+    ClearQueued();
+    for (auto it = m_Kept.rbegin(); it != m_Kept.rend(); ++it)
+    {
+        if (GameObject* go = dynamic_cast<GameObject*>(*it))
+            DestroyGameObjectAndComponents(go);
+        else
+            DestroySingleObject(*it);
+    }
+    m_Kept.clear();
+    DestroyGameObjectAndComponents(m_CameraObject);
+    m_CameraObject = nullptr;
+    m_Camera = nullptr;
+    SetManagerInContext(ManagerContext::kRenderManager, nullptr);
+    DestroySingleObject(m_Manager);
+    ShaderAssetTest::TearDown();
+    SetGlslProgramFactory(nullptr);
+    m_Device.renderer = kGfxRendererOpenGLES20;
+}
+
+void TerrainRenderTest::WithoutPrograms()
+{
+    m_Device.renderer = kGfxRendererOpenGLES;
+}
+
+void TerrainRenderTest::RegisterFixtureShaders(std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        MakeRegisteredShader(TerrainFixtureShaderText(name));
+}
+
+void TerrainRenderTest::RegisterContentShaders(std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        MakeRegisteredShader(ContentShaderText(name));
+}
+
+void TerrainRenderTest::RegisterAllContentShaders()
+{
+    for (const char* name : kTerrainContentShaders)
+        MakeRegisteredShader(ContentShaderText(name));
+}
+
+TerrainData* TerrainRenderTest::NewTerrain(int resolution, const Vector3f& size, float periodsX, float periodsZ)
+{
+    TerrainData* data = Keep(TerrainData::CreateAtRunTime());
+    data->GetHeightmap().SetResolution(resolution);
+    data->GetHeightmap().SetSize(size);
+    SetWaves(data->GetHeightmap(), 0.5f, 0.3f, periodsX, periodsZ);
+    return data;
+}
+
+Texture2D* TerrainRenderTest::SolidTexture(int size, ColorRGBA32 colour)
+{
+    return SplitTexture(size, colour, colour);
+}
+
+Texture2D* TerrainRenderTest::SplitTexture(int size, ColorRGBA32 left, ColorRGBA32 right)
+{
+    Texture2D* texture = Keep(CreateTexture2DObject(0));
+    texture->InitTexture(size, size, kTexFormatRGBA32, 0, 1);
+    std::vector<ColorRGBA32> pixels(size_t(size) * size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            pixels[size_t(y) * size + x] = 2 * x < size ? left : right;
+    texture->SetPixels32(0, pixels.data(), int(pixels.size()));
+    return texture;
+}
+
+Mesh* TerrainRenderTest::QuadMesh(int submeshes)
+{
+    Mesh* mesh = Keep(Object::Produce<Mesh>());
+    const Vector3f points[4] = { Vector3f(-0.5f, 0, 0), Vector3f(-0.5f, 1, 0), Vector3f(0.5f, 1, 0), Vector3f(0.5f, 0, 0) };
+    const Vector3f normals[4] = { Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1), Vector3f(0, 0, -1) };
+    const Vector2f uv[4] = { Vector2f(0, 0), Vector2f(0, 1), Vector2f(1, 1), Vector2f(1, 0) };
+    mesh->SetVertices(points, 4);
+    mesh->SetNormals(normals, 4);
+    mesh->SetUV(uv, 4);
+    mesh->SetSubMeshCount(size_t(submeshes));
+    const uint32_t first[3] = { 0, 1, 2 }, second[3] = { 2, 3, 0 };
+    for (int s = 0; s < submeshes; ++s)
+        mesh->SetTrianglesFromScript(s % 2 == 0 ? first : second, 3, uint32_t(s), false);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+GameObject& TerrainRenderTest::MeshObject(const char* name, Mesh* mesh, const std::vector<Zorva::Material*>& materials)
+{
+    GameObject& go = CreateGameObject(name, "Transform", nullptr);
+    Keep(&go);
+    std::string error;
+    static_cast<MeshFilter*>(AddComponentByName(go, "MeshFilter", &error))->SetSharedMesh(mesh);
+    MeshRenderer& renderer = *static_cast<MeshRenderer*>(AddComponentByName(go, "MeshRenderer", &error));
+    renderer.SetMaterialCount(int(materials.size()));
+    for (size_t i = 0; i < materials.size(); ++i)
+        renderer.SetMaterialAt(materials[i], int(i));
+    return go;
+}
+
+void TerrainRenderTest::Look(const Vector3f& position, const Quaternionf& rotation)
+{
+    Transform* transform = m_Camera->QueryComponent<Transform>();
+    transform->SetPosition(position);
+    transform->SetRotation(rotation);
+}
+
+void TerrainRenderTest::ClearQueued()
+{
+    if (m_Camera != nullptr)
+        ClearIntermediateRenderers(m_Camera->GetIntermediateRenderers());
+}
+
+std::vector<IntermediateRenderer*> TerrainRenderTest::Queued() const
+{
+    std::vector<IntermediateRenderer*> queued;
+    for (BaseRenderer* renderer : m_Camera->GetIntermediateRenderers())
+        queued.push_back(static_cast<IntermediateRenderer*>(renderer));
+    return queued;
+}
