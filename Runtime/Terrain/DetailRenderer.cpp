@@ -77,7 +77,10 @@ DetailRenderer::DetailRenderer(PPtr<TerrainData> terrainData, const Vector3f& po
     for (int mode = 0; mode < kModeCount; ++mode)
     {
         Shader* shader = GetScriptMapper().FindShader(kShaderNames[mode]);
-        m_Materials[mode] = Zorva::Material::CreateFromShader(shader, kMaterialHideFlags);
+        m_Shaders[mode] = PPtr<Shader>(shader);
+        // A missing shader leaves the material on the default shader.
+        m_Materials[mode] = Zorva::Material::CreateFromShader(shader != nullptr ? shader : Shader::GetDefaultShader(),
+                                                              kMaterialHideFlags);
         m_Materials[mode]->SetFloat(kCutoff, 0.375f);
     }
 }
@@ -99,10 +102,18 @@ void DetailRenderer::ClearCache(PatchCache& cache)
     cache.clear();
 }
 
+void DetailRenderer::DestroyRetired()
+{
+    for (Mesh* mesh : m_Retired)
+        DestroySingleObject(mesh);
+    m_Retired.clear();
+}
+
 void DetailRenderer::ReloadAllDetails()
 {
     for (PatchCache& cache : m_Caches)
         ClearCache(cache);
+    DestroyRetired();
 }
 
 void DetailRenderer::ReloadDirtyDetails()
@@ -125,6 +136,7 @@ void DetailRenderer::ReloadDirtyDetails()
 
 void DetailRenderer::Render(Camera* camera, float viewDistance, int layer, float detailDensity)
 {
+    DestroyRetired();
     float density = detailDensity;
     if (!(density > 0.0f))
         density = 0.0f;
@@ -167,7 +179,8 @@ void DetailRenderer::Render(Camera* camera, float viewDistance, int layer, float
 
     Plane frustum[6];
     ExtractFrustumPlanesFromMatrix(camera->GetWorldToClipMatrix(), frustum);
-    const bool billboardSupported = m_Materials[kBillboard]->GetShader()->IsSupported();
+    const Shader* billboardShader = m_Shaders[kBillboard];
+    const bool billboardSupported = billboardShader != nullptr && billboardShader->IsSupported();
 
     // Empty patches are skipped: a window larger than the patches with
     // content walks those alone, in the same order.
@@ -221,14 +234,16 @@ void DetailRenderer::Render(Camera* camera, float viewDistance, int layer, float
         }
     }
 
-    // Records not asked for this frame were drawn once more above; now they go.
+    // Records not asked for this frame were queued once more above; now
+    // they go, their meshes kept until the queued renderers have drawn.
     for (PatchCache& cache : m_Caches)
         for (PatchCache::iterator it = cache.begin(); it != cache.end();)
         {
             PatchCache::iterator current = it++;
             if (current->second.lastFrame < m_Frame)
             {
-                DestroySingleObject(current->second.mesh);
+                if (current->second.mesh != nullptr)
+                    m_Retired.push_back(current->second.mesh);
                 cache.erase(current);
             }
         }

@@ -6,6 +6,7 @@
 // and patches that left the view window lose their meshes. A plain native
 // object; the detail data stay in the terrain's detail database.
 #include <map>
+#include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Math/Vector3.h"
@@ -14,6 +15,7 @@
 class Camera;
 class Mesh;
 class MemoryPool;
+class Shader;
 struct Plane;
 class TerrainData;
 namespace Zorva { class Material; }
@@ -51,6 +53,9 @@ public:
     void ReloadAllDetails();
     // Drops the records of patches the database marks dirty.
     void ReloadDirtyDetails();
+    // The meshes of records evicted by the last Render: drawn once more by
+    // that call's renderers, destroyed by the next call.
+    size_t GetRetiredMeshCount() const { return m_Retired.size(); }
 
     int GetLightmapIndex() const { return m_LightmapIndex; }
     // The low 8 bits are kept.
@@ -67,14 +72,18 @@ public:
 
 private:
     void ClearCache(PatchCache& cache);
+    void DestroyRetired();
     void VisitPatch(int x, int z, int patchCount, const Vector3f& size, float density, const Vector3f& relative,
                     float viewDistanceSq, const Plane* frustum, bool billboardSupported);
 
     Zorva::Material* m_Materials[kModeCount];
+    // The shaders found by name, null for one that is missing.
+    PPtr<Shader> m_Shaders[kModeCount];
     PPtr<TerrainData> m_TerrainData;
     Vector3f m_TerrainSize;
     uint8_t m_LightmapIndex;
     PatchCache m_Caches[kModeCount];
+    std::vector<Mesh*> m_Retired;
     Vector3f m_Position;
     int m_Frame;
     float m_WaveTime;

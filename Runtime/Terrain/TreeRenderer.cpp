@@ -133,7 +133,8 @@ TreeRenderer::TreeRenderer(PPtr<TerrainData> terrainData, const Vector3f& positi
         LogMessageString(std::string("Unable to find ") + kBillboardShaderName + " shader", 0, ZORVA_SOURCE_FILE,
                          kMissingShaderLine, kLogModeLog, 0, 0);
     m_BillboardShader = PPtr<Shader>(shader);
-    m_BillboardMaterial = Zorva::Material::CreateFromShader(shader, kMaterialHideFlags);
+    m_BillboardMaterial =
+        Zorva::Material::CreateFromShader(shader != nullptr ? shader : Shader::GetDefaultShader(), kMaterialHideFlags);
     MakeImposterRenderer();
 
     if (database.HasTreeInstances() && !database.GetPrototypes().empty())

@@ -89,38 +89,10 @@ protected:
     void SetUp() override
     {
         TerrainRenderTest::SetUp();
-        RegisterFixtureShaders({ "Plain" });
         data = NewTerrain(33, kSize, 1.0f, 1.5f);
     }
     DetailDatabase& details() { return data->GetDetailDatabase(); }
 
-    // A billboard quad taller than wide, a vertex-lit mesh of two
-    // triangles, a waving quad.
-    std::vector<DetailPrototype> ThreeModes()
-    {
-        std::vector<DetailPrototype> prototypes(3);
-        prototypes[0].prototypeTexture = SolidTexture(8, ColorRGBA32(0, 200, 0, 255));
-        prototypes[0].renderMode = 0;
-        prototypes[0].minWidth = 0.4f;
-        prototypes[0].maxWidth = 1.0f;
-        prototypes[0].minHeight = 1.5f;
-        prototypes[0].maxHeight = 3.0f;
-        prototypes[0].noiseSpread = 0.3f;
-        prototypes[1].usePrototypeMesh = 1;
-        prototypes[1].prototype = &MeshObject("Rock", QuadMesh(2), { Plain() });
-        prototypes[1].renderMode = 1;
-        prototypes[1].noiseSpread = 0.2f;
-        prototypes[1].dryColor = ColorRGBAf(0.9f, 0.1f, 0.1f, 1.0f);
-        prototypes[1].healthyColor = ColorRGBAf(0.1f, 0.2f, 0.9f, 1.0f);
-        prototypes[2].prototypeTexture = SolidTexture(16, ColorRGBA32(200, 0, 200, 255));
-        prototypes[2].renderMode = 2;
-        prototypes[2].noiseSpread = 0.5f;
-        return prototypes;
-    }
-    Zorva::Material* Plain()
-    {
-        return Keep(Zorva::Material::CreateFromShader(GetScriptMapper().FindShader("Tests/Terrain/Plain"), 0));
-    }
     // Every layer of the prototypes written with its pattern: over the
     // whole grid, or in the middle 4 x 4 cells of each patch only.
     void WritePatterns(int layers, bool middleOnly = false)
@@ -149,7 +121,7 @@ protected:
 
 TEST_F(DetailMeshTest, PatchMeshesOfEachModeAndDensityEqualTheirDumpsAndAreTheSameTwice)
 {
-    details().SetDetailPrototypes(ThreeModes());
+    details().SetDetailPrototypes(ThreeDetailModes());
     WritePatterns(3, true);
     const char* const modes[3] = { "billboard", "vertexlit", "waving" };
     const float densities[3] = { 1.0f, 0.5f, 0.0f };
@@ -184,7 +156,7 @@ TEST_F(DetailMeshTest, PatchMeshesOfEachModeAndDensityEqualTheirDumpsAndAreTheSa
 
 TEST_F(DetailMeshTest, ObjectsPerCellFollowTheDitherAndStandOnTheHeightmapInTheirNoiseColour)
 {
-    details().SetDetailPrototypes(ThreeModes());
+    details().SetDetailPrototypes(ThreeDetailModes());
     WritePatterns(3);
     const std::vector<DetailPrototype>& prototypes = details().GetDetailPrototypes();
     const Heightmap& heightmap = data->GetHeightmap();
@@ -249,7 +221,7 @@ TEST_F(DetailMeshTest, ObjectsPerCellFollowTheDitherAndStandOnTheHeightmapInThei
 
 TEST_F(DetailMeshTest, BillboardCornersComeFromTheTangentsAndTheBoundsGrowByTheLargestSize)
 {
-    details().SetDetailPrototypes(ThreeModes());
+    details().SetDetailPrototypes(ThreeDetailModes());
     WritePatterns(3);
     const DetailPrototype& grass = details().GetDetailPrototypes()[0];
     const Mesh* mesh = Generate(1, 0, 0, 1.0f);
@@ -309,7 +281,7 @@ TEST_F(DetailMeshTest, TheVertexCapHoldsAtDensityOneAndNeverOverrunsTheCountAtOn
     {
         prototypes[i].usePrototypeMesh = 1;
         prototypes[i].renderMode = 1;
-        prototypes[i].prototype = &MeshObject(i == 0 ? "Quad" : "Tent", i == 0 ? QuadMesh(2) : tent, { Plain() });
+        prototypes[i].prototype = &MeshObject(i == 0 ? "Quad" : "Tent", i == 0 ? QuadMesh(2) : tent, { PlainMaterial() });
     }
     details().SetDetailPrototypes(prototypes);
     ASSERT_EQ(6u, details().GetDetailPrototypes()[0].triangles.size());
@@ -357,7 +329,7 @@ TEST_F(DetailMeshTest, TheVertexCapHoldsAtDensityOneAndNeverOverrunsTheCountAtOn
 TEST_F(DetailMeshTest, LayersPastThePrototypesAndModesWithoutObjectsGiveNoMesh)
 {
     // Six prototypes write six layers; then only the first two stay.
-    std::vector<DetailPrototype> six = ThreeModes();
+    std::vector<DetailPrototype> six = ThreeDetailModes();
     six.resize(6);
     for (int i = 3; i < 6; ++i)
     {
@@ -380,12 +352,12 @@ TEST_F(DetailMeshTest, LayersPastThePrototypesAndModesWithoutObjectsGiveNoMesh)
     EXPECT_NE(nullptr, Generate(0, 0, 1, 1.0f)) << "the vertex-lit layer is still there";
 
     // A patch whose layers have other modes, and a prototype without geometry.
-    details().SetDetailPrototypes(ThreeModes());
+    details().SetDetailPrototypes(ThreeDetailModes());
     WritePatterns(1);
     EXPECT_NE(nullptr, Generate(0, 0, 0, 1.0f));
     EXPECT_EQ(nullptr, Generate(0, 0, 1, 1.0f));
     EXPECT_EQ(nullptr, Generate(0, 0, 2, 1.0f));
-    std::vector<DetailPrototype> bare = ThreeModes();
+    std::vector<DetailPrototype> bare = ThreeDetailModes();
     bare[0].prototypeTexture = nullptr;
     details().SetDetailPrototypes(bare);
     EXPECT_EQ(nullptr, Generate(0, 0, 0, 1.0f)) << "no geometry: null, not an empty mesh";

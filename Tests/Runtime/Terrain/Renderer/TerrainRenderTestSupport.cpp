@@ -163,6 +163,36 @@ GameObject& TerrainRenderTest::MeshObject(const char* name, Mesh* mesh, const st
     return go;
 }
 
+Zorva::Material* TerrainRenderTest::PlainMaterial()
+{
+    Shader* shader = GetScriptMapper().FindShader("Tests/Terrain/Plain");
+    if (shader == nullptr)
+        shader = MakeRegisteredShader(TerrainFixtureShaderText("Plain"));
+    return Keep(Zorva::Material::CreateFromShader(shader, 0));
+}
+
+std::vector<DetailPrototype> TerrainRenderTest::ThreeDetailModes()
+{
+    std::vector<DetailPrototype> prototypes(3);
+    prototypes[0].prototypeTexture = SolidTexture(8, ColorRGBA32(0, 200, 0, 255));
+    prototypes[0].renderMode = 0;
+    prototypes[0].minWidth = 0.4f;
+    prototypes[0].maxWidth = 1.0f;
+    prototypes[0].minHeight = 1.5f;
+    prototypes[0].maxHeight = 3.0f;
+    prototypes[0].noiseSpread = 0.3f;
+    prototypes[1].usePrototypeMesh = 1;
+    prototypes[1].prototype = &MeshObject("Rock", QuadMesh(2), { PlainMaterial() });
+    prototypes[1].renderMode = 1;
+    prototypes[1].noiseSpread = 0.2f;
+    prototypes[1].dryColor = ColorRGBAf(0.9f, 0.1f, 0.1f, 1.0f);
+    prototypes[1].healthyColor = ColorRGBAf(0.1f, 0.2f, 0.9f, 1.0f);
+    prototypes[2].prototypeTexture = SolidTexture(16, ColorRGBA32(200, 0, 200, 255));
+    prototypes[2].renderMode = 2;
+    prototypes[2].noiseSpread = 0.5f;
+    return prototypes;
+}
+
 void TerrainRenderTest::Look(const Vector3f& position, const Quaternionf& rotation)
 {
     Transform* transform = m_Camera->QueryComponent<Transform>();

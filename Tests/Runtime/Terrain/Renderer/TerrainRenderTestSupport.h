@@ -23,6 +23,7 @@ class IntermediateRenderer;
 class Mesh;
 class RenderManager;
 class TerrainData;
+struct DetailPrototype;
 class Texture2D;
 
 // The text of a shader file: from Tests/Fixtures/Terrain ("Diffuse") or
@@ -62,6 +63,12 @@ protected:
     // A game object with a Transform, a MeshFilter of the mesh and a
     // MeshRenderer of the materials.
     GameObject& MeshObject(const char* name, Mesh* mesh, const std::vector<Zorva::Material*>& materials);
+
+    // A material on the fixture shader "Tests/Terrain/Plain" (registered on first use).
+    Zorva::Material* PlainMaterial();
+    // A billboard quad taller than wide, a vertex-lit mesh of two
+    // triangles (a prefab), a waving quad: one prototype of each mode.
+    std::vector<DetailPrototype> ThreeDetailModes();
 
     void Look(const Vector3f& position, const Quaternionf& rotation);
     void ClearQueued();
