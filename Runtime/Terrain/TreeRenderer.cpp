@@ -576,7 +576,8 @@ void TreeRenderer::Render(const TreeRenderArguments& arguments)
         const float scaled[4] = { color.r * intensity, color.g * intensity, color.b * intensity, color.a * intensity };
         globals->SetVector(kLightColors[i], scaled);
     }
-    const ColorRGBAf& ambient = GetRenderSettings().GetAmbientLight();
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    const ColorRGBAf ambient = settings != nullptr ? settings->GetAmbientLight() : ColorRGBAf(0, 0, 0, 0);
     const float halfAmbient[4] = { ambient.r * 0.5f, ambient.g * 0.5f, ambient.b * 0.5f, ambient.a * 0.5f };
     GetGfxDevice().SetAmbient(halfAmbient);
 

@@ -35,31 +35,6 @@ const Vector3f kPosition(-40.0f, -5.0f, 20.0f);
 // 8 x 8 patches of 8 x 8 cells, 20 m a patch.
 const int kPatches = 8;
 
-struct BlockEntry
-{
-    int id, kind;
-    std::vector<float> values;
-};
-
-std::vector<BlockEntry> Entries(const IntermediateRenderer& renderer)
-{
-    std::vector<BlockEntry> entries;
-    const std::vector<uint8_t>& bytes = renderer.GetPropertyBlockBytes();
-    size_t offset = 0;
-    while (offset + 8 <= bytes.size())
-    {
-        BlockEntry entry;
-        std::memcpy(&entry.id, &bytes[offset], 4);
-        std::memcpy(&entry.kind, &bytes[offset + 4], 4);
-        const size_t count = entry.kind == 0 ? 1 : entry.kind == 1 ? 4 : 16;
-        entry.values.resize(count);
-        std::memcpy(entry.values.data(), &bytes[offset + 8], count * 4);
-        entries.push_back(entry);
-        offset += 8 + count * 4;
-    }
-    return entries;
-}
-
 class DetailRendererTest : public TerrainRenderTest
 {
 protected:
@@ -281,7 +256,7 @@ TEST_F(DetailRendererTest, ThePropertyBlockOfEachModeMakesGrassWaveAndFade)
                     mode = m;
             ASSERT_GE(mode, 0);
             ++seen[mode];
-            const std::vector<BlockEntry> entries = Entries(*renderer);
+            const std::vector<BlockEntry> entries = PropertyBlockEntries(*renderer);
             const struct
             {
                 const char* name;

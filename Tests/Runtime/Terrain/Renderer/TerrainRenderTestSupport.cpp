@@ -1,5 +1,7 @@
 #include "Tests/Runtime/Terrain/Renderer/TerrainRenderTestSupport.h"
 
+#include <cstring>
+
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
@@ -8,6 +10,7 @@
 #include "Runtime/Filters/Mesh/MeshFilter.h"
 #include "Runtime/Filters/Mesh/MeshRenderer.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
@@ -31,6 +34,38 @@ const char* const kTerrainContentShaders[10] = {
     "TerrainTreeBarkImposter", "TerrainTreeLeavesImposter",
 };
 
+std::vector<BlockEntry> PropertyBlockEntries(const IntermediateRenderer& renderer)
+{
+    std::vector<BlockEntry> entries;
+    const std::vector<uint8_t>& bytes = renderer.GetPropertyBlockBytes();
+    size_t offset = 0;
+    while (offset + 8 <= bytes.size())
+    {
+        BlockEntry entry;
+        std::memcpy(&entry.id, &bytes[offset], 4);
+        std::memcpy(&entry.kind, &bytes[offset + 4], 4);
+        const size_t count = entry.kind == 0 ? 1 : entry.kind == 1 ? 4 : 16;
+        entry.values.resize(count);
+        std::memcpy(entry.values.data(), &bytes[offset + 8], count * 4);
+        entries.push_back(entry);
+        offset += 8 + count * 4;
+    }
+    return entries;
+}
+
+void ExpectBlockEntries(const std::vector<BlockEntry>& entries,
+                        const std::vector<std::pair<const char*, std::vector<float>>>& expected, float tolerance)
+{
+    ASSERT_EQ(expected.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        EXPECT_EQ(GetShaderPropertyID(expected[i].first), entries[i].id) << expected[i].first;
+        ASSERT_EQ(expected[i].second.size(), entries[i].values.size()) << expected[i].first;
+        for (size_t c = 0; c < entries[i].values.size(); ++c)
+            EXPECT_NEAR(expected[i].second[c], entries[i].values[c], tolerance) << expected[i].first << "[" << c << "]";
+    }
+}
+
 std::string TerrainFixtureShaderText(const char* name)
 {
     std::string text;
@@ -51,6 +86,8 @@ void TerrainRenderTest::SetUp()
 {
     ShaderAssetTest::SetUp();
     SetGlslProgramFactory(&MakeStandInGlslProgram);
+    // Colour render textures, as on both devices.
+    gGraphicsCaps.supportsRenderTextureFormat[0] = true;
     m_Manager = Object::Produce<RenderManager>();
     SetManagerInContext(ManagerContext::kRenderManager, m_Manager);
     m_Manager->SetWindowRect(Rectf(0.0f, 0.0f, 640.0f, 480.0f));
@@ -191,6 +228,55 @@ std::vector<DetailPrototype> TerrainRenderTest::ThreeDetailModes()
     prototypes[2].renderMode = 2;
     prototypes[2].noiseSpread = 0.5f;
     return prototypes;
+}
+
+Mesh* TerrainRenderTest::TreeMesh(float width, float height)
+{
+    std::vector<Vector3f> positions, normals;
+    std::vector<Vector2f> uv;
+    std::vector<uint32_t> submeshes[2];
+    // A quad across axis (1, 0, 0) or (0, 0, 1), both faces.
+    const auto cross = [&](int submesh, float halfWidth, float bottom, float top) {
+        for (int plane = 0; plane < 2; ++plane)
+        {
+            const Vector3f across = plane == 0 ? Vector3f(halfWidth, 0, 0) : Vector3f(0, 0, halfWidth);
+            const Vector3f facing = plane == 0 ? Vector3f(0, 0, -1) : Vector3f(1, 0, 0);
+            const uint32_t first = uint32_t(positions.size());
+            positions.insert(positions.end(), { Vector3f(0, bottom, 0) - across, Vector3f(0, top, 0) - across,
+                                                Vector3f(0, top, 0) + across, Vector3f(0, bottom, 0) + across });
+            normals.insert(normals.end(), 4, facing);
+            uv.insert(uv.end(), { Vector2f(0, 0), Vector2f(0, 1), Vector2f(1, 1), Vector2f(1, 0) });
+            for (uint32_t index : { 0u, 1u, 2u, 2u, 3u, 0u, 0u, 2u, 1u, 2u, 0u, 3u })
+                submeshes[submesh].push_back(first + index);
+        }
+    };
+    cross(0, width * 0.1f, 0.0f, height * 0.5f);
+    cross(1, width * 0.5f, height * 0.3f, height);
+    Mesh* mesh = Keep(Object::Produce<Mesh>());
+    mesh->SetVertices(positions.data(), positions.size());
+    mesh->SetNormals(normals.data(), normals.size());
+    mesh->SetUV(uv.data(), uv.size());
+    mesh->SetSubMeshCount(2);
+    for (int s = 0; s < 2; ++s)
+        mesh->SetTrianglesFromScript(submeshes[s].data(), uint32_t(submeshes[s].size()), uint32_t(s), false);
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
+GameObject& TerrainRenderTest::TreePrefab(const char* name, float width, float height, ColorRGBA32 bark, ColorRGBA32 leaves,
+                                          float cutoff)
+{
+    Zorva::Material* materials[2];
+    const char* const shaders[2] = { "Zorva/Terrain/Tree Bark", "Zorva/Terrain/Tree Leaves" };
+    for (int i = 0; i < 2; ++i)
+    {
+        Shader* shader = GetScriptMapper().FindShader(shaders[i]);
+        EXPECT_NE(nullptr, shader) << shaders[i];
+        materials[i] = Keep(Zorva::Material::CreateFromShader(shader, 0));
+        materials[i]->SetTexture(GetShaderPropertyID("_MainTex"), SolidTexture(4, i == 0 ? bark : leaves));
+    }
+    materials[1]->SetFloat(GetShaderPropertyID("_Cutoff"), cutoff);
+    return MeshObject(name, TreeMesh(width, height), { materials[0], materials[1] });
 }
 
 void TerrainRenderTest::Look(const Vector3f& position, const Quaternionf& rotation)

@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -30,6 +31,17 @@ class Texture2D;
 // from Content/Shaders ("TerrainDetailWaving").
 std::string TerrainFixtureShaderText(const char* name);
 std::string ContentShaderText(const char* name);
+
+// One entry of a one-frame renderer's property block as it was given.
+struct BlockEntry
+{
+    int id, kind;
+    std::vector<float> values;
+};
+std::vector<BlockEntry> PropertyBlockEntries(const IntermediateRenderer& renderer);
+// The entries equal the named values, in order.
+void ExpectBlockEntries(const std::vector<BlockEntry>& entries,
+                        const std::vector<std::pair<const char*, std::vector<float>>>& expected, float tolerance = 1e-5f);
 
 // The terrain engine's shaders in Content/Shaders.
 extern const char* const kTerrainContentShaders[10];
@@ -69,6 +81,17 @@ protected:
     // A billboard quad taller than wide, a vertex-lit mesh of two
     // triangles (a prefab), a waving quad: one prototype of each mode.
     std::vector<DetailPrototype> ThreeDetailModes();
+
+    // A tree standing on the origin, width x height, of two submeshes, both
+    // double-sided crosses of two quads: a trunk (a fifth of the width, up
+    // to half the height) and a crown (the whole width, from 0.3 of the
+    // height to the top).
+    Mesh* TreeMesh(float width, float height);
+    // A tree prefab of that mesh: bark on "Zorva/Terrain/Tree Bark" and
+    // leaves on "Zorva/Terrain/Tree Leaves" with the cut-off, each textured
+    // in its colour (the content tree shaders registered first).
+    GameObject& TreePrefab(const char* name, float width, float height, ColorRGBA32 bark, ColorRGBA32 leaves,
+                           float cutoff = 0.3f);
 
     void Look(const Vector3f& position, const Quaternionf& rotation);
     void ClearQueued();
