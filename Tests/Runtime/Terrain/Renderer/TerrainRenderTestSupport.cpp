@@ -98,6 +98,10 @@ void TerrainRenderTest::SetUp()
     m_Camera = Object::Produce<Camera>();
     m_Camera->Reset();
     m_CameraObject->AddComponentInternal(m_Camera);
+    m_Camera->SetFov(60.0f);
+    m_Camera->SetNear(0.3f);
+    m_Camera->SetFar(3000.0f);
+    ResetVirtualTime();
 }
 
 void TerrainRenderTest::TearDown()

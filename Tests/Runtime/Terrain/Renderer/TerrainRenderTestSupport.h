@@ -1,10 +1,11 @@
 #pragma once
 // What the terrain renderers' tests on the recording device share: a render
-// manager in its slot and a camera of its own, shaders registered from the
-// terrain fixtures or from the content, objects destroyed after the test,
-// small textures, meshes and game objects with a mesh renderer, and the
-// one-frame renderers queued for the camera. A program that uses it gets
-// the scene start-up from it.
+// manager in its slot and a camera of its own (60 degrees, 0.3 to 3000),
+// the game time reset, shaders registered from the terrain fixtures or from
+// the content, objects destroyed after the test, small textures, meshes and
+// game objects with a mesh renderer, the one-frame renderers queued for the
+// camera and their property blocks. A program that uses it gets the scene
+// start-up from it.
 #include <gtest/gtest.h>
 
 #include <initializer_list>

@@ -76,10 +76,6 @@ protected:
     void SetUp() override
     {
         TerrainRenderTest::SetUp();
-        ResetVirtualTime();
-        m_Camera->SetFov(60.0f);
-        m_Camera->SetNear(0.3f);
-        m_Camera->SetFar(3000.0f);
     }
     void TearDown() override
     {
