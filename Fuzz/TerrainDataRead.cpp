@@ -114,6 +114,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     terrain->TransferRead(reader);
     reader.End();
     CheckConsistent(*terrain);
+    // Base maps and alpha maps up to the setters' 2048 pixels a side take
+    // the same steps as small ones at a cost the fuzzer cannot afford on
+    // every input: larger ones are read and checked only.
+    const SplatDatabase& maps = terrain->GetSplatDatabase();
+    if (maps.GetBaseMapResolution() > 256 || maps.GetAlphamapResolution() > 256)
+    {
+        DestroySingleObject(terrain);
+        return 0;
+    }
 
     terrain->PostLoadOnLoadingThread();
     terrain->PostLoad(2);

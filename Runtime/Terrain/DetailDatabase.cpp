@@ -497,35 +497,35 @@ void DetailDatabase::SetupPreloadedAtlas()
 
 // ------------------------------------------------------------------ loaded data
 
-bool DetailDatabase::RepairLoadedData(std::string* reason)
+bool DetailDatabase::RepairLoadedData(std::string* what)
 {
-    bool intact = true;
-    const auto broken = [&](const char* why) {
-        if (intact && reason != nullptr)
-            *reason = why;
-        intact = false;
-    };
     if (m_PatchSamples < kMinPatchSamples || m_PatchSamples > kMaxPatchSamples || m_PatchCount < 0 ||
         m_PatchCount > kMaxPatchCount ||
         m_Patches.size() != static_cast<size_t>(m_PatchCount) * static_cast<size_t>(std::max(m_PatchCount, 0)))
     {
-        broken("its patch grid does not match its patch count and samples");
-        m_PatchSamples = std::max<int>(kMinPatchSamples, std::min<int>(kMaxPatchSamples, m_PatchSamples));
-        m_PatchCount = std::max<int>(0, std::min<int>(kMaxPatchCount, m_PatchCount));
+        // The count itself is in doubt: a new terrain data's empty grid,
+        // rather than up to 10^8 empty patches of a count read from damage.
+        if (what != nullptr)
+            *what = "the detail grid is broken (its patch grid does not match its patch count and samples); an empty "
+                    "grid replaces it";
+        m_PatchCount = 0;
+        m_PatchSamples = kMinPatchSamples;
         m_Patches.clear();
-        m_Patches.resize(static_cast<size_t>(m_PatchCount) * m_PatchCount);
         return false;
     }
+    bool intact = true;
     const size_t cellsPerLayer = static_cast<size_t>(m_PatchSamples) * m_PatchSamples;
     for (std::pair<const size_t, DetailPatch>& entry : m_Patches.GetStored())
     {
         DetailPatch& patch = entry.second;
         if (patch.numberOfObjects.size() != patch.layerIndices.size() * cellsPerLayer)
         {
-            broken("a patch's counts do not match its layers");
             patch.layerIndices.clear();
             patch.numberOfObjects.clear();
+            intact = false;
         }
     }
+    if (!intact && what != nullptr)
+        *what = "the detail patches are broken (a patch's counts do not match its layers); the broken ones are emptied";
     return intact;
 }

@@ -230,9 +230,11 @@ public:
     void GenerateMesh(Mesh& mesh, int patchX, int patchY, const Vector3f& terrainSize, int renderMode, float density,
                       int vertexCount, int indexCount);
 
-    // After reading: every patch that breaks the invariants is emptied and a
-    // grid of the wrong size rebuilt; false, with reason, when anything was.
-    bool RepairLoadedData(std::string* reason);
+    // After reading: every patch whose counts do not match its layers is
+    // emptied, and a grid whose patches do not match its count and samples
+    // becomes a new terrain data's empty one; false, with what was broken
+    // and done, when anything was.
+    bool RepairLoadedData(std::string* what);
 
     // Builds every prototype's geometry; textures receives one texture per
     // prototype (null for none), the textures the atlas is packed from and

@@ -206,6 +206,19 @@ void SplatDatabase::SetAlphamapResolution(int resolution)
     RecalculateBasemap(true);
 }
 
+bool SplatDatabase::RepairLoadedData(std::string* reason)
+{
+    const int alphamap = ClampResolution(m_AlphamapResolution), basemap = ClampResolution(m_BaseMapResolution);
+    if (alphamap == m_AlphamapResolution && basemap == m_BaseMapResolution)
+        return true;
+    if (reason != nullptr)
+        *reason = "its alpha-map or base-map resolution is outside " + std::to_string(kMinResolution) + ".." +
+                  std::to_string(kMaxResolution);
+    m_AlphamapResolution = alphamap;
+    m_BaseMapResolution = basemap;
+    return false;
+}
+
 void SplatDatabase::SetBaseMapResolution(int resolution)
 {
     m_BaseMapResolution = ClampResolution(resolution);

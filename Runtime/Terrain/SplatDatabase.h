@@ -4,6 +4,7 @@
 // (four layers per map, one per channel R, G, B, A) and the base map that
 // blends every layer by its weight for distant terrain. TerrainSplatMaterials,
 // owned by a terrain renderer, turns them into materials.
+#include <string>
 #include <vector>
 
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -82,6 +83,9 @@ public:
 
     void RecalculateBasemap(bool upload);
     bool RecalculateBasemapIfDirty();
+    // After reading: alpha-map and base-map resolutions outside the range
+    // the setters clamp to are clamped; false, with reason, when one was.
+    bool RepairLoadedData(std::string* reason);
     void SetBasemapDirty(bool dirty) { m_BasemapDirty = dirty; }
     bool IsBasemapDirty() const { return m_BasemapDirty; }
     // Null until first computed.

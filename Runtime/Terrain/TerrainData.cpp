@@ -111,6 +111,8 @@ void TerrainData::RepairLoadedData()
         LogBrokenData("the heightmap is broken (" + reason + "); a flat heightmap replaces it");
         m_Heightmap.ResetToFlat();
     }
+    if (!m_SplatDatabase.RepairLoadedData(&reason))
+        LogBrokenData("the splat maps are broken (" + reason + "); the resolutions are clamped");
     if (!m_DetailDatabase.RepairLoadedData(&reason))
-        LogBrokenData("the detail patches are broken (" + reason + "); the broken ones are emptied");
+        LogBrokenData(reason);
 }

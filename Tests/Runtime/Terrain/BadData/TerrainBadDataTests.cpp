@@ -105,8 +105,10 @@ struct BadRecord
     // as written.
     const char* heightmapReason;
     const char* detailReason;
-    // With a detail reason: the one patch emptied, or -1 for all.
+    // With a detail reason: the one patch emptied, or -1 when the grid is
+    // replaced by an empty one.
     int emptiedPatch;
+    const char* splatReason = nullptr;
 };
 
 class TerrainBadDataTest : public ::testing::Test
@@ -187,8 +189,11 @@ TEST_F(TerrainBadDataTest, DamagedRecordsAreRefusedOrRepaired)
     const char* const kSamples = "its sample count does not match its size";
     const char* const kTables = "its patch tables do not match its levels";
     const char* const kScale = "its scale is not finite";
-    const char* const kGrid = "its patch grid does not match its patch count and samples";
-    const char* const kCounts = "a patch's counts do not match its layers";
+    const char* const kGrid = "grid is broken (its patch grid does not match its patch count and samples); an empty "
+                              "grid replaces it";
+    const char* const kCounts = "patches are broken (a patch's counts do not match its layers); the broken ones are "
+                                "emptied";
+    const char* const kResolutions = "its alpha-map or base-map resolution is outside 16..2048";
     const BadRecord records[] = {
         { "a width that no level count gives",
           [](FieldValue& v) { Set<int>(v, "m_Heightmap.m_Width", 30), Set<int>(v, "m_Heightmap.m_Height", 30); }, nullptr,
@@ -231,6 +236,16 @@ TEST_F(TerrainBadDataTest, DamagedRecordsAreRefusedOrRepaired)
               Set<int>(v, "m_DetailDatabase.m_TreeInstances.Array[2].index", 5);
           },
           nullptr, false, nullptr, nullptr, 0 },
+        { "no alpha-map resolution", [](FieldValue& v) { Set<int>(v, "m_SplatDatabase.m_AlphamapResolution", 0); },
+          nullptr, false, nullptr, nullptr, 0, kResolutions },
+        { "a negative base-map resolution",
+          [](FieldValue& v) { Set<int>(v, "m_SplatDatabase.m_BaseMapResolution", -64); }, nullptr, false, nullptr,
+          nullptr, 0, kResolutions },
+        { "resolutions past the largest", [](FieldValue& v) {
+              Set<int>(v, "m_SplatDatabase.m_AlphamapResolution", 1 << 20);
+              Set<int>(v, "m_SplatDatabase.m_BaseMapResolution", 1 << 30);
+          },
+          nullptr, false, nullptr, nullptr, 0, kResolutions },
         // Past a count the reader cannot meet, everything reads as zeros.
         { "more samples than bytes", nullptr, sizeWord("m_Heightmap.m_Heights.Array.size", 0x7FFFFFFF), true, kLevels,
           nullptr, 0 },
@@ -262,15 +277,18 @@ TEST_F(TerrainBadDataTest, DamagedRecordsAreRefusedOrRepaired)
         EXPECT_EQ(record.corrupted, log.Contains("is corrupted!"));
         EXPECT_EQ(!record.corrupted, usedUp);
         const std::string heightmapLine = "Terrain data 'Broken Hills': the heightmap is broken (";
-        const std::string detailLine = "Terrain data 'Broken Hills': the detail patches are broken (";
+        const std::string detailLine = "Terrain data 'Broken Hills': the detail ";
+        const std::string splatLine = "Terrain data 'Broken Hills': the splat maps are broken (";
         size_t lines = 0;
         for (const auto& part : { std::make_pair(heightmapLine, record.heightmapReason),
-                                  std::make_pair(detailLine, record.detailReason) })
+                                  std::make_pair(detailLine, record.detailReason),
+                                  std::make_pair(splatLine, record.splatReason) })
         {
             EXPECT_EQ(part.second != nullptr ? 1u : 0u, log.CountContaining(part.first)) << log.ConsoleText();
             if (part.second != nullptr)
             {
-                EXPECT_EQ(1u, log.CountContaining(part.first + part.second + ")")) << log.ConsoleText();
+                const bool whole = part.first == detailLine;
+                EXPECT_EQ(1u, log.CountContaining(part.first + part.second + (whole ? "" : ")"))) << log.ConsoleText();
             }
             lines += part.second != nullptr ? 1 : 0;
         }
@@ -301,10 +319,15 @@ TEST_F(TerrainBadDataTest, DamagedRecordsAreRefusedOrRepaired)
         const int patches = details.GetPatchCount();
         if (record.detailReason == nullptr)
             ExpectDetails(*loaded, 3);
+        else if (record.emptiedPatch < 0)
+        {
+            EXPECT_EQ(0, patches);
+            EXPECT_EQ(8, details.GetPatchSamples());
+            EXPECT_TRUE(details.GetPatches().empty());
+        }
         else
             for (int p = 0; p < patches * patches; ++p)
-                EXPECT_EQ(record.emptiedPatch < 0 || p == record.emptiedPatch, details.IsPatchEmpty(p % patches, p / patches))
-                    << p;
+                EXPECT_EQ(p == record.emptiedPatch, details.IsPatchEmpty(p % patches, p / patches)) << p;
         // A grid left without patches or prototypes takes new ones.
         if (details.GetDetailPrototypes().empty())
             details.SetDetailPrototypes(std::vector<DetailPrototype>(1));
@@ -314,6 +337,18 @@ TEST_F(TerrainBadDataTest, DamagedRecordsAreRefusedOrRepaired)
         const std::vector<int> ones(size_t(resolution) * resolution, 1);
         EXPECT_TRUE(details.SetLayers(0, 0, resolution, resolution, 0, ones.data()));
         ExpectDetails(*loaded, 1);
+
+        // The splat maps' resolutions within the setters' range.
+        const SplatDatabase& splats = loaded->GetSplatDatabase();
+        EXPECT_GE(splats.GetAlphamapResolution(), 16);
+        EXPECT_LE(splats.GetAlphamapResolution(), 2048);
+        EXPECT_GE(splats.GetBaseMapResolution(), 16);
+        EXPECT_LE(splats.GetBaseMapResolution(), 2048);
+        if (record.splatReason == nullptr && !record.corrupted)
+        {
+            EXPECT_EQ(source->GetSplatDatabase().GetAlphamapResolution(), splats.GetAlphamapResolution());
+            EXPECT_EQ(source->GetSplatDatabase().GetBaseMapResolution(), splats.GetBaseMapResolution());
+        }
 
         // Trees are never validated on load: a bad index names no prototype.
         const TreeDatabase& trees = loaded->GetTreeDatabase();

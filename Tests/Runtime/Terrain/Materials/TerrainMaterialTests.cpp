@@ -260,8 +260,9 @@ TEST_F(TerrainMaterialTest, TheBaseMapMaterialDrawsTheBaseMapWithDiffuse)
     Material* again = materials.GetBaseMapMaterial();
     EXPECT_EQ(nullptr, Object::FindInstanceInMemory(id));
     EXPECT_EQ(data->GetSplatDatabase().GetBasemap(), again->GetTexture(ID("_MainTex")));
+    const int againID = again->GetInstanceID();
     materials.Cleanup();
-    EXPECT_EQ(nullptr, Object::FindInstanceInMemory(again->GetInstanceID()));
+    EXPECT_EQ(nullptr, Object::FindInstanceInMemory(againID));
 }
 
 TEST_F(TerrainMaterialTest, TreePrototypesCopyTheirMaterials)
