@@ -160,12 +160,6 @@ void ReleasePropertyBlock(void* record)
         delete block;
 }
 
-struct PropertyBlockEntryHeader
-{
-    int32_t id;
-    int32_t kind;
-};
-
 void AppendVectorEntry(MaterialPropertyBlock& block, int id, const float values[4])
 {
     block.AddVector(id, Vector4f(values[0], values[1], values[2], values[3]));
@@ -464,12 +458,7 @@ extern "C" void ZorvaEngine_MaterialPropertyBlock_DestroyBlock(MonoObject* self)
 
 extern "C" void ZorvaEngine_MaterialPropertyBlock_AddFloat(MonoObject* self, int nameID, float value)
 {
-    struct
-    {
-        PropertyBlockEntryHeader header;
-        float value;
-    } entry = { { nameID, MaterialPropertyBlock::kKindFloat }, value };
-    PropertyBlock(self).AppendBytes(&entry, sizeof(entry));
+    PropertyBlock(self).AddFloat(nameID, value);
 }
 
 extern "C" void ZorvaEngine_MaterialPropertyBlock_INTERNAL_CALL_AddVector(MonoObject* self, int nameID, Vector4f* value)
@@ -486,15 +475,7 @@ extern "C" void ZorvaEngine_MaterialPropertyBlock_INTERNAL_CALL_AddColor(MonoObj
 
 extern "C" void ZorvaEngine_MaterialPropertyBlock_INTERNAL_CALL_AddMatrix(MonoObject* block, int nameID, Matrix4x4f* value)
 {
-    struct
-    {
-        PropertyBlockEntryHeader header;
-        float values[16];
-    } entry;
-    static_assert(sizeof(entry) == 72, "a matrix entry is 72 bytes");
-    entry.header = PropertyBlockEntryHeader{ nameID, MaterialPropertyBlock::kKindMatrix };
-    std::memcpy(entry.values, value->GetPtr(), sizeof(entry.values));
-    PropertyBlock(block).AppendBytes(&entry, sizeof(entry));
+    PropertyBlock(block).AddMatrix(nameID, *value);
 }
 
 extern "C" void ZorvaEngine_MaterialPropertyBlock_Clear(MonoObject* self)
