@@ -29,6 +29,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Mono/AssemblyDigests.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -1543,6 +1544,10 @@ bool CopyManagedAssemblies(const std::string& assemblyDir, const std::string& ou
         if (failed)
             return fail(assembly.string() + ": cannot be copied (" + failed.message() + ")");
     }
+    // The player checks every assembly against the digest it was built with.
+    std::string digestError;
+    if (!WriteAssemblyDigests(std::filesystem::absolute(managed).string(), &digestError))
+        return fail(digestError);
     // The runtime reads its configuration from Managed/mono.
     const std::filesystem::path config = std::filesystem::path(assemblyDir) / "mono";
     if (std::filesystem::is_directory(config, failed))
