@@ -639,6 +639,31 @@ MonoArray* CreateScriptingArrayFromData(const void* source, int count, MonoClass
     return array;
 }
 
+bool GetScriptingArrayLengths(MonoArray* array, int rank, int* lengths)
+{
+    if (array == nullptr || rank < 1 || mono_class_get_rank(mono_object_get_class(reinterpret_cast<MonoObject*>(array))) != rank)
+        return false;
+    const ScriptingVectorHeader* header = reinterpret_cast<const ScriptingVectorHeader*>(array);
+    if (header->bounds == nullptr)
+    {
+        // A vector: one dimension, no bounds record.
+        if (rank != 1)
+            return false;
+        lengths[0] = static_cast<int>(header->length);
+        return true;
+    }
+    // The runtime's bounds records: a length and a lower bound per dimension.
+    struct Bounds
+    {
+        uintptr_t length;
+        intptr_t lowerBound;
+    };
+    const Bounds* bounds = static_cast<const Bounds*>(header->bounds);
+    for (int i = 0; i < rank; ++i)
+        lengths[i] = static_cast<int>(bounds[i].length);
+    return true;
+}
+
 static MonoArray* CreateMultiDimensionalArray(MonoClass* elementClass, const uintptr_t* lengths, int rank)
 {
     MonoClass* arrayClass = mono_array_class_get(elementClass, rank);
