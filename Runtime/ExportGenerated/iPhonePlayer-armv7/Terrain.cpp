@@ -775,8 +775,14 @@ extern "C" void ZorvaEngine_TerrainData_set_treeInstances(MonoObject* self, Mono
     // Refused rather than emptying the list: nothing is lost to a mistake.
     if (value == nullptr)
         RaiseNullReferenceExceptionFormat("%s", "");
+    // The list is replaced with each tree standing on the terrain.
     const int count = GetScriptingArrayLength(value);
-    trees.SetTreeInstances(count > 0 ? &GetScriptingArrayElement<TreeInstance>(value, 0) : nullptr, static_cast<size_t>(count));
+    std::vector<TreeInstance> placed;
+    if (count > 0)
+        placed.assign(&GetScriptingArrayElement<TreeInstance>(value, 0), &GetScriptingArrayElement<TreeInstance>(value, 0) + count);
+    for (TreeInstance& tree : placed)
+        tree.position.y = trees.TreeHeightAt(tree);
+    trees.SetTreeInstances(placed.data(), placed.size());
 }
 
 extern "C" MonoArray* ZorvaEngine_TerrainData_get_treePrototypes(MonoObject* self)
