@@ -57,6 +57,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -309,7 +310,12 @@ void InstallEngineHooks()
     // manager's fixed-step flag.
     neighbours.animationFixedUpdate = &AnimationManager::UpdateAll;
     neighbours.animationUpdate = &AnimationManager::UpdateAll;
+    neighbours.networkUpdate = &NetworkManagerFrameUpdate;
     SetPlayerLoopNeighbours(neighbours);
+    // Network events reach every active game object.
+    NetworkManagerHooks network = GetNetworkManagerHooks();
+    network.sendMessageToAll = &SendMessageToAllActiveGameObjects;
+    SetNetworkManagerHooks(network);
     SetPhysicsPlayerHooks(PhysicsPlayerHooks{ &ContentUsesContinuousCollision });
     // The audio start-up reads the player setting that silences other applications' audio.
     AudioManagerHooks audio = GetAudioManagerHooks();

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Runtime/Filters/Mesh/LodMesh.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -22,9 +23,6 @@ const int kDetailMeshHideFlags = 13;
 const int kPostLoadFromCode = 4;
 const int kBillboardMode = 0;
 const int kVertexLitMode = 1;
-// Scratch arrays below this size live on the stack.
-const size_t kStackLimit = 2000;
-
 // The ordered dither, [column mod 8][row mod 8].
 const uint8_t kDither[8][8] = {
     { 1, 49, 13, 61, 4, 52, 16, 64 },  { 33, 17, 45, 29, 36, 20, 48, 32 }, { 9, 57, 5, 53, 12, 60, 8, 56 },
@@ -53,29 +51,17 @@ const DetailPrototype* LayerPrototype(const std::vector<DetailPrototype>& protot
     return prototype.renderMode == renderMode && !prototype.vertices.empty() ? &prototype : nullptr;
 }
 
-// One scratch array, on the stack when small.
-template<class T, size_t kStackCount = kStackLimit / sizeof(T)>
-class Scratch
+// One scratch array, kept from call to call: patch meshes are made on the
+// main thread only, and a kept array's pages are not touched anew for each
+// patch. A slot tells apart two arrays of one type.
+template<class T, int kSlot = 0>
+T* ScratchArray(size_t count)
 {
-public:
-    explicit Scratch(size_t count)
-    {
-        if (count > kStackCount)
-        {
-            m_Heap.reset(new T[count]);
-            m_Data = m_Heap.get();
-        }
-        else
-            m_Data = m_Stack;
-    }
-    T* Get() { return m_Data; }
-    T& operator[](size_t i) { return m_Data[i]; }
-
-private:
-    T m_Stack[kStackCount == 0 ? 1 : kStackCount];
-    std::unique_ptr<T[]> m_Heap;
-    T* m_Data;
-};
+    static std::vector<T> storage;
+    if (storage.size() < std::max<size_t>(count, 1))
+        storage.resize(std::max<size_t>(count, 1));
+    return storage.data();
+}
 
 inline ColorRGBAf Mix(const ColorRGBAf& dry, const ColorRGBAf& healthy, float t)
 {
@@ -140,13 +126,13 @@ void DetailDatabase::GenerateMesh(Mesh& mesh, int patchX, int patchY, const Vect
     const size_t vertexRoom = static_cast<size_t>(std::max(vertexTotal, 0));
     const size_t indexRoom = static_cast<size_t>(std::max(indexTotal, 0));
 
-    Scratch<Vector3f> positions(vertexRoom);
-    Scratch<ColorRGBA32> colors(vertexRoom);
-    Scratch<Vector3f> normals(vertexRoom);
-    Scratch<Vector2f> uvs(vertexRoom);
-    Scratch<Vector2f> uvs2(vertexRoom);
-    Scratch<Vector4f> tangents(billboard ? vertexRoom : 0);
-    Scratch<uint16_t> indices(indexRoom);
+    Vector3f* positions = ScratchArray<Vector3f, 0>(vertexRoom);
+    ColorRGBA32* colors = ScratchArray<ColorRGBA32>(vertexRoom);
+    Vector3f* normals = ScratchArray<Vector3f, 1>(vertexRoom);
+    Vector2f* uvs = ScratchArray<Vector2f, 0>(vertexRoom);
+    Vector2f* uvs2 = ScratchArray<Vector2f, 1>(vertexRoom);
+    Vector4f* tangents = ScratchArray<Vector4f>(billboard ? vertexRoom : 0);
+    uint16_t* indices = ScratchArray<uint16_t>(indexRoom);
 
     size_t vertexCount = 0, indexCount = 0;
     float largestHalfWidth = 0.0f, largestHeight = 0.0f;
@@ -241,16 +227,16 @@ void DetailDatabase::GenerateMesh(Mesh& mesh, int patchX, int patchY, const Vect
     }
 
     mesh.Clear();
-    mesh.SetVertices(positions.Get(), vertexCount);
-    mesh.SetColorsRGBA32(colors.Get(), vertexCount);
-    mesh.SetNormals(normals.Get(), vertexCount);
-    mesh.SetUV(uvs.Get(), vertexCount);
-    mesh.SetUV2(uvs2.Get(), vertexCount);
+    mesh.SetVertices(positions, vertexCount);
+    mesh.SetColorsRGBA32(colors, vertexCount);
+    mesh.SetNormals(normals, vertexCount);
+    mesh.SetUV(uvs, vertexCount);
+    mesh.SetUV2(uvs2, vertexCount);
     if (billboard)
-        mesh.SetTangents(tangents.Get(), vertexCount);
+        mesh.SetTangents(tangents, vertexCount);
     if (mesh.GetSubMeshCount() == 0)
         mesh.SetSubMeshCount(1);
-    mesh.SetIndices(indices.Get(), static_cast<uint32_t>(indexCount), 0, kMeshIndices16Bit);
+    mesh.SetIndices(indices, static_cast<uint32_t>(indexCount), 0, kMeshIndices16Bit);
     mesh.RecalculateBounds();
     if (billboard)
     {

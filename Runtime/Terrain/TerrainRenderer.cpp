@@ -208,11 +208,6 @@ void TerrainRenderer::SetNeighbors(TerrainRenderer* left, TerrainRenderer* top, 
     m_Neighbors[kBottom] = bottom;
 }
 
-int TerrainRenderer::PatchIndex(int x, int y, int level) const
-{
-    return m_LevelStart[level] + x + y * (1 << (m_Levels - level));
-}
-
 const TerrainPatch* TerrainRenderer::GetPatch(int x, int y, int level) const
 {
     if (level < 0 || level > m_Levels || m_Patches.empty())
@@ -221,18 +216,6 @@ const TerrainPatch* TerrainRenderer::GetPatch(int x, int y, int level) const
     if (x < 0 || y < 0 || x >= n || y >= n)
         return nullptr;
     return &m_Patches[PatchIndex(x, y, level)];
-}
-
-TerrainPatch* TerrainRenderer::Child(const TerrainPatch& patch, int i)
-{
-    return &m_Patches[PatchIndex(2 * patch.x + (i & 1), 2 * patch.y + (i >> 1), patch.level - 1)];
-}
-
-TerrainPatch* TerrainRenderer::Parent(const TerrainPatch& patch)
-{
-    if (patch.level >= m_Levels)
-        return nullptr;
-    return &m_Patches[PatchIndex(patch.x / 2, patch.y / 2, patch.level + 1)];
 }
 
 void TerrainRenderer::BuildPatches()
@@ -400,7 +383,7 @@ void TerrainRenderer::RenderStep2()
         BalanceNeighbours(Root());
 }
 
-TerrainPatch* TerrainRenderer::FindPatch(int x, int y, int level, TerrainRenderer*& owner)
+TerrainPatch* TerrainRenderer::FindPatchAcross(int x, int y, int level, TerrainRenderer*& owner)
 {
     owner = this;
     if (level < 0)

@@ -115,10 +115,16 @@ private:
     void BuildPatches();
     void ResetAll();
     void DestroyPatchMeshes();
-    int PatchIndex(int x, int y, int level) const;
+    int PatchIndex(int x, int y, int level) const { return m_LevelStart[level] + x + y * (1 << (m_Levels - level)); }
     TerrainPatch& Root() { return m_Patches.back(); }
-    TerrainPatch* Child(const TerrainPatch& patch, int i);
-    TerrainPatch* Parent(const TerrainPatch& patch);
+    TerrainPatch* Child(const TerrainPatch& patch, int i)
+    {
+        return &m_Patches[PatchIndex(2 * patch.x + (i & 1), 2 * patch.y + (i >> 1), patch.level - 1)];
+    }
+    TerrainPatch* Parent(const TerrainPatch& patch)
+    {
+        return patch.level >= m_Levels ? nullptr : &m_Patches[PatchIndex(patch.x / 2, patch.y / 2, patch.level + 1)];
+    }
 
     void SelectPatches(TerrainPatch& patch);
     void Draw(TerrainPatch& patch);
@@ -127,7 +133,20 @@ private:
     static void ForceSplit(TerrainRenderer& renderer, TerrainPatch& patch);
     // The patch (x, y, level), looked for in this renderer and, past its
     // borders, in its neighbours; owner receives the renderer that has it.
-    TerrainPatch* FindPatch(int x, int y, int level, TerrainRenderer*& owner);
+    TerrainPatch* FindPatch(int x, int y, int level, TerrainRenderer*& owner)
+    {
+        if (level >= 0 && level <= m_Levels && !m_Patches.empty())
+        {
+            const int n = 1 << (m_Levels - level);
+            if (x >= 0 && x < n && y >= 0 && y < n)
+            {
+                owner = this;
+                return &m_Patches[PatchIndex(x, y, level)];
+            }
+        }
+        return FindPatchAcross(x, y, level, owner);
+    }
+    TerrainPatch* FindPatchAcross(int x, int y, int level, TerrainRenderer*& owner);
     int ComputeEdgeMask(const TerrainPatch& patch);
 
     void DrawPatches(TerrainPatch& patch);

@@ -173,6 +173,22 @@ private:
     IntrusiveList m_Colliders;
 };
 
+inline int Heightmap::GetRawHeight(int x, int y) const
+{
+    if (m_Heights.empty())
+        return 0;
+    return m_Heights[static_cast<size_t>(heightmapgrid::Clamp(x, m_Width)) * m_Height + heightmapgrid::Clamp(y, m_Height)];
+}
+
+inline Vector3f Heightmap::SobelNormal(int dx, int dz) const
+{
+    // The sums are taken over the stored integers and scaled once: the same
+    // value as summing scaled heights, without the cancellation of nearly
+    // equal floats on gentle slopes.
+    const float toWorld = m_Scale.y / float(kMaxHeight);
+    return NormalizeVector3(Vector3f(-float(dx) * toWorld / m_Scale.x, 5.0f, -float(dz) * toWorld / m_Scale.z));
+}
+
 inline float Heightmap::GetInterpolatedHeight(float u, float v) const
 {
     if (m_Heights.empty())

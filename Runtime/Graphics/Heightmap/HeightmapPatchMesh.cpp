@@ -85,6 +85,9 @@ void Heightmap::FillPatchVertices(Mesh& mesh, int x, int y, int level, const Ter
     const int s = 1 << level;
     const float width = float(m_Width - 1), height = float(m_Height - 1);
     const float u0 = float(16 * (x * s)) / width, v0 = float(16 * (y * s)) / height;
+    const float toWorld = m_Scale.y / float(kMaxHeight);
+    const int H = m_Height;
+    const int16_t* samples = m_Heights.data();
     for (int i = 0; i <= 16; ++i)
     {
         const int X = (16 * x + i) * s;
@@ -92,10 +95,23 @@ void Heightmap::FillPatchVertices(Mesh& mesh, int x, int y, int level, const Ter
         {
             const int Y = (16 * y + j) * s;
             const int k = 17 * i + j;
-            positions[k] = Vector3f(float(s * (16 * x + i)) * m_Scale.x, GetHeight(X, Y),
-                                    float(s * (16 * y + j)) * m_Scale.z);
             uvs[k] = Vector2f(u0 + float(i * s) / width, v0 + float(j * s) / height);
-            normals[k] = CalculateNormalSobelRespectingNeighbours(X, Y, renderer);
+            const float px = float(s * (16 * x + i)) * m_Scale.x, pz = float(s * (16 * y + j)) * m_Scale.z;
+            if (X >= 1 && X + 1 < m_Width && Y >= 1 && Y + 1 < H)
+            {
+                // Inside the map: the 3 x 3 samples around, read in place
+                // (column X holds rows Y).
+                const int16_t* c = samples + size_t(X) * H + Y;
+                const int left = c[-H - 1] + 2 * c[-H] + c[-H + 1], right = c[H - 1] + 2 * c[H] + c[H + 1];
+                const int below = c[-H - 1] + 2 * c[-1] + c[H - 1], above = c[-H + 1] + 2 * c[1] + c[H + 1];
+                positions[k] = Vector3f(px, float(c[0]) * toWorld, pz);
+                normals[k] = SobelNormal(right - left, above - below);
+            }
+            else
+            {
+                positions[k] = Vector3f(px, GetHeight(X, Y), pz);
+                normals[k] = CalculateNormalSobelRespectingNeighbours(X, Y, renderer);
+            }
         }
     }
     mesh.SetVertices(positions, TerrainRenderer::kPatchVertices);

@@ -162,15 +162,16 @@ Texture2D* TerrainRenderTest::SolidTexture(int size, ColorRGBA32 colour)
     return SplitTexture(size, colour, colour);
 }
 
-Texture2D* TerrainRenderTest::SplitTexture(int size, ColorRGBA32 left, ColorRGBA32 right)
+Texture2D* TerrainRenderTest::SplitTexture(int size, ColorRGBA32 left, ColorRGBA32 right, bool mipMaps)
 {
     Texture2D* texture = Keep(CreateTexture2DObject(0));
-    texture->InitTexture(size, size, kTexFormatRGBA32, 0, 1);
+    texture->InitTexture(size, size, kTexFormatRGBA32, mipMaps ? kTextureInitMipMaps : 0, 1);
     std::vector<ColorRGBA32> pixels(size_t(size) * size);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
             pixels[size_t(y) * size + x] = 2 * x < size ? left : right;
     texture->SetPixels32(0, pixels.data(), int(pixels.size()));
+    texture->UpdateImageDataAndMipMaps();
     return texture;
 }
 

@@ -69,8 +69,9 @@ protected:
     }
     TerrainData* NewTerrain(int resolution, const Vector3f& size, float periodsX = 2.0f, float periodsZ = 3.0f);
     Texture2D* SolidTexture(int size, ColorRGBA32 colour);
-    // A texture whose left half is one colour and right half the other.
-    Texture2D* SplitTexture(int size, ColorRGBA32 left, ColorRGBA32 right);
+    // A texture whose left half is one colour and right half the other,
+    // uploaded (its mipmaps, box-filtered, when asked for).
+    Texture2D* SplitTexture(int size, ColorRGBA32 left, ColorRGBA32 right, bool mipMaps = false);
     // Four vertices, normals up, texture coordinates, one triangle per submesh.
     Mesh* QuadMesh(int submeshes = 1);
     // A game object with a Transform, a MeshFilter of the mesh and a
