@@ -645,6 +645,10 @@ private:
         // A mesh stands in with its geometry: a terrain's detail prototypes are built from it.
         if (!description.meshSource.empty())
             FillMesh(description, static_cast<Mesh&>(*object));
+        // A terrain stands in as it is built, its heights from its sources:
+        // a behaviour's field that names it reads it back whole.
+        if (placed.classID == ClassID(TerrainData))
+            PrepareTerrainData(static_cast<TerrainData&>(*object));
         TypeTree tree;
         FieldValue values;
         DefaultValues(*object, description, tree, values);
