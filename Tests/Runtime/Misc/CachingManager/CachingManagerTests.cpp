@@ -506,9 +506,10 @@ TEST_F(CachingManagerTest, CleaningDeletesOnlyInsideTheCacheRoot)
     CachingManager& manager = GetCachingManager();
     manager.WaitForScan();
     ASSERT_GT(manager.GetSpaceUsed(), 0u);
-    for (const char* name : { "", "..", "../Sibling", "/tmp", "Temp/../..", "a\\b" })
+    for (const char* name : { "", ".", "..", "../Sibling", "/tmp", "Temp/../..", "a\\b" })
         EXPECT_FALSE(manager.CleanNamedCache(name)) << name;
     EXPECT_FALSE(manager.SetCache("../Sibling", 10));
+    EXPECT_FALSE(manager.SetCache(".", 10));
 
     {
         // A named cache in use is not deleted.
