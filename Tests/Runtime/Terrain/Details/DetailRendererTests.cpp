@@ -38,16 +38,21 @@ const int kPatches = 8;
 class DetailRendererTest : public TerrainRenderTest
 {
 protected:
+    // The world starts still whatever ran before; the process's setting is
+    // given back afterwards.
     void SetUp() override
     {
         TerrainRenderTest::SetUp();
+        m_WasPlaying = IsWorldPlaying();
+        SetWorldPlaying(false);
     }
     void TearDown() override
     {
         m_Renderer.reset();
-        SetWorldPlaying(false);
+        SetWorldPlaying(m_WasPlaying);
         TerrainRenderTest::TearDown();
     }
+    bool m_WasPlaying = true;
     // The terrain with every third patch empty, the three modes written in patterns.
     void MakeTerrain(bool withPrograms = true)
     {
