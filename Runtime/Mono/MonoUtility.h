@@ -133,6 +133,9 @@ MonoArray* CreateScriptingArrayToFill(MonoClass* elementClass, int length);
 MonoArray* CreateScriptingArrayFromData(const void* source, int count, MonoClass* elementClass);
 MonoArray* CreateScripting2DArray(int length0, int length1, MonoClass* elementClass);
 MonoArray* CreateScripting3DArray(int length0, int length1, int length2, MonoClass* elementClass);
+// The lengths of an array of that rank, dimension 0 first (a [row, column]
+// array gives rows, then columns); false for null or another rank.
+bool GetScriptingArrayLengths(MonoArray* array, int rank, int* lengths);
 // The address of element i of an array of elements of the given size.
 char* GetScriptingArrayElementAddress(MonoArray* array, size_t elementSize, int index);
 template<class T> T& GetScriptingArrayElement(MonoArray* array, int index)

@@ -206,9 +206,10 @@ class TypeMap:
         self.array = array
 
     def lookup(self, managed):
-        """The mapping of a managed type name ("Vector3", "Object[]"), or None."""
-        if managed.endswith("[]"):
-            if self.lookup(managed[:-2]) is None:
+        """The mapping of a managed type name ("Vector3", "Object[]", "float[,]"), or None."""
+        array = re.fullmatch(r"(.+)\[,*\]", managed)
+        if array:
+            if self.lookup(array.group(1)) is None:
                 return None
             return self.array
         return self.types.get(managed)
@@ -307,7 +308,8 @@ class Description:
 
 IDENTIFIER = r"[A-Za-z_][A-Za-z0-9_]*"
 ENTRY_PATTERN = re.compile(r"(?P<head>[^()]*?)\s*(?P<member>\.ctor|%s)\s*\((?P<parameters>[^()]*)\)" % IDENTIFIER)
-TYPE_PATTERN = re.compile(r"%s(\[\])?" % IDENTIFIER)
+# Arrays of one dimension or more ("int[]", "float[,]", "float[,,]").
+TYPE_PATTERN = re.compile(r"%s(\[,*\])?" % IDENTIFIER)
 
 
 def _parse_entry(path, line, text):
@@ -342,7 +344,8 @@ def _parse_entry(path, line, text):
     parameters = []
     names = set()
     listed = match.group("parameters").strip()
-    for part in (listed.split(",") if listed else []):
+    # The commas of an array's rank ("float[,]") separate no parameters.
+    for part in (re.split(r",(?![^\[\]]*\])", listed) if listed else []):
         words = part.split()
         passing = ""
         if words and words[0] in ("ref", "out"):

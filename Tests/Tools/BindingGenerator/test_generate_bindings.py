@@ -313,6 +313,24 @@ class OutputTest(unittest.TestCase):
         registration = outputs["Runtime/ExportGenerated/InternalCallRegistration.cpp"]
         self.assertNotIn('"Arguments"', registration)
 
+    def test_arrays_of_any_rank_cross_as_arrays_and_keep_their_rank_in_the_managed_part(self):
+        fixture = Fixture(ZorvaLogWriter_txt=LOG_WRITER.replace(
+            "public static void WriteStringToZorvaLog(string text)",
+            "public static float[,] WriteStringToZorvaLog(int[] a, float[,,] b)"))
+        self.addCleanup(fixture.close)
+        outputs = fixture.bindings().outputs()
+        header = outputs["Runtime/ExportGenerated/iPhonePlayer-armv7/Utils.generated.h"]
+        self.assertIn('extern "C" MonoArray* ZorvaEngine_ZorvaLogWriter_WriteStringToZorvaLog(MonoArray* a, MonoArray* b);',
+                      header)
+        managed = outputs["managed/ZorvaEngine/ZorvaLogWriter.InternalCalls.cs"]
+        self.assertIn("public static extern float[,] WriteStringToZorvaLog(int[] a, float[,,] b);", managed)
+        # An array of an unmapped element type stays unknown, whatever its rank.
+        unmapped = Fixture(ZorvaLogWriter_txt=LOG_WRITER.replace("string text", "Vector2[,] values"))
+        self.addCleanup(unmapped.close)
+        with self.assertRaises(generator.Refusal) as caught:
+            unmapped.bindings()
+        self.assertIn("unknown type Vector2[,]", caught.exception.reason)
+
     def test_registrations_run_file_by_file_with_each_group_of_a_file_in_its_place(self):
         text = self.outputs["Runtime/ExportGenerated/InternalCallRegistration.cpp"]
         rows = [line.strip() for line in text.splitlines() if line.strip().startswith('{ "') and "reinterpret_cast" in line]
@@ -452,6 +470,20 @@ class ProjectDescriptionsTest(unittest.TestCase):
                 self.assertEqual(count, len(bound[name].entries))
                 self.assertEqual("Physics", bound[name].file)
                 self.assertIn("ZorvaEngine." + name, complete)
+
+    def test_the_terrain_file_binds_its_112_calls_and_the_count_misses_only_the_networking_file(self):
+        descriptions = os.path.join(self.ROOT, "Runtime", "ExportGenerated", "Descriptions")
+        implementations = os.path.join(self.ROOT, "Runtime", "ExportGenerated", "iPhonePlayer-armv7")
+        files = sorted(os.path.splitext(n)[0] for n in os.listdir(implementations) if n.endswith(".cpp"))
+        bindings = generator.Bindings(descriptions, files, implementations)
+        row = next(r for r in bindings.table.rows if r.file == "Terrain")
+        self.assertEqual(112, row.calls)
+        bound = {d.full_name: len(d.entries) for d in bindings.descriptions}
+        for table_class in row.classes:
+            self.assertEqual(table_class.count, bound.get(table_class.full_name, 0), table_class.full_name)
+        networking = next(r for r in bindings.table.rows if r.file == "Networking")
+        bound_calls = sum(bound.values())
+        self.assertEqual(bindings.table.total_calls - networking.calls, bound_calls)
 
 
 if __name__ == "__main__":
