@@ -10,6 +10,7 @@
 #include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/NetworkLog.h"
 #include "Runtime/Network/NetworkMessages.h"
+#include "Runtime/Network/NetworkRPC.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/PingTime.h"
 
@@ -145,10 +146,9 @@ NetworkManager::NetworkManager(BaseAllocator* allocator, int mode)
     , m_PongWaitStart(0)
     , m_ConnStatus(-1)
     , m_MaxConnections(0)
+    , m_MaximumBufferedRPCs(kDefaultMaximumBufferedRPCs)
 {
-    // The engine's RPCs ("__RPCNetworkInstantiate", "__RPCRequestViewIDBatch",
-    // "__RPCReceiveViewIDBatch", "__RPCNetworkDestroy") are registered by
-    // the network views' area with their handlers.
+    RegisterEngineRPCs();
     m_Peer->SetOccasionalPing(true);
     Disconnect(0, true);
     m_FacilitatorAddress.port = kDefaultFacilitatorPort;
@@ -717,6 +717,8 @@ void NetworkManager::SendRPCBuffer(PlayerTable& player)
 
 void NetworkManager::NetworkUpdate()
 {
+    // Scripts loaded since the last frame may have brought RPC names.
+    RegisterNewScriptRPCNames(*m_Peer);
     m_Packet = nullptr;
     if (m_MessageQueueRunning)
         m_Packet = m_Peer->Receive();
