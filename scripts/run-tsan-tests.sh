@@ -8,8 +8,8 @@
 # thread plays, and a download grows while the audio kit streams from it;
 # a web stream is fed, decoded and published on three threads, and the
 # download cache's scan thread registers folders while a stream writes into
-# the cache and the main thread asks it; the network kit's service threads
-# hand packets to the peers' users: that is what this run checks.
+# the cache and the main thread asks it, and the network kit's service
+# threads hand packets to the peers' users: that is what this run checks.
 set -e
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_TSAN:-build-tsan}

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include <endian.h>
 #include <type_traits>
 
 #include "Platform/Network/KitTypes.h"
@@ -52,11 +54,37 @@ public:
     template <class T>
     typename std::enable_if<std::is_arithmetic<T>::value && !std::is_same<T, bool>::value>::type Write(T value)
     {
+        if (sizeof(T) <= 4)
+        {
+            WriteNumber(UnsignedBits(value), 8u * (unsigned)sizeof(T));
+            return;
+        }
         unsigned char bytes[sizeof(T)];
         std::memcpy(bytes, &value, sizeof(T));
         if (!IsNetworkOrder())
             Reverse(bytes, sizeof(T));
         WriteBytes(bytes, sizeof(T));
+    }
+    // The low `count` bits of the value (1 to 57), most significant first.
+    void WriteNumber(uint64_t value, unsigned count)
+    {
+        Reserve(count + 64);
+        const unsigned offset = m_BitsUsed & 7;
+        unsigned char* at = m_Data + (m_BitsUsed >> 3);
+        const uint64_t kept = (uint64_t)(at[0] & (0xFF00u >> offset)) << 56;
+        const uint64_t word = htobe64(kept | ((value << (64 - count)) >> offset));
+        std::memcpy(at, &word, 8);
+        m_BitsUsed += count;
+    }
+    // The bits of a number of 8 to 32 bits as an unsigned value of its
+    // size, as Write sends them.
+    template <class T>
+    static uint64_t UnsignedBits(T value)
+    {
+        typename std::conditional<sizeof(T) == 1, uint8_t,
+                                  typename std::conditional<sizeof(T) == 2, uint16_t, uint32_t>::type>::type bits = 0;
+        std::memcpy(&bits, &value, sizeof(T) <= sizeof(bits) ? sizeof(T) : sizeof(bits));
+        return bits;
     }
     // A network address in 48 bits: the complement of each IPv4 octet, first
     // octet first, then the port.
@@ -99,6 +127,13 @@ public:
     template <class T>
     typename std::enable_if<std::is_arithmetic<T>::value && !std::is_same<T, bool>::value, bool>::type Read(T& value)
     {
+        if (sizeof(T) <= 4)
+        {
+            if (8u * sizeof(T) > GetNumberOfUnreadBits())
+                return false;
+            FromUnsignedBits(ReadNumber(8u * (unsigned)sizeof(T)), value);
+            return true;
+        }
         unsigned char bytes[sizeof(T)];
         if (!ReadBytes(bytes, sizeof(T)))
             return false;
@@ -139,6 +174,33 @@ public:
     unsigned char* GetData() const { return m_Data; }
 
 private:
+    template <class T>
+    static void FromUnsignedBits(uint64_t bits, T& value)
+    {
+        typename std::conditional<sizeof(T) == 1, uint8_t,
+                                  typename std::conditional<sizeof(T) == 2, uint16_t, uint32_t>::type>::type narrow =
+            (decltype(narrow))bits;
+        std::memcpy(&value, &narrow, sizeof(T) <= sizeof(narrow) ? sizeof(T) : sizeof(narrow));
+    }
+    // The next `count` bits (1 to 57) as a number; the caller checked that
+    // they are there.
+    uint64_t ReadNumber(unsigned count)
+    {
+        const unsigned offset = m_ReadOffset & 7;
+        const size_t byte = m_ReadOffset >> 3;
+        const size_t available = GetNumberOfBytesUsed() - byte;
+        uint64_t word = 0;
+        if (available >= 8)
+        {
+            std::memcpy(&word, m_Data + byte, 8);
+            word = be64toh(word);
+        }
+        else
+            for (size_t i = 0; i < available; ++i)
+                word |= (uint64_t)m_Data[byte + i] << (56 - 8 * i);
+        m_ReadOffset += count;
+        return (word << offset) >> (64 - count);
+    }
     static void Reverse(unsigned char* bytes, size_t count)
     {
         for (size_t i = 0; i < count / 2; ++i)

@@ -360,10 +360,24 @@ public:
     int Intercept(ENetHost* host);
 
 private:
+    // Queues the command and wakes the service thread from its wait on the
+    // socket, once until it next takes the queue.
     void Push(Command command)
     {
-        std::lock_guard<std::mutex> lock(m_CommandMutex);
-        m_Commands.push_back(std::move(command));
+        {
+            std::lock_guard<std::mutex> lock(m_CommandMutex);
+            m_Commands.push_back(std::move(command));
+        }
+        if (m_WakeSocket != ENET_SOCKET_NULL && !m_WakeSent.exchange(true))
+        {
+            unsigned char tick[sizeof(kRawMagic) + 1];
+            std::memcpy(tick, kRawMagic, sizeof(kRawMagic));
+            tick[sizeof(kRawMagic)] = kRawTick;
+            ENetBuffer buffer;
+            buffer.data = tick;
+            buffer.dataLength = sizeof(tick);
+            enet_socket_send(m_WakeSocket, &m_TickAddress, &buffer, 1);
+        }
     }
     void QueuePacket(const SystemAddress& from, const RakNetGUID& guid, const unsigned char* data, size_t size);
     void QueueMessage(const SystemAddress& from, const RakNetGUID& guid, unsigned char id)
@@ -405,6 +419,9 @@ private:
     SystemAddress m_BoundAddress;
     // Where the test option's turns are sent: the bound address, loopback for any.
     ENetAddress m_TickAddress;
+    // The user's thread sends its wake-up turns from this socket.
+    ENetSocket m_WakeSocket = ENET_SOCKET_NULL;
+    std::atomic<bool> m_WakeSent{ false };
     std::thread m_Thread;
     std::atomic<bool> m_Stop{ false };
     unsigned int m_StopBlock = 0;
@@ -468,6 +485,8 @@ bool RakPeer::Startup(unsigned short maxConnections, int threadSleepTimer, Socke
     m_MaxPeers = maxConnections;
     m_SleepMilliseconds = threadSleepTimer > 0 ? threadSleepTimer : 1;
     m_Stop = false;
+    m_WakeSocket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    m_WakeSent = false;
     m_Active = true;
     m_Thread = std::thread([this] { Run(); });
     return true;
@@ -484,6 +503,9 @@ void RakPeer::Shutdown(unsigned int blockDuration, unsigned char, PacketPriority
     m_Stop = true;
     m_Thread.join();
     m_Active = false;
+    if (m_WakeSocket != ENET_SOCKET_NULL)
+        enet_socket_destroy(m_WakeSocket);
+    m_WakeSocket = ENET_SOCKET_NULL;
     {
         std::lock_guard<std::mutex> lock(m_CommandMutex);
         m_Commands.clear();
@@ -919,6 +941,7 @@ void RakPeer::ExecuteCommands()
     {
         std::lock_guard<std::mutex> lock(m_CommandMutex);
         commands.swap(m_Commands);
+        m_WakeSent = false;
     }
     for (Command& command : commands)
     {

@@ -79,6 +79,8 @@ bool StringCompressor::DecodeString(std::string* output, int maxCharsToWrite, Bi
     output->resize(count);
     if (count > 0)
         input->Read(&(*output)[0], count);
+    // The text ends at its first NUL, as in a character buffer.
+    output->resize(strnlen(output->data(), count));
     return true;
 }
 } // namespace RakNet

@@ -19,7 +19,8 @@ public:
     void EncodeString(const std::string& input, int maxCharsToWrite, BitStream* output, int languageID = 0);
     // Fills the buffer of maxCharsToWrite bytes with the text and its
     // terminator. A count that does not fit the buffer or the stream's bits
-    // fails: the buffer holds the empty text and nothing is consumed.
+    // fails: the buffer holds the empty text and nothing is consumed. A
+    // decoded text ends at its first zero byte; the whole count is consumed.
     bool DecodeString(char* output, int maxCharsToWrite, BitStream* input, int languageID = 0);
     bool DecodeString(std::string* output, int maxCharsToWrite, BitStream* input, int languageID = 0);
 };

@@ -282,6 +282,8 @@ public:
     void SetPreviousMasterServerAddress(const SystemAddress& address) { m_OldMasterServerAddress = address; }
     int TestConnection(bool forceNATTest, bool forceNewTest);
     int GetRelayPort() const { return m_RelayPort; }
+    // Null until the first test or tester address.
+    ConnectionTester* GetConnectionTester() { return m_ConnTester.get(); }
 
     // ---- views, slots, the RPC buffer
     IntrusiveList& GetStateSyncViews() { return m_Sources; }

@@ -37,7 +37,7 @@ template<> struct SerializeTraits<NetworkViewID>
 };
 
 // The bytes of the state a view last packed or applied.
-typedef std::vector<unsigned char> NetworkViewState;
+typedef PackedState NetworkViewState;
 
 // What the views ask of the areas above them, installed by the player.
 struct NetworkViewPlayerHooks

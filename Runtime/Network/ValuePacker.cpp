@@ -60,11 +60,7 @@ std::string ValuePacker::ReadPreviousString()
 void ValuePacker::AppendString(const std::string& value)
 {
     Append((uint32_t)value.size());
-    const size_t at = m_NewState->size();
-    m_NewState->resize(at + value.size());
-    if (!value.empty())
-        std::memcpy(m_NewState->data() + at, value.data(), value.size());
-    m_WriteIndex += value.size();
+    m_NewState->Append(value.data(), value.size());
 }
 
 void ValuePacker::SerializeString(std::string& value)

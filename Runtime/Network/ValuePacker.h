@@ -6,17 +6,63 @@
 // state in host form (bool and char 1 byte, short 2, int and float 4, view
 // IDs 12, strings a 32-bit length and the bytes), which the next pass
 // compares against. Packers live on their user's stack, on the main thread.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Network/BitStream.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Network/NetworkViewID.h"
+
+// The new state a pass records: the bytes appended so far. Appending is a
+// copy and a count while the room lasts; the room doubles when it runs out
+// and is kept by clear, so a pass that records what the last one did does
+// not allocate.
+class PackedState
+{
+public:
+    PackedState() = default;
+
+    const unsigned char* data() const { return m_Room.data(); }
+    size_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+    void clear() { m_Size = 0; }
+    void reserve(size_t bytes)
+    {
+        if (bytes > m_Room.size())
+            m_Room.resize(bytes);
+    }
+    void swap(PackedState& other)
+    {
+        m_Room.swap(other.m_Room);
+        std::swap(m_Size, other.m_Size);
+    }
+    std::vector<unsigned char> Bytes() const { return std::vector<unsigned char>(data(), data() + m_Size); }
+    bool operator==(const PackedState& other) const
+    {
+        return m_Size == other.m_Size && (m_Size == 0 || std::memcmp(data(), other.data(), m_Size) == 0);
+    }
+    bool operator!=(const PackedState& other) const { return !(*this == other); }
+
+    void Append(const void* bytes, size_t count)
+    {
+        if (count > m_Room.size() - m_Size)
+            m_Room.resize(std::max(m_Room.size() * 2, m_Size + count));
+        if (count > 0)
+            std::memcpy(m_Room.data() + m_Size, bytes, count);
+        m_Size += count;
+    }
+
+private:
+    std::vector<unsigned char> m_Room;
+    size_t m_Size = 0;
+};
 
 class ValuePacker
 {
@@ -25,11 +71,14 @@ public:
         : m_Stream(stream), m_Reading(reading), m_NewState(nullptr), m_Previous(nullptr), m_PreviousLength(0)
     {
     }
-    ValuePacker(RakNet::BitStream& stream, std::vector<unsigned char>* newState, const unsigned char* previousState,
+    ValuePacker(RakNet::BitStream& stream, PackedState* newState, const unsigned char* previousState,
                 size_t previousLength, bool reading)
         : m_Stream(stream), m_Reading(reading), m_NewState(newState), m_Previous(previousState),
           m_PreviousLength(previousState != nullptr ? previousLength : 0)
     {
+        // A pass usually records as much as the last one did.
+        if (m_NewState != nullptr)
+            m_NewState->reserve(m_NewState->size() + m_PreviousLength);
     }
 
     bool IsReading() const { return m_Reading; }
@@ -87,8 +136,7 @@ public:
         }
         if (!(std::fabs(value - previous) < maxDelta))
         {
-            m_Stream.Write1();
-            m_Stream.Write(value);
+            WriteChanged(value);
             Append(value);
             m_Changed = true;
         }
@@ -129,6 +177,13 @@ private:
         return succeeded;
     }
 
+    // The change bit 1 and the value, in one write.
+    template <class T>
+    void WriteChanged(T value)
+    {
+        const unsigned bits = 8u * (unsigned)sizeof(T);
+        m_Stream.WriteNumber(((uint64_t)1 << bits) | RakNet::BitStream::UnsignedBits(value), bits + 1);
+    }
     template <class T>
     T ReadPrevious()
     {
@@ -141,10 +196,7 @@ private:
     template <class T>
     void Append(const T& value)
     {
-        const size_t at = m_NewState->size();
-        m_NewState->resize(at + sizeof(T));
-        std::memcpy(m_NewState->data() + at, &value, sizeof(T));
-        m_WriteIndex += sizeof(T);
+        m_NewState->Append(&value, sizeof(T));
     }
     void AppendViewID(const NetworkViewID& value)
     {
@@ -199,8 +251,7 @@ private:
         }
         if (value != previous)
         {
-            m_Stream.Write1();
-            m_Stream.Write(value);
+            WriteChanged(value);
             Append(value);
             m_Changed = true;
         }
@@ -213,11 +264,10 @@ private:
 
     RakNet::BitStream& m_Stream;
     bool m_Reading;
-    std::vector<unsigned char>* m_NewState;
+    PackedState* m_NewState;
     const unsigned char* m_Previous;
     size_t m_PreviousLength;
     size_t m_ReadIndex = 0;
-    size_t m_WriteIndex = 0;
     bool m_Changed = false;
     bool m_OK = true;
 };

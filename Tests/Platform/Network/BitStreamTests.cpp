@@ -179,6 +179,22 @@ TEST(StringCompressor, TextsRoundTripWithinTheLimitAndBadCountsFailWithoutConsum
     ASSERT_TRUE(compressor.DecodeString(text, sizeof(text), &stream));
     EXPECT_STREQ("", text);
 
+    // A text read from the wire ends at its first NUL, as it would in a
+    // character buffer, and the whole count is consumed: what was read
+    // encodes back to the same text.
+    const unsigned char withNul[] = { 0x00, 0x04, 'a', 'b', 0x00, 'c', 0x00, 0x01, 'z' };
+    RakNet::BitStream wire(const_cast<unsigned char*>(withNul), sizeof(withNul), true);
+    std::string cut;
+    ASSERT_TRUE(compressor.DecodeString(&cut, 4096, &wire));
+    EXPECT_EQ("ab", cut);
+    ASSERT_TRUE(compressor.DecodeString(text, sizeof(text), &wire));
+    EXPECT_STREQ("z", text);
+    RakNet::BitStream again;
+    compressor.EncodeString(cut, 4096, &again);
+    std::string back;
+    ASSERT_TRUE(compressor.DecodeString(&back, 4096, &again));
+    EXPECT_EQ(cut, back);
+
     struct Case
     {
         const char* name;

@@ -93,12 +93,12 @@ TEST_F(NetworkManagerProcessTest, TheServersDepartureAndLossReachTheClientAs19An
         ASSERT_EQ(0, client->Connect("127.0.0.1", port, 0, ""));
         ASSERT_TRUE(PumpUntilEvent(*client, "OnConnectedToServer"));
         client->GetPeer()->SetTimeoutTime(1000, UNASSIGNED_SYSTEM_ADDRESS);
+        LogCapture log;
         if (killed)
             server.Kill();
         else
             server.Ask("disconnect 200", &*client);
         const std::string expected = killed ? "OnDisconnectedFromServer 20" : "OnDisconnectedFromServer 19";
-        LogCapture log;
         EXPECT_TRUE(PumpUntilEvent(*client, expected, 5000)) << expected;
         EXPECT_TRUE(log.Contains("The server has disconnected from the client. Most likely the server has shut down."));
         EXPECT_EQ(NetworkManager::kDisconnected, client->GetPeerType());

@@ -1,14 +1,20 @@
 #include "Tests/Runtime/Network/NetworkTestSupport.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <thread>
 
@@ -118,6 +124,30 @@ std::string RunCommand(NetworkManager& manager, const std::vector<std::string>& 
     {
         manager.SetMaxConnections(std::atoi(argument.c_str()));
         return "ok";
+    }
+    if (verb == "facilitator")
+    {
+        manager.SetFacilitatorAddress("127.0.0.1", std::atoi(argument.c_str()));
+        return "ok";
+    }
+    if (verb == "proxy")
+    {
+        manager.SetUseProxy(true);
+        manager.SetProxyAddress("127.0.0.1", std::atoi(argument.c_str()));
+        manager.SetProxyPassword(password);
+        return "ok";
+    }
+    if (verb == "natserver")
+    {
+        manager.SetIncomingPassword(password);
+        const int code = manager.InitializeServer(std::atoi(argument.c_str()), 0, true);
+        return "natserver " + std::to_string(code) + " " + std::to_string(manager.GetLocalPort()) + " " +
+               manager.GetLocalGUID();
+    }
+    if (verb == "connectedto")
+    {
+        const SystemAddress target("127.0.0.1", (uint16_t)std::atoi(argument.c_str()));
+        return std::string("connectedto ") + (manager.GetPeer()->IsConnected(target, false, false) ? "1" : "0");
     }
     if (verb == "timeout")
     {
@@ -328,7 +358,7 @@ std::vector<std::string> PeerProcess::Ask(const std::string& command, NetworkMan
     Send(command);
     const std::vector<std::string> words = SplitWords(command);
     std::string verb = words.empty() ? "" : words[0];
-    if (verb == "maxconnections" || verb == "timeout")
+    if (verb == "maxconnections" || verb == "timeout" || verb == "facilitator" || verb == "proxy")
         verb = "ok";
     else if (verb == "disconnect")
         verb = "disconnected";
@@ -356,4 +386,70 @@ void PeerProcess::Kill()
     int status = 0;
     waitpid(m_Pid, &status, 0);
     m_Pid = -1;
+}
+
+namespace
+{
+struct InterfaceEntry
+{
+    ifaddrs entry;
+    sockaddr_storage address;
+    std::string name;
+};
+std::vector<InterfaceEntry> gInterfaces;
+bool gListingFails = false;
+NetworkSocketCalls gSavedCalls;
+
+int FakeGetIfAddrs(ifaddrs** list)
+{
+    if (gListingFails)
+    {
+        errno = ENOMEM;
+        return -1;
+    }
+    *list = gInterfaces.empty() ? nullptr : &gInterfaces[0].entry;
+    return 0;
+}
+
+void FakeFreeIfAddrs(ifaddrs*) {}
+} // namespace
+
+ScopedInterfaceList::ScopedInterfaceList(const std::vector<FakeInterface>& interfaces, bool listingFails)
+{
+    gListingFails = listingFails;
+    gInterfaces.clear();
+    gInterfaces.resize(interfaces.size());
+    for (size_t i = 0; i < interfaces.size(); ++i)
+    {
+        InterfaceEntry& made = gInterfaces[i];
+        std::memset(&made.entry, 0, sizeof(made.entry));
+        std::memset(&made.address, 0, sizeof(made.address));
+        made.name = interfaces[i].name;
+        made.entry.ifa_name = &made.name[0];
+        made.entry.ifa_flags = interfaces[i].up ? IFF_UP : 0;
+        if (interfaces[i].address == "v6")
+        {
+            made.address.ss_family = AF_INET6;
+            made.entry.ifa_addr = reinterpret_cast<sockaddr*>(&made.address);
+        }
+        else if (!interfaces[i].address.empty())
+        {
+            sockaddr_in* address = reinterpret_cast<sockaddr_in*>(&made.address);
+            address->sin_family = AF_INET;
+            inet_pton(AF_INET, interfaces[i].address.c_str(), &address->sin_addr);
+            made.entry.ifa_addr = reinterpret_cast<sockaddr*>(&made.address);
+        }
+    }
+    for (size_t i = 0; i + 1 < gInterfaces.size(); ++i)
+        gInterfaces[i].entry.ifa_next = &gInterfaces[i + 1].entry;
+    NetworkSocketCalls calls = GetNetworkSocketCalls();
+    calls.getifaddrs = &FakeGetIfAddrs;
+    calls.freeifaddrs = &FakeFreeIfAddrs;
+    gSavedCalls = SetNetworkSocketCallsForTests(&calls);
+}
+
+ScopedInterfaceList::~ScopedInterfaceList()
+{
+    SetNetworkSocketCallsForTests(&gSavedCalls);
+    gInterfaces.clear();
 }

@@ -55,6 +55,10 @@ bool PumpUntilEvent(NetworkManager& manager, const std::string& event, int timeo
 //   state                   -> "state PEERTYPE PLAYERID PLAYERS"
 //   maxconnections N        -> "ok"
 //   timeout MS              -> "ok"                     (the kit's time-out of its connections)
+//   facilitator PORT        -> "ok"                     (the facilitator on 127.0.0.1)
+//   proxy PORT [PASSWORD]   -> "ok"                     (use the proxy on 127.0.0.1)
+//   natserver N [PASSWORD]  -> "natserver CODE PORT GUID" (a server registered with the facilitator)
+//   connectedto PORT        -> "connectedto 0|1"        (whether its kit peer is connected to 127.0.0.1:PORT)
 // and reports every event its probe hears as "event NAME [ARG]".
 class PeerProcess
 {
@@ -88,3 +92,21 @@ private:
 };
 
 std::vector<std::string> SplitWords(const std::string& line);
+
+// The interface list the address utilities see while it lives, in place
+// of the machine's: each entry a name, a dotted IPv4 address (or "" for an
+// entry without one, "v6" for an IPv6 entry) and whether it is up.
+struct FakeInterface
+{
+    std::string name;
+    std::string address;
+    bool up = true;
+};
+class ScopedInterfaceList
+{
+public:
+    explicit ScopedInterfaceList(const std::vector<FakeInterface>& interfaces, bool listingFails = false);
+    ~ScopedInterfaceList();
+    ScopedInterfaceList(const ScopedInterfaceList&) = delete;
+    ScopedInterfaceList& operator=(const ScopedInterfaceList&) = delete;
+};

@@ -253,12 +253,12 @@ struct StatePass
     {
     }
     RakNet::BitStream stream;
-    std::vector<unsigned char> newState;
+    PackedState newState;
     std::vector<unsigned char> previousState;
     ValuePacker packer;
 };
 
-float StateFloat(const std::vector<unsigned char>& state, size_t at)
+float StateFloat(const PackedState& state, size_t at)
 {
     float value = 0;
     std::memcpy(&value, state.data() + at, 4);
@@ -286,7 +286,7 @@ TEST(ValuePacker, ADeltaFloatDriftsAgainstTheLastValueSentUntilItReachesTheMaxim
         float value = 1.0f;
         first.packer.SerializeFloat(value, 0.5f);
         EXPECT_EQ(ReferenceBits().Bit(true).Float(1.0f).String(), StreamBits(first.stream)) << "against the missing 0";
-        state = first.newState;
+        state = first.newState.Bytes();
     }
     struct Step
     {
@@ -309,7 +309,7 @@ TEST(ValuePacker, ADeltaFloatDriftsAgainstTheLastValueSentUntilItReachesTheMaxim
         EXPECT_EQ(step.bits.Size() > 1, pass.packer.HasChanged()) << step.value;
         ASSERT_EQ(4u, pass.newState.size());
         EXPECT_EQ(step.kept, StateFloat(pass.newState, 0)) << step.value;
-        state = pass.newState;
+        state = pass.newState.Bytes();
     }
 }
 
@@ -362,7 +362,7 @@ TEST(ValuePacker, ChangeRulesOfTheDeltaMode)
     bool value = true;
     same.packer.SerializeBool(value);
     EXPECT_FALSE(same.packer.HasChanged());
-    EXPECT_EQ(std::vector<unsigned char>(1, 1), same.newState);
+    EXPECT_EQ(std::vector<unsigned char>(1, 1), same.newState.Bytes());
 }
 
 TEST(ValuePacker, ReadingWithStateMirrorsTheWriterAndKeepsTheSameState)
@@ -404,7 +404,7 @@ TEST(ValuePacker, ReadingWithStateMirrorsTheWriterAndKeepsTheSameState)
         reader.stream.Write(writer.stream);
         serialize(reader.packer, ri, rf, rv, rid, rs, rsh, rch, rb);
         EXPECT_TRUE(reader.packer.IsOK()) << passNumber;
-        EXPECT_EQ(writer.newState, reader.newState) << "pass " << passNumber;
+        EXPECT_EQ(writer.newState.Bytes(), reader.newState.Bytes()) << "pass " << passNumber;
         EXPECT_EQ(i, ri);
         EXPECT_EQ(StateFloat(writer.newState, 4), rf) << "the reader holds the last value sent";
         EXPECT_EQ(v, rv);
@@ -414,8 +414,8 @@ TEST(ValuePacker, ReadingWithStateMirrorsTheWriterAndKeepsTheSameState)
         EXPECT_EQ(ch, rch);
         EXPECT_EQ(b, rb);
         EXPECT_EQ(0u, reader.stream.GetNumberOfUnreadBits());
-        writerState = writer.newState;
-        readerState = reader.newState;
+        writerState = writer.newState.Bytes();
+        readerState = reader.newState.Bytes();
     }
 }
 
@@ -437,7 +437,7 @@ TEST(ValuePacker, FailedReadsClearOkButStringsDecodeToTheirFallback)
     cut.packer.SerializeInt(read);
     EXPECT_FALSE(cut.packer.IsOK());
     EXPECT_EQ(42, read);
-    EXPECT_EQ(IntState({ 42 }), cut.newState);
+    EXPECT_EQ(IntState({ 42 }), cut.newState.Bytes());
 
     // A count beyond the stream fails to decode: the empty text without
     // state, the previous text with it, and ok stays.
@@ -458,7 +458,7 @@ TEST(ValuePacker, FailedReadsClearOkButStringsDecodeToTheirFallback)
     withState.packer.SerializeString(stateText);
     EXPECT_EQ("old", stateText);
     EXPECT_TRUE(withState.packer.IsOK());
-    EXPECT_EQ(previous, withState.newState);
+    EXPECT_EQ(previous, withState.newState.Bytes());
 
     // Texts are cut to the limit less its terminator.
     RakNet::BitStream longText;
