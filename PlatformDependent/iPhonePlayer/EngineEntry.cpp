@@ -57,6 +57,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkView.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -317,6 +318,7 @@ void InstallEngineHooks()
     neighbours.animationFixedUpdate = &AnimationManager::UpdateAll;
     neighbours.animationUpdate = &AnimationManager::UpdateAll;
     neighbours.networkUpdate = &NetworkManagerFrameUpdate;
+    neighbours.masterServerUpdate = &MasterServerInterfaceFrameUpdate;
     SetPlayerLoopNeighbours(neighbours);
     // Network events reach every active game object.
     NetworkManagerHooks network = GetNetworkManagerHooks();
