@@ -54,7 +54,13 @@ void RakSleep(unsigned int milliseconds)
 namespace
 {
 std::mutex gSettingsMutex;
-std::string gBindAddress;
+// Made on first use, so settings made while other files' statics start
+// land in a constructed string.
+std::string& BindAddress()
+{
+    static std::string address;
+    return address;
+}
 RakNetworkFactory::MakePeer gMakePeer = nullptr;
 RakNetworkFactory::DestroyPeer gDestroyPeer = nullptr;
 
@@ -1676,13 +1682,13 @@ void RakNetworkFactory::SetPeerMaker(MakePeer make, DestroyPeer destroy)
 void SetNetworkKitBindAddress(const std::string& address)
 {
     std::lock_guard<std::mutex> lock(gSettingsMutex);
-    gBindAddress = address;
+    BindAddress() = address;
 }
 
 std::string GetNetworkKitBindAddress()
 {
     std::lock_guard<std::mutex> lock(gSettingsMutex);
-    return gBindAddress;
+    return BindAddress();
 }
 
 std::string ResolveHostName(const std::string& host)

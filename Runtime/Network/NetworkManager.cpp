@@ -22,10 +22,17 @@ namespace
 NetworkManagerHooks gHooks = {};
 NetworkViewHooks gViewHooks = {};
 
-// The built-in host names of the outside services: none unless set.
-std::string gFacilitatorHost;
-std::string gProxyHost;
-std::string gTesterHost;
+// The built-in host names of the outside services: none unless set. Made
+// on first use, so a setting made while statics start is kept.
+struct BuiltinHosts
+{
+    std::string facilitator, proxy, tester;
+};
+BuiltinHosts& Hosts()
+{
+    static BuiltinHosts hosts;
+    return hosts;
+}
 
 const int kThreadSleepMilliseconds = 1;
 const int kInternalRestartBlock = 200;
@@ -117,9 +124,9 @@ void NetworkManagerFrameUpdate()
 void NetworkManager::SetBuiltinHostNames(const std::string& facilitator, const std::string& proxy,
                                          const std::string& tester)
 {
-    gFacilitatorHost = facilitator;
-    gProxyHost = proxy;
-    gTesterHost = tester;
+    Hosts().facilitator = facilitator;
+    Hosts().proxy = proxy;
+    Hosts().tester = tester;
 }
 
 // ------------------------------------------------------------ construction
@@ -323,7 +330,7 @@ int NetworkManager::ConnectToGuid(const std::string& guid, int localPort, const 
     }
     SystemAddress facilitator = GetFacilitatorAddress(false);
     if (facilitator.binaryAddress == UNASSIGNED_SYSTEM_ADDRESS.binaryAddress &&
-        !ResolveInto(gFacilitatorHost, &m_FacilitatorAddress, &m_FacilitatorIP))
+        !ResolveInto(Hosts().facilitator, &m_FacilitatorAddress, &m_FacilitatorIP))
         NetworkError("Cannot resolve facilitator address, make sure you are connected to the internet before connecting to a server with NAT punchthrough enabled");
     facilitator = m_FacilitatorAddress;
     if (!m_Peer->Connect(facilitator.ToString(false).c_str(), facilitator.port, nullptr, 0))
@@ -465,21 +472,21 @@ void NetworkManager::SetConnectionTesterAddress(const std::string& ip, int port)
 
 SystemAddress NetworkManager::GetFacilitatorAddress(bool resolve)
 {
-    if (m_FacilitatorIP.empty() && resolve && !ResolveInto(gFacilitatorHost, &m_FacilitatorAddress, &m_FacilitatorIP))
+    if (m_FacilitatorIP.empty() && resolve && !ResolveInto(Hosts().facilitator, &m_FacilitatorAddress, &m_FacilitatorIP))
         NetworkError("Cannot resolve facilitator address, make sure you are connected to the internet before attempting operations which require access to the facilitator (like connection testing) or set the address to something accessible to you.");
     return m_FacilitatorAddress;
 }
 
 SystemAddress NetworkManager::GetProxyAddress()
 {
-    if (m_ProxyIP.empty() && !ResolveInto(gProxyHost, &m_ProxyAddress, &m_ProxyIP))
+    if (m_ProxyIP.empty() && !ResolveInto(Hosts().proxy, &m_ProxyAddress, &m_ProxyIP))
         NetworkError("Cannot resolve proxy address, make sure you are connected to the internet before connecting to a server.");
     return m_ProxyAddress;
 }
 
 SystemAddress NetworkManager::GetConnectionTesterAddress()
 {
-    if (m_ConnTesterIP.empty() && !ResolveInto(gTesterHost, &m_ConnTesterAddress, &m_ConnTesterIP))
+    if (m_ConnTesterIP.empty() && !ResolveInto(Hosts().tester, &m_ConnTesterAddress, &m_ConnTesterIP))
         NetworkError("Cannot resolve connection tester address, you must be connected to the internet before performing this or set the address to something accessible to you.");
     return m_ConnTesterAddress;
 }

@@ -25,14 +25,19 @@ ssize_t SystemRecv(int fd, void* data, size_t length, int flags)
     return ::recv(fd, data, length, flags);
 }
 
-const NetworkSocketCalls kSystemCalls = {
+constexpr NetworkSocketCalls kSystemCalls = {
     ::socket, ::setsockopt, ::connect, SystemSend, SystemRecv, ::getsockname, ::close, ::getifaddrs, ::freeifaddrs,
 };
 NetworkSocketCalls gCalls = kSystemCalls;
 
 // A documentation address: the route to it is the default route, and a
-// datagram connect sends nothing.
-std::string gProbeAddress = "192.0.2.1";
+// datagram connect sends nothing. Made on first use, so a setting made
+// while statics start is kept.
+std::string& ProbeAddress()
+{
+    static std::string address = "192.0.2.1";
+    return address;
+}
 
 void SystemError(const char* text)
 {
@@ -134,12 +139,12 @@ bool HavePublicAddress()
 
 void SetLocalIPProbeAddress(const std::string& address)
 {
-    gProbeAddress = address;
+    ProbeAddress() = address;
 }
 
 std::string GetLocalIPProbeAddress()
 {
-    return gProbeAddress;
+    return ProbeAddress();
 }
 
 std::string GetLocalIP()
@@ -154,7 +159,7 @@ std::string GetLocalIP()
     std::memset(&probe, 0, sizeof(probe));
     probe.sin_family = AF_INET;
     probe.sin_port = htons(80);
-    if (inet_pton(AF_INET, gProbeAddress.c_str(), &probe.sin_addr) != 1)
+    if (inet_pton(AF_INET, ProbeAddress().c_str(), &probe.sin_addr) != 1)
     {
         errno = EINVAL;
         SystemError("GetLocalIP: Error during connect");

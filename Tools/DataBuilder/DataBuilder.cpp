@@ -100,6 +100,38 @@ bool IsLevelManagerClass(int classID)
     return Object::IsClassDerivedFrom(classID, ClassID(LevelGameManager));
 }
 
+// The first field, of the class or a class it derives from, whose type the
+// runtime cannot resolve (a type of an assembly it was not given); "" when
+// every field's type resolves. Such a class has no instances and lists no
+// fields, so the fields are read from its image's metadata.
+std::string UnresolvableScriptField(MonoClass* klass)
+{
+    for (; klass != nullptr; klass = mono_class_get_parent(klass))
+    {
+        MonoImage* image = mono_class_get_image(klass);
+        const MonoTableInfo* types = mono_image_get_table_info(image, MONO_TABLE_TYPEDEF);
+        const MonoTableInfo* fields = mono_image_get_table_info(image, MONO_TABLE_FIELD);
+        const uint32_t row = mono_class_get_type_token(klass) & 0xffffff;
+        const uint32_t typeRows = uint32_t(mono_table_info_get_rows(types));
+        if (row == 0 || row > typeRows)
+            continue;
+        const uint32_t first = mono_metadata_decode_row_col(types, int(row - 1), MONO_TYPEDEF_FIELD_LIST);
+        const uint32_t end = row < typeRows ? mono_metadata_decode_row_col(types, int(row), MONO_TYPEDEF_FIELD_LIST)
+                                            : uint32_t(mono_table_info_get_rows(fields)) + 1;
+        for (uint32_t field = first; field < end; ++field)
+        {
+            uint32_t columns[MONO_FIELD_SIZE];
+            mono_metadata_decode_row(fields, int(field - 1), columns, MONO_FIELD_SIZE);
+            const char* signature = mono_metadata_blob_heap(image, columns[MONO_FIELD_SIGNATURE]);
+            mono_metadata_decode_blob_size(signature, &signature);
+            // The blob opens with the field signature's marker.
+            if (mono_metadata_parse_field_type(image, short(columns[MONO_FIELD_FLAGS]), signature + 1, &signature) == nullptr)
+                return mono_metadata_string_heap(image, columns[MONO_FIELD_NAME]);
+        }
+    }
+    return std::string();
+}
+
 // Where every described object goes.
 struct PlacedObject
 {
@@ -500,6 +532,17 @@ private:
         if (m_Scripting == nullptr)
             return "the builder runs without the script runtime (give it the built assemblies with --managed)";
         MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(object);
+        // A field whose type the loaded assemblies cannot resolve leaves the
+        // class without instances: the script is refused, by that field.
+        MonoScript* scriptAsset = PPtr<MonoScript>::FromInstanceID(target->token);
+        if (scriptAsset != nullptr && scriptAsset->GetClass() != nullptr && !mono_class_init(scriptAsset->GetClass()))
+        {
+            const std::string field = UnresolvableScriptField(scriptAsset->GetClass());
+            Fail(description.sourceName, description.line,
+                 "the script '" + scriptAsset->GetScriptClassName() + "' cannot be loaded: " +
+                     (field.empty() ? std::string("the runtime refuses its class")
+                                    : "the type of its field '" + field + "' is in no assembly the builder was given"));
+        }
         behaviour.SetScript(PPtr<MonoScript>::FromInstanceID(target->token));
         if (behaviour.GetInstance() != nullptr)
             return std::string();

@@ -279,6 +279,42 @@ TEST_F(CommandLine, RefusesScriptFieldsItCannotType)
     }
 }
 
+// A script whose field is of a type from an assembly the Managed folder does
+// not hold (a class-library set type, here) has no instances: the builder
+// names the script and the field, writes nothing and fails, whether the
+// field is the script's own or its base class's.
+TEST_F(CommandLine, RefusesAScriptWhoseFieldTypeNoGivenAssemblyHolds)
+{
+    const std::filesystem::path managed = In("Managed");
+    std::filesystem::create_directories(managed);
+    for (const auto& entry : std::filesystem::directory_iterator(ZORVA_MANAGED_BUILD_DIR))
+        if (entry.path().extension() == ".dll")
+            std::filesystem::copy_file(entry.path(), managed / entry.path().filename());
+    std::filesystem::copy(std::string(ZORVA_MANAGED_BUILD_DIR) + "/mono", managed / "mono",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(ZORVA_BUILDER_UNRESOLVED_SCRIPTS, managed / "UnresolvedFieldScripts.dll");
+    for (const char* script : { "SeenKeeper", "LaterSeenKeeper" })
+    {
+        SCOPED_TRACE(script);
+        WriteText(In("main.txt"), std::string("file \"mainData\"\n"
+                                              "object MonoManager\n"
+                                              "  m_AssemblyNames = [\"ZorvaEngine.dll\", \"ZorvaEditor.dll\", \"UnresolvedFieldScripts.dll\"]\n"
+                                              "object MonoScript name=Keeper.Script\n"
+                                              "  m_ClassName = \"") + script + "\"\n"
+                                  "  m_AssemblyName = \"UnresolvedFieldScripts.dll\"\n"
+                                  "object MonoBehaviour name=Keeper\n"
+                                  "  m_Script = @Keeper.Script\n"
+                                  "  kept = 4\n");
+        const BuilderRun run = RunBuilder("--out " + Quoted(In("bundle")) + " --managed " + Quoted(managed.string()) + " " +
+                                          Quoted(In("main.txt")));
+        EXPECT_EQ(1, run.exitCode) << run.output;
+        const std::string line = In("main.txt") + ":7: the script '" + script +
+                                 "' cannot be loaded: the type of its field 'seen' is in no assembly the builder was given\n";
+        EXPECT_NE(std::string::npos, run.output.find(line)) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(In("bundle")));
+    }
+}
+
 // What a packed file is to the web stream: the header's result, then for a
 // complete header its levels needed, whether its complete size is the
 // file's, and the stream's error once every byte is fed and decoded (or
