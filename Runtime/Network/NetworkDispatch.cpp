@@ -470,10 +470,16 @@ void NetworkManager::ReceiveStateUpdate(const SystemAddress& sender)
         return;
     }
     info.sender = GetIndexFromSystemAddress(sender);
-    // A server hears its players only (a client, its server: below).
+    // A server hears its players only, a client its server (or the proxy).
     if (IsServer() && !IsFromConnectedPlayer(sender))
     {
         NetworkError("Dropped a state update from %s, which is not a connected player.", AddressText(sender).c_str());
+        return;
+    }
+    if (IsClient() && sender != (m_UseProxy ? m_ProxyAddress : m_ServerAddress))
+    {
+        NetworkError("State update was received from someone else than the server. Packet was ignored. Sender was %s",
+                     AddressText(sender).c_str());
         return;
     }
     NetworkView* view = ViewIDLookup(info.viewID);
@@ -496,13 +502,6 @@ void NetworkManager::ReceiveStateUpdate(const SystemAddress& sender)
             GetNetworkViewHooks().getOwnerAddress(*view) != UNASSIGNED_SYSTEM_ADDRESS)
         {
             NetworkError("State update for an object this players owns has been received. Packet was ignored.");
-            return;
-        }
-        const SystemAddress server = m_UseProxy ? m_ProxyAddress : m_ServerAddress;
-        if (sender != server)
-        {
-            NetworkError("State update was received from someone else than the server. Packet was ignored. Sender was %s",
-                         AddressText(sender).c_str());
             return;
         }
     }
