@@ -184,8 +184,7 @@ extern "C" void ZorvaEngine_Ping_ctor(MonoObject* self, MonoString* address)
 
 extern "C" MonoBoolean ZorvaEngine_Ping_get_isDone(MonoObject* self)
 {
-    PingTime* ping = PingRecord(self);
-    return ping != nullptr && ping->GetIsDone();
+    return BoundPing(self).GetIsDone();
 }
 
 extern "C" int ZorvaEngine_Ping_get_time(MonoObject* self)

@@ -23,6 +23,7 @@
 #include "Tests/Platform/Network/KitTestSupport.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
 #include "Tests/Runtime/Network/NetworkTestSupport.h"
+#include "Tests/Runtime/Network/ViewTestIDs.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
@@ -30,11 +31,6 @@ namespace
 const char kDestroy[] = "__RPCNetworkDestroy";
 const char kInstantiate[] = "__RPCNetworkInstantiate";
 const char kRequestBatch[] = "__RPCRequestViewIDBatch";
-
-NetworkViewID Allocated(uint32_t id)
-{
-    return NetworkViewID(0, id, NetworkViewID::kAllocatedID);
-}
 
 // A player made of a kit peer: it joins with a client init of its own and
 // then sends whatever a test writes.

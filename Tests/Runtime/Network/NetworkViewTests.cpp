@@ -17,26 +17,12 @@
 #include "Tests/Runtime/Network/FakePeer.h"
 #include "Tests/Runtime/Network/NetworkTestSupport.h"
 #include "Tests/Runtime/Network/ReferenceBits.h"
+#include "Tests/Runtime/Network/ViewTestIDs.h"
 #include "Tests/Support/LogCapture.h"
 
 namespace
 {
 const SystemAddress kServerAddress("127.0.0.5", 25000);
-
-SystemAddress Player(int n)
-{
-    return SystemAddress(("127.0.2." + std::to_string(n)).c_str(), (uint16_t)(31000 + n));
-}
-
-NetworkViewID Allocated(uint32_t id)
-{
-    return NetworkViewID(0, id, NetworkViewID::kAllocatedID);
-}
-
-NetworkViewID Scene(uint32_t id)
-{
-    return NetworkViewID(0, id, NetworkViewID::kSceneID);
-}
 
 void Deliver(FakePeer& fake, NetworkManager& manager, const std::vector<unsigned char>& bytes, const SystemAddress& from)
 {
