@@ -4,7 +4,7 @@
 //   zorva-player --bundle DIR [--home DIR] [--events FILE]
 //                [--frames N | --seconds S] [--screen WxH]
 //                [--frames-out DIR [--every K]] [--stats-out FILE] [--realtime] [--audio-out FILE.wav]
-//                [--gl-api 1|2] [--window [--window-scale N]]
+//                [--gl-api 1|2] [--window [--window-scale N]] [--network-address A.B.C.D]
 //
 // The engine itself takes no options.
 #include <cstdint>
@@ -43,6 +43,8 @@ struct PlayerOptions
     bool window = false;
     // Window pixels per screen pixel, each way; 0: the largest that fits the desktop.
     int windowScale = 0;
+    // The device's network address, which its network peers bind; empty: every interface.
+    std::string networkAddress;
 };
 
 // False with the reason in `error` for an unknown option, a missing or

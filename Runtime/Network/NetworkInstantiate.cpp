@@ -444,8 +444,16 @@ void NetworkManager::DestroyPlayerObjects(int player)
         NetworkPlainLog("No objects for the given player ID were deleted %d", player);
         return;
     }
+    // A view destroyed with an object destroyed before it has left the lists.
     for (const NetworkViewID& id : owned)
-        Destroy(id);
+    {
+        bool listed = false;
+        for (IntrusiveList* list : { &m_Sources, &m_NonSyncSources })
+            for (IntrusiveListNode* node = list->First(); node != list->End() && !listed; node = node->GetNext())
+                listed = ViewOf(node)->GetViewID() == id;
+        if (listed)
+            Destroy(id);
+    }
 }
 
 // ------------------------------------------------------------ RPC routing

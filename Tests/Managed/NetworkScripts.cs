@@ -5,27 +5,28 @@ using System.Reflection;
 using System.Runtime.InteropServices;
 using ZorvaEngine;
 
-// Texts the network scripts trace with.
+// Texts the network scripts trace with; floats and vectors as the player's
+// network run writes them (PlayerNetworkText).
 public static class NetText
 {
     public static string Of(float v)
     {
-        return v.ToString("R", CultureInfo.InvariantCulture);
+        return PlayerNetworkText.Of(v);
+    }
+
+    public static string Of(Vector3 v)
+    {
+        return PlayerNetworkText.Of(v);
+    }
+
+    public static string Of(Quaternion q)
+    {
+        return PlayerNetworkText.Of(q);
     }
 
     public static string Of(double v)
     {
         return v.ToString("R", CultureInfo.InvariantCulture);
-    }
-
-    public static string Of(Vector3 v)
-    {
-        return "(" + Of(v.x) + " " + Of(v.y) + " " + Of(v.z) + ")";
-    }
-
-    public static string Of(Quaternion q)
-    {
-        return "(" + Of(q.x) + " " + Of(q.y) + " " + Of(q.z) + " " + Of(q.w) + ")";
     }
 
     // Time stamp, sender and the view found by the record's ID (or "none").
