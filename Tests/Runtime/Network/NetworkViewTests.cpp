@@ -405,6 +405,51 @@ TEST_F(NetworkViewTest, ALateJoinerGetsTheBufferedCallsInTheirOrderWithOneTimest
     EXPECT_TRUE(times[0] == times[1] && times[1] == times[2]);
 }
 
+TEST_F(NetworkViewTest, APlayersObjectsAreDestroyedOnceEachWithTheViewsOfTheirChildren)
+{
+    FakePeer fake;
+    TestNetworkManager server(&fake);
+    ASSERT_EQ(0, server->InitializeServer(8, 25000, false));
+    server->SetSendRate(0.0f);
+    Join(fake, *server, Player(1));
+    Join(fake, *server, Player(2));
+    uint32_t first = 1;
+    while (server->GetViewIDAllocator().FindOwner(Allocated(first)) != 1)
+        ++first;
+    // A ship of three views and a lone view of player 1; a view of the server's.
+    NetworkView& ship = MakeView("ship", Allocated(first), NetworkView::kReliableDeltaCompressed);
+    for (uint32_t child : { first + 1, first + 2 })
+        MakeView("part", Allocated(child), NetworkView::kNoStateSynchronization)
+            .GetGameObjectPtr()
+            ->QueryComponent<Transform>()
+            ->SetParent(ship.GetGameObjectPtr()->QueryComponent<Transform>());
+    MakeView("lone", Allocated(first + 3), NetworkView::kUnreliable);
+    View("server's", Scene(1));
+    // Destroyed with its children, as the player destroys it.
+    SetNetworkViewPlayerHooks(NetworkViewPlayerHooks{ &CloneForTests, [](Object& object) {
+        DestroyGameObjectHierarchy(dynamic_cast<GameObject&>(object));
+    } });
+    const size_t before = fake.sent.size();
+    LogCapture log;
+    server->DestroyPlayerObjects(1);
+    EXPECT_EQ(0u, log.CountContaining("not found")) << log.ConsoleText();
+    std::vector<std::string> destroys;
+    for (size_t i = before; i < fake.sent.size(); ++i)
+        if (fake.sent[i].rpcName == "__RPCNetworkDestroy")
+        {
+            RakNet::BitStream id(fake.sent[i].data.data(), (unsigned)fake.sent[i].data.size(), false);
+            NetworkViewID viewID;
+            ASSERT_TRUE(NetworkViewID::Read(id, viewID));
+            destroys.push_back(std::to_string(fake.sent[i].to.port) + " " + viewID.ToString());
+        }
+    const std::string root = Allocated(first).ToString(), lone = Allocated(first + 3).ToString();
+    std::sort(destroys.begin(), destroys.end());
+    EXPECT_EQ((std::vector<std::string>{ "31001 " + root, "31001 " + lone, "31002 " + root, "31002 " + lone }), destroys);
+    EXPECT_NE(nullptr, server->ViewIDLookup(Scene(1)));
+    for (uint32_t id = first; id < first + 4; ++id)
+        EXPECT_EQ(nullptr, server->ViewIDLookup(Allocated(id)));
+}
+
 TEST_F(NetworkViewTest, AStillTransformInModeOneSendsItsInitialStateOncePerPlayerAndUpdatesOnlyForDrift)
 {
     FakePeer fake;
