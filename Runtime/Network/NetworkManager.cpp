@@ -767,23 +767,28 @@ void NetworkManager::NetworkUpdate()
     const double now = time != nullptr ? time->GetRealtimeSinceStartup() : 0.0;
     if (m_Sendrate > 0.0f && 1.0 / m_Sendrate + m_LastSendTime < now && !m_Players.empty())
     {
-        const SystemAddress own = m_Peer->GetInternalID(UNASSIGNED_SYSTEM_ADDRESS);
-        if (gViewHooks.sendState != nullptr)
-            for (IntrusiveListNode* node = m_Sources.First(); node != m_Sources.End();)
-            {
-                NetworkView& view = *ViewOf(node);
-                node = node->GetNext();
-                const int group = gViewHooks.getGroup != nullptr ? gViewHooks.getGroup(view) : 0;
-                if (group < 0 || group > 31 || (m_SendingEnabled & (1u << group)) == 0)
-                    continue;
-                if (IsServer())
-                    gViewHooks.sendState(view, true);
-                else if (gViewHooks.getOwnerAddress != nullptr && gViewHooks.getOwnerAddress(view) == own)
-                    gViewHooks.sendState(view, false);
-            }
+        SendStateUpdates();
         m_LastSendTime = (float)now;
     }
     RakSleep(0);
+}
+
+void NetworkManager::SendStateUpdates()
+{
+    const SystemAddress own = m_Peer->GetInternalID(UNASSIGNED_SYSTEM_ADDRESS);
+    if (gViewHooks.sendState != nullptr)
+        for (IntrusiveListNode* node = m_Sources.First(); node != m_Sources.End();)
+        {
+            NetworkView& view = *ViewOf(node);
+            node = node->GetNext();
+            const int group = gViewHooks.getGroup != nullptr ? gViewHooks.getGroup(view) : 0;
+            if (group < 0 || group > 31 || (m_SendingEnabled & (1u << group)) == 0)
+                continue;
+            if (IsServer())
+                gViewHooks.sendState(view, true);
+            else if (gViewHooks.getOwnerAddress != nullptr && gViewHooks.getOwnerAddress(view) == own)
+                gViewHooks.sendState(view, false);
+        }
 }
 
 void NetworkManager::OnQuit()

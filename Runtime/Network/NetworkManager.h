@@ -172,6 +172,9 @@ public:
 
     void PostLoad(int mode) override;
     void NetworkUpdate() override;
+    // The state pass of a send tick: every synchronised view of this peer's
+    // sends its state to the players (the frame update runs it at the send rate).
+    void SendStateUpdates();
     void OnQuit() override;
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer)

@@ -451,26 +451,33 @@ bool NetworkView::PackState(RakNet::BitStream& stream, NetworkViewState* newStat
     return result == kObservedDone && changed;
 }
 
-void NetworkView::SendToPlayers(const std::vector<const PlayerTable*>& players, RakNet::BitStream& stream,
+void NetworkView::SendToPlayers(const std::vector<StateRecipient>& players, RakNet::BitStream& stream,
                                 PacketReliability reliability, bool initial)
 {
     NetworkManager& manager = GetNetworkManager();
     RakPeerInterface& peer = *manager.GetPeer();
-    for (const PlayerTable* player : players)
+    // The directly connected players get the message in one hand-over to the kit.
+    std::vector<SystemAddress> direct;
+    direct.reserve(players.size());
+    for (const StateRecipient& player : players)
+        if (!player.relayed)
+            direct.push_back(player.address);
+    if (!direct.empty())
+        for (int failed = (int)direct.size() - peer.SendToEach(&stream, HIGH_PRIORITY, reliability, 0, direct.data(),
+                                                               (int)direct.size());
+             failed > 0; --failed)
+            NetworkError(initial ? "Failed to send initial update" : "Failed to send state update");
+    for (const StateRecipient& player : players)
     {
-        if (!player->relayed)
-        {
-            if (!peer.Send(&stream, HIGH_PRIORITY, reliability, 0, player->playerAddress, false))
-                NetworkError(initial ? "Failed to send initial update" : "Failed to send state update");
+        if (!player.relayed)
             continue;
-        }
         RakNet::BitStream relayed;
         relayed.Write((unsigned char)MsgProxyToClient);
-        relayed.Write(player->playerAddress);
+        relayed.Write(player.address);
         relayed.Write(reinterpret_cast<const char*>(stream.GetData()), stream.GetNumberOfBytesUsed());
         NetworkLog(initial ? "Sending initial state relay message through proxy, destination is %s"
                            : "Sending state update relay message through proxy, destination is %s",
-                   player->playerAddress.ToString().c_str());
+                   player.address.ToString().c_str());
         if (!peer.Send(&relayed, HIGH_PRIORITY, reliability, 0, manager.GetProxyAddress(), false))
             NetworkError(initial ? "Failed to send relayed initial update" : "Failed to send relayed state update");
     }
@@ -482,9 +489,11 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
     if (m_StateSynchronization != kReliableDeltaCompressed && m_StateSynchronization != kUnreliable)
         return;
     const bool reliable = m_StateSynchronization == kReliableDeltaCompressed;
-    // The table may change while scripts serialise: a copy is walked.
-    const std::vector<PlayerTable> players = manager.GetPlayerTable();
-    std::vector<const PlayerTable*> updates, initials;
+    // The table may change while scripts serialise: the recipients are
+    // copied out of it before any packing.
+    const std::vector<PlayerTable>& players = manager.GetPlayerTable();
+    std::vector<StateRecipient> updates, initials;
+    updates.reserve(players.size());
     for (const PlayerTable& player : players)
     {
         const bool addressTest = broadcast ? player.playerAddress != address : player.playerAddress == address;
@@ -492,10 +501,10 @@ void NetworkView::SendState(const SystemAddress& address, bool broadcast)
         if (!qualifies || !IsInScope(player.initIndex))
             continue;
         if (HasSentInitialState(player.initIndex))
-            updates.push_back(&player);
+            updates.push_back(StateRecipient{ player.playerAddress, player.relayed });
         else
         {
-            initials.push_back(&player);
+            initials.push_back(StateRecipient{ player.playerAddress, player.relayed });
             SetInitialStateSent(player.initIndex, true);
         }
     }

@@ -138,7 +138,13 @@ private:
     };
     ObservedResult SerializeObserved(ValuePacker& packer, const NetworkMessageInfo& info);
     bool SerializeScript(MonoBehaviour& script, ValuePacker& packer, const NetworkMessageInfo& info);
-    void SendToPlayers(const std::vector<const PlayerTable*>& players, RakNet::BitStream& stream,
+    // What sending state needs of a player's row.
+    struct StateRecipient
+    {
+        SystemAddress address;
+        bool relayed;
+    };
+    void SendToPlayers(const std::vector<StateRecipient>& players, RakNet::BitStream& stream,
                        PacketReliability reliability, bool initial);
 
     int m_StateSynchronization;

@@ -146,30 +146,30 @@ extern "C" MonoString* ZorvaEngine_NetworkPlayer_Internal_GetLocalGUID()
 
 // ---------------------------------------------------------------- NetworkViewID
 
-extern "C" NetworkViewID ZorvaEngine_NetworkViewID_get_unassigned()
+extern "C" ScriptingNetworkViewID ZorvaEngine_NetworkViewID_get_unassigned()
 {
-    return NetworkViewID::Unassigned();
+    return ToScripting(NetworkViewID::Unassigned());
 }
 
-extern "C" MonoBoolean ZorvaEngine_NetworkViewID_INTERNAL_CALL_Internal_Compare(NetworkViewID* lhs, NetworkViewID* rhs)
+extern "C" MonoBoolean ZorvaEngine_NetworkViewID_INTERNAL_CALL_Internal_Compare(ScriptingNetworkViewID* lhs, ScriptingNetworkViewID* rhs)
 {
-    return *lhs == *rhs;
+    return FromScripting(*lhs) == FromScripting(*rhs);
 }
 
-extern "C" MonoBoolean ZorvaEngine_NetworkViewID_INTERNAL_CALL_Internal_IsMine(NetworkViewID* value)
+extern "C" MonoBoolean ZorvaEngine_NetworkViewID_INTERNAL_CALL_Internal_IsMine(ScriptingNetworkViewID* value)
 {
     NetworkManager& manager = Manager();
-    return manager.GetViewIDAllocator().FindOwner(*value) == manager.GetPlayerID();
+    return manager.GetViewIDAllocator().FindOwner(FromScripting(*value)) == manager.GetPlayerID();
 }
 
-extern "C" void ZorvaEngine_NetworkViewID_INTERNAL_CALL_Internal_GetOwner(NetworkViewID* value, int* player)
+extern "C" void ZorvaEngine_NetworkViewID_INTERNAL_CALL_Internal_GetOwner(ScriptingNetworkViewID* value, int* player)
 {
-    *player = Manager().GetViewIDAllocator().FindOwner(*value);
+    *player = Manager().GetViewIDAllocator().FindOwner(FromScripting(*value));
 }
 
-extern "C" MonoString* ZorvaEngine_NetworkViewID_INTERNAL_CALL_Internal_GetString(NetworkViewID* value)
+extern "C" MonoString* ZorvaEngine_NetworkViewID_INTERNAL_CALL_Internal_GetString(ScriptingNetworkViewID* value)
 {
-    return Managed(value->ToString());
+    return Managed(FromScripting(*value).ToString());
 }
 
 // ---------------------------------------------------------------- Ping
@@ -240,14 +240,14 @@ extern "C" void ZorvaEngine_NetworkView_set_observed(MonoObject* self, MonoObjec
     ScriptingWrapperToReceiver<NetworkView>(self).SetObserved(ScriptingWrapperTo<Component>(value));
 }
 
-extern "C" void ZorvaEngine_NetworkView_Internal_GetViewID(MonoObject* self, NetworkViewID* viewID)
+extern "C" void ZorvaEngine_NetworkView_Internal_GetViewID(MonoObject* self, ScriptingNetworkViewID* viewID)
 {
-    *viewID = ScriptingWrapperToReceiver<NetworkView>(self).GetViewID();
+    *viewID = ToScripting(ScriptingWrapperToReceiver<NetworkView>(self).GetViewID());
 }
 
-extern "C" void ZorvaEngine_NetworkView_INTERNAL_CALL_Internal_SetViewID(MonoObject* view, NetworkViewID* viewID)
+extern "C" void ZorvaEngine_NetworkView_INTERNAL_CALL_Internal_SetViewID(MonoObject* view, ScriptingNetworkViewID* viewID)
 {
-    ScriptingWrapperToReceiver<NetworkView>(view).SetViewID(*viewID);
+    ScriptingWrapperToReceiver<NetworkView>(view).SetViewID(FromScripting(*viewID));
 }
 
 extern "C" MonoBoolean ZorvaEngine_NetworkView_SetScope(MonoObject* self, int player, MonoBoolean relevancy)
@@ -268,9 +268,9 @@ extern "C" void ZorvaEngine_NetworkView_Internal_RPC_Target(MonoObject* view, Mo
     receiver.RPCToPlayer(Text(name), target, args);
 }
 
-extern "C" MonoObject* ZorvaEngine_NetworkView_INTERNAL_CALL_Find(NetworkViewID* viewID)
+extern "C" MonoObject* ZorvaEngine_NetworkView_INTERNAL_CALL_Find(ScriptingNetworkViewID* viewID)
 {
-    return ObjectToScriptingWrapper(Manager().ViewIDLookup(*viewID));
+    return ObjectToScriptingWrapper(Manager().ViewIDLookup(FromScripting(*viewID)));
 }
 
 // ---------------------------------------------------------------- Network
@@ -369,9 +369,9 @@ extern "C" MonoObject* ZorvaEngine_Network_INTERNAL_CALL_Instantiate(MonoObject*
     return ObjectToScriptingWrapper(Manager().Instantiate(*source, *position, *rotation, group));
 }
 
-extern "C" void ZorvaEngine_Network_INTERNAL_CALL_Destroy(NetworkViewID* viewID)
+extern "C" void ZorvaEngine_Network_INTERNAL_CALL_Destroy(ScriptingNetworkViewID* viewID)
 {
-    Manager().Destroy(*viewID);
+    Manager().Destroy(FromScripting(*viewID));
 }
 
 extern "C" void ZorvaEngine_Network_DestroyPlayerObjects(int playerID)
@@ -379,15 +379,15 @@ extern "C" void ZorvaEngine_Network_DestroyPlayerObjects(int playerID)
     Manager().DestroyPlayerObjects(playerID);
 }
 
-extern "C" void ZorvaEngine_Network_INTERNAL_CALL_Internal_RemoveRPCs(int playerIndex, NetworkViewID* viewID,
+extern "C" void ZorvaEngine_Network_INTERNAL_CALL_Internal_RemoveRPCs(int playerIndex, ScriptingNetworkViewID* viewID,
                                                                       uint32_t channelMask)
 {
-    Manager().RemoveRPCs(playerIndex, *viewID, channelMask);
+    Manager().RemoveRPCs(playerIndex, FromScripting(*viewID), channelMask);
 }
 
-extern "C" void ZorvaEngine_Network_Internal_AllocateViewID(NetworkViewID* viewID)
+extern "C" void ZorvaEngine_Network_Internal_AllocateViewID(ScriptingNetworkViewID* viewID)
 {
-    *viewID = Manager().AllocateViewID();
+    *viewID = ToScripting(Manager().AllocateViewID());
 }
 
 extern "C" void ZorvaEngine_Network_Internal_SetSendingGlobal(int group, MonoBoolean enabled)
@@ -639,9 +639,11 @@ extern "C" void ZorvaEngine_BitStream_INTERNAL_CALL_Serializeq(MonoObject* strea
     Packer(stream).SerializeQuaternion(*value, maxDelta);
 }
 
-extern "C" void ZorvaEngine_BitStream_INTERNAL_CALL_Serializen(MonoObject* stream, NetworkViewID* viewID)
+extern "C" void ZorvaEngine_BitStream_INTERNAL_CALL_Serializen(MonoObject* stream, ScriptingNetworkViewID* viewID)
 {
-    Packer(stream).SerializeViewID(*viewID);
+    NetworkViewID value = FromScripting(*viewID);
+    Packer(stream).SerializeViewID(value);
+    *viewID = ToScripting(value);
 }
 
 extern "C" void ZorvaEngine_BitStream_Serialize(MonoObject* self, MonoString** value)

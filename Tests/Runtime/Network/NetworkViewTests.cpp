@@ -636,3 +636,45 @@ TEST_F(NetworkViewTest, GroupsOutsideZeroToThirtyOneAreRefusedAndTheOldGroupKept
         EXPECT_EQ(4, view.GetGroup()) << group;
     }
 }
+
+TEST_F(NetworkViewTest, ALevelPrefixOutsideFifteenBitsIsRefusedAndTheOldPrefixKept)
+{
+    TestNetworkManager manager;
+    manager->SetLevelPrefix(0x7FFF);
+    EXPECT_EQ(0x7FFF, manager->GetLevelPrefix());
+    manager->SetLevelPrefix(12);
+    for (int prefix : { -1, 0x8000, 0x7FFFFFFF })
+    {
+        LogCapture log;
+        manager->SetLevelPrefix(prefix);
+        EXPECT_TRUE(log.Contains("does not fit the 15 bits of scene view IDs")) << prefix;
+        EXPECT_EQ(12, manager->GetLevelPrefix()) << prefix;
+    }
+    // A scene view read from a file now carries the prefix kept.
+    NetworkView& view = View("loaded", Scene(3));
+    view.PostLoad(1);
+    EXPECT_EQ(12u, view.GetViewID().levelPrefix);
+}
+
+TEST_F(NetworkViewTest, ADisconnectClearsEveryViewsConnectionStateSoTheNextSessionStartsAfresh)
+{
+    FakePeer fake;
+    TestNetworkManager server(&fake);
+    ASSERT_EQ(0, server->InitializeServer(8, 25000, false));
+    server->SetSendRate(0.0f);
+    NetworkView& view = View("kept", Scene(1), NetworkView::kReliableDeltaCompressed);
+    Join(fake, *server, Player(1));
+    view.SendStateToAllButOwner();
+    ASSERT_TRUE(view.HasSentInitialState(0));
+
+    server->Disconnect(0, false);
+    EXPECT_FALSE(view.HasSentInitialState(0));
+    EXPECT_EQ(UNASSIGNED_SYSTEM_ADDRESS, view.GetOwnerAddress());
+
+    // The next session's first player takes slot 0 again and gets the initial state, not an update.
+    ASSERT_EQ(0, server->InitializeServer(8, 25000, false));
+    Join(fake, *server, Player(2));
+    const size_t before = fake.sent.size();
+    view.SendStateToAllButOwner();
+    EXPECT_EQ(std::vector<int>{ MsgInitialState }, StateMessagesTo(fake, Player(2), before));
+}
