@@ -15,6 +15,8 @@ cd "$(dirname "$0")/.."
 BUILD=${BUILD_TSAN:-build-tsan}
 JOBS=${JOBS:-$(nproc)}
 TARGETS="test_Runtime_Serialize_Loading test_Runtime_Threads_JobScheduler test_Runtime_Filters_Deformation_Threaded test_Runtime_Audio_Threaded test_PlatformDependent_CommonWebPlugin_Threaded test_Runtime_Misc_CachingManager_Threaded test_Platform_Network_Threaded"
+# A second thread copies a download's bytes while the main thread appends them.
+TARGETS="$TARGETS test_PlatformDependent_iPhonePlayer_WebRequests_Threaded"
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \

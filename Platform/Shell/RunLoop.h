@@ -69,6 +69,10 @@ public:
     // returns at once. kRunLoopRunTimedOut when nothing more is handled;
     // kRunLoopRunStopped when Stop was called while it ran.
     RunLoopRunResult RunInMode(const std::string& mode, double seconds, bool returnAfterSourceHandled);
+    // Waits on the wall clock, whatever the clock's mode, up to `seconds`
+    // for a source of `mode` to be pending; true when one is. For whoever
+    // waits on another thread's work (a download's callbacks).
+    bool WaitForSource(const std::string& mode, double seconds);
 
     // The application's loop, see above. Returns once Stop was called, at the
     // end of the refresh in which it was called.
@@ -81,6 +85,10 @@ public:
     // time, before the display links. Returns an identifier for Remove.
     int AddRefreshObserver(std::function<void(double time)> observer);
     void RemoveRefreshObserver(int identifier);
+    // The most refreshes from one call of a display link of the default
+    // mode to its next (its frame interval), 1 without any: how many
+    // refreshes it takes until every frame has run once.
+    int GetLongestFrameInterval() const;
 
     // Performs `work` as a source of the default mode at the first refresh of
     // Run whose time is at or after `fireTime` (device-clock seconds); the

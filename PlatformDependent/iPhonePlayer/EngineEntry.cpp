@@ -15,6 +15,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneWWW.h"
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/Camera.h"
@@ -291,6 +292,8 @@ void InstallEngineHooks()
     // Streams written into the download cache reach its accounting; the
     // cache itself is made only when one first asks.
     InstallDownloadCacheAccess();
+    // Scripts' web requests run over the device's URL connection.
+    InstallIPhoneWWW();
 
     PlayerLoopNeighbours neighbours = GetPlayerLoopNeighbours();
     neighbours.updateWebStreams = &UpdateAllZorvaWebStreams;

@@ -480,6 +480,7 @@ public static class NetworkChecks
     {
         Ping first = new Ping("127.0.0.1");
         Ping second = new Ping("127.0.0.1");
+        Expect("first ip", first.ip, "127.0.0.1");
         Expect("ip", second.ip, "127.0.0.1");
         second.DestroyPing();
         second.DestroyPing();

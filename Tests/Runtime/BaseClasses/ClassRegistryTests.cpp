@@ -60,7 +60,7 @@ const std::vector<ExpectedClass>& ExpectedClasses()
 }
 
 // The classes this test program adds at IDs the table leaves free.
-const std::set<int> kTestClassIDs = { kTestComponentClassID, kTestDerivedComponentClassID,
+const std::set<int> kTestClassIDs = { kTestUnbuiltComponentClassID, kTestComponentClassID, kTestDerivedComponentClassID,
                                       kTestScriptComponentClassID, kTestManagerClassID };
 
 const ExpectedClass* FindExpected(int classID)
@@ -168,6 +168,15 @@ TEST(ClassRegistry, EveryConcreteClassOfTheTreeIsBuiltAndProducesItself)
         EXPECT_NE(nullptr, record->factory);
         EXPECT_LT(0, record->size);
     }
+}
+
+TEST(ClassRegistry, AClassRegisteredWithoutAFactoryCannotBeProduced)
+{
+    const ClassRecord* record = Object::FindClassRecord(kTestUnbuiltComponentClassID);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(nullptr, record->factory);
+    EXPECT_EQ(0, record->size);
+    EXPECT_EQ(nullptr, Object::ProduceObject(kTestUnbuiltComponentClassID, 0, nullptr, kCreateObjectDefault));
 }
 
 TEST(ClassRegistry, AClassRecordedBeforeStartUpKeepsItsRecord)
