@@ -363,7 +363,8 @@ TEST_F(NetworkViewTest, AnInstantiateCarriesItsParametersAndAReceiverKeepsAMisma
 
     // The same parameters with one view fewer in the receiver's prefab.
     GameObject* right = prefab.QueryComponent<Transform>()->GetChild(1)->GetGameObjectPtr();
-    DestroyGameObjectAndComponents(right);
+    // The child leaves its parent as it goes.
+    DestroyGameObjectHierarchy(*right);
     RakNet::BitStream parameters(const_cast<unsigned char*>(calls[0]->data.data()), (unsigned)calls[0]->data.size(), true);
     LogCapture log;
     Object* received = server->InstantiateFromParameters(parameters, Player(1), 2500);
