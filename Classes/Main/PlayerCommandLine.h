@@ -5,6 +5,7 @@
 //                [--frames N | --seconds S] [--screen WxH]
 //                [--frames-out DIR [--every K]] [--stats-out FILE] [--realtime] [--audio-out FILE.wav]
 //                [--gl-api 1|2] [--window [--window-scale N]] [--verbose]
+//                [--network-address A.B.C.D]
 //   zorva-player --help
 //
 // The engine itself takes no options.
@@ -48,6 +49,8 @@ struct PlayerOptions
     bool verbose = false;
     // Only the usage is wanted; nothing runs.
     bool help = false;
+    // The device's network address, which its network peers bind; empty: every interface.
+    std::string networkAddress;
 };
 
 // False with the reason in `error` for an unknown option, a missing or

@@ -143,10 +143,10 @@ class RefusalTest(unittest.TestCase):
              "ZorvaLogWriter.txt", 4, "record Arguments cannot be a result: it crosses by ref or out only"),
             ("unknown kind", {"TypeMap_txt": TYPES + "Thing blob void\n"},
              "TypeMap.txt", 12, "kind 'blob' is none of scalar, reference, value, record"),
-            ("ref on a reference", {"ZorvaLogWriter_txt": LOG_WRITER.replace("string text", "ref string text")},
-             "ZorvaLogWriter.txt", 4, "string of parameter text: ref and out are for value types and scalars"),
+            ("ref on a reference", {"ZorvaLogWriter_txt": LOG_WRITER.replace("string text", "ref Object text")},
+             "ZorvaLogWriter.txt", 4, "Object of parameter text: ref and out are for value types, scalars and strings"),
             ("ref on an array", {"ZorvaLogWriter_txt": LOG_WRITER.replace("string text", "out int[] text")},
-             "ZorvaLogWriter.txt", 4, "int[] of parameter text: ref and out are for value types and scalars"),
+             "ZorvaLogWriter.txt", 4, "int[] of parameter text: ref and out are for value types, scalars and strings"),
             ("instance call of an unmapped value type",
              {"Quaternion_txt": None,
               "Mathf_txt": QUATERNION.replace("Quaternion", "Mathf", 1).replace("private static Quaternion", "private static Vector3"),
@@ -231,6 +231,15 @@ class OutputTest(unittest.TestCase):
                       outputs["managed/ZorvaEngine/Quaternion.InternalCalls.cs"])
         self.assertIn('extern "C" void ZorvaEngine_Quaternion_INTERNAL_CALL_ToAngle(Quaternionf* q, float* angle, int* turns);',
                       outputs["Runtime/ExportGenerated/iPhonePlayer-armv7/Math.generated.h"])
+
+    def test_a_string_crosses_by_ref_as_its_slot(self):
+        fixture = Fixture(ZorvaLogWriter_txt=LOG_WRITER.replace("string text", "ref string text"))
+        self.addCleanup(fixture.close)
+        outputs = fixture.bindings().outputs()
+        self.assertIn("public static extern void WriteStringToZorvaLog(ref string text);",
+                      outputs["managed/ZorvaEngine/ZorvaLogWriter.InternalCalls.cs"])
+        self.assertIn('extern "C" void ZorvaEngine_ZorvaLogWriter_WriteStringToZorvaLog(MonoString** text);',
+                      outputs["Runtime/ExportGenerated/iPhonePlayer-armv7/Utils.generated.h"])
 
     def test_a_value_type_of_static_calls_alone_needs_no_type_mapping(self):
         mathf = "struct ZorvaEngine.Mathf\nfile Math\n\npublic static int NextPowerOfTwo(int value)\n"
