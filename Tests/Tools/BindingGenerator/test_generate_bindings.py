@@ -480,7 +480,7 @@ class ProjectDescriptionsTest(unittest.TestCase):
                 self.assertEqual("Physics", bound[name].file)
                 self.assertIn("ZorvaEngine." + name, complete)
 
-    def test_the_terrain_file_binds_its_112_calls_and_the_count_misses_only_the_networking_file(self):
+    def test_the_terrain_file_binds_its_112_calls_and_the_networking_file_its_113_so_every_call_is_bound(self):
         descriptions = os.path.join(self.ROOT, "Runtime", "ExportGenerated", "Descriptions")
         implementations = os.path.join(self.ROOT, "Runtime", "ExportGenerated", "iPhonePlayer-armv7")
         files = sorted(os.path.splitext(n)[0] for n in os.listdir(implementations) if n.endswith(".cpp"))
@@ -491,8 +491,10 @@ class ProjectDescriptionsTest(unittest.TestCase):
         for table_class in row.classes:
             self.assertEqual(table_class.count, bound.get(table_class.full_name, 0), table_class.full_name)
         networking = next(r for r in bindings.table.rows if r.file == "Networking")
-        bound_calls = sum(bound.values())
-        self.assertEqual(bindings.table.total_calls - networking.calls, bound_calls)
+        self.assertEqual(113, networking.calls)
+        for table_class in networking.classes:
+            self.assertEqual(table_class.count, bound.get(table_class.full_name, 0), table_class.full_name)
+        self.assertEqual(bindings.table.total_calls, sum(bound.values()))
 
 
 if __name__ == "__main__":
