@@ -136,7 +136,14 @@ int64_t Texture2D::ExpectedCompleteImageSize() const
 
 bool Texture2D::AllocateImageData(int64_t completeImageSize, int imageCount)
 {
-    const int64_t total = completeImageSize * imageCount + GetBytesPerPixel(m_TextureFormat);
+    // A texture with a side of 0 stores no pixels, but its levels are
+    // viewed (uploaded, scaled, read) as at least one pixel a side, and all
+    // its images and levels start at the storage's first byte: the storage
+    // holds the largest such view.
+    int64_t images = completeImageSize * imageCount;
+    if (m_Width == 0 || m_Height == 0)
+        images = std::max(images, GetTextureImageSize(LevelSize(m_Width, 0), LevelSize(m_Height, 0), m_TextureFormat));
+    const int64_t total = images + GetBytesPerPixel(m_TextureFormat);
     if (completeImageSize > INT_MAX || total > INT_MAX)
         return false;
     // Zeroed: a level nothing has written yet reads back black, not
