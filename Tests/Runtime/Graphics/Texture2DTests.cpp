@@ -209,6 +209,12 @@ TEST(Texture2DSerialization, SizesTheFileGetsWrongAreRefused)
         { "no image", HandLaidTexture(2, 2, 16, 4, 0, 0), false },
         { "an image count that overflows", HandLaidTexture(2, 2, 16, 4, 0x10000000, 16), false },
         { "2 images, data of 1", HandLaidTexture(2, 2, 16, 4, 2, 16), false },
+        // Images without pixels store no bytes: the count is bounded apart
+        // from the data, else a short record asks the upload for billions.
+        { "a 0 x 3 texture of 1 image", HandLaidTexture(0, 3, 0, 4, 1, 0), true },
+        { "a 0 x 0 texture of 6 images", HandLaidTexture(0, 0, 0, 4, 6, 0), true },
+        { "a 0 x 3 texture of 7 images", HandLaidTexture(0, 3, 0, 4, 7, 0), false },
+        { "a 3 x 0 texture of 50331648 images", HandLaidTexture(3, 0, 0, 34, 0x3000000, 0), false },
     };
     for (const Case& c : cases)
     {
@@ -251,6 +257,8 @@ TEST(Texture2DInit, SizesFormatsAndStorage)
         { 100, 60, kTexFormatRGB24, 0, 1, true, nullptr, 18000 },
         { 10000, 10000, kTexFormatRGBAFloat, 0, 2, false, nullptr, 0 },  // 3.2 GB: beyond 32 bits, no message
         { 8, 8, kTexFormatDXT5, 0, 2, true, nullptr, 64 },
+        { 0, 5, kTexFormatRGBA32, 0, 6, true, nullptr, 0 },
+        { 0, 5, kTexFormatRGBA32, 0, 7, false, nullptr, 0 },
     };
     for (const Case& c : cases)
     {
@@ -434,8 +442,10 @@ TEST_F(Texture2DTest, TexturesWithASideOfZeroUploadAndReadBlack)
         std::vector<ColorRGBA32> read(pixels, ColorRGBA32(1, 2, 3, 4));
         ASSERT_TRUE(texture->GetPixels32(0, read.data()));
         if (!IsCompressedTextureFormat(c.format))
+        {
             for (const ColorRGBA32& pixel : read)
                 EXPECT_EQ(c.format == kTexFormatAlpha8 ? pixel.a : pixel.r, 0);
+        }
     }
 }
 
