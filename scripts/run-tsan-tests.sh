@@ -5,13 +5,15 @@
 # manager's and the instance-ID map's locks; the job scheduler's queue and
 # groups are shared by its workers and the waiter, and skinning jobs run on
 # them side by side; the loading thread makes audio sounds while the main
-# thread plays, and a download grows while the audio kit streams from it:
-# that is what this run checks.
+# thread plays, and a download grows while the audio kit streams from it;
+# a web stream is fed, decoded and published on three threads, and the
+# download cache's scan thread registers folders while a stream writes into
+# the cache and the main thread asks it: that is what this run checks.
 set -e
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_TSAN:-build-tsan}
 JOBS=${JOBS:-$(nproc)}
-TARGETS="test_Runtime_Serialize_Loading test_Runtime_Threads_JobScheduler test_Runtime_Filters_Deformation_Threaded test_Runtime_Audio_Threaded"
+TARGETS="test_Runtime_Serialize_Loading test_Runtime_Threads_JobScheduler test_Runtime_Filters_Deformation_Threaded test_Runtime_Audio_Threaded test_PlatformDependent_CommonWebPlugin_Threaded test_Runtime_Misc_CachingManager_Threaded"
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \

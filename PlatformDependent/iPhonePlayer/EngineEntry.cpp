@@ -8,6 +8,7 @@
 
 #include "Platform/GL/GLFunctions.h"
 #include "Platform/Shell/DeviceClock.h"
+#include "PlatformDependent/CommonWebPlugin/ZorvaWebStream.h"
 #include "PlatformDependent/iPhonePlayer/DeviceQueries.h"
 #include "PlatformDependent/iPhonePlayer/DeviceScriptingIPhone.h"
 #include "PlatformDependent/iPhonePlayer/DeviceServices.h"
@@ -44,6 +45,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerInitialization.h"
@@ -275,7 +277,12 @@ void InstallEngineHooks()
     shutdown.playerCleanup = &PlayerCleanup;
     SetPlayerShutdownHooks(shutdown);
 
+    // Streams written into the download cache reach its accounting; the
+    // cache itself is made only when one first asks.
+    InstallDownloadCacheAccess();
+
     PlayerLoopNeighbours neighbours = GetPlayerLoopNeighbours();
+    neighbours.updateWebStreams = &UpdateAllZorvaWebStreams;
     neighbours.preloadUpdateForFrame = &PreloadUpdateForFrame;
     neighbours.sceneUpdate = &SceneBeginFrame;
     neighbours.renderOffscreenCameras = &RenderManagerRenderOffscreenCameras;

@@ -4,6 +4,7 @@
 // bundle's main asset, and the script classes its objects expect.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,4 +77,13 @@ public:
     Container m_Container;
     AssetInfo m_MainAsset;
     std::vector<ScriptInfo> m_ScriptCompatibility;
+
+    // A bundle read back from the download cache: the names its files are
+    // registered under with the persistent manager, and its version.
+    struct CachedFiles
+    {
+        std::vector<std::string> files;
+        int version = 0;
+    };
+    std::unique_ptr<CachedFiles> m_CachedFiles;
 };

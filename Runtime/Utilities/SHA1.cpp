@@ -1,6 +1,5 @@
 #include "Runtime/Utilities/SHA1.h"
 
-#include <cstdio>
 #include <openssl/evp.h>
 
 #include "Runtime/Utilities/LogAssert.h"
@@ -21,13 +20,13 @@ std::string ComputeSHA1Hex(const void* data, size_t length)
         return std::string();
     }
 
-    std::string hex;
-    hex.reserve(digestLength * 2);
+    // Digests name cache folders on every cache look-up: no formatting call per byte.
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex(digestLength * 2, '0');
     for (unsigned int i = 0; i < digestLength; ++i)
     {
-        char byteText[3];
-        std::snprintf(byteText, sizeof(byteText), "%02x", digest[i]);
-        hex.append(byteText, 2);
+        hex[2 * i] = kDigits[digest[i] >> 4];
+        hex[2 * i + 1] = kDigits[digest[i] & 15];
     }
     return hex;
 }
