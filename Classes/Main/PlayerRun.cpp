@@ -16,6 +16,7 @@
 #include "Platform/Shell/RunLoop.h"
 #include "Platform/Shell/Screen.h"
 #include "Platform/Shell/SharedApplication.h"
+#include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Mono/MonoModules.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -79,10 +80,21 @@ void InstallFrameSink(const PlayerOptions& options, const std::shared_ptr<Presen
     const uint64_t limit = static_cast<uint64_t>(options.frames);
     counter->before = GetPresentedFrameCount();
     GLFrameSink sink;
-    sink.presented = [limit, counter, statsFile, window](uint64_t number) {
-        // The window shows the screen's content as soon as it is kept.
+    auto titled = std::make_shared<bool>(false);
+    sink.presented = [limit, counter, statsFile, window, titled](uint64_t number) {
+        // The window shows the screen's content as soon as it is kept, under
+        // the game's name once the engine has read it from the bundle's
+        // player settings, as the device shows the application by its name.
         if (window != nullptr)
+        {
             ViewLastPresentedFrame([window](const GLPresentedFrame& frame) { window->ShowFrame(frame); });
+            const PlayerSettings* settings = *titled ? nullptr : GetPlayerSettingsPtr();
+            if (settings != nullptr && !settings->GetProductName().empty())
+            {
+                window->SetTitle(settings->GetProductName());
+                *titled = true;
+            }
+        }
         counter->presented = number - counter->before;
         if (statsFile != nullptr && (limit == 0 || counter->presented <= limit))
             WriteFrameStats(statsFile, counter->presented);

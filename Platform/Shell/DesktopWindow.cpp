@@ -242,6 +242,11 @@ DesktopWindow::~DesktopWindow()
     Detach();
 }
 
+void DesktopWindow::SetTitle(const std::string& title)
+{
+    SDL_SetWindowTitle(m_Impl->window, title.c_str());
+}
+
 void DesktopWindow::ShowFrame(const GLPresentedFrame& frame)
 {
     Impl& impl = *m_Impl;

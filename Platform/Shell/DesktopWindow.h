@@ -70,6 +70,9 @@ public:
 
     int GetScale() const { return m_Scale; }
 
+    // The window's title from now on.
+    void SetTitle(const std::string& title);
+
     // Shows the frame (RGBA8, top row first) with each pixel a square of
     // scale x scale; the window takes the frame's size times the scale, and
     // appears with its first frame.

@@ -10,6 +10,9 @@
 
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Mono/MonoTypes.h"
+
+class ZorvaWebStream;
 
 class AssetBundle : public NamedObject
 {
@@ -55,7 +58,9 @@ public:
     // Names compare byte-wise; the build stores them lower-cased.
     typedef std::multimap<std::string, AssetInfo> Container;
 
-    AssetBundle(BaseAllocator* allocator, int mode) : NamedObject(allocator, mode) {}
+    AssetBundle(BaseAllocator* allocator, int mode);
+    // Releases the web stream.
+    ~AssetBundle() override;
 
     // Its table is not followed when unused assets are collected: a bundle
     // keeps only itself alive.
@@ -63,6 +68,35 @@ public:
 
     // The first entry of the lower-cased name, or null.
     const AssetInfo* FindAsset(const std::string& name) const;
+
+    // Assets by name (any case) and managed type. An asset matches when its
+    // wrapper is of the type or derives from it; a game object that does not
+    // gives its first component of the type. Load gives the first match of
+    // the name, with the objects of its preload range read; LoadAll every
+    // match of the container in order, each with its range. A null type
+    // matches nothing.
+    Object* Load(const std::string& name, MonoReflectionType* type);
+    std::vector<Object*> LoadAll(MonoReflectionType* type);
+    bool Contains(const std::string& name) const { return FindAsset(name) != nullptr; }
+    Object* GetMainAsset() const { return m_MainAsset.asset.Dereference(); }
+
+    // The asset's preload range [begin, end) in the preload table. The
+    // range comes from the downloaded file: one that leaves the table is
+    // refused with an error naming the asset, and nothing of it is read.
+    bool GetPreloadRange(const AssetInfo& info, const std::string& assetName, size_t& begin, size_t& end) const;
+
+    // The names of the files the bundle was extracted into, or loaded from
+    // the download cache; empty for a bundle that came with neither.
+    const std::vector<std::string>& GetFileNames() const
+    {
+        return m_CachedFiles != nullptr ? m_CachedFiles->files : m_FileNames;
+    }
+    void SetFileNames(const std::vector<std::string>& names) { m_FileNames = names; }
+
+    // The web stream whose decompressed data the files are read from: the
+    // bundle holds a reference on it, and the stream records the bundle.
+    void LinkToWebStream(ZorvaWebStream& stream);
+    ZorvaWebStream* GetWebStream() const { return m_WebStream; }
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
     {
@@ -86,4 +120,8 @@ public:
         int version = 0;
     };
     std::unique_ptr<CachedFiles> m_CachedFiles;
+
+private:
+    std::vector<std::string> m_FileNames;
+    ZorvaWebStream* m_WebStream;
 };

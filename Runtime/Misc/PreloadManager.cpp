@@ -202,22 +202,16 @@ PreloadLevelOperation* PreloadManager::LoadAssetAsync(const AssetBundle& bundle,
         return PreloadLevelOperation::CreateDone();
 
     // The range comes from the file: one that leaves the table is not read.
-    const int64_t first = info->preloadIndex;
-    const int64_t end = first + info->preloadSize;
-    if (first < 0 || info->preloadSize < 0 || end > (int64_t)bundle.m_PreloadTable.size())
-    {
-        ErrorString(FormatString("The preload range %d + %d of the asset '%s' lies outside the preload table of the asset "
-                                 "bundle '%s' (%d entries); the asset is not loaded.",
-                                 info->preloadIndex, info->preloadSize, name.c_str(), bundle.GetName(),
-                                 (int)bundle.m_PreloadTable.size()));
+    size_t first = 0;
+    size_t end = 0;
+    if (!bundle.GetPreloadRange(*info, name, first, end))
         return PreloadLevelOperation::CreateDone();
-    }
 
     // An operation that reads the asset's preload range.
     PreloadLevelOperation* operation = new PreloadLevelOperation();
     operation->m_LoadMode = PreloadLevelOperation::kLoadAssetBundle;
-    for (int64_t i = first; i < end; ++i)
-        operation->m_PreloadList.push_back(bundle.m_PreloadTable[(size_t)i].GetInstanceID());
+    for (size_t i = first; i < end; ++i)
+        operation->m_PreloadList.push_back(bundle.m_PreloadTable[i].GetInstanceID());
     AddToQueue(operation);
     return operation;
 }
@@ -240,7 +234,7 @@ UnloadUnusedAssetsOperation* UnloadUnusedAssetsAsync()
 
 // ------------------------------------------------------------ manager
 
-PreloadManager::PreloadManager() : m_Current(nullptr), m_WaitingForIntegration(nullptr), m_ScriptDomain(nullptr), m_StopRequested(false)
+PreloadManager::PreloadManager() : m_Current(nullptr), m_WaitingForIntegration(nullptr), m_ScriptDomain(nullptr), m_IntegrationDepth(0), m_LentPerformLocks(0), m_StopRequested(false)
 {
 }
 
@@ -361,7 +355,9 @@ void PreloadManager::Update()
     if (waiting != nullptr)
     {
         std::atomic_thread_fence(std::memory_order_seq_cst);
+        ++m_IntegrationDepth;
         waiting->IntegrateMainThread();
+        --m_IntegrationDepth;
         m_IntegrationSemaphore.Signal();
     }
 
@@ -419,6 +415,11 @@ bool PreloadManager::IsBusy()
 
 void PreloadManager::LockPerformMutex()
 {
+    if (m_IntegrationDepth > 0)
+    {
+        ++m_LentPerformLocks;
+        return;
+    }
     while (!m_PerformMutex.TryLock())
     {
         Update();
@@ -428,6 +429,11 @@ void PreloadManager::LockPerformMutex()
 
 void PreloadManager::UnlockPerformMutex()
 {
+    if (m_LentPerformLocks > 0)
+    {
+        --m_LentPerformLocks;
+        return;
+    }
     m_PerformMutex.Unlock();
 }
 

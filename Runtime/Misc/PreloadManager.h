@@ -119,6 +119,9 @@ public:
     void UpdateForFrame();
     void UpdateUntilIdle();
     bool IsBusy();
+    // Inside an operation's main-thread integration the loading thread holds
+    // the perform mutex and waits on the integration semaphore, so it is idle
+    // already: the lock is then lent to the main thread instead of waited for.
     void LockPerformMutex();
     void UnlockPerformMutex();
     void Shutdown();
@@ -143,6 +146,10 @@ private:
     PreloadManagerOperation* m_Current;
     std::atomic<PreloadManagerOperation*> m_WaitingForIntegration;
     void* m_ScriptDomain;
+    // Main thread only: the integrations running and the perform locks lent
+    // while they run.
+    int m_IntegrationDepth;
+    int m_LentPerformLocks;
     // Raised by Shutdown without joining, so the main thread can keep
     // integrating while the loading thread finishes its operation.
     std::atomic<bool> m_StopRequested;

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -12,11 +13,13 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Math/Random/Random.h"
+#include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/EngineClasses.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/BaseClasses/ScriptingInterface.h"
 #include "Runtime/Misc/PlayerPlatform.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -491,4 +494,51 @@ void CleanupEngine()
 Object* FindBuiltinScript(const std::string& name)
 {
     return GetBuiltinResourceManager().GetResource(ClassID(MonoScript), name);
+}
+
+void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllLoadedObjects)
+{
+    PreloadManager& preload = GetPreloadManager();
+    preload.LockPerformMutex();
+    // The bundle may be an object of its own first file: everything needed
+    // of it is taken before any object goes.
+    const int bundleID = bundle.GetInstanceID();
+    const std::vector<std::string> files = bundle.GetFileNames();
+    if (files.empty())
+    {
+        LogMessage("Resource file has already been unloaded.", 0, ZORVA_SOURCE_FILE, kResourceAlreadyUnloadedLine,
+                   kLogModeError, bundleID, 0);
+        preload.UnlockPerformMutex();
+        return;
+    }
+
+    PersistentManager& persistent = GetPersistentManager();
+    for (const std::string& file : files)
+    {
+        if (unloadAllLoadedObjects)
+        {
+            std::set<int> loaded;
+            persistent.CollectLoadedObjectsOfFile(file, loaded);
+            loaded.erase(bundleID);
+            {
+                Object::AutoLockInstanceIDMap lock;
+                for (int instanceID : loaded)
+                    Object::DeleteWithAllocator(Object::FindInstanceInMemory(instanceID));
+            }
+            std::set<int> left;
+            persistent.CollectLoadedObjectsOfFile(file, left);
+            left.erase(bundleID);
+            if (!left.empty())
+                LogMessage("UnloadAssetBundle failed", 0, ZORVA_SOURCE_FILE, kUnloadAssetBundleFailedLine, kLogModeError,
+                           bundleID, 0);
+        }
+        persistent.RemoveFileFromRemapper(file);
+    }
+
+    // The files' blocks belong to the bundle's web stream, which goes with the
+    // bundle object: the streams close before it.
+    for (const std::string& file : files)
+        persistent.UnloadStream(file);
+    Object::UnloadObjectByID(bundleID);
+    preload.UnlockPerformMutex();
 }

@@ -75,6 +75,13 @@ void ResetAfterLevelLoad();
 void CleanupAllObjects();
 void CleanupEngine();
 
+// Closes the files of an asset bundle and destroys the bundle object. With
+// unloadAllLoadedObjects every object loaded from them is destroyed; without,
+// those objects stay, with their instance IDs but no file identity. The
+// loading thread stays idle meanwhile (the preload manager's perform mutex).
+class AssetBundle;
+void UnloadAssetBundle(AssetBundle& bundle, bool unloadAllLoadedObjects);
+
 // The built-in script asset of that name, or null.
 Object* FindBuiltinScript(const std::string& name);
 
@@ -83,4 +90,6 @@ enum
 {
     kManagerNullLine = 370,
     kMultipleManagersLine = 398,
+    kUnloadAssetBundleFailedLine = 995,
+    kResourceAlreadyUnloadedLine = 1055,
 };

@@ -309,6 +309,19 @@ MonoArray* FindAllObjectsOfType(MonoReflectionType* type, int mode)
     return array;
 }
 
+ScriptingTypeMatch MatchObjectToScriptingType(Object* object, MonoReflectionType* type, MonoClass* klass)
+{
+    ScriptingTypeMatch match;
+    if (object == nullptr)
+        return match;
+    MonoObject* wrapper = ObjectToScriptingWrapper(object);
+    if (wrapper != nullptr && ScriptingClassIsSubclassOf(mono_object_get_class(wrapper), klass))
+        match.object = wrapper;
+    if (object->GetClassID() == ClassID(GameObject))
+        match.component = GetComponentByScriptingType(static_cast<GameObject&>(*object), type);
+    return match;
+}
+
 // ---------------------------------------------------------------- ScriptableObject instances
 
 MonoScript* FindScriptForScriptableObjectClass(MonoClass* klass)
@@ -383,7 +396,11 @@ void ScriptableObjectConstructed(MonoObject* instance)
 MonoObject* CreateScriptingAsyncOperation(AsyncOperation* operation)
 {
     MonoManager* manager = GetMonoManagerIfExists();
-    MonoClass* klass = manager ? manager->GetCommonClasses().asyncOperation : nullptr;
+    return CreateScriptingAsyncOperation(operation, manager ? manager->GetCommonClasses().asyncOperation : nullptr);
+}
+
+MonoObject* CreateScriptingAsyncOperation(AsyncOperation* operation, MonoClass* klass)
+{
     if (operation == nullptr || klass == nullptr)
         return nullptr;
     MonoObject* handle = NewScriptingObject(klass);

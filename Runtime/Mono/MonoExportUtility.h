@@ -9,6 +9,7 @@
 class AsyncOperation;
 class GameObject;
 class MonoScript;
+class Object;
 
 // Messages by name to the script behaviours of game objects; true when any
 // behaviour had the method. Nothing reaches an inactive game object.
@@ -40,6 +41,17 @@ enum
 };
 MonoArray* FindAllObjectsOfType(MonoReflectionType* type, int mode);
 
+// What a stored object (a resource, a bundle's asset) gives for a managed
+// type: its wrapper when the wrapper's class is the type's class (klass) or
+// derives from it, interfaces included; and, for a game object, its first
+// component of the type. Both stay null for a null object.
+struct ScriptingTypeMatch
+{
+    MonoObject* object = nullptr;
+    MonoObject* component = nullptr;
+};
+ScriptingTypeMatch MatchObjectToScriptingType(Object* object, MonoReflectionType* type, MonoClass* klass);
+
 MonoScript* FindScriptForScriptableObjectClass(MonoClass* klass);
 MonoObject* CreateScriptableObjectFromType(MonoReflectionType* type);
 MonoObject* CreateScriptableObjectFromName(const std::string& className);
@@ -49,5 +61,8 @@ void ScriptableObjectConstructed(MonoObject* instance);
 // A new managed AsyncOperation holding the operation (it takes over the
 // caller's reference, dropped when the handle is finalized); null for null.
 MonoObject* CreateScriptingAsyncOperation(AsyncOperation* operation);
+// The same as a new object of a class derived from AsyncOperation (no
+// constructor run), such as the asset-bundle requests.
+MonoObject* CreateScriptingAsyncOperation(AsyncOperation* operation, MonoClass* klass);
 // The operation a managed AsyncOperation holds, or null.
 AsyncOperation* ScriptingToAsyncOperation(MonoObject* handle);

@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -31,9 +32,17 @@ bool ReadNumber(const DescribedValue& value, double low, double high, double& ou
     return end != nullptr && *end == '\0' && std::isfinite(out) && out >= low && out <= high;
 }
 
-// The generated samples, interleaved.
+// The level of a tone's sample at t seconds: full, falling linearly to 0
+// over its last `fade` seconds (none when fade is 0).
+double FadeOut(double t, double seconds, double fade)
+{
+    return fade > 0.0 && t > seconds - fade ? std::max(0.0, (seconds - t) / fade) : 1.0;
+}
+
+// The generated samples, interleaved. A sine or a chirp sweeps from the
+// frequency to the end frequency over the clip.
 std::vector<float> Generate(const std::string& kind, double frequency, double endFrequency, double seconds, int rate,
-                            int channels, double level)
+                            int channels, double level, double fade)
 {
     const size_t frames = static_cast<size_t>(seconds * rate);
     std::vector<float> samples(frames * static_cast<size_t>(channels));
@@ -43,7 +52,7 @@ std::vector<float> Generate(const std::string& kind, double frequency, double en
     {
         const double t = static_cast<double>(i) / rate;
         double value = 0.0;
-        const double f = kind == "chirp" ? frequency + (endFrequency - frequency) * t / seconds : frequency;
+        const double f = kind == "chirp" || kind == "sine" ? frequency + (endFrequency - frequency) * t / seconds : frequency;
         if (kind == "sine" || kind == "chirp")
             value = std::sin(2.0 * M_PI * phase);
         else if (kind == "square")
@@ -61,9 +70,30 @@ std::vector<float> Generate(const std::string& kind, double frequency, double en
         }
         phase += f / rate;
         phase -= std::floor(phase);
+        value *= FadeOut(t, seconds, fade);
         for (int c = 0; c < channels; ++c)
             samples[i * static_cast<size_t>(channels) + static_cast<size_t>(c)] = static_cast<float>(level * value);
     }
+    return samples;
+}
+
+// A tune: one sine note of `noteSeconds` per frequency (0 rests), each
+// rising over its first 5 ms and dying away over its second half, so that
+// notes neither click nor run into one another.
+std::vector<float> GenerateTune(const std::vector<double>& notes, double noteSeconds, int rate, int channels, double level)
+{
+    const size_t noteFrames = static_cast<size_t>(noteSeconds * rate);
+    std::vector<float> samples(noteFrames * notes.size() * static_cast<size_t>(channels));
+    const double rise = std::min(0.005, noteSeconds / 2.0);
+    for (size_t n = 0; n < notes.size(); ++n)
+        for (size_t i = 0; i < noteFrames; ++i)
+        {
+            const double t = static_cast<double>(i) / rate;
+            const double envelope = std::min(1.0, t / rise) * FadeOut(t, noteSeconds, noteSeconds / 2.0);
+            const float value = static_cast<float>(level * envelope * std::sin(2.0 * M_PI * notes[n] * t));
+            for (int c = 0; c < channels; ++c)
+                samples[((n * noteFrames) + i) * static_cast<size_t>(channels) + static_cast<size_t>(c)] = value;
+        }
     return samples;
 }
 
@@ -180,31 +210,57 @@ bool FillAudioClipFromSource(AudioClip& clip, const ObjectDescription& descripti
         return true;
     line = sourceLine;
     static const char kForm[] =
-        "an audio clip source is (kind, frequency, seconds, rate, channels, level, format [, end frequency])";
+        "an audio clip source is (kind, frequency, seconds, rate, channels, level, format [, end frequency [, fade "
+        "seconds]]) with the fade no longer than the clip, or (\"tune\", (note frequency, ...), note seconds, rate, "
+        "channels, level, format) with 1 to 256 notes";
     const std::vector<DescribedValue>& items = source->items;
-    if (source->kind != DescribedValue::kTuple || (items.size() != 7 && items.size() != 8) ||
+    const bool tune = source->kind == DescribedValue::kTuple && !items.empty() && items[0].kind == DescribedValue::kString &&
+                      items[0].text == "tune";
+    if (source->kind != DescribedValue::kTuple || items.size() < 7 || items.size() > (tune ? 7u : 9u) ||
         items[0].kind != DescribedValue::kString || items[6].kind != DescribedValue::kString)
     {
         reason = kForm;
         return false;
     }
     const std::string kind = items[0].text;
-    double frequency = 0, seconds = 0, rate = 0, channels = 0, level = 0, endFrequency = 0;
-    if (!ReadNumber(items[1], 0.0, 24000.0, frequency) || !ReadNumber(items[2], 0.001, 600.0, seconds) ||
+    double frequency = 0, seconds = 0, rate = 0, channels = 0, level = 0, endFrequency = 0, fade = 0;
+    std::vector<double> notes;
+    if (tune)
+    {
+        if (items[1].kind != DescribedValue::kTuple || items[1].items.empty() || items[1].items.size() > 256)
+        {
+            reason = kForm;
+            return false;
+        }
+        for (const DescribedValue& note : items[1].items)
+        {
+            notes.push_back(0.0);
+            if (!ReadNumber(note, 0.0, 24000.0, notes.back()))
+            {
+                reason = kForm;
+                return false;
+            }
+        }
+    }
+    if ((!tune && !ReadNumber(items[1], 0.0, 24000.0, frequency)) || !ReadNumber(items[2], 0.001, 600.0, seconds) ||
         !ReadNumber(items[3], 8000.0, 96000.0, rate) || !ReadNumber(items[4], 1.0, 2.0, channels) ||
         !ReadNumber(items[5], 0.0, 1.0, level) ||
-        (items.size() == 8 && !ReadNumber(items[7], 0.0, 24000.0, endFrequency)))
+        (items.size() >= 8 && !ReadNumber(items[7], 0.0, 24000.0, endFrequency)) ||
+        (items.size() == 9 && !ReadNumber(items[8], 0.0, seconds, fade)) ||
+        (tune && seconds * static_cast<double>(notes.size()) > 600.0))
     {
         reason = kForm;
         return false;
     }
-    if (kind != "sine" && kind != "square" && kind != "saw" && kind != "chirp" && kind != "click" && kind != "noise")
+    if (!tune && kind != "sine" && kind != "square" && kind != "saw" && kind != "chirp" && kind != "click" && kind != "noise")
     {
-        reason = "an audio clip's kind is \"sine\", \"square\", \"saw\", \"chirp\", \"click\" or \"noise\"";
+        reason = "an audio clip's kind is \"sine\", \"square\", \"saw\", \"chirp\", \"click\", \"noise\" or \"tune\"";
         return false;
     }
-    const std::vector<float> samples = Generate(kind, frequency, items.size() == 8 ? endFrequency : frequency, seconds,
-                                                static_cast<int>(rate), static_cast<int>(channels), level);
+    const std::vector<float> samples =
+        tune ? GenerateTune(notes, seconds, static_cast<int>(rate), static_cast<int>(channels), level)
+             : Generate(kind, frequency, items.size() >= 8 ? endFrequency : frequency, seconds, static_cast<int>(rate),
+                        static_cast<int>(channels), level, fade);
     std::vector<uint8_t> bytes;
     int type = 0;
     if (!Encode(samples, static_cast<int>(rate), static_cast<int>(channels), items[6].text, bytes, type, reason))

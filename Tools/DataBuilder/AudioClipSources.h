@@ -1,11 +1,14 @@
 #pragma once
 // The sound a described AudioClip is made from, generated at build time and
 // encoded with libsndfile (here only, as the font is rendered here only):
-//     source = (kind, frequency, seconds, rate, channels, level, format [, end frequency])
-// kind "sine", "square", "saw", "chirp" (frequency to end frequency),
-// "click" (frequency clicks a second) or "noise" (a fixed seed); format
-// "wav", "aiff", "ogg" or "mp3", which also sets m_Type. The encoded bytes
-// are the clip's m_AudioData.
+//     source = (kind, frequency, seconds, rate, channels, level, format [, end frequency [, fade seconds]])
+//     source = ("tune", (note frequency, ...), note seconds, rate, channels, level, format)
+// kind "sine" or "chirp" (both sweep from the frequency to the end
+// frequency), "square", "saw", "click" (frequency clicks a second) or
+// "noise" (a fixed seed); the fade takes the level down to nothing over the
+// clip's last seconds. A tune plays a sine note per frequency (0 rests),
+// each dying away. Format "wav", "aiff", "ogg" or "mp3", which also sets
+// m_Type. The encoded bytes are the clip's m_AudioData.
 #include <string>
 
 #include "Tools/DataBuilder/BundleDescription.h"

@@ -410,8 +410,25 @@ void ParseStatement(const Statement& statement, const std::string& sourceName, B
         const std::string path = parser.String();
         if (!IsDataFileName(path))
             parser.Fail("'" + path + "' is not a file name inside the Data folder");
-        if (!parser.AtEnd())
-            parser.Fail("unexpected text after the file name");
+        FileDescription options;
+        while (!parser.AtEnd())
+        {
+            if (!parser.PeekWord("format") && !parser.PeekWord("target"))
+                parser.Fail("unexpected text after the file name");
+            const std::string option = parser.Identifier("format= or target= after the file name");
+            parser.Expect('=', "'=' after " + option);
+            const int64_t value = parser.Integer(option == "format" ? "a format version" : "a build target");
+            if (option == "format" && value > 0 && value <= INT32_MAX)
+                options.formatVersion = static_cast<uint32_t>(value);
+            else if (option == "target" && value >= 0 && value <= INT32_MAX)
+            {
+                options.hasTargetPlatform = true;
+                options.targetPlatform = static_cast<int32_t>(value);
+            }
+            else
+                parser.Fail("unknown file option '" + option + "=" + std::to_string(value) +
+                            "' (format= 1 to 2147483647, target= 0 to 2147483647)");
+        }
         state.file = -1;
         for (size_t i = 0; i < bundle.files.size(); ++i)
             if (bundle.files[i].path == path)
@@ -424,6 +441,14 @@ void ParseStatement(const Statement& statement, const std::string& sourceName, B
             added.line = line;
             bundle.files.push_back(added);
             state.file = static_cast<int>(bundle.files.size() - 1);
+        }
+        FileDescription& file = bundle.files[state.file];
+        if (options.formatVersion != 0)
+            file.formatVersion = options.formatVersion;
+        if (options.hasTargetPlatform)
+        {
+            file.hasTargetPlatform = true;
+            file.targetPlatform = options.targetPlatform;
         }
         state.inObject = false;
         return;

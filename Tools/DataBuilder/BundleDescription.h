@@ -23,6 +23,17 @@
 //     object Shader name=Lit
 //       source = "Shaders/lit.shader"
 //
+// An asset bundle's table of contents is an object of its first file:
+//
+//     file "CustomAssetBundle-Props"
+//     object AssetBundle id=1
+//       assets = [@Crate, ("Hero", @Hero.Prefab)]
+//       mainAsset = @Hero.Prefab
+//
+// lists the assets (under their m_Name, or the name given) and the main
+// asset; the builder writes the preload table, container and script infos
+// from them (Tools/DataBuilder/DataBuilder.h).
+//
 // One statement a line; a value whose brackets are still open goes on over
 // the next lines. A later `file` line with a name already used adds to that
 // file. Field paths name serialized fields, with `.` into records and
@@ -112,6 +123,12 @@ struct FileDescription
     std::vector<ObjectDescription> objects;
     std::string sourceName;
     int line = 0;
+    // file "name" format=N target=N: the serialized-file format version and
+    // build target written in its header (0 and false: the player's own), for
+    // files the player must refuse.
+    uint32_t formatVersion = 0;
+    bool hasTargetPlatform = false;
+    int32_t targetPlatform = 0;
 };
 
 struct BundleDescription

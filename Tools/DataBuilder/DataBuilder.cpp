@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <system_error>
 
 #include <mono/metadata/blob.h>
@@ -22,6 +23,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/AssetBundle.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/QualitySettings.h"
@@ -41,6 +43,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/Word.h"
 #include "Tools/DataBuilder/FieldValues.h"
 #include "Tools/DataBuilder/FontSources.h"
 #include "Tools/DataBuilder/TextureSources.h"
@@ -97,6 +100,38 @@ bool IsLevelManagerClass(int classID)
     return Object::IsClassDerivedFrom(classID, ClassID(LevelGameManager));
 }
 
+// The first field, of the class or a class it derives from, whose type the
+// runtime cannot resolve (a type of an assembly it was not given); "" when
+// every field's type resolves. Such a class has no instances and lists no
+// fields, so the fields are read from its image's metadata.
+std::string UnresolvableScriptField(MonoClass* klass)
+{
+    for (; klass != nullptr; klass = mono_class_get_parent(klass))
+    {
+        MonoImage* image = mono_class_get_image(klass);
+        const MonoTableInfo* types = mono_image_get_table_info(image, MONO_TABLE_TYPEDEF);
+        const MonoTableInfo* fields = mono_image_get_table_info(image, MONO_TABLE_FIELD);
+        const uint32_t row = mono_class_get_type_token(klass) & 0xffffff;
+        const uint32_t typeRows = uint32_t(mono_table_info_get_rows(types));
+        if (row == 0 || row > typeRows)
+            continue;
+        const uint32_t first = mono_metadata_decode_row_col(types, int(row - 1), MONO_TYPEDEF_FIELD_LIST);
+        const uint32_t end = row < typeRows ? mono_metadata_decode_row_col(types, int(row), MONO_TYPEDEF_FIELD_LIST)
+                                            : uint32_t(mono_table_info_get_rows(fields)) + 1;
+        for (uint32_t field = first; field < end; ++field)
+        {
+            uint32_t columns[MONO_FIELD_SIZE];
+            mono_metadata_decode_row(fields, int(field - 1), columns, MONO_FIELD_SIZE);
+            const char* signature = mono_metadata_blob_heap(image, columns[MONO_FIELD_SIGNATURE]);
+            mono_metadata_decode_blob_size(signature, &signature);
+            // The blob opens with the field signature's marker.
+            if (mono_metadata_parse_field_type(image, short(columns[MONO_FIELD_FLAGS]), signature + 1, &signature) == nullptr)
+                return mono_metadata_string_heap(image, columns[MONO_FIELD_NAME]);
+        }
+    }
+    return std::string();
+}
+
 // Where every described object goes.
 struct PlacedObject
 {
@@ -149,6 +184,35 @@ const FieldAssignment* FindAssignment(const ObjectDescription& description, cons
     return nullptr;
 }
 
+DescribedValue DescribedText(DescribedValue::Kind kind, const std::string& text, int line)
+{
+    DescribedValue value;
+    value.kind = kind;
+    value.text = text;
+    value.line = line;
+    return value;
+}
+
+DescribedValue DescribedString(const std::string& text, int line)
+{
+    return DescribedText(DescribedValue::kString, text, line);
+}
+
+DescribedValue DescribedReference(const std::string& name, int line)
+{
+    return DescribedText(DescribedValue::kReference, name, line);
+}
+
+FieldAssignment DescribedField(const char* field, const DescribedValue& value)
+{
+    FieldAssignment assignment;
+    assignment.path.push_back(FieldPathStep{ field, {} });
+    assignment.pathText = field;
+    assignment.value = value;
+    assignment.line = value.line;
+    return assignment;
+}
+
 // After an object is made or gone, the script manager's class bindings are
 // the ones wrappers come from again (a described MonoManager replaces them).
 class ScriptingBindingsGuard
@@ -170,8 +234,8 @@ private:
 class BundleBuilder
 {
 public:
-    explicit BundleBuilder(const BundleDescription& bundle)
-        : m_Bundle(bundle), m_Scripting(FindScriptingManager()), m_StandInLoader(*this)
+    BundleBuilder(const BundleDescription& bundle, BundleLayout layout)
+        : m_Bundle(bundle), m_Layout(layout), m_Scripting(FindScriptingManager()), m_StandInLoader(*this)
     {
     }
     ~BundleBuilder() { DestroyStandIns(); }
@@ -430,7 +494,14 @@ private:
         built.path = m_Bundle.files[fileIndex].path;
         SerializedFileWriter writer;
         FileReferences references(*this, fileIndex, writer);
-        m_StreamedImage = &built.streamedImage;
+        // A memory stream has no resource images: a file of a web stream
+        // keeps streamed clips' bytes inline.
+        m_StreamedImage = m_Layout == kDataFolderLayout ? &built.streamedImage : nullptr;
+        const FileDescription& description = m_Bundle.files[fileIndex];
+        if (description.formatVersion != 0)
+            writer.SetFormatVersion(description.formatVersion);
+        if (description.hasTargetPlatform)
+            writer.SetTargetPlatform(description.targetPlatform);
         for (const PlacedObject& object : m_Placed)
         {
             if (object.fileIndex != fileIndex)
@@ -461,6 +532,17 @@ private:
         if (m_Scripting == nullptr)
             return "the builder runs without the script runtime (give it the built assemblies with --managed)";
         MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(object);
+        // A field whose type the loaded assemblies cannot resolve leaves the
+        // class without instances: the script is refused, by that field.
+        MonoScript* scriptAsset = PPtr<MonoScript>::FromInstanceID(target->token);
+        if (scriptAsset != nullptr && scriptAsset->GetClass() != nullptr && !mono_class_init(scriptAsset->GetClass()))
+        {
+            const std::string field = UnresolvableScriptField(scriptAsset->GetClass());
+            Fail(description.sourceName, description.line,
+                 "the script '" + scriptAsset->GetScriptClassName() + "' cannot be loaded: " +
+                     (field.empty() ? std::string("the runtime refuses its class")
+                                    : "the type of its field '" + field + "' is in no assembly the builder was given"));
+        }
         behaviour.SetScript(PPtr<MonoScript>::FromInstanceID(target->token));
         if (behaviour.GetInstance() != nullptr)
             return std::string();
@@ -652,6 +734,8 @@ private:
         std::vector<FieldAssignment> fields = description.fields;
         if (placed.classID == ClassID(ScriptMapper))
             AddShaderRegistry(description, fields);
+        if (placed.classID == ClassID(AssetBundle))
+            AddBundleTables(placed, fields);
         for (const FieldAssignment& field : fields)
         {
             if (IsSourceField(*object, field))
@@ -722,7 +806,143 @@ private:
             return IsShaderSourceField(field);
         if (object.GetClassID() == ClassID(AudioClip))
             return IsAudioClipSourceField(field);
+        if (object.GetClassID() == ClassID(AssetBundle))
+            return IsBundleSourceField(field);
         return false;
+    }
+
+    // --- Asset bundles
+    // A bundle's own lines: "assets" lists its assets, each an @object
+    // (under its m_Name, else its description name) or ("name", @object);
+    // "mainAsset" names the main asset.
+    static bool IsBundleSourceField(const FieldAssignment& field)
+    {
+        return field.path.size() == 1 && field.path[0].indices.empty() &&
+               (field.path[0].field == "assets" || field.path[0].field == "mainAsset");
+    }
+
+    // The name an asset listed as @object goes under.
+    std::string AssetName(const std::string& objectName) const
+    {
+        const PlacedObject* placed = FindPlacedByName(objectName);
+        const FieldAssignment* name = placed ? FindAssignment(*placed->description, "m_Name") : nullptr;
+        return name != nullptr && name->value.kind == DescribedValue::kString && !name->value.text.empty() ? name->value.text
+                                                                                                             : objectName;
+    }
+
+    static void CollectReferences(const DescribedValue& value, std::vector<std::string>& names)
+    {
+        if (value.kind == DescribedValue::kReference)
+            names.push_back(value.text);
+        for (const DescribedValue& item : value.items)
+            CollectReferences(item, names);
+    }
+
+    // The asset and every object of the bundle it reaches through described
+    // references, the asset first, then in the order reached.
+    std::vector<std::string> PreloadRange(const std::string& asset, const PlacedObject& bundle) const
+    {
+        std::vector<std::string> range{ asset };
+        std::set<std::string> seen{ asset };
+        for (size_t next = 0; next < range.size(); ++next)
+        {
+            const PlacedObject* placed = FindPlacedByName(range[next]);
+            std::vector<std::string> referenced;
+            for (const FieldAssignment& field : placed->description->fields)
+                CollectReferences(field.value, referenced);
+            for (const std::string& target : referenced)
+            {
+                const PlacedObject* found = FindPlacedByName(target);
+                if (found != nullptr && found->description != bundle.description && seen.insert(target).second)
+                    range.push_back(target);
+            }
+        }
+        return range;
+    }
+
+    // What a bundle's table of contents holds, from its assets: the preload
+    // table with one stretch per asset (and one for the main asset), the
+    // container under lower-cased names in name order, the main asset, and
+    // the script classes of the bundle's script assets with the properties
+    // hashes they were built with. A table the description gives itself
+    // (a damaged bundle) is kept as given.
+    void AddBundleTables(const PlacedObject& bundle, std::vector<FieldAssignment>& fields)
+    {
+        const ObjectDescription& description = *bundle.description;
+        const int line = description.line;
+        auto given = [&](const char* name) {
+            return std::any_of(fields.begin(), fields.end(), [&](const FieldAssignment& field) {
+                return !field.path.empty() && field.path[0].field == name;
+            });
+        };
+        auto number = [&](int64_t value) { return DescribedText(DescribedValue::kNumber, std::to_string(value), line); };
+        auto tuple = [&](std::vector<DescribedValue> items) {
+            DescribedValue value = DescribedText(DescribedValue::kTuple, "", line);
+            value.items = std::move(items);
+            return value;
+        };
+        auto reference = [&](const DescribedValue& value, int at) -> std::string {
+            if (value.kind != DescribedValue::kReference || FindPlacedByName(value.text) == nullptr)
+                Fail(description.sourceName, at, "a bundle's asset is an @object of the bundle");
+            return value.text;
+        };
+
+        DescribedValue table = DescribedText(DescribedValue::kArray, "", line);
+        auto addRange = [&](const std::string& asset) {
+            const std::vector<std::string> range = PreloadRange(asset, bundle);
+            const int64_t first = static_cast<int64_t>(table.items.size());
+            for (const std::string& name : range)
+                table.items.push_back(DescribedReference(name, line));
+            return tuple({ number(first), number(static_cast<int64_t>(range.size())), DescribedReference(asset, line) });
+        };
+
+        std::vector<std::pair<std::string, DescribedValue> > entries;
+        if (const FieldAssignment* assets = FindAssignment(description, "assets"))
+        {
+            if (assets->value.kind != DescribedValue::kArray)
+                Fail(description.sourceName, assets->line, "a bundle's assets are an array");
+            for (const DescribedValue& item : assets->value.items)
+            {
+                const bool named = item.kind == DescribedValue::kTuple && item.items.size() == 2 &&
+                                   item.items[0].kind == DescribedValue::kString;
+                const std::string object = reference(named ? item.items[1] : item, item.line);
+                entries.push_back(std::make_pair(ToLowerString(named ? item.items[0].text : AssetName(object)), addRange(object)));
+            }
+        }
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const std::pair<std::string, DescribedValue>& a, const std::pair<std::string, DescribedValue>& b) {
+                             return a.first < b.first;
+                         });
+        DescribedValue container = DescribedText(DescribedValue::kArray, "", line);
+        for (const std::pair<std::string, DescribedValue>& entry : entries)
+            container.items.push_back(tuple({ DescribedString(entry.first, line), entry.second }));
+
+        DescribedValue mainAsset = tuple({ number(0), number(0), DescribedText(DescribedValue::kNull, "", line) });
+        if (const FieldAssignment* main = FindAssignment(description, "mainAsset"))
+            mainAsset = addRange(reference(main->value, main->line));
+
+        // The scripts the bundle was built against, as the engine reads them.
+        DescribedValue scripts = DescribedText(DescribedValue::kArray, "", line);
+        for (const PlacedObject& placed : m_Placed)
+        {
+            if (placed.classID != ClassID(MonoScript))
+                continue;
+            const MonoScript& script = static_cast<const MonoScript&>(*GetStandIn(placed));
+            scripts.items.push_back(tuple({ DescribedString(script.GetScriptClassName(), line),
+                                            DescribedString(script.GetNameSpace(), line),
+                                            DescribedString(script.GetAssemblyName(), line),
+                                            number(script.GetPropertiesHash()) }));
+        }
+
+        const std::pair<const char*, DescribedValue> tables[] = {
+            { "m_PreloadTable", table },
+            { "m_Container", container },
+            { "m_MainAsset", mainAsset },
+            { "m_ScriptCompatibility", scripts },
+        };
+        for (const std::pair<const char*, DescribedValue>& made : tables)
+            if (!given(made.first))
+                fields.push_back(DescribedField(made.first, made.second));
     }
 
     // Every shader text is read and parsed before any object is made: the
@@ -873,6 +1093,7 @@ private:
     }
 
     const BundleDescription& m_Bundle;
+    BundleLayout m_Layout;
     std::vector<PlacedObject> m_Placed;
     std::map<std::string, PlacedObject> m_Names;
     std::map<int32_t, size_t> m_ByToken;
@@ -946,35 +1167,6 @@ std::string DescribedText(const ObjectDescription& object, const char* field)
 {
     const FieldAssignment* assignment = FindAssignment(object, field);
     return assignment != nullptr && assignment->value.kind == DescribedValue::kString ? assignment->value.text : std::string();
-}
-
-DescribedValue DescribedText(DescribedValue::Kind kind, const std::string& text, int line)
-{
-    DescribedValue value;
-    value.kind = kind;
-    value.text = text;
-    value.line = line;
-    return value;
-}
-
-DescribedValue DescribedString(const std::string& text, int line)
-{
-    return DescribedText(DescribedValue::kString, text, line);
-}
-
-DescribedValue DescribedReference(const std::string& name, int line)
-{
-    return DescribedText(DescribedValue::kReference, name, line);
-}
-
-FieldAssignment DescribedField(const char* field, const DescribedValue& value)
-{
-    FieldAssignment assignment;
-    assignment.path.push_back(FieldPathStep{ field, {} });
-    assignment.pathText = field;
-    assignment.value = value;
-    assignment.line = value.line;
-    return assignment;
 }
 
 // The behaviour classes of the image: top-level, concrete, not generic,
@@ -1164,7 +1356,8 @@ bool StartDataBuilderScripting(const std::string& managedDir, const BundleDescri
     return true;
 }
 
-bool BuildBundleFiles(const BundleDescription& bundle, std::vector<BuiltFile>& files, std::string* error)
+bool BuildBundleFiles(const BundleDescription& bundle, std::vector<BuiltFile>& files, std::string* error,
+                      BundleLayout layout)
 {
     files.clear();
     ManagerContextGuard context;
@@ -1177,7 +1370,7 @@ bool BuildBundleFiles(const BundleDescription& bundle, std::vector<BuiltFile>& f
     NotPlayingGuard notPlaying;
     try
     {
-        BundleBuilder(bundle).Build(files);
+        BundleBuilder(bundle, layout).Build(files);
     }
     catch (const Failure& failure)
     {
@@ -1213,6 +1406,41 @@ bool BuildBundle(const BundleDescription& bundle, const std::string& outDir, std
                 *error = (data / file.path).string() + ": cannot be written";
             return false;
         }
+    }
+    return true;
+}
+
+bool BuildWebBundleBytes(const BundleDescription& bundle, const ZorvaWebWriteOptions& options, std::vector<uint8_t>& bytes,
+                         std::string* error)
+{
+    bytes.clear();
+    std::vector<BuiltFile> files;
+    if (!BuildBundleFiles(bundle, files, error, kWebStreamLayout))
+        return false;
+    std::vector<ZorvaWebFileEntry> entries;
+    for (BuiltFile& file : files)
+        entries.push_back(ZorvaWebFileEntry{ file.path, std::move(file.bytes) });
+    bytes = WriteZorvaWebFile(entries, {}, options);
+    if (bytes.empty())
+    {
+        if (error)
+            *error = "the files cannot be packed into a web stream";
+        return false;
+    }
+    return true;
+}
+
+bool BuildWebBundle(const BundleDescription& bundle, const std::string& path, const ZorvaWebWriteOptions& options,
+                    std::string* error)
+{
+    std::vector<uint8_t> bytes;
+    if (!BuildWebBundleBytes(bundle, options, bytes, error))
+        return false;
+    if (!WriteWholeFile(path, bytes))
+    {
+        if (error)
+            *error = path + ": cannot be written";
+        return false;
     }
     return true;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "PlatformDependent/CommonWebPlugin/Writer/ZorvaWebWriter.h"
 #include "Tools/DataBuilder/BundleDescription.h"
 
 struct BuiltObject
@@ -66,12 +67,43 @@ bool DescribesScriptBehaviours(const BundleDescription& bundle);
 // *error is "<source>:<line>: <reason>".
 bool AddScriptsOfEveryBehaviour(BundleDescription& bundle, std::string* error);
 
+// Where the files go: beside one another into a Data folder, or packed into
+// one web stream (an asset bundle, or a streamed level "BuildPlayer-<name>"
+// with its "BuildPlayer-<name>.sharedAssets"). The player reads a web
+// stream's files from memory, where there are no resource images: there a
+// clip streamed from the image (m_Stream = 2) keeps its bytes inline.
+enum BundleLayout
+{
+    kDataFolderLayout,
+    kWebStreamLayout,
+};
+
 // The files of the bundle, in the order the description names them. On
 // failure *error is "<source>:<line>: <reason>" and files is empty.
-bool BuildBundleFiles(const BundleDescription& bundle, std::vector<BuiltFile>& files, std::string* error);
+//
+// An AssetBundle object's "assets" and "mainAsset" lines (BundleDescription.h)
+// become its table of contents: each asset's preload range is the asset and
+// every object of the bundle it reaches through described references, in the
+// order reached, one stretch of the preload table per asset and one for the
+// main asset; the container lists the assets under lower-cased names in name
+// order; the script infos are the class, namespace, assembly and properties
+// hash of every script asset of the bundle. A table the description sets
+// itself is written as described.
+bool BuildBundleFiles(const BundleDescription& bundle, std::vector<BuiltFile>& files, std::string* error,
+                      BundleLayout layout = kDataFolderLayout);
 
 // Builds every file first, then writes them to outDir/Data/<name>.
 bool BuildBundle(const BundleDescription& bundle, const std::string& outDir, std::string* error);
+
+// The files packed, in the description's order, into a "ZorvaWeb" file of
+// one level that holds them all; the options' damage switches make the
+// broken containers readers must refuse. The player takes the first file
+// for a bundle's when its name begins with "CustomAssetBundle" or
+// "BuildPlayer-"; the builder packs whatever is described.
+bool BuildWebBundleBytes(const BundleDescription& bundle, const ZorvaWebWriteOptions& options, std::vector<uint8_t>& bytes,
+                         std::string* error);
+bool BuildWebBundle(const BundleDescription& bundle, const std::string& path, const ZorvaWebWriteOptions& options,
+                    std::string* error);
 
 // Copies the script assemblies (*.dll, with their *.dll.mdb symbol files)
 // of assemblyDir, and the runtime's configuration folder "mono" when there

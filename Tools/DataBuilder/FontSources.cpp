@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -10,7 +11,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Utilities/UTF8.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tools/DataBuilder/BundleDescription.h"
 
@@ -268,6 +271,204 @@ bool FillTextureFromAtlas(Texture2D& texture, const FontAtlas& atlas)
         return false;
     std::memcpy(texture.GetRawImageData(), atlas.alpha.data(), atlas.alpha.size());
     texture.GetSettings().m_WrapMode = kTexWrapClamp;
+    return true;
+}
+
+namespace
+{
+const char* const kRegularFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kBoldFace = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// One laid-out line: its characters and its width in pixels.
+struct TextLine
+{
+    std::vector<uint16_t> characters;
+    double width = 0.0;
+};
+
+class PictureFace
+{
+public:
+    bool Open(bool bold, int pixelSize, std::string& reason)
+    {
+        const char* path = bold ? kBoldFace : kRegularFace;
+        FT_Library rawLibrary = nullptr;
+        if (FT_Init_FreeType(&rawLibrary) != 0)
+        {
+            reason = "the font renderer cannot start";
+            return false;
+        }
+        m_Library.reset(rawLibrary);
+        FT_Face rawFace = nullptr;
+        if (FT_New_Face(m_Library.get(), path, 0, &rawFace) != 0)
+        {
+            reason = std::string("the face '") + path + "' is missing or cannot be read as a font";
+            return false;
+        }
+        m_Face.reset(rawFace);
+        if (FT_Set_Pixel_Sizes(m_Face.get(), 0, (FT_UInt)pixelSize) != 0)
+        {
+            reason = std::string("the face '") + path + "' has no size of " + std::to_string(pixelSize) + " pixels";
+            return false;
+        }
+        m_Path = path;
+        return true;
+    }
+
+    FT_Face Face() const { return m_Face.get(); }
+
+    // The pen's advance from a character to the next, with their kerning.
+    bool Advance(uint16_t character, uint16_t next, double& advance, std::string& reason)
+    {
+        const FT_UInt index = FT_Get_Char_Index(m_Face.get(), character);
+        if (index == 0 || FT_Load_Glyph(m_Face.get(), index, FT_LOAD_DEFAULT) != 0)
+        {
+            reason = FormatString("the face '%s' has no character U+%04X", m_Path, character);
+            return false;
+        }
+        advance = m_Face->glyph->advance.x / 64.0;
+        FT_Vector delta;
+        if (next != 0 && FT_HAS_KERNING(m_Face.get()) &&
+            FT_Get_Kerning(m_Face.get(), index, FT_Get_Char_Index(m_Face.get(), next), FT_KERNING_DEFAULT, &delta) == 0)
+            advance += delta.x / 64.0;
+        return true;
+    }
+
+    bool Width(const std::vector<uint16_t>& characters, double& width, std::string& reason)
+    {
+        width = 0.0;
+        for (size_t i = 0; i < characters.size(); ++i)
+        {
+            double advance = 0.0;
+            if (!Advance(characters[i], i + 1 < characters.size() ? characters[i + 1] : 0, advance, reason))
+                return false;
+            width += advance;
+        }
+        return true;
+    }
+
+private:
+    std::unique_ptr<FT_LibraryRec_, LibraryCloser> m_Library;
+    std::unique_ptr<FT_FaceRec_, FaceCloser> m_Face;
+    const char* m_Path = "";
+};
+
+// The text broken into lines that fit the width: at "\n" and, where a
+// line would be too wide, at its last space (a word wider than the width
+// stands alone).
+bool BreakLines(PictureFace& face, const std::vector<uint16_t>& text, int width, std::vector<TextLine>& lines,
+                std::string& reason)
+{
+    std::vector<std::vector<uint16_t> > paragraphs(1);
+    for (uint16_t c : text)
+        if (c == '\n')
+            paragraphs.emplace_back();
+        else
+            paragraphs.back().push_back(c);
+    for (const std::vector<uint16_t>& paragraph : paragraphs)
+    {
+        TextLine line;
+        size_t start = 0;
+        while (start <= paragraph.size())
+        {
+            size_t end = start;
+            while (end < paragraph.size() && paragraph[end] != ' ')
+                ++end;
+            std::vector<uint16_t> candidate = line.characters;
+            if (!candidate.empty())
+                candidate.push_back(' ');
+            candidate.insert(candidate.end(), paragraph.begin() + long(start), paragraph.begin() + long(end));
+            double candidateWidth = 0.0;
+            if (!face.Width(candidate, candidateWidth, reason))
+                return false;
+            if (candidateWidth > width && !line.characters.empty())
+            {
+                lines.push_back(line);
+                line = TextLine();
+                continue;
+            }
+            line.characters = candidate;
+            line.width = candidateWidth;
+            start = end + 1;
+        }
+        lines.push_back(line);
+    }
+    return true;
+}
+
+uint8_t Over(uint8_t top, uint8_t bottom, double alpha, double bottomAlpha, double outAlpha)
+{
+    if (outAlpha <= 0.0)
+        return 0;
+    return uint8_t(std::lround((top * alpha + bottom * bottomAlpha * (1.0 - alpha)) / outAlpha));
+}
+} // namespace
+
+bool DrawPictureText(ImageReference& picture, const PictureText& text, std::string& reason)
+{
+    if (text.pixelSize < 4 || text.pixelSize > 128)
+    {
+        reason = "a text's pixel size lies between 4 and 128";
+        return false;
+    }
+    std::vector<uint16_t> characters;
+    if (!ConvertUTF8StringToUTF16(text.text, characters))
+    {
+        reason = "a text is UTF-8";
+        return false;
+    }
+    PictureFace face;
+    std::vector<TextLine> lines;
+    if (!face.Open(text.bold, text.pixelSize, reason) || !BreakLines(face, characters, text.width, lines, reason))
+        return false;
+    const FT_Face ft = face.Face();
+    const double ascent = ft->size->metrics.ascender / 64.0, lineHeight = ft->size->metrics.height / 64.0;
+    const int height = picture.GetHeight(), width = picture.GetWidth();
+    for (size_t l = 0; l < lines.size(); ++l)
+    {
+        const TextLine& line = lines[l];
+        double pen = text.x;
+        if (text.alignment == kPictureTextCentre)
+            pen += (text.width - line.width) / 2.0;
+        else if (text.alignment == kPictureTextRight)
+            pen += text.width - line.width;
+        const int baseline = int(std::lround(text.top + ascent + lineHeight * double(l)));
+        for (size_t i = 0; i < line.characters.size(); ++i)
+        {
+            const uint16_t c = line.characters[i];
+            double advance = 0.0;
+            if (!face.Advance(c, i + 1 < line.characters.size() ? line.characters[i + 1] : 0, advance, reason))
+                return false;
+            if (FT_Load_Char(ft, c, FT_LOAD_RENDER) != 0)
+            {
+                reason = FormatString("a text's character U+%04X cannot be rendered", c);
+                return false;
+            }
+            const FT_Bitmap& bitmap = ft->glyph->bitmap;
+            const int left = int(std::lround(pen)) + ft->glyph->bitmap_left, top = baseline - ft->glyph->bitmap_top;
+            for (int r = 0; r < int(bitmap.rows); ++r)
+            {
+                const int fromTop = top + r;
+                if (fromTop < 0 || fromTop >= height)
+                    continue;
+                uint8_t* row = picture.GetRowPtr(height - 1 - fromTop);
+                for (int col = 0; col < int(bitmap.width); ++col)
+                {
+                    const int x = left + col;
+                    const uint8_t coverage = bitmap.buffer[ptrdiff_t(r) * bitmap.pitch + col];
+                    if (x < 0 || x >= width || coverage == 0)
+                        continue;
+                    uint8_t* pixel = row + 4 * x;
+                    const double a = coverage / 255.0 * text.colour[3] / 255.0, below = pixel[3] / 255.0;
+                    const double out = a + below * (1.0 - a);
+                    for (int k = 0; k < 3; ++k)
+                        pixel[k] = Over(text.colour[k], pixel[k], a, below, out);
+                    pixel[3] = uint8_t(std::lround(out * 255.0));
+                }
+            }
+            pen += advance;
+        }
+    }
     return true;
 }
 

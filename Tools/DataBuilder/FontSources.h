@@ -47,5 +47,32 @@ void FillFontFromAtlas(Font& font, const FontAtlas& atlas);
 // The texture becomes the atlas: Alpha8 without mip maps, clamped.
 bool FillTextureFromAtlas(Texture2D& texture, const FontAtlas& atlas);
 
+// Words drawn into an RGBA32 picture (bottom row first) with one of the
+// game's two faces, DejaVu Sans and DejaVu Sans Bold: wrapped at spaces to
+// fit `width` (a "\n" starts a new line), lines a face's line height apart,
+// the first line's top at `top` pixels from the picture's top, each line
+// set from `x` to its left, centred in the width or against its right edge,
+// blended over what the picture holds. Reason tells why it cannot (a face
+// that cannot be read, a character it lacks, a size out of range).
+enum PictureTextAlignment
+{
+    kPictureTextLeft,
+    kPictureTextCentre,
+    kPictureTextRight
+};
+struct PictureText
+{
+    int x = 0;
+    int top = 0;
+    int width = 0;
+    int pixelSize = 12;
+    uint8_t colour[4] = { 255, 255, 255, 255 };
+    bool bold = false;
+    PictureTextAlignment alignment = kPictureTextLeft;
+    std::string text;  // UTF-8
+};
+class ImageReference;
+bool DrawPictureText(ImageReference& picture, const PictureText& text, std::string& reason);
+
 // Whether a texture's source is ("font", @name), and the name.
 bool IsFontTextureSource(const struct DescribedValue& source, std::string* fontName);

@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Utilities/File.h"
+#include "Tools/DataBuilder/FontSources.h"
 
 namespace
 {
@@ -63,8 +64,11 @@ const char kGeneratedSourceForms[] =
     "colour, runs...) with each run (shape, cells, variation, first colour, last colour), the shape \"disc\", "
     "\"ring\", \"square\", \"triangle\" or \"bar\", the variation \"grow\", \"turn\" or \"none\" and the "
     "runs' cells at most the sheet's, or (\"layout\", file, level, cell, wall colour, floor colour, entry colour, "
-    "exit colour), sizes 1 to 10000, a rim below half the smaller side, at most 256 cells or frames that divide "
-    "the picture evenly and colours (r, g, b, a) of 0 to 255";
+    "exit colour), or (\"compose\", width, height, background colour, parts...) with each part (\"fill\", x, y, "
+    "width, height, colour), (\"text\", x, y, width, pixel size, colour, style, text) with the style \"regular\" or "
+    "\"bold\", either followed by \" centre\" or \" right\", or (\"picture\", x, y, generated source or file name) "
+    "from the picture's top left, sizes 1 to 10000, a rim below half the smaller side, at most 256 cells or frames "
+    "that divide the picture evenly and colours (r, g, b, a) of 0 to 255";
 
 // A strip of `frames` equal blobs side by side: each runs from the centre
 // colour at its middle to the edge colour at the circle its frame holds,
@@ -342,6 +346,140 @@ bool GenerateLayout(const DescribedValue& source, const std::string& folder, std
     return true;
 }
 
+bool Generate(const DescribedValue& source, const std::string& folder, std::unique_ptr<Image>& picture,
+              std::string& reason);
+bool Decode(const std::string& path, std::unique_ptr<Image>& picture, std::string& reason);
+
+// Where a part of a composed picture lies: x and y from the top left.
+bool ReadPlace(const DescribedValue& part, int& x, int& y)
+{
+    return ReadInteger(part.items[1], -kMaxLoadedImageSide, kMaxLoadedImageSide, x) &&
+           ReadInteger(part.items[2], -kMaxLoadedImageSide, kMaxLoadedImageSide, y);
+}
+
+// `top` over `bottom` (RGBA32) with its alpha.
+void BlendOver(ColorRGBA32& bottom, const ColorRGBA32& top)
+{
+    const double a = top.a / 255.0, below = bottom.a / 255.0, out = a + below * (1.0 - a);
+    auto mix = [&](uint8_t t, uint8_t b) {
+        return out > 0.0 ? uint8_t(std::lround((t * a + b * below * (1.0 - a)) / out)) : uint8_t(0);
+    };
+    bottom = ColorRGBA32(mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b), uint8_t(std::lround(out * 255.0)));
+}
+
+// A picture put together from parts drawn in turn over a background: flat
+// rectangles, words in the game's faces and other pictures (generated or
+// read from files), each placed by its top left corner.
+bool Misshapen(std::string& reason)
+{
+    reason = kGeneratedSourceForms;
+    return false;
+}
+
+bool GenerateCompose(const DescribedValue& source, const std::string& folder, std::unique_ptr<Image>& picture,
+                     std::string& reason)
+{
+    int width = 0, height = 0;
+    ColorRGBA32 background;
+    if (source.items.size() < 4 || !ReadInteger(source.items[1], 1, kMaxLoadedImageSide, width) ||
+        !ReadInteger(source.items[2], 1, kMaxLoadedImageSide, height) || !ReadColour(source.items[3], background))
+    {
+        reason = kGeneratedSourceForms;
+        return false;
+    }
+    picture.reset(new Image(width, height, kTexFormatRGBA32));
+    for (int y = 0; y < height; ++y)
+    {
+        ColorRGBA32* line = reinterpret_cast<ColorRGBA32*>(picture->GetRowPtr(y));
+        std::fill(line, line + width, background);
+    }
+    for (size_t i = 4; i < source.items.size(); ++i)
+    {
+        const DescribedValue& part = source.items[i];
+        const std::string kind = part.kind == DescribedValue::kTuple && !part.items.empty() &&
+                                         part.items[0].kind == DescribedValue::kString
+                                     ? part.items[0].text
+                                     : std::string();
+        int x = 0, y = 0;
+        if (kind == "fill" && part.items.size() == 6)
+        {
+            int w = 0, h = 0;
+            ColorRGBA32 colour;
+            if (!ReadPlace(part, x, y) || !ReadInteger(part.items[3], 0, kMaxLoadedImageSide, w) ||
+                !ReadInteger(part.items[4], 0, kMaxLoadedImageSide, h) || !ReadColour(part.items[5], colour))
+                return Misshapen(reason);
+            for (int row = std::max(0, y); row < std::min(height, y + h); ++row)
+            {
+                ColorRGBA32* line = reinterpret_cast<ColorRGBA32*>(picture->GetRowPtr(height - 1 - row));
+                for (int column = std::max(0, x); column < std::min(width, x + w); ++column)
+                    BlendOver(line[column], colour);
+            }
+            continue;
+        }
+        if (kind == "text" && part.items.size() == 8 && part.items[6].kind == DescribedValue::kString &&
+            part.items[7].kind == DescribedValue::kString)
+        {
+            PictureText text;
+            ColorRGBA32 colour;
+            const std::string& style = part.items[6].text;
+            if (!ReadPlace(part, text.x, text.top) || !ReadInteger(part.items[3], 1, kMaxLoadedImageSide, text.width) ||
+                !ReadInteger(part.items[4], 4, 128, text.pixelSize) || !ReadColour(part.items[5], colour))
+                return Misshapen(reason);
+            const bool bold = style.compare(0, 4, "bold") == 0;
+            const std::string placement = style.substr(bold ? 4 : std::min<size_t>(7, style.size()));
+            if ((!bold && style.compare(0, 7, "regular") != 0) ||
+                (placement != "" && placement != " centre" && placement != " right"))
+                return Misshapen(reason);
+            text.bold = bold;
+            text.alignment = placement == " centre" ? kPictureTextCentre : placement == " right" ? kPictureTextRight
+                                                                                                : kPictureTextLeft;
+            text.colour[0] = colour.r;
+            text.colour[1] = colour.g;
+            text.colour[2] = colour.b;
+            text.colour[3] = colour.a;
+            text.text = part.items[7].text;
+            if (!DrawPictureText(*picture, text, reason))
+                return false;
+            continue;
+        }
+        if (kind == "picture" && part.items.size() == 4 && ReadPlace(part, x, y))
+        {
+            std::unique_ptr<Image> inner;
+            const DescribedValue& innerSource = part.items[3];
+            if (innerSource.kind == DescribedValue::kString)
+            {
+                std::filesystem::path path(innerSource.text);
+                if (path.is_relative())
+                    path = std::filesystem::path(folder) / path;
+                if (!Decode(path.string(), inner, reason))
+                    return false;
+                inner->Reformat(inner->GetWidth(), inner->GetHeight(), kTexFormatRGBA32, kImageBlitNoScaling);
+            }
+            else if (innerSource.kind != DescribedValue::kTuple || !Generate(innerSource, folder, inner, reason))
+            {
+                if (reason.empty())
+                    reason = kGeneratedSourceForms;
+                return false;
+            }
+            const int innerHeight = inner->GetHeight();
+            for (int row = 0; row < innerHeight; ++row)
+            {
+                const int at = y + row;
+                if (at < 0 || at >= height)
+                    continue;
+                const ColorRGBA32* from = reinterpret_cast<const ColorRGBA32*>(inner->GetRowPtr(innerHeight - 1 - row));
+                ColorRGBA32* to = reinterpret_cast<ColorRGBA32*>(picture->GetRowPtr(height - 1 - at));
+                for (int column = 0; column < inner->GetWidth(); ++column)
+                    if (x + column >= 0 && x + column < width)
+                        BlendOver(to[x + column], from[column]);
+            }
+            continue;
+        }
+        return Misshapen(reason);
+    }
+    return true;
+}
+
 // A generated picture as RGBA32, bottom row first.
 bool Generate(const DescribedValue& source, const std::string& folder, std::unique_ptr<Image>& picture,
               std::string& reason)
@@ -349,6 +487,8 @@ bool Generate(const DescribedValue& source, const std::string& folder, std::uniq
     const std::string kind = source.items.empty() ? std::string() : source.items[0].text;
     if (kind == "layout" && source.items[0].kind == DescribedValue::kString)
         return GenerateLayout(source, folder, picture, reason);
+    if (kind == "compose" && source.items[0].kind == DescribedValue::kString)
+        return GenerateCompose(source, folder, picture, reason);
     if ((kind == "cells" || kind == "radial" || kind == "sheet") && source.items[0].kind == DescribedValue::kString)
     {
         const bool made = kind == "cells"    ? GenerateCells(source, picture)

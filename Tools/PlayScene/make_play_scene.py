@@ -99,6 +99,72 @@ def box(trigger=False, size=None):
     return (65, "BoxCollider", "Box", f)
 
 
+# ---------------------------------------------------------------- pictures
+# Pictures the data builder composes (fills, shapes and words in the game's
+# faces), each drawn at the size it takes on the 480 x 320 screen so that
+# its words stay sharp. The device keeps a picture in the next power-of-two
+# texture from its corner; the material scales to the picture's share.
+PIXELS_PER_UNIT = 320.0 / 27.0
+PICTURES = []
+
+
+def power_of_two(n):
+    p = 1
+    while p < n:
+        p *= 2
+    return p
+
+
+def units(pixels):
+    return pixels / PIXELS_PER_UNIT
+
+
+def rgba(c):
+    return "(%d, %d, %d, %d)" % (tuple(c) + ((255,) if len(c) == 3 else ()))
+
+
+def fill(x, y, w, h, c):
+    return '("fill", %d, %d, %d, %d, %s)' % (x, y, w, h, rgba(c))
+
+
+def words(x, y, width, size, c, style, text):
+    return '("text", %d, %d, %d, %d, %s, "%s", "%s")' % (x, y, width, size, rgba(c), style, text)
+
+
+def shape(x, y, w, h, kind, c, edge=None):
+    """A disc, ring, square or triangle (pointing up) of w x h at x, y."""
+    return '("picture", %d, %d, ("sheet", %d, %d, 1, 1, (0, 0, 0, 0), ("%s", 1, "none", %s, %s)))' % (
+        x, y, w, h, kind, rgba(c), rgba(edge or c))
+
+
+def rim(w, h, c, width=1):
+    return [fill(0, 0, w, width, c), fill(0, h - width, w, width, c), fill(0, 0, width, h, c), fill(w - width, 0, width, h, c)]
+
+
+def picture(name, w, h, background, parts, filter_point=False, turned=False):
+    """Adds a composed picture of w x h pixels; returns its material's name.
+    A turned picture is for an object turned half round: its material reads
+    the texture backwards, so that it stands upright on the screen."""
+    PICTURES.append((name, w, h, '("compose", %d, %d, %s%s)' % (w, h, rgba(background), "".join(", " + p for p in parts)),
+                     filter_point, turned))
+    return "Play.Material.Pic" + name
+
+
+def emit_pictures():
+    for name, w, h, source, filter_point, turned in PICTURES:
+        fields = [("m_Name", '"PlayPic%s"' % name), ("source", source), ("m_TextureFormat", "4"), ("m_MipMap", "false")]
+        if filter_point:
+            fields.append(("m_TextureSettings.m_FilterMode", "0"))
+        obj("Texture2D", "Play.Texture.Pic" + name, fields)
+        su, sv = w / float(power_of_two(w)), h / float(power_of_two(h))
+        share, offset = (su, sv), (0.0, 0.0)
+        if turned:
+            share, offset = (-su, -sv), (su, sv)
+        obj("Material", "Play.Material.Pic" + name, [
+            ("m_Name", '"PlayPic%s"' % name), ("m_Shader", "@Play.Shader.Picture"),
+            ("m_SavedProperties.m_TexEnvs", '[(("_MainTex"), (@Play.Texture.Pic%s, %s, %s))]' % (name, vec(*share), vec(*offset)))])
+
+
 CUBE = "Builtin.PrimitiveCube"
 SPHERE = "Builtin.PrimitiveSphere"
 CYLINDER = "Builtin.PrimitiveCylinder"
@@ -186,7 +252,8 @@ def main():
     return "\n".join(out).rstrip("\n") + "\n"
 
 
-HUD = [("LivesText", 0.83, 0.84), ("MoneyText", 0.83, 0.78), ("WaveText", 0.83, 0.72)]
+# The numbers stand right of their names on the HUD's plate.
+HUD = [("LivesText", 0.88, 0.828), ("MoneyText", 0.88, 0.768), ("WaveText", 0.88, 0.708)]
 
 PALETTE = [("ItemPin", 11), ("ItemFlare", 16), ("ItemBolt", 11), ("ItemRocket", 16), ("ItemFrost", 21), ("ItemOrb", 26)]
 PALETTE_COLOURS = ["Silver", "Orange", "Red", "Yellow", "Sky", "Magenta"]
@@ -218,6 +285,14 @@ def scene():
         script("Click", "ClickSound", [("clip", "@Play.Clip.Click")]),
         (82, "AudioSource", "Sound", [("m_Enabled", "true"), ("m_PlayOnAwake", "false")]),
     ])
+
+    emit("# The click of the button that opened the scene: the button went with the")
+    emit("# scene it stood in before its click was heard, so the scene it opened")
+    emit("# plays it as it wakes, at the buttons' volume.")
+    emit()
+    game_object("Play.ArrivalClick", "ArrivalClick", [
+        (82, "AudioSource", "Sound", [("m_Enabled", "true"), ("m_audioClip", "@Play.Clip.Click"), ("m_PlayOnAwake", "true"),
+                                      ("m_Volume", "0.2")])])
 
     emit("# ---------------------------------------------------------------- controller")
     emit()
@@ -276,7 +351,10 @@ def scene():
                 position=(board_centre[0], board_centre[1], 3.0), scale=(board_scale[0], board_scale[1], 0.1))
 
     emit("# ---------------------------------------------------------------- HUD")
+    emit("# A plate names the three numbers the controller writes beside it.")
     emit()
+    game_object("Play.HudPlate", "HudPlate", mesh(CUBE, hud_plate()), position=screen_point(398, 75, 1.2),
+                scale=(units(HUD_PLATE[0]), units(HUD_PLATE[1]), 0.1))
     for name, x, y in HUD:
         game_object("Play." + name, name, [(132, "GUIText", "Text", [("m_Enabled", "false"), ('m_Text', '""'), ("m_Anchor", "4")])],
                     position=(x, y, 0))
@@ -285,40 +363,214 @@ def scene():
                                   ("m_Material", "@Play.Material.BoldFont")])], position=(0.34, 0.5, 0))
 
     emit("# ---------------------------------------------------------------- palette")
-    emit("# Six items in two columns right of the board; each item's price overlay")
-    emit("# (a shade over it, named as the item) shows while the funds fall short.")
-    emit("# The bar along the palette's foot is its highlight while dragging.")
+    emit("# Six items in two columns right of the board, each a picture of what it")
+    emit("# builds with its name and price; each item's price overlay (a shade over")
+    emit("# it, named as the item) shows while the funds fall short. The bar along")
+    emit("# the palette's foot is its highlight while dragging; a line above it")
+    emit("# tells what the items are for.")
     emit()
     game_object("Play.Highlight", "BuildPalette", mesh(CUBE, "Play.Material.White", enabled=False),
                 position=(18.75, -10.8, 1), scale=(9, 0.3, 0.1))
     for i, (name, kind) in enumerate(PALETTE):
         x, y, z = palette_position(i)
         child = "Play.%sPrice" % name
-        game_object("Play." + name, name, mesh(CUBE, "Play.Material." + PALETTE_COLOURS[i]) + [
+        game_object("Play." + name, name, mesh(CUBE, palette_picture(i)) + [
             box(),
-            script("Script", "BuildPaletteItem", [("itemPrefabs", refs(["Play.Board%d" % k for _, k in PALETTE])),
-                                                  ("snapClip", "@Play.Clip.Snap")])],
-                    position=(x, y, z), scale=(3.2, 3.2, 0.5), children=[child])
+            script("Script", "BuildPaletteItem", [("itemPrefabs", refs(["Play.Board%d" % k for k in PALETTE_CODES])),
+                                                  ("snapClip", "@Play.Clip.Snap")]),
+            (82, "AudioSource", "Sound", [("m_Enabled", "true"), ("m_PlayOnAwake", "false")])],
+                    position=(x, y, z), scale=(units(ITEM_PIXELS), units(ITEM_PIXELS), 0.5), children=[child])
         game_object(child, name, mesh(CUBE, "Play.Material.Shade") + [script("Script", "PriceOverlay")],
                     father="Play.%s.Transform" % name, position=(0, 0, -0.6), scale=(1, 1, 0.1))
+    game_object("Play.PaletteHint", "PaletteHint", mesh(CUBE, palette_hint()), position=screen_point(398, 272, 1.2),
+                scale=(units(PALETTE_HINT[0]), units(PALETTE_HINT[1]), 0.1))
 
     emit("# ---------------------------------------------------------------- buttons")
+    emit("# Each shows what it does: an icon and a word.")
     emit()
-    game_object("Play.Pause", "PauseToggle", mesh(CUBE, "Play.Material.Green") + [
-        box(), script("Script", "PauseToggle", [("pausedMaterial", "@Play.Material.Red"), ("runningMaterial", "@Play.Material.Green")])],
-        position=(15.2, 11.2, 1), scale=(2.4, 2.4, 0.5))
-    game_object("Play.Speed", "SpeedToggle", mesh(CUBE, "Play.Material.White") + [box(), script("Script", "SpeedToggle")],
-                position=(18.2, 11.2, 1), scale=(2.4, 2.4, 0.5))
-    game_object("Play.NextWave", "NextWaveButton", mesh(CUBE, "Play.Material.Cyan") + [box(), script("Script", "NextWaveButton")],
-                position=(21.2, 11.2, 1), scale=(2.4, 2.4, 0.5))
-    game_object("Play.PauseButton", "PauseButton", mesh(CUBE, "Play.Material.Orange") + [
+    size = (units(BUTTON_PIXELS), units(BUTTON_PIXELS), 0.5)
+    game_object("Play.Pause", "PauseToggle", mesh(CUBE, button_picture("Pause")) + [
+        box(), script("Script", "PauseToggle", [("pausedMaterial", "@" + button_picture("Play")),
+                                                ("runningMaterial", "@" + button_picture("Pause"))])],
+        position=(15.2, 11.2, 1), scale=size)
+    game_object("Play.Speed", "SpeedToggle", mesh(CUBE, button_picture("Fast")) + [box(), script("Script", "SpeedToggle")],
+                position=(18.2, 11.2, 1), scale=size)
+    game_object("Play.NextWave", "NextWaveButton", mesh(CUBE, button_picture("Next")) + [
+        box(), script("Script", "NextWaveButton")], position=(21.2, 11.2, 1), scale=size)
+    game_object("Play.PauseButton", "PauseButton", mesh(CUBE, button_picture("Menu")) + [
         box(), script("Script", "PauseButton", [("overlayPrefab", "@Play.PauseOverlay")])],
-        position=(24.2, 11.2, 1), scale=(2.4, 2.4, 0.5))
-    emit("# The prompt of a fresh first level: shown by its script, tapped to begin.")
+        position=(24.2, 11.2, 1), scale=size)
+    emit("# The prompt of a fresh first level: shown by its script, tapped to begin;")
+    emit("# its click plays on its own source.")
     emit()
-    game_object("Play.Prompt", "LevelStartPrompt", mesh(CUBE, "Play.Material.Prompt", enabled=False) + [
-        box(), script("Script", "LevelStartPrompt", [("clickSound", "@Play.Clip.Click")])],
-        position=(0, 0, 1), scale=(12, 4, 0.5))
+    game_object("Play.Prompt", "LevelStartPrompt", mesh(CUBE, prompt_picture(), enabled=False) + [
+        box(), script("Script", "LevelStartPrompt", [("clickSound", "@Play.Clip.Click")]),
+        (82, "AudioSource", "Sound", [("m_Enabled", "true"), ("m_PlayOnAwake", "false")])],
+        position=(0, 0, 1), scale=(units(PROMPT_PIXELS[0]), units(PROMPT_PIXELS[1]), 0.5))
+
+
+def screen_point(x, y, z):
+    """The world point the play camera shows at the screen pixel (x, y)."""
+    return (6.89 + (x - 240) / PIXELS_PER_UNIT, (160 - y) / PIXELS_PER_UNIT, z)
+
+
+# Colours of the pictures' words and plates.
+INK = (24, 24, 32)
+PAPER = (245, 245, 240)
+GOLD = (250, 210, 80)
+PLATE = (30, 34, 48)
+PLATE_RIM = (70, 78, 100)
+
+HUD_PLATE = (156, 58)
+
+
+def hud_plate():
+    w, h = HUD_PLATE
+    parts = [fill(1, 1, w - 2, h - 2, PLATE)] + rim(w, h, PLATE_RIM)
+    # One row per number, at the screen rows the texts stand on.
+    for row, (label, icon) in enumerate((("Lives", "heart"), ("Money", "coin"), ("Wave", "wave"))):
+        top = 3 + 19 * row
+        if icon == "heart":
+            parts.append(words(3, top - 2, 18, 14, (230, 60, 70), "bold centre", "\u2665"))
+        elif icon == "coin":
+            parts += [shape(5, top, 14, 14, "disc", GOLD), words(5, top - 1, 14, 10, (120, 80, 10), "bold centre", "$")]
+        else:
+            parts += arrow(6, top + 1, 12, 12, (120, 200, 255))
+        parts.append(words(24, top - 1, 60, 11, (210, 215, 230), "regular", label))
+    return picture("HudPlate", w, h, PLATE, parts)
+
+
+PALETTE_HINT = (156, 15)
+
+
+def palette_hint():
+    w, h = PALETTE_HINT
+    return picture("PaletteHint", w, h, PLATE, rim(w, h, PLATE_RIM) + [
+        words(0, 1, w, 10, (170, 176, 196), "regular centre", "Drag a piece onto the field")])
+
+
+def arrow(x, y, w, h, c):
+    """A triangle pointing right, in columns one pixel wide."""
+    parts = []
+    for i in range(w):
+        half = (h / 2.0) * (1.0 - float(i) / w)
+        top = int(round(y + h / 2.0 - half))
+        bottom = int(round(y + h / 2.0 + half))
+        if bottom > top:
+            parts.append(fill(x + i, top, 1, bottom - top, c))
+    return parts
+
+
+BUTTON_PIXELS = 32
+BUTTONS = {
+    # background, icon colour, icon, word
+    "Pause": ((38, 204, 51), INK, "pause", "Pause"),
+    "Play": ((230, 38, 25), PAPER, "play", "Play"),
+    "Fast": ((235, 235, 235), INK, "fast", "Fast"),
+    "Next": ((26, 217, 230), INK, "next", "Wave"),
+    "Menu": ((255, 140, 26), INK, "menu", "Menu"),
+}
+
+
+def button_picture(name):
+    if any(p[0] == "Button" + name for p in PICTURES):
+        return "Play.Material.PicButton" + name
+    background, ink, icon, label = BUTTONS[name]
+    w = h = BUTTON_PIXELS
+    dark = tuple(int(c * 0.6) for c in background)
+    parts = rim(w, h, dark, 2)
+    if icon == "pause":
+        parts += [fill(11, 5, 4, 12, ink), fill(18, 5, 4, 12, ink)]
+    elif icon == "play":
+        parts += arrow(11, 5, 11, 12, ink)
+    elif icon == "fast":
+        parts += arrow(7, 5, 9, 12, ink) + arrow(16, 5, 9, 12, ink)
+    elif icon == "next":
+        parts += arrow(8, 5, 10, 12, ink) + [fill(19, 5, 3, 12, ink), words(21, 2, 10, 8, ink, "bold", "+")]
+    elif icon == "menu":
+        parts += [fill(9, 5, 14, 2, ink), fill(9, 10, 14, 2, ink), fill(9, 15, 14, 2, ink)]
+    parts.append(words(1, 19, w - 2, 8, ink, "bold centre", label))
+    return picture("Button" + name, w, h, background, parts)
+
+
+ITEM_PIXELS = 48
+# Per palette item: the name the player reads, the rim's colour and how its
+# picture is drawn (after the board object it builds).
+ITEM_LOOKS = [("Block", (150, 150, 160), "block"), ("Stone", (190, 110, 70), "stone"),
+              ("Pin", (230, 50, 40), 11), ("Flare", (250, 200, 40), 16), ("Frost", (120, 200, 255), 21),
+              ("Orb", (220, 60, 220), 26)]
+
+
+def colour_of(name):
+    return tuple(int(round(c * 255)) for c in COLOURS[name][:3])
+
+
+def palette_picture(i):
+    from_kind = PALETTE[i][1]
+    label, rim_colour, look = ITEM_LOOKS[i]
+    w = h = ITEM_PIXELS
+    parts = rim(w, h, rim_colour, 2)
+    parts.append(words(2, 1, w - 4, 9, PAPER, "bold centre", label))
+    # The piece in the middle, 20 pixels across.
+    cx, cy = 24, 24
+    if look == "block":
+        parts += block_parts(cx - 9, cy - 11, 18, 22, BLOCK_LOOKS[3])
+    elif look == "stone":
+        parts += block_parts(cx - 9, cy - 11, 18, 22, BLOCK_LOOKS[5])
+    else:
+        body, turret, body_mesh = BOARD_LOOKS[look]
+        # Outlined in the rim's colour, so that a dark body shows.
+        if body_mesh == SPHERE:
+            parts.append(shape(cx - 12, cy - 12, 24, 24, "disc", rim_colour))
+            parts.append(shape(cx - 11, cy - 11, 22, 22, "disc", colour_of(body)))
+        else:
+            parts.append(fill(cx - 9, cy - 9, 18, 18, rim_colour))
+            parts.append(fill(cx - 8, cy - 8, 16, 16, colour_of(body)))
+        parts.append(fill(cx, cy - 2, 12, 5, colour_of(turret)))
+    price = {3: 100, 5: 400, 11: 100, 16: 400, 21: 1000, 26: 400}[PALETTE_CODES[i]]
+    parts.append(words(2, 36, w - 4, 9, GOLD, "bold centre", "$%d" % price))
+    return picture("Item%d" % i, w, h, (36, 40, 54), parts)
+
+
+# The item codes the palette's items build, in the order of its names.
+PALETTE_CODES = [3, 5, 11, 16, 21, 26]
+
+# The two blocks: face, edge and the pattern of their picture.
+BLOCK_LOOKS = {3: ((176, 168, 150), (110, 104, 92), "bevel"), 5: ((180, 96, 64), (90, 50, 36), "bricks")}
+
+
+def block_parts(x, y, w, h, look):
+    face, edge, pattern = look
+    parts = [fill(x, y, w, h, edge)]
+    if pattern == "bevel":
+        b = max(2, min(w, h) // 6)
+        parts.append(fill(x + b, y + b, w - 2 * b, h - 2 * b, face))
+        parts.append(fill(x + 2 * b, y + 2 * b, w - 4 * b, h - 4 * b, tuple(min(255, c + 25) for c in face)))
+    else:
+        rows = 4
+        course = h // rows
+        brick = max(4, w // 2)
+        for r in range(rows):
+            top = y + (h - rows * course) // 2 + r * course + 1
+            shift = 0 if r % 2 == 0 else brick // 2
+            left = x - brick + shift
+            while left < x + w:
+                l, right = max(x + 1, left + 1), min(x + w - 1, left + brick)
+                if right > l:
+                    parts.append(fill(l, top, right - l, course - 1, face))
+                left += brick
+    return parts
+
+
+PROMPT_PIXELS = (144, 48)
+
+
+def prompt_picture():
+    w, h = PROMPT_PIXELS
+    parts = rim(w, h, (240, 240, 240), 3)
+    parts.append(words(4, 6, w - 8, 17, PAPER, "bold centre", "Tap to start"))
+    parts.append(words(4, 28, w - 8, 10, (220, 245, 220), "regular centre", "then build along the road"))
+    return picture("Prompt", w, h, (40, 160, 60), parts)
 
 
 def board_prefab(k):
@@ -353,13 +605,7 @@ def board_prefab(k):
                         position=(1.6, 0, 0), scale=(3.2, 0.08, 0.05))
     # The muzzle at the wave units' depth, so that shots meet their boxes.
     game_object(n + "Muzzle", "Muzzle", [], father=n + ".Transform", position=(0, 0, 0.2))
-    # The palette's markers: the footprint (tinted as the preview may or may
-    # not stand), two more and the optional fourth.
-    for marker, x, colour in (("RangeArea", -0.45, "White"), ("Highlight", 0, "White"), ("PriceTag", 0.45, "Gold"),
-                              ("BeamGlow", 0, "Sky")):
-        y = 0.6 if marker != "BeamGlow" else -0.6
-        game_object(n + marker, marker, mesh(CUBE, "Play.Material." + colour), father=n + ".Transform",
-                    position=(x, y, -0.3), scale=(0.22, 0.22, 0.1))
+    markers(n, ("RangeArea", "Highlight", "PriceTag", "BeamGlow"))
     game_object(n + "Range", "Range", mesh(SPHERE, "Play.Material.Range", enabled=False) + [
         (135, "SphereCollider", "Sphere", [("m_Enabled", "true"), ("m_IsTrigger", "true"), ("m_Radius", RANGE_RADIUS[k])]),
         script("Targeting", "UnitTargeting", [("unitObject", "@" + n)])],
@@ -375,13 +621,61 @@ def board_prefab(k):
                                        script("Touch", "UnitTouch", [("affordableMaterial", "@Play.Material.Green"),
                                                                      ("unaffordableMaterial", "@Play.Material.Red")])],
                 father=n + ".Transform", children=buttons)
-    game_object(n + "Sell", "PanelOpenButton", mesh(CUBE, "Play.Material.Orange", enabled=False) + [
-        box(), script("Script", "PanelOpenButton", [("panelPrefab", "@Play.Panel"), ("panelMode", "3")])],
-        father=n + "Plate.Transform", position=(0, 1.2, -0.6), scale=(0.6, 0.6, 0.6))
-    game_object(n + "Offer", "UpgradeOfferButton1", mesh(CUBE, "Play.Material.Magenta", enabled=False) + [
+    # Both are shown turned half round with the unit: their pictures are
+    # drawn turned so that they stand upright on the board.
+    game_object(n + "Sell", "PanelOpenButton", mesh(CUBE, small_button("Sell"), enabled=False) + [
+        box(), script("Script", "PanelOpenButton", [("panelPrefab", "@Play.SalePanel"), ("panelMode", "3")])],
+        father=n + "Plate.Transform", position=(0, 1.2, -0.6), scale=(SMALL_BUTTON, SMALL_BUTTON, 0.6))
+    game_object(n + "Offer", "UpgradeOfferButton1", mesh(CUBE, small_button("Upgrade"), enabled=False) + [
         box(), script("Script", "PanelOpenButton", [("panelPrefab", "@Play.Panel"),
                                                     ("panelMode", "2" if k in TWO_OFFERS else "1")])],
-        father=n + "Plate.Transform", position=(0, -1.2, -0.6), scale=(0.6, 0.6, 0.6))
+        father=n + "Plate.Transform", position=(0, -1.2, -0.6), scale=(SMALL_BUTTON, SMALL_BUTTON, 0.6))
+
+
+# The two buttons a touched unit shows: sell ("$") above and upgrade ("+")
+# below, 11 pixels across.
+SMALL_BUTTON = 0.93
+SMALL_BUTTONS = {"Sell": ((255, 140, 26), "$"), "Upgrade": ((217, 51, 217), "+")}
+
+
+def small_button(name):
+    if any(p[0] == "Small" + name for p in PICTURES):
+        return "Play.Material.PicSmall" + name
+    background, sign = SMALL_BUTTONS[name]
+    return picture("Small" + name, 11, 11, background, rim(11, 11, PAPER) + [words(0, -1, 11, 10, PAPER, "bold centre", sign)],
+                   turned=True)
+
+
+# The palette's markers: the footprint over the whole cell (tinted as the
+# preview may or may not stand there), two more and the optional fourth.
+CELL = (1.335, 1.727)
+
+
+def markers(n, names):
+    for marker in names:
+        if marker == "RangeArea":
+            game_object(n + marker, marker, mesh(CUBE, "Play.Material.Range"), father=n + ".Transform",
+                        position=(0, 0, -0.3), scale=(CELL[0], CELL[1], 0.05))
+            continue
+        x, y, colour = {"Highlight": (0, 0.6, "White"), "PriceTag": (0.45, 0.6, "Gold"), "BeamGlow": (0, -0.6, "Sky")}[marker]
+        game_object(n + marker, marker, mesh(CUBE, "Play.Material." + colour), father=n + ".Transform",
+                    position=(x, y, -0.3), scale=(0.22, 0.22, 0.1))
+
+
+# Kinds 3 and 5 are blocks a maze is built from: they neither aim nor
+# shoot, so they have no turret, range or touch plate; a picture of stone
+# or bricks fills most of their cell.
+BLOCK_PIXELS = (15, 19)
+
+
+def block_prefab(k):
+    n = "Play.Board%d" % k
+    game_object(n, "Board%d" % k, [script("Script", "PlacedUnit")],
+                children=[n + "Body", n + "RangeArea", n + "Highlight", n + "PriceTag"])
+    w, h = BLOCK_PIXELS
+    look = picture("Block%d" % k, w, h, BLOCK_LOOKS[k][1], block_parts(0, 0, w, h, BLOCK_LOOKS[k]))
+    game_object(n + "Body", "Body", mesh(CUBE, look), father=n + ".Transform", scale=(units(w), units(h), 0.3))
+    markers(n, ("RangeArea", "Highlight", "PriceTag"))
 
 
 def walker(k):
@@ -458,16 +752,22 @@ def viewport_x(world_x):
     return 0.5 + (world_x - camera_x) / (2 * half_height * aspect)
 
 
-def panel():
+PANEL_PIXELS = (284, 140)
+BUY_PIXELS = (60, 24)
+
+
+def panel(n, shown_name, plate_title, button_word, button_colour):
     parts = ["NameLf", "NameRt", "CostsLf", "CostsRt", "HitsLf", "HitsRt", "ShotsLf", "ShotsRt"]
-    n = "Play.Panel"
-    game_object(n, "UnitPanel", [script("Script", "UnitPanel")], children=[n + "Root"])
+    game_object(n, shown_name, [script("Script", "UnitPanel")], children=[n + "Root"])
     kids = [n + "Plate"] + [n + p for p in parts] + [n + "BuyBtLf", n + "BuyBtRt", n + "NoFundsLf", n + "NoFundsRt"]
     local, turn = facing_child(PANEL_POSE, PANEL_CENTRE)
     game_object(n + "Root", "UpgradePanelContent", [], father=n + ".Transform", children=kids, position=local,
                 rotation=turn)
-    game_object(n + "Plate", "PanelPlate", mesh(CUBE, "Play.Material.Navy"), father=n + "Root.Transform",
-                position=(0, 0, 0.3), scale=(24, 10, 0.1))
+    w, h = PANEL_PIXELS
+    plate = picture(shown_name + "Plate", w, h, (20, 26, 77), rim(w, h, (120, 140, 220), 2) + [
+        words(0, 3, w, 10, (170, 185, 240), "bold centre", plate_title)])
+    game_object(n + "Plate", "PanelPlate", mesh(CUBE, plate), father=n + "Root.Transform",
+                position=(0, 0, 0.3), scale=(units(w), units(h), 0.1))
     # The part names are those the panel script finds below its root.
     for i, p in enumerate(parts):
         x = viewport_x(PANEL_COLUMNS[p[-2:]] + PANEL_CENTRE[0]) - PANEL_CENTRE[0]
@@ -475,23 +775,45 @@ def panel():
         game_object(n + p, p, [(132, "GUIText", "Text", [("m_Enabled", "true"), ("m_Text", '""'), ("m_Anchor", "4"),
                                                                ("m_Material", "@Play.Material.PanelText")])],
                     father=n + "Root.Transform", position=(x, y, 0))
+    bw, bh = BUY_PIXELS
+    dark = tuple(int(c * 0.55) for c in button_colour)
+    buy = picture(shown_name + "Buy", bw, bh, button_colour, rim(bw, bh, dark, 2) + [
+        words(0, 4, bw, 13, INK, "bold centre", button_word)])
+    no_funds = picture("NoFunds", 44, 14, (200, 30, 30), [words(0, 1, 44, 9, PAPER, "bold centre", "Too dear")]) \
+        if not any(p[0] == "NoFunds" for p in PICTURES) else "Play.Material.PicNoFunds"
     for side, x in PANEL_COLUMNS.items():
-        game_object(n + "BuyBt" + side, "BuyBt" + side, mesh(CUBE, "Play.Material.Yellow") + [box()],
-                    father=n + "Root.Transform", position=(x, -3.0, 0), scale=(5, 2, 0.2))
-        game_object(n + "NoFunds" + side, "NoFunds" + side, mesh(CUBE, "Play.Material.Red"),
-                    father=n + "Root.Transform", position=(x + 3.3, -3.0, 0), scale=(1, 1, 0.2))
+        game_object(n + "BuyBt" + side, "BuyBt" + side, mesh(CUBE, buy) + [box()],
+                    father=n + "Root.Transform", position=(x, -3.0, 0), scale=(units(bw), units(bh), 0.2))
+        # Shown by the panel while an offer cannot be paid for.
+        game_object(n + "NoFunds" + side, "NoFunds" + side, mesh(CUBE, no_funds, enabled=False),
+                    father=n + "Root.Transform", position=(x, -4.75, -0.1), scale=(units(44), units(14), 0.2))
+
+
+# The pause menu: its title over three buttons.
+OVERLAY_PIXELS = (190, 104)
+OVERLAY_BUTTON = (54, 26)
+OVERLAY_BUTTONS = (("Resume", "ResumeButton", -5.0, (38, 204, 51), "Resume"),
+                   ("Close", "OverlayCloseButton", 0.0, (150, 150, 160), "Close"),
+                   ("Menu", "MenuButton", 5.0, (255, 140, 26), "Menu"))
 
 
 def overlay():
     n = "Play.PauseOverlay"
     game_object(n, "PauseOverlay", [], children=[n + "Face"])
     local, turn = facing_child(OVERLAY_POSE, (0.0, 0.0, -5.0))
-    game_object(n + "Face", "PauseFace", mesh(CUBE, "Play.Material.Navy"), father=n + ".Transform", position=local,
-                rotation=turn, scale=(12, 8, 0.1), children=[n + "Resume", n + "Close", n + "Menu"])
-    for part, cls, x, colour in (("Resume", "ResumeButton", -3, "Green"), ("Close", "OverlayCloseButton", 0, "Grey"),
-                                 ("Menu", "MenuButton", 3, "Orange")):
-        game_object(n + part, part + "Button", mesh(CUBE, "Play.Material." + colour) + [box(), script("Script", cls)],
-                    father=n + "Face.Transform", position=(x * 0.1, -0.1, -0.5), scale=(0.2, 0.25, 1))
+    w, h = OVERLAY_PIXELS
+    face = picture("PauseFace", w, h, (20, 26, 77), rim(w, h, (120, 140, 220), 2) + [
+        words(0, 12, w, 18, PAPER, "bold centre", "Paused"),
+        words(0, 38, w, 10, (170, 185, 240), "regular centre", "The field waits for you")])
+    fw, fh = units(w), units(h)
+    game_object(n + "Face", "PauseFace", mesh(CUBE, face), father=n + ".Transform", position=local,
+                rotation=turn, scale=(fw, fh, 0.1), children=[n + part for part, _, _, _, _ in OVERLAY_BUTTONS])
+    bw, bh = OVERLAY_BUTTON
+    for part, cls, x, colour, word in OVERLAY_BUTTONS:
+        dark = tuple(int(c * 0.55) for c in colour)
+        look = picture("Pause" + part, bw, bh, colour, rim(bw, bh, dark, 2) + [words(0, 6, bw, 11, INK, "bold centre", word)])
+        game_object(n + part, part + "Button", mesh(CUBE, look) + [box(), script("Script", cls)],
+                    father=n + "Face.Transform", position=(x / fw, -2.0 / fh, -0.5), scale=(units(bw) / fw, units(bh) / fh, 1))
 
 
 def assets():
@@ -508,16 +830,18 @@ def assets():
 
     emit("# ---------------------------------------------------------------- clips")
     emit()
-    for name, source in (("Tick", '("sine", 880, 0.08, 48000, 1, 0.5, "wav")'),
-                         ("Alarm", '("sine", 330, 1.2, 48000, 1, 0.5, "wav")'),
+    # The tick dies away instead of stopping mid-wave; the alarm, a two-tone
+    # call, runs longer than the two seconds the level lets it sound.
+    for name, source in (("Tick", '("sine", 880, 0.08, 48000, 1, 0.5, "wav", 880, 0.06)'),
+                         ("Alarm", '("tune", (660, 520, 660, 520, 660, 520, 660, 520, 660, 520, 660, 520), 0.25, 48000, 1, 0.5, "wav")'),
                          ("Click", '("click", 1000, 0.02, 48000, 1, 0.8, "wav")'),
-                         ("Snap", '("sine", 1320, 0.04, 48000, 1, 0.4, "wav")'),
+                         ("Snap", '("sine", 1320, 0.04, 48000, 1, 0.4, "wav", 1320, 0.03)'),
                          ("Effect", '("sine", 523, 0.1, 48000, 1, 0.5, "wav")')):
         obj("AudioClip", "Play.Clip." + name, [("m_Name", '"Play%s"' % name), ("m_3D", "false"), ("source", source)])
 
     emit("# ---------------------------------------------------------------- shaders, fonts, materials")
     emit()
-    for name in ("Flat", "Picture", "Sprite", "TextOnTop"):
+    for name in ("Flat", "Picture", "Sprite", "TextOnTop", "Shade"):
         obj("Shader", "Play.Shader." + name, [("m_Name", '"Play%s.shader"' % name), ("source", '"Shaders/Play%s.shader"' % name)])
     emit("# The countdown's larger bold face.")
     obj("Font", "Play.BoldFont", [("m_Name", '"PlayBold"'), ("m_Texture", "@Play.Texture.BoldFont"),
@@ -528,7 +852,8 @@ def assets():
                                                ("m_SavedProperties.m_TexEnvs", '[(("_MainTex"), (@Play.Texture.BoldFont, (1, 1), (0, 0)))]'),
                                                ("m_SavedProperties.m_Colors", '[(("_Color"), (1, 0.9, 0.3, 1))]')])
     for name, c in COLOURS.items():
-        obj("Material", "Play.Material." + name, [("m_Name", '"Play%s"' % name), ("m_Shader", "@Play.Shader.Flat"),
+        shader = "Shade" if name == "Shade" else "Flat"
+        obj("Material", "Play.Material." + name, [("m_Name", '"Play%s"' % name), ("m_Shader", "@Play.Shader." + shader),
                                                   ("m_SavedProperties.m_Colors", '[(("_Color"), %s)]' % vec(*c))])
     obj("Material", "Play.Material.Reward", [("m_Name", '"PlayReward"'), ("m_Shader", "@Builtin.FontShader"),
                                              ("m_SavedProperties.m_TexEnvs", '[(("_MainTex"), (@Builtin.ArialTexture, (1, 1), (0, 0)))]'),
@@ -536,13 +861,8 @@ def assets():
     obj("Material", "Play.Material.PanelText", [("m_Name", '"PlayPanelText"'), ("m_Shader", "@Play.Shader.TextOnTop"),
                                                 ("m_SavedProperties.m_TexEnvs", '[(("_MainTex"), (@Builtin.ArialTexture, (1, 1), (0, 0)))]'),
                                                 ("m_SavedProperties.m_Colors", '[(("_Color"), (1, 1, 1, 1))]')])
-    obj("Material", "Play.Material.Range", [("m_Name", '"PlayRange"'), ("m_Shader", "@Play.Shader.Flat"),
+    obj("Material", "Play.Material.Range", [("m_Name", '"PlayRange"'), ("m_Shader", "@Play.Shader.Shade"),
                                             ("m_SavedProperties.m_Colors", '[(("_Color"), (1, 1, 1, 0.25))]')])
-    obj("Material", "Play.Material.Prompt", [("m_Name", '"PlayPrompt"'), ("m_Shader", "@Play.Shader.Picture"),
-                                             ("m_SavedProperties.m_TexEnvs", '[(("_MainTex"), (@Play.Texture.Prompt, (1, 1), (0, 0)))]')])
-    obj("Texture2D", "Play.Texture.Prompt", [("m_Name", '"PlayPrompt"'),
-                                            ("source", '("frame", 128, 32, 3, (40, 160, 60, 255), (240, 240, 240, 255))'),
-                                            ("m_TextureFormat", "4"), ("m_MipMap", "false")])
 
     emit("# ---------------------------------------------------------------- level looks")
     emit("# Each ground is drawn from the level's layout (walls, floor, entry, exit),")
@@ -583,7 +903,7 @@ def assets():
     emit("# type 9 at the bottom left, types 10 and 11 at the top right. The")
     emit("# board batch's sheet is plain. The effect sheet: 5 x 20 cells of bursts")
     emit("# of 25, 15, 25 and 30 frames and a small one of 5, each frame larger or")
-    emit("# of another colour than the one before.")
+    emit("# of another colour than the one before, the last one empty.")
     emit()
     sheets = {}
     for name, rows in UNIT_SHEETS:
@@ -593,13 +913,18 @@ def assets():
                               '("triangle", 1, "none", (120, 230, 255, 255), (120, 230, 255, 255)), '
                               '("triangle", 1, "none", (250, 250, 120, 255), (250, 250, 120, 255)))')
     sheets["BoardQuads"] = '("sheet", 64, 64, 2, 2, (0, 0, 0, 0), ("disc", 4, "none", (255, 255, 255, 255), (255, 255, 255, 255)))'
-    # Effects in whites, blues and greens, apart from the units' reds.
-    sheets["EffectQuads"] = ('("sheet", 160, 640, 5, 20, (0, 0, 0, 0), '
-                             '("disc", 25, "grow", (255, 255, 255, 255), (150, 200, 255, 255)), '
-                             '("ring", 15, "grow", (160, 255, 255, 255), (110, 160, 255, 255)), '
-                             '("disc", 25, "grow", (230, 255, 170, 255), (150, 230, 160, 255)), '
-                             '("square", 30, "turn", (255, 255, 255, 255), (170, 170, 200, 255)), '
-                             '("disc", 5, "grow", (210, 180, 255, 255), (140, 150, 255, 255)))')
+    # Effects in whites, blues and greens, apart from the units' reds, each
+    # fading as it grows; an effect's last frame is empty, so that a used
+    # effect left where it last played shows nothing.
+    empty = '("disc", 1, "none", (0, 0, 0, 0), (0, 0, 0, 0))'
+    effect_runs = [("disc", 25, "grow", (255, 255, 255, 255), (150, 200, 255, 110)),
+                   ("ring", 15, "grow", (160, 255, 255, 255), (110, 160, 255, 110)),
+                   ("disc", 25, "grow", (230, 255, 170, 255), (150, 230, 160, 110)),
+                   ("square", 30, "turn", (255, 255, 255, 255), (170, 170, 200, 110)),
+                   ("disc", 5, "grow", (210, 180, 255, 255), (140, 150, 255, 110))]
+    sheets["EffectQuads"] = '("sheet", 160, 640, 5, 20, (0, 0, 0, 0), %s)' % ", ".join(
+        '("%s", %d, "%s", %s, %s), %s' % (shape_name, frames - 1, variation, rgba(first), rgba(last), empty)
+        for shape_name, frames, variation, first, last in effect_runs)
     for name, source in sheets.items():
         obj("Texture2D", "Play.Texture." + name, [("m_Name", '"Play%s"' % name), ("source", source), ("m_TextureFormat", "4"),
                                                   ("m_MipMap", "false"), ("m_TextureSettings.m_FilterMode", "0")])
@@ -628,6 +953,8 @@ def assets():
     emit("# radius 3.2 with its targeting, drawn while shown) and the touch plate")
     emit("# with the sale and upgrade panels' buttons.")
     emit()
+    for k in (3, 5):
+        block_prefab(k)
     for k in range(11, 29):
         board_prefab(k)
     emit("# Wave units, types 1 to 15: a box and a kinematic body for the triggers,")
@@ -641,10 +968,15 @@ def assets():
         shot(k)
     emit("# The unit panel and the pause overlay.")
     emit()
-    panel()
+    panel("Play.Panel", "UnitPanel", "Upgrade", "Buy", (255, 230, 26))
+    panel("Play.SalePanel", "UnitSalePanel", "Sell", "Sell", (255, 140, 26))
     overlay()
+    emit("# ---------------------------------------------------------------- pictures")
+    emit("# Of the buttons, the palette's items, the plates and the prompt.")
+    emit()
+    emit_pictures()
 
 
 if __name__ == "__main__":
     import sys
-    sys.stdout.write(main())
+    sys.stdout.buffer.write(main().encode("utf-8"))

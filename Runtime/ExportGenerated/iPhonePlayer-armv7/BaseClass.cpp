@@ -1,6 +1,6 @@
 // Internal calls of layer names, audio, preferences and system facts, the
-// coroutine handle, scriptable objects, the engine's resources and the
-// profiler stubs.
+// coroutine handle, scriptable objects, the engine's resources, asset
+// bundles and the profiler stubs.
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/BaseClass.generated.h"
 
 #include <algorithm>
@@ -21,7 +21,10 @@
 #include "Runtime/ExportGenerated/DeviceScripting.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Misc/AssetBundle.h"
+#include "Runtime/Misc/AssetBundleUtility.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -36,29 +39,6 @@
 namespace
 {
 const char kProfilerNotSupported[] = "Profiler is not supported in this build";
-
-// What a resource entry gives for a managed type: the object's wrapper when
-// its class is the type's class or derives from it (interfaces included);
-// else, for a game object, its first component of the type.
-struct ResourceMatch
-{
-    MonoObject* object = nullptr;
-    MonoObject* component = nullptr;
-};
-
-ResourceMatch MatchScriptingResource(const PPtr<Object>& reference, MonoReflectionType* type, MonoClass* klass)
-{
-    ResourceMatch match;
-    Object* object = reference.Dereference();
-    if (object == nullptr)
-        return match;
-    MonoObject* wrapper = ObjectToScriptingWrapper(object);
-    if (wrapper != nullptr && ScriptingClassIsSubclassOf(mono_object_get_class(wrapper), klass))
-        match.object = wrapper;
-    if (object->GetClassID() == ClassID(GameObject))
-        match.component = GetComponentByScriptingType(static_cast<GameObject&>(*object), type);
-    return match;
-}
 
 // The built-in resource of the type's engine class and that name, when its
 // wrapper's class is the type's class or derives from it (interfaces do not count).
@@ -1286,7 +1266,7 @@ extern "C" MonoObject* ZorvaEngine_Resources_Load(MonoString* path, MonoReflecti
     const ResourceManager::Range range = resources->FindByPath(ScriptingStringToStdString(path));
     for (ResourceManager::Container::const_iterator i = range.first; i != range.second; ++i)
     {
-        const ResourceMatch match = MatchScriptingResource(i->second, type, klass);
+        const ScriptingTypeMatch match = MatchObjectToScriptingType(i->second.Dereference(), type, klass);
         if (match.object != nullptr)
             return match.object;
         if (match.component != nullptr)
@@ -1308,7 +1288,7 @@ extern "C" MonoArray* ZorvaEngine_Resources_LoadAll(MonoString* path, MonoReflec
         {
             if (!ResourceManager::IsInFolder(entry.first, folder))
                 continue;
-            const ResourceMatch match = MatchScriptingResource(entry.second, type, klass);
+            const ScriptingTypeMatch match = MatchObjectToScriptingType(entry.second.Dereference(), type, klass);
             if (match.object != nullptr)
                 found.push_back(match.object);
             if (match.component != nullptr)
@@ -1335,6 +1315,76 @@ extern "C" MonoObject* ZorvaEngine_Resources_LoadAssetAtPath(MonoString*, MonoRe
 extern "C" MonoObject* ZorvaEngine_Resources_UnloadUnusedAssets()
 {
     return CreateScriptingAsyncOperation(UnloadUnusedAssetsAsync());
+}
+
+// --------------------------------------------------------------- asset bundles
+
+extern "C" MonoObject* ZorvaEngine_AssetBundleCreateRequest_get_assetBundle(MonoObject* self)
+{
+    AssetBundleCreateRequest* request = static_cast<AssetBundleCreateRequest*>(ScriptingToAsyncOperation(self));
+    if (request == nullptr)
+        return nullptr;
+    return ObjectToScriptingWrapper(PPtr<AssetBundle>::FromInstanceID(request->GetAssetBundleInstanceID()).Dereference());
+}
+
+extern "C" MonoObject* ZorvaEngine_AssetBundle_CreateFromMemory(MonoArray* binary)
+{
+    if (binary == nullptr)
+        return nullptr;
+    const int length = GetScriptingArrayLengthOrZero(binary);
+    const uint8_t* bytes = length > 0 ? &GetScriptingArrayElement<uint8_t>(binary, 0) : nullptr;
+    return CreateScriptingAsyncOperation(AssetBundleCreateRequest::Create(bytes, (size_t)length),
+                                         GetMonoManager().GetCommonClasses().assetBundleCreateRequest);
+}
+
+extern "C" MonoObject* ZorvaEngine_AssetBundle_get_mainAsset(MonoObject* self)
+{
+    return ObjectToScriptingWrapper(ScriptingWrapperToReceiver<AssetBundle>(self).GetMainAsset());
+}
+
+extern "C" MonoBoolean ZorvaEngine_AssetBundle_Contains(MonoObject* self, MonoString* name)
+{
+    AssetBundle& bundle = ScriptingWrapperToReceiver<AssetBundle>(self);
+    return bundle.Contains(ScriptingStringToStdString(name));
+}
+
+extern "C" MonoObject* ZorvaEngine_AssetBundle_Load(MonoObject* self, MonoString* name, MonoReflectionType* type)
+{
+    AssetBundle& bundle = ScriptingWrapperToReceiver<AssetBundle>(self);
+    if (ScriptingTypeToClass(type) == nullptr)
+        RaiseNullReferenceException();
+    return ObjectToScriptingWrapper(bundle.Load(ScriptingStringToStdString(name), type));
+}
+
+extern "C" MonoObject* ZorvaEngine_AssetBundle_LoadAsync(MonoObject* self, MonoString* name, MonoReflectionType* type)
+{
+    AssetBundle& bundle = ScriptingWrapperToReceiver<AssetBundle>(self);
+    MonoClass* klass = GetMonoManager().GetCommonClasses().assetBundleRequest;
+    MonoObject* request =
+        CreateScriptingAsyncOperation(GetPreloadManager().LoadAssetAsync(bundle, ScriptingStringToStdString(name)), klass);
+    if (request == nullptr)
+        return nullptr;
+    mono_field_set_value(request, mono_class_get_field_from_name(klass, "m_AssetBundle"), self);
+    mono_field_set_value(request, mono_class_get_field_from_name(klass, "m_Path"), name);
+    mono_field_set_value(request, mono_class_get_field_from_name(klass, "m_Type"), type);
+    return request;
+}
+
+extern "C" MonoArray* ZorvaEngine_AssetBundle_LoadAll(MonoObject* self, MonoReflectionType* type)
+{
+    AssetBundle& bundle = ScriptingWrapperToReceiver<AssetBundle>(self);
+    if (ScriptingTypeToClass(type) == nullptr)
+        RaiseNullReferenceException();
+    const std::vector<Object*> found = bundle.LoadAll(type);
+    MonoArray* array = CreateScriptingArray(GetMonoManager().GetCommonClasses().engineObject, (int)found.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        mono_array_setref(array, i, ObjectToScriptingWrapper(found[i]));
+    return array;
+}
+
+extern "C" void ZorvaEngine_AssetBundle_Unload(MonoObject* self, MonoBoolean unloadAllLoadedObjects)
+{
+    UnloadAssetBundle(ScriptingWrapperToReceiver<AssetBundle>(self), unloadAllLoadedObjects != 0);
 }
 
 // --------------------------------------------------------------- profiler and reproduction

@@ -24,6 +24,7 @@ public:
         , m_Options(options)
         , m_CacheBase(nullptr)
         , m_RangeEnd(0)
+        , m_RangeStart(0)
     {
     }
 
@@ -37,6 +38,7 @@ public:
     void Init(CacheBase& cache, std::uint64_t position, std::uint64_t size)
     {
         m_CacheBase = &cache;
+        m_RangeStart = position;
         m_RangeEnd = size > UINT64_MAX - position ? UINT64_MAX : position + size;
         m_Cache.Init(cache, position, size);
     }
@@ -51,6 +53,7 @@ public:
         m_Options = options;
         m_PendingResourceImage = nullptr;
         m_CacheBase = &cache;
+        m_RangeStart = position;
         m_RangeEnd = size > UINT64_MAX - position ? UINT64_MAX : position + size;
         m_Cache.Continue(cache, position, size);
     }
@@ -73,10 +76,12 @@ public:
     // Bytes followed by Align, the counterpart of BinaryStreamWriter::WriteBytes.
     void ReadBytes(void* destination, size_t n);
     void Skip(size_t n) { m_Cache.Skip(n); }
-    // Moves to the next multiple of 4.
+    // Moves to the next multiple of 4 from the start of the object: an
+    // object is written from offset 0, and a file inside a downloaded
+    // stream may start at any offset of its cache.
     void Align()
     {
-        const size_t padding = static_cast<size_t>((4 - (m_Cache.GetPosition() & 3)) & 3);
+        const size_t padding = static_cast<size_t>((4 - ((m_Cache.GetPosition() - m_RangeStart) & 3)) & 3);
         if (padding != 0)
             m_Cache.Skip(padding);
     }
@@ -248,4 +253,5 @@ private:
     int m_Options;
     CacheBase* m_CacheBase;
     std::uint64_t m_RangeEnd;
+    std::uint64_t m_RangeStart;
 };

@@ -67,6 +67,22 @@ bool GetWindowSize(const std::string& display, unsigned long window, int& width,
     return true;
 }
 
+bool GetWindowTitle(const std::string& display, unsigned long window, std::string& title, std::string* error)
+{
+    Connection connection(display, error);
+    if (connection.Get() == nullptr)
+        return false;
+    char* name = nullptr;
+    if (XFetchName(connection.Get(), window, &name) == 0 || name == nullptr)
+    {
+        *error = "the window has no name";
+        return false;
+    }
+    title = name;
+    XFree(name);
+    return true;
+}
+
 bool TakeWindowPicture(const std::string& display, unsigned long window, WindowPicture& picture, std::string* error)
 {
     int width = 0, height = 0;

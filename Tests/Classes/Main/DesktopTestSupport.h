@@ -16,6 +16,8 @@ struct WindowPicture
 
 // False with the reason when the display or the window cannot be reached.
 bool GetWindowSize(const std::string& display, unsigned long window, int& width, int& height, std::string* error);
+// The window's title as the window manager shows it (its WM_NAME).
+bool GetWindowTitle(const std::string& display, unsigned long window, std::string& title, std::string* error);
 // The server's own picture of the window.
 bool TakeWindowPicture(const std::string& display, unsigned long window, WindowPicture& picture, std::string* error);
 // Asks the window to close, as a window manager does when its close button

@@ -113,8 +113,10 @@ TEST(PlayerIMGUILayout, TheLaidOutMenuShowsAtItsRectanglesAndATapClicksItsButton
         EXPECT_FALSE(Near(trough, kBlack)) << "the slider's trough: " << Describe(trough);
         EXPECT_TRUE(Near(At(image, 240, 250), kBlack)) << "nothing below the slider";
 
-        // The taps of imgui-layout-taps.txt land on Play at (70, 60).
+        // The taps of imgui-layout-taps.txt land on Play at (70, 60), its
+        // drag on the slider's row at y 107.
         EXPECT_TRUE(70 >= play.x && 70 < play.x + play.width && 60 >= play.y && 60 < play.y + play.height);
+        EXPECT_TRUE(107 >= slider.y && 107 < slider.y + slider.height) << slider.y << " " << slider.height;
         std::vector<std::string> clicks;
         std::vector<float> volumes;
         for (const std::string& e : run.events)

@@ -132,19 +132,19 @@ TEST_P(PlayerShowcaseTest, ThePanelsControlsLieInItsAreaAtTheLowerLeftAndNothing
     ASSERT_NE(nullptr, run);
     const PNGTestImage image = Frame(*run, kBeforeWindow);
     const RGB clear = At(image, kWidth - 4, 4);
-    // Four buttons 25 high with 4 between, from the area's top, then the
+    // Four buttons 21 high with 4 between, from the area's top, then the
     // first slider's trough with its thumb at the right end (value 1).
     for (int k = 0; k < 4; ++k)
     {
-        const int top = kPanelTop + 29 * k;
+        const int top = kPanelTop + 25 * k;
         EXPECT_TRUE(Near(At(image, kPanelLeft + 6, top + 5), kButtonFill, kScreenSteps)) << k << ": "
             << Describe(At(image, kPanelLeft + 6, top + 5));
-        EXPECT_TRUE(Near(At(image, kPanelRight - 6, top + 20), kButtonFill, kScreenSteps)) << k;
-        EXPECT_FALSE(Near(At(image, kPanelLeft + 6, top + 27), kButtonFill, kScreenSteps)) << "between " << k;
+        EXPECT_TRUE(Near(At(image, kPanelRight - 6, top + 16), kButtonFill, kScreenSteps)) << k;
+        EXPECT_FALSE(Near(At(image, kPanelLeft + 6, top + 23), kButtonFill, kScreenSteps)) << "between " << k;
     }
-    EXPECT_TRUE(Near(At(image, 100, kPanelTop + 151), kTroughFill, kScreenSteps)) << Describe(At(image, 100, kPanelTop + 151));
-    EXPECT_TRUE(Near(At(image, kPanelRight - 5, kPanelTop + 151), kThumbFill, kScreenSteps))
-        << Describe(At(image, kPanelRight - 5, kPanelTop + 151));
+    EXPECT_TRUE(Near(At(image, 100, kPanelTop + 129), kTroughFill, kScreenSteps)) << Describe(At(image, 100, kPanelTop + 129));
+    EXPECT_TRUE(Near(At(image, kPanelRight - 5, kPanelTop + 129), kThumbFill, kScreenSteps))
+        << Describe(At(image, kPanelRight - 5, kPanelTop + 129));
     // Above the area and beside it, the clear colour only.
     const int width = kPanelRight - kPanelLeft;
     EXPECT_EQ(width * 60, CountNear(image, kPanelLeft, kPanelTop - 60, kPanelRight, kPanelTop, clear));
@@ -181,8 +181,8 @@ TEST_P(PlayerShowcaseTest, ParticlesComeOnlyInsideTheEmissionWindowAndFreezeWhil
             differing += Near(At(earlier, x, y), At(moving, x, y), { 0, 0, 0 }) ? 0 : 1;
     EXPECT_GT(differing, 0) << "moving";
     // The slider's thumb went to the left end for the stop.
-    EXPECT_TRUE(Near(At(first, kPanelLeft + 6, kPanelTop + 151), kThumbFill, kScreenSteps))
-        << Describe(At(first, kPanelLeft + 6, kPanelTop + 151));
+    EXPECT_TRUE(Near(At(first, kPanelLeft + 6, kPanelTop + 129), kThumbFill, kScreenSteps))
+        << Describe(At(first, kPanelLeft + 6, kPanelTop + 129));
 }
 
 TEST_P(PlayerShowcaseTest, TheTimedObjectGoesAfterItsDelayAndLeavesItsChildInPlace)

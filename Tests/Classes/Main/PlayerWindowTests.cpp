@@ -368,11 +368,11 @@ TEST(PlayerWindow, AClickIsADeviceScriptsTapAndEscapeIsTheHomeButton)
     EXPECT_EQ(ShutdownLines(tapped), ShutdownLines(run)) << run.Describe();
 }
 
-// The default game played in a window with the mouse: the boot scene opens
-// the intro's slides, then the menu; a click on play opens the level
-// selection, a click on the first tile its briefing. Each scene shows in
-// the window as in the frames the run writes, pixel for pixel; Escape ends
-// the game without a fault line.
+// The default game played in a window with the mouse, the window under the
+// game's name: the boot scene opens the intro's slides, then the menu; a
+// click on play opens the level selection, a click on the first tile its
+// briefing. Each scene shows in the window as in the frames the run writes,
+// pixel for pixel; Escape ends the game without a fault line.
 TEST(PlayerWindow, TheMouseClicksThroughTheGamesMenusToTheFirstLevelsBriefing)
 {
     const FramePixel green{60, 150, 70};
@@ -396,6 +396,10 @@ TEST(PlayerWindow, TheMouseClicksThroughTheGamesMenusToTheFirstLevelsBriefing)
     std::string error;
     std::vector<WindowPicture> pictures(4);
     ASSERT_TRUE(WaitForScene(display, window, intro, pictures[0], error)) << error << "\n" << player.OutputSoFar();
+    // Under the game's name (its player settings'), not the program's.
+    std::string title;
+    ASSERT_TRUE(GetWindowTitle(display.Name(), window, title, &error)) << error;
+    EXPECT_EQ("Hold the Fields", title);
     ASSERT_TRUE(WaitForScene(display, window, menu, pictures[1], error)) << error << "\n" << player.OutputSoFar();
     // A click held for a few frames, as a finger's tap; clicked again while
     // the scene it was for still shows (a scene's first frames may come

@@ -4,8 +4,8 @@ using ZorvaEngine;
 // The progress scenes' probes in the player. Each logs "GameProgress: "
 // lines, which the native test reads back.
 
-// The first run: the level's events on both hubs, the end of the wave (a
-// commit and a save), then the player quits.
+// The first run: the level's events on both hubs (level 3 in mode 2), the
+// end of the wave (a commit and a save), then the player quits.
 public class ProgressSeriesProbe : MonoBehaviour
 {
     void Start()
@@ -23,6 +23,10 @@ public class ProgressSeriesProbe : MonoBehaviour
         GameEvent e = new GameEvent();
         e.type = GameEvent.LevelStarted;
         e.level = 3;
+        level.Broadcast(e);
+        e = new GameEvent();
+        e.type = GameEvent.ModeChosen;
+        e.mode = 2;
         level.Broadcast(e);
         e = new GameEvent();
         e.type = GameEvent.FundsChanged;

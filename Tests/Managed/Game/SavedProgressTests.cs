@@ -523,6 +523,8 @@ public static class SavedProgressTests
         {
             PlayerPrefs.DeleteAll();
             PlayerPrefs.SetInt("progress.inProgress", stored);
+            PlayerPrefs.SetInt("progress.level", 2);
+            PlayerPrefs.SetInt("progress.mode", 1);
             p.Load();
             c.Equal(stored == 1, p.gameInProgress, "stored " + stored);
         }

@@ -52,3 +52,47 @@ if("${TEST_TARGET}" STREQUAL "test_Runtime_Mono" AND TARGET zorva-databuilder)
   add_dependencies(${TEST_TARGET} zorva_resource_test_bundle)
   target_compile_definitions(${TEST_TARGET} PRIVATE ZORVA_RESOURCE_TEST_BUNDLE_DIR="${resource_bundle}")
 endif()
+# The packed bundles of the scripts' asset-bundle tests, one "ZorvaWeb" file
+# per description of Tests/Fixtures/AssetBundles, and damaged packings.
+if("${TEST_TARGET}" STREQUAL "test_Runtime_Mono" AND TARGET zorva-databuilder)
+  file(GLOB bundle_fixtures CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Tests/Fixtures/AssetBundles/*.bundle.txt)
+  set(bundle_dir ${CMAKE_BINARY_DIR}/Tests/AssetBundles)
+  set(bundle_outputs "")
+  foreach(fixture ${bundle_fixtures})
+    get_filename_component(name ${fixture} NAME)
+    string(REGEX REPLACE "[.]bundle[.]txt$" "" stem ${name})
+    add_custom_command(OUTPUT ${bundle_dir}/${stem}.zorvaweb
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${bundle_dir}
+      COMMAND zorva-databuilder --web ${bundle_dir}/${stem}.zorvaweb ${fixture}
+      DEPENDS zorva-databuilder ${fixture}
+      COMMENT "Packing the asset-bundle fixture ${stem}"
+      VERBATIM)
+    list(APPEND bundle_outputs ${bundle_dir}/${stem}.zorvaweb)
+  endforeach()
+  # Damaged packings of Props: "name|damage switch".
+  set(damaged_props
+    "Props-BadProperties|bad-properties"
+    "Props-ShortBody|body-length=60"
+    "Props-CorruptBody|corrupt-body=30"
+    "Props-Oversized|announced-size=4096"
+    "Props-Undersized|announced-size=-64"
+    "Props-Trailing|trailing-bytes=24"
+    "Props-NoLevels|levels-needed=0"
+    "Props-OtherFormat|format-version=7")
+  foreach(variant ${damaged_props})
+    string(REPLACE "|" ";" parts "${variant}")
+    list(GET parts 0 stem)
+    list(GET parts 1 damage)
+    add_custom_command(OUTPUT ${bundle_dir}/${stem}.zorvaweb
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${bundle_dir}
+      COMMAND zorva-databuilder --web ${bundle_dir}/${stem}.zorvaweb --damage ${damage}
+              ${CMAKE_SOURCE_DIR}/Tests/Fixtures/AssetBundles/Props.bundle.txt
+      DEPENDS zorva-databuilder ${CMAKE_SOURCE_DIR}/Tests/Fixtures/AssetBundles/Props.bundle.txt
+      COMMENT "Packing the damaged asset-bundle fixture ${stem}"
+      VERBATIM)
+    list(APPEND bundle_outputs ${bundle_dir}/${stem}.zorvaweb)
+  endforeach()
+  add_custom_target(zorva_asset_bundle_fixtures DEPENDS ${bundle_outputs})
+  add_dependencies(${TEST_TARGET} zorva_asset_bundle_fixtures)
+  target_compile_definitions(${TEST_TARGET} PRIVATE ZORVA_ASSET_BUNDLE_FIXTURES_DIR="${bundle_dir}")
+endif()

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "PlatformDependent/CommonWebPlugin/ZorvaWebStream.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -278,9 +279,126 @@ TEST_F(CommandLine, RefusesScriptFieldsItCannotType)
     }
 }
 
+// A script whose field is of a type from an assembly the Managed folder does
+// not hold (a class-library set type, here) has no instances: the builder
+// names the script and the field, writes nothing and fails, whether the
+// field is the script's own or its base class's.
+TEST_F(CommandLine, RefusesAScriptWhoseFieldTypeNoGivenAssemblyHolds)
+{
+    const std::filesystem::path managed = In("Managed");
+    std::filesystem::create_directories(managed);
+    for (const auto& entry : std::filesystem::directory_iterator(ZORVA_MANAGED_BUILD_DIR))
+        if (entry.path().extension() == ".dll")
+            std::filesystem::copy_file(entry.path(), managed / entry.path().filename());
+    std::filesystem::copy(std::string(ZORVA_MANAGED_BUILD_DIR) + "/mono", managed / "mono",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(ZORVA_BUILDER_UNRESOLVED_SCRIPTS, managed / "UnresolvedFieldScripts.dll");
+    for (const char* script : { "SeenKeeper", "LaterSeenKeeper" })
+    {
+        SCOPED_TRACE(script);
+        WriteText(In("main.txt"), std::string("file \"mainData\"\n"
+                                              "object MonoManager\n"
+                                              "  m_AssemblyNames = [\"ZorvaEngine.dll\", \"ZorvaEditor.dll\", \"UnresolvedFieldScripts.dll\"]\n"
+                                              "object MonoScript name=Keeper.Script\n"
+                                              "  m_ClassName = \"") + script + "\"\n"
+                                  "  m_AssemblyName = \"UnresolvedFieldScripts.dll\"\n"
+                                  "object MonoBehaviour name=Keeper\n"
+                                  "  m_Script = @Keeper.Script\n"
+                                  "  kept = 4\n");
+        const BuilderRun run = RunBuilder("--out " + Quoted(In("bundle")) + " --managed " + Quoted(managed.string()) + " " +
+                                          Quoted(In("main.txt")));
+        EXPECT_EQ(1, run.exitCode) << run.output;
+        const std::string line = In("main.txt") + ":7: the script '" + script +
+                                 "' cannot be loaded: the type of its field 'seen' is in no assembly the builder was given\n";
+        EXPECT_NE(std::string::npos, run.output.find(line)) << run.output;
+        EXPECT_FALSE(std::filesystem::exists(In("bundle")));
+    }
+}
+
+// What a packed file is to the web stream: the header's result, then for a
+// complete header its levels needed, whether its complete size is the
+// file's, and the stream's error once every byte is fed and decoded (or
+// the files of its directory).
+std::string DescribeWebFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ZorvaWebHeader header;
+    const int result = ParseZorvaWebHeader(header, bytes.data(), bytes.data() + bytes.size());
+    std::string out = "header " + std::to_string(result);
+    if (result != kZorvaWebHeaderComplete)
+        return out;
+    out += ", needs " + std::to_string(header.levelsNeededToStart) + ", size " +
+           (header.completeFileSize == bytes.size() ? "whole" : std::to_string(header.completeFileSize));
+    ZorvaWebStream* stream = new ZorvaWebStream(nullptr, 0);
+    stream->Retain();
+    stream->FeedData(bytes.data(), bytes.size(), true);
+    stream->WaitForDecompression();
+    stream->Update();
+    if (stream->GetError() != nullptr)
+        out += ": " + std::string(stream->GetError());
+    else
+        for (const CompressedFileStream::Entry& entry : stream->GetEntries())
+            out += ": " + entry.name;
+    stream->Release();
+    return out;
+}
+
+TEST_F(CommandLine, PacksAWebBundleAndDamagesItAsEachSwitchSays)
+{
+    WriteText(In("bundle.txt"), "file \"CustomAssetBundle-A\"\nobject AssetBundle\n  assets = [@A]\n"
+                                "object Texture2D name=A\n  m_Name = \"A\"\n"
+                                "  source = (\"checker\", 8, 8, 2, (0, 0, 0, 255), (255, 255, 255, 255))\n");
+    const struct
+    {
+        const char* damage;
+        const char* described;
+    } cases[] = {
+        { "", "header 0, needs 1, size whole: CustomAssetBundle-A" },
+        { "cut-file=20", "header 1" },
+        { "body-length=60", "header 0, needs 1, size whole: Bad file length." },
+        { "trailing-bytes=24", "header 0, needs 1, size whole: Bad file length." },
+        // More than the level table's end is refused before anything is
+        // decoded; less ends the decoder inside its data.
+        { "announced-size=4096", "header 0, needs 1, size whole: Invalid Zorva Web File (Couldn't Decode Properties)." },
+        { "announced-size=-64", "header 0, needs 1, size whole: Invalid Zorva Web File (Decompression Failure)." },
+        { "bad-properties", "header 0, needs 1, size whole: Invalid Zorva Web File (Couldn't Decode Properties)." },
+        { "corrupt-body=30", "header 0, needs 1, size whole: Invalid Zorva Web File (Decompression Failure)." },
+        { "format-version=1", "header 0, needs 1, size 0: CustomAssetBundle-A" },
+        { "levels-needed=0", "header 0, needs 0, size whole: CustomAssetBundle-A" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.damage);
+        const std::string out = In("bundle.zorvaweb");
+        std::filesystem::remove(out);
+        const BuilderRun run = RunBuilder("--web " + Quoted(out) + (c.damage[0] ? std::string(" --damage ") + c.damage : "") +
+                                          " " + Quoted(In("bundle.txt")));
+        ASSERT_EQ(0, run.exitCode) << run.output;
+        EXPECT_EQ(c.described, DescribeWebFile(out));
+    }
+
+    const RefusalCase refused[] = {
+        { "--damage frobnicate", "unknown damage switch 'frobnicate'\n" },
+        { "--damage cut-file=x", "unknown damage switch 'cut-file=x'\n" },
+        { "--damage cut-file=-1", "unknown damage switch 'cut-file=-1'\n" },
+    };
+    for (const RefusalCase& c : refused)
+    {
+        const BuilderRun run = RunBuilder("--web " + Quoted(In("refused.zorvaweb")) + " " + c.text + " " + Quoted(In("bundle.txt")));
+        EXPECT_EQ(1, run.exitCode) << c.text;
+        EXPECT_EQ(c.message, run.output) << c.text;
+        EXPECT_FALSE(std::filesystem::exists(In("refused.zorvaweb"))) << c.text;
+    }
+    // Damage is for a packed file only.
+    EXPECT_EQ(2, RunBuilder("--out " + Quoted(In("folder")) + " --damage bad-properties " + Quoted(In("bundle.txt"))).exitCode);
+}
+
 TEST_F(CommandLine, ShowsItsUsageForMissingOrUnknownArguments)
 {
-    const std::string usage = "usage: zorva-databuilder --out BUNDLE_DIR [--managed DIR_WITH_DLLS] DESCRIPTION_FILES...\n";
+    const std::string usage =
+        "usage: zorva-databuilder --out BUNDLE_DIR [--managed DIR_WITH_DLLS] DESCRIPTION_FILES...\n"
+        "       zorva-databuilder --web FILE [--damage SWITCH]... [--managed DIR_WITH_DLLS] DESCRIPTION_FILES...\n";
     for (const char* arguments : { "", "--out x", "a.txt", "--out x --frobnicate a.txt", "--out" })
     {
         const BuilderRun run = RunBuilder(arguments);

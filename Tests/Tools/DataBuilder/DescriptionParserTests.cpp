@@ -25,14 +25,19 @@ std::string DumpValue(const DescribedValue& value)
     return "?";
 }
 
-// One line per file, object and field: "file P", "object C name=N id=I
+// One line per file, object and field: "file P [format=F] [target=T]", "object C name=N id=I
 // @line", "path/step[i] = value @line".
 std::string Dump(const BundleDescription& bundle)
 {
     std::string out;
     for (const FileDescription& file : bundle.files)
     {
-        out += "file " + file.path + "\n";
+        out += "file " + file.path;
+        if (file.formatVersion != 0)
+            out += " format=" + std::to_string(file.formatVersion);
+        if (file.hasTargetPlatform)
+            out += " target=" + std::to_string(file.targetPlatform);
+        out += "\n";
         for (const ObjectDescription& object : file.objects)
         {
             out += "object " + object.className + " name=" + object.name + " id=" + std::to_string(object.localID) +
@@ -89,6 +94,9 @@ const ParseCase kGoodCases[] = {
     { "a file named again takes more objects",
       "file \"a\"\nobject X\nfile \"b\"\nobject Y\nfile \"a\"\nobject Z\n  f = 1\n",
       "file a\nobject X name= id=0 @2\nobject Z name= id=0 @6\nf = 1 @7\nfile b\nobject Y name= id=0 @4\n" },
+    { "file options in any order, kept when the file is named again",
+      "file \"a\" target=0 format=6\nobject X\nfile \"a\"\nfile \"b\" format=2147483647\n",
+      "file a format=6 target=0\nobject X name= id=0 @2\nfile b format=2147483647\n" },
     { "fields named like the keywords",
       "file \"a\"\nobject X\n  file = 1\n  object = 2\n",
       "file a\nobject X name= id=0 @2\nfile = 1 @3\nobject = 2 @4\n" },
@@ -116,6 +124,12 @@ const RefusalCase kErrorCases[] = {
     { "file \"..\"\n", "t.txt:1: '..' is not a file name inside the Data folder" },
     { "file \"\"\n", "t.txt:1: '' is not a file name inside the Data folder" },
     { "file \"a\" more\n", "t.txt:1: unexpected text after the file name" },
+    { "file \"a\" format\n", "t.txt:1: expected '=' after format at the end of the line" },
+    { "file \"a\" format=x\n", "t.txt:1: expected a format version but found 'x'" },
+    { "file \"a\" format=0\n",
+      "t.txt:1: unknown file option 'format=0' (format= 1 to 2147483647, target= 0 to 2147483647)" },
+    { "file \"a\" target=-1\n",
+      "t.txt:1: unknown file option 'target=-1' (format= 1 to 2147483647, target= 0 to 2147483647)" },
     { "file \"a\"\nobject\n", "t.txt:2: expected a class name at the end of the line" },
     { "file \"a\"\nobject GameObject colour=red\n", "t.txt:2: unknown object option 'colour' (name= or id=)" },
     { "file \"a\"\nobject GameObject name\n", "t.txt:2: expected '=' after name at the end of the line" },

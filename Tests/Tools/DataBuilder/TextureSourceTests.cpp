@@ -106,6 +106,18 @@ TEST(TextureSources, GeneratedPicturesInTheChosenFormat)
         { "a sheet's cells after its last run are its background",
           "  source = (\"sheet\", 4, 2, 2, 1, (9, 9, 9, 255), (\"square\", 1, \"none\", (1, 2, 3, 255), (1, 2, 3, 255)))\n",
           4, 2, kTexFormatRGBA32, { { 0, 0, 1, 2, 3, 255 }, { 1, 1, 1, 2, 3, 255 }, { 2, 0, 9, 9, 9, 255 } } },
+        { "a composed picture draws its fills and pictures in turn over its background, placed from the top left",
+          "  source = (\"compose\", 6, 4, (10, 10, 10, 255), (\"fill\", 0, 0, 3, 2, (200, 0, 0, 255)), "
+          "(\"picture\", 2, 1, (\"frame\", 3, 3, 1, (0, 0, 200, 255), (0, 200, 0, 255))), "
+          "(\"fill\", 5, 3, 4, 4, (255, 255, 255, 0)))\n",
+          6, 4, kTexFormatRGBA32,
+          // Rows from the bottom: the fill covers the top two rows' left half,
+          // the framed picture the right of rows 0 to 2 from the top.
+          { { 0, 3, 200, 0, 0, 255 }, { 1, 2, 200, 0, 0, 255 }, { 0, 1, 10, 10, 10, 255 }, { 2, 2, 0, 200, 0, 255 },
+            { 3, 1, 0, 0, 200, 255 }, { 4, 0, 0, 200, 0, 255 }, { 5, 2, 10, 10, 10, 255 }, { 5, 0, 10, 10, 10, 255 } } },
+        { "a half-clear fill blends over what lies below it",
+          "  source = (\"compose\", 2, 1, (0, 0, 0, 255), (\"fill\", 0, 0, 1, 1, (200, 100, 50, 128)))\n",
+          2, 1, kTexFormatRGBA32, { { 0, 0, 100, 50, 25, 255 }, { 1, 0, 0, 0, 0, 255 } } },
         { "an ARGB32 checker",
           "  source = (\"checker\", 2, 1, 1, (1, 2, 3, 4), (5, 6, 7, 8))\n  m_TextureFormat = 5\n",
           2, 1, kTexFormatARGB32, { { 0, 0, 1, 2, 3, 4 }, { 1, 0, 5, 6, 7, 8 } } },
@@ -224,6 +236,15 @@ TEST(TextureSources, PicturesItCannotMakeAreRefused)
           "(\"bar\", 2, \"none\", (0, 0, 0, 255), (0, 0, 0, 255)))\n",
           "the runs' cells at most the sheet's" },
         { "  source = (\"sheet\", 4, 4, 2, 2, (0, 0, 0, 0))\n", "(shape, cells, variation, first colour, last colour)" },
+        { "  source = (\"compose\", 4, 4)\n", "(\"compose\", width, height, background colour, parts...)" },
+        { "  source = (\"compose\", 4, 4, (0, 0, 0, 255), (\"blur\", 1))\n", "(\"fill\", x, y, width, height, colour)" },
+        { "  source = (\"compose\", 4, 4, (0, 0, 0, 255), (\"text\", 0, 0, 4, 12, (1, 1, 1, 255), \"italic\", \"a\"))\n",
+          "the style \"regular\" or \"bold\"" },
+        { "  source = (\"compose\", 4, 4, (0, 0, 0, 255), (\"text\", 0, 0, 4, 2, (1, 1, 1, 255), \"bold\", \"a\"))\n",
+          "the style \"regular\" or \"bold\"" },
+        { "  source = (\"compose\", 4, 4, (0, 0, 0, 255), (\"picture\", 0, 0, (\"falloff\", 4)))\n", "a generated source is" },
+        { "  source = (\"compose\", 4, 4, (0, 0, 0, 255), (\"picture\", 0, 0, \"no-such-picture.png\"))\n",
+          "no-such-picture.png' cannot be read" },
         { "  source = 12\n", "a texture source is a file name or a generated picture" },
         { "  source = \"no-such-picture.png\"\n", "no-such-picture.png' cannot be read" },
         { "  source = \"" + images + "/cmyk.jpg\"\n", "cmyk.jpg' is neither a PNG nor a JPEG picture the engine can load" },
@@ -248,6 +269,59 @@ TEST(TextureSources, PicturesItCannotMakeAreRefused)
     std::vector<BuiltFile> files;
     EXPECT_FALSE(BuildBundleFiles(bundle, files, &error));
     EXPECT_EQ(error, "test.txt:2: only a Texture2D is made from a source picture");
+}
+
+// Words drawn with the game's faces: where the text box puts them (left,
+// centred, against the right edge), wrapped into lines a line height apart,
+// the bold face heavier than the regular one, and nothing drawn outside.
+TEST(TextureSources, AComposedPicturesWordsSitWhereTheirBoxAndStylePutThem)
+{
+    struct Ink
+    {
+        int pixels = 0, left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+    };
+    // The inked pixels of a 160 x 64 picture, rows counted from the top.
+    auto inkOf = [](const std::string& part) {
+        BuiltTexture built("  source = (\"compose\", 160, 64, (0, 0, 0, 255), " + part + ")\n");
+        Ink ink;
+        EXPECT_NE(built.texture, nullptr) << built.error;
+        if (built.texture == nullptr)
+            return ink;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 160; ++x)
+                if (built.Pixel(x, 63 - y)[0] > 128)
+                {
+                    ++ink.pixels;
+                    ink.left = std::min(ink.left, x);
+                    ink.right = std::max(ink.right, x);
+                    ink.top = std::min(ink.top, y);
+                    ink.bottom = std::max(ink.bottom, y);
+                }
+        return ink;
+    };
+    const Ink left = inkOf("(\"text\", 20, 10, 120, 14, (255, 255, 255, 255), \"regular\", \"Tap\")");
+    const Ink centre = inkOf("(\"text\", 20, 10, 120, 14, (255, 255, 255, 255), \"regular centre\", \"Tap\")");
+    const Ink right = inkOf("(\"text\", 20, 10, 120, 14, (255, 255, 255, 255), \"regular right\", \"Tap\")");
+    ASSERT_GT(left.pixels, 20);
+    EXPECT_NEAR(20, left.left, 2);
+    EXPECT_NEAR(140, right.right, 3);
+    EXPECT_NEAR(80, (centre.left + centre.right) / 2.0, 2);
+    EXPECT_EQ(left.pixels, centre.pixels);
+    // A capital of 14 pixels stands about 10 high below the box's top.
+    EXPECT_GE(left.top, 10);
+    EXPECT_LE(left.bottom, 10 + 16);
+
+    const Ink bold = inkOf("(\"text\", 20, 10, 120, 14, (255, 255, 255, 255), \"bold\", \"Tap\")");
+    EXPECT_GT(bold.pixels, left.pixels * 5 / 4);
+
+    // Two words that do not fit the width together take two lines, as a
+    // line break does.
+    const Ink wrapped = inkOf("(\"text\", 0, 0, 40, 14, (255, 255, 255, 255), \"regular\", \"Tap here\")");
+    const Ink broken = inkOf("(\"text\", 0, 0, 160, 14, (255, 255, 255, 255), \"regular\", \"Tap\\nhere\")");
+    EXPECT_GT(wrapped.bottom - wrapped.top, 24);
+    EXPECT_LT(wrapped.right, 40);
+    EXPECT_EQ(wrapped.pixels, broken.pixels);
+    EXPECT_EQ(wrapped.bottom, broken.bottom);
 }
 
 TEST(TextureSources, ARelativeFileIsFoundBesideTheDescription)

@@ -24,3 +24,12 @@ target_compile_definitions(${TEST_TARGET} PRIVATE
 target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Runtime/GfxDevice/GLES20/GLES20TestSupport.cpp)
 # Text meshes from the built-in font drawn on the ES 1.1 device as well.
 target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Runtime/GfxDevice/opengles/GLESTestSupport.cpp)
+# A script whose field's type lies in an assembly the game's Managed folder
+# does not hold, which the builder refuses.
+set(builder_unresolved_dll ${CMAKE_BINARY_DIR}/Tests/Builder/Unresolved/UnresolvedFieldScripts.dll)
+zorva_add_managed_assembly(zorva_builder_unresolved_scripts ${builder_unresolved_dll}
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/UnresolvedFieldScripts.cs
+  REFERENCES ${ZORVA_ENGINE_ASSEMBLY} ${ZORVA_MONO_CLASS_LIBRARY_DIR}/System.Core.dll)
+add_dependencies(zorva_builder_unresolved_scripts zorva_managed_engine)
+add_dependencies(${TEST_TARGET} zorva_builder_unresolved_scripts)
+target_compile_definitions(${TEST_TARGET} PRIVATE ZORVA_BUILDER_UNRESOLVED_SCRIPTS="${builder_unresolved_dll}")

@@ -19,6 +19,7 @@
 #include "Tests/Support/AudioAnalysis.h"
 #include "Tests/managed/Game/FramePixels.h"
 #include "Tests/managed/Game/GameScriptTestSupport.h"
+#include "Tests/managed/Game/ReferenceCrops.h"
 #include "Tests/managed/Game/ShownTextCheck.h"
 
 namespace
@@ -359,7 +360,8 @@ PNGTestImage FrameAt(const GameRun& run, double time)
 // a fresh home: the screen's and each medal's log line, the title, the
 // three values as the engine lays them out (a score bonus of 2100 / 20 =
 // 105, 13 lives at a tenth of it, 130, and their total 235), the three
-// medals at their end points and the new best's badge; after a lost level
+// medals at their end points and the new best's badge (on the second
+// device held against the reference crop of the screen); after a lost level
 // 1 the lost line, the values 105, 0 and 105 and no medal in view, the
 // badge shown for its total, a best on a fresh home too. Each value with a
 // digit changed is not what the frame shows. On both devices. The
@@ -413,6 +415,10 @@ TEST(GameScenesOpened, TheResultsCountAWonLevelUpToItsMedalsAndBadgeAndALostOneT
             }
             // Either total beats the fresh home's record of 0.
             EXPECT_TRUE(NearColour(badge, PixelOf(last, badgeX, endY), 24)) << "the badge";
+            // The won screen's title, values, labelled medals and badge as
+            // the reference run showed them.
+            if (std::string(api) == "2" && c.medals == 3)
+                ExpectReferenceCrops(run.frames, kEvery, { { "results-won", 10.8, 60, 0, 380, 235 } });
         }
 }
 
@@ -551,38 +557,53 @@ TEST_P(GameMenusRun, BootIntroMenuLevelSelectionAndBriefingEachShowInTheFrames)
     EXPECT_LT(at, 15.5);
 }
 
-// `make run`'s device script (Content/demo-events.txt): through the menus
-// into the first level in mode 1, two board objects dragged from the
-// palette during the countdown (their cells no longer the floor's colour),
-// fast play, the waves, and the level lost to the results screen; the
-// board objects aim at the walking units by their tags, so no line tells
-// of an undefined tag or any other fault.
-TEST(GameMenusRun, TheDemoRunPlaysTheFirstLevelWithTwoPlacementsToItsResults)
+// `make run`'s device script (Content/demo-events.txt) with `make run`'s
+// frames (every tenth): through the menus into the first level in mode 1,
+// a maze of keepers and blocks built as the bounties come in, and walkers
+// in it to the end: no level is lost, the two blocks of the top corridor
+// show their stone and the keepers beside them their grey bodies, and
+// each of the last 30 frames shows a walker's health bar on the board.
+// The board objects aim at the walking units by their tags, so no line
+// tells of an undefined tag or any other fault.
+TEST(GameMenusRun, TheDemoRunBuildsAMazeAndEndsWithWalkersInItAndNoLevelLost)
 {
     static PlayerTestFolder folder;
     GameRun run;
     run.frames = folder.Sub("DemoFrames");
     run.run = RunPlayer({ "--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", folder.Sub("DemoHome"), "--events",
-                          std::string(ZORVA_CONTENT_DIR) + "/demo-events.txt", "--frames-out", run.frames, "--every",
-                          std::to_string(kEvery) });
+                          std::string(ZORVA_CONTENT_DIR) + "/demo-events.txt", "--frames-out", run.frames, "--every", "10" });
     ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
     EXPECT_EQ(std::vector<std::string>(), FaultLines(run.run));
-    const FramePixel floor{ 150, 170, 110 };
-    const PNGTestImage board = FrameAt(run, 25.0);
-    ASSERT_EQ(480, board.width);
-    EXPECT_TRUE(NearColour(floor, PixelOf(board, 100, 139))) << "the floor beside the first object";
-    const int cells[2][2] = { { 118, 139 }, { 118, 180 } };
-    for (const auto& cell : cells)
+    for (const std::string& line : run.run.OutLines())
+        EXPECT_EQ(std::string::npos, line.find("levelLost")) << line;
+
+    const std::vector<std::string> written = ListFiles(run.frames);
+    ASSERT_GE(written.size(), 30u);
+    PNGTestImage last;
+    ASSERT_TRUE(ReadPNGForTest(run.frames + "/" + written.back(), last));
+    // Cells (13, 12) and (14, 12) hold blocks, (15, 12) and (16, 12)
+    // keepers: the play camera shows 11.85 pixels a unit about (6.89, 0).
+    const auto cellPixel = [&](int column, int row) {
+        const double x = 240 + ((column + 0.5) * 1.335 - 13.36 - 6.89) * 320.0 / 27.0;
+        const double y = 160 - ((row + 0.5) * 1.727 - 12.95) * 320.0 / 27.0;
+        return PixelOf(last, int(x), int(y));
+    };
+    for (int column : { 13, 14 })
+        EXPECT_TRUE(NearColour({ 201, 193, 175 }, cellPixel(column, 12), 12)) << "no block in column " << column << ": "
+                                                                             << ShowColour(cellPixel(column, 12));
+    for (int column : { 15, 16 })
+        EXPECT_TRUE(NearColour({ 115, 115, 115 }, cellPixel(column, 12), 12)) << "no keeper in column " << column << ": "
+                                                                             << ShowColour(cellPixel(column, 12));
+    for (size_t i = written.size() - 30; i < written.size(); ++i)
     {
-        int covered = 0;
-        for (int y = cell[1] - 5; y <= cell[1] + 5; ++y)
-            for (int x = cell[0] - 5; x <= cell[0] + 5; ++x)
-                covered += NearColour(floor, PixelOf(board, x, y), 12) ? 0 : 1;
-        EXPECT_GT(covered, 30) << "no board object at (" << cell[0] << ", " << cell[1] << ")";
+        PNGTestImage frame;
+        ASSERT_TRUE(ReadPNGForTest(run.frames + "/" + written[i], frame));
+        int bars = 0;
+        for (int y = 6; y < 310; ++y)
+            for (int x = 6; x < 310; ++x)
+                bars += NearColour({ 38, 204, 51 }, PixelOf(frame, x, y), 20) ? 1 : 0;
+        EXPECT_GE(bars, 10) << "no walker in " << written[i];
     }
-    const PNGTestImage results = FrameAt(run, 109.5);
-    EXPECT_TRUE(NearColour({ 31, 26, 15 }, PixelOf(results, 5, 160))) << "not the results";
-    EXPECT_GT(TextPixels(results, 240, 26), 60) << "no results title";
 }
 
 // How many pixels of the showcase's spot, right of its panel (the square
@@ -643,6 +664,30 @@ TEST_P(GameMenusRun, TheShowcaseStepsThroughTheGamesExplosionsAndEffectsShowingE
     }
 }
 
+// The showcase's menu button rides with its camera: after the panel's far
+// view and after its near view, a tap where its label stands loads the
+// menu.
+TEST_P(GameMenusRun, TheShowcasesMenuButtonLeadsBackAfterEitherView)
+{
+    const GameRun run = RunGame("ShowcaseViews", GetParam(),
+                                { { 13.0, 412, 282 },   // the menu's showcase button
+                                  { 15.0, 132, 225 },   // the panel's far view
+                                  { 16.0, 423, 285 },   // the menu button
+                                  { 17.5, 412, 282 },   // the showcase again
+                                  { 19.5, 132, 200 },   // the near view
+                                  { 20.5, 423, 285 } }, // the menu button
+                                22.0);
+    ASSERT_TRUE(run.run.exited && run.run.exitCode == 0) << run.run.Describe();
+    EXPECT_EQ(std::vector<std::string>(), FaultLines(run.run));
+    const FramePixel menuClear{ 38, 26, 51 }, showcaseClear{ 51, 51, 51 };
+    ExpectFrames(run, {
+        { 15.8, 5, 5, showcaseClear, "the showcase in its far view" },
+        { 16.8, 5, 160, menuClear, "the menu after the far view" },
+        { 20.3, 5, 5, showcaseClear, "the showcase in its near view" },
+        { 21.5, 5, 160, menuClear, "the menu after the near view" },
+    });
+}
+
 // After level 1 lost on a fresh home (the lost playthrough's script), the
 // results' last frame shows the level's total (its score bonus, as stored
 // for its best) as score bonus and total, and no lives bonus; the store
@@ -698,7 +743,7 @@ TEST(GameMenusRun, ThePagesTheListAndTheShowcaseOpenFromTheMenuAndLeadBack)
 {
     const GameRun run = RunGame("Visit", "2",
                                 { { 12.5, 240, 210 },   // the pages
-                                  { 13.5, 417, 143 },   // next: page 2
+                                  { 13.5, 448, 143 },   // next: page 2
                                   { 14.5, 52, 288 },    // the menu button: the menu
                                   { 15.5, 68, 282 },    // the list
                                   { 17.0, 434, 288 },   // its menu button
@@ -710,11 +755,12 @@ TEST(GameMenusRun, ThePagesTheListAndTheShowcaseOpenFromTheMenuAndLeadBack)
     const FramePixel menuClear{ 38, 26, 51 }, pagesClear{ 26, 26, 36 };
     ExpectFrames(run, {
         { 13.2, 5, 160, pagesClear, "the pages' clear" },
-        // The first field's layout, 8 pixels a cell, on the 9 x 6 display:
-        // its top left cell is wall.
-        { 13.2, 120, 64, { 90, 70, 50 }, "the first page's wall" },
+        // The first field's layout, 5 pixels a cell, on the first page at
+        // (116, 36) of the display's 332 x 210 pixels from (74, 38): its top
+        // left cell is wall.
+        { 13.2, 192, 76, { 90, 70, 50 }, "the first page's wall" },
         { 14.2, 120, 64, { 30, 40, 60 }, "the second page's background" },
-        { 14.2, 60, 143, { 240, 240, 200 }, "the back arrow shown on page 2" },
+        { 14.2, 32, 143, { 240, 240, 200 }, "the back arrow shown on page 2" },
         { 15.2, 5, 160, menuClear, "the menu again" },
         { 16.5, 256, 17, { 250, 200, 80 }, "the list's first row's picture" },
         { 17.6, 5, 160, menuClear, "the menu after the list" },

@@ -259,9 +259,9 @@ TEST(LevelWalkPlayerTest, TheFirstWaveWalksTheRouteAndEachEscapeCostsALifeTheFir
         }
     }
 
-    // The alarm's tone from the first escape: its routine runs on the unit,
-    // which goes with its escape, so the clip plays out its second and a
-    // half, at the quarter volume the scene gives the source.
+    // The alarm's tone from the first escape: the clip of a second and a
+    // half plays out before the routine's stop two seconds on, at the
+    // quarter volume the scene gives the source.
     audiotest::Wav wav;
     std::string error;
     ASSERT_TRUE(audiotest::ReadWav(first.wav, &wav, &error)) << error;

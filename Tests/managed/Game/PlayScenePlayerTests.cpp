@@ -375,6 +375,68 @@ TEST(PlaySceneTest, LevelOnePlacesTheDraggedObjectsAtTheirCellsWalksUnitsOnTheRo
 
 namespace
 {
+// A block (kind 3, from the palette's ItemPin) and keepers (kind 11): the
+// block's cell shows the stone of its picture and none of a keeper's grey
+// body, the keepers' cells the grey and no stone. Once the keepers hit and
+// kill the walking units, no effect stays where it played: no pixel in
+// the effects' colours off the placed objects is the same in two frames two
+// seconds apart, as an effect left showing its last frame would be.
+TEST(PlaySceneTest, ABlockLooksUnlikeAKeeperAndNoEffectStaysWhereItPlayed)
+{
+    PlayerTestFolder folder;
+    PlayRun play = RunPlay(folder, "Play", "60", GameFixturePath("play-block-taps.txt"));
+    ASSERT_TRUE(play.run.exited && play.run.exitCode == 0) << play.run.Describe();
+    EXPECT_TRUE(ErrorLines(play.run).empty()) << play.run.Describe();
+    ASSERT_TRUE(play.frames.count(300)) << play.run.Describe();
+
+    const FramePixel stone = { 201, 193, 175 }, grey = { 115, 115, 115 };
+    const auto inCell = [&](int column, int row, const FramePixel& colour) {
+        return CountPixels(play.frames[300], CellPixelX(column) - 6, CellPixelX(column) + 6, CellPixelY(row) - 7,
+                           CellPixelY(row) + 7, [&](const FramePixel& p) { return NearColour(p, colour, 6); });
+    };
+    EXPECT_GT(inCell(7, 8, stone), 20) << "the block";
+    EXPECT_EQ(0, inCell(7, 8, grey)) << "the block";
+    for (int column : { 2, 12, 6, 13 })
+    {
+        SCOPED_TRACE("keeper in column " + std::to_string(column));
+        EXPECT_GT(inCell(column, 8, grey), 20);
+        EXPECT_EQ(0, inCell(column, 8, stone));
+    }
+
+    const std::pair<int, int> placed[] = { { 7, 8 }, { 2, 8 }, { 12, 8 }, { 6, 8 }, { 13, 8 } };
+    const auto onPlaced = [&](int x, int y) {
+        for (const auto& cell : placed)
+            if (std::abs(x - CellPixelX(cell.first)) <= 13 && std::abs(y - CellPixelY(cell.second)) <= 10)
+                return true;
+        return false;
+    };
+    const auto isEffect = [](const FramePixel& p) { return p.b >= 150 && p.g >= 140; };
+    int effectFrames = 0;
+    for (const auto& entry : play.frames)
+    {
+        const auto later = play.frames.find(entry.first + 60);
+        if (entry.first < 450 || later == play.frames.end())
+            continue;
+        int shown = 0, stayed = 0;
+        for (int y = 6; y < 308; ++y)
+            for (int x = 6; x < 310; ++x)
+            {
+                const FramePixel p = PixelOf(entry.second, x, y);
+                if (!isEffect(p) || onPlaced(x, y))
+                    continue;
+                ++shown;
+                const FramePixel q = PixelOf(later->second, x, y);
+                stayed += p.r == q.r && p.g == q.g && p.b == q.b ? 1 : 0;
+            }
+        effectFrames += shown > 0 ? 1 : 0;
+        EXPECT_LE(stayed, 4) << "frames " << entry.first << " and " << later->first;
+    }
+    EXPECT_GT(effectFrames, 0) << "no effect played";
+}
+} // namespace
+
+namespace
+{
 // The pause overlay's plate, navy, in a frame.
 int NavyPixels(const PNGTestImage& image)
 {

@@ -3,7 +3,8 @@
 // game's code: the store file read by this test's reader, the results
 // scene's log lines, the frames; two runs of one script give the same store
 // and frames. Every tap and placement of the device scripts (and of the demo
-// run, Content/demo-events.txt) is held to the point the touch-point tool
+// run, Content/demo-events.txt, and the looks test's
+// Tests/Fixtures/Game/looks-taps.txt) is held to the point the touch-point tool
 // finds for what its comment names, so a change of camera or layout cannot
 // silently move a touch.
 #include <gtest/gtest.h>
@@ -75,6 +76,7 @@ std::vector<std::string> CheckedScripts()
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
             paths.push_back(kPlaythroughs + "/" + name);
     paths.push_back(std::string(ZORVA_CONTENT_DIR) + "/demo-events.txt");
+    paths.push_back(GameFixturePath("looks-taps.txt"));
     return paths;
 }
 
@@ -178,7 +180,8 @@ TEST(Playthrough, EveryTapAndPlacementOfTheScriptsLandsWhereItsCommentSays)
                 ASSERT_TRUE(words >> kind >> column >> row >> item) << where;
                 if (!item.empty() && item.back() == ':')
                     item.pop_back();
-                EXPECT_TRUE(kind >= 11 && kind <= 28) << where;
+                // The blocks (kinds 3 and 5) or a board kind.
+                EXPECT_TRUE(kind == 3 || kind == 5 || (kind >= 11 && kind <= 28)) << where;
                 ASSERT_TRUE(ToolPoint(8, { "object", "/" + item }, x, y, error)) << where << "\n" << error;
                 EXPECT_NEAR(x, touches.front().x, 0.01) << where;
                 EXPECT_NEAR(y, touches.front().y, 0.01) << where;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "Tests/managed/Game/PlaythroughTestSupport.h"
 
@@ -169,4 +170,49 @@ TEST(Playthrough, ASaveEditedOutsideTheGameStillStartsItsLevelWithARouteAndLogsE
     EXPECT_EQ(0, CountLines(run, "no route"));
 }
 
+
+// A store whose game in progress names a mode that is none of the game's
+// three or a level outside 1 to 9 is not continued (it would be played as
+// no level, or won after one wave with a record and medals): its load drops
+// it with one line, the menu's continue button then opens nothing, and no
+// record or medal is stored for it.
+TEST(Playthrough, ASavedGameOfNoRealLevelOrModeIsDroppedInsteadOfContinued)
+{
+    PlayerTestFolder folder;
+    const std::string taps = folder.Sub("continue-taps.txt");
+    {
+        std::ofstream script(taps);
+        script << "# the menu's continue button, then a while in what it opens\n"
+                  "13.00 touch began 1 240.00 157.23\n13.10 touch ended 1\n15.50 end\n";
+    }
+    const struct
+    {
+        int level, mode;
+    } damaged[] = { { 1, 0 }, { 1, 99 }, { 10, 1 }, { 0, 2 }, { -1, 3 } };
+    for (const auto& d : damaged)
+    {
+        SCOPED_TRACE("level " + std::to_string(d.level) + " mode " + std::to_string(d.mode));
+        const std::string home = folder.Sub("Home" + std::to_string(d.level) + "_" + std::to_string(d.mode));
+        ASSERT_TRUE(WriteDeviceStore(home, { { "progress.unlockedLevels", 3 }, { "progress.level", d.level },
+                                             { "progress.mode", d.mode }, { "progress.wavesDone", 3 },
+                                             { "progress.lives", 15 }, { "progress.funds", 500 },
+                                             { "progress.score", 0 }, { "progress.inProgress", 1 } },
+                                     {}));
+        const PlayerRun run = RunPlayer({ "--bundle", ZORVA_DEFAULT_BUNDLE_DIR, "--home", home, "--events", taps });
+        ASSERT_TRUE(run.exited && run.exitCode == 0) << run.Describe();
+        EXPECT_EQ(1, CountLines(run, "Saved progress: the saved game's level " + std::to_string(d.level) + " and mode " +
+                                         std::to_string(d.mode) + " are not the game's; it is not continued"))
+            << run.Describe();
+        EXPECT_EQ(0, CountLines(run, "Restoring kind ")) << "the play scene opened";
+        EXPECT_EQ(0, CountLines(run, "Results of level"));
+        PlaythroughRun after;
+        ASSERT_TRUE(ReadStoreFile(StorePath(home), after.store, after.storeError)) << after.storeError;
+        for (int level = 1; level <= 9; ++level)
+            for (const std::string key : { "progress.record", "progress.medals" })
+            {
+                const auto it = after.store.find(key + std::to_string(level));
+                EXPECT_TRUE(it == after.store.end() || it->second.integer == 0) << key << level;
+            }
+    }
+}
 }

@@ -68,6 +68,7 @@ TEST(ProgressPlayerTest, ASecondRunShowsTheRecordAndMedalsTheFirstRunSavedAndLea
     EXPECT_EQ(51u, values.size());
     EXPECT_EQ(4, values["progress.unlockedLevels"].integer);
     EXPECT_EQ(3, values["progress.level"].integer);
+    EXPECT_EQ(2, values["progress.mode"].integer);
     EXPECT_EQ(640, values["progress.funds"].integer);
     EXPECT_EQ(1, values["progress.inProgress"].integer);
     EXPECT_EQ(700, values["progress.record3"].integer);
@@ -90,7 +91,7 @@ TEST(ProgressPlayerTest, ASecondRunShowsTheRecordAndMedalsTheFirstRunSavedAndLea
         ASSERT_TRUE(second.exited && second.exitCode == 0) << second.Describe();
         const std::vector<std::string> state = LoggedAfterPrefix(second, "GameProgress: ");
         ASSERT_GE(state.size(), 3u) << second.Describe();
-        EXPECT_EQ("unlocked 4 level 3 mode 0 waves 0 lives 0 funds 640 score 0 reserved 0,0,0 text '' inProgress True", state[0]);
+        EXPECT_EQ("unlocked 4 level 3 mode 2 waves 0 lives 0 funds 640 score 0 reserved 0,0,0 text '' inProgress True", state[0]);
         EXPECT_EQ("records 0/0 0/0 700/2 0/0 0/0 0/0 0/0 0/0 0/0", state[1]);
         EXPECT_EQ("kind 11 1:(-1.335,2.5905,2.6)(0,0,0)", state[2]);
 

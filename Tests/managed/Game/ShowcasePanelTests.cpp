@@ -92,9 +92,9 @@ protected:
         GetGUIManager().QueueEvent(MouseEvent(InputEvent::kMouseUp, x, y));
         GetGUIManager().SendQueuedEvents();
     }
-    // The middle of the k-th of the panel's four buttons, on this skin: 25
+    // The middle of the k-th of the panel's four buttons, on this skin: 21
     // high with 4 between, the width of the panel, from its top left.
-    void ClickButton(int k) { Click(7.0f + 125.0f, GetScreenManager().GetHeight() - 180.0f + 29.0f * k + 12.0f); }
+    void ClickButton(int k) { Click(7.0f + 125.0f, GetScreenManager().GetHeight() - 180.0f + 25.0f * k + 10.0f); }
     std::vector<double> State()
     {
         std::vector<double> state = CallScriptProbe(*m_Probe, "State", {});
@@ -191,16 +191,17 @@ TEST_F(ShowcasePanelTest, ThePanelOpensAtTheLowerLeftAndItsButtonsStepMoveAndRec
         const std::vector<double> s = State();
         EXPECT_EQ(std::vector<double>({ 7, height - 180.0, 250, 200 }), std::vector<double>(s.begin() + kArea, s.end()));
         // Four buttons, then two sliders of trough and thumb, all within the
-        // area (the drawing is relative to it); the last slider reaches
-        // past the area's 200 pixels and is cut there.
+        // area (the drawing is relative to it) and above the screen's
+        // bottom, 180 pixels below the area's top.
         ASSERT_EQ(8u, quads.size());
         for (int k = 0; k < 4; ++k)
-            EXPECT_EQ(Rectf(0, 29.0f * k, 250, 25), quads[k].rect) << k;
+            EXPECT_EQ(Rectf(0, 25.0f * k, 250, 21), quads[k].rect) << k;
         for (const DrawnQuad& quad : quads)
         {
             EXPECT_GE(quad.rect.x, 0);
             EXPECT_GE(quad.rect.y, 0);
             EXPECT_LE(quad.rect.x + quad.rect.width, 251);
+            EXPECT_LE(quad.rect.y + quad.rect.height, 180);
         }
 
         // The first button steps, the second re-creates, the third and

@@ -5,7 +5,7 @@ using ZorvaEngine;
 
 // Sounds the goal alarm on the running controller's sound source when a
 // walking unit reaches the goal, and stops that source two seconds later if
-// the routine is still resumed then. It runs on the unit.
+// the routine is still resumed then. The unit starts it on the controller.
 public class GoalAlarmRoutine : IEnumerator<object>, IEnumerator, IDisposable
 {
     private const int Finished = -1;

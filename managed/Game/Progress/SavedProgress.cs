@@ -13,6 +13,9 @@ public class SavedProgress : MonoBehaviour, GameEventListener
     public const int KindCount = 18;
     public const int FirstKind = 11;
     public const int Capacity = 230;
+    // The levels and game modes a stored game can be continued in.
+    public const int LevelCount = 9;
+    public const int ModeCount = 3;
 
     // The objects the keeper and the level controller sit on.
     public const string KeeperObjectName = "PersistentSettings";
@@ -337,7 +340,21 @@ public class SavedProgress : MonoBehaviour, GameEventListener
         bool named = KnowsKindNames();
         for (int k = 0; k < KindCount; ++k)
             positionCounts[k] = named ? ReadPositions(kindNames[k], positions[k], positionCounts[k]) : 0;
+        DropGameOfNoLevelOrMode();
         loaded = true;
+    }
+
+    // The store is outside input: a game in progress whose level or mode is
+    // none of the game's cannot be continued (it would be played as no
+    // level, or won with a record and medals after one wave), so it is
+    // dropped as positions off the board are.
+    private void DropGameOfNoLevelOrMode()
+    {
+        if (!gameInProgress || (currentLevel >= 1 && currentLevel <= LevelCount && currentMode >= 1 && currentMode <= ModeCount))
+            return;
+        Debug.LogError("Saved progress: the saved game's level " + currentLevel + " and mode " + currentMode +
+                       " are not the game's; it is not continued");
+        gameInProgress = false;
     }
 
     // A kind's committed positions as one float-array text; a count of 0

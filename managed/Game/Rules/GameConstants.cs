@@ -102,7 +102,7 @@ public class GameConstants : MonoBehaviour
         LevelDescription1 = "A gentle start on an open meadow: one road winds\nfrom the west gate to the east. Build along its bends.";
         LevelDescription2 = "The road follows the river south and back north;\nthe bank is narrow, so every keeper counts.";
         LevelDescription3 = "Stone steps climb the hillside in tight corners.\nWalkers slow on the turns: meet them there.";
-        LevelDescription4 = "Two long walls, each with a single gap. Hold the\ngaps and the field between them is yours.";
+        LevelDescription4 = "Two long walls cross the field; walkers go round\ntheir ends or through the lane between them.";
         LevelDescription5 = "A long ridge splits the field in two halves.\nFliers cross it straight; walkers must go round.";
         LevelDescription6 = "A yard sunk between high walls, entered from the\nwest and left to the east. Little room to build.";
         LevelDescription7 = "Walls everywhere and the way between them hard\nto see. Every keeper you place reshapes the maze.";

@@ -291,9 +291,16 @@ public partial class WaveUnit : MonoBehaviour
         Remove();
     }
 
+    // The alarm runs on the level's controller, which outlives the unit:
+    // the unit goes in this very step, and a routine of its own would never
+    // come back to stop the alarm two seconds later.
     void StartExitRoutine()
     {
-        StartCoroutine(new GoalAlarmRoutine());
+        GameController controller = GameController.Instance;
+        if (controller != null)
+            controller.StartCoroutine(new GoalAlarmRoutine());
+        else
+            StartCoroutine(new GoalAlarmRoutine());
     }
 
     void OnTriggerEnter(Collider other)

@@ -91,7 +91,7 @@ TEST_F(GameSkinFileTest, EveryStylesNativeRecordHoldsTheFilesValues)
     const GUIStyle& button = *records[1];
     EXPECT_EQ(4, button.m_Border.left);
     EXPECT_EQ(6, button.m_Padding.right);
-    EXPECT_EQ(3, button.m_Padding.top);
+    EXPECT_EQ(1, button.m_Padding.top);
     EXPECT_EQ(4, button.m_Alignment);
     const int buttonPicture = BuiltinID("GameSkin/button.png", ClassID(Texture2D));
     const int focusPicture = BuiltinID("GameSkin/textfield on.png", ClassID(Texture2D));

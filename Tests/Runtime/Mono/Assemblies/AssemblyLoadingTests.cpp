@@ -56,7 +56,8 @@ TEST_F(AssemblyLoadingTest, GoodAssembliesLoadAndBindTheEngineClasses)
     EXPECT_TRUE(log.Contains("Mono Class CacheIndex couldn't be found! This might lead to random crashes later on!"));
     for (const char* present : { "Vector2", "Vector3", "Vector4", "Quaternion", "Matrix4x4", "Color", "Color32", "Rect",
                                  "iPhoneKeyboard", "Camera", "SerializeField", "HideInInspector", "SerializePrivateVariables",
-                                 "LayerMask", "AnimationCurve", "GUIStyle", "Resolution", "IDList", "Event" })
+                                 "LayerMask", "AnimationCurve", "GUIStyle", "Resolution", "IDList", "Event",
+                                 "AssetBundleRequest", "AssetBundleCreateRequest" })
         EXPECT_FALSE(log.Contains(std::string("Mono Class ") + present + " couldn't be found!")) << present;
     EXPECT_FALSE(log.Contains("RaycastHit"));
     // Which fields of the core library's list script fields go through.

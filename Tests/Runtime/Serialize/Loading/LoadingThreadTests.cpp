@@ -73,6 +73,23 @@ private:
     int m_Tag;
 };
 
+// Takes the perform lock inside its main-thread integration, as unloading a
+// bundle refused there does.
+class LockingIntegrationOperation : public PreloadManagerOperation
+{
+public:
+    void Perform() override {}
+    void IntegrateMainThread() override
+    {
+        GetPreloadManager().LockPerformMutex();
+        GetPreloadManager().LockPerformMutex();
+        GetPreloadManager().UnlockPerformMutex();
+        GetPreloadManager().UnlockPerformMutex();
+        SetDone();
+    }
+    bool HasIntegrateMainThread() override { return true; }
+};
+
 class BlockingOperation : public RecordingOperation
 {
 public:
@@ -337,6 +354,31 @@ TEST_F(LoadingThreadTest, OperationsRunByPriorityThenInQueueOrder)
         EXPECT_EQ(1u, operation->GetRetainCount());
         operation->Release();
     }
+}
+
+TEST_F(LoadingThreadTest, AnIntegrationTakesThePerformLockTheParkedLoadingThreadHolds)
+{
+    PreloadManager& preload = GetPreloadManager();
+    LockingIntegrationOperation* locking = new LockingIntegrationOperation();
+    preload.AddToQueue(locking);
+    PumpUntilDone(*locking);
+    locking->Release();
+
+    // Afterwards the main thread's lock is a real one again: nothing is
+    // performed while it is held.
+    preload.LockPerformMutex();
+    RecordingOperation* recording = new RecordingOperation(order, mutex, 1);
+    preload.AddToQueue(recording);
+    for (int i = 0; i < 20; ++i)
+    {
+        preload.Update();
+        Thread::Sleep(0.001);
+    }
+    EXPECT_FALSE(recording->IsDone());
+    preload.UnlockPerformMutex();
+    PumpUntilDone(*recording);
+    EXPECT_EQ(std::vector<int>({ 1 }), order);
+    recording->Release();
 }
 
 TEST_F(LoadingThreadTest, BlockingOperationsAreFinishedWithinOneFrame)

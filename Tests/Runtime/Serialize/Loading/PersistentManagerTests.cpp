@@ -215,6 +215,33 @@ TEST_F(PersistentManagerTest, MemoryStreamsAreReadFromTheirBlocksAndStayOpen)
     EXPECT_FALSE(pm.IsStreamOpen("BuildPlayer-Garbage"));
 }
 
+TEST_F(PersistentManagerTest, AMemoryStreamReadsTheSameAtAnyOffsetOfItsBlocks)
+{
+    // A downloaded stream's directory may place a file at any offset: the
+    // padding after a name counts from the object's start, not the block's.
+    WriteAssets("memory.assets", "other.assets");
+    std::string bytes;
+    ASSERT_TRUE(ReadFileToString(bytes, AppendPathName(FixtureFolder(), "memory.assets")));
+    PersistentManager& pm = GetPersistentManager();
+    for (uint32_t offset : { 0u, 1u, 2u, 3u, 5u })
+    {
+        SCOPED_TRACE(offset);
+        std::vector<uint8_t> block(offset, 0xAB);
+        block.insert(block.end(), bytes.begin(), bytes.end());
+        uint8_t* blocks[] = { block.data() };
+        const std::string path = "BuildPlayer-Offset" + std::to_string(offset);
+        ASSERT_TRUE(pm.LoadMemoryStream(path, blocks, block.size(), offset));
+        LogCapture log;
+        LoadingTestAsset* a = Load(path, 1);
+        ASSERT_NE(nullptr, a);
+        EXPECT_STREQ("A", a->GetName());
+        EXPECT_EQ(7, a->m_Value);
+        EXPECT_EQ(3u, a->m_References.size());
+        EXPECT_EQ(0u, log.Count());
+        pm.UnloadStream(path);
+    }
+}
+
 TEST_F(PersistentManagerTest, ReloadFromDiskRestoresTheFilesData)
 {
     WriteAssets();
