@@ -176,7 +176,7 @@ if(NOT TARGET zorva_game_test_scripts)
   foreach(variant Play Play8 Play9)
     set(bundle ${ZORVA_GAME_FIXTURE_BUNDLES_DIR}/${variant})
     set(descriptions ${fixtures}/Game/PlayManagers.bundle.txt ${CMAKE_SOURCE_DIR}/Content/DefaultResources.bundle.txt
-      ${CMAKE_SOURCE_DIR}/Content/GamePlay.bundle.txt)
+      ${CMAKE_SOURCE_DIR}/Content/GamePlay.bundle.txt ${fixtures}/Game/PlayOtherScenes.bundle.txt)
     if(NOT variant STREQUAL "Play")
       string(REPLACE "Play" "" level ${variant})
       list(APPEND descriptions ${fixtures}/Game/PlayKeeper${level}.bundle.txt)

@@ -8,12 +8,15 @@
 # thread plays, and a download grows while the audio kit streams from it;
 # a web stream is fed, decoded and published on three threads, and the
 # download cache's scan thread registers folders while a stream writes into
-# the cache and the main thread asks it: that is what this run checks.
+# the cache and the main thread asks it, and the network kit's service
+# threads hand packets to the peers' users: that is what this run checks.
 set -e
 cd "$(dirname "$0")/.."
 BUILD=${BUILD_TSAN:-build-tsan}
 JOBS=${JOBS:-$(nproc)}
-TARGETS="test_Runtime_Serialize_Loading test_Runtime_Threads_JobScheduler test_Runtime_Filters_Deformation_Threaded test_Runtime_Audio_Threaded test_PlatformDependent_CommonWebPlugin_Threaded test_Runtime_Misc_CachingManager_Threaded"
+TARGETS="test_Runtime_Serialize_Loading test_Runtime_Threads_JobScheduler test_Runtime_Filters_Deformation_Threaded test_Runtime_Audio_Threaded test_PlatformDependent_CommonWebPlugin_Threaded test_Runtime_Misc_CachingManager_Threaded test_Platform_Network_Threaded"
+# A second thread copies a download's bytes while the main thread appends them.
+TARGETS="$TARGETS test_PlatformDependent_iPhonePlayer_WebRequests_Threaded"
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \

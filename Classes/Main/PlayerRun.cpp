@@ -16,6 +16,7 @@
 #include "Platform/Shell/RunLoop.h"
 #include "Platform/Shell/Screen.h"
 #include "Platform/Shell/SharedApplication.h"
+#include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Mono/MonoModules.h"
 #include "Runtime/Utilities/File.h"
@@ -130,6 +131,66 @@ void FinishFrameWriterAtExit()
         gFrameWriter->Finish();
 }
 
+// Completes the run's output files and names each that could not be
+// written whole, one line each; false when one could not.
+bool FinishOutputs()
+{
+    bool complete = true;
+    AudioOutputFinish();
+    const std::string audioError = AudioOutputError();
+    if (!audioError.empty())
+    {
+        std::fprintf(stderr, "%s: %s; it holds the first %.2f s of the run\n", kProgram, audioError.c_str(),
+                     AudioOutputWrittenSeconds());
+        complete = false;
+    }
+    const size_t unwritten = gFrameWriter != nullptr ? gFrameWriter->Finish() : 0;
+    if (unwritten > 0)
+    {
+        std::fprintf(stderr, "%s: %zu of the frames asked for could not be written\n", kProgram, unwritten);
+        complete = false;
+    }
+    return complete;
+}
+
+// A script's quit ends the process from inside the run: its exit code
+// tells whether the outputs were written, as the end of a run does.
+void ExitAfterOutputs(int code)
+{
+    const bool complete = FinishOutputs();
+    std::fflush(nullptr);
+    std::exit(code == 0 && !complete ? 1 : code);
+}
+
+// The process end of a script's quit, and the temporary folder the host
+// gave, for one run: however the run returns, both are as they were.
+struct RunProcessSettings
+{
+    RunProcessSettings()
+    {
+        PlayerShutdownHooks hooks = SetPlayerShutdownHooks(PlayerShutdownHooks());
+        previousExit = hooks.exitProcess;
+        hooks.exitProcess = &ExitAfterOutputs;
+        SetPlayerShutdownHooks(hooks);
+        const char* temporary = std::getenv("TMPDIR");
+        hadTemporary = temporary != nullptr;
+        previousTemporary = hadTemporary ? temporary : "";
+    }
+    ~RunProcessSettings()
+    {
+        PlayerShutdownHooks hooks = SetPlayerShutdownHooks(PlayerShutdownHooks());
+        hooks.exitProcess = previousExit;
+        SetPlayerShutdownHooks(hooks);
+        if (hadTemporary)
+            setenv("TMPDIR", previousTemporary.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    void (*previousExit)(int) = nullptr;
+    bool hadTemporary = false;
+    std::string previousTemporary;
+};
+
 // The frame sink of one run, and the screen kept for its window: however
 // the run returns, no present reaches what the run made.
 struct RunFrameSink
@@ -189,6 +250,7 @@ int RunPlayerProgram(int argc, char* argv[])
         options.realtime = true;
     }
 
+    RunProcessSettings processSettings;
     RunFrameWriter frames;
     if (!options.framesOut.empty())
     {
@@ -243,6 +305,18 @@ int RunPlayerProgram(int argc, char* argv[])
             }
         }
     }
+    // The device's temporary folder, beside its Documents and Library: the
+    // script runtime's class library takes the temporary folder from TMPDIR
+    // (it writes a file there when the time zone is first read), so nothing
+    // a run writes lands in the host's temporary folder.
+    const std::string temporary =
+        std::filesystem::absolute(AppendPathName(device.GetHomeFolder(), "tmp")).lexically_normal().string();
+    if (!CreateDirectoryRecursive(temporary))
+    {
+        std::fprintf(stderr, "%s: cannot create the device's folder %s\n", kProgram, temporary.c_str());
+        return 1;
+    }
+    setenv("TMPDIR", temporary.c_str(), 1);
     // What the GL driver caches stays with the device too, in its Caches
     // folder: two homes share nothing, and the user's own cache folder is
     // never written. (A process that ran the device before has its driver
@@ -328,9 +402,8 @@ int RunPlayerProgram(int argc, char* argv[])
         application.SetTerminationHandler(nullptr);
     }
     RunLoop::Main().RemoveRefreshObserver(audioObserver);
-    AudioOutputFinish();
     sink.Remove();
-    if (frames.writer)
-        frames.writer->Finish();
-    return result;
+    // A run that could not write what it was asked to write fails.
+    const bool complete = FinishOutputs();
+    return result == 0 && !complete ? 1 : result;
 }

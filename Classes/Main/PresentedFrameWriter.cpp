@@ -4,6 +4,8 @@
 #include "Runtime/Graphics/ImageConversion.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 PresentedFrameWriter::PresentedFrameWriter(const std::string& program, const std::string& folder)
@@ -51,6 +53,8 @@ void PresentedFrameWriter::Write(GLPresentedFrame& frame, uint64_t runNumber)
     const std::string path = AppendPathName(m_Folder, PresentedFrameFileName(runNumber));
     if (!WriteImageAsPNGFile(image, path, kPNGFilterSub))
     {
+        // What part of it was written is no frame: the folder holds whole frames only.
+        unlink(path.c_str());
         std::fprintf(stderr, "%s: cannot write %s\n", m_Program.c_str(), path.c_str());
         ++m_Failures;
     }

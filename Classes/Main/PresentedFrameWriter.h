@@ -18,7 +18,7 @@ class PresentedFrameWriter
 {
 public:
     // Into the folder; a frame that cannot be written is named on stderr
-    // after the program's name.
+    // after the program's name, and what part of its file was written goes.
     PresentedFrameWriter(const std::string& program, const std::string& folder);
     // Finishes.
     ~PresentedFrameWriter();

@@ -10,8 +10,14 @@ void AudioKitSetRealtime(bool realtime);
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -28,7 +34,11 @@ struct Output
     std::recursive_mutex lock;
     FMOD::System* system = nullptr;
     uint64_t rendered = 0;
-    FILE* wav = nullptr;
+    // The WAV file: -1 when none is open. Once a write fails nothing more is
+    // written; the frames counted are those whole frames the file holds.
+    int wav = -1;
+    std::string wavPath;
+    std::string wavError;
     int wavChannels = 0;
     int wavRate = 48000;
     uint64_t wavFrames = 0;
@@ -60,6 +70,36 @@ void Put16(uint8_t* at, uint16_t value)
     at[1] = static_cast<uint8_t>(value >> 8);
 }
 
+// The first failure of the file is the one kept.
+void FailWav(Output& output, int error)
+{
+    if (output.wavError.empty())
+        output.wavError = "cannot write the audio file " + output.wavPath + " (" + std::strerror(error) + ")";
+}
+
+// Writes all of the bytes at the offset, or as many as the file takes:
+// answers how many it took, and records the failure when not all.
+size_t WriteWavBytes(Output& output, const void* bytes, size_t length, off_t offset)
+{
+    size_t written = 0;
+    while (written < length)
+    {
+        const ssize_t wrote = pwrite(output.wav, static_cast<const char*>(bytes) + written, length - written,
+                                     offset + static_cast<off_t>(written));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+        {
+            FailWav(output, wrote < 0 ? errno : ENOSPC);
+            break;
+        }
+        written += static_cast<size_t>(wrote);
+    }
+    return written;
+}
+
+const off_t kWavHeaderBytes = 44;
+
 void WriteHeader(Output& output)
 {
     const int rate = output.wavRate;
@@ -79,9 +119,7 @@ void WriteHeader(Output& output)
     header[38] = 't';
     header[39] = 'a';
     Put32(header + 40, data);
-    std::fseek(output.wav, 0, SEEK_SET);
-    std::fwrite(header, 1, sizeof header, output.wav);
-    std::fseek(output.wav, 0, SEEK_END);
+    WriteWavBytes(output, header, sizeof header, 0);
 }
 
 int16_t ToPcm16(float sample)
@@ -111,13 +149,15 @@ bool AudioOutputOpenWav(const std::string& path, std::string* error)
     Output& output = GetOutput();
     std::lock_guard<std::recursive_mutex> guard(output.lock);
     AudioOutputFinish();
-    output.wav = std::fopen(path.c_str(), "wb");
-    if (output.wav == nullptr)
+    output.wav = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (output.wav < 0)
     {
         if (error != nullptr)
             *error = "cannot write the audio file " + path;
         return false;
     }
+    output.wavPath = path;
+    output.wavError.clear();
     output.wavChannels = 0;
     output.wavFrames = 0;
     return true;
@@ -273,13 +313,15 @@ void RenderUpTo(Output& output, double seconds)
         AudioKitRender(output.system, output.block.data(), static_cast<unsigned int>(frames));
     output.rendered = target;
     Play(output, output.block, channels, frames, rate);
-    if (output.wav == nullptr)
+    if (output.wav < 0 || !output.wavError.empty())
         return;
     if (output.wavChannels == 0)
     {
         output.wavChannels = channels;
         output.wavRate = rate;
         WriteHeader(output);
+        if (!output.wavError.empty())
+            return;
     }
     // A restart in another speaker mode keeps the file's layout: the first
     // channels are written, missing ones are silent.
@@ -288,8 +330,14 @@ void RenderUpTo(Output& output, double seconds)
         for (int c = 0; c < output.wavChannels && c < channels; ++c)
             output.pcm[frame * static_cast<size_t>(output.wavChannels) + static_cast<size_t>(c)] =
                 ToPcm16(output.block[frame * static_cast<size_t>(channels) + static_cast<size_t>(c)]);
-    std::fwrite(output.pcm.data(), sizeof(int16_t), output.pcm.size(), output.wav);
-    output.wavFrames += frames;
+    const size_t frameBytes = static_cast<size_t>(output.wavChannels) * sizeof(int16_t);
+    const off_t end = kWavHeaderBytes + static_cast<off_t>(output.wavFrames * frameBytes);
+    const size_t written = WriteWavBytes(output, output.pcm.data(), output.pcm.size() * sizeof(int16_t), end);
+    output.wavFrames += written / frameBytes;
+    // A frame cut short by the failure is not kept.
+    const off_t kept = kWavHeaderBytes + static_cast<off_t>(output.wavFrames * frameBytes);
+    if (written % frameBytes != 0 && ftruncate(output.wav, kept) != 0)
+        FailWav(output, errno);
 }
 } // namespace
 
@@ -303,13 +351,29 @@ void AudioOutputFinish()
         ClosePlayback(output);
     }
     std::lock_guard<std::recursive_mutex> guard(output.lock);
-    if (output.wav == nullptr)
+    if (output.wav < 0)
         return;
     if (output.wavChannels == 0)
         output.wavChannels = 2;
+    // The header tells what the file holds, however far the writes got.
     WriteHeader(output);
-    std::fclose(output.wav);
-    output.wav = nullptr;
+    if (close(output.wav) != 0)
+        FailWav(output, errno);
+    output.wav = -1;
+}
+
+std::string AudioOutputError()
+{
+    Output& output = GetOutput();
+    std::lock_guard<std::recursive_mutex> guard(output.lock);
+    return output.wavError;
+}
+
+double AudioOutputWrittenSeconds()
+{
+    Output& output = GetOutput();
+    std::lock_guard<std::recursive_mutex> guard(output.lock);
+    return output.wavRate > 0 ? static_cast<double>(output.wavFrames) / output.wavRate : 0.0;
 }
 
 void AudioOutputReset()
@@ -317,4 +381,10 @@ void AudioOutputReset()
     Output& output = GetOutput();
     std::lock_guard<std::recursive_mutex> guard(output.lock);
     output.rendered = 0;
+    // A new run answers for its own file only.
+    if (output.wav < 0)
+    {
+        output.wavError.clear();
+        output.wavFrames = 0;
+    }
 }

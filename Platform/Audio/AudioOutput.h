@@ -23,7 +23,14 @@ bool AudioOutputOpenWav(const std::string& path, std::string* error);
 void AudioOutputRenderTo(double seconds);
 // Completes the WAV header and closes the file; safe to call twice.
 void AudioOutputFinish();
-// Forgets the count rendered (a new run starting at time 0).
+// The first write to the WAV file that failed ("cannot write the audio file
+// PATH (reason)"), "" while none did; from it on nothing more is written,
+// and the header describes the whole frames the file holds, which last
+// this long.
+std::string AudioOutputError();
+double AudioOutputWrittenSeconds();
+// Forgets the count rendered (a new run starting at time 0), and with no
+// file open the failure and length of the last one.
 void AudioOutputReset();
 
 // Realtime: a mixer thread renders ahead of the wall clock from now on (the

@@ -1,5 +1,8 @@
 #include "Platform/Foundation/URL.h"
 
+#include <curl/curl.h>
+
+#include <cstdlib>
 #include <cstring>
 
 static bool IsAlpha(char c)
@@ -131,4 +134,36 @@ std::string URL::GetFilePath() const
         path += m_Text[i];
     }
     return path;
+}
+
+// libcurl's own parser: the host a connection reaches is the one it reads.
+static std::string URLPart(const std::string& text, CURLUPart which, unsigned int flags)
+{
+    CURLU* handle = curl_url();
+    std::string result;
+    char* part = nullptr;
+    if (handle != nullptr && curl_url_set(handle, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(handle, which, &part, flags) == CURLUE_OK)
+    {
+        result = part;
+        curl_free(part);
+    }
+    curl_url_cleanup(handle);
+    return result;
+}
+
+std::string URL::GetHost() const
+{
+    std::string host = URLPart(m_Text, CURLUPART_HOST, 0);
+    for (char& c : host)
+    {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return host;
+}
+
+int URL::GetPort() const
+{
+    return std::atoi(URLPart(m_Text, CURLUPART_PORT, CURLU_DEFAULT_PORT).c_str());
 }

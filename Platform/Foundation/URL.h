@@ -22,6 +22,11 @@ public:
     bool IsFileURL() const;
     // Of a file URL: the path after "file://", percent-decoded; else empty.
     std::string GetFilePath() const;
+    // The host (lower case) and port (the scheme's own when none is
+    // written) as a URL connection reads them; empty and 0 when the URL
+    // names none.
+    std::string GetHost() const;
+    int GetPort() const;
 
 private:
     std::string m_Text;

@@ -2,11 +2,17 @@
 
 #include "Platform/GL/GLFunctions.h"
 #include "Platform/GL/GLPresentedFrames.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -256,10 +262,56 @@ int GLContext::GetOfferedAPI()
     return gOfferedAPI;
 }
 
+namespace
+{
+// The driver keeps its cache's index in a file it maps into memory: on a
+// file system without room for the index's pages its first compile ends
+// the process with a bus error. A folder that cannot take a test write, or
+// whose file system has less room than the index and its first entries,
+// keeps no cache.
+const uint64_t kDriverCacheMinimumFreeBytes = 8 * 1024 * 1024;
+const size_t kDriverCacheProbeBytes = 64 * 1024;
+
+// Why the folder cannot take the driver's cache; "" when it can.
+std::string DriverCacheFolderFault(const std::string& folder)
+{
+    struct statvfs system;
+    if (statvfs(folder.c_str(), &system) != 0)
+        return std::strerror(errno);
+    const uint64_t available = static_cast<uint64_t>(system.f_bavail) * system.f_frsize;
+    if (available < kDriverCacheMinimumFreeBytes)
+        return "only " + std::to_string(available / 1024) + " KB free";
+    std::string probe = folder + "/.driver-cache-probe-XXXXXX";
+    const int file = mkstemp(&probe[0]);
+    if (file < 0)
+        return std::strerror(errno);
+    const std::vector<char> zeros(kDriverCacheProbeBytes, 0);
+    std::string fault;
+    for (size_t written = 0; written < zeros.size() && fault.empty();)
+    {
+        const ssize_t wrote = write(file, zeros.data() + written, zeros.size() - written);
+        if (wrote < 0 && errno != EINTR)
+            fault = std::strerror(errno);
+        else if (wrote > 0)
+            written += static_cast<size_t>(wrote);
+    }
+    if (close(file) != 0 && fault.empty())
+        fault = std::strerror(errno);
+    unlink(probe.c_str());
+    return fault;
+}
+} // namespace
+
 bool GLContext::SetDriverCacheFolder(const std::string& folder)
 {
     if (folder.empty() || gDisplayOpened)
         return false;
+    const std::string fault = DriverCacheFolderFault(folder);
+    if (!fault.empty())
+    {
+        ConsolePrintf("The GL driver's shader cache cannot be kept in %s (%s): it is off\n", folder.c_str(), fault.c_str());
+        return setenv("MESA_SHADER_CACHE_DISABLE", "true", 1) == 0;
+    }
     // Mesa's shader cache goes into that folder (in a folder of its own there).
     return setenv("MESA_SHADER_CACHE_DIR", folder.c_str(), 1) == 0;
 }

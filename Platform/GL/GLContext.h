@@ -37,7 +37,8 @@ public:
     // (compiled shader programs), in place of the user's own cache folder.
     // The driver reads it when the display opens, with the first context:
     // false, and nothing changed, once that has happened or for an empty
-    // folder.
+    // folder. A folder that cannot take the cache (a test write fails, or
+    // its file system is nearly full) turns the cache off, with a line.
     static bool SetDriverCacheFolder(const std::string& folder);
     ~GLContext();
     GLContext(const GLContext&) = delete;

@@ -9,14 +9,17 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -234,13 +237,135 @@ public:
     std::shared_ptr<MeshGeometry> m_Geometry;
 };
 
+// ------------------------------------------------------------ height fields
+
+class KitShape;
+
+// A field's samples as the kit keeps them (row after row, the column
+// fastest) and its heights in the library's order: the library walks its
+// grid with the first index fastest along the shape's x axis, so the row
+// (world X) is fastest there, and world X stays world X. The library keeps
+// a pointer to the heights and copies nothing: the field and every shape
+// made on it share this record, which lives while any of them holds it.
+struct HeightFieldGeometry
+{
+    uint32_t rows = 0;
+    uint32_t columns = 0;
+    std::vector<NxHeightFieldSample> samples;
+    std::vector<short> heights;
+    short lowest = 0;
+    short highest = 0;
+    // The first sample's tessellation flag, which splits every cell.
+    bool diagonalFromFirstSample = true;
+    // The shapes whose library shapes point into the heights.
+    std::set<KitShape*> shapes;
+
+    void Store(uint32_t row, uint32_t column, const NxHeightFieldSample& sample)
+    {
+        samples[(size_t)row * columns + column] = sample;
+        heights[(size_t)column * rows + row] = sample.height;
+    }
+    void UpdateRangeAndSplit()
+    {
+        const auto range = std::minmax_element(heights.begin(), heights.end());
+        lowest = *range.first;
+        highest = *range.second;
+        diagonalFromFirstSample = (samples[0].materialIndex0AndTessFlag & NX_HF_TESSFLAG) != 0;
+    }
+    // The shapes' library shapes are made again over the new heights and range.
+    void RebuildShapes();
+};
+
+// The library's field with bounds a hair wider than its grid: the
+// broadphase's ray test takes a ray along a box's face as a miss, and rays
+// straight down at the last row or column run along the grid's faces.
+class KitFieldShape final : public btHeightfieldTerrainShape
+{
+public:
+    using btHeightfieldTerrainShape::btHeightfieldTerrainShape;
+    void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override
+    {
+        btHeightfieldTerrainShape::getAabb(t, aabbMin, aabbMax);
+        const btVector3 pad = (aabbMax - aabbMin) * 1e-6f + btVector3(1e-4f, 1e-4f, 1e-4f);
+        aabbMin -= pad;
+        aabbMax += pad;
+    }
+};
+
+class KitHeightField final : public NxHeightField
+{
+public:
+    KitHeightField() : m_Geometry(std::make_shared<HeightFieldGeometry>()) {}
+    bool loadFromDesc(const NxHeightFieldDesc& desc) override;
+    uint32_t getNbRows() const override { return m_Geometry->rows; }
+    uint32_t getNbColumns() const override { return m_Geometry->columns; }
+    NxHeightFieldSample getSample(uint32_t row, uint32_t column) const override
+    {
+        const HeightFieldGeometry& g = *m_Geometry;
+        return row < g.rows && column < g.columns ? g.samples[(size_t)row * g.columns + column] : NxHeightFieldSample();
+    }
+    bool updateSamples(uint32_t startRow, uint32_t startColumn, uint32_t rowCount, uint32_t columnCount,
+                       uint32_t rowStrideBytes, const void* samples) override;
+
+    std::shared_ptr<HeightFieldGeometry> m_Geometry;
+};
+
+bool KitHeightField::loadFromDesc(const NxHeightFieldDesc& desc)
+{
+    if (!desc.isValid())
+        return false;
+    HeightFieldGeometry& g = *m_Geometry;
+    g.rows = desc.nbRows;
+    g.columns = desc.nbColumns;
+    g.samples.assign((size_t)g.rows * g.columns, NxHeightFieldSample());
+    g.heights.assign(g.samples.size(), 0);
+    const uint8_t* source = static_cast<const uint8_t*>(desc.samples);
+    for (uint32_t row = 0; row < g.rows; ++row)
+        for (uint32_t column = 0; column < g.columns; ++column)
+        {
+            NxHeightFieldSample sample;
+            std::memcpy(&sample, source + ((size_t)row * g.columns + column) * desc.sampleStride, sizeof(sample));
+            g.Store(row, column, sample);
+        }
+    g.UpdateRangeAndSplit();
+    g.RebuildShapes();
+    return true;
+}
+
+bool KitHeightField::updateSamples(uint32_t startRow, uint32_t startColumn, uint32_t rowCount, uint32_t columnCount,
+                                   uint32_t rowStrideBytes, const void* samples)
+{
+    HeightFieldGeometry& g = *m_Geometry;
+    // Compared without sums that could wrap.
+    if (startRow > g.rows || rowCount > g.rows - startRow || startColumn > g.columns ||
+        columnCount > g.columns - startColumn || (uint64_t)rowStrideBytes < (uint64_t)columnCount * 4 ||
+        (samples == nullptr && rowCount != 0 && columnCount != 0))
+        return false;
+    const uint8_t* source = static_cast<const uint8_t*>(samples);
+    for (uint32_t i = 0; i < rowCount; ++i)
+        for (uint32_t j = 0; j < columnCount; ++j)
+        {
+            NxHeightFieldSample sample;
+            std::memcpy(&sample, source + (size_t)i * rowStrideBytes + (size_t)j * sizeof(sample), sizeof(sample));
+            g.Store(startRow + i, startColumn + j, sample);
+        }
+    // The shapes' bounds come from the range, which the new heights may move.
+    g.UpdateRangeAndSplit();
+    g.RebuildShapes();
+    return true;
+}
+
 // ------------------------------------------------------------ shapes
 
 class KitShape final : public NxShape
 {
 public:
     KitShape(KitActor& actor, const NxShapeDesc& desc, uint64_t sequence);
-    ~KitShape() override = default;
+    ~KitShape() override
+    {
+        if (m_Field)
+            m_Field->shapes.erase(this);
+    }
 
     NxActor& getActor() const override;
     NxShapeType getType() const override { return m_Type; }
@@ -270,6 +395,7 @@ public:
     NxConvexMesh* getConvexMesh() const override { return m_ConvexMesh; }
     NxTriangleMesh* getTriangleMesh() const override { return m_TriangleMesh; }
     uint32_t getMeshFlags() const override { return m_MeshFlags; }
+    NxHeightField* getHeightField() const override { return m_HeightField; }
 
     bool raycast(const NxRay& worldRay, float maxDist, uint32_t hintFlags, NxRaycastHit& hit,
                  bool firstHit) const override;
@@ -278,14 +404,22 @@ public:
     bool IsTrigger() const { return (m_Flags & NX_TRIGGER_ENABLE) != 0; }
     // Triggers and probes carry no mass.
     bool AddsMass() const { return !IsTrigger() && (m_CapsuleFlags & NX_SWEPT_SHAPE) == 0; }
-    // The library's convex shape, or null for a triangle mesh.
+    // The library's convex shape, or null for a triangle mesh or a height field.
     const btConvexShape* Convex() const
     {
         return m_Shape->isConvex() ? static_cast<const btConvexShape*>(m_Shape.get()) : nullptr;
     }
     // Where the shape's mass sits in the actor: a mesh weighs as its bounds.
     btVector3 MassCentre() const;
+    // Where the library shape stands in the world (a height field's stands
+    // off the shape's own frame).
     btTransform WorldPose() const;
+    // A height field's library shape made again over its field's heights.
+    void RebuildFieldShape();
+    // The ray start..end (in the world's axes about the shape's library
+    // frame, whose rotation is basis) against a height field.
+    void FieldRayHit(const btMatrix3x3& basis, const btVector3& start, const btVector3& end,
+                     btCollisionWorld::RayResultCallback& result) const;
     // The library's ray test of this shape along from + dir x [0, length].
     bool RayHit(const btVector3& from, const btVector3& dir, float length, NxRaycastHit& hit) const;
     // Box: half extents; sphere: x the radius; capsule: x radius, y height;
@@ -313,6 +447,14 @@ public:
     std::shared_ptr<btCollisionShape> m_Shape;
     // A mesh's bounds centre in the shape's frame.
     btVector3 m_BoundsCentre = btVector3(0, 0, 0);
+    // A height field, its heights and scales, and where its library shape
+    // stands in the shape's frame: the library centres the grid on its
+    // middle and on the middle of its height range, while sample (0, 0) at
+    // height 0 lies at the shape's origin.
+    NxHeightField* m_HeightField = nullptr;
+    std::shared_ptr<HeightFieldGeometry> m_Field;
+    float m_HeightScale = 1.0f, m_RowScale = 1.0f, m_ColumnScale = 1.0f;
+    btTransform m_ShapeOffset = btTransform::getIdentity();
 };
 
 // ------------------------------------------------------------ actors
@@ -655,6 +797,28 @@ public:
     void releaseTriangleMesh(NxTriangleMesh& mesh) override;
     uint32_t getNbConvexMeshes() const override { return (uint32_t)m_ConvexMeshes.size(); }
     uint32_t getNbTriangleMeshes() const override { return (uint32_t)m_TriangleMeshes.size(); }
+    NxHeightField* createHeightField(const NxHeightFieldDesc& desc) override
+    {
+        auto field = std::make_unique<KitHeightField>();
+        if (!field->loadFromDesc(desc))
+        {
+            Error(NXE_INVALID_PARAMETER, "createHeightField: the height-field description is not valid", __LINE__);
+            return nullptr;
+        }
+        m_HeightFields.push_back(std::move(field));
+        return m_HeightFields.back().get();
+    }
+    void releaseHeightField(NxHeightField& field) override
+    {
+        // Shapes made on the field keep its heights until they go; they no
+        // longer name it.
+        for (KitShape* shape : static_cast<KitHeightField&>(field).m_Geometry->shapes)
+            ForgetField(*shape);
+        m_HeightFields.erase(std::remove_if(m_HeightFields.begin(), m_HeightFields.end(),
+                                            [&](const std::unique_ptr<KitHeightField>& f) { return f.get() == &field; }),
+                             m_HeightFields.end());
+    }
+    uint32_t getNbHeightFields() const override { return (uint32_t)m_HeightFields.size(); }
 
     NxScene* createScene(const NxSceneDesc& desc) override
     {
@@ -736,6 +900,8 @@ private:
     std::vector<std::unique_ptr<KitSkeleton>> m_Skeletons;
     std::vector<std::unique_ptr<KitConvexMesh>> m_ConvexMeshes;
     std::vector<std::unique_ptr<KitTriangleMesh>> m_TriangleMeshes;
+    std::vector<std::unique_ptr<KitHeightField>> m_HeightFields;
+    static void ForgetField(KitShape& shape);
 };
 
 KitSDK* gSDK = nullptr;
@@ -746,6 +912,7 @@ void KitSDK::release()
     m_Skeletons.clear();
     m_ConvexMeshes.clear();
     m_TriangleMeshes.clear();
+    m_HeightFields.clear();
     if (gSDK == this)
         gSDK = nullptr;
     delete this;
@@ -832,6 +999,18 @@ KitShape::KitShape(KitActor& actor, const NxShapeDesc& desc, uint64_t sequence)
         m_MeshFlags = static_cast<const NxTriangleMeshShapeDesc&>(desc).meshFlags;
         m_Geometry = static_cast<KitTriangleMesh*>(m_TriangleMesh)->m_Geometry;
         break;
+    case NX_SHAPE_HEIGHTFIELD:
+    {
+        const NxHeightFieldShapeDesc& field = static_cast<const NxHeightFieldShapeDesc&>(desc);
+        m_HeightField = field.heightField;
+        m_Field = static_cast<KitHeightField*>(field.heightField)->m_Geometry;
+        m_Field->shapes.insert(this);
+        m_HeightScale = field.heightScale;
+        m_RowScale = field.rowScale;
+        m_ColumnScale = field.columnScale;
+        m_MeshFlags = field.meshFlags;
+        break;
+    }
     }
     MakeCollisionShape();
 }
@@ -869,7 +1048,45 @@ void KitShape::MakeCollisionShape()
         }
         break;
     }
+    case NX_SHAPE_HEIGHTFIELD:
+    {
+        const HeightFieldGeometry& g = *m_Field;
+        // The scaled range, widened a little so that a flat field's bounds
+        // still have a thickness; the offset below makes up for its middle.
+        const float low = g.lowest * m_HeightScale, high = std::max(g.highest * m_HeightScale, low + 1e-3f);
+        auto shape = std::make_shared<KitFieldShape>((int)g.rows, (int)g.columns, g.heights.data(),
+                                                                 m_HeightScale, low, high, 1, PHY_SHORT,
+                                                                 g.diagonalFromFirstSample);
+        shape->setLocalScaling(btVector3(m_RowScale, 1.0f, m_ColumnScale));
+        m_Shape = std::move(shape);
+        m_ShapeOffset = btTransform(btMatrix3x3::getIdentity(),
+                                    btVector3(0.5f * float(g.rows - 1) * m_RowScale, 0.5f * (low + high),
+                                              0.5f * float(g.columns - 1) * m_ColumnScale));
+        m_BoundsCentre = m_ShapeOffset.getOrigin();
+        m_Size = NxVec3(std::max(0.5f * float(g.rows - 1) * m_RowScale, 1e-3f), std::max(0.5f * (high - low), 1e-3f),
+                        std::max(0.5f * float(g.columns - 1) * m_ColumnScale, 1e-3f));
+        break;
     }
+    }
+}
+
+void KitShape::RebuildFieldShape()
+{
+    // The old library shape lives until the body no longer points at it.
+    const std::shared_ptr<btCollisionShape> old = std::move(m_Shape);
+    MakeCollisionShape();
+    m_Actor.RebuildCompound();
+}
+
+void KitSDK::ForgetField(KitShape& shape)
+{
+    shape.m_HeightField = nullptr;
+}
+
+void HeightFieldGeometry::RebuildShapes()
+{
+    for (KitShape* shape : shapes)
+        shape->RebuildFieldShape();
 }
 
 btVector3 KitShape::MassCentre() const
@@ -885,6 +1102,7 @@ float KitShape::Volume() const
     case NX_SHAPE_BOX:
     case NX_SHAPE_CONVEX:
     case NX_SHAPE_MESH:
+    case NX_SHAPE_HEIGHTFIELD:
         return 8.0f * m_Size.x * m_Size.y * m_Size.z;
     case NX_SHAPE_SPHERE:
         return 4.0f / 3.0f * pi * m_Size.x * m_Size.x * m_Size.x;
@@ -901,6 +1119,7 @@ btVector3 KitShape::UnitInertia() const
     case NX_SHAPE_BOX:
     case NX_SHAPE_CONVEX:
     case NX_SHAPE_MESH:
+    case NX_SHAPE_HEIGHTFIELD:
     {
         const float x2 = m_Size.x * m_Size.x, y2 = m_Size.y * m_Size.y, z2 = m_Size.z * m_Size.z;
         return btVector3(y2 + z2, x2 + z2, x2 + y2) / 3.0f;
@@ -973,7 +1192,7 @@ void KitShape::setFlag(NxShapeFlag flag, bool value)
 void KitShape::getWorldBounds(NxBounds3& bounds) const
 {
     btVector3 low, high;
-    m_Shape->getAabb(m_Actor.ActorPose() * m_LocalPose, low, high);
+    m_Shape->getAabb(WorldPose(), low, high);
     bounds.min = ToNx(low);
     bounds.max = ToNx(high);
 }
@@ -1120,13 +1339,13 @@ void KitActor::RebuildCompound()
     auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(m_Shapes.size()));
     const btTransform toMass = m_MassLocal.inverse();
     for (const auto& shape : m_Shapes)
-        compound->addChildShape(toMass * shape->m_LocalPose, shape->m_Shape.get());
+        compound->addChildShape(toMass * shape->m_LocalPose * shape->m_ShapeOffset, shape->m_Shape.get());
     // A single shape at the mass frame's origin is the body's shape itself:
     // the library then takes its own pair algorithms, not the compound's.
     bool direct = false;
     if (m_Shapes.size() == 1)
     {
-        const btTransform child = toMass * m_Shapes[0]->m_LocalPose;
+        const btTransform child = toMass * m_Shapes[0]->m_LocalPose * m_Shapes[0]->m_ShapeOffset;
         const btQuaternion q = child.getRotation();
         direct = child.getOrigin().length2() < 1e-12f && std::fabs(std::fabs(q.w()) - 1.0f) < 1e-7f;
     }
@@ -1677,6 +1896,8 @@ NxShape* KitActor::createShape(const NxShapeDesc& desc)
 {
     if (!Check(desc.isValid(), "NxActor::createShape: the shape description is not valid"))
         return nullptr;
+    if (!Check(!(m_Dynamic && desc.type == NX_SHAPE_HEIGHTFIELD), "NxActor::createShape: height fields go on static actors only"))
+        return nullptr;
     if (kitparts::IsWheelDesc(desc))
     {
         NxShape* wheel = m_Scene.m_Wheels->Create(*this, desc);
@@ -1806,6 +2027,12 @@ bool KitScene::Check(bool condition, const char* what) const
 NxActor* KitScene::createActor(const NxActorDesc& desc)
 {
     if (!Check(desc.isValid(), "NxScene::createActor: the actor description is not valid"))
+        return nullptr;
+    const bool dynamicField =
+        desc.body != nullptr && std::any_of(desc.shapes.begin(), desc.shapes.end(), [](const NxShapeDesc* shape) {
+            return shape->type == NX_SHAPE_HEIGHTFIELD;
+        });
+    if (!Check(!dynamicField, "NxScene::createActor: height fields go on static actors only"))
         return nullptr;
     KitActor* actor = new KitActor(*this, desc, m_NextSequence++);
     m_Actors.push_back(actor);
@@ -2419,9 +2646,52 @@ void Barycentric(const btVector3 corners[3], const btVector3& p, float& u, float
     v = (d11 * d2 - d12 * d1) / det;
 }
 
+// The library's ray walk over a height field skips the cells a ray only
+// touches on the grid's far edges (a ray straight down at the last row or
+// column): a ray that spans few cells takes every triangle its bounds reach
+// instead, which includes those cells; a longer one walks the grid.
+struct FieldRayCallback final : btTriangleRaycastCallback
+{
+    FieldRayCallback(const btVector3& from, const btVector3& to) : btTriangleRaycastCallback(from, to) {}
+    btVector3 normal = btVector3(0, 0, 0);
+    bool hit = false;
+    btScalar reportHit(const btVector3& hitNormalLocal, btScalar hitFraction, int, int) override
+    {
+        if (hitFraction < m_hitFraction)
+        {
+            hit = true;
+            normal = hitNormalLocal;
+            return hitFraction;
+        }
+        return m_hitFraction;
+    }
+};
+
+void KitShape::FieldRayHit(const btMatrix3x3& basis, const btVector3& start, const btVector3& end,
+                           btCollisionWorld::RayResultCallback& result) const
+{
+    const auto& field = static_cast<const btHeightfieldTerrainShape&>(*m_Shape);
+    const btVector3 from = basis.transpose() * start, to = basis.transpose() * end;
+    FieldRayCallback triangles(from, to);
+    const float cellsX = std::fabs(to.x() - from.x()) / m_RowScale, cellsZ = std::fabs(to.z() - from.z()) / m_ColumnScale;
+    if (cellsX <= 4.0f && cellsZ <= 4.0f)
+    {
+        btVector3 low = from, high = from;
+        low.setMin(to);
+        high.setMax(to);
+        field.processAllTriangles(&triangles, low, high);
+    }
+    else
+        field.performRaycast(&triangles, from, to);
+    if (!triangles.hit)
+        return;
+    btCollisionWorld::LocalRayResult hit(m_Actor.m_Body.get(), nullptr, basis * triangles.normal, triangles.m_hitFraction);
+    result.addSingleResult(hit, true);
+}
+
 btTransform KitShape::WorldPose() const
 {
-    return m_Actor.ActorPose() * m_LocalPose;
+    return m_Actor.ActorPose() * m_LocalPose * m_ShapeOffset;
 }
 
 bool KitShape::RayHit(const btVector3& from, const btVector3& dir, float length, NxRaycastHit& hit) const
@@ -2467,9 +2737,12 @@ bool KitShape::RayHit(const btVector3& from, const btVector3& dir, float length,
         localEnd[i] = btScalar(relative[i] + dir[i] * end);
     }
     ClosestOnShape result;
-    btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), localStart),
-                                    btTransform(btMatrix3x3::getIdentity(), localEnd), m_Actor.m_Body.get(),
-                                    m_Shape.get(), centred, result);
+    if (m_Type == NX_SHAPE_HEIGHTFIELD)
+        FieldRayHit(centred.getBasis(), localStart, localEnd, result);
+    else
+        btCollisionWorld::rayTestSingle(btTransform(btMatrix3x3::getIdentity(), localStart),
+                                        btTransform(btMatrix3x3::getIdentity(), localEnd), m_Actor.m_Body.get(),
+                                        m_Shape.get(), centred, result);
     if (!result.hasHit())
         return false;
     const float distance = float(start + result.m_closestHitFraction * (end - start));

@@ -23,3 +23,11 @@ void SetPhysicsKit(NxPhysicsSDK* sdk, NxCookingInterface* cooking)
     gPhysicsSDK.store(sdk);
     gCookingInterface.store(cooking);
 }
+
+bool NxHeightFieldDesc::isValid() const
+{
+    // The library indexes samples with ints.
+    const uint64_t count = uint64_t(nbRows) * nbColumns;
+    return nbRows >= 2 && nbColumns >= 2 && count <= (uint64_t(1) << 28) && format == NX_HF_S16_TM &&
+           sampleStride >= sizeof(NxHeightFieldSample) && samples != nullptr;
+}

@@ -85,6 +85,68 @@ struct NxTriangleMeshDesc : NxSimpleTriangleMesh
     float convexEdgeThreshold = 0.001f;
 };
 
+// One sample of a height field: its signed height, the material index of
+// its cell's first triangle in bits 0-6 of the next byte with the
+// tessellation flag in bit 7 (set: the cell splits along the diagonal from
+// this sample to the one a row and a column on), and the second
+// triangle's material in bits 0-6 of the last byte.
+struct NxHeightFieldSample
+{
+    int16_t height = 0;
+    uint8_t materialIndex0AndTessFlag = 0;
+    uint8_t materialIndex1AndUnused = 0;
+};
+static_assert(sizeof(NxHeightFieldSample) == 4, "a height-field sample is four bytes");
+
+enum NxHeightFieldFormat
+{
+    NX_HF_S16_TM = 1,
+};
+
+enum
+{
+    NX_HF_TESSFLAG = 0x80,
+};
+
+// Rows by columns of samples, row after row (the column fastest), each
+// sampleStride bytes apart. The kit takes the samples' heights and the
+// first sample's tessellation flag, which splits every cell the same way.
+struct NxHeightFieldDesc
+{
+    uint32_t nbRows = 0;
+    uint32_t nbColumns = 0;
+    uint32_t format = NX_HF_S16_TM;
+    uint32_t sampleStride = 4;
+    const void* samples = nullptr;
+    float convexEdgeThreshold = 0.0f;
+    float verticalExtent = 0.0f;
+    float thickness = 0.0f;
+    uint32_t flags = 0;
+    // At least 2 x 2 samples in format 1, four bytes apart or more.
+    bool isValid() const;
+};
+
+// The kit's height field; the SDK makes and releases it. Shapes made on it
+// keep its heights until they go, and see every later load and update.
+class NxHeightField
+{
+public:
+    virtual ~NxHeightField() {}
+    // Takes the description's samples (copied); false, and the field
+    // unchanged, for an invalid description.
+    virtual bool loadFromDesc(const NxHeightFieldDesc& description) = 0;
+    virtual uint32_t getNbRows() const = 0;
+    virtual uint32_t getNbColumns() const = 0;
+    // The sample at (row, column); an all-zero sample outside the field.
+    virtual NxHeightFieldSample getSample(uint32_t row, uint32_t column) const = 0;
+    // Replaces rowCount rows of columnCount samples from (startRow,
+    // startColumn) in place, the source's rows rowStrideBytes apart; false,
+    // and nothing changed, for a rectangle outside the field or a stride
+    // shorter than a row.
+    virtual bool updateSamples(uint32_t startRow, uint32_t startColumn, uint32_t rowCount, uint32_t columnCount,
+                               uint32_t rowStrideBytes, const void* samples) = 0;
+};
+
 class NxCookingInterface
 {
 public:
@@ -106,6 +168,14 @@ public:
     // The meshes made and not yet released.
     virtual uint32_t getNbConvexMeshes() const { return 0; }
     virtual uint32_t getNbTriangleMeshes() const { return 0; }
+    // Null (and an error report) for an invalid description.
+    virtual NxHeightField* createHeightField(const NxHeightFieldDesc& description)
+    {
+        (void)description;
+        return nullptr;
+    }
+    virtual void releaseHeightField(NxHeightField& field) { (void)field; }
+    virtual uint32_t getNbHeightFields() const { return 0; }
 
     // Scenes, parameters and skeletons. A kit that only makes meshes (a
     // test's recording kit) makes no scene and keeps no parameters.

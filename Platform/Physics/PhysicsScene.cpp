@@ -215,6 +215,12 @@ bool NxTriangleMeshShapeDesc::isValid() const
     return NxShapeDesc::isValid() && meshData != nullptr;
 }
 
+bool NxHeightFieldShapeDesc::isValid() const
+{
+    return NxShapeDesc::isValid() && heightField != nullptr && PositiveSize(heightScale) && PositiveSize(rowScale) &&
+           PositiveSize(columnScale);
+}
+
 void NxBodyDesc::setToDefault()
 {
     massLocalPose = NxMat34();

@@ -167,6 +167,7 @@ enum NxShapeType
     NX_SHAPE_CAPSULE = 3,
     NX_SHAPE_CONVEX = 5,
     NX_SHAPE_MESH = 6,
+    NX_SHAPE_HEIGHTFIELD = 7,
 };
 
 // A mesh shape's flags: contacts with a triangle mesh are bent to the
@@ -488,6 +489,29 @@ struct NxTriangleMeshShapeDesc : NxShapeDesc
     bool isValid() const override;
 };
 
+class NxHeightField;
+
+// A kit height field made by the SDK: sample (row, column) stands at
+// (row x rowScale, height x heightScale, column x columnScale) in the shape,
+// rows along its x axis and columns along z. Static actors only. The kit
+// makes no holes: the hole material and the samples' materials are kept
+// with the field and never cut the surface.
+struct NxHeightFieldShapeDesc : NxShapeDesc
+{
+    NxHeightField* heightField = nullptr;
+    float heightScale = 1.0f;
+    float rowScale = 1.0f;
+    float columnScale = 1.0f;
+    // The bits above the samples' seven of their material index.
+    NxMaterialIndex materialIndexHighBits = 0;
+    NxMaterialIndex holeMaterial = 0;
+    // NX_MESH_SMOOTH_SPHERE_COLLISIONS is kept and read back.
+    uint32_t meshFlags = 0;
+    NxHeightFieldShapeDesc() : NxShapeDesc(NX_SHAPE_HEIGHTFIELD) {}
+    // A field and positive, finite scales.
+    bool isValid() const override;
+};
+
 struct NxBodyDesc
 {
     // The mass frame in the actor: centre of mass and principal axes.
@@ -601,6 +625,8 @@ public:
     virtual NxConvexMesh* getConvexMesh() const { return nullptr; }
     virtual NxTriangleMesh* getTriangleMesh() const { return nullptr; }
     virtual uint32_t getMeshFlags() const { return 0; }
+    // A height-field shape's field (null for the others).
+    virtual NxHeightField* getHeightField() const { return nullptr; }
 
     // This shape alone, whatever its flags and group; firstHit takes any
     // hit rather than the closest.

@@ -1,6 +1,7 @@
 #include "Platform/Shell/DesktopWindow.h"
 
 #include "Platform/GL/GLPresentedFrames.h"
+#include "Platform/Shell/DesktopDisplayWatch.h"
 #include "Platform/Shell/RunLoop.h"
 #include "Platform/Shell/Screen.h"
 #include "Platform/Shell/SharedApplication.h"
@@ -50,12 +51,23 @@ struct DesktopWindow::Impl
     // Scaled rows in the frame's channel order, for a window whose pixels
     // are not 32-bit words of 8-bit channels.
     std::vector<uint32_t> convertRows;
+    // An event taken from the desktop's queue that waits for the next
+    // refresh (MouseFingers::PressWaitsForNextRefresh).
+    bool eventWaiting = false;
+    SDL_Event waitingEvent = {};
 
     ~Impl()
     {
-        if (window != nullptr)
-            SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // A window that is gone, or its display, takes no more requests:
+        // the display library would end the process on their errors, which
+        // may come when SDL has given the library's own handler back.
+        if (!IsDesktopWindowLost() && !IsDesktopDisplayLost())
+        {
+            if (window != nullptr)
+                SDL_DestroyWindow(window);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
+        StopWatchingDesktopDisplay();
     }
 
     void DrawBands(const GLPresentedFrame& frame, int scale, const std::vector<DesktopFrameRows>& bands);
@@ -228,6 +240,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(const std::string& title, int
         *error = std::string("cannot make a window: ") + SDL_GetError();
         return nullptr;
     }
+    // The window's loss, or the display's, ends the application as its
+    // close button does, not the process at once.
+    WatchDesktopDisplay(impl->window);
     return std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(impl), scale));
 }
 
@@ -251,7 +266,7 @@ void DesktopWindow::ShowFrame(const GLPresentedFrame& frame)
 {
     Impl& impl = *m_Impl;
     const size_t bytes = static_cast<size_t>(frame.width) * 4 * static_cast<size_t>(frame.height);
-    if (frame.width <= 0 || frame.height <= 0 || frame.pixels.size() < bytes)
+    if (frame.width <= 0 || frame.height <= 0 || frame.pixels.size() < bytes || IsDesktopWindowLost())
         return;
     if (frame.width != impl.frameWidth || frame.height != impl.frameHeight)
     {
@@ -348,50 +363,81 @@ void DesktopWindow::PerformTermination(bool pressHome)
 void DesktopWindow::HandleDesktopEvents(double time)
 {
     Impl& impl = *m_Impl;
-    const uint32_t windowID = SDL_GetWindowID(impl.window);
-    SDL_Event event;
-    while (SDL_PollEvent(&event) != 0)
+    // A window another client destroyed, or a display that went away, is
+    // closed for good: the application terminates as on the close button.
+    if (IsDesktopWindowLost())
     {
-        switch (event.type)
+        PerformTermination(false);
+        return;
+    }
+    m_Mouse.BeginRefresh();
+    // The events come in order: one that waits for the next refresh keeps
+    // those after it in the desktop's queue.
+    if (impl.eventWaiting)
+    {
+        impl.eventWaiting = false;
+        if (!HandleDesktopEvent(impl.waitingEvent, time))
         {
-            case SDL_QUIT:
-                PerformTermination(false);
-                break;
-            case SDL_WINDOWEVENT:
-                if (event.window.windowID != windowID)
-                    break;
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE)
-                    PerformTermination(false);
-                else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && impl.shown)
-                    SDL_UpdateWindowSurface(impl.window);
-                else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                    impl.drawWhole = true;
-                else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-                    PerformTouches(m_Mouse.CancelAll(), time);
-                break;
-            case SDL_KEYDOWN:
-                if (event.key.keysym.sym == SDLK_ESCAPE && event.key.repeat == 0)
-                    PerformTermination(true);
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-            {
-                const SDL_MouseButtonEvent& button = event.button;
-                if (button.which == SDL_TOUCH_MOUSEID || (button.button != SDL_BUTTON_LEFT && button.button != SDL_BUTTON_RIGHT))
-                    break;
-                const MouseButton which = button.button == SDL_BUTTON_LEFT ? kMouseButtonLeft : kMouseButtonRight;
-                if (event.type == SDL_MOUSEBUTTONDOWN)
-                    PerformTouches(m_Mouse.Press(which, button.x, button.y, button.clicks), time);
-                else
-                    PerformTouches(m_Mouse.Release(which, button.x, button.y), time);
-                break;
-            }
-            case SDL_MOUSEMOTION:
-                if (event.motion.which != SDL_TOUCH_MOUSEID)
-                    PerformTouches(m_Mouse.Move(event.motion.x, event.motion.y), time);
-                break;
-            default:
-                break;
+            impl.eventWaiting = true;
+            return;
         }
     }
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0)
+        if (!HandleDesktopEvent(event, time))
+        {
+            impl.waitingEvent = event;
+            impl.eventWaiting = true;
+            return;
+        }
+}
+
+bool DesktopWindow::HandleDesktopEvent(const SDL_Event& event, double time)
+{
+    Impl& impl = *m_Impl;
+    const uint32_t windowID = SDL_GetWindowID(impl.window);
+    switch (event.type)
+    {
+        case SDL_QUIT:
+            PerformTermination(false);
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.windowID != windowID)
+                break;
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE)
+                PerformTermination(false);
+            else if (event.window.event == SDL_WINDOWEVENT_EXPOSED && impl.shown)
+                SDL_UpdateWindowSurface(impl.window);
+            else if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                impl.drawWhole = true;
+            else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                PerformTouches(m_Mouse.CancelAll(), time);
+            break;
+        case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_ESCAPE && event.key.repeat == 0)
+                PerformTermination(true);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        {
+            const SDL_MouseButtonEvent& button = event.button;
+            if (button.which == SDL_TOUCH_MOUSEID || (button.button != SDL_BUTTON_LEFT && button.button != SDL_BUTTON_RIGHT))
+                break;
+            const MouseButton which = button.button == SDL_BUTTON_LEFT ? kMouseButtonLeft : kMouseButtonRight;
+            if (event.type == SDL_MOUSEBUTTONUP)
+                PerformTouches(m_Mouse.Release(which, button.x, button.y), time);
+            else if (m_Mouse.PressWaitsForNextRefresh(which))
+                return false;
+            else
+                PerformTouches(m_Mouse.Press(which, button.x, button.y, button.clicks), time);
+            break;
+        }
+        case SDL_MOUSEMOTION:
+            if (event.motion.which != SDL_TOUCH_MOUSEID)
+                PerformTouches(m_Mouse.Move(event.motion.x, event.motion.y), time);
+            break;
+        default:
+            break;
+    }
+    return true;
 }

@@ -8,7 +8,9 @@
 //   - the mouse becomes fingers on the touch screen (MouseFingers.h);
 //   - Escape is the home button: the application resigns active, then the
 //     system terminates it;
-//   - the window's close button terminates the application.
+//   - the window's close button terminates the application, and so does
+//     the window's loss (another client destroys it, or the connection to
+//     the display server breaks: DesktopDisplayWatch.h).
 // Attached to a run loop, the window takes the desktop's events at every
 // refresh and performs what they do as sources in the default mode, as the
 // device script's runner does, so the shell's drain hands them on before
@@ -22,6 +24,7 @@
 #include <vector>
 
 struct GLPresentedFrame;
+union SDL_Event;
 class RunLoop;
 class TouchScreen;
 
@@ -90,6 +93,8 @@ private:
     DesktopWindow(std::unique_ptr<Impl> impl, int scale);
 
     void HandleDesktopEvents(double time);
+    // False when the event waits for the next refresh.
+    bool HandleDesktopEvent(const SDL_Event& event, double time);
     void PerformTouches(const std::vector<FingerChange>& changes, double time);
     void PerformTermination(bool pressHome);
     void UpdateMouseGeometry();

@@ -4,7 +4,8 @@
 
 MouseFingers::MouseFingers()
     : m_PointsPerPixelX(1.0f), m_PointsPerPixelY(1.0f), m_ScreenWidth(1.0f), m_ScreenHeight(1.0f),
-    m_LeftHeld(false), m_RightHeld(false), m_PointerDown(false), m_MirroredDown(false), m_PointerAt(MakeViewPoint(0, 0))
+    m_LeftHeld(false), m_RightHeld(false), m_PointerDown(false), m_MirroredDown(false), m_PointerAt(MakeViewPoint(0, 0)),
+    m_LiftedThisRefresh(false)
 {
 }
 
@@ -83,11 +84,13 @@ std::vector<FingerChange> MouseFingers::Release(MouseButton button, int x, int y
     {
         changes.push_back(FingerChange{kMirroredFinger, kTouchPhaseEnded, m_PointerAt, 1});
         m_MirroredDown = false;
+        m_LiftedThisRefresh = true;
     }
     if (m_PointerDown && !m_LeftHeld && !m_RightHeld)
     {
         changes.push_back(FingerChange{kPointerFinger, kTouchPhaseEnded, m_PointerAt, 1});
         m_PointerDown = false;
+        m_LiftedThisRefresh = true;
     }
     return changes;
 }
@@ -106,6 +109,19 @@ std::vector<FingerChange> MouseFingers::CancelAll()
         changes.push_back(FingerChange{kPointerFinger, kTouchPhaseCancelled, m_PointerAt, 1});
     if (m_MirroredDown)
         changes.push_back(FingerChange{kMirroredFinger, kTouchPhaseCancelled, m_PointerAt, 1});
+    if (!changes.empty())
+        m_LiftedThisRefresh = true;
     m_LeftHeld = m_RightHeld = m_PointerDown = m_MirroredDown = false;
     return changes;
+}
+
+void MouseFingers::BeginRefresh()
+{
+    m_LiftedThisRefresh = false;
+}
+
+bool MouseFingers::PressWaitsForNextRefresh(MouseButton button) const
+{
+    const bool bringsAFingerDown = !m_PointerDown || (button == kMouseButtonRight && !m_MirroredDown);
+    return m_LiftedThisRefresh && bringsAFingerDown;
 }

@@ -8,7 +8,13 @@
 //
 // Positions come in window pixels from the top left and go out in points of
 // the screen as the window shows it, kept inside the screen. A double click
-// comes down with tap count 2. Main thread only.
+// comes down with tap count 2.
+//
+// The device's input sees the fingers once a frame, and a finger that
+// lifts as another comes down in one frame holds its emulated mouse button
+// on (no press): a click that comes right after a release, in the same
+// refresh (a quick click, or one while the game is busy), waits for the
+// next refresh, so that each click is a press of its own. Main thread only.
 #include "Platform/Shell/TouchScreen.h"
 
 #include <vector>
@@ -42,6 +48,13 @@ public:
     // the buttons count as released.
     std::vector<FingerChange> CancelAll();
 
+    // A refresh starts: the fingers lifted before it reach the device's
+    // input apart from those that come down in it.
+    void BeginRefresh();
+    // Whether a press of the button now must wait for the next refresh: it
+    // would bring a finger down in the refresh in which one lifted.
+    bool PressWaitsForNextRefresh(MouseButton button) const;
+
     bool IsPointerFingerDown() const { return m_PointerDown; }
     bool IsMirroredFingerDown() const { return m_MirroredDown; }
 
@@ -62,4 +75,6 @@ private:
     bool m_MirroredDown;
     // Where the pointer finger was reported last.
     ViewPoint m_PointerAt;
+    // A finger lifted (or was cancelled) since the refresh began.
+    bool m_LiftedThisRefresh;
 };

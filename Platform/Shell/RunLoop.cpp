@@ -3,6 +3,7 @@
 #include "Platform/Shell/DisplayLink.h"
 #include "Platform/Shell/Screen.h"
 #include "Platform/Shell/DeviceClock.h"
+#include "Platform/Foundation/URLConnection.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +14,15 @@ const char* const kRunLoopDefaultMode = "kDefaultRunLoopMode";
 
 // Static initialisation runs on the thread the process started on.
 static const std::thread::id gMainThread = std::this_thread::get_id();
+
+// URL connections (a layer below) deliver their callbacks on the run loop
+// of the thread that started them.
+static URLConnectionCallbackQueue CurrentRunLoopQueue()
+{
+    RunLoop* loop = &RunLoop::Current();
+    return [loop](std::function<void()> work) { loop->Perform(kRunLoopDefaultMode, std::move(work)); };
+}
+static const bool gURLConnectionQueueInstalled = (SetURLConnectionCurrentThreadQueue(&CurrentRunLoopQueue), true);
 
 RunLoop& RunLoop::Main()
 {
@@ -134,6 +144,14 @@ RunLoopRunResult RunLoop::RunInMode(const std::string& mode, double seconds, boo
         if (!arrived)
             return kRunLoopRunTimedOut;
     }
+}
+
+bool RunLoop::WaitForSource(const std::string& mode, double seconds)
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    return m_SourceArrived.wait_for(lock, std::chrono::duration<double>(std::max(seconds, 0.0)), [&]() {
+        return std::any_of(m_Sources.begin(), m_Sources.end(), [&](const Source& source) { return source.mode == mode; });
+    });
 }
 
 static double NextRefreshTime(double now)

@@ -69,6 +69,10 @@ public:
     // returns at once. kRunLoopRunTimedOut when nothing more is handled;
     // kRunLoopRunStopped when Stop was called while it ran.
     RunLoopRunResult RunInMode(const std::string& mode, double seconds, bool returnAfterSourceHandled);
+    // Waits on the wall clock, whatever the clock's mode, up to `seconds`
+    // for a source of `mode` to be pending; true when one is. For whoever
+    // waits on another thread's work (a download's callbacks).
+    bool WaitForSource(const std::string& mode, double seconds);
 
     // The application's loop, see above. Returns once Stop was called, at the
     // end of the refresh in which it was called.

@@ -77,7 +77,8 @@ bool ReadInfoText(const std::string& folder, std::string& text)
 
 bool IsSafeCacheFileName(const std::string& name)
 {
-    if (name.empty() || name == kCacheInfoFileName || name == "__lock")
+    // "." names the folder itself: a cache of that name would be the root.
+    if (name.empty() || name == "." || name == kCacheInfoFileName || name == "__lock")
         return false;
     if (name.find('\0') != std::string::npos || name.find('/') != std::string::npos
         || name.find('\\') != std::string::npos || name.find("..") != std::string::npos)

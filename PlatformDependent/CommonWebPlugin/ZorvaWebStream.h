@@ -90,6 +90,7 @@ public:
     void WaitForDecompression();
     // Stored and applied to the running thread at once.
     void SetDecompressionPriority(int priorityClass);
+    int GetDecompressionPriority() const { return m_Thread.GetPriority(); }
 
     bool IsReady() const { return m_Ready.load(std::memory_order_acquire); }
     bool IsHeaderParsed() const { return m_HeaderParsed.load(std::memory_order_acquire); }

@@ -15,6 +15,7 @@
 #include "PlatformDependent/iPhonePlayer/PlayerPrefs.h"
 #include "PlatformDependent/iPhonePlayer/ScreenManagerIPhone.h"
 #include "PlatformDependent/iPhonePlayer/iPhoneInputImpl.h"
+#include "PlatformDependent/iPhonePlayer/iPhoneWWW.h"
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/Camera.h"
@@ -56,6 +57,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -280,6 +282,8 @@ void InstallEngineHooks()
     // Streams written into the download cache reach its accounting; the
     // cache itself is made only when one first asks.
     InstallDownloadCacheAccess();
+    // Scripts' web requests run over the device's URL connection.
+    InstallIPhoneWWW();
 
     PlayerLoopNeighbours neighbours = GetPlayerLoopNeighbours();
     neighbours.updateWebStreams = &UpdateAllZorvaWebStreams;
@@ -306,7 +310,12 @@ void InstallEngineHooks()
     // manager's fixed-step flag.
     neighbours.animationFixedUpdate = &AnimationManager::UpdateAll;
     neighbours.animationUpdate = &AnimationManager::UpdateAll;
+    neighbours.networkUpdate = &NetworkManagerFrameUpdate;
     SetPlayerLoopNeighbours(neighbours);
+    // Network events reach every active game object.
+    NetworkManagerHooks network = GetNetworkManagerHooks();
+    network.sendMessageToAll = &SendMessageToAllActiveGameObjects;
+    SetNetworkManagerHooks(network);
     SetPhysicsPlayerHooks(PhysicsPlayerHooks{ &ContentUsesContinuousCollision });
     // The audio start-up reads the player setting that silences other applications' audio.
     AudioManagerHooks audio = GetAudioManagerHooks();

@@ -1070,15 +1070,27 @@ Vector2f MeshTriangleTexCoord(const Mesh& mesh, const Vector2f& uv, int64_t face
     return texCoords[i1] * uv.x + texCoords[i2] * uv.y + texCoords[i0] * (1.0f - uv.x - uv.y);
 }
 
+namespace
+{
+ColliderTexCoordHook gColliderTexCoordHook = nullptr;
+} // namespace
+
+void SetColliderTexCoordHook(ColliderTexCoordHook hook)
+{
+    gColliderTexCoordHook = hook;
+}
+
 Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& uv, const Vector3f& point, int64_t face,
                                   int channel)
 {
-    // Terrain colliders would map the point over their heightmap; there are
-    // none, so only mesh colliders have coordinates.
-    (void)point;
     const MeshCollider* meshCollider = dynamic_cast<const MeshCollider*>(collider);
     if (meshCollider == nullptr)
+    {
+        Vector2f texCoord(0.0f, 0.0f);
+        if (collider != nullptr && gColliderTexCoordHook != nullptr && gColliderTexCoordHook(*collider, point, texCoord))
+            return texCoord;
         return Vector2f(0.0f, 0.0f);
+    }
     const Mesh* mesh = meshCollider->GetSharedMesh();
     return mesh != nullptr ? MeshTriangleTexCoord(*mesh, uv, face, channel) : Vector2f(0.0f, 0.0f);
 }

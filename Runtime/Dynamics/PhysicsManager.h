@@ -262,9 +262,13 @@ NxScene* GetPhysicsScene();
 NxScene* GetInactivePhysicsScene();
 
 // The texture coordinate under a hit on the collider: a mesh collider's on
-// its mesh (below); (0, 0) for every other collider.
+// its mesh (below), a collider of an area above physics (the terrain's)
+// through the hook that area installs; (0, 0) for every other collider.
 Vector2f CalculateRaycastTexCoord(const Collider* collider, const Vector2f& uv, const Vector3f& point, int64_t face,
                                   int channel);
+// Answers true with the coordinate of the point on colliders it knows.
+typedef bool (*ColliderTexCoordHook)(const Collider& collider, const Vector3f& point, Vector2f& texCoord);
+void SetColliderTexCoordHook(ColliderTexCoordHook hook);
 // The texture coordinate under a hit on one of the mesh's collision
 // triangles: (u, v) weighs the triangle's corners (the first by 1 - u - v)
 // in the second texture channel when channel is 1 and the mesh has one,

@@ -451,6 +451,9 @@ void AsyncCachedZorvaWebStream::IntegrateMainThread()
         bundle->m_CachedFiles.reset(new AssetBundle::CachedFiles());
         bundle->m_CachedFiles->files = m_Files;
         bundle->m_CachedFiles->version = m_Version;
+        // Unloading the bundle unregisters them, so that the cache folder
+        // is no longer in use.
+        bundle->SetFileNames(m_Files);
         m_AssetBundleInstanceID = bundle->GetInstanceID();
     }
     SetProgress(1.0f);
@@ -594,6 +597,23 @@ std::vector<std::string> CachingManager::GetIndex()
     for (const std::unique_ptr<DownloadCache>& cache : m_Index)
         names.push_back(cache->GetName());
     return names;
+}
+
+std::vector<CachingManager::IndexRecord> CachingManager::GetFreshIndex()
+{
+    {
+        Mutex::AutoLock lock(m_Mutex);
+        DropIndexLocked();
+    }
+    GetIndex();
+    Mutex::AutoLock lock(m_Mutex);
+    std::vector<IndexRecord> records;
+    for (const std::unique_ptr<DownloadCache>& cache : m_Index)
+    {
+        cache->WaitForScan();
+        records.push_back(IndexRecord{ cache->GetName(), cache->GetBytesUsed(), cache->GetExpirationTime() });
+    }
+    return records;
 }
 
 bool CachingManager::GetReady()

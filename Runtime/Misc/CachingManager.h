@@ -162,6 +162,16 @@ public:
     // The named caches under the root (except "Temp"), built on first
     // request; expired ones are deleted and left out.
     std::vector<std::string> GetIndex();
+    // The named caches read afresh from the root, as GetIndex lists them,
+    // with the bytes each uses once its scan has ended and its expiration.
+    struct IndexRecord
+    {
+        std::string name;
+        std::uint64_t bytesUsed;
+        // Seconds since 1970.
+        int expirationTime;
+    };
+    std::vector<IndexRecord> GetFreshIndex();
 
     bool GetEnabled() const { return m_Enabled.load(); }
     void SetEnabled(bool enabled) { m_Enabled.store(enabled); }

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/Terrain/TerrainHooks.h"
 
 // Every class built with IMPLEMENT_CLASS, whatever its area. A class that is
 // built joins this list; the start-up list registers the others from their
@@ -25,7 +26,8 @@
     X(ConstantForce) X(Joint) X(HingeJoint) X(FixedJoint) X(SpringJoint) X(CharacterJoint) X(ConfigurableJoint) X(CharacterController) X(WheelCollider) \
     X(MeshCollider) X(RaycastCollider) \
     X(AudioManager) X(AudioClip) X(AudioBehaviour) X(AudioListener) X(AudioSource) X(AudioFilter) X(AudioLowPassFilter) \
-    X(AudioHighPassFilter) X(AudioEchoFilter) X(AudioDistortionFilter) X(AudioChorusFilter) X(AudioReverbFilter) X(AudioReverbZone)
+    X(AudioHighPassFilter) X(AudioEchoFilter) X(AudioDistortionFilter) X(AudioChorusFilter) X(AudioReverbFilter) X(AudioReverbZone) \
+    X(TerrainData) X(TerrainCollider) X(WindZone) X(Tree) X(NetworkManager)
 
 // Named directly rather than through the classes' headers: the reference
 // alone is what pulls each class's object file out of its library.
@@ -47,4 +49,17 @@ void RegisterAllClasses()
     RegisterStartupClasses(kBuiltClasses, sizeof(kBuiltClasses) / sizeof(kBuiltClasses[0]));
     // Physics destroys broken joints through the object model's checks.
     SetPhysicsDestroyImmediate(&DestroyObjectImmediateChecked);
+    // The terrain's imposter camera is made and destroyed by the player's utilities.
+    TerrainGameObjectHooks terrainHooks;
+    terrainHooks.createGameObjectWithHideFlags = [](const std::string& name, int hideFlags,
+                                                    const char* const* componentNames) -> GameObject* {
+        GameObject& go = CreateGameObjectWithHideFlags(name, hideFlags, "Transform", nullptr);
+        if (componentNames != nullptr)
+            AddComponents(go, componentNames);
+        return &go;
+    };
+    terrainHooks.destroyObjectImmediateChecked = [](Object* object, bool force) {
+        return DestroyObjectImmediateChecked(object, force);
+    };
+    SetTerrainGameObjectHooks(terrainHooks);
 }

@@ -18,6 +18,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/QueuedScriptMessages.h"
 #include "Runtime/Mono/MonoUtility.h"
+#include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/BlockArena.h"
@@ -501,9 +502,17 @@ bool ResolveLevelFiles(const std::string& name, int index, std::string& levelFil
     // The level's file and its shared assets, by index.
     const std::string file = settings != nullptr ? settings->GetLevelFileName(index) : std::string();
 
-    // The data folder is the current folder.
+    // The data folder is the current folder. A file that is there but does
+    // not open as a serialized file is damaged: the load is refused, as a
+    // missing level's is, and the current scene plays on.
     if (!file.empty() && FileExists(file))
     {
+        PersistentManager* persistent = GetPersistentManagerPtr();
+        if (persistent != nullptr && persistent->OpenStreamForPath(file) == nullptr)
+        {
+            ErrorString(CorruptedFileMessage(file));
+            return false;
+        }
         levelFile = file;
         resolvedIndex = index;
         sharedAssetsFile = FormatString("sharedassets%d.assets", index);

@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/ScreenManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLevelState.h"
@@ -15,7 +16,9 @@
 #include "Runtime/Misc/ProjectSettings.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
@@ -65,6 +68,25 @@ ReferredFileFault FindReferredFileFault(const std::string& dataPath)
     return ReferredFileFault();
 }
 
+// The first level file of the build settings' list (the main data's
+// levels after it) that is missing or shorter than its header says, with
+// its start-up failure line; "" when every one is there. A level that a
+// script loads later would otherwise play as an empty scene.
+std::string FindLevelFileFault(const std::string& dataPath)
+{
+    const BuildSettings* settings = GetBuildSettingsPtr();
+    for (int index = 1; settings != nullptr && index < settings->GetLevelCount(); ++index)
+    {
+        const std::string name = settings->GetLevelFileName(index);
+        const std::string path = AppendPathName(dataPath, name);
+        if (!FileExists(path))
+            return "No " + name + " file was found, quitting player!";
+        if (!SerializedFileHoldsItsDeclaredLength(path))
+            return CorruptedFileMessage(name);
+    }
+    return std::string();
+}
+
 void CallQuitOfManager(int slot)
 {
     if (GameManager* manager = dynamic_cast<GameManager*>(GetManagerPtrFromContext(slot)))
@@ -78,6 +100,12 @@ bool PlayerInitEngineNoGraphics(const std::string& dataPath, const std::string& 
     if (!FileExists(AppendPathName(dataPath, kMainData)))
     {
         ConsolePrintf("No mainData file was found, quitting player!\n");
+        return false;
+    }
+    // Cut short or emptied, it has no settings to read.
+    if (!SerializedFileHoldsItsDeclaredLength(AppendPathName(dataPath, kMainData)))
+    {
+        ConsolePrintf("%s\n", CorruptedFileMessage(kMainData).c_str());
         return false;
     }
     InitPersistentManager(0, 2);
@@ -106,6 +134,13 @@ bool PlayerInitEngineNoGraphics(const std::string& dataPath, const std::string& 
             ConsolePrintf("No %s file was found, quitting player!\n", fault.name.c_str());
         else
             ConsolePrintf("The %s file could not be read, quitting player!\n", fault.name.c_str());
+        return false;
+    }
+    // The other levels' files, as the build settings name them.
+    const std::string levelFault = FindLevelFileFault(dataPath);
+    if (!levelFault.empty())
+    {
+        ConsolePrintf("%s\n", levelFault.c_str());
         return false;
     }
     return true;

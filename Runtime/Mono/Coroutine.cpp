@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "Runtime/Audio/WWWDownload.h"
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoExportUtility.h"
@@ -293,6 +294,7 @@ MonoObject* MonoBehaviour::StartCoroutineFromEnumerator(MonoObject* enumerator)
 void MonoBehaviour::StopCoroutine(const char* name)
 {
     GetDelayedCallManager().CancelCallDelayed(this, &ContinueCoroutine, &StartedByMethodNamed, const_cast<char*>(name));
+    WWW::CancelCallWhenDone(this, &StartedByMethodNamed, const_cast<char*>(name));
 }
 
 void MonoBehaviour::StopAllCoroutines()
@@ -301,6 +303,8 @@ void MonoBehaviour::StopAllCoroutines()
         return;
     if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
         calls->CancelCallDelayedEither(this, &ContinueCoroutine, &ContinueCoroutine);
+    // Coroutines waiting for a download stop waiting.
+    WWW::CancelCallWhenDone(this, nullptr, nullptr);
     while (!m_ActiveCoroutines.empty())
     {
         Coroutine* coroutine = static_cast<ListNode<Coroutine>*>(m_ActiveCoroutines.First())->GetData();
@@ -410,10 +414,16 @@ void StepCoroutine(Coroutine* coroutine)
     {
         YieldOperation(coroutine, ScriptingToAsyncOperation(current));
     }
+    else if (IsInstanceOf(current, common.www) && ScriptingObjectFirstField(current) != nullptr)
+    {
+        // Resumed after the Update pass of the frame in which it is seen done.
+        ++coroutine->m_RefCount;
+        WWW::CallWhenDone(static_cast<WWW*>(ScriptingObjectFirstField(current)), &ContinueCoroutine, behaviour, coroutine,
+                          &ReleaseCoroutine);
+    }
     else
     {
-        // Any other value (web requests join when their area is linked)
-        // resumes in the next frame.
+        // Any other value resumes in the next frame.
         ScheduleContinuation(coroutine, 0.0f, kNextFrameMode);
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Runtime/Mono/AssemblyDigests.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourSerialization.h"
 #include "Runtime/Mono/MonoIncludes.h"
@@ -253,6 +254,28 @@ bool InitializeMonoRuntime(const std::vector<std::string>& paths, const std::str
         coreLibraryFound = coreLibraryFound || FileExists(AppendPathName(path, "mscorlib.dll"));
     if (!coreLibraryFound)
         return false;
+    // A bundle's assemblies as its data builder wrote them: one missing or
+    // damaged is refused before the runtime opens any of them.
+    for (const std::string& path : paths)
+    {
+        const std::string fault = CheckAssemblyDigests(path);
+        if (!fault.empty())
+        {
+            ConsolePrintf("%s\n", fault.c_str());
+            return false;
+        }
+    }
+    // The runtime's crash reporter would write its report into the working
+    // folder, run a debugger on the process with a command file in the
+    // host's temporary folder, and the runtime keeps a shared counter area
+    // in the host's shared memory: the report goes to the console alone,
+    // and nothing of the runtime is written outside the device.
+    setenv("MONO_CRASH_NOFILE", "1", 1);
+    setenv("MONO_DISABLE_SHARED_AREA", "1", 1);
+    const char* debugOptions = getenv("MONO_DEBUG");
+    std::string options = debugOptions != nullptr ? debugOptions : "";
+    if (options.find("no-gdb-backtrace") == std::string::npos)
+        setenv("MONO_DEBUG", (options.empty() ? options : options + ",").append("no-gdb-backtrace").c_str(), 1);
 
     // Beyond the runtime's defaults: the SSA passes (with bounds-check
     // removal, loop and alias passes) keep small value types such as vectors

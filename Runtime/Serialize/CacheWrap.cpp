@@ -203,6 +203,11 @@ void CachedBlockReader::ContinueSlow(CacheBase& cache, std::uint64_t position, s
     Init(cache, position, size);
 }
 
+std::string CorruptedFileMessage(const std::string& path)
+{
+    return "The file '" + path + "' is corrupted! Remove it and launch zorva again!";
+}
+
 bool CachedBlockReader::CheckRangeSlow(std::uint64_t position, std::uint64_t length)
 {
     if (m_OutOfRange)
@@ -219,8 +224,7 @@ bool CachedBlockReader::CheckRangeSlow(std::uint64_t position, std::uint64_t len
     {
         if (!failed[i])
             continue;
-        std::string message = "The file '" + m_Cache->GetPathName() +
-                              "' is corrupted! Remove it and launch zorva again!\n[Position out of bounds!]";
+        const std::string message = CorruptedFileMessage(m_Cache->GetPathName()) + "\n[Position out of bounds!]";
         LogMessageString(message, 0, ZORVA_SOURCE_FILE, kLines[i], kLogModeFatal, 0, 0);
         m_OutOfRange = true;
     }

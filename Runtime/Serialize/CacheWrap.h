@@ -38,6 +38,9 @@ inline std::uint8_t gEmptyCacheBlock[1];
 // does not have are zeroed.
 void ReadFileCache(CacheBase& cache, void* destination, std::uint64_t position, size_t length);
 
+// The error that names a damaged file (by its path as the engine opened it).
+std::string CorruptedFileMessage(const std::string& path);
+
 // A downloaded stream kept as a table of 102400-byte blocks; the table and
 // the blocks belong to the caller.
 class MemoryCacherReadBlocks : public CacheBase

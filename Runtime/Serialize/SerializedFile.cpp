@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/FileCache.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Utilities/File.h"
 #include "Runtime/Utilities/LogAssert.h"
 
 const char* const kSerializedFileEngineVersion = "3.4.2f3";
@@ -561,4 +562,13 @@ bool SerializedFile::MarkObjectDestroyed(int32_t fileID)
 void SerializedFile::AddExternalReference(const ExternalFileReference& reference)
 {
     m_Externals.push_back(reference);
+}
+
+bool SerializedFileHoldsItsDeclaredLength(const std::string& path)
+{
+    std::uint8_t header[kHeaderSize];
+    const std::int64_t length = GetFileLength(path);
+    if (length < kHeaderSize || !ReadFileToBuffer(path, header, kHeaderSize))
+        return false;
+    return ReadBigEndianWord(header + 4) <= static_cast<std::uint64_t>(length);
 }

@@ -124,3 +124,8 @@ private:
     int m_ReadDepth;
     ResourceImage* m_ResourceImages[kResourceImageCount];
 };
+
+// Whether the serialized file at the path holds at least its header and as
+// many bytes as that header says the file has: false for a file cut short
+// or emptied, or one that cannot be read.
+bool SerializedFileHoldsItsDeclaredLength(const std::string& path);

@@ -434,6 +434,17 @@ bool MaterialPropertyBlock::AppendBytes(const void* data, int length)
     return true;
 }
 
+bool MaterialPropertyBlock::AddVector(int id, const Vector4f& value)
+{
+    struct
+    {
+        int32_t id;
+        int32_t kind;
+        float values[4];
+    } entry = { id, kKindVector, { value.x, value.y, value.z, value.w } };
+    return AppendBytes(&entry, sizeof(entry));
+}
+
 void MaterialPropertyBlock::ApplyToMaterial(Zorva::Material& material)
 {
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);

@@ -11,6 +11,7 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector4.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/GfxDevice/ShaderPropertyNames.h"
 #include <mutex>
@@ -199,6 +200,8 @@ public:
 
     // False, and nothing written, when the bytes do not fit.
     bool AppendBytes(const void* data, int length);
+    // A vector entry; false, and nothing written, when it does not fit.
+    bool AddVector(int id, const Vector4f& value);
     void Clear() { m_Used = 0; }
     // Sets the entries on the material's sheet; a corrupt entry ends the walk.
     void ApplyToMaterial(Zorva::Material& material);

@@ -125,7 +125,6 @@ public:
         ASSERT_TRUE(InitializeMonoRuntime({ managed }, managed, &RegisterAllInternalCalls));
 
         GlobalGameManager::RegisterClass();
-        RegisterAbsentManager<ClassID(NetworkManager)>();
         RegisterAbsentManager<ClassID(MasterServerInterface)>();
 
         InitPersistentManager(0, 2);

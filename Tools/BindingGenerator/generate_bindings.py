@@ -441,8 +441,8 @@ def check_description(description, table, type_map, implementation_files):
             if mapped.kind == REFERENCE and parameter.passing:
                 raise Refusal(path, entry.line, "%s of parameter %s: ref and out are for value types and scalars"
                               % (parameter.type_name, parameter.name))
-        if entry.member == CONSTRUCTOR and (entry.parameters or is_struct):
-            raise Refusal(path, entry.line, "a constructor call takes no parameters and belongs to a class")
+        if entry.member == CONSTRUCTOR and is_struct:
+            raise Refusal(path, entry.line, "a constructor call belongs to a class")
         accessor = entry.accessor
         if accessor is not None:
             _check_accessor(description, entry, accessor, accessors)
@@ -577,7 +577,7 @@ def write_managed_part(description, source):
             body.append("")
         body.append(indent + METHOD_IMPL)
         if entry.member == CONSTRUCTOR:
-            body.append(indent + "%s extern %s();" % (entry.visibility, description.name))
+            body.append(indent + "%s extern %s(%s);" % (entry.visibility, description.name, _managed_parameters(entry)))
         else:
             body.append(indent + "%s %s %s(%s);" % (_modifiers(entry), entry.result, entry.member, _managed_parameters(entry)))
     for name, prop in properties.items():

@@ -29,6 +29,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
+#include "Runtime/Mono/AssemblyDigests.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -53,6 +54,8 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Tools/DataBuilder/ShaderSources.h"
 #include "Tools/DataBuilder/LightmapSources.h"
+#include "Tools/DataBuilder/TerrainSources.h"
+#include "Runtime/Terrain/TerrainData.h"
 
 namespace
 {
@@ -638,6 +641,9 @@ private:
         const std::string unbound = PrepareBehaviour(*object, description);
         if (placed.classID == ClassID(Shader))
             FillShaderFromSource(static_cast<Shader&>(*object), m_ShaderSources.at(&description), description);
+        // A mesh stands in with its geometry: a terrain's detail prototypes are built from it.
+        if (!description.meshSource.empty())
+            FillMesh(description, static_cast<Mesh&>(*object));
         TypeTree tree;
         FieldValue values;
         DefaultValues(*object, description, tree, values);
@@ -720,6 +726,8 @@ private:
             FillClip(description, static_cast<AnimationClip&>(*object), clipSource);
         if (placed.classID == ClassID(Shader))
             FillShaderFromSource(static_cast<Shader&>(*object), m_ShaderSources.at(&description), description);
+        if (placed.classID == ClassID(TerrainData))
+            PrepareTerrainData(static_cast<TerrainData&>(*object));
         const std::string unbound = PrepareBehaviour(*object, description);
 
         TypeTree tree;
@@ -754,6 +762,8 @@ private:
             Fail(description.sourceName, description.line,
                  "the engine reads " + std::to_string(consumed) + " of the " + std::to_string(check.size()) +
                      " bytes written for " + description.className);
+        if (placed.classID == ClassID(TerrainData))
+            bytes = BuildTerrainBytes(static_cast<TerrainData&>(*object), description, tree, references);
         // A clip read back holds its description's curves and events.
         std::string difference;
         if (!description.clipSource.empty() && !ClipHoldsSource(clipSource, static_cast<AnimationClip&>(*object), &difference))
@@ -797,9 +807,65 @@ private:
                 bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
     }
 
+    // A terrain's pseudo-fields go through the engine's terrain classes
+    // once its serialized fields are read in; its bytes are then what the
+    // terrain writes, with the references the read-back check gave as
+    // tokens turned into the file's own.
+    std::vector<uint8_t> BuildTerrainBytes(TerrainData& terrain, const ObjectDescription& description, const TypeTree& tree,
+                                           ReferenceResolver& references)
+    {
+        std::string reason;
+        int line = description.line;
+        const DescribedObjectLookup described = [this](int instanceID) -> const ObjectDescription* {
+            std::map<int32_t, size_t>::const_iterator found = m_ByToken.find(instanceID);
+            return found != m_ByToken.end() ? m_Placed[found->second].description : nullptr;
+        };
+        if (!ApplyTerrainSources(terrain, description, described, reason, line))
+            Fail(description.sourceName, line, reason);
+        std::vector<uint8_t> written;
+        WriteObjectToVector(terrain, written);
+        FieldValue values;
+        if (!DecodeFieldValues(tree, written, values))
+            Fail(description.sourceName, description.line,
+                 "the bytes the engine writes for " + description.className + " do not follow its type tree");
+        ReferencesFromTokens(values, references, description);
+        std::vector<uint8_t> bytes;
+        EncodeFieldValues(values, bytes);
+        return bytes;
+    }
+
+    void ReferencesFromTokens(FieldValue& value, ReferenceResolver& references, const ObjectDescription& description) const
+    {
+        const TypeTree& node = *value.type;
+        const bool reference = node.m_Type.compare(0, 5, "PPtr<") == 0 && value.children.size() == 2 &&
+                               value.children[0].bytes.size() == 4 && value.children[1].bytes.size() == 4;
+        if (!reference)
+        {
+            for (FieldValue& child : value.children)
+                ReferencesFromTokens(child, references, description);
+            return;
+        }
+        const std::vector<uint8_t>& word = value.children[0].bytes;
+        const int32_t token = static_cast<int32_t>(uint32_t(word[0]) | uint32_t(word[1]) << 8 | uint32_t(word[2]) << 16 |
+                                                   uint32_t(word[3]) << 24);
+        if (token == 0)
+            return;
+        std::map<int32_t, size_t>::const_iterator found = m_ByToken.find(token);
+        ReferenceTarget target;
+        if (found == m_ByToken.end() || !references.Resolve(m_Placed[found->second].description->name, target))
+            Fail(description.sourceName, description.line,
+                 "the " + description.className + " refers to an object the bundle does not describe");
+        const uint32_t words[2] = { static_cast<uint32_t>(target.fileIndex), static_cast<uint32_t>(target.localID) };
+        for (int i = 0; i < 2; ++i)
+            for (int b = 0; b < 4; ++b)
+                value.children[i].bytes[b] = static_cast<uint8_t>(words[i] >> (8 * b));
+    }
+
     // A texture's source picture and a shader's source text are none of their fields.
     static bool IsSourceField(const Object& object, const FieldAssignment& field)
     {
+        if (object.GetClassID() == ClassID(TerrainData))
+            return IsTerrainSourceField(field);
         if (object.IsDerivedFromClassID(ClassID(Texture2D)))
             return IsTextureSourceField(field);
         if (object.GetClassID() == ClassID(Shader))
@@ -1478,6 +1544,10 @@ bool CopyManagedAssemblies(const std::string& assemblyDir, const std::string& ou
         if (failed)
             return fail(assembly.string() + ": cannot be copied (" + failed.message() + ")");
     }
+    // The player checks every assembly against the digest it was built with.
+    std::string digestError;
+    if (!WriteAssemblyDigests(std::filesystem::absolute(managed).string(), &digestError))
+        return fail(digestError);
     // The runtime reads its configuration from Managed/mono.
     const std::filesystem::path config = std::filesystem::path(assemblyDir) / "mono";
     if (std::filesystem::is_directory(config, failed))

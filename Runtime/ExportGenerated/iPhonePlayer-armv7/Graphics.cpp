@@ -167,12 +167,7 @@ struct PropertyBlockEntryHeader
 
 void AppendVectorEntry(MaterialPropertyBlock& block, int id, const float values[4])
 {
-    struct
-    {
-        PropertyBlockEntryHeader header;
-        float values[4];
-    } entry = { { id, MaterialPropertyBlock::kKindVector }, { values[0], values[1], values[2], values[3] } };
-    block.AppendBytes(&entry, sizeof(entry));
+    block.AddVector(id, Vector4f(values[0], values[1], values[2], values[3]));
 }
 
 // ---------------------------------------------------------------- render textures

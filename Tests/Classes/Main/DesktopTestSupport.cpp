@@ -139,3 +139,13 @@ bool ClickCloseButton(const std::string& display, unsigned long window, std::str
     XSync(x, False);
     return true;
 }
+
+bool DestroyWindow(const std::string& display, unsigned long window, std::string* error)
+{
+    Connection connection(display, error);
+    if (connection.Get() == nullptr)
+        return false;
+    XDestroyWindow(connection.Get(), window);
+    XSync(connection.Get(), False);
+    return true;
+}

@@ -1,7 +1,7 @@
 #pragma once
 // What the window tests ask of the X server directly, as a desktop would:
-// a window's size, its pixels as the server holds them, and the close
-// button's request. The display is a test's own (Tests/Support/TestDisplay.h).
+// a window's size, its pixels as the server holds them, the close
+// button's request, and another client's destroying of the window. The display is a test's own (Tests/Support/TestDisplay.h).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,3 +23,5 @@ bool TakeWindowPicture(const std::string& display, unsigned long window, WindowP
 // Asks the window to close, as a window manager does when its close button
 // is clicked (the window's WM_DELETE_WINDOW protocol).
 bool ClickCloseButton(const std::string& display, unsigned long window, std::string* error);
+// Destroys the window, as another client may (it need not own it).
+bool DestroyWindow(const std::string& display, unsigned long window, std::string* error);

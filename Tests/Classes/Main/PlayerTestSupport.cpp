@@ -3,6 +3,8 @@
 #include "Tools/DataBuilder/BundleDescription.h"
 #include "Tools/DataBuilder/DataBuilder.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -74,6 +76,42 @@ PlayerRun RunPlayer(const std::vector<std::string>& arguments, const std::map<st
         return run;
     }
     return PlayerRunOf(RunChildProcess(program, arguments, environment, kPlayerRunTimeLimitMilliseconds));
+}
+
+PlayerRun RunPlayerOnSmallFileSystem(const SmallFileSystem& system, const std::vector<std::string>& arguments,
+                                     bool& available, const std::map<std::string, std::string>& environment)
+{
+    const std::string program = PlayerProgramPath();
+    available = true;
+    if (program.empty())
+    {
+        PlayerRun run;
+        run.err = "this build has no zorva-player program";
+        return run;
+    }
+    // The shell in the namespace mounts, prepares, runs the player, keeps
+    // what it wrote and answers with the player's exit code (97: no mount).
+    const char* const script =
+        "dir=$1; size=$2; keep=$3; prepare=$4; subs=$5; shift 5\n"
+        "mount -t tmpfs -o size=\"$size\"k tmpfs \"$dir\" || exit 97\n"
+        "IFS=:; for sub in $subs; do mkdir -p \"$dir/$sub\"; done; unset IFS\n"
+        "if [ \"$prepare\" = full ]; then cat /dev/zero > \"$dir/.fill\" 2>/dev/null; fi\n"
+        "if [ \"$prepare\" = read-only ]; then mount -o remount,ro \"$dir\" || exit 97; fi\n"
+        "\"$@\"; code=$?\n"
+        "[ -n \"$keep\" ] && cp -a \"$dir/.\" \"$keep/\" && rm -f \"$keep/.fill\"\n"
+        "exit $code\n";
+    std::string folders;
+    for (const std::string& folder : system.folders)
+        folders += (folders.empty() ? "" : ":") + folder;
+    // Root makes the namespace itself; anyone else as root of a user namespace.
+    std::vector<std::string> command = {getuid() == 0 ? "-m" : "-rm", "sh", "-c", script, "sh", system.folder,
+                                        std::to_string(system.kilobytes), system.keep,
+                                        system.full ? "full" : (system.readOnly ? "read-only" : "empty"), folders, program};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    PlayerRun run = PlayerRunOf(RunChildProcess("unshare", command, environment, kPlayerRunTimeLimitMilliseconds));
+    if (!run.started || (run.exited && (run.exitCode == 97 || run.err.compare(0, 8, "unshare:") == 0)))
+        available = false;
+    return run;
 }
 
 std::string PlayerFixturePath(const std::string& name)

@@ -47,6 +47,26 @@ PlayerRun PlayerRunOf(const ChildResult& result);
 PlayerRun RunPlayer(const std::vector<std::string>& arguments,
                     const std::map<std::string, std::string>& environment = {});
 
+// A small file system (tmpfs) that a run alone sees at `folder`, in a mount
+// namespace of its own that goes with the run: made with the folders named
+// (relative to it), then filled to its last byte or made read-only when
+// asked. What the run left in it is copied to `keep` (an existing folder)
+// once the run ends.
+struct SmallFileSystem
+{
+    std::string folder;
+    int kilobytes = 1024;
+    std::vector<std::string> folders;
+    bool full = false;
+    bool readOnly = false;
+    std::string keep;
+};
+
+// RunPlayer on such a file system. False in `available` (the run's err
+// says why) when this machine gives a test no mount namespace.
+PlayerRun RunPlayerOnSmallFileSystem(const SmallFileSystem& system, const std::vector<std::string>& arguments,
+                                     bool& available, const std::map<std::string, std::string>& environment = {});
+
 // Writes the bundle of the named descriptions (file names in
 // Tests/Fixtures/Player, or absolute paths, in order) into bundleDir, with the engine's and
 // the test scripts' assemblies in Data/Managed. No descriptions: only the

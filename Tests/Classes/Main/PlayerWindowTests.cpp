@@ -5,11 +5,13 @@
 // extension (xdotool). The window shows the frames --frames-out writes,
 // pixel for pixel; the mouse's fingers reach the game as a device script's
 // touches at the same points do; Escape and the close button end the run
-// as the device's home button and the system's termination do.
+// as the device's home button and the system's termination do, and so does
+// the window's loss.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <fstream>
@@ -317,6 +319,68 @@ TEST(PlayerWindow, ShowsTheGamesFramesPixelForPixelTakesTwoFingersAndClosesWithI
     EXPECT_LT(first.back(), last.front());
 }
 
+// The window's loss ends the game as its close button does, whoever takes
+// it away: another client that destroys the window, or the display server
+// that dies. One line tells what became of the window, the shutdown's
+// lines are a headless run's, the game's preferences are saved, and the
+// run ends with 0.
+TEST(PlayerWindow, TheWindowsLossTerminatesTheGameAsItsCloseButtonDoes)
+{
+    PlayerTestFolder folder;
+    const PlayerRun headless = RunPlayer({"--bundle", ZORVA_DEMO_BUNDLE_DIR, "--home", folder.Sub("headless"),
+                                          "--frames", "5"});
+    ASSERT_TRUE(headless.exited && headless.exitCode == 0) << headless.Describe();
+    ASSERT_FALSE(ShutdownLines(headless).empty()) << headless.Describe();
+    const std::vector<std::string> preferences = ListFiles(folder.Sub("headless/Library/Preferences"));
+    ASSERT_FALSE(preferences.empty()) << "a headless run saves no preferences";
+
+    struct Loss
+    {
+        const char* what;
+        std::function<bool(TestDisplay&, unsigned long, std::string*)> take;
+        const char* line;
+    };
+    const std::vector<Loss> losses = {
+        {"another client destroys the window",
+         [](TestDisplay& display, unsigned long window, std::string* error) {
+             return DestroyWindow(display.Name(), window, error);
+         },
+         "The desktop window is gone (BadWindow (invalid Window parameter)): the application terminates"},
+        {"the display server is killed",
+         [](TestDisplay& display, unsigned long, std::string* error) {
+             if (kill(display.ServerPid(), SIGKILL) == 0)
+                 return true;
+             *error = "the display server could not be killed";
+             return false;
+         },
+         "The desktop window is gone (the connection to the display server broke): the application terminates"},
+    };
+    for (const Loss& loss : losses)
+    {
+        SCOPED_TRACE(loss.what);
+        TestDisplay display(kDesktopWidth, kDesktopHeight);
+        ASSERT_TRUE(display.IsRunning()) << display.Error();
+        const std::string home = folder.Sub(std::string("home-") + (loss.what[0] == 'a' ? "destroyed" : "killed"));
+        WindowedPlayer player(display, {"--bundle", ZORVA_DEMO_BUNDLE_DIR, "--home", home, "--window"});
+        const unsigned long window = player.FindWindow();
+        ASSERT_NE(0u, window) << player.Finish().Describe();
+        ASSERT_TRUE(player.WaitForOutput("Demo: frame 30")) << player.OutputSoFar();
+        std::string error;
+        ASSERT_TRUE(loss.take(display, window, &error)) << error;
+
+        const PlayerRun run = player.Finish();
+        ASSERT_TRUE(run.exited) << run.Describe();
+        EXPECT_EQ(0, run.exitCode) << run.Describe();
+        const std::vector<std::string> lines = run.OutLines();
+        const int gone = FindLine(lines, loss.line);
+        EXPECT_NE(-1, gone) << run.Describe();
+        EXPECT_LT(gone, FindLine(lines, "-> applicationWillTerminate()")) << run.Describe();
+        EXPECT_EQ(ShutdownLines(headless), ShutdownLines(run)) << run.Describe();
+        EXPECT_EQ(preferences, ListFiles(home + "/Library/Preferences")) << run.Describe();
+        EXPECT_EQ(std::string::npos, run.err.find("X Error")) << run.err;
+    }
+}
+
 // The immediate-mode controls level at scale 1, with a device script that
 // taps the toggle: the mouse's click on the button clicks it as the
 // script's tap at the same point does, on top of the script's own tap;
@@ -370,9 +434,10 @@ TEST(PlayerWindow, AClickIsADeviceScriptsTapAndEscapeIsTheHomeButton)
 
 // The default game played in a window with the mouse, the window under the
 // game's name: the boot scene opens the intro's slides, then the menu; a
-// click on play opens the level selection, a click on the first tile its
-// briefing. Each scene shows in the window as in the frames the run writes,
-// pixel for pixel; Escape ends the game without a fault line.
+// click on play opens the level selection, a click on the first tile (as
+// play's is let go) its briefing. Each scene shows in the window as in the
+// frames the run writes, pixel for pixel; Escape ends the game without a
+// fault line.
 TEST(PlayerWindow, TheMouseClicksThroughTheGamesMenusToTheFirstLevelsBriefing)
 {
     const FramePixel green{60, 150, 70};
@@ -401,23 +466,15 @@ TEST(PlayerWindow, TheMouseClicksThroughTheGamesMenusToTheFirstLevelsBriefing)
     ASSERT_TRUE(GetWindowTitle(display.Name(), window, title, &error)) << error;
     EXPECT_EQ("Hold the Fields", title);
     ASSERT_TRUE(WaitForScene(display, window, menu, pictures[1], error)) << error << "\n" << player.OutputSoFar();
-    // A click held for a few frames, as a finger's tap; clicked again while
-    // the scene it was for still shows (a scene's first frames may come
-    // before its buttons listen on a loaded machine).
-    const auto clickUntil = [&](int x, int y, const SceneLook& from, const SceneLook& to, WindowPicture& picture) {
-        for (int attempt = 0; attempt < 10; ++attempt)
-        {
-            if (!player.PointAt(x, y) || !player.Xdotool({"mousedown", "1", "sleep", "0.15", "mouseup", "1"}))
-                return false;
-            if (WaitForScene(display, window, to, picture, error, 3000))
-                return true;
-            if (!Shows(picture, from))
-                return WaitForScene(display, window, to, picture, error);
-        }
-        return false;
-    };
-    ASSERT_TRUE(clickUntil(240, 105, menu, selection, pictures[2])) << error << "\n" << player.OutputSoFar();
-    ASSERT_TRUE(clickUntil(151, 88, selection, briefing, pictures[3])) << error << "\n" << player.OutputSoFar();
+    // One click a step. The play button is held down until the level
+    // selection shows; the first tile is clicked as the button is let go,
+    // in the same refresh (as a quick click, or one while the game is busy,
+    // may be): it is a tap of its own and opens the briefing.
+    ASSERT_TRUE(player.PointAt(240, 105) && player.Xdotool({"mousedown", "1"}));
+    ASSERT_TRUE(WaitForScene(display, window, selection, pictures[2], error)) << error << "\n" << player.OutputSoFar();
+    ASSERT_TRUE(player.Xdotool({"mouseup", "1", "mousemove", "--window", std::to_string(window), "151", "88",
+                                "mousedown", "1", "sleep", "0.15", "mouseup", "1"}));
+    ASSERT_TRUE(WaitForScene(display, window, briefing, pictures[3], error)) << error << "\n" << player.OutputSoFar();
 
     ASSERT_TRUE(player.Xdotool({"windowfocus", "--sync", std::to_string(window), "key", "Escape"}));
     const PlayerRun run = player.Finish();

@@ -1,7 +1,8 @@
 // The desktop window's choices that need no display: its scale for a
-// desktop, and the fingers its mouse makes on the touch screen. What it
-// shows and what the desktop's events do reach the player are the window
-// tests of Tests/Classes/Main (under a display server of their own).
+// desktop, and the fingers its mouse makes on the touch screen (and when a
+// press waits for the next refresh). What it shows and what the desktop's
+// events do reach the player are the window tests of Tests/Classes/Main
+// (under a display server of their own).
 #include "Platform/GL/GLPresentedFrames.h"
 #include "Platform/Shell/DesktopWindow.h"
 #include "Platform/Shell/MouseFingers.h"
@@ -198,4 +199,53 @@ TEST_F(MouseFingersTest, FingersStayOnTheScreenAndGoWhenTheWindowLosesTheMouse)
     const ViewPoint point = mouse.ToScreen(960 - 1, 640 - 1);
     EXPECT_EQ(479.5f, point.x);
     EXPECT_EQ(319.5f, point.y);
+}
+
+// A press that would bring a finger down in the refresh in which one lifted
+// waits for the next refresh (the device would see the lift and the landing
+// as one finger held on); presses that bring none, and refreshes without a
+// lift, do not wait.
+TEST_F(MouseFingersTest, APressInTheRefreshOfALiftWaitsForTheNextRefresh)
+{
+    // Before each case's steps: a new refresh, every button up.
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> steps;
+        bool leftWaits, rightWaits;
+    } cases[] = {
+        {"nothing happened", {}, false, false},
+        {"a press and a move, nothing lifted", {"left down", "move"}, false, false},
+        {"the left button let go", {"left down", "left up"}, true, true},
+        {"let go in the refresh before", {"left down", "left up", "refresh"}, false, false},
+        {"the second finger lifted, the first held", {"left down", "right down", "right up"}, false, true},
+        {"the fingers cancelled", {"right down", "cancel"}, true, true},
+        {"a release that lifts nothing", {"left up"}, false, false},
+        {"a cancel that lifts nothing", {"cancel"}, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mouse.CancelAll();
+        mouse.BeginRefresh();
+        for (const std::string& step : c.steps)
+        {
+            if (step == "left down")
+                mouse.Press(kMouseButtonLeft, 10, 10, 1);
+            else if (step == "right down")
+                mouse.Press(kMouseButtonRight, 10, 10, 1);
+            else if (step == "left up")
+                mouse.Release(kMouseButtonLeft, 10, 10);
+            else if (step == "right up")
+                mouse.Release(kMouseButtonRight, 10, 10);
+            else if (step == "move")
+                mouse.Move(40, 40);
+            else if (step == "cancel")
+                mouse.CancelAll();
+            else if (step == "refresh")
+                mouse.BeginRefresh();
+        }
+        EXPECT_EQ(c.leftWaits, mouse.PressWaitsForNextRefresh(kMouseButtonLeft));
+        EXPECT_EQ(c.rightWaits, mouse.PressWaitsForNextRefresh(kMouseButtonRight));
+    }
 }

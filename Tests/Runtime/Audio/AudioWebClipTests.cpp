@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Runtime/Audio/WWWDownload.h"
+#include "Tests/Support/TestDownload.h"
 #include "Tests/Support/AudioAnalysis.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -16,30 +17,10 @@ namespace
 {
 // A download in memory: Append adds bytes under the partial-data lock (the
 // vector may move them), as the platform download does when data arrives.
-class MemoryDownload : public WWW
+class MemoryDownload : public TestDownload
 {
 public:
-    MemoryDownload(std::string url, size_t expected) : m_Url(std::move(url)), m_Expected(expected) {}
-    std::string GetUrl() const override { return m_Url; }
-    float GetProgress() const override
-    {
-        return m_Expected == 0 ? 0.0f : static_cast<float>(m_Received.load()) / static_cast<float>(m_Expected);
-    }
-    const uint8_t* GetPartialData() const override { return m_Bytes.data(); }
-    size_t GetPartialSize() const override { return m_Bytes.size(); }
-
-    void Append(const uint8_t* bytes, size_t count)
-    {
-        std::lock_guard<std::mutex> guard(m_PartialDataLock);
-        m_Bytes.insert(m_Bytes.end(), bytes, bytes + count);
-        m_Received.store(m_Bytes.size());
-    }
-
-private:
-    std::string m_Url;
-    size_t m_Expected;
-    std::vector<uint8_t> m_Bytes;
-    std::atomic<size_t> m_Received{ 0 };
+    MemoryDownload(std::string url, size_t expected) : TestDownload(std::move(url), expected) {}
 };
 
 class AudioWebClipTest : public AudioTest

@@ -158,7 +158,7 @@ TEST(ClassRegistry, BuiltClassesRecordTheirSizeAndProduceTheirOwnClass)
 TEST(ClassRegistry, ClassesOfLaterSubsystemsAreRegisteredWithoutAFactory)
 {
     // Their behaviour arrives with their subsystem; until then they cannot be produced.
-    for (int classID : std::vector<int>{ ClassID(TerrainData), ClassID(NetworkView), ClassID(WindZone) })
+    for (int classID : std::vector<int>{ ClassID(NetworkView), ClassID(MasterServerInterface) })
     {
         const ClassRecord* record = Object::FindClassRecord(classID);
         ASSERT_NE(nullptr, record);

@@ -21,8 +21,9 @@
 namespace
 {
 // A data folder holding "mainData" and "level0" (build levels 0 and 1; the
-// build's level 2, "Cave", has no file), a build settings manager naming
-// them, and a loaded bundle stream of the level "Arena".
+// build's level 2, "Cave", has no file, and level 3's, "Ruins", is one byte
+// of a damaged file), a build settings manager naming them, and a loaded
+// bundle stream of the level "Arena".
 class LevelFilesTest : public ::testing::Test
 {
 protected:
@@ -33,12 +34,15 @@ protected:
         m_Folder = pattern;
         m_PreviousFolder = GetCurrentDirectory();
         SetCurrentDirectory(m_Folder);
+        SerializedFileWriter writer;
+        ASSERT_TRUE(writer.WriteToVector(m_BundleBytes));
         for (const char* name : { "mainData", "level0" })
-            ASSERT_TRUE(WriteBytesToFile("x", 1, AppendPathName(m_Folder, name)));
+            ASSERT_TRUE(WriteBytesToFile(m_BundleBytes.data(), m_BundleBytes.size(), AppendPathName(m_Folder, name)));
+        ASSERT_TRUE(WriteBytesToFile("x", 1, AppendPathName(m_Folder, "level2")));
 
         m_Settings = NewObject<BuildSettings>();
         StreamBuilder levels;
-        levels.Strings({ "Assets/Menu.scene", "Assets/Levels/Forest.scene", "Assets/Cave.scene" });
+        levels.Strings({ "Assets/Menu.scene", "Assets/Levels/Forest.scene", "Assets/Cave.scene", "Assets/Ruins.scene" });
         for (int i = 0; i < 8; ++i)
             levels.Bool(true);
         levels.Align().String("3.4.2f3").String("");
@@ -46,8 +50,6 @@ protected:
         SetManagerInContext(ManagerContext::kBuildSettings, m_Settings.get());
 
         InitPersistentManager();
-        SerializedFileWriter writer;
-        ASSERT_TRUE(writer.WriteToVector(m_BundleBytes));
         uint8_t* blocks[] = { m_BundleBytes.data() };
         ASSERT_TRUE(GetPersistentManager().LoadMemoryStream("BuildPlayer-Arena", blocks, m_BundleBytes.size(), 0));
     }
@@ -81,8 +83,9 @@ TEST_F(LevelFilesTest, LevelsResolveToTheirFilesOrAreRefused)
         const char* levelFile;
         const char* sharedAssetsFile;
         int resolvedIndex;
-        // The level and index the error names.
+        // The level and index the error names; with damaged, the whole error.
         const char* refused;
+        bool damaged = false;
     };
     const Case cases[] = {
         { "", 0, true, "mainData", "sharedassets0.assets", 0, nullptr },
@@ -94,6 +97,9 @@ TEST_F(LevelFilesTest, LevelsResolveToTheirFilesOrAreRefused)
         { "Cave", -1, false, "", "", -1, "Level 'Cave' (2) " },
         { "Nowhere", -1, false, "", "", -1, "Level 'Nowhere' (-1) " },
         { "", 7, false, "", "", -1, "Level '' (7) " },
+        // There, but not a serialized file: the load is refused naming the file.
+        { "ruins", -1, false, "", "", -1, "The file 'level2' is corrupted! Remove it and launch zorva again!", true },
+        { "", 3, false, "", "", -1, "The file 'level2' is corrupted! Remove it and launch zorva again!", true },
     };
     for (const Case& c : cases)
     {
@@ -111,7 +117,7 @@ TEST_F(LevelFilesTest, LevelsResolveToTheirFilesOrAreRefused)
             continue;
         }
         ASSERT_EQ(1u, log.Count());
-        EXPECT_EQ(std::string(c.refused) + kNotInBuild, log.Entries()[0].message);
+        EXPECT_EQ(std::string(c.refused) + (c.damaged ? "" : kNotInBuild), log.Entries()[0].message);
     }
 }
 

@@ -275,6 +275,15 @@ class OutputTest(unittest.TestCase):
         self.assertIn('extern "C" void ZorvaEngine_Object_ctor(MonoObject* self);', header)
         self.assertIn('extern "C" MonoString* ZorvaEngine_Object_ToString(MonoObject* self);', header)
 
+    def test_a_constructor_call_may_take_parameters(self):
+        fixture = Fixture(Object_txt=OBJECT.replace("public string get_name()", "public .ctor(string url, int version)"))
+        self.addCleanup(fixture.close)
+        outputs = fixture.bindings().outputs()
+        text = outputs["managed/ZorvaEngine/Object.InternalCalls.cs"]
+        self.assertIn("public extern Object(string url, int version);", text)
+        header = outputs["Runtime/ExportGenerated/iPhonePlayer-armv7/ZorvaEngineObject.generated.h"]
+        self.assertIn('extern "C" void ZorvaEngine_Object_ctor(MonoObject* self, MonoString* url, int version);', header)
+
     def test_prototypes_use_the_native_types(self):
         header = self.outputs["Runtime/ExportGenerated/iPhonePlayer-armv7/Math.generated.h"]
         lines = header.splitlines()

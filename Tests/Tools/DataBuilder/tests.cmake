@@ -33,3 +33,5 @@ zorva_add_managed_assembly(zorva_builder_unresolved_scripts ${builder_unresolved
 add_dependencies(zorva_builder_unresolved_scripts zorva_managed_engine)
 add_dependencies(${TEST_TARGET} zorva_builder_unresolved_scripts)
 target_compile_definitions(${TEST_TARGET} PRIVATE ZORVA_BUILDER_UNRESOLVED_SCRIPTS="${builder_unresolved_dll}")
+# The terrain tests compare with the "waves" heights the terrain tests make.
+target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Runtime/Terrain/TerrainTestSupport.cpp)

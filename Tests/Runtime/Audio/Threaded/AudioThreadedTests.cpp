@@ -9,34 +9,17 @@
 
 #include "Platform/Audio/AudioOutput.h"
 #include "Runtime/Audio/WWWDownload.h"
+#include "Tests/Support/TestDownload.h"
 #include "Tests/Support/AudioAnalysis.h"
 
 using namespace audiotest;
 
 namespace
 {
-class GrowingDownload : public WWW
+class GrowingDownload : public TestDownload
 {
 public:
-    explicit GrowingDownload(size_t expected) : m_Expected(expected) {}
-    std::string GetUrl() const override { return "http://host/grows.wav"; }
-    float GetProgress() const override
-    {
-        return static_cast<float>(m_Received.load()) / static_cast<float>(m_Expected);
-    }
-    const uint8_t* GetPartialData() const override { return m_Bytes.data(); }
-    size_t GetPartialSize() const override { return m_Bytes.size(); }
-    void Append(const uint8_t* bytes, size_t count)
-    {
-        std::lock_guard<std::mutex> guard(m_PartialDataLock);
-        m_Bytes.insert(m_Bytes.end(), bytes, bytes + count);
-        m_Received.store(m_Bytes.size());
-    }
-
-private:
-    size_t m_Expected;
-    std::vector<uint8_t> m_Bytes;
-    std::atomic<size_t> m_Received{ 0 };
+    explicit GrowingDownload(size_t expected) : TestDownload("http://host/grows.wav", expected) {}
 };
 
 class AudioThreadsTest : public AudioTest

@@ -19,6 +19,7 @@
 #include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Audio/WWWDownload.h"
+#include "Tests/Support/TestDownload.h"
 #include "Runtime/ExportGenerated/iPhonePlayer-armv7/BaseClass.generated.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Graphics/Transform.h"
@@ -43,18 +44,10 @@ std::vector<double> Slice(const std::vector<double>& v, size_t from, size_t coun
 }
 
 // A finished download of the bytes, as the web-request code hands one over.
-class FinishedDownload : public WWW
+class FinishedDownload : public TestDownload
 {
 public:
-    FinishedDownload(std::string url, std::vector<uint8_t> bytes) : m_Url(std::move(url)), m_Bytes(std::move(bytes)) {}
-    std::string GetUrl() const override { return m_Url; }
-    float GetProgress() const override { return 1.0f; }
-    const uint8_t* GetPartialData() const override { return m_Bytes.data(); }
-    size_t GetPartialSize() const override { return m_Bytes.size(); }
-
-private:
-    std::string m_Url;
-    std::vector<uint8_t> m_Bytes;
+    FinishedDownload(std::string url, std::vector<uint8_t> bytes) : TestDownload(std::move(url), std::move(bytes)) {}
 };
 
 class AudioScriptTest : public ::testing::Test

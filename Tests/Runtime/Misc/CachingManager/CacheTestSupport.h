@@ -5,8 +5,11 @@
 // file under an advisory lock.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
+
+#include "PlatformDependent/CommonWebPlugin/Writer/ZorvaWebWriter.h"
 
 class TemporaryDeviceHome
 {
@@ -45,3 +48,8 @@ private:
     int m_Release;
     bool m_Holding;
 };
+
+// A bundle of two serialized files: "CustomAssetBundle-pack" with the
+// bundle object at local ID 1 naming "hero" (local ID 2, a loading-test
+// asset of value 42), and "pack.sharedAssets" with one more asset ("Extra", 7).
+std::vector<ZorvaWebFileEntry> CachedBundleTestFiles();

@@ -41,41 +41,6 @@ std::string SHA1Hex(const std::string& text)
     return out;
 }
 
-// A bundle of two serialized files: "CustomAssetBundle-pack" with the
-// bundle object at local ID 1 naming "hero" (local ID 2, value 42), and
-// "pack.sharedAssets" with one more asset.
-std::vector<ZorvaWebFileEntry> BundleFiles()
-{
-    {
-        FixtureFile file;
-        AssetBundle& bundle = file.Add<AssetBundle>(1, "Pack");
-        LoadingTestAsset& hero = file.Add<LoadingTestAsset>(2, "Hero");
-        hero.m_Value = 42;
-        bundle.m_PreloadTable.push_back(PPtr<Object>(&hero));
-        AssetBundle::AssetInfo info;
-        info.preloadIndex = 0;
-        info.preloadSize = 1;
-        info.asset = PPtr<Object>(&hero);
-        bundle.m_Container.insert(std::make_pair(std::string("hero"), info));
-        bundle.m_MainAsset = info;
-        file.Write("written-bundle");
-    }
-    {
-        FixtureFile file;
-        file.Add<LoadingTestAsset>(1, "Extra").m_Value = 7;
-        file.Write("written-shared");
-    }
-    std::vector<ZorvaWebFileEntry> files(2);
-    files[0].name = "CustomAssetBundle-pack";
-    files[1].name = "pack.sharedAssets";
-    std::string text;
-    EXPECT_TRUE(ReadFileToString(text, "written-bundle"));
-    files[0].bytes.assign(text.begin(), text.end());
-    EXPECT_TRUE(ReadFileToString(text, "written-shared"));
-    files[1].bytes.assign(text.begin(), text.end());
-    return files;
-}
-
 class CachingManagerTest : public LoadingTest
 {
 protected:
@@ -180,7 +145,7 @@ TEST_F(CachingManagerTest, ADownloadIsWrittenUnderALockedTempFolderAndLandsInThe
 TEST_F(CachingManagerTest, ACachedDownloadLoadsBackOnTheLoadingThread)
 {
     InstallDownloadCacheAccess();
-    const std::vector<ZorvaWebFileEntry> files = BundleFiles();
+    const std::vector<ZorvaWebFileEntry> files = CachedBundleTestFiles();
     {
         WebStreamHandle stream(kURL, 2);
         FeedAndFinish(*stream, WriteZorvaWebFile(files, {}));
@@ -239,7 +204,7 @@ TEST_F(CachingManagerTest, FailedCachedLoadsSayWhyAndLeaveNothingRegistered)
     InstallDownloadCacheAccess();
     {
         WebStreamHandle stream(kURL, 1);
-        FeedAndFinish(*stream, WriteZorvaWebFile(BundleFiles(), {}));
+        FeedAndFinish(*stream, WriteZorvaWebFile(CachedBundleTestFiles(), {}));
         ASSERT_EQ(nullptr, stream->GetError());
     }
     const std::string folder = GetCacheFolderName("Shared", kURL, 1);
@@ -541,9 +506,10 @@ TEST_F(CachingManagerTest, CleaningDeletesOnlyInsideTheCacheRoot)
     CachingManager& manager = GetCachingManager();
     manager.WaitForScan();
     ASSERT_GT(manager.GetSpaceUsed(), 0u);
-    for (const char* name : { "", "..", "../Sibling", "/tmp", "Temp/../..", "a\\b" })
+    for (const char* name : { "", ".", "..", "../Sibling", "/tmp", "Temp/../..", "a\\b" })
         EXPECT_FALSE(manager.CleanNamedCache(name)) << name;
     EXPECT_FALSE(manager.SetCache("../Sibling", 10));
+    EXPECT_FALSE(manager.SetCache(".", 10));
 
     {
         // A named cache in use is not deleted.

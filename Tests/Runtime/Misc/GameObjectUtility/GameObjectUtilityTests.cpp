@@ -188,7 +188,7 @@ TEST_F(GameObjectUtilityTest, AddComponentRefusesWithTheRuleThatFails)
           "Cannot add component of type 'Collider' because it is abstract. Add component of type that is derived from 'Collider' instead.",
           { "Transform" } },
         // Table classes whose areas are not linked have no factory.
-        { -1, ClassID(WindZone), "Can't add component because the component 'WindZone' can't be produced.", { "Transform" } },
+        { -1, ClassID(NetworkView), "Can't add component because the component 'NetworkView' can't be produced.", { "Transform" } },
     };
     for (const Case& c : cases)
     {

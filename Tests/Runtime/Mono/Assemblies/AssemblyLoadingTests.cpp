@@ -52,9 +52,9 @@ TEST_F(AssemblyLoadingTest, GoodAssembliesLoadAndBindTheEngineClasses)
     LogCapture log;
     EXPECT_EQ(MonoManager::kAssembliesLoaded, manager.ReloadAssemblies({ true, false, true }));
     EXPECT_FALSE(PrintedLoadFailure(log));
-    // A class the engine assembly does not declare yet is reported, the value types it has are not.
-    EXPECT_TRUE(log.Contains("Mono Class CacheIndex couldn't be found! This might lead to random crashes later on!"));
-    for (const char* present : { "Vector2", "Vector3", "Vector4", "Quaternion", "Matrix4x4", "Color", "Color32", "Rect",
+    // The engine assembly declares every class the host requires.
+    EXPECT_FALSE(log.Contains("couldn't be found! This might lead to random crashes later on!")) << log.ConsoleText();
+    for (const char* present : { "CacheIndex", "Vector2", "Vector3", "Vector4", "Quaternion", "Matrix4x4", "Color", "Color32", "Rect",
                                  "iPhoneKeyboard", "Camera", "SerializeField", "HideInInspector", "SerializePrivateVariables",
                                  "LayerMask", "AnimationCurve", "GUIStyle", "Resolution", "IDList", "Event",
                                  "AssetBundleRequest", "AssetBundleCreateRequest" })
@@ -78,7 +78,8 @@ TEST_F(AssemblyLoadingTest, GoodAssembliesLoadAndBindTheEngineClasses)
         { ClassID(MeshRenderer), "Renderer" },
         { ClassID(HingeJoint), "HingeJoint" },
         { ClassID(AudioSource), "AudioSource" },
-        { ClassID(MonoScript), "Object" },
+        // A script asset is a text asset to scripts.
+        { ClassID(MonoScript), "TextAsset" },
         { ClassID(GameObject), "GameObject" },
         { ClassID(Object), "Object" },
     };
@@ -103,7 +104,7 @@ TEST_F(AssemblyLoadingTest, GoodAssembliesLoadAndBindTheEngineClasses)
     EXPECT_NE(nullptr, common.getRequiredComponents);
     EXPECT_NE(nullptr, common.checkIsEditorScript);
     EXPECT_FALSE(log.Contains("AttributeHelperEngine"));
-    EXPECT_EQ(nullptr, common.cacheIndex);
+    EXPECT_STREQ("CacheIndex", mono_class_get_name(common.cacheIndex));
     EXPECT_STREQ("IDList", mono_class_get_name(common.idList));
     EXPECT_STREQ("Resolution", mono_class_get_name(common.resolution));
     EXPECT_STREQ("Matrix4x4", mono_class_get_name(common.matrix4x4));
