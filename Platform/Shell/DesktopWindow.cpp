@@ -51,7 +51,7 @@ struct DesktopWindow::Impl
     // Scaled rows in the frame's channel order, for a window whose pixels
     // are not 32-bit words of 8-bit channels.
     std::vector<uint32_t> convertRows;
-    // An event taken from the desktop's queue that waits for the next
+    // An event taken from the desktop's queue that waits for a later
     // refresh (MouseFingers::PressWaitsForNextRefresh).
     bool eventWaiting = false;
     SDL_Event waitingEvent = {};
@@ -370,8 +370,9 @@ void DesktopWindow::HandleDesktopEvents(double time)
         PerformTermination(false);
         return;
     }
+    m_Mouse.SetRefreshesPerFrame(m_RunLoop->GetLongestFrameInterval());
     m_Mouse.BeginRefresh();
-    // The events come in order: one that waits for the next refresh keeps
+    // The events come in order: one that waits for a later refresh keeps
     // those after it in the desktop's queue.
     if (impl.eventWaiting)
     {

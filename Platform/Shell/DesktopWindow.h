@@ -93,7 +93,7 @@ private:
     DesktopWindow(std::unique_ptr<Impl> impl, int scale);
 
     void HandleDesktopEvents(double time);
-    // False when the event waits for the next refresh.
+    // False when the event waits for a later refresh.
     bool HandleDesktopEvent(const SDL_Event& event, double time);
     void PerformTouches(const std::vector<FingerChange>& changes, double time);
     void PerformTermination(bool pressHome);

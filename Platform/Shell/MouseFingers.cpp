@@ -5,7 +5,7 @@
 MouseFingers::MouseFingers()
     : m_PointsPerPixelX(1.0f), m_PointsPerPixelY(1.0f), m_ScreenWidth(1.0f), m_ScreenHeight(1.0f),
     m_LeftHeld(false), m_RightHeld(false), m_PointerDown(false), m_MirroredDown(false), m_PointerAt(MakeViewPoint(0, 0)),
-    m_LiftedThisRefresh(false)
+    m_RefreshesPerFrame(1), m_RefreshesBeforePress(0)
 {
 }
 
@@ -84,13 +84,13 @@ std::vector<FingerChange> MouseFingers::Release(MouseButton button, int x, int y
     {
         changes.push_back(FingerChange{kMirroredFinger, kTouchPhaseEnded, m_PointerAt, 1});
         m_MirroredDown = false;
-        m_LiftedThisRefresh = true;
+        m_RefreshesBeforePress = m_RefreshesPerFrame;
     }
     if (m_PointerDown && !m_LeftHeld && !m_RightHeld)
     {
         changes.push_back(FingerChange{kPointerFinger, kTouchPhaseEnded, m_PointerAt, 1});
         m_PointerDown = false;
-        m_LiftedThisRefresh = true;
+        m_RefreshesBeforePress = m_RefreshesPerFrame;
     }
     return changes;
 }
@@ -110,18 +110,26 @@ std::vector<FingerChange> MouseFingers::CancelAll()
     if (m_MirroredDown)
         changes.push_back(FingerChange{kMirroredFinger, kTouchPhaseCancelled, m_PointerAt, 1});
     if (!changes.empty())
-        m_LiftedThisRefresh = true;
+        m_RefreshesBeforePress = m_RefreshesPerFrame;
     m_LeftHeld = m_RightHeld = m_PointerDown = m_MirroredDown = false;
     return changes;
 }
 
+void MouseFingers::SetRefreshesPerFrame(int refreshes)
+{
+    m_RefreshesPerFrame = std::max(refreshes, 1);
+}
+
 void MouseFingers::BeginRefresh()
 {
-    m_LiftedThisRefresh = false;
+    // A lift reaches the device's input after the refresh it came in; the
+    // refreshes after it up to a press then hold one in which a frame runs.
+    if (m_RefreshesBeforePress > 0)
+        --m_RefreshesBeforePress;
 }
 
 bool MouseFingers::PressWaitsForNextRefresh(MouseButton button) const
 {
     const bool bringsAFingerDown = !m_PointerDown || (button == kMouseButtonRight && !m_MirroredDown);
-    return m_LiftedThisRefresh && bringsAFingerDown;
+    return m_RefreshesBeforePress > 0 && bringsAFingerDown;
 }

@@ -12,9 +12,10 @@
 //
 // The device's input sees the fingers once a frame, and a finger that
 // lifts as another comes down in one frame holds its emulated mouse button
-// on (no press): a click that comes right after a release, in the same
-// refresh (a quick click, or one while the game is busy), waits for the
-// next refresh, so that each click is a press of its own. Main thread only.
+// on (no press): a click that comes right after a release, before the
+// device's input took a frame after it (a quick click, or one while the game
+// is busy), waits for the refresh after that frame, so that each click is a
+// press of its own. Main thread only.
 #include "Platform/Shell/TouchScreen.h"
 
 #include <vector>
@@ -48,11 +49,15 @@ public:
     // the buttons count as released.
     std::vector<FingerChange> CancelAll();
 
-    // A refresh starts: the fingers lifted before it reach the device's
-    // input apart from those that come down in it.
+    // How many refreshes it takes until the device's input has taken a
+    // frame (its display link's frame interval), at least 1.
+    void SetRefreshesPerFrame(int refreshes);
+    // A refresh starts: one more refresh since the last lift.
     void BeginRefresh();
-    // Whether a press of the button now must wait for the next refresh: it
-    // would bring a finger down in the refresh in which one lifted.
+    // Whether a press of the button now must wait for a later refresh: it
+    // would bring a finger down before the device's input took a frame
+    // after one lifted, and the device would see the lift and the landing
+    // as one finger held on.
     bool PressWaitsForNextRefresh(MouseButton button) const;
 
     bool IsPointerFingerDown() const { return m_PointerDown; }
@@ -75,6 +80,8 @@ private:
     bool m_MirroredDown;
     // Where the pointer finger was reported last.
     ViewPoint m_PointerAt;
-    // A finger lifted (or was cancelled) since the refresh began.
-    bool m_LiftedThisRefresh;
+    int m_RefreshesPerFrame;
+    // Refreshes to begin before a finger may come down again after the last
+    // lift (or cancel): 0 when it may now.
+    int m_RefreshesBeforePress;
 };

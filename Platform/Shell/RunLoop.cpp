@@ -261,6 +261,15 @@ int RunLoop::AddRefreshObserver(std::function<void(double time)> observer)
     return m_RefreshObservers.Add(std::move(observer));
 }
 
+int RunLoop::GetLongestFrameInterval() const
+{
+    int longest = 1;
+    for (const DisplayLinkEntry& entry : m_DisplayLinks)
+        if (entry.mode == kRunLoopDefaultMode)
+            longest = std::max(longest, entry.link->GetFrameInterval());
+    return longest;
+}
+
 void RunLoop::RemoveRefreshObserver(int identifier)
 {
     m_RefreshObservers.Remove(identifier);

@@ -85,6 +85,10 @@ public:
     // time, before the display links. Returns an identifier for Remove.
     int AddRefreshObserver(std::function<void(double time)> observer);
     void RemoveRefreshObserver(int identifier);
+    // The most refreshes from one call of a display link of the default
+    // mode to its next (its frame interval), 1 without any: how many
+    // refreshes it takes until every frame has run once.
+    int GetLongestFrameInterval() const;
 
     // Performs `work` as a source of the default mode at the first refresh of
     // Run whose time is at or after `fireTime` (device-clock seconds); the

@@ -437,6 +437,27 @@ MonoString* ScriptingObjectToString(MonoObject* object, MonoObject** exception)
     return *exception != nullptr ? nullptr : reinterpret_cast<MonoString*>(result);
 }
 
+bool ScriptingStringEquals(MonoString* string, const std::string& text)
+{
+    const int length = string != nullptr ? mono_string_length(string) : 0;
+    const mono_unichar2* units = string != nullptr ? mono_string_chars(string) : nullptr;
+    const size_t bytes = text.size();
+    // An ASCII string has as many units as the text has bytes; a unit or a
+    // byte past ASCII sends the rest through the full conversion.
+    size_t i = 0;
+    for (; i < bytes && i < (size_t)length; ++i)
+    {
+        const unsigned char byte = (unsigned char)text[i];
+        if (units[i] >= 128 || byte >= 128)
+            return ScriptingStringToStdString(string) == text;
+        if (units[i] != byte)
+            return false;
+    }
+    if (i < (size_t)length)
+        return units[i] >= 128 && ScriptingStringToStdString(string) == text;
+    return i == bytes;
+}
+
 std::string ScriptingStringToStdString(MonoString* string)
 {
     if (string == nullptr)
@@ -823,16 +844,12 @@ MonoObject* GetOrCreateTrackedScriptingObject(TrackedScriptingRecord* record, Mo
     if (record == nullptr)
         return nullptr;
     if (record->gcHandle != 0)
-    {
-        if (MonoObject* live = mono_gchandle_get_target(record->gcHandle))
-            return live;
-        FreeScriptingGCHandle(record->gcHandle);
-        record->gcHandle = 0;
-    }
+        return record->object;
     MonoObject* object = NewScriptingObject(klass);
     if (object == nullptr)
         return nullptr;
     record->gcHandle = NewScriptingGCHandle(object, true);
+    record->object = object;
     ScriptingObjectFirstField(object) = record;
     return object;
 }
@@ -841,10 +858,10 @@ void ReleaseTrackedScriptingObject(TrackedScriptingRecord* record)
 {
     if (record == nullptr || record->gcHandle == 0)
         return;
-    if (MonoObject* live = mono_gchandle_get_target(record->gcHandle))
-        ScriptingObjectFirstField(live) = nullptr;
+    ScriptingObjectFirstField(record->object) = nullptr;
     FreeScriptingGCHandle(record->gcHandle);
     record->gcHandle = 0;
+    record->object = nullptr;
 }
 
 Object* ScriptingWrapperInstanceIDToObject(MonoObject* wrapper, int classID)

@@ -75,6 +75,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Filters/Misc/LineRenderer.h"
 #include "Runtime/Filters/Misc/TrailRenderer.h"
+#include "Runtime/Utilities/MemoryCopy.h"
 
 using Zorva::Material;
 
@@ -1361,7 +1362,7 @@ template<class T> MonoArray* VertexChannelToArray(const Mesh& mesh, const Mesh::
     {
         const size_t copied = std::min(count, channel.size());
         char* elements = GetScriptingArrayElementAddress(array, sizeof(T), 0);
-        std::memcpy(elements, channel.data(), copied * sizeof(T));
+        CopyMemoryBlock(elements, channel.data(), copied * sizeof(T));
         std::memset(elements + copied * sizeof(T), 0, (count - copied) * sizeof(T));
     }
     return array;

@@ -27,7 +27,7 @@ struct SceneObject
     std::string position = "(0, 0, 0)";
     // Component lines: (class ID, description text of the object without
     // its m_GameObject line), in component order.
-    std::vector<std::pair<int, std::string>> components;
+    std::vector<std::pair<int, std::string>> components = {};
 };
 
 std::string Describe(const std::vector<SceneObject>& objects, const std::string& assets)

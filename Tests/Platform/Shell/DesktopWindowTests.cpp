@@ -201,11 +201,13 @@ TEST_F(MouseFingersTest, FingersStayOnTheScreenAndGoWhenTheWindowLosesTheMouse)
     EXPECT_EQ(319.5f, point.y);
 }
 
-// A press that would bring a finger down in the refresh in which one lifted
-// waits for the next refresh (the device would see the lift and the landing
-// as one finger held on); presses that bring none, and refreshes without a
-// lift, do not wait.
-TEST_F(MouseFingersTest, APressInTheRefreshOfALiftWaitsForTheNextRefresh)
+// A press that would bring a finger down before the device's input took a
+// frame after a lift waits for a later refresh (the device would see the
+// lift and the landing as one finger held on): with a frame every refresh,
+// the refresh after the lift's; with a frame every other refresh (the
+// game's), the second after it. Presses that bring none, and refreshes
+// without a lift, do not wait.
+TEST_F(MouseFingersTest, APressBeforeTheDevicesFrameAfterALiftWaitsForALaterRefresh)
 {
     // Before each case's steps: a new refresh, every button up.
     struct Case
@@ -222,15 +224,22 @@ TEST_F(MouseFingersTest, APressInTheRefreshOfALiftWaitsForTheNextRefresh)
         {"the fingers cancelled", {"right down", "cancel"}, true, true},
         {"a release that lifts nothing", {"left up"}, false, false},
         {"a cancel that lifts nothing", {"cancel"}, false, false},
+        {"let go in the refresh before, a frame every other refresh",
+         {"two refreshes a frame", "left down", "left up", "refresh"}, true, true},
+        {"let go two refreshes before, a frame every other refresh",
+         {"two refreshes a frame", "left down", "left up", "refresh", "refresh"}, false, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
+        mouse.SetRefreshesPerFrame(1);
         mouse.CancelAll();
         mouse.BeginRefresh();
         for (const std::string& step : c.steps)
         {
-            if (step == "left down")
+            if (step == "two refreshes a frame")
+                mouse.SetRefreshesPerFrame(2);
+            else if (step == "left down")
                 mouse.Press(kMouseButtonLeft, 10, 10, 1);
             else if (step == "right down")
                 mouse.Press(kMouseButtonRight, 10, 10, 1);
