@@ -15,9 +15,7 @@
 #include "Runtime/BaseClasses/Tags.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Dynamics/PhysicsManager.h"
-#include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Input/InputManager.h"
-#include "Runtime/Input/TimeManager.h"
 
 namespace
 {
@@ -33,7 +31,7 @@ std::vector<std::string> Assemblies()
     return paths;
 }
 
-// The managers the scripts reach: tags, delayed calls, time, input with the pointer at
+// The managers the scripts reach beside the host's: tags, input with the pointer at
 // (100, 200), the 320 x 480 screen and the physics scene; then the board,
 // its colliders taken into the scene by one physics step.
 BenchmarkScriptHost& GetHost()
@@ -41,8 +39,6 @@ BenchmarkScriptHost& GetHost()
     static BenchmarkScriptHost host(Assemblies(), "BoardTouchBench");
     static const bool prepared = [] {
         RegisterDefaultTagsAndLayers();
-        SetManagerInContext(ManagerContext::kDelayedCallManager, Object::Produce<DelayedCallManager>());
-        SetManagerInContext(ManagerContext::kTimeManager, Object::Produce<TimeManager>());
         InputManager* input = Object::Produce<InputManager>();
         SetManagerInContext(ManagerContext::kInputManager, input);
         input->SetMousePosition(Vector2f(100.0f, 200.0f));

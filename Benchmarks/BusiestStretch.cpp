@@ -19,7 +19,7 @@
 //                              messages; goal under 10 ms)
 //   realtime, realtime_frames  game seconds over wall seconds of the stretch's
 //                              refreshes, frames not written and every 10th
-//                              written (goals 20 and 8)
+//                              written (goal 12 for the first)
 //   units, board               wave units (mean over the stretch) and board
 //                              objects on the board
 //   gc_bytes_per_frame         what the script heap's collector counted as
@@ -33,12 +33,23 @@
 // (realtime) and of the first, frames not written and every 10th written,
 // medians of three runs each.
 //
+// BM_WonLevelPlaythrough: the won playthrough of level 1 (Content/
+// Playthrough/level1-won.txt, 397 s of device time from the boot scene to
+// the results screen, on a fresh home) as whole runs, each a process of its
+// own, frames not written and every 10th written in turn, three of each:
+// game seconds over wall seconds (realtime, realtime_frames; goals 20 and
+// 15), the runs' processor time over their wall time (cpu_over_wall, 1 when
+// the second processor does nothing), and the processors this benchmark
+// may run on (processors; the goals are for two, `taskset -c A,B`).
+//
 // BM_WaveAllocations: 1,000 frames of the level-8 wave from the same start,
 // with the script runtime reporting every managed allocation; prints each
 // allocating call of the game's scripts with its objects and bytes per frame,
 // and counts the collector's allocated bytes per frame.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -580,6 +591,68 @@ void BM_ContinuedLevel1Run(benchmark::State& state)
     state.counters["first_part_realtime_frames"] = Median(realTime[0][1]);
 }
 BENCHMARK(BM_ContinuedLevel1Run)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ------------------------------------------------------------ a won level
+
+const char* const kWonLevelScript = "level1-won.txt";
+
+double ChildProcessorSeconds()
+{
+    rusage usage;
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec * 1e-6 + (double)usage.ru_stime.tv_sec +
+           (double)usage.ru_stime.tv_usec * 1e-6;
+}
+
+void BM_WonLevelPlaythrough(benchmark::State& state)
+{
+    std::vector<double> realTime[2], cpuOverWall[2];
+    for (auto _ : state)
+    {
+        double wall = 0.0;
+        for (int run = 0; run < kRuns; ++run)
+        {
+            for (bool writeFrames : { run % 2 == 1, run % 2 == 0 })
+            {
+                const std::string folder = NewRunFolder();
+                const double processorBefore = ChildProcessorSeconds();
+                PartTimes r;
+                const bool ok = InChildProcess(r, [&](PartTimes& own) {
+                    std::memset(&own, 0, sizeof own);
+                    const std::string script = std::string(ZORVA_CONTENT_DIR) + "/Playthrough/" + kWonLevelScript;
+                    const std::string frames = writeFrames ? folder + "/frames" : "";
+                    const auto start = std::chrono::steady_clock::now();
+                    const int exitCode = RunPlayer(PlayerArguments(folder + "/home", script, frames), folder + "/player.log");
+                    own.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                    own.game = DeviceClock::Get().Now();
+                    if (exitCode != 0)
+                        std::snprintf(own.error, sizeof own.error, "%s ended with exit code %d (log: %s/player.log)",
+                                      kWonLevelScript, exitCode, folder.c_str());
+                });
+                if (!ok || r.error[0] != 0)
+                {
+                    state.SkipWithError(r.error[0] ? r.error : "a run's process gave no result");
+                    return;
+                }
+                // The child's whole life, start-up included, over the run's wall time.
+                cpuOverWall[writeFrames].push_back((ChildProcessorSeconds() - processorBefore) / r.wall);
+                realTime[writeFrames].push_back(r.game / r.wall);
+                wall += writeFrames ? 0.0 : r.wall;
+                std::filesystem::remove_all(folder);
+            }
+        }
+        state.SetIterationTime(wall / kRuns);
+    }
+    cpu_set_t processors;
+    CPU_ZERO(&processors);
+    sched_getaffinity(0, sizeof processors, &processors);
+    state.counters["realtime"] = Median(realTime[0]);
+    state.counters["realtime_frames"] = Median(realTime[1]);
+    state.counters["cpu_over_wall"] = Median(cpuOverWall[0]);
+    state.counters["cpu_over_wall_frames"] = Median(cpuOverWall[1]);
+    state.counters["processors"] = CPU_COUNT(&processors);
+}
+BENCHMARK(BM_WonLevelPlaythrough)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------ wave allocations
 

@@ -4,7 +4,8 @@
 //   a whole 65,000-vertex channel from a script, each beside 50 memcpy of
 //   the same bytes there and back between two buffers of the same size;
 //   "vs_memcpy" is the ratio of the median rounds (goal at most 2: one block
-//   copy each way plus the mesh's checks). Each get is a new array: the
+//   copy each way plus the mesh's checks; the reference's two buffers are
+//   64-byte aligned). Each get is a new array: the
 //   script heap is collected about once in 8 (vertices) or 13 (uv) gets, so
 //   that a round spans several collections, and the rounds start once the
 //   heap has gone round ("warm_up_rounds");
@@ -17,6 +18,7 @@
 
 #include <mono/metadata/mono-gc.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -35,14 +37,20 @@ BenchmarkScriptHost& GetHost()
     return host;
 }
 
+// Both buffers start on a 64-byte line, so that the reference is not
+// slowed by how its two ends lie against each other (the C library's copy
+// is, at some offsets, a tenth of its speed).
 template<size_t kBytes> __attribute__((noinline)) int CopyBothWays(int n)
 {
-    static std::vector<uint8_t> script(kBytes, 7), engine(kBytes);
+    static uint8_t* script = static_cast<uint8_t*>(std::aligned_alloc(64, (kBytes + 63) / 64 * 64));
+    static uint8_t* engine = static_cast<uint8_t*>(std::aligned_alloc(64, (kBytes + 63) / 64 * 64));
+    static const bool filled = (std::memset(script, 7, kBytes), std::memset(engine, 0, kBytes), true);
+    (void)filled;
     for (int i = 0; i < n; ++i)
     {
-        std::memcpy(engine.data(), script.data(), kBytes);
+        std::memcpy(engine, script, kBytes);
         benchmark::ClobberMemory();
-        std::memcpy(script.data(), engine.data(), kBytes);
+        std::memcpy(script, engine, kBytes);
         benchmark::ClobberMemory();
     }
     return script[n & 0xFF];

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Benchmarks/SideBySide.h"
+#include "Benchmarks/WaveHeights.h"
 #include "Runtime/Graphics/Heightmap/Heightmap.h"
 #include "Tests/Runtime/Terrain/PatchReference.h"
 
@@ -32,26 +33,13 @@ const int kSide = 513;
 const int kPoints = 1000000;
 const float kMaxHeight = 32766.0f;
 
-// Heights in [0.1, 0.9]: waves along both axes with a finer ripple.
-std::vector<float> WaveHeights()
-{
-    std::vector<float> values(size_t(kSide) * kSide);
-    const float twoPi = 6.28318530717958647692f;
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x)
-            values[size_t(y) * kSide + x] = 0.5f + 0.3f * std::sin(twoPi * 3.0f * float(x) / (kSide - 1)) *
-                                                       std::cos(twoPi * 2.5f * float(y) / (kSide - 1)) +
-                                            0.1f * std::sin(twoPi * 40.0f * float(x + y) / (kSide - 1));
-    return values;
-}
-
 Heightmap& Map()
 {
     static Heightmap* map = [] {
         Heightmap* made = new Heightmap(nullptr);
         made->SetResolution(kSide);
         made->SetSize(Vector3f(1000.0f, 200.0f, 800.0f));
-        const std::vector<float> values = WaveHeights();
+        const std::vector<float> values = WaveHeights(kSide);
         made->SetHeights(0, 0, kSide, kSide, values.data(), false);
         return made;
     }();
@@ -187,7 +175,7 @@ BENCHMARK(BM_InterpolatedNormal)->UseManualTime()->Unit(benchmark::kMillisecond)
 void BM_SetHeights(benchmark::State& state)
 {
     Heightmap& map = Map();
-    const std::vector<float> values = WaveHeights();
+    const std::vector<float> values = WaveHeights(kSide);
     std::vector<PatchReference> reference;
     sidebyside::Compare(
         state, "vs_plain", sidebyside::kMeasuredOverReference,
@@ -206,7 +194,7 @@ BENCHMARK(BM_SetHeights)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_SetHeightsDelayedLod(benchmark::State& state)
 {
     Heightmap& map = Map();
-    const std::vector<float> values = WaveHeights();
+    const std::vector<float> values = WaveHeights(kSide);
     for (auto _ : state)
     {
         map.SetHeights(0, 0, kSide, kSide, values.data(), true);

@@ -23,8 +23,6 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/BaseClasses/NotificationManager.h"
-#include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Input/TimeManager.h"
 
 namespace
@@ -37,14 +35,11 @@ BenchmarkScriptHost& GetHost()
         assemblies.push_back(path);
     assemblies.push_back(AppendPathName(ZORVA_BENCH_MANAGED_DIR, "WaveUnitsScripts.dll"));
     static BenchmarkScriptHost host(assemblies, "WaveUnitsBench");
-    // The scene's managers the game's behaviours start with and read the
-    // frame time from.
+    // The host's clock, from which the game's behaviours read the frame
+    // time, started.
     static bool managers = false;
     if (!managers)
     {
-        SetManagerInContext(ManagerContext::kNotificationManager, Object::Produce<NotificationManager>());
-        SetManagerInContext(ManagerContext::kTimeManager, Object::Produce<TimeManager>());
-        SetManagerInContext(ManagerContext::kDelayedCallManager, Object::Produce<DelayedCallManager>());
         GetTimeManager().ResetTime();
         GetTimeManager().Update();
         managers = true;

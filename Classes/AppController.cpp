@@ -165,12 +165,16 @@ void AppController::Repaint()
     UpdateOrientation();
 
     // Watchdog: while no sample ever came, or the accelerometer lost its
-    // delegate, register again at once and then every 90 repaints.
+    // delegate, register again at once and then every 90 repaints. A device
+    // without samples would repeat the line three times a minute: it is said
+    // once.
     if (m_AccelerometerSampleSeen && Accelerometer::Shared().GetDelegate() != nullptr)
         return;
     if (m_AccelerometerCountdown <= 0)
     {
-        ConsolePrintf("-> force accelerometer registration\n");
+        if (!m_ForcedRegistrationPrinted)
+            ConsolePrintf("-> force accelerometer registration\n");
+        m_ForcedRegistrationPrinted = true;
         RegisterAccelerometer();
         m_AccelerometerCountdown = kAccelerometerRegistrationInterval;
     }

@@ -51,6 +51,8 @@ private:
     std::unique_ptr<DisplayLink> m_DisplayLink;
     bool m_AccelerometerSampleSeen;
     int m_AccelerometerCountdown;
+    // The watchdog's line is printed at its first forced registration only.
+    bool m_ForcedRegistrationPrinted = false;
     bool m_ResignedActive;
     bool m_FrameThreadStarted;
     bool m_Terminated;

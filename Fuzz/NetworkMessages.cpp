@@ -4,35 +4,33 @@
 // facilitator's and a stranger's. Whatever the bytes: no single allocation
 // grows past what the packet can justify, a server keeps one record per
 // address, a client takes its player ID from its server only and only once.
+// The server and the client that has its ID hold views that observe
+// transforms (reliable and unreliable scene views, a view of the player's
+// on the server and the client's own view) and one that observes nothing
+// it can synchronise: state (127, 128) for them moves only what the sender
+// may move, so the server's own views and the client's own view stay put.
 // Input: records of [selector][length low][length high][bytes].
-#include <sanitizer/allocator_interface.h>
-
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <vector>
 
 #include "Fuzz/FuzzCheck.h"
+#include "Fuzz/LargestAllocation.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Graphics/Transform.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Network/NetworkManager.h"
 #include "Runtime/Network/NetworkMessages.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Tests/Runtime/Network/FakePeer.h"
 #include "Tests/Support/ClassRegistryStartup.h"
 
 namespace
 {
-std::atomic<bool> gWatching(false);
-std::atomic<size_t> gLargest(0);
-
-void OnMalloc(const volatile void*, size_t size)
-{
-    if (gWatching.load(std::memory_order_relaxed) && size > gLargest.load(std::memory_order_relaxed))
-        gLargest.store(size, std::memory_order_relaxed);
-}
-void OnFree(const volatile void*) {}
-
 const SystemAddress kServer("127.0.0.5", 25000);
 const SystemAddress kClient("127.0.1.1", 30001);
 const SystemAddress kProxy("127.0.0.8", 10746);
@@ -63,6 +61,39 @@ struct Peer
     }
 };
 
+const Vector3f kStill(1, 2, 3);
+
+// A view of the ID observing its object's transform (or, without
+// synchronisation kind, another view: a kind that cannot be synchronised).
+struct View
+{
+    GameObject* object = nullptr;
+    View(NetworkManager& manager, const NetworkViewID& id, int synchronization, bool observesTransform)
+    {
+        // A view joins the manager of the context.
+        SetManagerInContext(ManagerContext::kNetworkManager, &manager);
+        object = &CreateGameObject("view", "Transform", "NetworkView", nullptr);
+        NetworkView& view = *object->QueryComponent<NetworkView>();
+        view.SetObserved(observesTransform ? static_cast<Component*>(object->QueryComponent<Transform>()) : &view);
+        view.SetStateSynchronization(synchronization);
+        view.SetViewID(id);
+        object->QueryComponent<Transform>()->SetLocalPosition(kStill);
+    }
+    ~View() { DestroyGameObjectHierarchy(*object); }
+    Vector3f Position() const { return object->QueryComponent<Transform>()->GetLocalPosition(); }
+    static bool Same(const Vector3f& a, const Vector3f& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
+};
+
+NetworkViewID Scene(uint32_t id)
+{
+    return NetworkViewID(0, id, NetworkViewID::kSceneID);
+}
+
+NetworkViewID Allocated(uint32_t id)
+{
+    return NetworkViewID(0, id, NetworkViewID::kAllocatedID);
+}
+
 std::vector<unsigned char> PlayerID()
 {
     RakNet::BitStream stream;
@@ -78,7 +109,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // Refused packets log; the console is not what is being tested.
     SetLogConsoleStreamForTests(std::fopen("/dev/null", "w"));
     StartClassRegistryForTests();
-    __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree);
+    largestallocation::Install();
     return 0;
 }
 
@@ -104,6 +135,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     Deliver(joined.fake, *joined.manager, PlayerID(), kServer);
     FuzzCheck(server.manager->IsServer() && joined.manager->IsClient() && !joining.manager->IsClient());
+    // The server's scene views and a view in its player's first batch; the
+    // joined client's scene views and its own first ID (batch 3 of 50).
+    uint32_t playersID = 1;
+    while (server.manager->GetViewIDAllocator().FindOwner(Allocated(playersID)) != 1)
+        ++playersID;
+    const View serverReliable(*server.manager, Scene(1), NetworkView::kReliableDeltaCompressed, true);
+    const View serverUnreliable(*server.manager, Scene(2), NetworkView::kUnreliable, true);
+    const View serverUnsupported(*server.manager, Scene(3), NetworkView::kUnreliable, false);
+    const View players(*server.manager, Allocated(playersID), NetworkView::kReliableDeltaCompressed, true);
+    const View clientReliable(*joined.manager, Scene(1), NetworkView::kReliableDeltaCompressed, true);
+    const View clientUnreliable(*joined.manager, Scene(2), NetworkView::kUnreliable, true);
+    const View own(*joined.manager, Allocated(150), NetworkView::kUnreliable, true);
 
     Peer* peers[3] = { &server, &joining, &joined };
     const SystemAddress serverSenders[4] = { kClient, kProxy, kStranger, kFacilitator };
@@ -122,12 +165,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int playerID = peer.manager->GetPlayerID();
 
         peer.fake.Deliver(packet, from);
-        gLargest = 0;
-        gWatching = true;
+        // What the kit hands over (calls included) reaches the manager of the context.
+        SetManagerInContext(ManagerContext::kNetworkManager, peer.manager);
+        largestallocation::Start();
         peer.manager->NetworkUpdate();
-        gWatching = false;
-        FuzzCheck(gLargest.load() <= 4 * packet.size() + 65536);
+        const size_t largest = largestallocation::Stop();
+        FuzzCheck(largest <= 4 * packet.size() + 65536);
 
+        // The server speaks for its own views, a client for its own.
+        for (const View* still : { &serverReliable, &serverUnreliable, &serverUnsupported, &own })
+            FuzzCheck(View::Same(still->Position(), kStill));
         if (&peer == &server && server.manager->IsServer())
         {
             std::set<SystemAddress> addresses;
@@ -143,5 +190,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 FuzzCheck(from == kServer);
         }
     }
+    SetManagerInContext(ManagerContext::kNetworkManager, nullptr);
     return 0;
 }

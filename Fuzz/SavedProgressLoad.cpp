@@ -30,8 +30,10 @@
 #include "Runtime/ExportGenerated/RegisterInternalCalls.h"
 #include "Runtime/Misc/PlayerInitialization.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoUtility.h"
 #include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Utilities/ApplicationFolders.h"
+#include "Runtime/Utilities/BlockArena.h"
 #include "Runtime/Utilities/LogAssert.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Fuzz/FuzzCheck.h"
@@ -251,5 +253,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
     if (!problems.empty())
         std::fprintf(stderr, "level restore: %s\n", problems.c_str());
     FuzzCheck(problems.empty());
+    // An execution stands for a frame of the player's, and its end frees
+    // what a frame's end does: the per-frame scratch memory (each restored
+    // unit's clone takes some) and the records finalizers released.
+    RunQueuedFinalizerReleases();
+    GetFrameArena().Release(false);
     return 0;
 }

@@ -16,6 +16,8 @@
 #   --target T     time `make T` after the build instead of the two test
 #                  stages (the package check, configure and build stay)
 set -euo pipefail
+# The clone needs git, which the build and the tests do not.
+command -v git >/dev/null 2>&1 || { echo "ci-cost: needs git (Debian package git)" >&2; exit 1; }
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cores="" ref="HEAD" keep="" incremental=0 target=""
 while [ $# -gt 0 ]; do

@@ -49,6 +49,8 @@
 #                            functions whose call chain ends in them (they keep
 #                            no frame pointer), the dynamic linker at start-up
 set -e
+# The profiler is this script's need alone, not the build's or the tests'.
+command -v perf >/dev/null 2>&1 || { echo "$0: needs perf (Debian package linux-perf)" >&2; exit 1; }
 cd "$(dirname "$0")/.."
 root=$(pwd)
 BUILD=${BUILD_PROFILE:-build-profile}

@@ -5,12 +5,15 @@
 # Arguments: the build folder, then options for every program.
 # BENCH_PROGRAMS="ScriptMath SceneObjects" runs only those programs, in one
 # run, so that figures that belong together are measured side by side.
+# A benchmark that fails (its output is shown) does not stop the others:
+# every failure is listed at the end, and the run then exits with 1.
 set -e
 BUILD=$1
 shift
 out="$BUILD/bench-output.txt"
 err="$BUILD/bench-errors.txt"
 context=1
+failures=""
 for program in "$BUILD"/Benchmarks/bench_*; do
     [ -x "$program" ] || continue
     if [ -n "${BENCH_PROGRAMS:-}" ]; then
@@ -21,10 +24,22 @@ for program in "$BUILD"/Benchmarks/bench_*; do
     fi
     echo "== $(basename "$program")"
     header=1
-    for name in $("$program" --benchmark_list_tests); do
-        if ! "$program" --benchmark_filter="^$name\$" "$@" >"$out" 2>"$err"; then
+    status=0
+    names=$("$program" --benchmark_list_tests 2>"$err") || status=$?
+    if [ "$status" -ne 0 ]; then
+        cat "$err"
+        failures="$failures
+$(basename "$program"): listing its benchmarks ended with exit status $status"
+        continue
+    fi
+    for name in $names; do
+        status=0
+        "$program" --benchmark_filter="^$name\$" "$@" >"$out" 2>"$err" || status=$?
+        if [ "$status" -ne 0 ]; then
             cat "$out" "$err"
-            exit 1
+            failures="$failures
+$(basename "$program") $name: exit status $status"
+            continue
         fi
         [ $context = 1 ] && cat "$err"
         context=0
@@ -37,3 +52,7 @@ for program in "$BUILD"/Benchmarks/bench_*; do
     done
 done
 rm -f "$out" "$err"
+if [ -n "$failures" ]; then
+    echo "run-benchmarks: these benchmarks failed:$failures" >&2
+    exit 1
+fi

@@ -9,7 +9,7 @@
 #
 #   scripts/soak-taps.sh   (BUILD=build TAPS=100000 EVERY=10000 SETTLED=20000 ALLOWED_KB=2048 JOBS=3)
 #
-# Not part of make test: 100,000 taps take about 7 minutes (README.md).
+# Not part of make test: 100,000 taps take about 7 minutes (docs/testing.md).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -69,29 +69,19 @@ mkdir -p "$work/frames"
     --frames-out "$work/frames" --every "$EVERY" >"$work/out.txt" 2>"$work/err.txt" &
 player=$!
 
-# Every EVERY-th frame lands in the frames folder: sample the player's
-# resident memory as each appears (the frames are only markers).
-rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$player/status" 2>/dev/null || true; }
-marked=0
+# Every EVERY-th frame lands in the frames folder: the player's resident
+# memory is sampled as each appears (the frames are only markers).
+. scripts/soak-watch.sh
 first=""
 firstFrame=0
 last=""
-while kill -0 "$player" 2>/dev/null; do
-    n=$(find "$work/frames" -name 'frame-*.png' | wc -l)
-    if [ "$n" -gt 0 ]; then
-        kb=$(rss)
-        marked=$((marked + n))
-        rm -f "$work/frames/"*.png
-        if [ -n "$kb" ]; then
-            frame=$((marked * EVERY))
-            printf "frame %7d  resident %7d KB\n" "$frame" "$kb"
-            # The first sample once the level has settled.
-            if [ -z "$first" ] && [ "$frame" -ge "$SETTLED" ]; then first=$kb; firstFrame=$frame; fi
-            last=$kb
-        fi
-    fi
-    sleep 0.2
-done
+while read -r marked kb; do
+    frame=$((marked * EVERY))
+    printf "frame %7d  resident %7d KB\n" "$frame" "$kb"
+    # The first sample once the level has settled.
+    if [ -z "$first" ] && [ "$frame" -ge "$SETTLED" ]; then first=$kb; firstFrame=$frame; fi
+    last=$kb
+done < <(soak_watch "$player" "$work/frames")
 status=0
 wait "$player" || status=$?
 if [ "$status" -ne 0 ]; then

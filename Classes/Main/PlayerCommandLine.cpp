@@ -3,6 +3,9 @@
 #include "Platform/Shell/DeviceScript.h"
 #include "Platform/Shell/Screen.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -60,6 +63,12 @@ bool ParseScreen(const std::string& text, int* width, int* height)
 bool ParsePlayerCommandLine(int argc, const char* const argv[], PlayerOptions* options, std::string* error)
 {
     *options = PlayerOptions();
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--help")
+        {
+            options->help = true;
+            return true;
+        }
     std::set<std::string> seen;
     for (int i = 1; i < argc; ++i)
     {
@@ -79,11 +88,16 @@ bool ParsePlayerCommandLine(int argc, const char* const argv[], PlayerOptions* o
             options->window = true;
             continue;
         }
+        if (option == "--verbose")
+        {
+            options->verbose = true;
+            continue;
+        }
 
         const bool takesValue = option == "--bundle" || option == "--home" || option == "--events" ||
             option == "--frames" || option == "--seconds" || option == "--screen" || option == "--frames-out" ||
             option == "--every" || option == "--gl-api" || option == "--stats-out" || option == "--window-scale" ||
-            option == "--audio-out";
+            option == "--audio-out" || option == "--network-address";
         if (!takesValue)
         {
             *error = "unknown option " + option;
@@ -109,6 +123,12 @@ bool ParsePlayerCommandLine(int argc, const char* const argv[], PlayerOptions* o
             options->statsOut = value;
         else if (option == "--audio-out")
             options->audioOut = value;
+        else if (option == "--network-address")
+        {
+            in_addr parsed;
+            valid = inet_pton(AF_INET, value.c_str(), &parsed) == 1;
+            options->networkAddress = value;
+        }
         else if (option == "--frames")
             valid = ParseWhole(value, 1, kMostFrames, &options->frames);
         else if (option == "--seconds")
@@ -154,7 +174,9 @@ std::string PlayerUsage(const char* program)
     return std::string("usage: ") + program +
         " --bundle DIR [--home DIR] [--events FILE] [--frames N | --seconds S]\n"
         "       [--screen WxH] [--frames-out DIR [--every K]] [--stats-out FILE] [--realtime]\n"
-        "       [--gl-api 1|2] [--audio-out FILE.wav] [--window [--window-scale N]]\n"
+        "       [--gl-api 1|2] [--audio-out FILE.wav] [--window [--window-scale N]] [--verbose]\n"
+        "       [--network-address A.B.C.D]\n"
+        "       " + program + " --help\n"
         "  --bundle DIR      the application bundle (its Data folder holds the game)\n"
         "  --home DIR        the device's home: Documents, Caches, user defaults\n"
         "                    (default: DIR-home beside the bundle)\n"
@@ -177,7 +199,12 @@ std::string PlayerUsage(const char* program)
         "                    (the second mirrored about the centre), Escape the home\n"
         "                    button, the close button terminates the application\n"
         "  --window-scale N  each screen pixel N x N window pixels (default: the\n"
-        "                    largest that fits the desktop, whichever way the screen turns)\n";
+        "                    largest that fits the desktop, whichever way the screen turns)\n"
+        "  --network-address A.B.C.D  the device's network address: its network peers bind\n"
+        "                    it alone (default: every interface)\n"
+        "  --verbose         the console also shows the graphics driver's extension list\n"
+        "                    and what the libraries say while starting\n"
+        "  --help            this text, and nothing runs\n";
 }
 
 std::string DefaultHomeFolder(const std::string& bundle)

@@ -4,7 +4,9 @@
 //   zorva-player --bundle DIR [--home DIR] [--events FILE]
 //                [--frames N | --seconds S] [--screen WxH]
 //                [--frames-out DIR [--every K]] [--stats-out FILE] [--realtime] [--audio-out FILE.wav]
-//                [--gl-api 1|2] [--window [--window-scale N]]
+//                [--gl-api 1|2] [--window [--window-scale N]] [--verbose]
+//                [--network-address A.B.C.D]
+//   zorva-player --help
 //
 // The engine itself takes no options.
 #include <cstdint>
@@ -43,11 +45,19 @@ struct PlayerOptions
     bool window = false;
     // Window pixels per screen pixel, each way; 0: the largest that fits the desktop.
     int windowScale = 0;
+    // The verbose console (SetConsoleVerbose).
+    bool verbose = false;
+    // Only the usage is wanted; nothing runs.
+    bool help = false;
+    // The device's network address, which its network peers bind; empty: every interface.
+    std::string networkAddress;
 };
 
 // False with the reason in `error` for an unknown option, a missing or
 // malformed value, an option given twice, --frames with --seconds, --every
 // without --frames-out, --window-scale without --window, or no --bundle.
+// --help anywhere asks for the usage alone: true, with `help` set and the
+// other options unread.
 bool ParsePlayerCommandLine(int argc, const char* const argv[], PlayerOptions* options, std::string* error);
 
 // The usage text, ending with a new line.

@@ -9,6 +9,7 @@
 #include "Platform/Foundation/SimulatedDevice.h"
 #include "Platform/GL/GLContext.h"
 #include "Platform/GL/GLPresentedFrames.h"
+#include "Platform/Network/NetworkKit.h"
 #include "Platform/Shell/DesktopWindow.h"
 #include "Platform/Shell/DeviceClock.h"
 #include "Platform/Shell/DeviceScript.h"
@@ -221,6 +222,12 @@ int RunPlayerProgram(int argc, char* argv[])
     std::string error;
     if (!ParsePlayerCommandLine(argc, argv, &options, &error))
         return RefuseOptions(error);
+    if (options.help)
+    {
+        std::fputs(PlayerUsage(kProgram).c_str(), stdout);
+        return 0;
+    }
+    SetConsoleVerbose(options.verbose);
 
     DeviceScript script;
     if (!options.events.empty() && !LoadDeviceScript(options.events, &script, &error))
@@ -324,6 +331,8 @@ int RunPlayerProgram(int argc, char* argv[])
     const std::vector<std::string> caches = SearchPathForDirectoriesInDomains(kCachesDirectory, kUserDomainMask, true);
     if (!caches.empty())
         GLContext::SetDriverCacheFolder(caches.front());
+    if (!options.networkAddress.empty())
+        SetNetworkKitBindAddress(options.networkAddress);
     DeviceClock& clock = DeviceClock::Get();
     clock.SetMode(options.realtime ? kDeviceClockRealtime : kDeviceClockVirtual);
     clock.Reset();

@@ -1,12 +1,13 @@
-// The play scene's plain colours: one colour, unlit, both faces, blended
-// by its alpha (the price overlays' shade, the range's tint).
+// The play scene's plain colours: one colour, unlit, front faces only,
+// blended by its alpha (the backdrop, the plates, the board's solid
+// objects); the far faces of their boxes are never seen.
 Shader "Play/Flat" {
 Properties {
   _Color ("Color", Color) = (1, 1, 1, 1)
 }
 SubShader {
   Pass {
-    Lighting Off Cull Off
+    Lighting Off Cull Back
     Blend SrcAlpha OneMinusSrcAlpha
     Color [_Color]
   }

@@ -1,6 +1,7 @@
 #include "Platform/Audio/AudioOutput.h"
 #include "Platform/Audio/AudioKit.h"
 #include "Platform/Audio/AudioKitSeams.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 // The kit's own switch: under the wall clock it reports the default device.
 void AudioKitSetRealtime(bool realtime);
@@ -206,9 +207,54 @@ void Play(Output& output, const std::vector<float>& block, int channels, uint64_
     alcSetThreadContext(previous);
 }
 
+// The default playback device, or none. What the audio libraries print
+// while they look for one (a machine without a sound card gets a screenful
+// of their complaints, each time) goes to a file of its own, which only the
+// verbose console shows; a device that does not open is said once, in one
+// line, and not looked for again.
+ALCdevice* OpenDefaultDevice()
+{
+    // One look at a time: two would swap the standard error stream under
+    // each other and leave it pointing at a file that is gone.
+    static std::mutex looking;
+    std::lock_guard<std::mutex> guard(looking);
+    static bool missing = false;
+    if (missing)
+        return nullptr;
+    std::fflush(stderr);
+    FILE* held = std::tmpfile();
+    const int saved = held != nullptr ? dup(STDERR_FILENO) : -1;
+    const bool holding = saved >= 0 && dup2(fileno(held), STDERR_FILENO) >= 0;
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (holding)
+    {
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+    }
+    if (saved >= 0)
+        close(saved);
+    if (held != nullptr)
+    {
+        if (IsConsoleVerbose())
+        {
+            std::rewind(held);
+            char text[4096];
+            for (size_t n; (n = std::fread(text, 1, sizeof text, held)) > 0;)
+                std::fwrite(text, 1, n, stderr);
+        }
+        std::fclose(held);
+    }
+    if (device == nullptr)
+    {
+        missing = true;
+        ConsolePrintf("Sound is off: no playback device opens (a WAV file of the sound is still written when asked for)\n");
+    }
+    return device;
+}
+
 void OpenPlayback(Output& output)
 {
-    output.playback = alcOpenDevice(nullptr);
+    output.playback = OpenDefaultDevice();
     if (output.playback == nullptr)
         return;
     output.playbackContext = alcCreateContext(output.playback, nullptr);
@@ -249,7 +295,7 @@ void ClosePlayback(Output& output)
 
 bool AudioOutputDefaultDeviceOpens()
 {
-    ALCdevice* device = alcOpenDevice(nullptr);
+    ALCdevice* device = OpenDefaultDevice();
     if (device == nullptr)
         return false;
     alcCloseDevice(device);

@@ -38,5 +38,6 @@ void AudioOutputReset();
 // device when one opens; the WAV file gets what it renders. Stopped by
 // AudioOutputFinish.
 void AudioOutputStartRealtime();
-// Whether the default output device opens (probed, then closed).
+// Whether the default output device opens (probed, then closed). A device
+// that does not open is said once on the console and not probed again.
 bool AudioOutputDefaultDeviceOpens();

@@ -79,6 +79,17 @@ public:
                       char orderingChannel, SystemAddress target, bool broadcast) = 0;
     virtual bool Send(const RakNet::BitStream* bitStream, PacketPriority priority, PacketReliability reliability,
                       char orderingChannel, SystemAddress target, bool broadcast) = 0;
+    // The message to each connected system among the targets; the number
+    // reached. A peer may queue it once for all of them.
+    virtual int SendToEach(const RakNet::BitStream* bitStream, PacketPriority priority, PacketReliability reliability,
+                           char orderingChannel, const SystemAddress* targets, int count)
+    {
+        int reached = 0;
+        for (int i = 0; i < count; ++i)
+            if (Send(bitStream, priority, reliability, orderingChannel, targets[i], false))
+                ++reached;
+        return reached;
+    }
     // The next packet, or null. RPC packets (ID_RPC, also after a
     // timestamp) are left to the caller, who passes them to HandleRPCPacket.
     // A timestamp prefix from a connected system arrives in this peer's clock.

@@ -220,6 +220,8 @@ struct Command
     } kind;
     SystemAddress target;
     bool broadcast = false;
+    // A send to each of these instead of the target.
+    std::vector<SystemAddress> targets;
     std::vector<unsigned char> bytes;
     PacketReliability reliability = RELIABLE_ORDERED;
     int channel = 0;
@@ -308,6 +310,8 @@ public:
         return Send(reinterpret_cast<const char*>(bitStream->GetData()), (int)bitStream->GetNumberOfBytesUsed(),
                     priority, reliability, orderingChannel, target, broadcast);
     }
+    int SendToEach(const RakNet::BitStream* bitStream, PacketPriority priority, PacketReliability reliability,
+                   char orderingChannel, const SystemAddress* targets, int count) override;
     Packet* Receive() override;
     void DeallocatePacket(Packet* packet) override;
     void RegisterAsRemoteProcedureCall(const char* uniqueID, RPCFunction functionPointer) override
@@ -587,6 +591,34 @@ bool RakPeer::Send(const char* data, int length, PacketPriority, PacketReliabili
     command.channel = (unsigned char)orderingChannel % kNumberOfOrderedStreams;
     Push(std::move(command));
     return true;
+}
+
+int RakPeer::SendToEach(const RakNet::BitStream* bitStream, PacketPriority, PacketReliability reliability,
+                        char orderingChannel, const SystemAddress* targets, int count)
+{
+    const char* data = reinterpret_cast<const char*>(bitStream->GetData());
+    const int length = (int)bitStream->GetNumberOfBytesUsed();
+    if (!m_Active || data == nullptr || length <= 0 || count <= 0)
+        return 0;
+    Command command;
+    command.kind = Command::kSend;
+    {
+        std::lock_guard<std::mutex> lock(m_StateMutex);
+        for (int i = 0; i < count; ++i)
+        {
+            const Connection* connection = Find(targets[i]);
+            if (connection != nullptr && connection->state == Connection::kConnected)
+                command.targets.push_back(targets[i]);
+        }
+    }
+    const int reached = (int)command.targets.size();
+    if (reached == 0)
+        return 0;
+    command.bytes.assign(data, data + length);
+    command.reliability = reliability;
+    command.channel = (unsigned char)orderingChannel % kNumberOfOrderedStreams;
+    Push(std::move(command));
+    return reached;
 }
 
 Packet* RakPeer::Receive()
@@ -985,6 +1017,13 @@ void RakPeer::ExecuteCommands()
                 Connection& connection = *entry;
                 if (connection.state != Connection::kConnected)
                     continue;
+                if (!command.targets.empty())
+                {
+                    if (std::find(command.targets.begin(), command.targets.end(), connection.address) !=
+                        command.targets.end())
+                        SendUserData(connection, command);
+                    continue;
+                }
                 const bool match = connection.address == command.target;
                 if (command.broadcast ? match : !match)
                     continue;
@@ -1149,10 +1188,9 @@ void RakPeer::SendFrame(Connection& connection, const std::vector<unsigned char>
 
 void RakPeer::SendUserData(Connection& connection, const Command& command)
 {
-    std::vector<unsigned char> frame;
-    frame.reserve(command.bytes.size() + 1);
-    frame.push_back(kFrameData);
-    frame.insert(frame.end(), command.bytes.begin(), command.bytes.end());
+    std::vector<unsigned char> frame(command.bytes.size() + 1);
+    frame[0] = kFrameData;
+    std::copy(command.bytes.begin(), command.bytes.end(), frame.begin() + 1);
     switch (command.reliability)
     {
     case UNRELIABLE:

@@ -632,17 +632,52 @@ struct ShapeKey
     bool operator<(const ShapeKey& o) const { return a != o.a ? a < o.a : b < o.b; }
 };
 
+// What touched in one step, flat and by creation sequences: the actor pairs
+// in key order, each with its shape pairs in sequence order, each with its
+// points in the order the kit found them. The arrays keep their room from
+// step to step, so that resting pairs cost no allocation.
 struct TouchingShapes
 {
     KitShape* shapes[2];
     uint64_t sequences[2];
-    NxContactPatch patch;
+    NxVec3 normal;
+    uint32_t firstPoint, pointCount;
 };
 
-struct ActorPairState
+struct TouchingPair
 {
+    ShapeKey key;
     KitActor* actors[2];
+    uint32_t firstShapes, shapeCount;
+};
+
+struct TouchingSet
+{
+    std::vector<TouchingPair> pairs;
     std::vector<TouchingShapes> shapes;
+    std::vector<NxVec3> points;
+    std::vector<float> separations;
+
+    void Clear()
+    {
+        pairs.clear();
+        shapes.clear();
+        points.clear();
+        separations.clear();
+    }
+};
+
+// One contact point as the step's manifolds give it, before it is sorted
+// into the touching set.
+struct GatheredPoint
+{
+    ShapeKey actorKey;
+    KitActor* actors[2];
+    KitShape* shapes[2];
+    NxVec3 normal;
+    NxVec3 point;
+    float separation;
+    uint32_t order;
 };
 
 class KitScene final : public NxScene
@@ -748,8 +783,9 @@ public:
     uint64_t m_NextSequence = 1;
 
     // This step's findings and the previous step's, by creation sequences.
-    std::map<ShapeKey, ActorPairState> m_Touching;
-    std::map<ShapeKey, ActorPairState> m_PreviousTouching;
+    TouchingSet m_Touching;
+    TouchingSet m_PreviousTouching;
+    std::vector<GatheredPoint> m_GatheredPoints;
     std::map<ShapeKey, std::pair<KitShape*, KitShape*>> m_Overlapping;
     std::map<ShapeKey, std::pair<KitShape*, KitShape*>> m_PreviousOverlapping;
     bool m_Gathered = false;
@@ -768,6 +804,9 @@ public:
     };
     std::vector<PendingTrigger> m_PendingTriggers;
     std::vector<PendingContact> m_PendingContacts;
+    // Delivered contacts, whose streams keep their room for the next ones.
+    std::vector<PendingContact> m_SpareContacts;
+    PendingContact& AppendPendingContact();
     std::unique_ptr<kitparts::JointSet> m_Joints;
     std::unique_ptr<kitparts::WheelSet> m_Wheels;
 };
@@ -2195,12 +2234,11 @@ void KitScene::ForgetShape(KitShape& shape)
         it = (it->first.a == shape.m_Sequence || it->first.b == shape.m_Sequence) ? m_ShapePairFlags.erase(it)
                                                                                   : std::next(it);
     // Pairs it touched in the last step end with it marked as released.
-    for (auto* touching : { &m_PreviousTouching, &m_Touching })
-        for (auto& entry : *touching)
-            for (TouchingShapes& pair : entry.second.shapes)
-                for (int side = 0; side < 2; ++side)
-                    if (pair.shapes[side] == &shape)
-                        pair.shapes[side] = nullptr;
+    for (TouchingSet* touching : { &m_PreviousTouching, &m_Touching })
+        for (TouchingShapes& pair : touching->shapes)
+            for (int side = 0; side < 2; ++side)
+                if (pair.shapes[side] == &shape)
+                    pair.shapes[side] = nullptr;
     for (auto* overlapping : { &m_PreviousOverlapping, &m_Overlapping })
         for (auto it = overlapping->begin(); it != overlapping->end();)
             it = (it->second.first == &shape || it->second.second == &shape) ? overlapping->erase(it) : std::next(it);
@@ -2221,9 +2259,10 @@ void KitScene::ForgetActor(KitActor& actor)
 {
     for (const auto& shape : actor.m_Shapes)
         ForgetShape(*shape);
-    for (auto* touching : { &m_PreviousTouching, &m_Touching })
-        for (auto it = touching->begin(); it != touching->end();)
-            it = (it->second.actors[0] == &actor || it->second.actors[1] == &actor) ? touching->erase(it) : std::next(it);
+    for (TouchingSet* touching : { &m_PreviousTouching, &m_Touching })
+        touching->pairs.erase(std::remove_if(touching->pairs.begin(), touching->pairs.end(),
+                                             [&](const TouchingPair& t) { return t.actors[0] == &actor || t.actors[1] == &actor; }),
+                              touching->pairs.end());
     m_PendingContacts.erase(std::remove_if(m_PendingContacts.begin(), m_PendingContacts.end(),
                                            [&](const PendingContact& c) { return c.actors[0] == &actor || c.actors[1] == &actor; }),
                             m_PendingContacts.end());
@@ -2231,7 +2270,8 @@ void KitScene::ForgetActor(KitActor& actor)
 
 void KitScene::GatherContacts()
 {
-    m_Touching.clear();
+    m_Touching.Clear();
+    m_GatheredPoints.clear();
     m_Overlapping.clear();
     const float skin = std::max(0.0f, m_SDK.m_Parameters[NX_SKIN_WIDTH]);
     btDispatcher* dispatcher = m_World->getDispatcher();
@@ -2296,39 +2336,60 @@ void KitScene::GatherContacts()
             // Only pairs whose actor groups ask for reports are followed.
             if (point.getDistance() > skin || getActorGroupPairFlags(first->m_Group, second->m_Group) == 0)
                 continue;
-            const ShapeKey actorKey{ first->m_Sequence, second->m_Sequence };
-            ActorPairState& state = m_Touching[actorKey];
-            state.actors[0] = first;
-            state.actors[1] = second;
-            KitShape* f = swap ? s1 : s0;
-            KitShape* s = swap ? s0 : s1;
-            auto found = std::find_if(state.shapes.begin(), state.shapes.end(),
-                                      [&](const TouchingShapes& t) { return t.shapes[0] == f && t.shapes[1] == s; });
-            if (found == state.shapes.end())
-            {
-                TouchingShapes touching;
-                touching.shapes[0] = f;
-                touching.shapes[1] = s;
-                touching.sequences[0] = f->m_Sequence;
-                touching.sequences[1] = s->m_Sequence;
-                // The normal on body 1 points towards body 0.
-                const btVector3 normal = swap ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
-                touching.patch.normal = ToNx(normal);
-                state.shapes.push_back(touching);
-                found = state.shapes.end() - 1;
-            }
-            const btVector3 middle = (point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f;
-            found->patch.points.push_back(ToNx(middle));
-            found->patch.separations.push_back(point.getDistance());
+            GatheredPoint gathered;
+            gathered.actorKey = ShapeKey{ first->m_Sequence, second->m_Sequence };
+            gathered.actors[0] = first;
+            gathered.actors[1] = second;
+            gathered.shapes[0] = swap ? s1 : s0;
+            gathered.shapes[1] = swap ? s0 : s1;
+            // The normal on body 1 points towards body 0.
+            gathered.normal = ToNx(swap ? -point.m_normalWorldOnB : point.m_normalWorldOnB);
+            gathered.point = ToNx((point.getPositionWorldOnA() + point.getPositionWorldOnB()) * 0.5f);
+            gathered.separation = point.getDistance();
+            gathered.order = (uint32_t)m_GatheredPoints.size();
+            m_GatheredPoints.push_back(gathered);
         }
     }
-    for (auto& entry : m_Touching)
+    // By actor pair, then shape pair (each shape's sequence is its own), then
+    // in the order found; a shape pair's normal is its first point's.
+    std::sort(m_GatheredPoints.begin(), m_GatheredPoints.end(), [](const GatheredPoint& x, const GatheredPoint& y) {
+        if (x.actorKey.a != y.actorKey.a || x.actorKey.b != y.actorKey.b)
+            return x.actorKey < y.actorKey;
+        if (x.shapes[0]->m_Sequence != y.shapes[0]->m_Sequence)
+            return x.shapes[0]->m_Sequence < y.shapes[0]->m_Sequence;
+        if (x.shapes[1]->m_Sequence != y.shapes[1]->m_Sequence)
+            return x.shapes[1]->m_Sequence < y.shapes[1]->m_Sequence;
+        return x.order < y.order;
+    });
+    for (size_t i = 0; i < m_GatheredPoints.size(); ++i)
     {
-        std::sort(entry.second.shapes.begin(), entry.second.shapes.end(), [](const TouchingShapes& x, const TouchingShapes& y) {
-            return x.sequences[0] != y.sequences[0] ? x.sequences[0] < y.sequences[0] : x.sequences[1] < y.sequences[1];
-        });
+        const GatheredPoint& g = m_GatheredPoints[i];
+        const bool newPair = i == 0 || g.actorKey.a != m_GatheredPoints[i - 1].actorKey.a ||
+                             g.actorKey.b != m_GatheredPoints[i - 1].actorKey.b;
+        if (newPair)
+            m_Touching.pairs.push_back(TouchingPair{ g.actorKey, { g.actors[0], g.actors[1] },
+                                                     (uint32_t)m_Touching.shapes.size(), 0 });
+        if (newPair || g.shapes[0] != m_GatheredPoints[i - 1].shapes[0] || g.shapes[1] != m_GatheredPoints[i - 1].shapes[1])
+        {
+            m_Touching.shapes.push_back(TouchingShapes{ { g.shapes[0], g.shapes[1] },
+                                                        { g.shapes[0]->m_Sequence, g.shapes[1]->m_Sequence },
+                                                        g.normal, (uint32_t)m_Touching.points.size(), 0 });
+            ++m_Touching.pairs.back().shapeCount;
+        }
+        m_Touching.points.push_back(g.point);
+        m_Touching.separations.push_back(g.separation);
+        ++m_Touching.shapes.back().pointCount;
     }
     m_Gathered = true;
+}
+
+KitScene::PendingContact& KitScene::AppendPendingContact()
+{
+    if (m_SpareContacts.empty())
+        return m_PendingContacts.emplace_back();
+    m_PendingContacts.push_back(std::move(m_SpareContacts.back()));
+    m_SpareContacts.pop_back();
+    return m_PendingContacts.back();
 }
 
 void KitScene::DiffReports()
@@ -2354,64 +2415,73 @@ void KitScene::DiffReports()
                                                               : x.other->m_Sequence < y.other->m_Sequence;
     });
 
-    // Contacts per actor pair: start, touch while touching, end.
-    std::map<ShapeKey, PendingContact> contacts;
+    // Contacts per actor pair, in key order: start, touch while touching,
+    // end. Both sets are in key order, so one walk finds which pairs are new,
+    // go on and have ended.
     auto flagsOf = [&](const KitActor& a, const KitActor& b) { return getActorGroupPairFlags(a.m_Group, b.m_Group); };
-    for (const auto& entry : m_Touching)
-    {
-        const ActorPairState& state = entry.second;
-        uint32_t events = NX_NOTIFY_ON_TOUCH;
-        if (m_PreviousTouching.count(entry.first) == 0)
-            events |= NX_NOTIFY_ON_START_TOUCH;
-        // Sleeping pairs keep touching without telling.
-        const bool awake = (state.actors[0]->IsSimulated() && !state.actors[0]->isSleeping()) ||
-                           (state.actors[1]->IsSimulated() && !state.actors[1]->isSleeping());
-        if (!awake)
-            events &= ~static_cast<uint32_t>(NX_NOTIFY_ON_TOUCH);
-        events &= flagsOf(*state.actors[0], *state.actors[1]);
-        if (events == 0)
-            continue;
-        PendingContact& contact = contacts[entry.first];
-        contact.actors[0] = state.actors[0];
-        contact.actors[1] = state.actors[1];
+    auto report = [&](const TouchingSet& set, const TouchingPair& entry, uint32_t events, bool touching) {
+        PendingContact& contact = AppendPendingContact();
+        contact.actors[0] = entry.actors[0];
+        contact.actors[1] = entry.actors[1];
         contact.events = events;
-        for (const TouchingShapes& touching : state.shapes)
+        contact.stream.resize(entry.shapeCount);
+        for (uint32_t k = 0; k < entry.shapeCount; ++k)
         {
-            NxContactShapePair pair;
-            pair.shapes[0] = touching.shapes[0];
-            pair.shapes[1] = touching.shapes[1];
-            pair.patches.push_back(touching.patch);
-            contact.stream.push_back(std::move(pair));
+            const TouchingShapes& shapes = set.shapes[entry.firstShapes + k];
+            NxContactShapePair& pair = contact.stream[k];
+            pair.shapes[0] = shapes.shapes[0];
+            pair.shapes[1] = shapes.shapes[1];
+            pair.shapeFlags = 0;
+            if (!touching)
+            {
+                pair.shapeFlags = (shapes.shapes[0] == nullptr ? NX_SF_IS_INVALID_FIRST : 0) |
+                                  (shapes.shapes[1] == nullptr ? NX_SF_IS_INVALID_SECOND : 0);
+                pair.patches.clear();
+                continue;
+            }
+            pair.patches.resize(1);
+            NxContactPatch& patch = pair.patches[0];
+            patch.normal = shapes.normal;
+            patch.points.assign(set.points.begin() + shapes.firstPoint,
+                                set.points.begin() + shapes.firstPoint + shapes.pointCount);
+            patch.separations.assign(set.separations.begin() + shapes.firstPoint,
+                                     set.separations.begin() + shapes.firstPoint + shapes.pointCount);
         }
-    }
-    for (const auto& entry : m_PreviousTouching)
+    };
+    size_t now = 0, before = 0;
+    const std::vector<TouchingPair>& current = m_Touching.pairs;
+    const std::vector<TouchingPair>& previous = m_PreviousTouching.pairs;
+    while (now < current.size() || before < previous.size())
     {
-        if (m_Touching.count(entry.first) != 0)
-            continue;
-        const ActorPairState& state = entry.second;
-        const uint32_t events = NX_NOTIFY_ON_END_TOUCH & flagsOf(*state.actors[0], *state.actors[1]);
-        if (events == 0)
-            continue;
-        PendingContact& contact = contacts[entry.first];
-        contact.actors[0] = state.actors[0];
-        contact.actors[1] = state.actors[1];
-        contact.events = events;
-        for (const TouchingShapes& touching : state.shapes)
+        const bool takeNow = before == previous.size() || (now < current.size() && !(previous[before].key < current[now].key));
+        if (takeNow)
         {
-            NxContactShapePair pair;
-            pair.shapes[0] = touching.shapes[0];
-            pair.shapes[1] = touching.shapes[1];
-            pair.shapeFlags = (touching.shapes[0] == nullptr ? NX_SF_IS_INVALID_FIRST : 0) |
-                              (touching.shapes[1] == nullptr ? NX_SF_IS_INVALID_SECOND : 0);
-            contact.stream.push_back(std::move(pair));
+            const TouchingPair& entry = current[now++];
+            const bool wasTouching = before < previous.size() && !(entry.key < previous[before].key);
+            if (wasTouching)
+                ++before;
+            uint32_t events = NX_NOTIFY_ON_TOUCH;
+            if (!wasTouching)
+                events |= NX_NOTIFY_ON_START_TOUCH;
+            // Sleeping pairs keep touching without telling.
+            const bool awake = (entry.actors[0]->IsSimulated() && !entry.actors[0]->isSleeping()) ||
+                               (entry.actors[1]->IsSimulated() && !entry.actors[1]->isSleeping());
+            if (!awake)
+                events &= ~static_cast<uint32_t>(NX_NOTIFY_ON_TOUCH);
+            events &= flagsOf(*entry.actors[0], *entry.actors[1]);
+            if (events != 0)
+                report(m_Touching, entry, events, true);
+            continue;
         }
+        const TouchingPair& entry = previous[before++];
+        const uint32_t events = NX_NOTIFY_ON_END_TOUCH & flagsOf(*entry.actors[0], *entry.actors[1]);
+        if (events != 0)
+            report(m_PreviousTouching, entry, events, false);
     }
-    for (auto& entry : contacts)
-        m_PendingContacts.push_back(std::move(entry.second));
 
-    m_PreviousTouching.swap(m_Touching);
+    std::swap(m_PreviousTouching, m_Touching);
     m_PreviousOverlapping.swap(m_Overlapping);
-    m_Touching.clear();
+    m_Touching.Clear();
     m_Overlapping.clear();
 }
 
@@ -2474,6 +2544,12 @@ bool KitScene::fetchResults(NxSimulationStatus status, bool block)
         pair.stream = &c.stream;
         m_ContactReport->onContactNotify(pair, c.events);
     }
+    // The delivered streams keep their room for the next step's contacts.
+    for (PendingContact& c : contacts)
+        m_SpareContacts.push_back(std::move(c));
+    contacts.clear();
+    if (m_PendingContacts.empty())
+        m_PendingContacts.swap(contacts);
     m_Joints->ReportBreaks(m_Notify);
     return true;
 }

@@ -48,6 +48,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/CachingManager.h"
 #include "Runtime/Misc/CaptureScreenshot.h"
+#include "Runtime/Misc/CloneObject.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/PlayerInitialization.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -57,10 +58,13 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Misc/SaveAndLoadHelper.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Network/MasterServerInterface.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Scripting/ScriptingUtility.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Threads/JobScheduler.h"
 #include "Runtime/Utilities/LogAssert.h"
@@ -268,6 +272,12 @@ int GetPreferenceInt(const std::string& key, int defaultValue)
     return PlayerPrefs::GetInt(key, defaultValue);
 }
 
+// A networked object leaves as a script's Destroy without delay has it leave.
+void DestroyNetworkedObject(Object& object)
+{
+    DestroyObjectFromScript(PPtr<Object>(&object), 0.0f);
+}
+
 // What the engine needs of this layer before anything starts.
 void InstallEngineHooks()
 {
@@ -311,11 +321,14 @@ void InstallEngineHooks()
     neighbours.animationFixedUpdate = &AnimationManager::UpdateAll;
     neighbours.animationUpdate = &AnimationManager::UpdateAll;
     neighbours.networkUpdate = &NetworkManagerFrameUpdate;
+    neighbours.masterServerUpdate = &MasterServerInterfaceFrameUpdate;
     SetPlayerLoopNeighbours(neighbours);
     // Network events reach every active game object.
     NetworkManagerHooks network = GetNetworkManagerHooks();
     network.sendMessageToAll = &SendMessageToAllActiveGameObjects;
     SetNetworkManagerHooks(network);
+    // Networked instantiation clones and destroys as scripts do.
+    SetNetworkViewPlayerHooks(NetworkViewPlayerHooks{ &InstantiateObject, &DestroyNetworkedObject });
     SetPhysicsPlayerHooks(PhysicsPlayerHooks{ &ContentUsesContinuousCollision });
     // The audio start-up reads the player setting that silences other applications' audio.
     AudioManagerHooks audio = GetAudioManagerHooks();

@@ -1,6 +1,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 
@@ -115,6 +116,8 @@ InstanceIDToObjectMap* CreateInstanceIDMap()
 }
 
 InstanceIDToObjectMap* gInstanceIDToObject = CreateInstanceIDMap();
+// Objects may leave the map on the loading thread, under its lock.
+static std::atomic<uint64_t> gDestroyedObjectCount(0);
 Mutex* gInstanceIDMapMutex = new Mutex();
 
 // Run-time IDs are negative and step by 2 from here.
@@ -163,7 +166,10 @@ Object::~Object()
     {
         InstanceIDToObjectMap::iterator it = gInstanceIDToObject->find(m_InstanceID);
         if (it != gInstanceIDToObject->end() && it->second == this)
+        {
             gInstanceIDToObject->erase(it);
+            gDestroyedObjectCount.fetch_add(1, std::memory_order_relaxed);
+        }
     }
     if (m_WrapperHandle != 0)
         SetManagedWrapper(nullptr);
@@ -476,6 +482,11 @@ void Object::SetMinimumRunTimeInstanceID()
 {
     if (gLowestInstanceID > kMinimumRunTimeInstanceID)
         gLowestInstanceID = kMinimumRunTimeInstanceID;
+}
+
+uint64_t Object::GetDestroyedObjectCount()
+{
+    return gDestroyedObjectCount.load(std::memory_order_relaxed);
 }
 
 Object* Object::FindInstanceInMemory(int instanceID)

@@ -175,6 +175,10 @@ public:
     static void SetMinimumRunTimeInstanceID();
     // Takes no lock: the main thread registers and destroys objects.
     static Object* FindInstanceInMemory(int instanceID);
+    // How many objects have left the instance-ID map so far: a caller that
+    // resolved IDs before a call and sees the same count after it may keep
+    // the pointers it found.
+    static uint64_t GetDestroyedObjectCount();
     static Object* LoadPersistentObject(int instanceID);
     static Object* FindOrLoadObject(int instanceID);
     static bool IsObjectAvailable(int instanceID);

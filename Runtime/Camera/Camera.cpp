@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/Transform.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Mono/MonoManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -865,6 +866,21 @@ void Camera::CopyFrom(const Camera& other)
 
 // ---------------------------------------------------------------- culling
 
+namespace
+{
+// The engine assembly's static terrain culling entry with the camera's
+// mask; an exception it raises is logged and the cull goes on.
+void CullScriptTerrains(int cullingMask)
+{
+    MonoManager* manager = GetMonoManagerIfExists();
+    MonoMethod* method = manager != nullptr ? manager->GetCommonClasses().cullAllTerrains : nullptr;
+    if (method == nullptr)
+        return;
+    void* arguments[] = { &cullingMask };
+    CallScriptingMethod(method, arguments);
+}
+} // namespace
+
 void Camera::Cull(const Vector3f& position, const Matrix4x4f* worldToClip, bool usePVS, bool force)
 {
     // Nothing stays visible from the last cull, even when this camera cannot render.
@@ -874,7 +890,10 @@ void Camera::Cull(const Vector3f& position, const Matrix4x4f* worldToClip, bool 
     ++g_InsideRenderOrCull;
     SendMessageToGameObject(kOnPreCull);
     const Matrix4x4f& matrix = worldToClip != nullptr ? *worldToClip : GetWorldToClipMatrix();
-    // The managed terrain culling joins with the terrain area.
+    // Scripts' terrains queue their patches, details and trees for this
+    // camera first; a camera that sees no layer never asks them.
+    if (m_CullingMask.m_Bits != 0)
+        CullScriptTerrains(static_cast<int>(m_CullingMask.m_Bits));
     // A layer's own cull distance goes to the culler as its offset from the far plane (0: the far plane).
     if ((IsActive() && GetEnabled()) || force)
     {

@@ -30,7 +30,9 @@ IntermediateRenderer::IntermediateRenderer(const Matrix4x4f& matrix, Mesh* mesh,
     , m_Mesh(mesh)
     , m_Layer(layer >= 0 && layer < 32 ? layer : 0)
     , m_SubMeshIndex(subMeshIndex)
+    , m_CustomBounds(AABB::zero)
     , m_HasPropertyBlock(false)
+    , m_HasCustomBounds(false)
 {
     // Shadows as asked; a one-frame renderer is never lightmapped.
     m_CastShadows = castShadows;
@@ -126,7 +128,18 @@ void IntermediateRenderer::GetWorldAABB(AABB& out)
 
 void IntermediateRenderer::GetLocalAABB(AABB& out)
 {
-    out = m_Mesh != nullptr ? m_Mesh->GetBounds() : AABB::zero;
+    if (m_HasCustomBounds)
+        out = m_CustomBounds;
+    else
+        out = m_Mesh != nullptr ? m_Mesh->GetBounds() : AABB::zero;
+}
+
+void IntermediateRenderer::SetLocalAABB(const AABB& bounds)
+{
+    m_CustomBounds = bounds;
+    m_HasCustomBounds = true;
+    GetLocalAABB(m_Node.nodeAABB);
+    GetWorldAABB(m_SceneHandle.worldAABB);
 }
 
 void IntermediateRenderer::UpdateTransformInfo(SceneSlot& node, int flags)

@@ -26,6 +26,9 @@ public:
     // The block's entries as they were when it was given.
     const std::vector<uint8_t>& GetPropertyBlockBytes() const { return m_PropertyBlock; }
     int GetSubMeshIndex() const { return m_SubMeshIndex; }
+    // Local bounds of its own in place of the mesh's (a mesh the shader
+    // bends or spreads beyond its vertices).
+    void SetLocalAABB(const AABB& bounds);
     Mesh* GetMesh() const { return m_Mesh; }
     uint32_t GetLayerMask() const { return 1u << m_Layer; }
 
@@ -57,7 +60,9 @@ private:
     std::vector<uint8_t> m_PropertyBlock;
     int m_Layer;
     int m_SubMeshIndex;
+    AABB m_CustomBounds;
     bool m_HasPropertyBlock;
+    bool m_HasCustomBounds;
 };
 
 // Memory for one renderer from the "IntermediateRenderer" pool.

@@ -696,31 +696,40 @@ void PhysicsManager::DispatchContacts()
 {
     const MessageIdentifier* messages[3] = { &kOnCollisionEnter, &kOnCollisionExit, &kOnCollisionStay };
     const uint32_t bits[3] = { NX_NOTIFY_ON_START_TOUCH, NX_NOTIFY_ON_END_TOUCH, NX_NOTIFY_ON_TOUCH };
+    // Sides are read again before a send only when an object has been
+    // destroyed since they were last read: a handler may have destroyed one.
+    uint64_t resolvedAt = 0;
+    bool resolved = false;
     for (size_t i = 0; i < m_ContactQueue.size(); ++i)
     {
         Collision& record = m_ContactQueue[i];
+        resolved = false;
         for (int b = 0; b < 3; ++b)
         {
             if ((record.events & bits[b]) == 0)
                 continue;
             for (int side = 0; side < 2; ++side)
             {
-                // Re-read before every send: a handler may have destroyed a side.
-                record.rigidbodyA = ResolveID<Rigidbody>(record.rigidbodyIDs[0]);
-                record.rigidbodyB = ResolveID<Rigidbody>(record.rigidbodyIDs[1]);
-                record.colliderA = ResolveID<Collider>(record.colliderIDs[0]);
-                record.colliderB = ResolveID<Collider>(record.colliderIDs[1]);
+                if (!resolved || resolvedAt != Object::GetDestroyedObjectCount())
+                {
+                    record.rigidbodyA = ResolveID<Rigidbody>(record.rigidbodyIDs[0]);
+                    record.rigidbodyB = ResolveID<Rigidbody>(record.rigidbodyIDs[1]);
+                    record.colliderA = ResolveID<Collider>(record.colliderIDs[0]);
+                    record.colliderB = ResolveID<Collider>(record.colliderIDs[1]);
+                    for (size_t c = 0; c < record.contacts.size(); ++c)
+                    {
+                        record.contacts[c].colliderA = ResolveID<Collider>(record.contactColliderIDs[2 * c]);
+                        record.contacts[c].colliderB = ResolveID<Collider>(record.contactColliderIDs[2 * c + 1]);
+                    }
+                    resolvedAt = Object::GetDestroyedObjectCount();
+                    resolved = true;
+                }
                 const bool goneA = (record.rigidbodyIDs[0] != 0 && record.rigidbodyA == nullptr) ||
                                    (record.colliderIDs[0] != 0 && record.colliderA == nullptr);
                 const bool goneB = (record.rigidbodyIDs[1] != 0 && record.rigidbodyB == nullptr) ||
                                    (record.colliderIDs[1] != 0 && record.colliderB == nullptr);
                 if (goneA || goneB)
                     break;
-                for (size_t c = 0; c < record.contacts.size(); ++c)
-                {
-                    record.contacts[c].colliderA = ResolveID<Collider>(record.contactColliderIDs[2 * c]);
-                    record.contacts[c].colliderB = ResolveID<Collider>(record.contactColliderIDs[2 * c + 1]);
-                }
                 record.receivingSide = static_cast<uint8_t>(side);
                 GameObject* go = side == 0 ? ReceiverOf(record.rigidbodyA, record.colliderA)
                                            : ReceiverOf(record.rigidbodyB, record.colliderB);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Utilities/LogAssert.h"
 
 IMPLEMENT_CLASS(DelayedCallManager, nullptr, nullptr)
 IMPLEMENT_OBJECT_SERIALIZE(DelayedCallManager)
@@ -45,10 +46,40 @@ DelayedCallManager::~DelayedCallManager()
     ClearAll();
 }
 
+namespace
+{
+// A call that cannot be kept is never run: its user data is cleaned up now.
+void RefuseDelayedCall(const char* missing, void* userData, CleanupUserData* cleanup)
+{
+    ErrorString(FormatString("A delayed call is refused: there is no %s", missing));
+    if (cleanup != nullptr && userData != nullptr)
+        cleanup(userData);
+}
+}
+
+void ScheduleDelayedCall(DelayedCall* call, Object* object, float delay, void* userData, float repeatRate,
+                         CleanupUserData* cleanup, int mode)
+{
+    DelayedCallManager* calls = GetDelayedCallManagerPtr();
+    if (calls == nullptr)
+    {
+        RefuseDelayedCall("delayed call manager", userData, cleanup);
+        return;
+    }
+    calls->CallDelayed(call, object, delay, userData, repeatRate, cleanup, mode);
+}
+
 void DelayedCallManager::CallDelayed(DelayedCall* call, Object* object, float delay, void* userData,
                                      float repeatRate, CleanupUserData* cleanup, int mode)
 {
-    const TimeManager& time = GetTimeManager();
+    // Due times are on the time manager's clock.
+    const TimeManager* clock = GetTimeManagerPtr();
+    if (clock == nullptr)
+    {
+        RefuseDelayedCall("time manager", userData, cleanup);
+        return;
+    }
+    const TimeManager& time = *clock;
     DelayedCallRecord record;
     // A delay of zero is due at once.
     if (delay == 0.0f)

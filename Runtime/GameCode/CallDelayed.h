@@ -104,7 +104,9 @@ public:
     ~DelayedCallManager() override;
 
     // A delay of exactly 0 counts as -1: due at once, and ahead of calls
-    // scheduled with small positive delays.
+    // scheduled with small positive delays. Without a time manager (a host
+    // that is not the player) the call is refused with an error and its
+    // user data cleaned up.
     void CallDelayed(DelayedCall* call, Object* object, float delay, void* userData, float repeatRate,
                      CleanupUserData* cleanup, int mode);
     // Removes every pending call of the object with that callback whose user
@@ -146,3 +148,8 @@ private:
 // The manager in context slot 9.
 DelayedCallManager& GetDelayedCallManager();
 DelayedCallManager* GetDelayedCallManagerPtr();
+
+// CallDelayed on the manager of the context; without one, the call is
+// refused as CallDelayed refuses it without a time manager.
+void ScheduleDelayedCall(DelayedCall* call, Object* object, float delay, void* userData, float repeatRate,
+                         CleanupUserData* cleanup, int mode);

@@ -41,8 +41,13 @@ const char* ProbeGLStrings(const char* rendererFallback, const char* vendorFallb
     ConsolePrintf("Renderer: %s\n", caps.rendererString.c_str());
     ConsolePrintf("Vendor:   %s\n", caps.vendorString.c_str());
     ConsolePrintf("Version:  %s\n", caps.fixedVersionString.c_str());
+    // The driver's extension list is one line of thousands of characters:
+    // only the verbose console shows it; its failure is always shown.
     const char* extensions = reinterpret_cast<const char*>(gGL.glGetString(GL_EXTENSIONS));
-    ConsolePrintf("%s\n", extensions != nullptr ? extensions : "glGetString(GL_EXTENSIONS) - failure");
+    if (extensions == nullptr)
+        ConsolePrintf("glGetString(GL_EXTENSIONS) - failure\n");
+    else if (IsConsoleVerbose())
+        ConsolePrintf("%s\n", extensions);
     return extensions;
 }
 

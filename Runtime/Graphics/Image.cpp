@@ -479,10 +479,26 @@ void PadImageEdges(ImageReference& image, int usedWidth, int usedHeight)
 void CopyCompressedBlocks(TextureFormat format, const uint8_t* source, int sourceWidth, int sourceHeight,
                           uint8_t* destination, int destinationWidth, int destinationHeight, bool zeroFill)
 {
+    if (format >= kTexFormatPVRTC2RGB && format <= kTexFormatPVRTC4RGBA)
+    {
+        // PVRTC levels are no rows of blocks (their blocks lie in Morton
+        // order, down to a smallest level size): the level's bytes are taken
+        // as they lie, as many as both levels hold.
+        if (sourceWidth <= 0 || sourceHeight <= 0 || destinationWidth <= 0 || destinationHeight <= 0)
+            return;
+        const size_t sourceBytes = size_t(GetTextureImageSize(sourceWidth, sourceHeight, format));
+        const size_t destinationBytes = size_t(GetTextureImageSize(destinationWidth, destinationHeight, format));
+        const size_t copied = std::min(sourceBytes, destinationBytes);
+        std::memcpy(destination, source, copied);
+        if (zeroFill)
+            std::memset(destination + copied, 0, destinationBytes - copied);
+        return;
+    }
+    // Blocks as the level's storage size counts them.
     int blockWidth = 4, blockHeight = 4, bitsPerPixel = 0;
     int blockBytes = (format == kTexFormatDXT1 || format == kTexFormatETC1RGB || format == kTexFormatATCRGB) ? 8 : 16;
     if (GetOtherPlatformBlock(format, blockWidth, blockHeight, bitsPerPixel))
-        blockBytes = 32;
+        blockBytes = blockWidth * blockHeight * bitsPerPixel / 8;
     const int sourceBlocksX = (sourceWidth + blockWidth - 1) / blockWidth;
     const int sourceBlocksY = (sourceHeight + blockHeight - 1) / blockHeight;
     const int destinationBlocksX = (destinationWidth + blockWidth - 1) / blockWidth;

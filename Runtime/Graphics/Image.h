@@ -120,7 +120,10 @@ void GenerateMipChain(uint8_t* data, int width, int height, int depth, int bytes
 void PadImageEdges(ImageReference& image, int usedWidth, int usedHeight);
 // Copies the source's block rows into the destination from its first block;
 // with zeroFill the rest of each destination block row and the block rows
-// after them are zeroed. Blocks wider than the destination are cut.
+// after them are zeroed. Blocks wider than the destination are cut. A PVRTC
+// level is copied as its bytes lie, as many as both levels hold, and with
+// zeroFill the rest of the destination level is zeroed. Reads and writes
+// stay within each level's GetTextureImageSize.
 void CopyCompressedBlocks(TextureFormat format, const uint8_t* source, int sourceWidth, int sourceHeight,
                           uint8_t* destination, int destinationWidth, int destinationHeight, bool zeroFill);
 // Every DXT1 block as a DXT5 block with an opaque alpha block; destination

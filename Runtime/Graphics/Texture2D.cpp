@@ -21,6 +21,20 @@ IMPLEMENT_OBJECT_SERIALIZE(Texture2D)
 namespace
 {
 const int kMaxTextureSide = 10000;
+// Images of a texture with a side of 0 store no bytes, so the data does not
+// bound their count, while each is still uploaded: as many as code can make
+// such a texture with, a cube's six faces.
+const int kMostImagesWithoutPixels = 6;
+
+// Whether imageCount images of completeImageSize bytes each (and a pixel of
+// slack) fit the storage's 32-bit sizes.
+bool ImageCountFits(int64_t completeImageSize, int imageCount, TextureFormat format)
+{
+    if (imageCount < 1 || completeImageSize * imageCount + GetBytesPerPixel(format) > INT_MAX)
+        return false;
+    return completeImageSize > 0 || imageCount <= kMostImagesWithoutPixels;
+}
+
 // Above this many queued bytes the queue stays locked while they upload.
 const int64_t kLockedUploadBytes = 0x80000;
 
@@ -136,7 +150,14 @@ int64_t Texture2D::ExpectedCompleteImageSize() const
 
 bool Texture2D::AllocateImageData(int64_t completeImageSize, int imageCount)
 {
-    const int64_t total = completeImageSize * imageCount + GetBytesPerPixel(m_TextureFormat);
+    // A texture with a side of 0 stores no pixels, but its levels are
+    // viewed (uploaded, scaled, read) as at least one pixel a side, and all
+    // its images and levels start at the storage's first byte: the storage
+    // holds the largest such view.
+    int64_t images = completeImageSize * imageCount;
+    if (m_Width == 0 || m_Height == 0)
+        images = std::max(images, GetTextureImageSize(LevelSize(m_Width, 0), LevelSize(m_Height, 0), m_TextureFormat));
+    const int64_t total = images + GetBytesPerPixel(m_TextureFormat);
     if (completeImageSize > INT_MAX || total > INT_MAX)
         return false;
     // Zeroed: a level nothing has written yet reads back black, not
@@ -170,7 +191,7 @@ bool Texture2D::InitTexture(int width, int height, TextureFormat format, int fla
         mipMaps ? GetFullMipChainSize(width, height, format) : GetTextureImageSize(width, height, format);
     // The size is checked before anything is released, so that a refused
     // size leaves the texture as it was.
-    if (imageCount < 1 || completeImageSize * imageCount + GetBytesPerPixel(format) > INT_MAX)
+    if (!ImageCountFits(completeImageSize, imageCount, format))
         return false;
 
     if ((flags & kTextureInitKeepPrevious) == 0)
@@ -309,8 +330,8 @@ void Texture2D::ReadImageData(BinaryStreamReader& transfer)
                       IsValidTextureFormat(m_TextureFormat) && m_ImageCount >= 1;
     const int64_t expected = sane ? ExpectedCompleteImageSize() : -1;
     const int64_t total = expected * int64_t(sane ? m_ImageCount : 0);
-    const bool agrees = sane && expected == m_CompleteImageSize && total + GetBytesPerPixel(m_TextureFormat) <= INT_MAX &&
-                        total == int64_t(size);
+    const bool agrees = sane && expected == m_CompleteImageSize &&
+                        ImageCountFits(expected, m_ImageCount, m_TextureFormat) && total == int64_t(size);
     if (!agrees || !AllocateImageData(expected, m_ImageCount))
     {
         ErrorStringObject(FormatString("Texture '%s' is refused: %d x %d of format %d with %d image(s) needs %lld "

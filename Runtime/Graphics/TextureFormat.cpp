@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace
 {
@@ -31,6 +32,18 @@ bool IsOtherPlatformFormat(TextureFormat format)
 int64_t CeilDiv(int64_t value, int64_t divisor)
 {
     return (value + divisor - 1) / divisor;
+}
+
+// a x b and a + b of sizes (a, b >= 0), or INT64_MAX when the result is
+// larger: no storage has such a size, and every caller refuses it.
+int64_t SaturatedProduct(int64_t a, int64_t b)
+{
+    return a != 0 && b > INT64_MAX / a ? INT64_MAX : a * b;
+}
+
+int64_t SaturatedSum(int64_t a, int64_t b)
+{
+    return b > INT64_MAX - a ? INT64_MAX : a + b;
 }
 }
 
@@ -123,19 +136,25 @@ int64_t GetTextureImageSize(int width, int height, TextureFormat format)
     case kTexFormatDXT5:
     case kTexFormatATCRGBA:
         return blocks4 * 16;
+    // Four and two bits a pixel, rounded up to a byte.
     case kTexFormatPVRTC4RGB:
     case kTexFormatPVRTC4RGBA:
-        return (std::max<int64_t>(w, 8) * std::max<int64_t>(h, 8) * 4 + 7) / 8;
+        return (std::max<int64_t>(w, 8) * std::max<int64_t>(h, 8) + 1) / 2;
     case kTexFormatPVRTC2RGB:
     case kTexFormatPVRTC2RGBA:
-        return (std::max<int64_t>(w, 16) * std::max<int64_t>(h, 8) * 2 + 7) / 8;
+        return (std::max<int64_t>(w, 16) * std::max<int64_t>(h, 8) + 3) / 4;
     default:
         break;
     }
     int blockWidth, blockHeight, bitsPerPixel;
     if (GetOtherPlatformBlock(format, blockWidth, blockHeight, bitsPerPixel))
-        return CeilDiv(w, blockWidth) * blockWidth * CeilDiv(h, blockHeight) * blockHeight * bitsPerPixel / 8;
-    return w * GetBytesPerPixel(format) * h;
+    {
+        // Whole blocks, each of at least 16 pixels: their pixels are a
+        // multiple of 8.
+        const int64_t pixels = CeilDiv(w, blockWidth) * blockWidth * CeilDiv(h, blockHeight) * blockHeight;
+        return SaturatedProduct(pixels / 8, bitsPerPixel);
+    }
+    return SaturatedProduct(w * h, GetBytesPerPixel(format));
 }
 
 int GetMipMapCount(int width, int height, int depth)
@@ -158,7 +177,8 @@ int64_t GetMipLevelOffset(int width, int height, TextureFormat format, int level
     for (int i = 0; i < level; ++i)
     {
         const int shift = std::min(i, 31);
-        offset += GetTextureImageSize(std::max(width >> shift, 1), std::max(height >> shift, 1), format);
+        const int64_t levelSize = GetTextureImageSize(std::max(width >> shift, 1), std::max(height >> shift, 1), format);
+        offset = SaturatedSum(offset, levelSize);
     }
     return offset;
 }

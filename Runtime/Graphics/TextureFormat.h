@@ -55,8 +55,10 @@ bool GetOtherPlatformBlock(TextureFormat format, int& blockWidth, int& blockHeig
 // (other formats come back unchanged).
 void RoundToBlockSize(TextureFormat format, int& width, int& height);
 
-// Bytes of one image. Sizes are 64-bit so that no width and height a file
-// can give overflows; a negative width or height counts as 0.
+// Bytes of one image. Sizes are 64-bit, and one beyond 64 bits is given as
+// INT64_MAX (as are chains and offsets that add up beyond), so that no width
+// and height a file can give overflows; a negative width or height counts
+// as 0.
 int64_t GetTextureImageSize(int width, int height, TextureFormat format);
 // floor(log2(max(width, height, depth))) + 1; 1 when all are below 2.
 int GetMipMapCount(int width, int height, int depth = 1);

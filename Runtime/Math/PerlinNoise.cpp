@@ -84,6 +84,10 @@ double ImprovedNoise(double x, double y, double z)
 
 float PerlinNoise2D(float x, float y)
 {
-    const double n = ImprovedNoise(ReducedMagnitude(x), ReducedMagnitude(y), 0.0);
-    return (float)((n + 0.69) / 1.483);
+    return (float)ImprovedNoise(ReducedMagnitude(x), ReducedMagnitude(y), 0.0);
+}
+
+float PerlinNoiseNormalized(float x, float y)
+{
+    return (float)((PerlinNoise2D(x, y) + 0.69) / 1.483);
 }

@@ -27,7 +27,8 @@
     X(MeshCollider) X(RaycastCollider) \
     X(AudioManager) X(AudioClip) X(AudioBehaviour) X(AudioListener) X(AudioSource) X(AudioFilter) X(AudioLowPassFilter) \
     X(AudioHighPassFilter) X(AudioEchoFilter) X(AudioDistortionFilter) X(AudioChorusFilter) X(AudioReverbFilter) X(AudioReverbZone) \
-    X(TerrainData) X(TerrainCollider) X(WindZone) X(Tree) X(NetworkManager)
+    X(TerrainData) X(TerrainCollider) X(WindZone) X(Tree) X(NetworkManager) X(NetworkView) \
+    X(MasterServerInterface)
 
 // Named directly rather than through the classes' headers: the reference
 // alone is what pulls each class's object file out of its library.

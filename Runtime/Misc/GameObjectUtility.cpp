@@ -661,8 +661,8 @@ bool DestroyObjectImmediateChecked(Object* object, bool force)
 
 void DestroyObjectDelayed(Object* object, float delay)
 {
-    GetDelayedCallManager().CallDelayed(&DelayedDestroyCallback, object, delay, nullptr, 0.0f, nullptr,
-                                        DelayedCallManager::kRunFixedFrameRate | DelayedCallManager::kRunDynamicFrameRate);
+    ScheduleDelayedCall(&DelayedDestroyCallback, object, delay, nullptr, 0.0f, nullptr,
+                        DelayedCallManager::kRunFixedFrameRate | DelayedCallManager::kRunDynamicFrameRate);
 }
 
 void DestroyGameObjectHierarchy(GameObject& go)

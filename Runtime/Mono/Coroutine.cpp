@@ -59,7 +59,7 @@ T ReadField(MonoObject* object, const char* fieldName)
 void ScheduleContinuation(Coroutine* coroutine, float delay, int mode)
 {
     ++coroutine->m_RefCount;
-    GetDelayedCallManager().CallDelayed(&ContinueCoroutine, coroutine->m_Behaviour, delay, coroutine, 0.0f, &ReleaseCoroutine, mode);
+    ScheduleDelayedCall(&ContinueCoroutine, coroutine->m_Behaviour, delay, coroutine, 0.0f, &ReleaseCoroutine, mode);
 }
 
 void DeleteCoroutine(Coroutine* coroutine)

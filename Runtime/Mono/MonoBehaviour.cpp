@@ -526,7 +526,7 @@ void MonoBehaviour::PostLoad(int mode)
         }
         else
         {
-            GetDelayedCallManager().CallDelayed(&DelayedAwake, this, kAwakeDelay, nullptr, 0.0f, nullptr, kFirstCallMode);
+            ScheduleDelayedCall(&DelayedAwake, this, kAwakeDelay, nullptr, 0.0f, nullptr, kFirstCallMode);
         }
     }
 
@@ -580,7 +580,7 @@ void MonoBehaviour::AddToManager()
     const int executionOrder = script ? script->GetExecutionOrder() : 0;
 
     if ((IsInstanceBound() && GetMethod(kCoroutineStart)) || GetMethod(kCoroutineMain))
-        GetDelayedCallManager().CallDelayed(&DelayedStart, this, kStartDelay, nullptr, 0.0f, nullptr, kFirstCallMode);
+        ScheduleDelayedCall(&DelayedStart, this, kStartDelay, nullptr, 0.0f, nullptr, kFirstCallMode);
 
     if (!IsInstanceBound())
         return;

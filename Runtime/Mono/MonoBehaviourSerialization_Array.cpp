@@ -542,11 +542,12 @@ void FindScriptListLayout()
         gListLayout.found = true;
         gListLayout.itemsName = kListItemsName;
         gListLayout.countName = kListCountName;
-        if (second == items)
+        // Names and rule agreeing is the usual case: only the verbose console says so.
+        if (second == items && IsConsoleVerbose())
             ConsolePrintf("List`1: elements '%s' and count '%s' found by name; the second field is the elements, as the "
                           "second-field rule says\n",
                           kListItemsName, kListCountName);
-        else
+        else if (second != items)
             ConsolePrintf("List`1: elements '%s' and count '%s' found by name; the second field is '%s', not the "
                           "elements: the names are used\n",
                           kListItemsName, kListCountName, secondName);

@@ -122,7 +122,7 @@ void MonoBehaviour::InvokeRepeating(const char* methodName, float time, float re
 {
     if (!IsValidInvokeRepeatRate(repeatRate))
         RaiseZorvaException("Invoke repeat rate has to be larger than 0.00001F)");
-    GetDelayedCallManager().CallDelayed(&InvokeCallback, this, time, strdup(methodName), repeatRate, &FreeInvokeName, kInvokeMode);
+    ScheduleDelayedCall(&InvokeCallback, this, time, strdup(methodName), repeatRate, &FreeInvokeName, kInvokeMode);
 }
 
 void MonoBehaviour::CancelInvoke(const char* methodName)

@@ -23,6 +23,7 @@
 #include <mono/metadata/reflection.h>
 #include <mono/metadata/threads.h>
 #include <mono/metadata/tokentype.h>
+#include <mono/utils/mono-logger.h>
 
 // Exported by the runtime but left out of its installed headers.
 extern "C" {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,6 +37,22 @@ const char kEngineNamespace[] = "ZorvaEngine";
 void MarkScriptHeapOnOneThread()
 {
     setenv("GC_MARKERS", "1", 0);
+}
+
+// What the runtime prints of its own goes to the engine's console. While the
+// root domain is made it says which runtime version it takes in place of the
+// one asked for, as it does on every start here: only the verbose console
+// shows that.
+bool gQuietRuntimeNotes = false;
+
+void PrintRuntimeText(const char* text, mono_bool toStandardOutput)
+{
+    if (gQuietRuntimeNotes && !IsConsoleVerbose())
+        return;
+    if (toStandardOutput)
+        ConsolePrintf("%s", text);
+    else
+        std::fputs(text, stderr);
 }
 
 // The search paths given at start-up, for the platform-assembly callback.
@@ -291,7 +308,10 @@ bool InitializeMonoRuntime(const std::vector<std::string>& paths, const std::str
         ConsolePrintf("Script runtime: JIT map %s\n", map.empty() ? "cannot be written" : map.c_str());
     }
 
+    mono_trace_set_print_handler(&PrintRuntimeText);
+    gQuietRuntimeNotes = true;
     MonoDomain* domain = mono_jit_init_version("Zorva Root Domain", "v2.0.50727");
+    gQuietRuntimeNotes = false;
     if (domain == nullptr)
         return false;
 

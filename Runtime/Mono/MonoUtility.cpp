@@ -437,6 +437,27 @@ MonoString* ScriptingObjectToString(MonoObject* object, MonoObject** exception)
     return *exception != nullptr ? nullptr : reinterpret_cast<MonoString*>(result);
 }
 
+bool ScriptingStringEquals(MonoString* string, const std::string& text)
+{
+    const int length = string != nullptr ? mono_string_length(string) : 0;
+    const mono_unichar2* units = string != nullptr ? mono_string_chars(string) : nullptr;
+    const size_t bytes = text.size();
+    // An ASCII string has as many units as the text has bytes; a unit or a
+    // byte past ASCII sends the rest through the full conversion.
+    size_t i = 0;
+    for (; i < bytes && i < (size_t)length; ++i)
+    {
+        const unsigned char byte = (unsigned char)text[i];
+        if (units[i] >= 128 || byte >= 128)
+            return ScriptingStringToStdString(string) == text;
+        if (units[i] != byte)
+            return false;
+    }
+    if (i < (size_t)length)
+        return units[i] >= 128 && ScriptingStringToStdString(string) == text;
+    return i == bytes;
+}
+
 std::string ScriptingStringToStdString(MonoString* string)
 {
     if (string == nullptr)
@@ -639,6 +660,59 @@ MonoArray* CreateScriptingArrayFromData(const void* source, int count, MonoClass
     return array;
 }
 
+namespace
+{
+// The width of the words of the runtime's array bounds, read once from a
+// 3 x 5 array it made: 4 or 8, or 0 when neither reads back.
+int RuntimeArrayBoundsWordBytes()
+{
+    static const int bytes = [] {
+        uintptr_t lengths[2] = { 3, 5 };
+        MonoClass* arrayClass = mono_array_class_get(mono_get_byte_class(), 2);
+        MonoArray* probe = mono_array_new_full(CurrentDomain(), arrayClass, lengths, nullptr);
+        const void* bounds = probe != nullptr ? reinterpret_cast<const ScriptingVectorHeader*>(probe)->bounds : nullptr;
+        if (bounds == nullptr)
+            return 0;
+        const uint32_t* narrow = static_cast<const uint32_t*>(bounds);
+        if (narrow[0] == 3 && narrow[1] == 0 && narrow[2] == 5)
+            return 4;
+        const uint64_t* wide = static_cast<const uint64_t*>(bounds);
+        if (wide[0] == 3 && wide[1] == 0 && wide[2] == 5)
+            return 8;
+        return 0;
+    }();
+    return bytes;
+}
+} // namespace
+
+bool GetScriptingArrayLengths(MonoArray* array, int rank, int* lengths)
+{
+    if (array == nullptr || rank < 1 || mono_class_get_rank(mono_object_get_class(reinterpret_cast<MonoObject*>(array))) != rank)
+        return false;
+    const ScriptingVectorHeader* header = reinterpret_cast<const ScriptingVectorHeader*>(array);
+    if (header->bounds == nullptr)
+    {
+        // A vector: one dimension, no bounds record.
+        if (rank != 1)
+            return false;
+        lengths[0] = static_cast<int>(header->length);
+        return true;
+    }
+    // The runtime's bounds records, a length and a lower bound per
+    // dimension, in words of 32 or of 64 bits as it was built.
+    const int wordBytes = RuntimeArrayBoundsWordBytes();
+    if (wordBytes == 0)
+        return false;
+    for (int i = 0; i < rank; ++i)
+    {
+        if (wordBytes == 4)
+            lengths[i] = static_cast<int>(static_cast<const uint32_t*>(header->bounds)[2 * i]);
+        else
+            lengths[i] = static_cast<int>(static_cast<const uint64_t*>(header->bounds)[2 * i]);
+    }
+    return true;
+}
+
 static MonoArray* CreateMultiDimensionalArray(MonoClass* elementClass, const uintptr_t* lengths, int rank)
 {
     MonoClass* arrayClass = mono_array_class_get(elementClass, rank);
@@ -823,16 +897,12 @@ MonoObject* GetOrCreateTrackedScriptingObject(TrackedScriptingRecord* record, Mo
     if (record == nullptr)
         return nullptr;
     if (record->gcHandle != 0)
-    {
-        if (MonoObject* live = mono_gchandle_get_target(record->gcHandle))
-            return live;
-        FreeScriptingGCHandle(record->gcHandle);
-        record->gcHandle = 0;
-    }
+        return record->object;
     MonoObject* object = NewScriptingObject(klass);
     if (object == nullptr)
         return nullptr;
     record->gcHandle = NewScriptingGCHandle(object, true);
+    record->object = object;
     ScriptingObjectFirstField(object) = record;
     return object;
 }
@@ -841,10 +911,10 @@ void ReleaseTrackedScriptingObject(TrackedScriptingRecord* record)
 {
     if (record == nullptr || record->gcHandle == 0)
         return;
-    if (MonoObject* live = mono_gchandle_get_target(record->gcHandle))
-        ScriptingObjectFirstField(live) = nullptr;
+    ScriptingObjectFirstField(record->object) = nullptr;
     FreeScriptingGCHandle(record->gcHandle);
     record->gcHandle = 0;
+    record->object = nullptr;
 }
 
 Object* ScriptingWrapperInstanceIDToObject(MonoObject* wrapper, int classID)

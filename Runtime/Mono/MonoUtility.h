@@ -107,6 +107,9 @@ MonoString* ScriptingObjectToString(MonoObject* object, MonoObject** exception);
 
 // "" for null. Short ASCII strings are narrowed without the runtime's conversion.
 std::string ScriptingStringToStdString(MonoString* string);
+// Whether the managed string (null as empty) reads as the UTF-8 text, without
+// converting it: code units are compared as they are while both are ASCII.
+bool ScriptingStringEquals(MonoString* string, const std::string& text);
 // The managed empty string when the text is null or the runtime rejects it.
 MonoString* CreateScriptingString(const char* text);
 MonoString* CreateScriptingStringFromStd(const std::string& text);
@@ -130,6 +133,9 @@ MonoArray* CreateScriptingArrayToFill(MonoClass* elementClass, int length);
 MonoArray* CreateScriptingArrayFromData(const void* source, int count, MonoClass* elementClass);
 MonoArray* CreateScripting2DArray(int length0, int length1, MonoClass* elementClass);
 MonoArray* CreateScripting3DArray(int length0, int length1, int length2, MonoClass* elementClass);
+// The lengths of an array of that rank, dimension 0 first (a [row, column]
+// array gives rows, then columns); false for null or another rank.
+bool GetScriptingArrayLengths(MonoArray* array, int rank, int* lengths);
 // The address of element i of an array of elements of the given size.
 char* GetScriptingArrayElementAddress(MonoArray* array, size_t elementSize, int index);
 template<class T> T& GetScriptingArrayElement(MonoArray* array, int index)
@@ -199,10 +205,13 @@ MonoObject* InstanceIDToScriptingWrapper(int instanceID);
 MonoObject* InstanceIDToScriptingWrapperThreadSafe(int instanceID, MonoClass* klass, int classID,
                                                     MonoClassField* field, void* reserved, bool threadSafe);
 // A native record that is not an engine object and keeps, as its first word,
-// the GC handle of the managed object shown for it.
+// the GC handle of the managed object shown for it. The handle is strong and
+// the collector does not move objects, so the object it holds is kept beside
+// it: reading it back through the handle takes the runtime's handle lock.
 struct TrackedScriptingRecord
 {
-    uint32_t gcHandle;
+    uint32_t gcHandle = 0;
+    MonoObject* object = nullptr;
 };
 MonoObject* GetOrCreateTrackedScriptingObject(TrackedScriptingRecord* record, MonoClass* klass);
 // When the record goes: its live managed object no longer points at it, and

@@ -470,6 +470,18 @@ void NetworkManager::ReceiveStateUpdate(const SystemAddress& sender)
         return;
     }
     info.sender = GetIndexFromSystemAddress(sender);
+    // A server hears its players only, a client its server (or the proxy).
+    if (IsServer() && !IsFromConnectedPlayer(sender))
+    {
+        NetworkError("Dropped a state update from %s, which is not a connected player.", AddressText(sender).c_str());
+        return;
+    }
+    if (IsClient() && sender != (m_UseProxy ? m_ProxyAddress : m_ServerAddress))
+    {
+        NetworkError("State update was received from someone else than the server. Packet was ignored. Sender was %s",
+                     AddressText(sender).c_str());
+        return;
+    }
     NetworkView* view = ViewIDLookup(info.viewID);
     if (view == nullptr)
     {
@@ -492,13 +504,17 @@ void NetworkManager::ReceiveStateUpdate(const SystemAddress& sender)
             NetworkError("State update for an object this players owns has been received. Packet was ignored.");
             return;
         }
-        const SystemAddress server = m_UseProxy ? m_ProxyAddress : m_ServerAddress;
-        if (sender != server)
+    }
+    if (IsServer())
+    {
+        // Only the view's owner speaks for it.
+        if (m_NetworkViewIDAllocator.FindOwner(info.viewID) != info.sender)
         {
-            NetworkError("State update was received from someone else than the server. Packet was ignored. Sender was %s",
-                         AddressText(sender).c_str());
+            NetworkError("Dropped a state update for view %s from player %d, who does not own it.",
+                         info.viewID.ToString().c_str(), info.sender);
             return;
         }
+        m_NetworkViewIDAllocator.NoteUse(info.viewID);
     }
     if (GetNetworkViewHooks().receiveState != nullptr)
         GetNetworkViewHooks().receiveState(*view, m_BitStream, info, id);
@@ -517,7 +533,15 @@ void NetworkManager::ReceiveRemoveRPCs()
         NetworkError("Remove RPCs message from %s is cut short.", AddressText(m_Packet->systemAddress).c_str());
         return;
     }
-    RemoveRPCs(player, viewID, mask);
+    // A client removes only the calls it made itself.
+    const int requester = GetIndexFromSystemAddress(m_Packet->systemAddress);
+    if (requester == -1 || (player != -1 && player != requester))
+    {
+        NetworkError("Refused to remove the buffered RPCs of player %d for %s, which may remove only its own.", player,
+                     AddressText(m_Packet->systemAddress).c_str());
+        return;
+    }
+    RemoveRPCs(requester, viewID, mask);
 }
 
 void NetworkManager::RemoveRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask)

@@ -10,6 +10,7 @@
 #include "Runtime/Network/ConnectionTester.h"
 #include "Runtime/Network/NetworkLog.h"
 #include "Runtime/Network/NetworkMessages.h"
+#include "Runtime/Network/NetworkRPC.h"
 #include "Runtime/Network/NetworkUtility.h"
 #include "Runtime/Network/PingTime.h"
 
@@ -152,10 +153,9 @@ NetworkManager::NetworkManager(BaseAllocator* allocator, int mode)
     , m_PongWaitStart(0)
     , m_ConnStatus(-1)
     , m_MaxConnections(0)
+    , m_MaximumBufferedRPCs(kDefaultMaximumBufferedRPCs)
 {
-    // The engine's RPCs ("__RPCNetworkInstantiate", "__RPCRequestViewIDBatch",
-    // "__RPCReceiveViewIDBatch", "__RPCNetworkDestroy") are registered by
-    // the network views' area with their handlers.
+    RegisterEngineRPCs();
     m_Peer->SetOccasionalPing(true);
     Disconnect(0, true);
     m_FacilitatorAddress.port = kDefaultFacilitatorPort;
@@ -724,6 +724,8 @@ void NetworkManager::SendRPCBuffer(PlayerTable& player)
 
 void NetworkManager::NetworkUpdate()
 {
+    // Scripts loaded since the last frame may have brought RPC names.
+    RegisterNewScriptRPCNames(*m_Peer);
     m_Packet = nullptr;
     if (m_MessageQueueRunning)
         m_Packet = m_Peer->Receive();
@@ -765,23 +767,28 @@ void NetworkManager::NetworkUpdate()
     const double now = time != nullptr ? time->GetRealtimeSinceStartup() : 0.0;
     if (m_Sendrate > 0.0f && 1.0 / m_Sendrate + m_LastSendTime < now && !m_Players.empty())
     {
-        const SystemAddress own = m_Peer->GetInternalID(UNASSIGNED_SYSTEM_ADDRESS);
-        if (gViewHooks.sendState != nullptr)
-            for (IntrusiveListNode* node = m_Sources.First(); node != m_Sources.End();)
-            {
-                NetworkView& view = *ViewOf(node);
-                node = node->GetNext();
-                const int group = gViewHooks.getGroup != nullptr ? gViewHooks.getGroup(view) : 0;
-                if (group < 0 || group > 31 || (m_SendingEnabled & (1u << group)) == 0)
-                    continue;
-                if (IsServer())
-                    gViewHooks.sendState(view, true);
-                else if (gViewHooks.getOwnerAddress != nullptr && gViewHooks.getOwnerAddress(view) == own)
-                    gViewHooks.sendState(view, false);
-            }
+        SendStateUpdates();
         m_LastSendTime = (float)now;
     }
     RakSleep(0);
+}
+
+void NetworkManager::SendStateUpdates()
+{
+    const SystemAddress own = m_Peer->GetInternalID(UNASSIGNED_SYSTEM_ADDRESS);
+    if (gViewHooks.sendState != nullptr)
+        for (IntrusiveListNode* node = m_Sources.First(); node != m_Sources.End();)
+        {
+            NetworkView& view = *ViewOf(node);
+            node = node->GetNext();
+            const int group = gViewHooks.getGroup != nullptr ? gViewHooks.getGroup(view) : 0;
+            if (group < 0 || group > 31 || (m_SendingEnabled & (1u << group)) == 0)
+                continue;
+            if (IsServer())
+                gViewHooks.sendState(view, true);
+            else if (gViewHooks.getOwnerAddress != nullptr && gViewHooks.getOwnerAddress(view) == own)
+                gViewHooks.sendState(view, false);
+        }
 }
 
 void NetworkManager::OnQuit()

@@ -19,6 +19,8 @@
 #include "Platform/Network/NetworkKit.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Network/NetworkViewID.h"
 #include "Runtime/Network/NetworkViewIDAllocator.h"
 #include "Runtime/Serialize/SerializeTraits.h"
@@ -30,6 +32,7 @@
 class ConnectionTester;
 class GameObject;
 class NetworkView;
+class Object;
 class PingTime;
 
 // Asset GUIDs as serialized keys: the four words "data[0]".."data[3]".
@@ -151,6 +154,7 @@ public:
         kDefaultProxyPort = 10746,
         kDefaultMinimumViewIDs = 100,
         kViewIDBatchSize = 50,
+        kDefaultMaximumBufferedRPCs = 1000,
         // The special player of the proxy connection on a proxied server.
         kProxyPlayer = -2,
     };
@@ -168,6 +172,9 @@ public:
 
     void PostLoad(int mode) override;
     void NetworkUpdate() override;
+    // The state pass of a send tick: every synchronised view of this peer's
+    // sends its state to the players (the frame update runs it at the send rate).
+    void SendStateUpdates();
     void OnQuit() override;
 
     template<class TransferFunction> void Transfer(TransferFunction& transfer)
@@ -221,7 +228,9 @@ public:
     int GetMinimumAllocatableViewIDs() const { return m_MinimumViewIDs; }
     void SetMinimumAllocatableViewIDs(int count) { m_MinimumViewIDs = count; }
     int GetLevelPrefix() const { return m_LevelPrefix; }
-    void SetLevelPrefix(int prefix) { m_LevelPrefix = prefix; }
+    // Scene view IDs carry the prefix in 15 bits: a prefix outside 0 to
+    // 32767 is refused with an error and the old one kept.
+    void SetLevelPrefix(int prefix);
 
     // The built-in host names the defaults resolve from: empty (none) unless
     // set, so no look-up leaves the machine by default.
@@ -303,8 +312,45 @@ public:
     // (unassigned any) and the group mask are removed.
     void RemoveRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask);
 
+    // ---- view IDs, instantiation and RPC routing (NetworkInstantiate.cpp)
+    NetworkViewID AllocateViewID();
+    NetworkViewID GetNextSceneViewID();
+    NetworkViewID ValidateSceneViewID(NetworkView* view, const NetworkViewID& viewID);
+    // The prefab's clone on every peer, or null with an error.
+    Object* Instantiate(Object& prefab, const Vector3f& position, const Quaternionf& rotation, int group);
+    // The clone described by the parameters of an instantiate call (its
+    // reading starts at their first bit), sent by the caller at the kit time.
+    Object* InstantiateFromParameters(RakNet::BitStream& parameters, const SystemAddress& caller, RakNetTime time);
+    void Destroy(const NetworkViewID& viewID);
+    void DestroyPlayerObjects(int player);
+    void SendRPC(const char* name, int modeFlags, const RakNet::BitStream& parameters, const NetworkViewID& viewID,
+                 int group);
+    void SendRPCToPlayer(const char* name, const PlayerTable& player, const RakNet::BitStream& parameters, int group);
+    // To every player but the excluded address; the number of players.
+    int BroadcastRPC(const char* name, const RakNet::BitStream* parameters, PacketPriority priority,
+                     const SystemAddress& excluded, RakNetTime* timestamp, int group);
+    // A server's share of a client's call: forwarded and buffered as its
+    // mode says. False, with an error, when the caller may buffer no more.
+    bool RelayReceivedRPC(const char* name, int modeFlags, const NetworkViewID& viewID, int group,
+                          const SystemAddress& caller, const RakNet::BitStream& parameters, RakNetTime callTime);
+    void RelayRPCToPlayer(const char* name, const RakNet::BitStream& parameters, int player);
+    void AddRPCToBuffer(const char* name, int player, const NetworkViewID& viewID, int group,
+                        const RakNet::BitStream& parameters);
+    // Whether a call from the address may reach this peer's views: a
+    // server hears its players, a client its server (or the proxy).
+    bool IsFromConnectedPlayer(const SystemAddress& sender) const;
+    // Whether the player may buffer one more call; an error when not.
+    bool MayBufferAnotherRPC(int player) const;
+    // The most calls one client may keep in the buffer.
+    int GetMaximumBufferedRPCsPerPlayer() const { return m_MaximumBufferedRPCs; }
+    void SetMaximumBufferedRPCsPerPlayer(int count) { m_MaximumBufferedRPCs = count; }
+    SystemAddress GetServerAddress() const { return m_ServerAddress; }
+    uint32_t GetSlotCount() const { return m_UsedInitIndices.size(); }
+
 private:
     int NetworkLogLevel() const { return m_DebugLevel; }
+    // The engine's four RPCs with the kit.
+    void RegisterEngineRPCs();
     // The current packet into the scratch stream, read from its start.
     void LoadScratch();
     // The same, read from the message's body: after its ID, and after the
@@ -376,6 +422,7 @@ private:
     int m_ConnStatus;
     int m_MaxConnections;
     NetworkViewIDAllocator m_NetworkViewIDAllocator;
+    int m_MaximumBufferedRPCs;
     Thread m_PingThread;
     std::deque<PingTime*> m_PingQueue;
     NatPunchthroughClient m_NatPunchthrough;

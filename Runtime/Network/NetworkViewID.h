@@ -42,3 +42,22 @@ struct NetworkViewID
     // 16 bits left consumes nothing.
     static bool Read(RakNet::BitStream& stream, NetworkViewID& viewID);
 };
+
+// A view ID as scripts hold it: the same three words in a plain struct,
+// which a binding can return by value.
+struct ScriptingNetworkViewID
+{
+    uint32_t levelPrefix;
+    uint32_t id;
+    uint32_t type;
+};
+
+inline NetworkViewID FromScripting(const ScriptingNetworkViewID& value)
+{
+    return NetworkViewID(value.levelPrefix, value.id, value.type);
+}
+
+inline ScriptingNetworkViewID ToScripting(const NetworkViewID& value)
+{
+    return ScriptingNetworkViewID{ value.levelPrefix, value.id, value.type };
+}

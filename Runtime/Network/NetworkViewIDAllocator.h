@@ -3,6 +3,7 @@
 // keeps who received each batch, a client the batches it received, and
 // both take IDs from their available ranges front first.
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "Runtime/Network/NetworkViewID.h"
@@ -13,7 +14,8 @@ public:
     NetworkViewIDAllocator() { Clear(50, 100, 0, -1); }
 
     void Clear(int batchSize, int minimumIDs, int serverPlayer, int ownPlayer);
-    // The next batch number, given to the player.
+    // The next batch number, given to the player; -1 once the batches
+    // would pass the largest allocated ID the wire can carry.
     int AllocateBatch(int player);
     void FeedAvailableBatchOnServer(int batch);
     void FeedAvailableBatchOnClient(int batch);
@@ -22,6 +24,18 @@ public:
     // How many more batches keep at least the minimum available.
     int ShouldRequestMoreBatches() const;
     int FindOwner(const NetworkViewID& viewID) const;
+    // Whether the ID is an allocated one of a batch the player received.
+    bool IsInBatchOf(const NetworkViewID& viewID, int player) const;
+
+    // On the server: an ID seen in use (an instantiate, state or a call
+    // of its owner) uses its batch and every earlier batch of the owner,
+    // since a client takes its IDs front first. The batches a player holds
+    // beyond the last one seen in use are outstanding.
+    void NoteUse(const NetworkViewID& viewID);
+    int OutstandingBatches(int player) const;
+    // The most batches a player may hold outstanding: a client keeps the
+    // minimum available and asks for more in whole batches.
+    int MaximumOutstandingBatches() const { return m_MinimumIDs / m_BatchSize + 1; }
 
     int GetBatchSize() const { return m_BatchSize; }
     int GetMinimumIDs() const { return m_MinimumIDs; }
@@ -44,4 +58,6 @@ private:
     int m_RequestsInFlight = 0;
     int m_OwnPlayer = -1;
     int m_ServerPlayer = 0;
+    // Per player, the highest batch seen in use (server only).
+    std::map<int, int> m_HighestUsedBatch;
 };

@@ -434,15 +434,45 @@ bool MaterialPropertyBlock::AppendBytes(const void* data, int length)
     return true;
 }
 
+namespace
+{
+// An entry: property ID, kind, then the kind's floats.
+template<int kCount>
+struct PropertyBlockEntry
+{
+    int32_t id;
+    int32_t kind;
+    float values[kCount];
+};
+static_assert(sizeof(PropertyBlockEntry<1>) == 12 && sizeof(PropertyBlockEntry<4>) == 24 &&
+                  sizeof(PropertyBlockEntry<16>) == 72,
+              "entries of 12, 24 and 72 bytes");
+} // namespace
+
+template<int kCount>
+bool MaterialPropertyBlock::AddEntry(int id, int kind, const float* values)
+{
+    PropertyBlockEntry<kCount> entry;
+    entry.id = id;
+    entry.kind = kind;
+    std::memcpy(entry.values, values, sizeof(entry.values));
+    return AppendBytes(&entry, sizeof(entry));
+}
+
+bool MaterialPropertyBlock::AddFloat(int id, float value)
+{
+    return AddEntry<1>(id, kKindFloat, &value);
+}
+
 bool MaterialPropertyBlock::AddVector(int id, const Vector4f& value)
 {
-    struct
-    {
-        int32_t id;
-        int32_t kind;
-        float values[4];
-    } entry = { id, kKindVector, { value.x, value.y, value.z, value.w } };
-    return AppendBytes(&entry, sizeof(entry));
+    const float values[4] = { value.x, value.y, value.z, value.w };
+    return AddEntry<4>(id, kKindVector, values);
+}
+
+bool MaterialPropertyBlock::AddMatrix(int id, const Matrix4x4f& value)
+{
+    return AddEntry<16>(id, kKindMatrix, value.GetPtr());
 }
 
 void MaterialPropertyBlock::ApplyToMaterial(Zorva::Material& material)

@@ -200,8 +200,10 @@ public:
 
     // False, and nothing written, when the bytes do not fit.
     bool AppendBytes(const void* data, int length);
-    // A vector entry; false, and nothing written, when it does not fit.
+    // One entry each; false, and nothing written, when it does not fit.
+    bool AddFloat(int id, float value);
     bool AddVector(int id, const Vector4f& value);
+    bool AddMatrix(int id, const Matrix4x4f& value);
     void Clear() { m_Used = 0; }
     // Sets the entries on the material's sheet; a corrupt entry ends the walk.
     void ApplyToMaterial(Zorva::Material& material);
@@ -224,6 +226,8 @@ public:
     }
 
 private:
+    template<int kCount> bool AddEntry(int id, int kind, const float* values);
+
     uint8_t m_Buffer[kCapacity];
     int m_Used;
     std::recursive_mutex m_Mutex;

@@ -21,6 +21,7 @@
 #include "Runtime/Serialize/SerializeTraits.h"
 
 class GameObject;
+class Mesh;
 class Texture2D;
 class TerrainData;
 class TreeDatabase;
@@ -213,6 +214,21 @@ public:
     void SetWavingGrassAmount(float value) { m_WavingGrassAmount = value; }
     float GetWavingGrassSpeed() const { return m_WavingGrassSpeed; }
     void SetWavingGrassSpeed(float value) { m_WavingGrassSpeed = value; }
+
+    // --- Patch meshes: one per patch and render mode, built on demand.
+    // A mesh holds at most this many vertices; objects past it are dropped.
+    enum { kMaxPatchMeshVertices = 50000 };
+    // The vertex and index totals of the patch's mesh for the mode at the
+    // density (0..1).
+    void ComputeVertexAndTriangleCount(const DetailPatch& patch, int renderMode, float density, int& vertexCount,
+                                       int& indexCount) const;
+    // A new mesh of the patch's objects of the mode (positions from the
+    // terrain's origin), null when there are none.
+    Mesh* CreatePatchMesh(int patchX, int patchY, const Vector3f& terrainSize, int lightmapIndex, int renderMode,
+                          float density);
+    // Fills the mesh, writing no more than the totals of the pre-count.
+    void GenerateMesh(Mesh& mesh, int patchX, int patchY, const Vector3f& terrainSize, int renderMode, float density,
+                      int vertexCount, int indexCount);
 
     // After reading: every patch whose counts do not match its layers is
     // emptied, and a grid whose patches do not match its count and samples

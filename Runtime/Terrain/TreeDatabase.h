@@ -125,10 +125,10 @@ public:
     // The prototype data of an instance's index, or null for an index that
     // names no prototype.
     const Prototype* FindPrototype(int index) const;
-
-private:
     // The instance's height as a fraction of the terrain's height.
     float TreeHeightAt(const TreeInstance& instance) const;
+
+private:
     void DestroyPrototypes();
 
     TerrainData& m_Owner;

@@ -55,6 +55,18 @@ LogType LogTypeForMode(int mode)
     return kLogTypeLog;
 }
 
+static std::atomic<bool> gConsoleVerbose(false);
+
+void SetConsoleVerbose(bool verbose)
+{
+    gConsoleVerbose.store(verbose);
+}
+
+bool IsConsoleVerbose()
+{
+    return gConsoleVerbose.load();
+}
+
 static FILE* ConsoleStream()
 {
     FILE* stream = gConsoleStream.load();

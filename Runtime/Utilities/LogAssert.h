@@ -82,6 +82,11 @@ const LogObserver* SetLogObserverForTests(const LogObserver* observer);
 FILE* SetLogConsoleStreamForTests(FILE* stream);
 
 void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The verbose console (off unless the program asks for it) also shows what
+// only someone looking into the platform wants to read: the graphics
+// driver's extension list, the libraries' own notes at start-up.
+void SetConsoleVerbose(bool verbose);
+bool IsConsoleVerbose();
 // Writes out what the console holds back (plain log lines wait for this,
 // for another console line or for the process's exit).
 void FlushConsole();

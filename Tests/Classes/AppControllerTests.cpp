@@ -32,16 +32,27 @@ const char* const kForceLine = "-> force accelerometer registration";
 class AppControllerTest : public ShellFixture
 {
 protected:
-    // Repaints that printed the watchdog's line, counted from 1.
-    std::vector<int> RepaintsThatRegistered(AppController& controller, int repaints, int firstNumber = 1)
+    // Repaints that registered the accelerometer again (it takes the
+    // controller's update interval anew over a marker value, which is taken
+    // back when a repaint did not), counted from 1; `lines` counts the
+    // watchdog's lines they printed.
+    std::vector<int> RepaintsThatRegistered(AppController& controller, int repaints, int firstNumber = 1,
+                                            int* lines = nullptr)
     {
+        const double kMarker = 0.5;
         std::vector<int> numbers;
         for (int i = 0; i < repaints; ++i)
         {
+            const double before = Accelerometer::Shared().GetUpdateInterval();
+            Accelerometer::Shared().SetUpdateInterval(kMarker);
             LogCapture capture;
             controller.Repaint();
-            if (capture.ConsoleText().find(kForceLine) != std::string::npos)
+            if (Accelerometer::Shared().GetUpdateInterval() != kMarker)
                 numbers.push_back(firstNumber + i);
+            else
+                Accelerometer::Shared().SetUpdateInterval(before);
+            if (lines != nullptr && capture.ConsoleText().find(kForceLine) != std::string::npos)
+                ++*lines;
         }
         return numbers;
     }
@@ -55,10 +66,13 @@ void DeliverSample(double timestamp)
 }
 } // namespace
 
-TEST_F(AppControllerTest, WatchdogRegistersAtOnceAndThenEveryNinetyRepaintsWhileNoSampleComes)
+TEST_F(AppControllerTest, WatchdogRegistersAtOnceAndThenEveryNinetyRepaintsWhileNoSampleComesSayingSoOnce)
 {
     AppController controller;
-    EXPECT_EQ((std::vector<int>{1, 91, 181}), RepaintsThatRegistered(controller, 200));
+    int lines = 0;
+    EXPECT_EQ((std::vector<int>{1, 91, 181}), RepaintsThatRegistered(controller, 200, 1, &lines));
+    // Said at the first registration only.
+    EXPECT_EQ(1, lines);
     EXPECT_EQ(&controller, Accelerometer::Shared().GetDelegate());
     EXPECT_DOUBLE_EQ(1.0 / 60.0, Accelerometer::Shared().GetUpdateInterval());
     // Each repaint ran the input step, then the frame step.

@@ -24,7 +24,7 @@ TEST(PlayerCommandLine, ReadsEveryOption)
     std::string error;
     ASSERT_TRUE(Parse({"--bundle", "game", "--home", "h", "--events", "e.txt", "--frames", "120", "--screen", "480x320",
                        "--frames-out", "out", "--every", "5", "--realtime", "--gl-api", "1", "--window", "--stats-out",
-                       "stats.txt", "--window-scale", "3"},
+                       "stats.txt", "--window-scale", "3", "--verbose", "--network-address", "127.0.0.1"},
                       &options, &error))
         << error;
     EXPECT_EQ("game", options.bundle);
@@ -41,6 +41,9 @@ TEST(PlayerCommandLine, ReadsEveryOption)
     EXPECT_TRUE(options.window);
     EXPECT_EQ(3, options.windowScale);
     EXPECT_EQ("stats.txt", options.statsOut);
+    EXPECT_TRUE(options.verbose);
+    EXPECT_FALSE(options.help);
+    EXPECT_EQ("127.0.0.1", options.networkAddress);
 
     ASSERT_TRUE(Parse({"--seconds", "2.5", "--bundle", "b"}, &options, &error)) << error;
     EXPECT_EQ("b", options.bundle);
@@ -54,6 +57,8 @@ TEST(PlayerCommandLine, ReadsEveryOption)
     EXPECT_FALSE(options.window);
     EXPECT_EQ(0, options.windowScale) << "the largest that fits";
     EXPECT_EQ("", options.statsOut);
+    EXPECT_FALSE(options.verbose);
+    EXPECT_EQ("", options.networkAddress) << "every interface";
     ASSERT_TRUE(Parse({"--gl-api", "2", "--bundle", "b"}, &options, &error)) << error;
     EXPECT_EQ(2, options.glApi);
 }
@@ -103,6 +108,12 @@ TEST(PlayerCommandLine, RefusesBadCommandLinesWithTheReason)
         {{"--bundle", "b", "--window", "--window-scale", "17"}, "bad value for --window-scale: '17'"},
         {{"--bundle", "b", "--window", "--window-scale", "1.5"}, "bad value for --window-scale: '1.5'"},
         {{"--bundle", "b", "--window", "--window-scale"}, "--window-scale needs a value"},
+        {{"--bundle", "b", "--verbose", "--verbose"}, "--verbose is given twice"},
+        {{"--verbose"}, "--bundle is required"},
+        {{"--bundle", "b", "--network-address", "localhost"}, "bad value for --network-address: 'localhost'"},
+        {{"--bundle", "b", "--network-address", "127.0.0.256"}, "bad value for --network-address: '127.0.0.256'"},
+        {{"--bundle", "b", "--network-address", "::1"}, "bad value for --network-address: '::1'"},
+        {{"--bundle", "b", "--network-address"}, "--network-address needs a value"},
     };
     for (const auto& row : rows)
     {
@@ -116,12 +127,29 @@ TEST(PlayerCommandLine, RefusesBadCommandLinesWithTheReason)
     }
 }
 
+// --help wants the usage alone, wherever it stands and whatever else is
+// given, even a command line that would be refused.
+TEST(PlayerCommandLine, HelpAloneIsReadAndTheRestIgnored)
+{
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--help"}, {"--bundle", "b", "--help"}, {"--help", "--frames", "0", "--fps"}, {"--realtime", "--realtime", "--help"}})
+    {
+        PlayerOptions options;
+        std::string error;
+        ASSERT_TRUE(Parse(arguments, &options, &error)) << arguments.size() << " arguments: " << error;
+        EXPECT_TRUE(options.help);
+        EXPECT_EQ("", options.bundle);
+        EXPECT_EQ("", error);
+    }
+}
+
 TEST(PlayerCommandLine, UsageNamesEveryOption)
 {
     const std::string usage = PlayerUsage("zorva-player");
     EXPECT_EQ(0u, usage.find("usage: zorva-player --bundle DIR"));
     for (const char* option : {"--home", "--events", "--frames", "--seconds", "--screen", "--frames-out", "--every",
-                               "--realtime", "--gl-api", "--window", "--window-scale", "--stats-out"})
+                               "--realtime", "--gl-api", "--window", "--window-scale", "--stats-out",
+                               "--audio-out", "--verbose", "--help", "--network-address"})
         EXPECT_NE(std::string::npos, usage.find(option)) << option;
     // What --frames counts is what a run with --frames-out writes.
     EXPECT_NE(std::string::npos, usage.find("--frames N        end once N frames are presented"));

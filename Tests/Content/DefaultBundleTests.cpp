@@ -63,24 +63,6 @@
 
 namespace
 {
-// The global managers whose areas do not exist yet: the bundle cannot hold
-// them, so the loader makes default ones, which needs a factory.
-template<int kID>
-class AbsentManager : public GlobalGameManager
-{
-public:
-    enum { kClassID = kID };
-    AbsentManager(BaseAllocator* allocator, int mode) : GlobalGameManager(allocator, mode) {}
-    int GetClassID() const override { return kID; }
-};
-
-template<int kID>
-void RegisterAbsentManager()
-{
-    Object::RegisterClass(kID, ClassID(GlobalGameManager), FindClassTableEntry(kID)->name,
-                          (int)sizeof(AbsentManager<kID>), &ProduceClassInstance<AbsentManager<kID> >, false);
-}
-
 // The device clock of a run: one display period of a 30-frames-a-second
 // display link per frame; a sleep of the frame-rate limiter moves it on.
 double gNow = 0.0;
@@ -123,9 +105,6 @@ public:
         const std::string managed = AppendPathName(data, "Managed");
         SetApplicationBundleFolder(kBundle);
         ASSERT_TRUE(InitializeMonoRuntime({ managed }, managed, &RegisterAllInternalCalls));
-
-        GlobalGameManager::RegisterClass();
-        RegisterAbsentManager<ClassID(MasterServerInterface)>();
 
         InitPersistentManager(0, 2);
         SetCurrentDirectory(data);

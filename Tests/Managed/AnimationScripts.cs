@@ -398,6 +398,17 @@ public static class AnimationChecks
         Expect("properties", state.weight + "/" + state.enabled + "/" + state.wrapMode + "/" + state.blendMode + "/" + state.layer + "/" + state.name,
                "0.75/True/PingPong/Additive/3/renamed");
         Expect("by its new name", animation["renamed"] == state, true);
+        // Names are compared as the script wrote them: case, length and
+        // characters past ASCII count.
+        animation.AddClip(Clip("walk", 1), "gr\u00fcn");
+        animation.AddClip(Clip("walk", 1), "grun");
+        Expect("a name past ASCII", animation["gr\u00fcn"] != null && animation["gr\u00fcn"].name == "gr\u00fcn", true);
+        Expect("its ASCII look-alike", animation["grun"] != null && animation["grun"].name == "grun", true);
+        Expect("another case", animation["Renamed"] == null, true);
+        Expect("a prefix", animation["renam"] == null, true);
+        Expect("longer", animation["renamed2"] == null, true);
+        Expect("longer past ASCII", animation["gr\u00fcnt"] == null, true);
+        Expect("null", animation[null] == null, true);
         Expect("clip", state.clip != null && state.clip.name == "two", true);
         state.AddMixingTransform(animation.transform);
         state.AddMixingTransform(animation.transform, false);

@@ -1,10 +1,12 @@
 #pragma once
 // The script runtime for a program that is not the player (a benchmark, a
-// fuzz target): the engine's classes, a temporary bundle whose Managed
-// folder holds the class libraries, the engine assembly and the program's
-// own assembly, the runtime started on it and a script manager that loaded
-// them. The program defines ZORVA_MANAGED_BUILD_DIR, where the engine
-// assembly and the class libraries are.
+// fuzz target): the engine's classes, the global managers that scripts'
+// objects start with and keep their calls in (as the player's first scene
+// gives them: notifications, the clock, delayed calls), a temporary bundle
+// whose Managed folder holds the class libraries, the engine assembly and
+// the program's own assembly, the runtime started on it and a script
+// manager that loaded them. The program defines ZORVA_MANAGED_BUILD_DIR,
+// where the engine assembly and the class libraries are.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,7 +15,10 @@
 
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/NotificationManager.h"
 #include "Runtime/ExportGenerated/RegisterInternalCalls.h"
+#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/EngineClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -43,6 +48,9 @@ public:
         GetMessageHandler().InitializeMessageIdentifiers();
         Object::CallInitializeClassCallbacks();
         GetMessageHandler().BuildHandlerTables();
+        ProduceMissingManager<NotificationManager>(ManagerContext::kNotificationManager);
+        ProduceMissingManager<TimeManager>(ManagerContext::kTimeManager);
+        ProduceMissingManager<DelayedCallManager>(ManagerContext::kDelayedCallManager);
 
         char pattern[] = "/tmp/zorva-scripts-XXXXXX";
         if (mkdtemp(pattern) == nullptr)
@@ -101,6 +109,12 @@ public:
     }
 
 private:
+    template<class T> static void ProduceMissingManager(int slot)
+    {
+        if (GetManagerPtrFromContext(slot) == nullptr)
+            SetManagerInContext(slot, Object::Produce<T>());
+    }
+
     static void LinkInto(const std::string& folder, const std::string& source)
     {
         if (symlink(source.c_str(), AppendPathName(folder, LastPathComponent(source)).c_str()) != 0)

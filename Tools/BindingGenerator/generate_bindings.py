@@ -45,6 +45,8 @@ Native shapes (what the script runtime, Mono 6.8, passes):
   instance internal call changed a field of its receiver);
 - "ref" and "out" value-type and scalar arguments: T*; value-type results
   by value;
+- "ref" and "out" strings: MonoString**, the caller's slot, which the
+  binding may fill with a new string;
 - "ref" and "out" record arguments (value types that hold references): a
   pointer to the record's data, whose fields the binding reads at the
   offsets the runtime gives; records are never results;
@@ -206,9 +208,10 @@ class TypeMap:
         self.array = array
 
     def lookup(self, managed):
-        """The mapping of a managed type name ("Vector3", "Object[]"), or None."""
-        if managed.endswith("[]"):
-            if self.lookup(managed[:-2]) is None:
+        """The mapping of a managed type name ("Vector3", "Object[]", "float[,]"), or None."""
+        array = re.fullmatch(r"(.+)\[,*\]", managed)
+        if array:
+            if self.lookup(array.group(1)) is None:
                 return None
             return self.array
         return self.types.get(managed)
@@ -220,6 +223,9 @@ class TypeMap:
 
 ARRAY_LINE = "[]"
 RECEIVER = "object"
+# The one reference that may cross by ref or out: the binding reads the
+# string in the slot and may store a new one there.
+STRING = "string"
 
 
 def read_type_map(path):
@@ -307,7 +313,8 @@ class Description:
 
 IDENTIFIER = r"[A-Za-z_][A-Za-z0-9_]*"
 ENTRY_PATTERN = re.compile(r"(?P<head>[^()]*?)\s*(?P<member>\.ctor|%s)\s*\((?P<parameters>[^()]*)\)" % IDENTIFIER)
-TYPE_PATTERN = re.compile(r"%s(\[\])?" % IDENTIFIER)
+# Arrays of one dimension or more ("int[]", "float[,]", "float[,,]").
+TYPE_PATTERN = re.compile(r"%s(\[,*\])?" % IDENTIFIER)
 
 
 def _parse_entry(path, line, text):
@@ -342,7 +349,8 @@ def _parse_entry(path, line, text):
     parameters = []
     names = set()
     listed = match.group("parameters").strip()
-    for part in (listed.split(",") if listed else []):
+    # The commas of an array's rank ("float[,]") separate no parameters.
+    for part in (re.split(r",(?![^\[\]]*\])", listed) if listed else []):
         words = part.split()
         passing = ""
         if words and words[0] in ("ref", "out"):
@@ -438,8 +446,8 @@ def check_description(description, table, type_map, implementation_files):
             if mapped.kind in (VALUE, RECORD) and not parameter.passing:
                 raise Refusal(path, entry.line, "value type %s of parameter %s crosses by ref or out"
                               % (parameter.type_name, parameter.name))
-            if mapped.kind == REFERENCE and parameter.passing:
-                raise Refusal(path, entry.line, "%s of parameter %s: ref and out are for value types and scalars"
+            if mapped.kind == REFERENCE and parameter.passing and parameter.type_name != STRING:
+                raise Refusal(path, entry.line, "%s of parameter %s: ref and out are for value types, scalars and strings"
                               % (parameter.type_name, parameter.name))
         if entry.member == CONSTRUCTOR and is_struct:
             raise Refusal(path, entry.line, "a constructor call belongs to a class")

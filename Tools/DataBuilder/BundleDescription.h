@@ -22,6 +22,11 @@
 //       source = ("font", @Text)
 //     object Shader name=Lit
 //       source = "Shaders/lit.shader"
+//     object TextAsset name=Notes
+//       source = "Text/notes.bin"
+//
+// A text asset's source file is taken byte for byte (zeros and bytes that
+// are no UTF-8 too); without one its text is the quoted m_Script.
 //
 // An asset bundle's table of contents is an object of its first file:
 //

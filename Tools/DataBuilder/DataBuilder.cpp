@@ -39,6 +39,7 @@
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryStreamReader.h"
 #include "Runtime/Serialize/TransferUtility.h"
+#include "Runtime/Serialize/TextAsset.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -644,6 +645,10 @@ private:
         // A mesh stands in with its geometry: a terrain's detail prototypes are built from it.
         if (!description.meshSource.empty())
             FillMesh(description, static_cast<Mesh&>(*object));
+        // A terrain stands in as it is built, its heights from its sources:
+        // a behaviour's field that names it reads it back whole.
+        if (placed.classID == ClassID(TerrainData))
+            PrepareTerrainData(static_cast<TerrainData&>(*object));
         TypeTree tree;
         FieldValue values;
         DefaultValues(*object, description, tree, values);
@@ -728,6 +733,8 @@ private:
             FillShaderFromSource(static_cast<Shader&>(*object), m_ShaderSources.at(&description), description);
         if (placed.classID == ClassID(TerrainData))
             PrepareTerrainData(static_cast<TerrainData&>(*object));
+        if (placed.classID == ClassID(TextAsset))
+            FillTextAssetFromSource(static_cast<TextAsset&>(*object), description);
         const std::string unbound = PrepareBehaviour(*object, description);
 
         TypeTree tree;
@@ -861,9 +868,36 @@ private:
                 value.children[i].bytes[b] = static_cast<uint8_t>(words[i] >> (8 * b));
     }
 
+    // --- Text assets
+    // A text asset takes its bytes as they are from the file its `source`
+    // names (beside the description), whatever they hold: zeros, bytes that
+    // are no UTF-8, nothing at all.
+    static const FieldAssignment* FindTextSource(const ObjectDescription& description)
+    {
+        return FindAssignment(description, "source");
+    }
+
+    static void FillTextAssetFromSource(TextAsset& asset, const ObjectDescription& description)
+    {
+        const FieldAssignment* source = FindTextSource(description);
+        if (source == nullptr)
+            return;
+        if (source->value.kind != DescribedValue::kString || source->value.text.empty())
+            Fail(description.sourceName, source->line, "a text asset's source is the name of the file it holds");
+        if (FindAssignment(description, "m_Script") != nullptr)
+            Fail(description.sourceName, source->line, "a text asset takes its text from its source or from m_Script, not both");
+        const std::filesystem::path path = std::filesystem::path(description.sourceName).parent_path() / source->value.text;
+        std::string bytes;
+        if (!ReadFileToString(bytes, path.string()))
+            Fail(description.sourceName, source->line, path.string() + ": cannot be read");
+        asset.SetScript(bytes, true);
+    }
+
     // A texture's source picture and a shader's source text are none of their fields.
     static bool IsSourceField(const Object& object, const FieldAssignment& field)
     {
+        if (object.GetClassID() == ClassID(TextAsset))
+            return field.pathText == "source";
         if (object.GetClassID() == ClassID(TerrainData))
             return IsTerrainSourceField(field);
         if (object.IsDerivedFromClassID(ClassID(Texture2D)))

@@ -5,13 +5,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <set>
 
+#include "Platform/Network/LightweightDatabaseClient.h"
 #include "Platform/Network/NetworkKit.h"
+#include "Platform/Network/TableSerializer.h"
 #include "Runtime/Network/NetworkMessages.h"
 
 namespace
@@ -330,22 +334,308 @@ private:
     std::set<SystemAddress> m_Reaching;
     std::map<SystemAddress, RakNetTime> m_Reached;
 };
+// A table per game type. A row holds four cells of the server's own (the
+// registrant's address and port, when it registered and when it last
+// updated), the registrant's cells under their names (the eight of a host
+// registration at 4 to 11), and the registrant's GUID at 12. A registrant
+// updates and removes only its own rows; its rows go when it leaves.
+class MasterServerService : public Service
+{
+public:
+    // Each request it takes is printed as a line: "query TABLE", "update
+    // TABLE ROW", "remove TABLE ROW", "refused REASON".
+    MasterServerService(const ServiceOptions& options, std::FILE* out) : m_Options(options), m_Out(out) {}
+
+    void Handle(RakPeerInterface& peer, Packet& packet) override
+    {
+        const unsigned char id = packet.data[0];
+        if (id == ID_DISCONNECTION_NOTIFICATION || id == ID_CONNECTION_LOST)
+        {
+            for (auto& table : m_Tables)
+                for (uint32_t row : RowsOf(table.second, packet.systemAddress))
+                    table.second.RemoveRow(row);
+            m_Greeted.erase(packet.systemAddress);
+            return;
+        }
+        if (id != ID_DATABASE_QUERY_REQUEST && id != ID_DATABASE_UPDATE_ROW && id != ID_DATABASE_REMOVE_ROW)
+            return;
+        if (m_Options.redirectMaster != 0)
+        {
+            RakNet::BitStream redirect;
+            redirect.Write((unsigned char)kRedirect);
+            redirect.Write(SystemAddress(kLoopback, m_Options.redirectMaster));
+            redirect.Write(SystemAddress(kLoopback, m_Options.redirectFacilitator));
+            SendTo(peer, redirect, packet.systemAddress);
+            Print("redirected");
+            return;
+        }
+        if (m_Options.sendMessage && m_Greeted.insert(packet.systemAddress).second)
+        {
+            RakNet::BitStream message;
+            message.Write((unsigned char)kMessage);
+            message.Write((uint32_t)(m_Options.messageLength >= 0 ? m_Options.messageLength : m_Options.message.size()));
+            message.Write(m_Options.message.data(), (unsigned)m_Options.message.size());
+            SendTo(peer, message, packet.systemAddress);
+        }
+        if (id == ID_DATABASE_QUERY_REQUEST)
+            Query(peer, packet);
+        else if (id == ID_DATABASE_UPDATE_ROW)
+            Update(peer, packet);
+        else
+            Remove(packet);
+    }
+
+private:
+    enum
+    {
+        kRowIdentifier = 200,
+        kRedirect = 201,
+        kMessage = 202,
+        kSlot = 16,
+    };
+
+    static DataStructures::Table NewTable()
+    {
+        DataStructures::Table table;
+        const struct
+        {
+            const char* name;
+            DataStructures::Table::ColumnType type;
+        } columns[] = {
+            { "Registrant IP", DataStructures::Table::STRING },
+            { "Registrant port", DataStructures::Table::NUMERIC },
+            { "Registered", DataStructures::Table::NUMERIC },
+            { "Updated", DataStructures::Table::NUMERIC },
+            { "NAT", DataStructures::Table::NUMERIC },
+            { "Game name", DataStructures::Table::STRING },
+            { "Connected players", DataStructures::Table::NUMERIC },
+            { "Player limit", DataStructures::Table::NUMERIC },
+            { "Password protected", DataStructures::Table::NUMERIC },
+            { "IP address", DataStructures::Table::BINARY },
+            { "Port", DataStructures::Table::NUMERIC },
+            { "Comment", DataStructures::Table::STRING },
+            { "GUID", DataStructures::Table::STRING },
+        };
+        for (const auto& column : columns)
+            table.AddColumn(column.name, column.type);
+        return table;
+    }
+
+    static std::string Slot(const std::string& address)
+    {
+        std::string slot(address, 0, kSlot);
+        slot.resize(kSlot, '\0');
+        return slot;
+    }
+
+    static std::vector<uint32_t> RowsOf(const DataStructures::Table& table, const SystemAddress& owner)
+    {
+        std::vector<uint32_t> rows;
+        for (const DataStructures::Table::Row& row : table.GetRows())
+            if (Owns(row, owner))
+                rows.push_back(row.rowID);
+        return rows;
+    }
+
+    static bool Owns(const DataStructures::Table::Row& row, const SystemAddress& owner)
+    {
+        return row.cells[0].c == owner.ToString(false) && row.cells[1].i == (double)owner.port;
+    }
+
+    bool PasswordRefused(RakPeerInterface& peer, const Packet& packet, const DatabaseRequestHeader& header)
+    {
+        if (m_Options.databasePassword.empty() || header.password == m_Options.databasePassword)
+            return false;
+        Print("refused password");
+        const unsigned char refusal = ID_DATABASE_INCORRECT_PASSWORD;
+        peer.Send(reinterpret_cast<const char*>(&refusal), 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0, packet.systemAddress,
+                  false);
+        return true;
+    }
+
+    // A well-formed listed row, then the defect its kind names.
+    DataStructures::Table::Row ExtraRow(const DataStructures::Table& table, const std::string& kind, uint32_t id) const
+    {
+        DataStructures::Table::Row row;
+        row.rowID = id;
+        row.cells.resize(table.GetColumns().size());
+        row.cells[0].Set(std::string(kLoopback));
+        row.cells[1].Set(40000.0);
+        row.cells[4].Set(0.0);
+        row.cells[5].Set(std::string("Listed ") + kind);
+        row.cells[6].Set(1.0);
+        row.cells[7].Set(4.0);
+        row.cells[8].Set(0.0);
+        row.cells[9].Set(Slot(kLoopback));
+        row.cells[10].Set(40000.0);
+        row.cells[11].Set(kind);
+        row.cells[12].Set(std::to_string(1000 + id));
+        if (kind == "ip0")
+            row.cells[9].Set(std::string());
+        else if (kind == "ip15")
+            row.cells[9].Set(Slot(kLoopback).substr(0, 15));
+        else if (kind == "ip40")
+            row.cells[9].Set(Slot(kLoopback) + Slot("127.0.0.2") + std::string(8, '\0'));
+        else if (kind == "ip176")
+        {
+            std::string slots;
+            for (int i = 1; i <= 11; ++i)
+                slots += Slot("127.0.0." + std::to_string(i));
+            row.cells[9].Set(slots);
+        }
+        else if (kind == "unterminated")
+            row.cells[9].Set(std::string("127.000.000.0001"));
+        else if (kind == "port0")
+            row.cells[10].Set(0.0);
+        else if (kind == "no-guid")
+            row.cells[12].Clear();
+        else if (kind == "no-name")
+            row.cells[5].Clear();
+        return row;
+    }
+
+    void Query(RakPeerInterface& peer, const Packet& packet)
+    {
+        DatabaseQueryRequest request;
+        if (!ReadDatabaseQuery(packet, request) || PasswordRefused(peer, packet, request.header))
+            return;
+        Print("query " + request.header.tableName);
+        std::map<std::string, DataStructures::Table>::const_iterator found = m_Tables.find(request.header.tableName);
+        if (found == m_Tables.end() && m_Options.extraRows.empty())
+        {
+            const unsigned char unknown = ID_DATABASE_UNKNOWN_TABLE;
+            peer.Send(reinterpret_cast<const char*>(&unknown), 1, HIGH_PRIORITY, RELIABLE_ORDERED, 0,
+                      packet.systemAddress, false);
+            return;
+        }
+        DataStructures::Table served = found != m_Tables.end() ? found->second : NewTable();
+        uint32_t extraID = 1;
+        for (const std::string& kind : m_Options.extraRows)
+            served.GetRows().push_back(ExtraRow(served, kind, extraID++));
+        if (m_Options.loopbackHosts)
+            for (DataStructures::Table::Row& row : served.GetRows())
+                row.cells[9].Set(Slot(kLoopback));
+        std::vector<int> subset;
+        for (const std::string& name : request.columnSubset)
+            if (served.ColumnIndex(name) >= 0)
+                subset.push_back(served.ColumnIndex(name));
+        RakNet::BitStream reply;
+        reply.Write((unsigned char)ID_DATABASE_QUERY_REPLY);
+        TableSerializer::SerializeTable(reply, served, request.columnSubset.empty() ? nullptr : &subset,
+                                        request.rowIDs.empty() ? nullptr : &request.rowIDs);
+        SendTo(peer, reply, packet.systemAddress);
+    }
+
+    void Update(RakPeerInterface& peer, const Packet& packet)
+    {
+        DatabaseUpdateRequest request;
+        if (!ReadDatabaseUpdate(packet, request) || PasswordRefused(peer, packet, request.header))
+            return;
+        std::map<std::string, DataStructures::Table>::iterator found = m_Tables.find(request.header.tableName);
+        if (found == m_Tables.end())
+            found = m_Tables.insert(std::make_pair(request.header.tableName, NewTable())).first;
+        DataStructures::Table& table = found->second;
+        DataStructures::Table::Row* row = nullptr;
+        if (request.hasRowId)
+        {
+            row = table.FindRow(request.rowId);
+            // Only the registrant's own row takes its updates.
+            if (row == nullptr || !Owns(*row, packet.systemAddress))
+            {
+                Print("refused row " + std::to_string(request.rowId));
+                return;
+            }
+        }
+        else
+        {
+            const std::vector<uint32_t> own = RowsOf(table, packet.systemAddress);
+            if (!own.empty())
+                row = table.FindRow(own.front());
+            else
+            {
+                row = &table.AddRow(m_NextRowID++);
+                row->cells[0].Set(packet.systemAddress.ToString(false));
+                row->cells[1].Set((double)packet.systemAddress.port);
+                row->cells[2].Set((double)RakNet::GetTime());
+            }
+        }
+        const uint32_t rowID = row->rowID;
+        for (const DatabaseCellUpdate& cell : request.cells)
+        {
+            const int column = table.AddColumn(cell.columnName, cell.columnType);
+            // A new column grows every row; the row is looked up again.
+            for (DataStructures::Table::Row& each : table.GetRows())
+                each.cells.resize(table.GetColumns().size());
+            row = table.FindRow(rowID);
+            if (column > 3 && column != 12)
+                row->cells[column] = cell.cellValue;
+        }
+        row->cells[3].Set((double)RakNet::GetTime());
+        row->cells[12].Set(packet.guid.ToString());
+        Print("update " + request.header.tableName + " " + std::to_string(rowID));
+        if (!request.hasRowId)
+        {
+            RakNet::BitStream identifier;
+            identifier.Write((unsigned char)kRowIdentifier);
+            identifier.Write(rowID);
+            SendTo(peer, identifier, packet.systemAddress);
+        }
+    }
+
+    void Remove(const Packet& packet)
+    {
+        DatabaseRemoveRequest request;
+        if (!ReadDatabaseRemove(packet, request))
+            return;
+        std::map<std::string, DataStructures::Table>::iterator found = m_Tables.find(request.header.tableName);
+        if (found == m_Tables.end())
+            return;
+        const DataStructures::Table::Row* row = found->second.FindRow(request.rowId);
+        if (row != nullptr && Owns(*row, packet.systemAddress))
+        {
+            found->second.RemoveRow(request.rowId);
+            Print("remove " + request.header.tableName + " " + std::to_string(request.rowId));
+        }
+    }
+
+    void Print(const std::string& line)
+    {
+        std::fprintf(m_Out, "%s\n", line.c_str());
+        std::fflush(m_Out);
+    }
+
+    ServiceOptions m_Options;
+    std::FILE* m_Out;
+    std::map<std::string, DataStructures::Table> m_Tables;
+    std::set<SystemAddress> m_Greeted;
+    uint32_t m_NextRowID = 1;
+};
 } // namespace
 
 std::string ParseServiceOptions(const std::vector<std::string>& arguments, ServiceOptions* options)
 {
     if (arguments.empty())
-        return "usage: zorva-netservices facilitator|proxy|tester [--port N] [--lifetime SECONDS] "
-               "[--password TEXT] [--fail 71|73] [--nat-type N] [--port-blocked] [--relay-ports N]";
+        return "usage: zorva-netservices facilitator|proxy|tester|master [--port N] [--lifetime SECONDS] "
+               "[--password TEXT] [--fail 71|73] [--nat-type N] [--port-blocked] [--relay-ports N] "
+               "[--database-password TEXT] [--redirect PORT,PORT] [--message TEXT] [--message-length N] "
+               "[--extra-row KIND]... [--loopback-hosts]";
     options->kind = arguments[0];
-    if (options->kind != "facilitator" && options->kind != "proxy" && options->kind != "tester")
+    if (options->kind != "facilitator" && options->kind != "proxy" && options->kind != "tester" &&
+        options->kind != "master")
         return "unknown service: " + options->kind;
+    static const char* const kRowKinds[] = { "valid", "ip0", "ip15", "ip40", "ip176", "unterminated",
+                                             "port0", "no-guid", "no-name" };
     for (size_t i = 1; i < arguments.size(); ++i)
     {
         const std::string& name = arguments[i];
         if (name == "--port-blocked")
         {
             options->portBlocked = true;
+            continue;
+        }
+        if (name == "--loopback-hosts")
+        {
+            options->loopbackHosts = true;
             continue;
         }
         if (i + 1 >= arguments.size())
@@ -364,6 +654,29 @@ std::string ParseServiceOptions(const std::vector<std::string>& arguments, Servi
             options->natType = (int)number;
         else if (name == "--relay-ports" && ParseNumber(value, 0, 1000, &number))
             options->relayPorts = (int)number;
+        else if (name == "--database-password")
+            options->databasePassword = value;
+        else if (name == "--message")
+        {
+            options->sendMessage = true;
+            options->message = value;
+        }
+        else if (name == "--message-length" && ParseNumber(value, 0, 4294967295.0, &number))
+        {
+            options->sendMessage = true;
+            options->messageLength = (long)number;
+        }
+        else if (name == "--extra-row" &&
+                 std::find(std::begin(kRowKinds), std::end(kRowKinds), value) != std::end(kRowKinds))
+            options->extraRows.push_back(value);
+        else if (name == "--redirect" && value.find(',') != std::string::npos &&
+                 ParseNumber(value.substr(0, value.find(',')), 1, 65535, &number))
+        {
+            options->redirectMaster = (unsigned short)number;
+            if (!ParseNumber(value.substr(value.find(',') + 1), 1, 65535, &number))
+                return "bad option: " + name + " " + value;
+            options->redirectFacilitator = (unsigned short)number;
+        }
         else
             return "bad option: " + name + " " + value;
     }
@@ -389,8 +702,10 @@ int RunService(const ServiceOptions& options, std::FILE* out, const volatile boo
         service.reset(new Facilitator(options.fail));
     else if (options.kind == "proxy")
         service.reset(new RelayProxy(port, options.relayPorts));
-    else
+    else if (options.kind == "tester")
         service.reset(new ConnectionTesterService(options.natType, options.portBlocked));
+    else
+        service.reset(new MasterServerService(options, out));
     std::fprintf(out, "ready %u\n", port);
     std::fflush(out);
 

@@ -1,4 +1,4 @@
-// zorva-netservices facilitator|proxy|tester [options]: one of the outside
+// zorva-netservices facilitator|proxy|tester|master [options]: one of the outside
 // services on 127.0.0.1, until its lifetime ends or it is told to stop.
 #include <csignal>
 #include <cstdio>

@@ -335,6 +335,12 @@ def scene():
     emit("# ---------------------------------------------------------------- board")
     emit("# The ground and overlay take the level's materials; the backdrop is the")
     emit("# hidden look object; the surface is what the palette's drag ray hits.")
+    emit("# The backdrop also sounds the start prompt's click: the prompt removes")
+    emit("# itself, and its own source with it, in the frame of its tap, so a")
+    emit("# touch button with nothing of its own, on a box a little inside the")
+    emit("# prompt's, plays the click from the backdrop, which stays. It can be")
+    emit("# pressed only while the prompt waits: the level's start switches the")
+    emit("# backdrop's renderer off, and its script runs before the prompt's.")
     emit()
     board_scale = (26.7, 25.905, 0.02)
     board_centre = (-0.01, 0.0025)
@@ -342,8 +348,14 @@ def scene():
                 position=(board_centre[0], board_centre[1], 3.2), scale=board_scale)
     game_object("Play.Overlay", "LookOverlay", mesh(CUBE, "Play.Material.Overlay1"),
                 position=(board_centre[0], board_centre[1], 3.1), scale=board_scale)
-    game_object("Play.Backdrop", "LookBackdrop", mesh(CUBE, "Play.Material.Dark"),
-                position=(6.89, 0, 3.4), scale=(41, 28, 0.02))
+    backdrop_position, backdrop_scale = (6.89, 0, 3.4), (41, 28, 0.02)
+    prompt_box = [(units(PROMPT_PIXELS[i]) - 2 * units(PROMPT_CLICK_INSET)) / backdrop_scale[i] for i in (0, 1)] + [1]
+    prompt_centre = [(PROMPT_POSITION[i] - backdrop_position[i]) / backdrop_scale[i] for i in (0, 1)] + [0]
+    game_object("Play.Backdrop", "LookBackdrop", mesh(CUBE, "Play.Material.Dark") + [
+        (65, "BoxCollider", "Box", [("m_Enabled", "true"), ("m_Size", vec(*prompt_box)), ("m_Center", vec(*prompt_centre))]),
+        script("Script", "InertTouchButton", [("clickSound", "@Play.Clip.Click")]),
+        (82, "AudioSource", "Sound", [("m_Enabled", "true"), ("m_PlayOnAwake", "false")])],
+        position=backdrop_position, scale=backdrop_scale)
     game_object("Play.Surface", "BoardSurface", [(33, "MeshFilter", "Filter", [("m_Mesh", "@" + CUBE)]),
                                                  (23, "MeshRenderer", "Renderer", [("m_Enabled", "false"),
                                                                                    ("m_Materials", "[@Play.Material.Grey]")]),
@@ -401,12 +413,11 @@ def scene():
         box(), script("Script", "PauseButton", [("overlayPrefab", "@Play.PauseOverlay")])],
         position=(24.2, 11.2, 1), scale=size)
     emit("# The prompt of a fresh first level: shown by its script, tapped to begin;")
-    emit("# its click plays on its own source.")
+    emit("# silent itself, its click is the backdrop's.")
     emit()
     game_object("Play.Prompt", "LevelStartPrompt", mesh(CUBE, prompt_picture(), enabled=False) + [
-        box(), script("Script", "LevelStartPrompt", [("clickSound", "@Play.Clip.Click")]),
-        (82, "AudioSource", "Sound", [("m_Enabled", "true"), ("m_PlayOnAwake", "false")])],
-        position=(0, 0, 1), scale=(units(PROMPT_PIXELS[0]), units(PROMPT_PIXELS[1]), 0.5))
+        box(), script("Script", "LevelStartPrompt")],
+        position=PROMPT_POSITION, scale=(units(PROMPT_PIXELS[0]), units(PROMPT_PIXELS[1]), 0.5))
 
 
 def screen_point(x, y, z):
@@ -563,6 +574,10 @@ def block_parts(x, y, w, h, look):
 
 
 PROMPT_PIXELS = (144, 48)
+PROMPT_POSITION = (0, 0, 1)
+# The backdrop's click box lies this many pixels inside the prompt's edges,
+# so that a tap it hears is one the prompt takes.
+PROMPT_CLICK_INSET = 2
 
 
 def prompt_picture():
@@ -823,10 +838,14 @@ def assets():
                "WaveSpawner", "BoardPrefabs", "TrackingQuadBatch", "BuildPaletteItem", "PriceOverlay", "PauseToggle",
                "SpeedToggle", "NextWaveButton", "PauseButton", "LevelStartPrompt", "PlacedUnit", "UnitTargeting",
                "UnitTouch", "PanelOpenButton", "WaveUnit", "Projectile", "UnitPanel", "ResumeButton",
-               "OverlayCloseButton", "MenuButton", "RisingText"]
+               "OverlayCloseButton", "MenuButton", "RisingText", "InertTouchButton"]
+    # The backdrop's click button tests its tap before the prompt, whose
+    # start switches the backdrop off, in the same frame.
+    early = {"InertTouchButton": -1}
     for c in classes + ["TimedDestruction"]:
         obj("MonoScript", '"%s"' % script_name(c), [("m_Name", '"%s"' % c), ("m_ClassName", '"%s"' % c), ("m_Namespace", '""'),
-                                                    ("m_AssemblyName", '"%s"' % script_name(c).split(".", 1)[1].rsplit("..", 1)[0])])
+                                                    ("m_AssemblyName", '"%s"' % script_name(c).split(".", 1)[1].rsplit("..", 1)[0])] +
+            ([("m_ExecutionOrder", str(early[c]))] if c in early else []))
 
     emit("# ---------------------------------------------------------------- clips")
     emit()

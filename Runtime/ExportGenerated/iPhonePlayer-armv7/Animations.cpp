@@ -592,7 +592,15 @@ extern "C" void ZorvaEngine_Animation_INTERNAL_CALL_SyncLayer(MonoObject* animat
 extern "C" MonoObject* ZorvaEngine_Animation_GetState(MonoObject* self, MonoString* name)
 {
     Animation& component = AnimationReceiver(self);
-    return StateObject(component.GetState(ScriptingStringToStdString(name)));
+    // Scripts ask by name every frame: the name is compared where it lies.
+    const int count = component.GetStateCount();
+    for (int i = 0; i < count; ++i)
+    {
+        AnimationState* state = component.GetStateAtIndex(i);
+        if (ScriptingStringEquals(name, state->GetName()))
+            return StateObject(state);
+    }
+    return nullptr;
 }
 
 extern "C" MonoObject* ZorvaEngine_Animation_GetStateAtIndex(MonoObject* self, int index)

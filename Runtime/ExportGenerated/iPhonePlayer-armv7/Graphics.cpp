@@ -75,6 +75,7 @@
 #include "Runtime/Misc/QualitySettings.h"
 #include "Runtime/Filters/Misc/LineRenderer.h"
 #include "Runtime/Filters/Misc/TrailRenderer.h"
+#include "Runtime/Utilities/MemoryCopy.h"
 
 using Zorva::Material;
 
@@ -158,12 +159,6 @@ void ReleasePropertyBlock(void* record)
     if (block->Release())
         delete block;
 }
-
-struct PropertyBlockEntryHeader
-{
-    int32_t id;
-    int32_t kind;
-};
 
 void AppendVectorEntry(MaterialPropertyBlock& block, int id, const float values[4])
 {
@@ -463,12 +458,7 @@ extern "C" void ZorvaEngine_MaterialPropertyBlock_DestroyBlock(MonoObject* self)
 
 extern "C" void ZorvaEngine_MaterialPropertyBlock_AddFloat(MonoObject* self, int nameID, float value)
 {
-    struct
-    {
-        PropertyBlockEntryHeader header;
-        float value;
-    } entry = { { nameID, MaterialPropertyBlock::kKindFloat }, value };
-    PropertyBlock(self).AppendBytes(&entry, sizeof(entry));
+    PropertyBlock(self).AddFloat(nameID, value);
 }
 
 extern "C" void ZorvaEngine_MaterialPropertyBlock_INTERNAL_CALL_AddVector(MonoObject* self, int nameID, Vector4f* value)
@@ -485,15 +475,7 @@ extern "C" void ZorvaEngine_MaterialPropertyBlock_INTERNAL_CALL_AddColor(MonoObj
 
 extern "C" void ZorvaEngine_MaterialPropertyBlock_INTERNAL_CALL_AddMatrix(MonoObject* block, int nameID, Matrix4x4f* value)
 {
-    struct
-    {
-        PropertyBlockEntryHeader header;
-        float values[16];
-    } entry;
-    static_assert(sizeof(entry) == 72, "a matrix entry is 72 bytes");
-    entry.header = PropertyBlockEntryHeader{ nameID, MaterialPropertyBlock::kKindMatrix };
-    std::memcpy(entry.values, value->GetPtr(), sizeof(entry.values));
-    PropertyBlock(block).AppendBytes(&entry, sizeof(entry));
+    PropertyBlock(block).AddMatrix(nameID, *value);
 }
 
 extern "C" void ZorvaEngine_MaterialPropertyBlock_Clear(MonoObject* self)
@@ -1361,7 +1343,7 @@ template<class T> MonoArray* VertexChannelToArray(const Mesh& mesh, const Mesh::
     {
         const size_t copied = std::min(count, channel.size());
         char* elements = GetScriptingArrayElementAddress(array, sizeof(T), 0);
-        std::memcpy(elements, channel.data(), copied * sizeof(T));
+        CopyMemoryBlock(elements, channel.data(), copied * sizeof(T));
         std::memset(elements + copied * sizeof(T), 0, (count - copied) * sizeof(T));
     }
     return array;

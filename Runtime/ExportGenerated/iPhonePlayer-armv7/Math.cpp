@@ -222,5 +222,5 @@ extern "C" MonoBoolean ZorvaEngine_Mathf_IsPowerOfTwo(int value)
 
 extern "C" float ZorvaEngine_Mathf_PerlinNoise(float x, float y)
 {
-    return PerlinNoise2D(x, y);
+    return PerlinNoiseNormalized(x, y);
 }

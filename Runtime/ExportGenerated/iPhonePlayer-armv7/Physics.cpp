@@ -99,9 +99,14 @@ void WriteReference(void* data, int offset, MonoObject* value)
 // A reference into a field of an object of the script heap (or of an
 // element of an array there): the owner's barrier, cheaper than the
 // generic one that must first find where the slot lives.
+// The collector does not move objects and keeps no remembered set, so its
+// write barrier is the store itself; the runtime's exported barrier adds a
+// change of the thread's collector state around it on every call, the most
+// of what building a Collision cost.
 void WriteMemberReference(MonoObject* owner, void* data, int offset, MonoObject* value)
 {
-    mono_gc_wbarrier_set_field(owner, static_cast<char*>(data) + offset, value);
+    (void)owner;
+    std::memcpy(static_cast<char*>(data) + offset, &value, sizeof value);
 }
 
 // The value fields of an engine hit into a script record's data: in one

@@ -16,6 +16,7 @@
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Serialize/TransferUtility.h"
 #include "Runtime/Utilities/LogAssert.h"
+#include "Runtime/Utilities/MemoryCopy.h"
 
 namespace
 {
@@ -332,7 +333,8 @@ bool Mesh::SetVertices(const Vector3f* positions, size_t count)
         count = 0;
     if (count == m_Vertices.size())
     {
-        std::copy(positions, positions + count, m_Vertices.begin());
+        if (count > 0)
+            CopyMemoryBlock(m_Vertices.data(), positions, count * sizeof(Vector3f));
         SetChannelsDirty(true, false);
         MarkCollisionDataStaleIfCooked();
         return true;
@@ -360,7 +362,9 @@ bool Mesh::SetVertices(const Vector3f* positions, size_t count)
     ClearSkinCache();
 
     const bool hadNoPositions = m_Vertices.empty();
-    m_Vertices.assign(positions, positions + count);
+    m_Vertices.resize(count);
+    if (count > 0)
+        CopyMemoryBlock(m_Vertices.data(), positions, count * sizeof(Vector3f));
     if (hadNoPositions)
         RecalculateBounds();
     SetChannelsDirty(true, true);
@@ -429,7 +433,9 @@ bool Mesh::SetVertexArray(MeshArray<T>& array, const T* data, size_t count, cons
         ErrorString(message);
         return false;
     }
-    array.assign(data, data + count);
+    static_assert(std::is_trivially_copyable<T>::value, "channels are copied as bytes");
+    array.resize(count);
+    CopyMemoryBlock(array.data(), data, count * sizeof(T));
     SetChannelsDirty(vertexDataChanges, false);
     return true;
 }

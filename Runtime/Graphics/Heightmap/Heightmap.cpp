@@ -41,25 +41,9 @@ Heightmap::~Heightmap()
 
 // ------------------------------------------------------------------ queries
 
-int Heightmap::GetRawHeight(int x, int y) const
-{
-    if (m_Heights.empty())
-        return 0;
-    return m_Heights[static_cast<size_t>(heightmapgrid::Clamp(x, m_Width)) * m_Height + heightmapgrid::Clamp(y, m_Height)];
-}
-
 float Heightmap::GetHeight(int x, int y) const
 {
     return float(GetRawHeight(x, y)) * m_Scale.y / float(kMaxHeight);
-}
-
-Vector3f Heightmap::SobelNormal(int dx, int dz) const
-{
-    // The sums are taken over the stored integers and scaled once: the same
-    // value as summing scaled heights, without the cancellation of nearly
-    // equal floats on gentle slopes.
-    const float toWorld = m_Scale.y / float(kMaxHeight);
-    return NormalizeVector3(Vector3f(-float(dx) * toWorld / m_Scale.x, 5.0f, -float(dz) * toWorld / m_Scale.z));
 }
 
 Vector3f Heightmap::CalculateNormalSobel(int x, int y) const

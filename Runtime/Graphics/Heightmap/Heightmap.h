@@ -18,6 +18,8 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/IntrusiveList.h"
 
+class Mesh;
+
 namespace heightmapgrid
 {
 // Sample coordinates of a terrain fraction, clamped so that the conversion
@@ -41,6 +43,7 @@ struct NxHeightFieldDesc;
 struct NxHeightFieldSample;
 class PhysicMaterial;
 class TerrainData;
+class TerrainRenderer;
 
 class Heightmap
 {
@@ -85,6 +88,17 @@ public:
     Vector3f CalculateNormalSobel(int x, int y) const;
     // The normal of the Sobel sums across x and z, in stored units.
     Vector3f SobelNormal(int dx, int dz) const;
+
+    // --- Patch meshes of a terrain renderer: past this map's borders the
+    // heights come from the renderer's neighbours whose data resolves
+    // (their last column or row and this map's first being one line).
+    float GetHeightRespectingNeighbours(int x, int y, const TerrainRenderer* renderer) const;
+    Vector3f CalculateNormalSobelRespectingNeighbours(int x, int y, const TerrainRenderer* renderer) const;
+    // The 17 x 17 positions (from the terrain's origin), first texture
+    // coordinates and normals of patch (x, y, level).
+    void FillPatchVertices(Mesh& mesh, int x, int y, int level, const TerrainRenderer* renderer) const;
+    // The cached strip of the mask as the mesh's submesh 0.
+    static void UpdatePatchIndices(Mesh& mesh, int mask);
 
     // --- Changes
     void SetResolution(int resolution);
@@ -158,6 +172,22 @@ private:
     NxHeightField* m_NxHeightField;
     IntrusiveList m_Colliders;
 };
+
+inline int Heightmap::GetRawHeight(int x, int y) const
+{
+    if (m_Heights.empty())
+        return 0;
+    return m_Heights[static_cast<size_t>(heightmapgrid::Clamp(x, m_Width)) * m_Height + heightmapgrid::Clamp(y, m_Height)];
+}
+
+inline Vector3f Heightmap::SobelNormal(int dx, int dz) const
+{
+    // The sums are taken over the stored integers and scaled once: the same
+    // value as summing scaled heights, without the cancellation of nearly
+    // equal floats on gentle slopes.
+    const float toWorld = m_Scale.y / float(kMaxHeight);
+    return NormalizeVector3(Vector3f(-float(dx) * toWorld / m_Scale.x, 5.0f, -float(dz) * toWorld / m_Scale.z));
+}
 
 inline float Heightmap::GetInterpolatedHeight(float u, float v) const
 {

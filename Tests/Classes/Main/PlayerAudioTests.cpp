@@ -27,7 +27,7 @@ struct SceneObject
     std::string position = "(0, 0, 0)";
     // Component lines: (class ID, description text of the object without
     // its m_GameObject line), in component order.
-    std::vector<std::pair<int, std::string>> components;
+    std::vector<std::pair<int, std::string>> components = {};
 };
 
 std::string Describe(const std::vector<SceneObject>& objects, const std::string& assets)
@@ -99,7 +99,7 @@ protected:
             arguments.push_back("--events");
             arguments.push_back(script);
         }
-        last = RunPlayer(arguments);
+        last = RunPlayer(arguments, environment);
         ASSERT_TRUE(last.exited) << last.Describe();
         ASSERT_EQ(0, last.exitCode) << last.Describe();
         std::string error;
@@ -117,6 +117,8 @@ protected:
 
     PlayerTestFolder m_Folder;
     PlayerRun last;
+    // Set for the player alone.
+    std::map<std::string, std::string> environment;
 };
 
 TEST_F(PlayerAudioTest, TwoDimensionalToneOnAwakeFrequencyStartLevelAndRepeatability)
@@ -460,6 +462,34 @@ TEST_F(PlayerAudioTest, OnTheWallClockAMixerThreadRendersAheadIntoTheFile)
     EXPECT_GE(wav.Frames(), static_cast<size_t>(kRate * 1.8));
     EXPECT_LE(wav.Frames(), static_cast<size_t>(kRate * 3));
     EXPECT_NEAR(DominantFrequency(Steady(wav), kRate, 300, 600), 440.0, 0.5);
+}
+
+// A machine without a sound device: the audio libraries find none (the
+// sound library is held to its ALSA back end, which is given no
+// configuration) and each says so in lines of its own.
+TEST_F(PlayerAudioTest, WithoutASoundDeviceTheWallClockRunSaysSoInOneLineAndStillWritesTheFile)
+{
+    environment = { { "ALSOFT_DRIVERS", "alsa" }, { "ALSA_CONFIG_PATH", "/nonexistent" } };
+    const std::string soundOff = "Sound is off: no playback device opens";
+    SceneObject tone{ "Tone", "(0, 0, 0)", {} };
+    tone.components.push_back({ 82, Source("Clip.Tone", "  Loop = true\n") });
+    for (const bool verbose : { false, true })
+    {
+        SCOPED_TRACE(verbose ? "verbose" : "plain");
+        Wav wav;
+        std::vector<std::string> extra = { "--realtime", "--seconds", "1" };
+        if (verbose)
+            extra.push_back("--verbose");
+        Play(Describe({ tone }, ToneClip("Clip.Tone", Tone(440), false)), &wav, 0, "", verbose ? "Verbose" : "Plain", extra);
+        int said = 0;
+        for (const std::string& line : last.OutLines())
+            said += line.compare(0, soundOff.size(), soundOff) == 0 ? 1 : 0;
+        EXPECT_EQ(1, said) << last.Describe();
+        // The libraries' own lines only on the verbose console.
+        EXPECT_EQ(verbose, last.err.find("ALSA lib") != std::string::npos) << last.Describe();
+        EXPECT_EQ(verbose, last.err.find("AL lib") != std::string::npos) << last.Describe();
+        EXPECT_NEAR(DominantFrequency(Steady(wav), kRate, 300, 600), 440.0, 0.5);
+    }
 }
 
 TEST_F(PlayerAudioTest, AClipStreamedFromItsFilesResourceImagePlays)

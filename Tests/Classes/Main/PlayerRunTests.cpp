@@ -942,9 +942,10 @@ TEST(PlayerDefaultBundle, PlaysOnTheOpenGLES11Device)
     const std::vector<std::string> lines = run.OutLines();
     const int renderer = FindLineStartingWith(lines, "Renderer: ");
     ASSERT_GE(renderer, 0) << run.Describe();
-    ASSERT_LT(renderer + 4, static_cast<int>(lines.size()));
+    ASSERT_LT(renderer + 3, static_cast<int>(lines.size()));
     EXPECT_EQ(0u, lines[renderer + 2].rfind("Version:  OpenGL ES-CM 1.1", 0)) << run.Describe();
-    EXPECT_EQ("Creating OpenGLES1.x graphics device", lines[renderer + 4]) << run.Describe();
+    // No extension list between: that is the verbose console's.
+    EXPECT_EQ("Creating OpenGLES1.x graphics device", lines[renderer + 3]) << run.Describe();
     EXPECT_EQ(-1, FindLineStartingWith(lines, "Creating OpenGLES2.0")) << run.Describe();
     EXPECT_GE(FindLineStartingWith(lines, "Demo: quitting at frame 150", renderer), 0) << run.Describe();
     EXPECT_EQ(std::string::npos, run.out.find("gfx device intialization failed")) << run.Describe();

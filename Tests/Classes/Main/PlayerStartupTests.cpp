@@ -3,7 +3,10 @@
 #include "Tests/Classes/Main/PlayerTestSupport.h"
 
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -105,18 +108,22 @@ TEST(PlayerStartup, EachFailurePrintsItsLinesAndExitsWithCode1)
 }
 
 // What the simulated device offers, and the device the shell makes: ES 2.0
-// is tried first, and taken where the device has it.
+// is tried first, and taken where the device has it. Only the verbose
+// console shows the driver's extension list.
 struct GraphicsStartup
 {
     std::vector<std::string> options;
     const char* version;
     const char* banner;
+    bool extensions = false;
 };
 
 const GraphicsStartup kGraphicsStartups[] = {
     {{}, "Version:  OpenGL ES ", "Creating OpenGLES2.0 graphics device"},
     {{"--gl-api", "2"}, "Version:  OpenGL ES ", "Creating OpenGLES2.0 graphics device"},
     {{"--gl-api", "1"}, "Version:  OpenGL ES-CM 1.1", "Creating OpenGLES1.x graphics device"},
+    {{"--verbose"}, "Version:  OpenGL ES ", "Creating OpenGLES2.0 graphics device", true},
+    {{"--gl-api", "1", "--verbose"}, "Version:  OpenGL ES-CM 1.1", "Creating OpenGLES1.x graphics device", true},
 };
 
 TEST(PlayerStartup, ConsoleShowsTheShellsLinesInOrder)
@@ -153,19 +160,86 @@ TEST(PlayerStartup, ConsoleShowsTheShellsLinesInOrder)
         ASSERT_GE(monoPath, 0) << run.Describe();
         EXPECT_EQ("Mono path[0] = '" + bundle + "/Data/Managed'", lines[monoPath]);
         EXPECT_EQ(-1, FindLineStartingWith(lines, "Mono path[1]")) << run.Describe();
+        // The engine's assembly declares every class the engine binds.
+        EXPECT_EQ(std::string::npos, run.out.find("couldn't be found")) << run.Describe();
 
-        // The graphics device's banner: the GL strings, the extension list, then
-        // the device made for the context.
+        // The graphics device's banner: the GL strings, the extension list
+        // when verbose, then the device made for the context.
         int renderer = FindLineStartingWith(lines, "Renderer: ", monoPath + 1);
         ASSERT_GE(renderer, 0) << run.Describe();
-        ASSERT_LT(renderer + 4, static_cast<int>(lines.size())) << run.Describe();
+        const int device = renderer + (startup.extensions ? 4 : 3);
+        ASSERT_LT(device, static_cast<int>(lines.size())) << run.Describe();
         EXPECT_EQ(0u, lines[renderer + 1].rfind("Vendor:   ", 0)) << run.Describe();
         EXPECT_EQ(0u, lines[renderer + 2].rfind(startup.version, 0)) << run.Describe();
-        EXPECT_NE(std::string::npos, lines[renderer + 3].find("GL_")) << "the extension list\n" << run.Describe();
-        EXPECT_EQ(startup.banner, lines[renderer + 4]) << run.Describe();
+        if (startup.extensions)
+        {
+            EXPECT_NE(std::string::npos, lines[renderer + 3].find("GL_")) << "the extension list\n" << run.Describe();
+        }
+        else
+        {
+            EXPECT_EQ(std::string::npos, run.out.find(" GL_")) << "an extension list\n" << run.Describe();
+        }
+        EXPECT_EQ(startup.banner, lines[device]) << run.Describe();
+        // The script runtime's note of the version it takes in place of the
+        // one asked for is the verbose console's too.
+        EXPECT_EQ(startup.extensions, run.out.find("Using default runtime") != std::string::npos) << run.Describe();
 
         // The scene's script ran, so start-up went all the way.
-        EXPECT_GE(FindLineStartingWith(lines, "PlayerPauseProbe: Start", renderer + 5), 0) << run.Describe();
+        EXPECT_GE(FindLineStartingWith(lines, "PlayerPauseProbe: Start", device + 1), 0) << run.Describe();
+    }
+}
+
+// The player's options README.md shows: those of its usage lines, each a
+// line naming zorva-player with the indented lines that go on from it.
+std::set<std::string> ReadmePlayerOptions()
+{
+    std::ifstream readme(std::string(ZORVA_FIXTURES_DIR) + "/../../README.md");
+    std::set<std::string> options;
+    const std::regex option("--[a-z][a-z0-9-]*");
+    bool inUsage = false;
+    for (std::string line; std::getline(readme, line);)
+    {
+        const bool continues = inUsage && line.size() > 4 && line.compare(0, 4, "    ") == 0 &&
+            line.find_first_not_of(' ') != std::string::npos && (line[line.find_first_not_of(' ')] == '[' ||
+                                                                  line[line.find_first_not_of(' ')] == '-');
+        inUsage = line.find("zorva-player") != std::string::npos || continues;
+        if (!inUsage)
+            continue;
+        for (std::sregex_iterator it(line.begin(), line.end(), option), end; it != end; ++it)
+            options.insert(it->str());
+    }
+    return options;
+}
+
+TEST(PlayerHelp, PrintsTheUsageWithEveryOptionTheReadmeShowsAndStartsNothing)
+{
+    const std::set<std::string> documented = ReadmePlayerOptions();
+    // The README shows the player's command line at all.
+    ASSERT_EQ(1u, documented.count("--bundle")) << documented.size() << " options";
+
+    // Alone, and beside options that would be refused or would start a run.
+    for (const std::vector<std::string>& arguments :
+         std::vector<std::vector<std::string>>{{"--help"}, {"--frames", "0", "--fps", "--help"}, {"--bundle", "/nonexistent", "--help"}})
+    {
+        SCOPED_TRACE(arguments.size());
+        PlayerRun run = RunPlayer(arguments);
+        ASSERT_TRUE(run.exited) << run.Describe();
+        EXPECT_EQ(0, run.exitCode) << run.Describe();
+        EXPECT_EQ("", run.err) << run.Describe();
+        EXPECT_EQ(0u, run.out.find("usage: zorva-player --bundle DIR")) << run.Describe();
+        EXPECT_EQ(std::string::npos, run.out.find("Simulated device")) << run.Describe();
+        // Each option has a line of its own in the list under the usage.
+        std::set<std::string> described;
+        std::istringstream text(run.out);
+        const std::regex entry("  (--[a-z][a-z0-9-]*)( .*)?");
+        std::smatch match;
+        for (std::string line; std::getline(text, line);)
+            if (std::regex_match(line, match, entry))
+                described.insert(match[1]);
+        for (const std::string& option : documented)
+            EXPECT_EQ(1u, described.count(option)) << option << " of README.md\n" << run.Describe();
+        for (const char* option : {"--help", "--verbose"})
+            EXPECT_EQ(1u, described.count(option)) << option << "\n" << run.Describe();
     }
 }
 } // namespace

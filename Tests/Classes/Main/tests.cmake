@@ -52,3 +52,7 @@ zorva_optimised_test_sources(${CMAKE_CURRENT_SOURCE_DIR}/Classes/Main/DesktopTes
 # The touch-point tool, run as a program on a bundle of the player fixtures.
 include(${CMAKE_SOURCE_DIR}/cmake/ZorvaTouchPoints.cmake)
 zorva_use_touchpoints_program(${TEST_TARGET})
+# The network runs' services (master server, relay proxy), started by the tests.
+target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/Tests/Platform/Network/KitTestSupport.cpp)
+add_dependencies(${TEST_TARGET} zorva-netservices)
+target_compile_definitions(${TEST_TARGET} PRIVATE ZORVA_NETSERVICES_PROGRAM="$<TARGET_FILE:zorva-netservices>")

@@ -357,6 +357,74 @@ TEST(PixelBlit, BilinearReductionsFollowTheFixedPointBlend)
     }
 }
 
+// Single pixels, rows and columns scaled up and down, each image in a heap
+// block of exactly its size (the sanitizer builds catch a read past it):
+// a blend never leaves the range of the source's channel, an enlargement
+// keeps the source's corner pixels, and a single pixel fills the whole
+// destination.
+TEST(PixelBlit, BilinearScalingOfSmallSizesStaysWithinTheImage)
+{
+    struct Size
+    {
+        int width, height;
+    };
+    const Size sources[] = { { 1, 1 }, { 1, 2 }, { 2, 1 }, { 1, 5 }, { 5, 1 }, { 2, 2 }, { 3, 2 }, { 4, 3 } };
+    const Size destinations[] = { { 1, 1 }, { 1, 3 }, { 3, 1 }, { 2, 2 }, { 1, 8 }, { 8, 1 }, { 5, 7 }, { 2, 1 } };
+    const pixelblit::PixelFormat formats[] = {
+        pixelblit::MakeFormat(32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000),
+        pixelblit::MakeFormat(24, 0xFF, 0xFF00, 0xFF0000, 0),
+        pixelblit::MakeFormat(8, 0, 0, 0, 0xFF),
+        pixelblit::MakeFormat(16, 0xF800, 0x07E0, 0x001F, 0),
+    };
+    uint32_t seed = 40;
+    for (const pixelblit::PixelFormat& format : formats)
+        for (const Size& from : sources)
+            for (const Size& to : destinations)
+            {
+                const int bytes = format.BytesPerPixel();
+                std::vector<uint8_t> source = RandomBytes(size_t(from.width) * from.height * bytes, ++seed);
+                std::vector<uint8_t> out(size_t(to.width) * to.height * bytes, 0xEE);
+                const pixelblit::Surface in{ source.data(), from.width, from.height, from.width * bytes, format };
+                const pixelblit::Surface dest{ out.data(), to.width, to.height, to.width * bytes, format };
+                SCOPED_TRACE(testing::Message() << bytes << " bytes a pixel, " << from.width << "x" << from.height
+                                                << " -> " << to.width << "x" << to.height);
+                ASSERT_TRUE(pixelblit::Blit(dest, in, pixelblit::kBlitBilinear));
+                if (from.width == 1 && from.height == 1)
+                {
+                    for (int i = 0; i < int(out.size()); ++i)
+                        ASSERT_EQ(out[i], source[i % bytes]) << "byte " << i;
+                    continue;
+                }
+                // Packed channels are blended in 8 bits and narrowed again.
+                if (bytes == 2)
+                    continue;
+                auto at = [&](const std::vector<uint8_t>& image, int width, int x, int y, int k) {
+                    return int(image[(size_t(y) * width + x) * bytes + k]);
+                };
+                for (int k = 0; k < bytes; ++k)
+                {
+                    int low = 255, high = 0;
+                    for (size_t i = k; i < source.size(); i += bytes)
+                        low = std::min(low, int(source[i])), high = std::max(high, int(source[i]));
+                    for (int y = 0; y < to.height; ++y)
+                        for (int x = 0; x < to.width; ++x)
+                        {
+                            const int value = at(out, to.width, x, y, k);
+                            ASSERT_TRUE(value >= low && value <= high) << x << "," << y << " channel " << k;
+                        }
+                    if (to.width >= from.width && to.height >= from.height)
+                    {
+                        const int lastX = to.width - 1, lastY = to.height - 1;
+                        const int fromX = from.width - 1, fromY = from.height - 1;
+                        EXPECT_EQ(at(out, to.width, 0, 0, k), at(source, from.width, 0, 0, k));
+                        EXPECT_EQ(at(out, to.width, lastX, 0, k), at(source, from.width, fromX, 0, k));
+                        EXPECT_EQ(at(out, to.width, 0, lastY, k), at(source, from.width, 0, fromY, k));
+                        EXPECT_EQ(at(out, to.width, lastX, lastY, k), at(source, from.width, fromX, fromY, k));
+                    }
+                }
+            }
+}
+
 TEST(PixelBlit, RefusesEmptyAndUnknownSurfaces)
 {
     const pixelblit::PixelFormat rgba = pixelblit::MakeFormat(32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);

@@ -89,7 +89,10 @@ public class SpawnNote : MonoBehaviour
         spawnedAt = transform.position;
         string name = gameObject.name;
         if (name.EndsWith("(Clone)"))
+        {
             GameTrace.Add("spawn " + name.Substring(6, name.Length - 6 - 7) + " at " + SpawnerProbe.Since());
+            SpawnerProbe.Spawned(gameObject);
+        }
     }
 }
 

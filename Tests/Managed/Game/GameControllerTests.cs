@@ -600,6 +600,29 @@ public static class GameControllerTests
         return c.Report();
     }
 
+    // The stored-progress fuzz target restores a level again and again on
+    // one controller: each restore's grid takes the last one's place on the
+    // hub, so that no restore keeps the ones before it (and their boards).
+    public static string RestoresOneAfterAnotherLeaveOneGridOnTheHub()
+    {
+        Checks c = new Checks();
+        for (int restore = 1; restore <= 3; ++restore)
+        {
+            c.Row("restore " + restore);
+            GameStatics.NewProgressPlaceholder();
+            PlayerPrefs.DeleteAll();
+            PlayerPrefs.SetInt("progress.lives", 5);
+            PlayerPrefs.SetInt("progress.count0", 1);
+            PlayerPrefs.SetString(GameConstants.unitKindNames[0], "0|0|2.6");
+            SavedProgress.Instance.Load();
+            c.Equal("", LevelRestoreProbe.RestoreLoaded(""), "the level");
+            c.Equal(1, LevelRestoreProbe.GridsOnTheHub(), "grids on the hub");
+        }
+        LevelRestoreProbe.FreeCellsOfColumn(5);
+        c.Equal(1, LevelRestoreProbe.GridsOnTheHub(), "grids on the hub after the layout's probe");
+        return c.Report();
+    }
+
     public static string AFreshStartResetsTheBoard()
     {
         Checks c = new Checks();

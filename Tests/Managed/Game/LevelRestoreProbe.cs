@@ -45,11 +45,31 @@ public static class LevelRestoreProbe
         prefabs.prefab27 = prefab; prefabs.prefab28 = prefab;
     }
 
+    // The controller stays from call to call, unlike a level's, whose
+    // set-up runs once: the grid it had leaves its hub (which would keep
+    // every grid of the run) before a new one takes its place.
+    static void FreshGrid()
+    {
+        controller.hub.RemoveListener(controller.grid);
+        controller.grid = new MapGrid();
+    }
+
+    // The map grids that listen on the controller's hub.
+    public static int GridsOnTheHub()
+    {
+        SetUpOnce();
+        int grids = 0;
+        foreach (object listener in (List<object>)GameStatics.Private(controller.hub, "listeners"))
+            if (listener is MapGrid)
+                ++grids;
+        return grids;
+    }
+
     // The cells of a column that the level's layout leaves free.
     public static int FreeCellsOfColumn(int column)
     {
         SetUpOnce();
-        controller.grid = new MapGrid();
+        FreshGrid();
         controller.level = 9;
         controller.SetUpEntryAndExit();
         controller.BuildLevelMap();
@@ -66,7 +86,7 @@ public static class LevelRestoreProbe
         foreach (GameObject go in restored)
             ZorvaEngine.Object.DestroyImmediate(go);
         restored.Clear();
-        controller.grid = new MapGrid();
+        FreshGrid();
         WaveTables.WaveCount = 30;
         keeper.sceneMode = GameConstants.resumeMode;
         controller.level = 9;

@@ -9,7 +9,9 @@ using ZorvaEngine;
 // traced with their times since the build.
 public static class SpawnerProbe
 {
-    // The objects of a build, destroyed by the next build or a clear.
+    // The objects of a build and the units it spawned, destroyed by the next
+    // build or a clear: a unit left walking would run on into the next
+    // build's timeline.
     static readonly Checks made = new Checks();
     public static TestController controller;
     public static WaveSpawner spawner;
@@ -26,6 +28,11 @@ public static class SpawnerProbe
     static GameObject Make(string name, params Type[] components)
     {
         return made.Make(name, components);
+    }
+
+    public static void Spawned(GameObject clone)
+    {
+        made.Keep(clone);
     }
 
     // "A B" waves, each "kind x count @ interval" entries joined by ",", or

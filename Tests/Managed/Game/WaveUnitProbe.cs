@@ -46,7 +46,6 @@ public static class WaveUnitProbe
     {
         PauseToggle.paused = false;
         WaveUnit.speedFactor = 1.0f;
-        WaveUnit.allUnits.Clear();
         GameState.livesLostThisWave = 0;
         GameState.unitsKilled = 0;
         GameState.moneyThisWave = 0;
@@ -280,7 +279,9 @@ public static class WaveUnitProbe
         return u.pathCount + " " + u.pathIndex + " " + (u.repathPending ? 1 : 0);
     }
 
-    public static string TearDown(string unused)
+    // The level's objects destroyed as a scene change destroys them, its
+    // units on the board without their Remove; the live units left listed.
+    public static string TakeDownLevel(string unused)
     {
         foreach (WaveUnit u in units)
             if (u != null)
@@ -294,6 +295,12 @@ public static class WaveUnitProbe
         units.Clear();
         shots.Clear();
         made.Clear();
+        return WaveUnit.allUnits.Count.ToString(CultureInfo.InvariantCulture);
+    }
+
+    public static string TearDown(string unused)
+    {
+        TakeDownLevel(unused);
         WaveUnit.allUnits.Clear();
         WaveUnit.speedFactor = 1.0f;
         PauseToggle.paused = false;

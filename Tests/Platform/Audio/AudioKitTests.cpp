@@ -556,7 +556,9 @@ TEST_F(AudioKit, TheMasterGroupReachesOnlyWhatHangsUnderIt)
             EXPECT_EQ(nullptr, parent);
         }
         if (c.where == kInAGroupUnderTheMaster)
+        {
             ASSERT_EQ(master->addGroup(top), FMOD_OK);
+        }
         if (c.where == kInAGroupUnderOneBesideTheMaster)
         {
             ASSERT_EQ(system->createChannelGroup("Inner", &group), FMOD_OK);
@@ -576,7 +578,9 @@ TEST_F(AudioKit, TheMasterGroupReachesOnlyWhatHangsUnderIt)
         FMOD::Channel* channel = nullptr;
         ASSERT_EQ(system->playSound(-1, MakeSound(Sine(6000.0, 1.0, 1, kRate, 0.5f), 1), true, &channel), FMOD_OK);
         if (group != nullptr)
+        {
             ASSERT_EQ(channel->setChannelGroup(group), FMOD_OK);
+        }
         channel->setPaused(false);
         const auto level = [&] {
             UpdateAndSettle();

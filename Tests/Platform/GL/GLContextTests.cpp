@@ -332,7 +332,18 @@ int RasterizerThreadsWith(const char* threadCount)
         gGL.glClearColor(0.0f, 0.5f, 1.0f, 1.0f);
         gGL.glClear(GL_COLOR_BUFFER_BIT);
         gGL.glFinish();
-        _exit(ThreadsNamed("llvmpipe"));
+        // A worker names itself once it runs, which on a busy machine can be
+        // a while after the context made it: wait for the count asked for
+        // (or, with none asked for, a moment for any that would come).
+        const int awaited = threadCount != nullptr ? std::atoi(threadCount) : 1;
+        const int checks = threadCount != nullptr ? 200 : 10;
+        int named = ThreadsNamed("llvmpipe");
+        for (int i = 0; i < checks && named < awaited; ++i)
+        {
+            usleep(25000);
+            named = ThreadsNamed("llvmpipe");
+        }
+        _exit(named);
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))

@@ -202,10 +202,30 @@ NetService::NetService(const std::string& program, const std::vector<std::string
         m_Port = (unsigned short)std::atoi(out.c_str() + 6);
 }
 
+std::string NetService::Output() const
+{
+    return m_Process->OutputSoFar();
+}
+
+bool NetService::AwaitOutput(const std::string& text, int timeoutMilliseconds, int times)
+{
+    return m_Process->WaitForOutput(text, timeoutMilliseconds, times);
+}
+
+void NetService::Kill()
+{
+    if (m_Process->Started() && !m_Ended)
+    {
+        kill(m_Process->Pid(), SIGKILL);
+        m_Process->Finish();
+        m_Ended = true;
+    }
+}
+
 NetService::~NetService()
 {
     // Asked to stop, so it tells its peers; the time limit bounds the wait.
-    if (m_Process->Started())
+    if (m_Process->Started() && !m_Ended)
     {
         kill(m_Process->Pid(), SIGTERM);
         m_Process->Finish();

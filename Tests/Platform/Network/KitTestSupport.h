@@ -96,10 +96,17 @@ public:
     bool Ready() const { return m_Port != 0; }
     unsigned short Port() const { return m_Port; }
     SystemAddress Address() const { return SystemAddress("127.0.0.1", m_Port); }
+    // What the service printed so far (the ready line first).
+    std::string Output() const;
+    // Waits until its output holds the text as many times (true) or the milliseconds pass.
+    bool AwaitOutput(const std::string& text, int timeoutMilliseconds, int times = 1);
+    // Ends it at once, without a word to its peers (they lose it).
+    void Kill();
 
 private:
     std::unique_ptr<ChildProcess> m_Process;
     unsigned short m_Port = 0;
+    bool m_Ended = false;
 };
 
 // Whether the bytes appear anywhere in any of the datagrams.

@@ -170,6 +170,49 @@ TEST(NetworkPeer, ReliableMessagesArriveCompleteAndInOrderUnderLossDuplicatesAnd
     EXPECT_TRUE(client->IsConnected(server.Address()));
 }
 
+TEST(NetworkPeer, OneMessageToEachOfSeveralTargetsReachesTheConnectedOnesInOrderWithTheirOtherMessages)
+{
+    StartedPeer server, first, second, third;
+    ASSERT_TRUE(ConnectPeers(first, server));
+    ASSERT_TRUE(ConnectPeers(second, server));
+    ASSERT_TRUE(ConnectPeers(third, server));
+    SilentSocket stranger;
+    const SystemAddress targets[] = { first.Address(), SystemAddress("127.0.0.1", stranger.port), third.Address() };
+
+    const std::vector<unsigned char> before = Message(kTestMessage, 1, 30), after = Message(kTestMessage, 3, 30);
+    ASSERT_TRUE(SendBytes(*server, before, RELIABLE_ORDERED, 2, first.Address()));
+    RakNet::BitStream shared;
+    const std::vector<unsigned char> sharedBytes = Message(kTestMessage, 2, 600);
+    shared.Write(reinterpret_cast<const char*>(sharedBytes.data()), (unsigned)sharedBytes.size());
+    EXPECT_EQ(2, server->SendToEach(&shared, HIGH_PRIORITY, RELIABLE_ORDERED, 2, targets, 3));
+    ASSERT_TRUE(SendBytes(*server, after, RELIABLE_ORDERED, 2, first.Address()));
+    ASSERT_TRUE(SendBytes(*server, after, RELIABLE_ORDERED, 2, second.Address()));
+    ASSERT_TRUE(SendBytes(*server, after, RELIABLE_ORDERED, 2, third.Address()));
+
+    struct Case { StartedPeer* peer; std::vector<uint32_t> expected; };
+    const Case cases[] = { { &first, { 1, 2, 3 } }, { &second, { 3 } }, { &third, { 2, 3 } } };
+    for (const Case& c : cases)
+    {
+        std::vector<ReceivedPacket> seen;
+        WaitForPacket(**c.peer, [](const ReceivedPacket& p) { return p.Id() == kTestMessage && NumberOf(p) == 3; },
+                      8000, nullptr, &seen);
+        std::vector<uint32_t> numbers;
+        for (const ReceivedPacket& packet : seen)
+            if (packet.Id() == kTestMessage)
+            {
+                numbers.push_back(NumberOf(packet));
+                if (NumberOf(packet) == 2)
+                {
+                    EXPECT_EQ(sharedBytes, packet.data);
+                }
+            }
+        EXPECT_EQ(c.expected, numbers) << c.peer->Port();
+    }
+    // Nobody connected among the targets: nothing is queued.
+    const SystemAddress nobody[] = { SystemAddress("127.0.0.1", stranger.port) };
+    EXPECT_EQ(0, server->SendToEach(&shared, HIGH_PRIORITY, RELIABLE_ORDERED, 2, nobody, 1));
+}
+
 TEST(NetworkPeer, UnreliableSequencedNeverHandsOverAnOlderMessageAfterANewerOne)
 {
     StartedPeer server, client;

@@ -347,7 +347,9 @@ TEST_F(PhysicsJointTest, EachOfTheSixAxesMovesOnlyAsItsMotionAllows)
         EXPECT_NEAR(c.expected, moved[c.axis], 0.03f);
         for (int other = 0; other < 6; ++other)
             if (other != c.axis)
+            {
                 EXPECT_NEAR(0.0f, moved[other], 0.02f) << "axis " << other;
+            }
         scene->releaseJoint(*j);
         scene->releaseActor(*box);
     }

@@ -771,6 +771,52 @@ TEST_F(PhysicsKitTest, ABoxLandingRestingAndLiftedOffReportsStartTouchAndEndInTh
     EXPECT_TRUE(reports.contacts.empty());
 }
 
+// Pairs that go on touching are told every step in the order of their
+// actors' creation, each with that step's points only, and a pair that ends
+// is told in its place among them.
+TEST_F(PhysicsKitTest, RestingPairsAreToldInCreationOrderEachStepWithItsOwnPoints)
+{
+    NxActor* floor = Floor();
+    NxActor* boxes[3] = { Box(-3, 0.5f, 0), Box(0, 0.5f, 0), Box(3, 0.5f, 0) };
+    for (NxActor* box : boxes)
+        box->setGroup(1);
+    // Settled, and well before they fall asleep.
+    Step(3);
+    std::vector<int> firstPoints;
+    for (int step = 0; step < 4; ++step)
+    {
+        reports.contacts.clear();
+        Step(1);
+        ASSERT_EQ(3u, reports.contacts.size());
+        for (int b = 0; b < 3; ++b)
+        {
+            const ContactEvent& e = reports.contacts[b];
+            EXPECT_EQ(uint32_t(NX_NOTIFY_ON_TOUCH), e.events);
+            EXPECT_EQ(floor, e.actors[0]);
+            EXPECT_EQ(boxes[b], e.actors[1]);
+            ASSERT_EQ(2u, e.shapes.size());
+            EXPECT_EQ(1u, e.normals.size());
+            EXPECT_GE(e.points, 1);
+            EXPECT_LE(e.points, 4);
+            if (step == 0)
+                firstPoints.push_back(e.points);
+            else
+                EXPECT_EQ(firstPoints[b], e.points) << "box " << b << ", step " << step;
+        }
+    }
+    reports.contacts.clear();
+    boxes[1]->setGlobalPosition(NxVec3(0, 3, 0));
+    Step(1);
+    ASSERT_EQ(3u, reports.contacts.size());
+    EXPECT_EQ(uint32_t(NX_NOTIFY_ON_TOUCH), reports.contacts[0].events);
+    EXPECT_EQ(boxes[0], reports.contacts[0].actors[1]);
+    EXPECT_EQ(uint32_t(NX_NOTIFY_ON_END_TOUCH), reports.contacts[1].events);
+    EXPECT_EQ(boxes[1], reports.contacts[1].actors[1]);
+    EXPECT_EQ(0, reports.contacts[1].points);
+    EXPECT_EQ(uint32_t(NX_NOTIFY_ON_TOUCH), reports.contacts[2].events);
+    EXPECT_EQ(boxes[2], reports.contacts[2].actors[1]);
+}
+
 TEST_F(PhysicsKitTest, PairsReportOnlyTheEventsTheirActorGroupsAskFor)
 {
     struct Case

@@ -198,7 +198,9 @@ TEST_F(AudioWebClipTest, TheReadCallbacksOnTheirOwn)
         EXPECT_EQ(0u, got);
         EXPECT_EQ(FMOD_OK, WWWStreamSeek(handle, 10, state));
         if (size != 4294967295u)
+        {
             EXPECT_EQ(FMOD_ERR_FILE_COULDNOTSEEK, WWWStreamSeek(handle, size + 1, state));
+        }
         // A position the bytes have not reached yet is not ready.
         if (c.estimate == 2000u)
         {

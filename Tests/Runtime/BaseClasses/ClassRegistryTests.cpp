@@ -60,7 +60,7 @@ const std::vector<ExpectedClass>& ExpectedClasses()
 }
 
 // The classes this test program adds at IDs the table leaves free.
-const std::set<int> kTestClassIDs = { kTestComponentClassID, kTestDerivedComponentClassID,
+const std::set<int> kTestClassIDs = { kTestUnbuiltComponentClassID, kTestComponentClassID, kTestDerivedComponentClassID,
                                       kTestScriptComponentClassID, kTestManagerClassID };
 
 const ExpectedClass* FindExpected(int classID)
@@ -155,17 +155,28 @@ TEST(ClassRegistry, BuiltClassesRecordTheirSizeAndProduceTheirOwnClass)
     }
 }
 
-TEST(ClassRegistry, ClassesOfLaterSubsystemsAreRegisteredWithoutAFactory)
+TEST(ClassRegistry, EveryConcreteClassOfTheTreeIsBuiltAndProducesItself)
 {
-    // Their behaviour arrives with their subsystem; until then they cannot be produced.
-    for (int classID : std::vector<int>{ ClassID(NetworkView), ClassID(MasterServerInterface) })
+    // Every subsystem has arrived: a class left out of the built list has no factory.
+    for (const ExpectedClass& c : ExpectedClasses())
     {
-        const ClassRecord* record = Object::FindClassRecord(classID);
+        if (c.isAbstract)
+            continue;
+        SCOPED_TRACE(c.name);
+        const ClassRecord* record = Object::FindClassRecord(c.classID);
         ASSERT_NE(nullptr, record);
-        EXPECT_EQ(nullptr, record->factory);
-        EXPECT_EQ(0, record->size);
-        EXPECT_EQ(nullptr, Object::ProduceObject(classID, 0, nullptr, kCreateObjectDefault));
+        EXPECT_NE(nullptr, record->factory);
+        EXPECT_LT(0, record->size);
     }
+}
+
+TEST(ClassRegistry, AClassRegisteredWithoutAFactoryCannotBeProduced)
+{
+    const ClassRecord* record = Object::FindClassRecord(kTestUnbuiltComponentClassID);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(nullptr, record->factory);
+    EXPECT_EQ(0, record->size);
+    EXPECT_EQ(nullptr, Object::ProduceObject(kTestUnbuiltComponentClassID, 0, nullptr, kCreateObjectDefault));
 }
 
 TEST(ClassRegistry, AClassRecordedBeforeStartUpKeepsItsRecord)

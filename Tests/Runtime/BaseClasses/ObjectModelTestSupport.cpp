@@ -71,6 +71,10 @@ public:
             Object::RegisterClassCallbacks(kTestDerivedComponentClassID, &TestDerivedComponent::RegisterClass, &InitializeTestDerivedComponent, nullptr);
             Object::RegisterClassCallbacks(kTestScriptComponentClassID, &TestScriptComponent::RegisterClass, &InitializeTestScriptComponent, nullptr);
             Object::RegisterClassCallbacks(kTestManagerClassID, &TestManager::RegisterClass, nullptr, nullptr);
+            Object::RegisterClassCallbacks(kTestUnbuiltComponentClassID, [] {
+                Object::RegisterClass(kTestUnbuiltComponentClassID, ClassID(Component), "TestUnbuiltComponent", 0, nullptr,
+                                      false);
+            }, nullptr, nullptr);
             // Recorded before the start-up callbacks run, so the engine's own
             // transform finds the class taken and keeps out.
             TestTransform::RegisterClass();

@@ -21,6 +21,8 @@
 // Class IDs the class table leaves free.
 enum
 {
+    // A component class registered without a factory: it cannot be produced.
+    kTestUnbuiltComponentClassID = 195,
     kTestComponentClassID = 196,
     kTestDerivedComponentClassID = 197,
     kTestScriptComponentClassID = 198,

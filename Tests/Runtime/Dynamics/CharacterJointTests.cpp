@@ -318,7 +318,9 @@ TEST_F(CharacterJointTest, BothClassesWriteTheirFieldsInOrderAndReadThemBack)
         {
             names.push_back(f.name);
             if (f.name == "m_ConfiguredInWorldSpace")
+            {
                 EXPECT_TRUE(f.alignedAfter);
+            }
         }
         EXPECT_EQ(c.fields, names);
         const std::vector<uint8_t> bytes = WriteObject(joint);

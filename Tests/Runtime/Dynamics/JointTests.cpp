@@ -422,9 +422,13 @@ TEST_F(JointTest, EachJointClassWritesItsFieldsInOrderAndReadsThemBack)
         {
             names.push_back(f.name);
             if (f.name == "m_ConnectedBody" || f.name == "m_Anchor" || f.name == "m_Axis")
+            {
                 EXPECT_EQ(0x800u, f.metaFlags & 0x800u) << f.name;
+            }
             if (f.name.rfind("m_Use", 0) == 0)
+            {
                 EXPECT_TRUE(f.alignedAfter) << f.name;
+            }
         }
         EXPECT_EQ(c.names, names);
         const std::vector<uint8_t> bytes = WriteObject(joint);
@@ -446,7 +450,9 @@ TEST_F(JointTest, EachJointClassWritesItsFieldsInOrderAndReadsThemBack)
         const bool fixed = dynamic_cast<FixedJoint*>(copy) != nullptr;
         EXPECT_EQ(fixed ? Vector3f(0, 0, 0) : Vector3f(1, 2, 3), read.GetAnchor());
         if (SpringJoint* spring = dynamic_cast<SpringJoint*>(copy))
+        {
             EXPECT_EQ(0.125f, spring->GetMinDistance());
+        }
         DestroySingleObject(copy);
         Destroy(go);
     }
@@ -505,10 +511,14 @@ TEST_F(JointTest, BadValuesAreRefusedWithALogLineOrKeptWithoutEffectAndTheWorldS
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
         // Hinges and fixed joints pinned to the world at the body's centre keep it where it was.
         if (std::string(c.joint) != "SpringJoint")
+        {
             EXPECT_LT(Magnitude(p - start), 0.1f);
+        }
         // A refused value leaves the kit joint as it was: still holding.
         if (joint.GetKitJoint() != nullptr)
+        {
             EXPECT_EQ(NX_JS_SIMULATING, joint.GetKitJoint()->getState());
+        }
     }
 }
 }

@@ -143,7 +143,9 @@ TEST_F(PhysicsWorldTest, RaysHitAStaticProbeAlongItsSegmentOnly)
         RaycastHit hit;
         EXPECT_EQ(c.hit, manager().Raycast(Ray(Vector3f(-5, c.y, 0), Vector3f(1, 0, 0)), kInf, hit, -1));
         if (c.hit)
+        {
             EXPECT_NEAR(5.0f, hit.distance, 1e-3f);
+        }
     }
 }
 } // namespace

@@ -429,7 +429,7 @@ TEST(MathfBindings, PowersOfTwoOnTheUnsignedBitPattern)
 TEST(MathfBindings, PerlinNoiseIsTheSameForXAndMinusX)
 {
     EXPECT_EQ(ZorvaEngine_Mathf_PerlinNoise(1.5f, 2.0f), ZorvaEngine_Mathf_PerlinNoise(-1.5f, 2.0f));
-    EXPECT_EQ(PerlinNoise2D(3.7f, -8.25f), ZorvaEngine_Mathf_PerlinNoise(3.7f, -8.25f));
+    EXPECT_EQ(PerlinNoiseNormalized(3.7f, -8.25f), ZorvaEngine_Mathf_PerlinNoise(3.7f, -8.25f));
     EXPECT_EQ(ZorvaEngine_Mathf_PerlinNoise(0.3f, 0.6f), ZorvaEngine_Mathf_PerlinNoise(0.3f, 0.6f));
 }
 }

@@ -9,6 +9,7 @@
 
 #include "Runtime/GameCode/CallDelayed.h"
 #include "Tests/Runtime/GameCode/SceneTestEnvironment.h"
+#include "Tests/Support/LogCapture.h"
 
 namespace
 {
@@ -293,6 +294,44 @@ TEST_F(DelayedCallTest, CleanupRunsExactlyOnceWhateverEndsTheCall)
         if (Object::FindInstanceInMemory(ownerID) != nullptr)
             DestroyGameObjectAndComponents(owner);
     }
+}
+
+// A host without the player's managers (a benchmark's, a tool's) may still
+// ask for a call: without a time manager to give it a due time, or without
+// a manager to keep it, it is refused with a line and never runs.
+TEST_F(DelayedCallTest, ACallWithoutATimeManagerOrAManagerToKeepItIsRefusedAndCleanedUp)
+{
+    struct Case
+    {
+        int missing;
+        const char* line;
+    };
+    const Case cases[] = { { ManagerContext::kTimeManager, "A delayed call is refused: there is no time manager" },
+                           { ManagerContext::kDelayedCallManager,
+                             "A delayed call is refused: there is no delayed call manager" } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        Object* kept = GetManagerPtrFromContext(c.missing);
+        SetManagerInContext(c.missing, nullptr);
+        LogCapture log;
+        CallData& data = Data("refused");
+        if (c.missing == ManagerContext::kTimeManager)
+            m_Manager->CallDelayed(&RecordCall, m_Owner, 0.0f, &data, 0.0f, &CountCleanup, kUpdate);
+        ScheduleDelayedCall(&RecordCall, m_Owner, 0.0f, &data, 0.0f, &CountCleanup, kUpdate);
+        SetManagerInContext(c.missing, kept);
+        EXPECT_EQ(c.missing == ManagerContext::kTimeManager ? 2u : 1u, log.CountContaining(c.line));
+        EXPECT_EQ(c.missing == ManagerContext::kTimeManager ? 2 : 1, data.cleanups);
+        EXPECT_EQ(0u, m_Manager->GetPendingCallCount());
+        EXPECT_EQ(0u, GetDelayedCallManager().GetPendingCallCount());
+        EXPECT_EQ(Calls{}, Pass(kUpdate));
+    }
+    // With both, the context's manager keeps it.
+    CallData& data = Data("kept");
+    ScheduleDelayedCall(&RecordCall, m_Owner, 0.0f, &data, 0.0f, &CountCleanup, kUpdate);
+    EXPECT_EQ(1u, GetDelayedCallManager().GetPendingCallCount());
+    GetDelayedCallManager().ClearAll();
+    EXPECT_EQ(1, data.cleanups);
 }
 
 TEST_F(DelayedCallTest, CancelOperationsMatchObjectCallbackAndUserData)

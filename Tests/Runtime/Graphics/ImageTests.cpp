@@ -674,6 +674,53 @@ TEST(CompressedBlocks, CopyIntoALargerImage)
         }
 }
 
+// Levels of every block format and size an upload pads (each side to its
+// power of two) or a copy cuts: the copy reads no byte past the source
+// level and writes none past the destination level, as GetTextureImageSize
+// sizes them. Guard bytes follow each level.
+TEST(CompressedBlocks, CopiesStayWithinBothLevelsOfEveryFormat)
+{
+    const uint8_t kGuard = 0xEE;
+    struct Size
+    {
+        int sourceWidth, sourceHeight, destinationWidth, destinationHeight;
+    };
+    const Size sizes[] = {
+        { 1, 1025, 1, 2048 }, { 1, 1, 1, 1 }, { 3, 1, 4, 1 }, { 5, 3, 8, 4 }, { 9, 9, 16, 16 },
+        { 17, 2, 32, 2 }, { 33, 7, 64, 8 }, { 16, 8, 8, 8 }, { 8, 16, 8, 4 },
+    };
+    std::vector<TextureFormat> formats = { kTexFormatDXT1, kTexFormatDXT3, kTexFormatDXT5, kTexFormatETC1RGB,
+                                           kTexFormatATCRGB, kTexFormatATCRGBA };
+    for (int format = kTexFormatOtherPlatformFirst; format <= kTexFormatOtherPlatformLast; ++format)
+        formats.push_back(format);
+    for (int format = kTexFormatPVRTC2RGB; format <= kTexFormatPVRTC4RGBA; ++format)
+        formats.push_back(format);
+    for (const TextureFormat format : formats)
+        for (const Size& size : sizes)
+            for (const bool zeroFill : { true, false })
+            {
+                SCOPED_TRACE(testing::Message() << "format " << format << ", " << size.sourceWidth << "x" << size.sourceHeight
+                                                << " into " << size.destinationWidth << "x" << size.destinationHeight
+                                                << (zeroFill ? ", zero-filled" : ""));
+                const size_t sourceBytes = size_t(GetTextureImageSize(size.sourceWidth, size.sourceHeight, format));
+                const size_t destinationBytes =
+                    size_t(GetTextureImageSize(size.destinationWidth, size.destinationHeight, format));
+                std::vector<uint8_t> source(sourceBytes + 64, kGuard);
+                for (size_t i = 0; i < sourceBytes; ++i)
+                    source[i] = uint8_t(i * 7 % kGuard);
+                std::vector<uint8_t> destination(destinationBytes + 64, kGuard);
+                std::fill(destination.begin(), destination.begin() + destinationBytes, 0x99);
+                CopyCompressedBlocks(format, source.data(), size.sourceWidth, size.sourceHeight, destination.data(),
+                                     size.destinationWidth, size.destinationHeight, zeroFill);
+                EXPECT_EQ(std::count(destination.begin(), destination.begin() + destinationBytes, kGuard), 0)
+                    << "bytes read past the source level";
+                EXPECT_EQ(std::vector<uint8_t>(destination.begin() + destinationBytes, destination.end()),
+                          std::vector<uint8_t>(64, kGuard))
+                    << "bytes written past the destination level";
+                EXPECT_EQ(destination[0], source[0]);
+            }
+}
+
 TEST(CompressedBlocks, DXT1BecomesOpaqueDXT5)
 {
     // Two DXT1 blocks with colour0 > colour1, so both formats decode them alike.

@@ -3,6 +3,7 @@
 #include "Platform/GL/GLFunctions.h"
 #include "Runtime/GfxDevice/GLES20/ShaderGeneratorGLES20.h"
 #include "Runtime/GfxDevice/GfxDeviceFactory.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Tests/Support/GLTestPrograms.h"
 #include "Tests/Support/LogCapture.h"
 
@@ -69,6 +70,42 @@ MesaGLES20Device::~MesaGLES20Device()
     ClearFFPrograms();
     SetGfxDevice(nullptr);
     delete m_Device;
+}
+
+MesaGLESDevice::MesaGLESDevice(int api, int width, int height)
+{
+    // The factory fills in only what its device knows; another device made
+    // earlier in the process leaves the rest.
+    gGraphicsCaps = GraphicsCapabilities();
+    if (api == kGfxDeviceAPIOpenGLES20)
+    {
+        m_ES20.reset(new MesaGLES20Device(width, height));
+        m_Available = m_ES20->Available();
+        return;
+    }
+    m_Surface.reset(new GLTestSurface(kGLContextAPIOpenGLES1, width, height));
+    if (!m_Surface->Available())
+        return;
+    LogCapture quiet;  // the probe's banner lines
+    m_Device.reset(CreateGfxDeviceForAPI(kGfxDeviceAPIOpenGLES11));
+    SetGfxDevice(m_Device.get());
+    m_Available = true;
+}
+
+MesaGLESDevice::~MesaGLESDevice()
+{
+    if (m_Device != nullptr)
+    {
+        SetGfxDevice(nullptr);
+        m_Device.reset();
+    }
+    m_ES20.reset();
+    m_Surface.reset();
+}
+
+const char* MesaGLESDevice::Missing() const
+{
+    return m_Surface != nullptr ? "the system offers no OpenGL ES 1.1 context" : "the system offers no OpenGL ES 2.0 context";
 }
 
 std::vector<uint8_t> MesaGLES20Device::DrawTexture(TextureID texture, int width, int height, Sample sample)

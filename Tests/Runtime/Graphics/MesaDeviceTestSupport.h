@@ -46,5 +46,30 @@ private:
     unsigned int m_CubeProgram = 0;
 };
 
+// The real device of one GL ES version (kGfxDeviceAPIOpenGLES20 or
+// kGfxDeviceAPIOpenGLES11) on a Mesa surface, current while it lives.
+class MesaGLESDevice
+{
+public:
+    MesaGLESDevice(int api, int width, int height);
+    ~MesaGLESDevice();
+    MesaGLESDevice(const MesaGLESDevice&) = delete;
+    MesaGLESDevice& operator=(const MesaGLESDevice&) = delete;
+
+    bool Available() const { return m_Available; }
+    // Why a test on a system without the context is skipped.
+    const char* Missing() const;
+    bool IsES20() const { return m_ES20 != nullptr; }
+    // The ES 2.0 device's own helpers (null on ES 1.1).
+    MesaGLES20Device* ES20() { return m_ES20.get(); }
+    GLTestSurface& Surface() { return m_ES20 != nullptr ? m_ES20->Surface() : *m_Surface; }
+
+private:
+    std::unique_ptr<MesaGLES20Device> m_ES20;
+    std::unique_ptr<GLTestSurface> m_Surface;
+    std::unique_ptr<GfxDevice> m_Device;
+    bool m_Available = false;
+};
+
 // The pixel at (x, y) of rows read bottom first.
 RGBA PixelAt(const std::vector<uint8_t>& pixels, int width, int x, int y);

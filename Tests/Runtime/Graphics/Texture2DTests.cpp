@@ -209,6 +209,12 @@ TEST(Texture2DSerialization, SizesTheFileGetsWrongAreRefused)
         { "no image", HandLaidTexture(2, 2, 16, 4, 0, 0), false },
         { "an image count that overflows", HandLaidTexture(2, 2, 16, 4, 0x10000000, 16), false },
         { "2 images, data of 1", HandLaidTexture(2, 2, 16, 4, 2, 16), false },
+        // Images without pixels store no bytes: the count is bounded apart
+        // from the data, else a short record asks the upload for billions.
+        { "a 0 x 3 texture of 1 image", HandLaidTexture(0, 3, 0, 4, 1, 0), true },
+        { "a 0 x 0 texture of 6 images", HandLaidTexture(0, 0, 0, 4, 6, 0), true },
+        { "a 0 x 3 texture of 7 images", HandLaidTexture(0, 3, 0, 4, 7, 0), false },
+        { "a 3 x 0 texture of 50331648 images", HandLaidTexture(3, 0, 0, 34, 0x3000000, 0), false },
     };
     for (const Case& c : cases)
     {
@@ -251,6 +257,8 @@ TEST(Texture2DInit, SizesFormatsAndStorage)
         { 100, 60, kTexFormatRGB24, 0, 1, true, nullptr, 18000 },
         { 10000, 10000, kTexFormatRGBAFloat, 0, 2, false, nullptr, 0 },  // 3.2 GB: beyond 32 bits, no message
         { 8, 8, kTexFormatDXT5, 0, 2, true, nullptr, 64 },
+        { 0, 5, kTexFormatRGBA32, 0, 6, true, nullptr, 0 },
+        { 0, 5, kTexFormatRGBA32, 0, 7, false, nullptr, 0 },
     };
     for (const Case& c : cases)
     {
@@ -380,6 +388,65 @@ TEST_F(Texture2DTest, CompressedOtherSizesScaleToRGBA32AndPadTheirBlocks)
         for (int block = 0; block < 4; ++block)
             for (int i = 0; i < 8; ++i)
                 EXPECT_EQ(blocks[size_t(row * 32 + block * 8 + i)], block < 3 ? 0x5A : 0) << row << " " << block;
+}
+
+// A stored texture with a side of 0 holds no pixels, yet its levels are
+// uploaded and read as one pixel wide or high: they read the storage's
+// zeroed bytes (black), never past it.
+TEST_F(Texture2DTest, TexturesWithASideOfZeroUploadAndReadBlack)
+{
+    struct Case
+    {
+        int width, height;
+        TextureFormat format;
+        bool stored;  // read from a record, else made by InitTexture with mip maps
+    };
+    const Case cases[] = {
+        { 0, 3, kTexFormatRGBA32, true },   { 3, 0, kTexFormatRGBA32, true }, { 0, 1, kTexFormatAlpha8, true },
+        { 5, 0, kTexFormatRGB24, true },    { 0, 7, kTexFormatRGB565, true }, { 0, 0, kTexFormatDXT1, true },
+        { 0, 6, kTexFormatDXT5, true },     { 9, 0, kTexFormatETC1RGB, true }, { 0, 5, kTexFormatARGB4444, false },
+        { 6, 0, kTexFormatPVRTC4RGBA, false }, { 0, 0, kTexFormatRGBA32, true },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " format " << c.format);
+        TexturePtr texture = Make();
+        // Formats without a decoder say so.
+        LogCapture log;
+        if (c.stored)
+        {
+            std::vector<uint8_t> input = HandLaidTexture(c.width, c.height, 0, c.format, 1, 0);
+            ReadObjectFromVector(*texture, input);
+            ASSERT_FALSE(log.Contains("is refused"));
+        }
+        else
+        {
+            ASSERT_TRUE(texture->InitTexture(c.width, c.height, c.format, kTextureInitMipMaps, 1));
+        }
+        ASSERT_EQ(texture->GetDataWidth(), c.width);
+        ASSERT_EQ(texture->GetDataHeight(), c.height);
+        m_Device.uploads.clear();
+        texture->UploadTexture(false);
+        ASSERT_FALSE(m_Device.uploads.empty());
+        // Zero bytes, or a block format's zero blocks decoded: one colour.
+        for (const UploadRecordingDevice::Upload& upload : m_Device.uploads)
+        {
+            const std::vector<uint8_t>& bytes = upload.level0;
+            const bool decoded = IsCompressedTextureFormat(c.format) && upload.format == kTexFormatRGBA32;
+            ASSERT_FALSE(bytes.empty());
+            for (size_t i = 0; i < bytes.size(); ++i)
+                ASSERT_EQ(bytes[i], decoded ? bytes[i % 4] : 0) << "format " << upload.format << " byte " << i;
+        }
+        // As scripts size the array: each side at least one pixel.
+        const size_t pixels = size_t(std::max(c.width, 1)) * size_t(std::max(c.height, 1));
+        std::vector<ColorRGBA32> read(pixels, ColorRGBA32(1, 2, 3, 4));
+        ASSERT_TRUE(texture->GetPixels32(0, read.data()));
+        if (!IsCompressedTextureFormat(c.format))
+        {
+            for (const ColorRGBA32& pixel : read)
+                EXPECT_EQ(c.format == kTexFormatAlpha8 ? pixel.a : pixel.r, 0);
+        }
+    }
 }
 
 TEST_F(Texture2DTest, MasterLimitAndLightmapFormatReachTheDevice)

@@ -1,5 +1,8 @@
 #include "Runtime/Graphics/TextureFormat.h"
 
+#include <climits>
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -32,6 +35,18 @@ TEST(TextureFormat, ImageSizes)
         { -3, 4, kTexFormatRGBA32, 0 },
         // Big sizes do not wrap around.
         { 65536, 65536, kTexFormatRGBAFloat, 68719476736LL },
+        // The largest sides: exact up to 64 bits, the largest 64-bit size
+        // beyond (2^64 bytes of floats at 2^30 a side, and more).
+        { INT_MAX, INT_MAX, kTexFormatAlpha8, 4611686014132420609LL },
+        { INT_MAX, INT_MAX, kTexFormatARGB4444, 9223372028264841218LL },
+        { INT_MAX, INT_MAX, kTexFormatRGBA32, INT64_MAX },
+        { 0x40000000, 0x40000000, kTexFormatRGBAFloat, INT64_MAX },
+        { INT_MAX, INT_MAX, kTexFormatRGBAFloat, INT64_MAX },
+        { INT_MAX, INT_MAX, kTexFormatDXT5, 4611686018427387904LL },
+        { INT_MAX, INT_MAX, kTexFormatPVRTC4RGBA, 2305843007066210305LL },
+        { INT_MAX, INT_MAX, kTexFormatPVRTC2RGB, 1152921503533105153LL },
+        { INT_MAX, INT_MAX, 13, 2305843009213693952LL },
+        { INT_MAX, INT_MAX, 19, INT64_MAX },
         // 4 x 4 blocks: partial blocks count whole.
         { 1, 1, kTexFormatDXT1, 8 },
         { 7, 5, kTexFormatDXT1, 32 },
@@ -188,6 +203,10 @@ TEST(TextureFormat, MipLevelOffsetsAndChainSizes)
         { 0, 4, kTexFormatRGBA32, 3, 0 },
         // Shifts past 31 stay at 1 x 1.
         { 1, 1, kTexFormatRGBA32, 40, 160 },
+        // A chain whose first level fits 64 bits and whose first two do not.
+        { INT_MAX, INT_MAX, kTexFormatARGB4444, 1, 9223372028264841218LL },
+        { INT_MAX, INT_MAX, kTexFormatARGB4444, 2, INT64_MAX },
+        { INT_MAX, INT_MAX, kTexFormatRGBAFloat, 31, INT64_MAX },
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetMipLevelOffset(c.width, c.height, c.format, c.level), c.offset)

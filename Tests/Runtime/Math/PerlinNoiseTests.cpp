@@ -124,12 +124,18 @@ TEST(PerlinNoise, ScriptNoiseMapsTheNoiseAtTheMagnitudesIntoAboutZeroToOne)
     for (const auto& p : points)
     {
         SCOPED_TRACE(::testing::Message() << p.x << "," << p.y);
-        EXPECT_NEAR(ScriptNoise(p.x, p.y), PerlinNoise2D(p.x, p.y), 1e-6f);
+        EXPECT_NEAR(ScriptNoise(p.x, p.y), PerlinNoiseNormalized(p.x, p.y), 1e-6f);
+        // The raw noise is the improved noise at the magnitudes, and the
+        // normalised one is made from it.
+        const float raw = PerlinNoise2D(p.x, p.y);
+        EXPECT_NEAR(Reference().Noise(std::fabs(double(p.x)), std::fabs(double(p.y)), 0.0), raw, 1e-6);
+        EXPECT_EQ(Bits(raw), Bits(PerlinNoise2D(-p.x, -p.y)));
+        EXPECT_EQ(Bits(float((raw + 0.69) / 1.483)), Bits(PerlinNoiseNormalized(p.x, p.y)));
         // The same for x and -x, y and -y, bit for bit.
-        EXPECT_EQ(Bits(PerlinNoise2D(p.x, p.y)), Bits(PerlinNoise2D(-p.x, p.y)));
-        EXPECT_EQ(Bits(PerlinNoise2D(p.x, p.y)), Bits(PerlinNoise2D(p.x, -p.y)));
-        EXPECT_GE(PerlinNoise2D(p.x, p.y), 0.0f);
-        EXPECT_LE(PerlinNoise2D(p.x, p.y), 1.0f);
+        EXPECT_EQ(Bits(PerlinNoiseNormalized(p.x, p.y)), Bits(PerlinNoiseNormalized(-p.x, p.y)));
+        EXPECT_EQ(Bits(PerlinNoiseNormalized(p.x, p.y)), Bits(PerlinNoiseNormalized(p.x, -p.y)));
+        EXPECT_GE(PerlinNoiseNormalized(p.x, p.y), 0.0f);
+        EXPECT_LE(PerlinNoiseNormalized(p.x, p.y), 1.0f);
     }
 }
 
@@ -138,7 +144,7 @@ TEST(PerlinNoise, LatticePointsGiveTheOffsetAlone)
     const float expected = (float)(0.69 / 1.483);
     const float lattice[][2] = { { 0, 0 }, { 1, 0 }, { 0, 7 }, { -3, 5 }, { 255, 255 }, { 256, -1 }, { 4096, 12 } };
     for (const auto& p : lattice)
-        EXPECT_EQ(Bits(expected), Bits(PerlinNoise2D(p[0], p[1]))) << p[0] << "," << p[1];
+        EXPECT_EQ(Bits(expected), Bits(PerlinNoiseNormalized(p[0], p[1]))) << p[0] << "," << p[1];
 }
 
 TEST(PerlinNoise, CoordinatesBeyondTheIntegerRangeAndNonFiniteOnesStayDefined)
@@ -159,10 +165,10 @@ TEST(PerlinNoise, CoordinatesBeyondTheIntegerRangeAndNonFiniteOnesStayDefined)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
-        EXPECT_EQ(Bits(PerlinNoise2D(c.sameAsX, c.sameAsY)), Bits(PerlinNoise2D(c.x, c.y)));
+        EXPECT_EQ(Bits(PerlinNoiseNormalized(c.sameAsX, c.sameAsY)), Bits(PerlinNoiseNormalized(c.x, c.y)));
     }
     // Reduction modulo 256 changes nothing that was defined before.
-    EXPECT_EQ(Bits(PerlinNoise2D(0.75f, 1.25f)), Bits(PerlinNoise2D(256.0f * 1000.0f + 0.75f, 1.25f)));
-    EXPECT_NEAR(ScriptNoise(8388000.5, 2.5), PerlinNoise2D(8388000.5f, 2.5f), 1e-6f);
+    EXPECT_EQ(Bits(PerlinNoiseNormalized(0.75f, 1.25f)), Bits(PerlinNoiseNormalized(256.0f * 1000.0f + 0.75f, 1.25f)));
+    EXPECT_NEAR(ScriptNoise(8388000.5, 2.5), PerlinNoiseNormalized(8388000.5f, 2.5f), 1e-6f);
 }
 }

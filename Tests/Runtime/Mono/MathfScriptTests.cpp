@@ -200,7 +200,7 @@ TEST_F(MathfScriptTest, PerlinNoiseIsTheEnginesNoise)
     const std::vector<double> results = CallProbe("MathfTables", "PerlinNoise", arguments);
     ASSERT_EQ(arguments.size() / 2, results.size());
     for (size_t i = 0; i < results.size(); ++i)
-        EXPECT_TRUE(oracle::Same(PerlinNoise2D((float)arguments[2 * i], (float)arguments[2 * i + 1]), (float)results[i])) << i;
+        EXPECT_TRUE(oracle::Same(PerlinNoiseNormalized((float)arguments[2 * i], (float)arguments[2 * i + 1]), (float)results[i])) << i;
     EXPECT_EQ(results[0], results[1]);
 }
 }

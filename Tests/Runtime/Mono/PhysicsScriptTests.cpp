@@ -437,7 +437,9 @@ TEST_F(CollisionMessageScriptTest, ABodyThatDestroysItselfOnLandingLeavesTheFloo
             EXPECT_NE(std::string::npos, trace.find("col=Collider:Self")) << trace;
         }
         else if (landedAt >= 0)
+        {
             EXPECT_EQ(std::string::npos, trace.find("Self")) << step << ": " << trace;
+        }
     }
     EXPECT_LT(0, landedAt);
     EXPECT_EQ(nullptr, Object::FindInstanceInMemory(selfID));

@@ -54,7 +54,9 @@ TEST_F(WheelScriptTest, StoredMembersReadBackBitForBitWithAndWithoutAShape)
         EXPECT_EQ(7e3f, wheel->GetForwardFriction().asymptoteValue);
         EXPECT_EQ(active, wheel->GetWheelShape() != nullptr);
         if (active)
+        {
             EXPECT_EQ(0.125f, wheel->GetWheelShape()->getLateralTireForceFunction().stiffnessFactor);
+        }
     }
     // A zero mass is stored as the floor.
     std::vector<double> zero = CallProbe("WheelProbe", "Stored", { 0, 0, 0, 0.3f, 0.3f, 1, 0, 0, 0, 1, 2, 3, 4, 5, 1, 2, 3, 4, 5 });

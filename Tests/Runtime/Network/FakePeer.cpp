@@ -154,7 +154,7 @@ void FakePeer::DeallocatePacket(Packet* packet)
 
 bool FakePeer::RPC(const char* uniqueID, const char* data, unsigned int bitLength, PacketPriority,
                    PacketReliability reliability, char orderingChannel, SystemAddress target, bool broadcast,
-                   RakNetTime*, const RakNet::BitStream* relayHeader)
+                   RakNetTime* includedTimestamp, const RakNet::BitStream* relayHeader)
 {
     FakeSend send;
     if (relayHeader != nullptr)
@@ -167,6 +167,7 @@ bool FakePeer::RPC(const char* uniqueID, const char* data, unsigned int bitLengt
     send.broadcast = broadcast;
     send.rpcName = uniqueID != nullptr ? uniqueID : "";
     send.rpcBits = bitLength;
+    send.rpcTime = includedTimestamp != nullptr ? *includedTimestamp : 0;
     sent.push_back(send);
     return sendResult;
 }

@@ -21,6 +21,8 @@ struct FakeSend
     // For RPC calls: the name, the payload bits, and the relay header's bytes.
     std::string rpcName;
     unsigned rpcBits = 0;
+    // The time an RPC was given to carry (0 for none).
+    RakNetTime rpcTime = 0;
 };
 
 struct FakeConnect

@@ -220,8 +220,11 @@ TEST_F(NetworkMessageTest, RemoveRPCsGoesToTheServerWithTheCompactViewIDAndTheSe
         EXPECT_EQ(1u, log.Count());
     }
 
+    // The server's own removal filters by player, view and group; a
+    // client's request (from player 1 here) removes only calls player 1 made.
     struct RemoveCase
     {
+        bool byClient;
         int player;
         NetworkViewID view;
         uint32_t mask;
@@ -229,17 +232,23 @@ TEST_F(NetworkMessageTest, RemoveRPCsGoesToTheServerWithTheCompactViewIDAndTheSe
     };
     const NetworkViewID view5(0, 5, NetworkViewID::kAllocatedID);
     const RemoveCase cases[] = {
-        { -1, NetworkViewID(), 1u << 0, { "b", "c", "d" } },
-        { -1, NetworkViewID(), 0, { "a", "b", "c", "d" } },
-        { 2, NetworkViewID(), 0xFFFFFFFFu, { "a", "c" } },
-        { -1, view5, 0xFFFFFFFFu, { "b", "d" } },
-        { 1, view5, 1u << 3, { "a", "b", "d" } },
+        { false, -1, NetworkViewID(), 1u << 0, { "b", "c", "d" } },
+        { false, -1, NetworkViewID(), 0, { "a", "b", "c", "d" } },
+        { false, 2, NetworkViewID(), 0xFFFFFFFFu, { "a", "c" } },
+        { false, -1, view5, 0xFFFFFFFFu, { "b", "d" } },
+        { false, 1, view5, 1u << 3, { "a", "b", "d" } },
+        { true, -1, NetworkViewID(), 0xFFFFFFFFu, { "b", "d" } },
+        { true, -1, NetworkViewID(), 1u << 3, { "a", "b", "d" } },
+        { true, 1, view5, 1u << 0, { "b", "c", "d" } },
+        { true, 2, NetworkViewID(), 0xFFFFFFFFu, { "a", "b", "c", "d" } },
     };
     for (const RemoveCase& c : cases)
     {
         FakePeer serverPeer;
         TestNetworkManager server(&serverPeer);
         ASSERT_EQ(0, server->InitializeServer(4, 25000, false));
+        Deliver(serverPeer, *server, ClientInit(), Client(1));
+        ASSERT_EQ(1, server->GetIndexFromSystemAddress(Client(1)));
         struct Buffered
         {
             const char* name;
@@ -258,18 +267,41 @@ TEST_F(NetworkMessageTest, RemoveRPCsGoesToTheServerWithTheCompactViewIDAndTheSe
             message.group = call.group;
             server->GetRPCBuffer().push_back(std::move(message));
         }
-        RakNet::BitStream request;
-        request.Write((unsigned char)MsgRemoveRPCs);
-        request.Write((int32_t)c.player);
-        NetworkViewID::Write(c.view, request);
-        request.Write(c.mask);
-        serverPeer.Deliver(request, Client(1));
-        server->NetworkUpdate();
+        LogCapture log;
+        if (c.byClient)
+        {
+            RakNet::BitStream request;
+            request.Write((unsigned char)MsgRemoveRPCs);
+            request.Write((int32_t)c.player);
+            NetworkViewID::Write(c.view, request);
+            request.Write(c.mask);
+            serverPeer.Deliver(request, Client(1));
+            server->NetworkUpdate();
+        }
+        else
+            server->RemoveRPCs(c.player, c.view, c.mask);
         std::vector<std::string> left;
         for (const RPCMsg& message : server->GetRPCBuffer())
             left.push_back(message.name);
-        EXPECT_EQ(c.left, left) << "player " << c.player << ", " << c.view.ToString() << ", mask " << c.mask;
+        EXPECT_EQ(c.left, left) << (c.byClient ? "client" : "server") << ", player " << c.player << ", "
+                                << c.view.ToString() << ", mask " << c.mask;
+        EXPECT_EQ(c.byClient && c.player == 2, log.Contains("Refused to remove the buffered RPCs of player 2"));
     }
+
+    // A stranger's request removes nothing.
+    FakePeer serverPeer;
+    TestNetworkManager server(&serverPeer);
+    ASSERT_EQ(0, server->InitializeServer(4, 25000, false));
+    RPCMsg message;
+    message.name = "a";
+    message.sender = 0;
+    server->GetRPCBuffer().push_back(std::move(message));
+    LogCapture log;
+    Deliver(serverPeer, *server, ReferenceBits().Byte(MsgRemoveRPCs).Number(0xFFFFFFFFu, 32).Bits("01").RightAligned(0, 14)
+                                     .Number(0xFFFFFFFFu, 32).Packed(),
+            Client(3));
+    EXPECT_EQ(1u, server->GetRPCBuffer().size());
+    EXPECT_TRUE(log.Contains("Refused to remove the buffered RPCs of player -1"));
 }
 
 TEST_F(NetworkMessageTest, AProxiedClientTellsTheProxyItsServerAndPassword)

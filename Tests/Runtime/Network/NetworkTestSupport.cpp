@@ -54,7 +54,9 @@ void RecordEvent(Object*, int messageIndex, MessageData& data)
 void InitializeProbe()
 {
     for (MessageIdentifier* message : { &kOnServerInitialized, &kOnPlayerConnected, &kOnPlayerDisconnected,
-                                        &kOnDisconnectedFromServer, &kOnFailedToConnect })
+                                        &kOnDisconnectedFromServer, &kOnFailedToConnect,
+                                        &kOnFailedToConnectToMasterServer, &kOnDisconnectedFromMasterServer,
+                                        &kOnMasterServerEvent })
         RegisterMessageCallback(NetworkEventProbe::kClassID, *message, &RecordEvent, MessageIdentifier::kIntParameter);
     RegisterMessageCallback(NetworkEventProbe::kClassID, kOnConnectedToServer, &RecordEvent, 0);
 }

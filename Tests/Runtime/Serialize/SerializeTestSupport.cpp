@@ -58,6 +58,9 @@ public:
         StartClassRegistryForTests([] {
             Object::RegisterClassCallbacks(kSerializeTestObjectClassID, &SerializeTestObject::RegisterClass, nullptr, nullptr);
             Object::RegisterClassCallbacks(kSerializeTestComponentClassID, &SerializeTestComponent::RegisterClass, nullptr, nullptr);
+            Object::RegisterClassCallbacks(kSerializeUnbuiltClassID, [] {
+                Object::RegisterClass(kSerializeUnbuiltClassID, ClassID(NamedObject), "SerializeUnbuiltObject", 0, nullptr, false);
+            }, nullptr, nullptr);
         });
         RegisterDefaultTagsAndLayers();
         SetManagerInContext(ManagerContext::kNotificationManager, Object::Produce<NotificationManager>());

@@ -18,6 +18,8 @@
 
 enum
 {
+    // Registered by the tests without a factory: stored objects of it cannot be produced.
+    kSerializeUnbuiltClassID = 195,
     kSerializeTestObjectClassID = 196,
     kSerializeTestComponentClassID = 197,
 };

@@ -323,7 +323,7 @@ protected:
         external.pathName = "sharedassets0.assets";
         const int index = writer.AddExternalReference(external);
         writer.MapExternalObject(kExternalObject, index, 77);
-        writer.AddObjectData(30, ClassID(MasterServerInterface), ObjectBytes(4));
+        writer.AddObjectData(30, kSerializeUnbuiltClassID, ObjectBytes(4));
         writer.AddObjectData(40, kSerializeTestObjectClassID, ObjectBytes(4), -1, true);
         ASSERT_TRUE(writer.WriteToVector(bytes));
 
@@ -404,7 +404,7 @@ TEST_F(SerializedFileObjectsTest, TableQueries)
     EXPECT_TRUE(file.IsAvailable(10));
     EXPECT_FALSE(file.IsAvailable(11));
     EXPECT_FALSE(file.IsAvailable(40)) << "destroyed";
-    EXPECT_EQ(file.GetClassID(30), int(ClassID(MasterServerInterface)));
+    EXPECT_EQ(file.GetClassID(30), int(kSerializeUnbuiltClassID));
     EXPECT_EQ(file.GetClassID(11), -1) << "between entries";
     EXPECT_EQ(file.GetClassID(99), -1) << "past the last entry";
     EXPECT_EQ(file.GetHighestID(), 40);
@@ -512,7 +512,7 @@ TEST_F(SerializedFileObjectsTest, ClassWithoutFactoryIsReported)
     LogCapture log;
     EXPECT_EQ(ReadFrom(file, 30, kReadA), nullptr);
     ASSERT_EQ(log.Count(), 1u);
-    EXPECT_EQ(log.Entries()[0].message, "Could not produce class with ID 155");
+    EXPECT_EQ(log.Entries()[0].message, "Could not produce class with ID 195");
     EXPECT_EQ(log.Entries()[0].line, 857);
 }
 

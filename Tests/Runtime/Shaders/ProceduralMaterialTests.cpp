@@ -28,7 +28,8 @@ protected:
     // The stored bytes of a texture named "T" whose baked RGBA32 image is
     // bakedSize square with the given mip levels and bakedWords words of
     // data (fewer than the levels need cuts the data short).
-    static Bytes TextureBytes(int format, int width, int bakedSize, int bakedMipLevels, int bakedWords)
+    static Bytes TextureBytes(int format, int width, int bakedSize, int bakedMipLevels, int bakedWords,
+                              int bakedFormat = kTexFormatRGBA32)
     {
         StreamBuilder bytes;
         bytes.String("T");
@@ -40,7 +41,7 @@ protected:
         bytes.Int(bakedWords * 4);                  // m_BakedData
         for (int i = 0; i < bakedWords; ++i)
             bytes.Int(int32_t(0xFF0000FFu + uint32_t(i)));
-        bytes.Int(bakedSize).Int(bakedSize).Int(bakedMipLevels).Int(4);   // m_BakedParameters
+        bytes.Int(bakedSize).Int(bakedSize).Int(bakedMipLevels).Int(bakedFormat);   // m_BakedParameters
         bytes.Int(0);                                // m_LightmapFormat
         return bytes.Get();
     }
@@ -138,21 +139,27 @@ TEST_F(ProceduralTest, TextureWithoutOrWithTooLittleBakedDataIsNotUploaded)
     struct Case
     {
         const char* what;
+        int bakedSize;
         int bakedMipLevels;
         int words;
         bool logged;
+        int bakedFormat = kTexFormatRGBA32;
     };
     const Case cases[] = {
-        { "no baked image", 1, 0, false },
-        { "one level short of two", 2, 4, true },
-        { "a level short of one", 1, 3, true },
-        { "more levels than a 2x2 chain has", 5, 32, true },
+        // Baked width 0: nothing to upload, nothing said.
+        { "no baked image", 0, 1, 0, false },
+        { "one level short of two", 2, 2, 4, true },
+        { "a level short of one", 2, 1, 3, true },
+        { "more levels than a 2x2 chain has", 2, 5, 32, true },
+        // Sides no texture has, whose bytes are beyond 64 bits (2^64 for
+        // the floats: no byte at all in 64-bit arithmetic).
+        { "sides of 2^31 - 1", 0x7FFFFFFF, 1, 4, true },
+        { "float sides of 2^30", 0x40000000, 1, 4, true, kTexFormatRGBAFloat },
     };
     for (const Case& c : cases)
     {
         ProceduralTexture* texture = Make<ProceduralTexture>();
-        // Baked width 0: nothing to upload, nothing said.
-        const Bytes stored = TextureBytes(0, 64, c.words == 0 ? 0 : 2, c.bakedMipLevels, c.words);
+        const Bytes stored = TextureBytes(0, 64, c.bakedSize, c.bakedMipLevels, c.words, c.bakedFormat);
         m_Device.ClearCalls();
         LogCapture log;
         ASSERT_TRUE(LoadFields(*texture, stored)) << c.what;

@@ -143,10 +143,10 @@ class RefusalTest(unittest.TestCase):
              "ZorvaLogWriter.txt", 4, "record Arguments cannot be a result: it crosses by ref or out only"),
             ("unknown kind", {"TypeMap_txt": TYPES + "Thing blob void\n"},
              "TypeMap.txt", 12, "kind 'blob' is none of scalar, reference, value, record"),
-            ("ref on a reference", {"ZorvaLogWriter_txt": LOG_WRITER.replace("string text", "ref string text")},
-             "ZorvaLogWriter.txt", 4, "string of parameter text: ref and out are for value types and scalars"),
+            ("ref on a reference", {"ZorvaLogWriter_txt": LOG_WRITER.replace("string text", "ref Object text")},
+             "ZorvaLogWriter.txt", 4, "Object of parameter text: ref and out are for value types, scalars and strings"),
             ("ref on an array", {"ZorvaLogWriter_txt": LOG_WRITER.replace("string text", "out int[] text")},
-             "ZorvaLogWriter.txt", 4, "int[] of parameter text: ref and out are for value types and scalars"),
+             "ZorvaLogWriter.txt", 4, "int[] of parameter text: ref and out are for value types, scalars and strings"),
             ("instance call of an unmapped value type",
              {"Quaternion_txt": None,
               "Mathf_txt": QUATERNION.replace("Quaternion", "Mathf", 1).replace("private static Quaternion", "private static Vector3"),
@@ -232,6 +232,15 @@ class OutputTest(unittest.TestCase):
         self.assertIn('extern "C" void ZorvaEngine_Quaternion_INTERNAL_CALL_ToAngle(Quaternionf* q, float* angle, int* turns);',
                       outputs["Runtime/ExportGenerated/iPhonePlayer-armv7/Math.generated.h"])
 
+    def test_a_string_crosses_by_ref_as_its_slot(self):
+        fixture = Fixture(ZorvaLogWriter_txt=LOG_WRITER.replace("string text", "ref string text"))
+        self.addCleanup(fixture.close)
+        outputs = fixture.bindings().outputs()
+        self.assertIn("public static extern void WriteStringToZorvaLog(ref string text);",
+                      outputs["managed/ZorvaEngine/ZorvaLogWriter.InternalCalls.cs"])
+        self.assertIn('extern "C" void ZorvaEngine_ZorvaLogWriter_WriteStringToZorvaLog(MonoString** text);',
+                      outputs["Runtime/ExportGenerated/iPhonePlayer-armv7/Utils.generated.h"])
+
     def test_a_value_type_of_static_calls_alone_needs_no_type_mapping(self):
         mathf = "struct ZorvaEngine.Mathf\nfile Math\n\npublic static int NextPowerOfTwo(int value)\n"
         fixture = Fixture(Quaternion_txt=None, Mathf_txt=mathf,
@@ -312,6 +321,24 @@ class OutputTest(unittest.TestCase):
         self.assertIn("public static extern void WriteStringToZorvaLog(ref Arguments arguments);", managed)
         registration = outputs["Runtime/ExportGenerated/InternalCallRegistration.cpp"]
         self.assertNotIn('"Arguments"', registration)
+
+    def test_arrays_of_any_rank_cross_as_arrays_and_keep_their_rank_in_the_managed_part(self):
+        fixture = Fixture(ZorvaLogWriter_txt=LOG_WRITER.replace(
+            "public static void WriteStringToZorvaLog(string text)",
+            "public static float[,] WriteStringToZorvaLog(int[] a, float[,,] b)"))
+        self.addCleanup(fixture.close)
+        outputs = fixture.bindings().outputs()
+        header = outputs["Runtime/ExportGenerated/iPhonePlayer-armv7/Utils.generated.h"]
+        self.assertIn('extern "C" MonoArray* ZorvaEngine_ZorvaLogWriter_WriteStringToZorvaLog(MonoArray* a, MonoArray* b);',
+                      header)
+        managed = outputs["managed/ZorvaEngine/ZorvaLogWriter.InternalCalls.cs"]
+        self.assertIn("public static extern float[,] WriteStringToZorvaLog(int[] a, float[,,] b);", managed)
+        # An array of an unmapped element type stays unknown, whatever its rank.
+        unmapped = Fixture(ZorvaLogWriter_txt=LOG_WRITER.replace("string text", "Vector2[,] values"))
+        self.addCleanup(unmapped.close)
+        with self.assertRaises(generator.Refusal) as caught:
+            unmapped.bindings()
+        self.assertIn("unknown type Vector2[,]", caught.exception.reason)
 
     def test_registrations_run_file_by_file_with_each_group_of_a_file_in_its_place(self):
         text = self.outputs["Runtime/ExportGenerated/InternalCallRegistration.cpp"]
@@ -452,6 +479,22 @@ class ProjectDescriptionsTest(unittest.TestCase):
                 self.assertEqual(count, len(bound[name].entries))
                 self.assertEqual("Physics", bound[name].file)
                 self.assertIn("ZorvaEngine." + name, complete)
+
+    def test_the_terrain_file_binds_its_112_calls_and_the_networking_file_its_113_so_every_call_is_bound(self):
+        descriptions = os.path.join(self.ROOT, "Runtime", "ExportGenerated", "Descriptions")
+        implementations = os.path.join(self.ROOT, "Runtime", "ExportGenerated", "iPhonePlayer-armv7")
+        files = sorted(os.path.splitext(n)[0] for n in os.listdir(implementations) if n.endswith(".cpp"))
+        bindings = generator.Bindings(descriptions, files, implementations)
+        row = next(r for r in bindings.table.rows if r.file == "Terrain")
+        self.assertEqual(112, row.calls)
+        bound = {d.full_name: len(d.entries) for d in bindings.descriptions}
+        for table_class in row.classes:
+            self.assertEqual(table_class.count, bound.get(table_class.full_name, 0), table_class.full_name)
+        networking = next(r for r in bindings.table.rows if r.file == "Networking")
+        self.assertEqual(113, networking.calls)
+        for table_class in networking.classes:
+            self.assertEqual(table_class.count, bound.get(table_class.full_name, 0), table_class.full_name)
+        self.assertEqual(bindings.table.total_calls, sum(bound.values()))
 
 
 if __name__ == "__main__":

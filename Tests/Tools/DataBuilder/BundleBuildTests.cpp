@@ -89,10 +89,8 @@ TEST(BundleBuild, APhysicsManagerKeepsTheSettingsItIsGivenWithoutAKit)
 
 TEST(BundleBuild, RefusesAClassThatCannotBeProducedYet)
 {
-    const int classID = FindUnbuiltClassID();
-    if (classID < 0)
-        GTEST_SKIP() << "every class of the table can be produced";
-    const std::string name = Object::ClassNameOfID(classID);
+    const std::string name = Object::ClassNameOfID(kBuilderUnbuiltClassID);
+    ASSERT_EQ("BuilderUnbuiltObject", name);
     EXPECT_EQ("test.txt:2: class '" + name + "' cannot be produced yet (it has no factory)",
               BuildText("file \"a\"\nobject " + name + "\n"));
 }

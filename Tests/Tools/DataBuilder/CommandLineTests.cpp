@@ -13,6 +13,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoIncludes.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Terrain/TerrainData.h"
 #include "Tests/Tools/DataBuilder/DataBuilderTestSupport.h"
 
 namespace
@@ -136,6 +137,44 @@ TEST_F(CommandLine, StartsTheScriptRuntimeOnTheAssembliesToTypeScriptFields)
     int quitFrame = 0;
     mono_field_get_value(quitter->GetInstance(), mono_class_get_field_from_name(quitter->GetClass(), "quitFrame"), &quitFrame);
     EXPECT_EQ(7, quitFrame);
+}
+
+// A behaviour's field that names a terrain data reads the terrain as it is
+// built, heights and all: no broken heightmap is reported along the way,
+// and the written terrain keeps its waves.
+TEST_F(CommandLine, ATerrainNamedByABehavioursFieldIsBuiltWholeWithoutComplaint)
+{
+    WriteText(In("main.txt"), "file \"mainData\"\n"
+                              "object MonoManager\n"
+                              "  m_AssemblyNames = [\"ZorvaEngine.dll\", \"ZorvaEditor.dll\", \"Game.dll\"]\n"
+                              "object MonoScript name=Terrain.Script\n"
+                              "  m_ClassName = \"Terrain\"\n"
+                              "  m_Namespace = \"ZorvaEngine\"\n"
+                              "  m_AssemblyName = \"ZorvaEngine.dll\"\n"
+                              "object MonoBehaviour name=Land\n"
+                              "  m_Script = @Terrain.Script\n"
+                              "  m_TerrainData = @Data\n"
+                              "  m_DetailDistance = 25\n"
+                              "object TerrainData name=Data\n"
+                              "  m_Name = \"Ripples\"\n"
+                              "  heights = (\"waves\", 33, 0.5, 0.25, 1, 0)\n"
+                              "  size = (64, 10, 64)\n");
+    const BuilderRun run = RunBuilder("--out " + Quoted(In("bundle")) + " --managed " + Quoted(ZORVA_MANAGED_BUILD_DIR) +
+                               " " + Quoted(In("main.txt")));
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("broken")) << run.output;
+
+    LoadedBundle loaded(In("bundle/Data"), { "mainData" });
+    ASSERT_TRUE(loaded.IsOpen());
+    TerrainData* data = nullptr;
+    for (const SerializedObjectInfo& entry : loaded.File("mainData").GetObjectTable())
+        if (entry.classID == ClassID(TerrainData))
+            data = loaded.Get<TerrainData>("mainData", entry.fileID);
+    ASSERT_NE(nullptr, data);
+    const Heightmap& map = data->GetHeightmap();
+    ASSERT_EQ(33, map.GetWidth());
+    // A quarter of the way across the wave is at its crest.
+    EXPECT_NEAR(0.75f, map.GetHeight(8, 0) / 10.0f, 1e-3f);
 }
 
 // The script manager asks for a script asset of every behaviour class of the

@@ -38,6 +38,7 @@ public:
         LevelGameManager::RegisterClass();
         Object::RegisterClass(ClassID(Scene), ClassID(LevelGameManager), "Scene", (int)sizeof(StandInScene),
                               &ProduceClassInstance<StandInScene>, false);
+        Object::RegisterClass(kBuilderUnbuiltClassID, ClassID(NamedObject), "BuilderUnbuiltObject", 0, nullptr, false);
         InitializeDataBuilderEngine();
 
         // The script runtime on the default game's assemblies and the field zoo's.
@@ -226,17 +227,6 @@ void LoadedBundle::InstanceIDToLocalIdentifier(int instanceID, int& fileID, int&
             pathID = localID;
             return;
         }
-}
-
-int FindUnbuiltClassID()
-{
-    for (int i = 0; i < kClassTableSize; ++i)
-    {
-        const ClassRecord* record = Object::FindClassRecord(kClassTable[i].classID);
-        if (record != nullptr && !record->isAbstract && record->factory == nullptr)
-            return record->classID;
-    }
-    return -1;
 }
 
 const char* const DefaultResources::kPath = "zorva default resources";

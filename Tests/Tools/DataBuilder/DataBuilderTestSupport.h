@@ -90,8 +90,8 @@ private:
     PersistentManagerInterface* m_Previous;
 };
 
-// The class ID of a registered class that cannot be produced yet, or -1.
-int FindUnbuiltClassID();
+// A class the tests register without a factory, "BuilderUnbuiltObject".
+enum { kBuilderUnbuiltClassID = 195 };
 
 // "zorva default resources" built from its description in Content and opened.
 class DefaultResources

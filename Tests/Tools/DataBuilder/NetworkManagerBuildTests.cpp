@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/Transform.h"
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Tests/Tools/DataBuilder/DataBuilderTestSupport.h"
 
 TEST(NetworkManagerBuild, ThePrefabMapIsWrittenAmongTheManagersAndReversedAfterLoading)
@@ -48,4 +50,39 @@ TEST(NetworkManagerBuild, ThePrefabMapIsWrittenAmongTheManagersAndReversedAfterL
     const GUID& back = read->GetPrefabToAsset().at(boat->GetInstanceID());
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(boatGUID.data[i], back.data[i]);
+}
+
+TEST(NetworkManagerBuild, NetworkViewsKeepTheirSynchronisationObservedComponentAndSceneIDs)
+{
+    BundleDescription bundle;
+    std::string error;
+    ASSERT_TRUE(ParseBundleDescription("file \"mainData\"\n"
+                                       "object GameObject name=Mover\n"
+                                       "  m_Component = [(4, @Mover.Transform), (148, @Mover.View), (148, @Mover.Quiet)]\n"
+                                       "object Transform name=Mover.Transform\n  m_GameObject = @Mover\n"
+                                       "object NetworkView name=Mover.View\n  m_GameObject = @Mover\n  m_Enabled = true\n"
+                                       "  m_StateSynchronization = 2\n  m_Observed = @Mover.Transform\n"
+                                       "  m_ViewID.m_ID = 700\n  m_ViewID.m_Type = 1\n"
+                                       "object NetworkView name=Mover.Quiet\n  m_GameObject = @Mover\n"
+                                       "  m_StateSynchronization = 0\n  m_ViewID.m_ID = 65535\n  m_ViewID.m_Type = 1\n",
+                                       "test.txt", bundle, &error))
+        << error;
+    std::vector<BuiltFile> files;
+    ASSERT_TRUE(BuildBundleFiles(bundle, files, &error)) << error;
+    TemporaryFolder folder;
+    ASSERT_TRUE(BuildBundle(bundle, folder.Path(), &error)) << error;
+    LoadedBundle loaded(folder.Path() + "/Data", { "mainData" });
+    ASSERT_TRUE(loaded.IsOpen());
+    NetworkView* view = loaded.Get<NetworkView>("mainData", FindBuiltObject(files[0], "Mover.View")->localID);
+    NetworkView* quiet = loaded.Get<NetworkView>("mainData", FindBuiltObject(files[0], "Mover.Quiet")->localID);
+    Transform* transform = loaded.Get<Transform>("mainData", FindBuiltObject(files[0], "Mover.Transform")->localID);
+    ASSERT_NE(nullptr, view);
+    ASSERT_NE(nullptr, quiet);
+    EXPECT_EQ(NetworkView::kUnreliable, view->GetStateSynchronization());
+    EXPECT_EQ(transform, view->GetObserved());
+    EXPECT_EQ(NetworkViewID(0, 700, NetworkViewID::kSceneID), view->GetViewID());
+    EXPECT_EQ(NetworkView::kNoStateSynchronization, quiet->GetStateSynchronization());
+    EXPECT_EQ(nullptr, quiet->GetObserved());
+    // The ID's 16 bits hold the largest scene ID the compact forms know.
+    EXPECT_EQ(NetworkViewID(0, 65535, NetworkViewID::kSceneID), quiet->GetViewID());
 }

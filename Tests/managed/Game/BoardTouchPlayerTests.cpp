@@ -109,7 +109,9 @@ private:
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06d.png", frame);
         if (image.width == 0)
+        {
             EXPECT_TRUE(ReadPNGForTest(m_Run.frames + "/" + name, image)) << name;
+        }
         return image;
     }
 

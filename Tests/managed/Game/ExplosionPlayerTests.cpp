@@ -96,13 +96,13 @@ const ExplosionRun& Scene(const std::string& api)
             continue;
         if (what == "shard")
         {
-            BoxPosition p{ time, 0, 0 };
+            BoxPosition p{ time, 0, 0, 0 };
             if (in >> p.y >> p.z >> p.scale)
                 run.shards[std::stoi(at)][frame] = p;
         }
         else if (what == "box")
         {
-            BoxPosition p{ time, 0, 0 };
+            BoxPosition p{ time, 0, 0, 0 };
             if (in >> p.y >> p.z)
                 run.boxes[at][frame] = p;
         }
@@ -146,7 +146,9 @@ TEST_P(ExplosionPlayerTest, TheControllerAddsItsSwitchedOnKindsAndTheHazeOnlyWit
     EXPECT_EQ(std::string("LightFlash,BlastSound,Fireball,SmokeCloud,Sparks,ShockRing,GlowFlash,BlastForce") + (run.effects == 1 ? ",HeatHaze" : ""),
               run.parts);
     if (std::string(GetParam()) == "2")
+    {
         EXPECT_EQ(1, run.effects) << "the ES 2.0 device runs image effects";
+    }
 }
 
 TEST_P(ExplosionPlayerTest, TheBurstStaysInsideTheDiscItsParticlesCanReachInTheFirstFrames)
@@ -312,7 +314,9 @@ TEST_P(ExplosionPlayerTest, TheBoxesInsideTheBlastRadiusArePushedAwayAndThoseOut
             }
         }
         if (inside)
+        {
             EXPECT_GT(last - std::fabs(start.x), 0.5) << "pushed well away";
+        }
         // In the last frames, with the burst gone, each box shows where it
         // was logged; a pushed one farther out than it started.
         for (int frame = kFrames - 5; frame <= kFrames; ++frame)
@@ -325,7 +329,9 @@ TEST_P(ExplosionPlayerTest, TheBoxesInsideTheBlastRadiusArePushedAwayAndThoseOut
             EXPECT_NEAR(x, cx, 3) << "frame " << frame;
             EXPECT_NEAR(y, cy, 3) << "frame " << frame;
             if (inside)
+            {
                 EXPECT_GT(std::fabs(cx - 160), std::fabs(x0 - 160) + 10) << "farther out than it started, frame " << frame;
+            }
         }
     }
 }

@@ -408,7 +408,9 @@ TEST_F(ExplosionTest, TheFlashLightFadesLinearlyFrameByFrameAndGoesDark)
                 on = false;
             EXPECT_EQ(on, light->GetEnabled()) << "at " << now;
             if (on)
+            {
                 EXPECT_EQ(intensity, light->GetIntensity()) << "at " << now;
+            }
         }
         EXPECT_FALSE(light->GetEnabled());
         DestroyTestGameObject(flash);
@@ -495,7 +497,9 @@ TEST_F(ExplosionTest, TheLifetimeCountsFromAFiringOnly)
             RunFrame();
             gone = Object::FindInstanceInMemory(id) == nullptr;
             if (gone)
+            {
                 EXPECT_GE(GetTimeManager().GetCurTime() + 1e-6, fired + c.lifetime);
+            }
         }
         EXPECT_EQ(c.destroyed, gone);
         if (!gone)
@@ -617,7 +621,9 @@ TEST_F(ExplosionTest, DebrisPiecesGoTheirLifeAfterTheThrow)
             if (now < thrown + life - 1e-6)
                 EXPECT_EQ(3, alive) << "at " << now - thrown;
             else if (now >= thrown + life + kFrameStep)
+            {
                 EXPECT_EQ(0, alive) << "at " << now - thrown;
+            }
         }
         EXPECT_TRUE(gone);
         EXPECT_NE(nullptr, Object::FindInstanceInMemory(prefab)) << "the prefab stays";

@@ -84,6 +84,11 @@ TEST(GameControllerTest, StoresAPlayerCouldNotHaveSavedStillSetUpALevelThatCanEn
     EXPECT_EQ("", ControllerTest("BadStoresStillSetUpALevelThatCanEnd"));
 }
 
+TEST(GameControllerTest, RestoresOneAfterAnotherOnOneControllerLeaveOnlyTheLastGridOnItsHub)
+{
+    EXPECT_EQ("", ControllerTest("RestoresOneAfterAnotherLeaveOneGridOnTheHub"));
+}
+
 TEST(GameControllerTest, AFreshStartResetsTheBoardAndTheCounters)
 {
     EXPECT_EQ("", ControllerTest("AFreshStartResetsTheBoard"));

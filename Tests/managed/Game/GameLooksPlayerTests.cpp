@@ -4,10 +4,11 @@
 // heads-up display and palette, a keeper's upgrade panel and the pause
 // menu, each cropped from its frame and held against the reference crops
 // of a run that was looked at (Tests/Fixtures/Game/Looks); and the sound of
-// the same run: the click of each button that opens a scene, the palette's
-// snap as a drag's preview changes cell, the countdown's tick dying away,
-// and the goal alarm stopped two seconds after the first escape although
-// its clip runs longer.
+// the same run: the click of each button that opens a scene, the start
+// prompt's click although the prompt goes in the frame of its tap, the
+// palette's snap as a drag's preview changes cell, the countdown's tick
+// dying away, and the goal alarm stopped two seconds after the first escape
+// although its clip runs longer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,7 +68,7 @@ TEST(GameLooks, EachPageButtonPanelAndDisplayShowsItsWordsAsTheReferenceRunDid)
                          });
 }
 
-TEST(GameLooks, ScenesOpenWithTheirButtonsClickTheSnapSoundsTheTickFadesAndTheAlarmStopsAfterTwoSeconds)
+TEST(GameLooks, ScenesOpenWithTheirButtonsClickThePromptClicksTheSnapSoundsTheTickFadesAndTheAlarmStopsAfterTwoSeconds)
 {
     const LooksRun& looks = TheLooksRun();
     ASSERT_TRUE(looks.run.exited && looks.run.exitCode == 0) << looks.run.Describe();
@@ -86,6 +87,16 @@ TEST(GameLooks, ScenesOpenWithTheirButtonsClickTheSnapSoundsTheTickFadesAndTheAl
         ASSERT_EQ(1u, clicks.size()) << "the click of the tap at " << tap << " s";
         EXPECT_LT(double(clicks[0]) / wav.rate, 0.15) << tap;
     }
+
+    // The prompt's tap at 20.5 s: its click's pulses over the countdown's
+    // first tick, whose own steps are smaller; the second tick, a second
+    // later, has none. A tap where the prompt stood, at 21.0 s with the
+    // level running, is silent.
+    const float pulse = 0.1f;
+    EXPECT_EQ(1u, audiotest::JumpOnsets(span(20.5, 20.9), pulse, 4800).size()) << "the prompt's click";
+    EXPECT_EQ(0u, audiotest::JumpOnsets(span(21.0, 21.4), 0.05f, 4800).size()) << "a tap where the prompt stood";
+    EXPECT_GE(audiotest::FirstAbove(span(21.5, 21.9), 0.01f), 0) << "the second tick";
+    EXPECT_EQ(0u, audiotest::JumpOnsets(span(21.5, 21.9), pulse, 4800).size()) << "the second tick";
 
     // The drag from 22.0 s moves its preview over the board: the snap's
     // tone, none before.

@@ -216,7 +216,9 @@ TEST(ResultsPlayerTest, EachEarnedMedalFliesAfterThePreviousLandedRestsAtItsEndA
         for (int frame = t.landing[m]; frame <= kFrames; ++frame)
             EXPECT_TRUE(NearColour(kMedalColours[m], PixelOf(run.images.at(frame), ex, ey))) << "at its end, frame " << frame;
         if (m > 0)
+        {
             EXPECT_EQ(t.landing[m - 1] + 1, t.flightStart[m]);
+        }
     }
     int bx, by;
     Project(5.1f, -2.5f, bx, by);

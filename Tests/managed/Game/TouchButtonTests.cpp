@@ -625,7 +625,9 @@ TEST_F(TouchButtonTest, TheSlidesChangeAndTheMenuLoadsAtTheFramesTheirWaitsEnd)
             changes += std::to_string(frame) + ":" + look + " ";
         last = look;
         if (frame == 1)
+        {
             EXPECT_EQ("-0.0381 5.3854 8.5166 / 50 0 180", CallGameScript("TapScene", "Pose", "Slide(Clone)"));
+        }
     }
     EXPECT_EQ("1:on slide1 " + std::to_string(second) + ":on slide2 " + std::to_string(third) + ":on slide3 " +
                   std::to_string(menu) + ":on slide3load MainMenu " + std::to_string(menu + 1) + ":on slide3 ",

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Tests/Runtime/Mono/MonoTestEnvironment.h"
 #include "Tests/managed/Game/GameScriptTestSupport.h"
 
@@ -151,6 +152,42 @@ TEST_F(WaveSpawnerTest, AUnitThatCannotBeSpawnedIsLoggedAndCountedSoTheWaveStill
 
 namespace
 {
+// The spawned units alive: clones of the build's prefabs.
+int LiveClones()
+{
+    std::vector<int> ids;
+    Object::FindAllDerivedObjectIDs(ClassID(GameObject), &ids, false);
+    int clones = 0;
+    const std::string suffix = "(Clone)";
+    for (int id : ids)
+    {
+        const GameObject* go = dynamic_cast<GameObject*>(Object::FindInstanceInMemory(id));
+        const std::string name = go != nullptr ? go->GetName() : "";
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            ++clones;
+    }
+    return clones;
+}
+
+// A timeline depends on the clock alone: the units of the one before, still
+// walking and flying (the slowest take longer than any timeline to leave),
+// go with its build instead of running on through the next.
+TEST_F(WaveSpawnerTest, TheUnitsOfATimelineGoWithItsBuild)
+{
+    const Timeline timelines[] = {
+        { "ground and air", "6x1@0.5,9x2@0.25", { { 0, "start 20" } }, 9, "spawn 6 at 0|spawn 9 at 7.5|spawn 9 at 7.75" },
+        { "the next", "6x1@0.5", { { 0, "start 0" } }, 1, "spawn 6 at 0" },
+    };
+    for (const Timeline& timeline : timelines)
+    {
+        SCOPED_TRACE(timeline.name);
+        EXPECT_EQ(timeline.expected, Run(timeline));
+        EXPECT_GT(LiveClones(), 0);
+        EXPECT_EQ("", CallGameScript("SpawnerProbe", "Clear"));
+        EXPECT_EQ(LiveClones(), 0);
+    }
+}
+
 TEST_F(WaveSpawnerTest, EachUnitGetsItsSpawnerStatisticsAtItsSpawnTypeAndGridAndHearsTheControllersHub)
 {
     Timeline timeline{ "ground and air", "6x2@0.5,1x1@0.5,9x1@0.5", { { 0, "start 0" }, { 0.25, "stats" } }, 9, "" };

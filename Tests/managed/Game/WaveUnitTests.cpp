@@ -353,6 +353,20 @@ TEST_F(WaveUnitTest, PlacementsThatWouldTrapAWalkingUnitAreRefused)
     EXPECT_NE("gone", Probe("UnitState", "0").substr(0, 4));
 }
 
+// A level's scene taken down with units on the board (a level lost, or
+// left for the menu) takes them out of the live units: kept, they would
+// hold that level for the rest of the run and trap the next level's routes.
+TEST_F(WaveUnitTest, UnitsTakenDownWithTheirLevelAreNoLongerLiveInTheNext)
+{
+    const std::string unit = Probe("MakeUnit", "1 3 10");
+    RunFrames(2);
+    ASSERT_EQ("1", Probe("UnitState", unit).substr(Probe("UnitState", unit).rfind(' ') + 1)) << "listed while it walks";
+    EXPECT_EQ("0", Probe("TakeDownLevel"));
+    route = Route(Probe("MakeLevel"));
+    // No unit walks the new level's corridor yet.
+    EXPECT_EQ("yes", Probe("CanPlace", "10 3"));
+}
+
 TEST_F(WaveUnitTest, NothingMovesWhilePaused)
 {
     const std::string unit = Probe("MakeUnit", "1 3 10");

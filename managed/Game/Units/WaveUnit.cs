@@ -131,6 +131,15 @@ public partial class WaveUnit : MonoBehaviour
         }
     }
 
+    // A unit the level's scene takes down with it (a level lost or left with
+    // units on the board) is no longer live: were it kept in the list, it
+    // would hold its level (grid, spawner, controller) for the rest of the
+    // run and count in the next level's route checks.
+    void OnDestroy()
+    {
+        allUnits.Remove(this);
+    }
+
     void Update()
     {
         if (PauseToggle.paused || done)

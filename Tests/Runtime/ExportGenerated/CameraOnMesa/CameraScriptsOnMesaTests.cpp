@@ -39,21 +39,9 @@ class CameraScriptsOnMesa : public ::testing::TestWithParam<int>
 protected:
     void SetUp() override
     {
-        if (GetParam() == kGfxDeviceAPIOpenGLES20)
-        {
-            m_Mesa.reset(new MesaGLES20Device(kSize, kSize));
-            if (!m_Mesa->Available())
-                GTEST_SKIP() << "the system offers no OpenGL ES 2.0 context";
-        }
-        else
-        {
-            m_Surface.reset(new GLTestSurface(kGLContextAPIOpenGLES1, kSize, kSize));
-            if (!m_Surface->Available())
-                GTEST_SKIP() << "the system offers no OpenGL ES 1.1 context";
-            LogCapture quiet;  // the probe's banner lines
-            m_Device.reset(CreateGfxDeviceForAPI(kGfxDeviceAPIOpenGLES11));
-            SetGfxDevice(m_Device.get());
-        }
+        m_Mesa.reset(new MesaGLESDevice(GetParam(), kSize, kSize));
+        if (!m_Mesa->Available())
+            GTEST_SKIP() << m_Mesa->Missing();
         m_Ready = true;
         ClearShaderKeywords();
         InitializeShaderLibrary();
@@ -82,13 +70,7 @@ protected:
         DeleteRenderBufferManager();
         Shader::CleanupShaders();
         g_ShaderKeywords.mask = 0;
-        if (m_Device != nullptr)
-        {
-            SetGfxDevice(nullptr);
-            m_Device.reset();
-        }
         m_Mesa.reset();
-        m_Surface.reset();
         TakeTrace();
     }
 
@@ -110,7 +92,7 @@ protected:
     RGBA ScreenPixel(int x, int y)
     {
         RenderTexture::SetActive(nullptr);
-        const RGBA pixel = m_Mesa != nullptr ? m_Mesa->Surface().Pixel(x, y) : m_Surface->Pixel(x, y);
+        const RGBA pixel = m_Mesa->Surface().Pixel(x, y);
         return RGBA{ pixel.r, pixel.g, pixel.b, 255 };
     }
 
@@ -123,9 +105,7 @@ protected:
 
     bool IsES20() const { return GetParam() == kGfxDeviceAPIOpenGLES20; }
 
-    std::unique_ptr<MesaGLES20Device> m_Mesa;
-    std::unique_ptr<GLTestSurface> m_Surface;
-    std::unique_ptr<GfxDevice> m_Device;
+    std::unique_ptr<MesaGLESDevice> m_Mesa;
     bool m_Ready = false;
     RenderManager* m_Manager = nullptr;
     std::unique_ptr<ScopedCameraServices> m_Services;

@@ -102,22 +102,40 @@ TEST(GLES20DeviceCreation, PrintsTheProbeLinesThenTheBanner)
     GLES20Surface surface;
     if (!surface.Available())
         GTEST_SKIP() << "the system offers no OpenGL ES 2.0 context";
-    LogCapture log;
-    GfxDevice* device = CreateGfxDeviceGLES20();
-    const std::string console = log.ConsoleText();
-    const std::string renderer = reinterpret_cast<const char*>(gGL.glGetString(GL_RENDERER));
-    const std::string extensions = reinterpret_cast<const char*>(gGL.glGetString(GL_EXTENSIONS));
-    const size_t rendererLine = console.find("Renderer: " + renderer + "\n");
-    const size_t vendorLine = console.find("Vendor:   ");
-    const size_t versionLine = console.find("Version:  OpenGL ES ");
-    const size_t extensionLine = console.find(extensions + "\n");
-    const size_t banner = console.find("Creating OpenGLES2.0 graphics device\n");
-    ASSERT_NE(rendererLine, std::string::npos) << console;
-    EXPECT_LT(rendererLine, vendorLine);
-    EXPECT_LT(vendorLine, versionLine);
-    EXPECT_LT(versionLine, extensionLine);
-    EXPECT_LT(extensionLine, banner);
-    EXPECT_NE(banner, std::string::npos);
+    // The extension list only on the verbose console; the device made last
+    // is the one looked at below.
+    GfxDevice* device = nullptr;
+    for (const bool verbose : { true, false })
+    {
+        SCOPED_TRACE(verbose ? "verbose" : "plain");
+        delete device;
+        SetConsoleVerbose(verbose);
+        LogCapture log;
+        device = CreateGfxDeviceGLES20();
+        SetConsoleVerbose(false);
+        const std::string console = log.ConsoleText();
+        const std::string renderer = reinterpret_cast<const char*>(gGL.glGetString(GL_RENDERER));
+        const std::string extensions = reinterpret_cast<const char*>(gGL.glGetString(GL_EXTENSIONS));
+        const size_t rendererLine = console.find("Renderer: " + renderer + "\n");
+        const size_t vendorLine = console.find("Vendor:   ");
+        const size_t versionLine = console.find("Version:  OpenGL ES ");
+        const size_t extensionLine = console.find(extensions + "\n");
+        const size_t banner = console.find("Creating OpenGLES2.0 graphics device\n");
+        ASSERT_NE(rendererLine, std::string::npos) << console;
+        EXPECT_LT(rendererLine, vendorLine);
+        EXPECT_LT(vendorLine, versionLine);
+        EXPECT_NE(banner, std::string::npos);
+        if (verbose)
+        {
+            EXPECT_LT(versionLine, extensionLine);
+            EXPECT_LT(extensionLine, banner);
+        }
+        else
+        {
+            EXPECT_EQ(extensionLine, std::string::npos) << console;
+            EXPECT_EQ(console.find('\n', versionLine) + 1, banner) << console;
+        }
+    }
 
     EXPECT_EQ(device->renderer, kGfxRendererOpenGLES20);
     EXPECT_TRUE(device->usesOpenGLConventions);

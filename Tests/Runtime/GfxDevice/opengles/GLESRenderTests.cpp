@@ -160,17 +160,26 @@ TEST(GLESDeviceCreation, PrintsTheProbeLinesThenTheBanner)
     GLESSurface surface;
     if (!surface.Available())
         GTEST_SKIP() << "the system offers no OpenGL ES 1.1 context";
-    LogCapture log;
-    GfxDevice* device = CreateGfxDeviceGLES();
-    const std::string console = log.ConsoleText();
-    const std::string renderer = reinterpret_cast<const char*>(gGL.glGetString(GL_RENDERER));
-    const std::string extensions = reinterpret_cast<const char*>(gGL.glGetString(GL_EXTENSIONS));
-    const std::string expected = "Renderer: " + renderer + "\nVendor:   " +
-                                 reinterpret_cast<const char*>(gGL.glGetString(GL_VENDOR)) + "\nVersion:  " +
-                                 reinterpret_cast<const char*>(gGL.glGetString(GL_VERSION)) + "\n" + extensions +
-                                 "\nCreating OpenGLES1.x graphics device\n";
-    EXPECT_EQ(console, expected);
-    EXPECT_EQ(console.find("Version:  OpenGL ES-CM 1.1"), console.find("Version:  "));
+    // The extension list only on the verbose console; the device made last
+    // is the one looked at below.
+    GfxDevice* device = nullptr;
+    for (const bool verbose : { true, false })
+    {
+        delete device;
+        SetConsoleVerbose(verbose);
+        LogCapture log;
+        device = CreateGfxDeviceGLES();
+        SetConsoleVerbose(false);
+        const std::string console = log.ConsoleText();
+        const std::string renderer = reinterpret_cast<const char*>(gGL.glGetString(GL_RENDERER));
+        const std::string extensions = reinterpret_cast<const char*>(gGL.glGetString(GL_EXTENSIONS));
+        const std::string expected = "Renderer: " + renderer + "\nVendor:   " +
+                                     reinterpret_cast<const char*>(gGL.glGetString(GL_VENDOR)) + "\nVersion:  " +
+                                     reinterpret_cast<const char*>(gGL.glGetString(GL_VERSION)) + "\n" +
+                                     (verbose ? extensions + "\n" : "") + "Creating OpenGLES1.x graphics device\n";
+        EXPECT_EQ(console, expected) << (verbose ? "verbose" : "plain");
+        EXPECT_EQ(console.find("Version:  OpenGL ES-CM 1.1"), console.find("Version:  "));
+    }
     EXPECT_EQ(device->renderer, kGfxRendererOpenGLES);
     EXPECT_EQ(gGraphicsCaps.maxLights, 8);
     EXPECT_GE(gGraphicsCaps.maxTextureUnits, 2);

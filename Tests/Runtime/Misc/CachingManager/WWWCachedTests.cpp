@@ -99,7 +99,9 @@ protected:
         Object* asset = hero != nullptr ? Object::FindOrLoadObject(hero->asset.GetInstanceID()) : nullptr;
         EXPECT_NE(nullptr, asset);
         if (asset != nullptr)
+        {
             EXPECT_EQ(42, static_cast<LoadingTestAsset*>(asset)->m_Value);
+        }
         return bundle;
     }
     // Unloads the bundle now, so that its files may be loaded again.

@@ -129,6 +129,9 @@ void RegisterGameObjectUtilityTestClasses()
     RegisterStandIn<TestHingeJoint>();
     RegisterStandIn<TestScript>();
     Object::RegisterClassCallbacks(TestReceiver::kClassID, &RegisterReceiver, &InitializeReceiver, nullptr);
+    Object::RegisterClassCallbacks(kTestUnbuiltComponentClassID, [] {
+        Object::RegisterClass(kTestUnbuiltComponentClassID, ClassID(Component), "TestUnbuiltComponent", 0, nullptr, false);
+    }, nullptr, nullptr);
 }
 
 const bool gEnvironmentAdded = AddSceneTestEnvironment(&RegisterGameObjectUtilityTestClasses);

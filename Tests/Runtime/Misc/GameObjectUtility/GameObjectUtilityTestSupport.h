@@ -103,6 +103,9 @@ public:
     int GetClassID() const override { return kClassID; }
 };
 
+// A component class the tests register without a factory.
+enum { kTestUnbuiltComponentClassID = 195 };
+
 // A component that answers "OnLevelWasLoaded" by logging and running a hook.
 class TestReceiver : public Recording<Component>
 {

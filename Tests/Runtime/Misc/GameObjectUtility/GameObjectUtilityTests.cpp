@@ -187,8 +187,9 @@ TEST_F(GameObjectUtilityTest, AddComponentRefusesWithTheRuleThatFails)
         { -1, ClassID(Collider),
           "Cannot add component of type 'Collider' because it is abstract. Add component of type that is derived from 'Collider' instead.",
           { "Transform" } },
-        // Table classes whose areas are not linked have no factory.
-        { -1, ClassID(NetworkView), "Can't add component because the component 'NetworkView' can't be produced.", { "Transform" } },
+        // A class registered without a factory.
+        { -1, kTestUnbuiltComponentClassID, "Can't add component because the component 'TestUnbuiltComponent' can't be produced.",
+          { "Transform" } },
     };
     for (const Case& c : cases)
     {

@@ -60,10 +60,13 @@ TEST_F(AssemblyLoadingTest, GoodAssembliesLoadAndBindTheEngineClasses)
                                  "AssetBundleRequest", "AssetBundleCreateRequest" })
         EXPECT_FALSE(log.Contains(std::string("Mono Class ") + present + " couldn't be found!")) << present;
     EXPECT_FALSE(log.Contains("RaycastHit"));
-    // Which fields of the core library's list script fields go through.
-    EXPECT_NE(std::string::npos, log.ConsoleText().find("List`1: elements '_items' and count '_size' found by name; the "
-                                                         "second field is the elements, as the second-field rule says\n"))
-        << log.ConsoleText();
+    // Which fields of the core library's list script fields go through: the
+    // names and the second-field rule agree, which only the verbose console
+    // says.
+    const std::string agreeing =
+        "List`1: elements '_items' and count '_size' found by name; the second field is the elements, as the second-field "
+        "rule says\n";
+    EXPECT_EQ(std::string::npos, log.ConsoleText().find("List`1")) << log.ConsoleText();
 
     struct Binding
     {
@@ -116,6 +119,12 @@ TEST_F(AssemblyLoadingTest, GoodAssembliesLoadAndBindTheEngineClasses)
     EXPECT_EQ(0, manager.GetAssemblyIndexFromImage(manager.GetEngineImage()));
     EXPECT_EQ(-1, manager.GetAssemblyIndexFromImage(mono_get_corlib()));
     EXPECT_EQ("Managed/TestScripts.dll", manager.GetAssemblyPath(2));
+
+    SetConsoleVerbose(true);
+    LogCapture verbose;
+    EXPECT_EQ(MonoManager::kAssembliesLoaded, NewManager(kGoodNames).ReloadAssemblies({ true, false, true }));
+    SetConsoleVerbose(false);
+    EXPECT_NE(std::string::npos, verbose.ConsoleText().find(agreeing)) << verbose.ConsoleText();
 }
 
 TEST_F(AssemblyLoadingTest, ClassesAreFoundByAssemblyFileNameOrDisplayName)
