@@ -12,7 +12,7 @@
 #   scripts/soak-game.sh   (BUILD=build PLAYS=100 LEVEL=1 SETTLED=10 ALLOWED_KB=2048 JOBS=3)
 #
 # LEVEL is 1, 2 or 3, the levels a fresh home may start. Not part of make
-# test: 100 plays take about 11 minutes (README.md).
+# test: 100 plays take about 11 minutes (docs/testing.md).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."

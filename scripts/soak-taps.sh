@@ -9,7 +9,7 @@
 #
 #   scripts/soak-taps.sh   (BUILD=build TAPS=100000 EVERY=10000 SETTLED=20000 ALLOWED_KB=2048 JOBS=3)
 #
-# Not part of make test: 100,000 taps take about 7 minutes (README.md).
+# Not part of make test: 100,000 taps take about 7 minutes (docs/testing.md).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
