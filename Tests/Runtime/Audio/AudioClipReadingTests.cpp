@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "Runtime/Serialize/CacheWrap.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryStreamReader.h"
@@ -48,7 +51,9 @@ protected:
         AudioTest::SetUp();
         MakeManager();
         wav = MakeWav(Sine(440.0, 0.5, 1, 48000), 1, 48000);
-        imagePath = ::testing::TempDir() + "clip-reading.streamingResourceImage";
+        // One image per process: the fixture's tests run side by side, and
+        // one's tear-down would remove another's image.
+        imagePath = ::testing::TempDir() + "clip-reading-" + std::to_string(getpid()) + ".streamingResourceImage";
         std::ofstream image(imagePath, std::ios::binary);
         image << "thirteen byte";
         image.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
