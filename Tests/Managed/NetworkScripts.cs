@@ -447,7 +447,7 @@ public static class NetworkChecks
         Expect("two arrays", ReferenceEquals(first, second), false);
         Expect("two records", ReferenceEquals(first[0], second[0]), false);
         first[0].gameName = "changed";
-        first[0].ip[0] = "10.0.0.1";
+        first[0].ip[0] = "127.0.0.9";
         HostData host = MasterServer.PollHostList()[0];
         Trace.Add("host " + host.useNat + " " + host.gameType + " " + host.gameName + " " + host.connectedPlayers + " " +
                   host.playerLimit + " " + string.Join(",", host.ip) + " " + host.port + " " + host.passwordProtected + " " +
