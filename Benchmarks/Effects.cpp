@@ -15,6 +15,7 @@
 #include <sstream>
 #include <vector>
 
+#include "Benchmarks/EngineStart.h"
 #include "Benchmarks/KeepingDevice.h"
 #include "Benchmarks/OffscreenGLES20.h"
 #include "Benchmarks/SideBySide.h"
@@ -69,15 +70,7 @@ struct Engine
 {
     Engine()
     {
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        GetManagerContext().InitializeClassIDs();
-        GetMessageHandler().InitializeMessageIdentifiers();
-        Object::CallInitializeClassCallbacks();
-        GetMessageHandler().BuildHandlerTables();
-        TimeManager* time = Object::Produce<TimeManager>();
-        time->Reset();
-        SetManagerInContext(ManagerContext::kTimeManager, time);
+        StartEngineForBenchmark();
         manager = Object::Produce<RenderManager>();
         SetManagerInContext(ManagerContext::kRenderManager, manager);
         manager->SetWindowRect(Rectf(0.0f, 0.0f, float(kWidth), float(kHeight)));

@@ -14,6 +14,7 @@
 #include <new>
 #include <vector>
 
+#include "Benchmarks/EngineStart.h"
 #include "Benchmarks/SideBySide.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -48,15 +49,7 @@ struct System
 {
     System()
     {
-        RegisterAllClasses();
-        Object::InitializeAllClasses();
-        GetManagerContext().InitializeClassIDs();
-        GetMessageHandler().InitializeMessageIdentifiers();
-        Object::CallInitializeClassCallbacks();
-        GetMessageHandler().BuildHandlerTables();
-        TimeManager* time = Object::Produce<TimeManager>();
-        time->Reset();
-        SetManagerInContext(ManagerContext::kTimeManager, time);
+        StartEngineForBenchmark();
 
         GameObject* go = Object::Produce<GameObject>();
         go->Reset();

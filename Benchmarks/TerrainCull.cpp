@@ -9,6 +9,7 @@
 // frame once warm, collections included; goal 0), and the one-frame
 // renderers each side queued a frame.
 #include "Benchmarks/ScriptHost.h"
+#include "Benchmarks/TerrainRenderingStart.h"
 
 #include <fstream>
 #include <memory>
@@ -43,14 +44,6 @@ const int kFrames = 200;
 const float kSide = 128.0f;
 const int kEveryLayer = -1;
 
-std::string ReadFixtureShader(const char* name)
-{
-    std::ifstream file(std::string(ZORVA_FIXTURES_DIR) + "/Terrain/" + name + ".shader", std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // One camera's native renderers of one terrain, as a terrain keeps them.
 struct NativeRecord
 {
@@ -67,20 +60,7 @@ struct World
         TimeManager* time = Object::Produce<TimeManager>();
         time->Reset();
         SetManagerInContext(ManagerContext::kTimeManager, time);
-        manager = Object::Produce<RenderManager>();
-        SetManagerInContext(ManagerContext::kRenderManager, manager);
-        manager->SetWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
-        ClearShaderTags();
-        ClearShaderKeywords();
-        InitializeShaderLibrary();
-        ScriptMapper* mapper = Object::Produce<ScriptMapper>();
-        SetManagerInContext(ManagerContext::kScriptMapper, mapper);
-        for (const char* name : { "SplatFirstPass", "SplatAddPass", "Diffuse" })
-        {
-            Shader* shader = Object::Produce<Shader>();
-            shader->SetScriptAndParse(ReadFixtureShader(name));
-            mapper->AddShader(shader, shader->GetParsedName());
-        }
+        manager = StartTerrainRenderingForBenchmark();
         // The component's class has its script asset, as the built-in resources give it.
         if (MonoClass* klass = GetMonoManager().FindClassInAssemblies("ZorvaEngine", "Terrain"))
             CreateMonoScriptForClass(klass);

@@ -25,6 +25,7 @@
 #include "Benchmarks/AllocationCounter.h"
 #include "Benchmarks/EngineStart.h"
 #include "Benchmarks/SideBySide.h"
+#include "Benchmarks/TerrainRenderingStart.h"
 #include "Benchmarks/WaveHeights.h"
 #include "External/vorlex/Library/ShaderLibrary.h"
 #include "External/vorlex/Library/ShaderTags.h"
@@ -49,14 +50,6 @@ const int kFrames = 600;
 const float kPixelError = 5.0f;
 const float kSplatDistance = 200.0f;
 
-std::string ReadFixtureShader(const char* name)
-{
-    std::ifstream file(std::string(ZORVA_FIXTURES_DIR) + "/Terrain/" + name + ".shader", std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // The engine's classes and managers, the recording device, the splat
 // shaders by name, the terrain with two splat materials and the camera:
 // once per process.
@@ -66,20 +59,7 @@ struct World
     {
         StartEngineForBenchmark();
         SetGfxDevice(&device);
-        RenderManager* manager = Object::Produce<RenderManager>();
-        SetManagerInContext(ManagerContext::kRenderManager, manager);
-        manager->SetWindowRect(Rectf(0.0f, 0.0f, 480.0f, 320.0f));
-        ClearShaderTags();
-        ClearShaderKeywords();
-        InitializeShaderLibrary();
-        ScriptMapper* mapper = Object::Produce<ScriptMapper>();
-        SetManagerInContext(ManagerContext::kScriptMapper, mapper);
-        for (const char* name : { "SplatFirstPass", "SplatAddPass", "Diffuse" })
-        {
-            Shader* shader = Object::Produce<Shader>();
-            shader->SetScriptAndParse(ReadFixtureShader(name));
-            mapper->AddShader(shader, shader->GetParsedName());
-        }
+        StartTerrainRenderingForBenchmark();
 
         data = TerrainData::CreateAtRunTime();
         Heightmap& map = data->GetHeightmap();
